@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Sets everything up and starts the analysis program on its local database
+# (a private PostgreSQL cluster in .localdb of this working copy, created on first use).
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+bash scripts/deps.sh
+bash scripts/build.sh
+BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"
+
+DBDIR="$ROOT/.localdb"
+# The server runs as the postgres user, who must be able to reach the folder.
+if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$ROOT"; then
+  DBDIR="/var/tmp/zizodazuda-localdb-$(echo "$ROOT" | md5sum | cut -c1-8)"
+  echo "Note: $ROOT is not reachable by the postgres user; the local database lives in $DBDIR"
+fi
+bash scripts/pg.sh start "$DBDIR"
+eval "$(bash scripts/pg.sh env "$DBDIR")"
+if ! psql -h "$ZZ_PGHOST" -p "$ZZ_PGPORT" -U "$ZZ_PGUSER" -d postgres -Atc \
+     "SELECT 1 FROM pg_database WHERE datname='zizodazuda'" | grep -q 1; then
+  psql -q -h "$ZZ_PGHOST" -p "$ZZ_PGPORT" -U "$ZZ_PGUSER" -d postgres -v ON_ERROR_STOP=1 -c "CREATE DATABASE zizodazuda"
+  psql -q -h "$ZZ_PGHOST" -p "$ZZ_PGPORT" -U "$ZZ_PGUSER" -d zizodazuda -v ON_ERROR_STOP=1 -f db/postgres/schema.sql >/dev/null
+  echo "Created the local database."
+fi
+
+export ZZ_SETTINGS_DIR="${ZZ_SETTINGS_DIR:-$DBDIR/settings}"
+mkdir -p "$ZZ_SETTINGS_DIR"
+"$BUILD/bin/zizodazuda" --init-local-login zizodazuda "$ZZ_PGUSER" zizodazuda || true
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: starting the program under Xvfb."
+  exec xvfb-run -a "$BUILD/bin/zizodazuda" "$@"
+fi
+exec "$BUILD/bin/zizodazuda" "$@"

@@ -1,0 +1,89 @@
+#pragma once
+// The one database connection of each program, over Qt SQL's ODBC driver.
+//
+// Statements are written in SQL Server dialect, as the system has always written them;
+// on PostgreSQL the connection rewrites them before sending (RewriteSql). Parameters are
+// positional '?' placeholders bound in order; QByteArray values travel as binary.
+// Every value read back should go through the null-tolerant converters (NzNumber, NzText…).
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+enum class DbEngine : int { SqlServer = 0, PostgreSql = 1 };
+
+// The statement as it is sent to the given engine.
+QString RewriteSql(const QString& sql, DbEngine engine);
+
+// A forward-only, read-only cursor over one statement's rows.
+class DbReader {
+public:
+    DbReader();
+    DbReader(DbReader&&) noexcept;
+    DbReader& operator=(DbReader&&) noexcept;
+    ~DbReader();
+
+    bool ok() const;                 // the statement ran
+    const QString& error() const;    // why it did not
+    bool next();                     // moves to the next row; false at the end
+    int columnCount() const;
+    QString columnName(int index) const;
+    QVariant value(int index) const;
+    QVariant value(const QString& column) const;   // case-insensitive
+    void close();                    // releases the cursor; also done by the destructor
+
+private:
+    friend class DbConnection;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    // Opens from an ODBC connection string in the system's shape ("DSN=…;UID=…;PWD=…;Database=…;"
+    // or "Driver={…};Server=…;…"). Returns false and keeps the reason in lastError().
+    bool open(const QString& connectionString, DbEngine engine);
+    void close();
+    bool isOpen() const;
+    DbEngine engine() const;
+
+    // Seconds a statement may run before it is abandoned (180 unless set).
+    void setCommandTimeout(int seconds);
+    int commandTimeout() const;
+
+    // Runs a statement that returns no rows.
+    bool execute(const QString& sql, const QVariantList& params = {}, qint64* rowsAffected = nullptr);
+    // Runs a statement and opens a forward-only reader over its rows (check reader.ok()).
+    DbReader query(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row; an invalid QVariant when there is none or on failure.
+    QVariant scalar(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
+    // Runs an INSERT and returns the identity of the new row (RETURNING on PostgreSQL,
+    // SCOPE_IDENTITY() on SQL Server). 0 on failure.
+    qint64 insertReturningId(const QString& insertSql, const QString& idColumn, const QVariantList& params = {});
+
+    bool beginTransaction();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+    bool savepoint(const QString& name);
+    bool rollbackToSavepoint(const QString& name);
+    bool releaseSavepoint(const QString& name);
+
+    QString lastError() const;
+    bool lastErrorWasTimeout() const;
+    QSqlDatabase database() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The program's single connection (each process has its own).
+DbConnection& TheDb();

@@ -6,4 +6,9 @@ BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$BUILD" -j "$(nproc)"
+# ZZ_BUILD_TARGETS (blank-separated) builds only those targets, for working on one library.
+if [ -n "${ZZ_BUILD_TARGETS:-}" ]; then
+  cmake --build "$BUILD" -j "$(nproc)" --target ${ZZ_BUILD_TARGETS}
+else
+  cmake --build "$BUILD" -j "$(nproc)"
+fi

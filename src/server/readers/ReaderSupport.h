@@ -1,0 +1,79 @@
+#pragma once
+// Small helpers the card readers share: the log hook, finding card files without regard to
+// case, reading CP932 text lines, the leading-number and date readings of card text fields,
+// little-endian field decoding and the whole-number rounding of the system (halves to even).
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// A trapped run-time error of a reader: its number and description go to the log line.
+class ReaderError : public std::runtime_error {
+public:
+    ReaderError(int number, const QString& description)
+        : std::runtime_error(description.toStdString()), number_(number) {}
+    int number() const { return number_; }
+
+private:
+    int number_;
+};
+
+// Error numbers written to the log, as the server has always reported them.
+namespace ReaderErr {
+constexpr int Overflow = 6;
+constexpr int Subscript = 9;
+constexpr int TypeMismatch = 13;
+constexpr int FileNotFound = 53;
+constexpr int PastEnd = 62;
+constexpr int Io = 57;
+} // namespace ReaderErr
+
+// Writes one log line "proc:number:description" for the vehicle. Goes to the sink set by the
+// server (its log file writer); without one, to qWarning.
+void ReaderLog(int32_t truckId, const QString& proc, int number, const QString& description);
+void ReaderLog(int32_t truckId, const QString& proc, const std::exception& error);
+using ReaderLogSink = std::function<void(int32_t truckId, const QString& line)>;
+void SetReaderLogSink(ReaderLogSink sink);
+
+// The path of `relative` ("events\header.dat", "chart/Data01.dat") under `folder`, each
+// component matched without regard to case as a Windows card would be read. Empty when missing.
+QString FindCardFile(const QString& folder, const QString& relative);
+inline bool CardFileExists(const QString& folder, const QString& relative)
+{
+    return !FindCardFile(folder, relative).isEmpty();
+}
+// The whole file, or nullopt when it cannot be opened.
+std::optional<QByteArray> ReadWholeFile(const QString& path);
+// The file's lines, decoded from CP932; CR LF, LF or CR end a line.
+std::optional<QStringList> ReadTextLines(const QString& path);
+
+// The longest leading decimal number of a text field, blanks ignored; 0 when there is none.
+double LeadingNumber(const QString& text);
+// Whole number, halves to the even neighbour; throws ReaderError(Overflow) out of range.
+int32_t RoundToLong(double value);
+int16_t RoundToInteger(double value);
+// A card date field, "yyyy/mm/dd hh:nn:ss" and the other forms the Japanese date parser takes.
+std::optional<QDateTime> ParseCardDate(const QString& text);
+// A whole-number field read without leading-number semantics (the roll-call answers).
+int32_t StrictLong(const QString& text);
+
+// Little-endian packed fields.
+inline int16_t LeI16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
+inline int32_t LeI32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+}
+
+// Calendar days from the date of a to the date of b.
+inline int64_t DayDiff(const QDateTime& a, const QDateTime& b) { return a.date().daysTo(b.date()); }
+// Minute boundaries crossed from a to b (the minute count of a date difference).
+int64_t MinuteBoundaries(const QDateTime& a, const QDateTime& b);
+// Degree-minute-second text of a coordinate in 1/1000 minute of arc (no hemisphere letter).
+QString DmsText(int32_t milliMinutes);
+// The text cut before its first character 0 and trimmed.
+QString CutAtNul(const QString& text);

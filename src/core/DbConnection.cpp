@@ -1,0 +1,502 @@
+#include "core/DbConnection.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sql.h>
+#include <sqlext.h>
+
+// ---------------------------------------------------------------------------------------
+// Dialect rewriting
+
+namespace {
+
+// Table hints of SQL Server; PostgreSQL has no equivalent and rejects them.
+const QRegularExpression& lockHintPattern()
+{
+    static const QString hint = QStringLiteral(
+        "(?:READPAST|ROWLOCK|NOLOCK|UPDLOCK|HOLDLOCK|TABLOCKX?|PAGLOCK|XLOCK|READCOMMITTED(?:LOCK)?"
+        "|READUNCOMMITTED|REPEATABLEREAD|SERIALIZABLE|NOWAIT)");
+    static const QRegularExpression re(
+        QStringLiteral("\\s*\\bWITH\\s*\\(\\s*") + hint + QStringLiteral("(?:\\s*,\\s*") + hint
+            + QStringLiteral(")*\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression& getDatePattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\bGETDATE\s*\(\s*\))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString rewriteCode(QString code)
+{
+    // A dropped hint must not glue its neighbours together ("T WITH(ROWLOCK)SET").
+    QString out;
+    qsizetype pos = 0;
+    auto it = lockHintPattern().globalMatch(code);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(code).mid(pos, m.capturedStart() - pos);
+        pos = m.capturedEnd();
+        const bool atEnd = pos >= code.size();
+        if (!atEnd && !code.at(pos).isSpace() && code.at(pos) != QLatin1Char(')')
+            && code.at(pos) != QLatin1Char(';') && code.at(pos) != QLatin1Char(','))
+            out += QLatin1Char(' ');
+    }
+    out += QStringView(code).mid(pos);
+    out.replace(getDatePattern(), QStringLiteral("CURRENT_TIMESTAMP"));
+    return out;
+}
+
+} // namespace
+
+QString RewriteSql(const QString& sql, DbEngine engine)
+{
+    if (engine != DbEngine::PostgreSql)
+        return sql;
+    // Only the code between literals is rewritten: quoted strings, quoted identifiers and
+    // comments pass through unchanged.
+    QString out;
+    out.reserve(sql.size());
+    QString code;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto flush = [&] {
+        if (!code.isEmpty()) {
+            out += rewriteCode(code);
+            code.clear();
+        }
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            flush();
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == close) {
+                    if (close != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == close) {
+                        j += 2;   // doubled quote inside the literal
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = qMin(j + 1, n);
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            flush();
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            flush();
+            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else {
+            code += c;
+            ++i;
+        }
+    }
+    flush();
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection strings
+
+namespace {
+
+bool containsKey(const QString& s, const char* key)
+{
+    return s.contains(QLatin1String(key), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString QuoteOdbcValue(const QString& value)
+{
+    // ODBC reads a value up to the next ';' unless it is braced; inside braces '}' is doubled.
+    static const QRegularExpression special(QStringLiteral(R"([;{}=\[\]()]|^\s|\s$)"));
+    if (!value.contains(special))
+        return value;
+    QString v = value;
+    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+QString QodbcDatabaseName(const QString& connectionString)
+{
+    // The driver writes "DSN=" in front of a string that contains neither DRIVER= nor SERVER=;
+    // such a string must reach it without its own "DSN=".
+    if (containsKey(connectionString, "DRIVER=") || containsKey(connectionString, "SERVER="))
+        return connectionString;
+    QString s = connectionString.trimmed();
+    if (s.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive))
+        s = s.mid(4);
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reader
+
+struct DbReader::Impl {
+    QSqlQuery query;
+    QSqlRecord record;
+    QString error;
+    bool ok = false;
+};
+
+DbReader::DbReader() : d(std::make_unique<Impl>()) {}
+DbReader::DbReader(DbReader&&) noexcept = default;
+DbReader& DbReader::operator=(DbReader&&) noexcept = default;
+DbReader::~DbReader() = default;
+
+bool DbReader::ok() const { return d && d->ok; }
+const QString& DbReader::error() const
+{
+    static const QString none;
+    return d ? d->error : none;
+}
+bool DbReader::next() { return d && d->ok && d->query.next(); }
+int DbReader::columnCount() const { return d ? d->record.count() : 0; }
+QString DbReader::columnName(int index) const { return d ? d->record.fieldName(index) : QString(); }
+QVariant DbReader::value(int index) const
+{
+    if (!d || !d->ok || index < 0 || index >= d->record.count())
+        return {};
+    return d->query.value(index);
+}
+QVariant DbReader::value(const QString& column) const
+{
+    if (!d)
+        return {};
+    return value(d->record.indexOf(column));   // QSqlRecord looks names up without regard to case
+}
+void DbReader::close()
+{
+    if (d) {
+        d->query.finish();
+        d->query = QSqlQuery();
+        d->ok = false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection
+
+struct DbConnection::Impl {
+    QString name;
+    QSqlDatabase db;
+    DbEngine engine = DbEngine::SqlServer;
+    int timeout = 180;
+    QString lastError;
+    bool lastTimeout = false;
+    bool inTransaction = false;
+
+    void setError(const QSqlError& e)
+    {
+        lastError = e.text().trimmed();
+        if (lastError.isEmpty())
+            lastError = QStringLiteral("unknown database error");
+        const QString code = e.nativeErrorCode();
+        lastTimeout = code.contains(QLatin1String("57014")) || code.contains(QLatin1String("HYT00"))
+            || lastError.contains(QLatin1String("statement timeout"), Qt::CaseInsensitive)
+            || lastError.contains(QLatin1String("timeout expired"), Qt::CaseInsensitive);
+    }
+    void clearError()
+    {
+        lastError.clear();
+        lastTimeout = false;
+    }
+    bool notOpen()
+    {
+        if (db.isValid() && db.isOpen())
+            return false;
+        lastError = QStringLiteral("the database connection is not open");
+        lastTimeout = false;
+        return true;
+    }
+    // Prepares (when there are parameters) and runs one statement on q.
+    bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
+    {
+        clearError();
+        if (notOpen())
+            return false;
+        q = QSqlQuery(db);
+        q.setForwardOnly(forwardOnly);
+        const QString text = RewriteSql(sql, engine);
+        bool ok;
+        if (params.isEmpty() && engine == DbEngine::PostgreSql) {
+            ok = q.exec(text);
+        } else {
+            ok = q.prepare(text);
+            if (ok) {
+                if (engine == DbEngine::SqlServer)
+                    applyStatementTimeout(q);
+                for (const QVariant& p : params)
+                    q.addBindValue(p);
+                ok = q.exec();
+            }
+        }
+        if (!ok)
+            setError(q.lastError());
+        return ok;
+    }
+    void applyStatementTimeout(QSqlQuery& q)
+    {
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        if (!h.isValid() || !h.constData())
+            return;
+        SQLHANDLE stmt = *static_cast<SQLHANDLE const*>(h.constData());
+        if (stmt)
+            SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
+    }
+    bool applySessionTimeout()
+    {
+        // PostgreSQL enforces the time-out itself; SQL Server gets it on each statement.
+        if (engine != DbEngine::PostgreSql)
+            return true;
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeout) * 1000));
+    }
+};
+
+DbConnection::DbConnection() : d(std::make_unique<Impl>())
+{
+    static QAtomicInt seq;
+    d->name = QStringLiteral("zz_db_%1").arg(seq.fetchAndAddRelaxed(1));
+}
+
+DbConnection::~DbConnection() { close(); }
+
+bool DbConnection::open(const QString& connectionString, DbEngine engine)
+{
+    close();
+    d->clearError();
+    d->engine = engine;
+    d->db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), d->name);
+    if (!d->db.isValid()) {
+        d->lastError = QStringLiteral("the ODBC database driver is not available");
+        close();
+        return false;
+    }
+    d->db.setDatabaseName(QodbcDatabaseName(connectionString));
+    if (!d->db.open()) {
+        d->setError(d->db.lastError());
+        close();
+        return false;
+    }
+    if (!d->applySessionTimeout()) {
+        d->lastError = QStringLiteral("the statement time-out could not be set");
+        close();
+        return false;
+    }
+    return true;
+}
+
+void DbConnection::close()
+{
+    d->inTransaction = false;
+    if (d->db.isValid()) {
+        d->db.close();
+        d->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(d->name);
+    }
+}
+
+bool DbConnection::isOpen() const { return d->db.isValid() && d->db.isOpen(); }
+DbEngine DbConnection::engine() const { return d->engine; }
+
+void DbConnection::setCommandTimeout(int seconds)
+{
+    d->timeout = qMax(0, seconds);
+    if (isOpen())
+        d->applySessionTimeout();
+}
+int DbConnection::commandTimeout() const { return d->timeout; }
+
+bool DbConnection::execute(const QString& sql, const QVariantList& params, qint64* rowsAffected)
+{
+    QSqlQuery q;
+    const bool ok = d->run(q, sql, params, true);
+    if (rowsAffected)
+        *rowsAffected = ok ? q.numRowsAffected() : 0;
+    return ok;
+}
+
+DbReader DbConnection::query(const QString& sql, const QVariantList& params)
+{
+    DbReader r;
+    r.d->ok = d->run(r.d->query, sql, params, true);
+    if (r.d->ok)
+        r.d->record = r.d->query.record();
+    else
+        r.d->error = d->lastError;
+    return r;
+}
+
+QVariant DbConnection::scalar(const QString& sql, const QVariantList& params, bool* ok)
+{
+    QSqlQuery q;
+    const bool ran = d->run(q, sql, params, true);
+    if (ok)
+        *ok = ran;
+    if (!ran || !q.next())
+        return {};
+    return q.value(0);
+}
+
+qint64 DbConnection::insertReturningId(const QString& insertSql, const QString& idColumn, const QVariantList& params)
+{
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!ident.match(idColumn).hasMatch()) {
+        d->lastError = QStringLiteral("invalid identity column name");
+        return 0;
+    }
+    QString sql = insertSql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    QSqlQuery q;
+    if (d->engine == DbEngine::PostgreSql) {
+        if (!d->run(q, sql + QStringLiteral(" RETURNING ") + idColumn, params, true) || !q.next())
+            return 0;
+        return q.value(0).toLongLong();
+    }
+    if (!d->run(q, sql + QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS bigint)"), params, true))
+        return 0;
+    do {
+        if (q.isSelect() && q.next())
+            return q.value(0).toLongLong();
+    } while (q.nextResult());
+    return 0;
+}
+
+bool DbConnection::beginTransaction()
+{
+    d->clearError();
+    if (d->notOpen())
+        return false;
+    if (d->inTransaction) {
+        d->lastError = QStringLiteral("a transaction is already open");
+        return false;
+    }
+    if (!d->db.transaction()) {
+        d->setError(d->db.lastError());
+        return false;
+    }
+    d->inTransaction = true;
+    return true;
+}
+
+bool DbConnection::commit()
+{
+    d->clearError();
+    if (d->notOpen())
+        return false;
+    if (!d->inTransaction) {
+        d->lastError = QStringLiteral("no transaction is open");
+        return false;
+    }
+    const bool ok = d->db.commit();
+    if (!ok) {
+        d->setError(d->db.lastError());
+        // A failed commit leaves nothing half-written: undo what is left of the transaction.
+        d->db.rollback();
+    }
+    d->inTransaction = false;
+    return ok;
+}
+
+bool DbConnection::rollback()
+{
+    d->clearError();
+    if (d->notOpen())
+        return false;
+    if (!d->inTransaction) {
+        d->lastError = QStringLiteral("no transaction is open");
+        return false;
+    }
+    const bool ok = d->db.rollback();
+    if (!ok)
+        d->setError(d->db.lastError());
+    d->inTransaction = false;
+    return ok;
+}
+
+bool DbConnection::inTransaction() const { return d->inTransaction; }
+
+namespace {
+bool validSavepointName(const QString& name)
+{
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,30}$"));
+    return ident.match(name).hasMatch();
+}
+}
+
+bool DbConnection::savepoint(const QString& name)
+{
+    if (!validSavepointName(name)) {
+        d->lastError = QStringLiteral("invalid savepoint name");
+        return false;
+    }
+    if (!d->inTransaction) {
+        d->lastError = QStringLiteral("no transaction is open");
+        return false;
+    }
+    return execute(d->engine == DbEngine::PostgreSql ? QStringLiteral("SAVEPOINT ") + name
+                                                     : QStringLiteral("SAVE TRANSACTION ") + name);
+}
+
+bool DbConnection::rollbackToSavepoint(const QString& name)
+{
+    if (!validSavepointName(name)) {
+        d->lastError = QStringLiteral("invalid savepoint name");
+        return false;
+    }
+    if (!d->inTransaction) {
+        d->lastError = QStringLiteral("no transaction is open");
+        return false;
+    }
+    return execute(d->engine == DbEngine::PostgreSql ? QStringLiteral("ROLLBACK TO SAVEPOINT ") + name
+                                                     : QStringLiteral("ROLLBACK TRANSACTION ") + name);
+}
+
+bool DbConnection::releaseSavepoint(const QString& name)
+{
+    if (!validSavepointName(name)) {
+        d->lastError = QStringLiteral("invalid savepoint name");
+        return false;
+    }
+    if (!d->inTransaction) {
+        d->lastError = QStringLiteral("no transaction is open");
+        return false;
+    }
+    // SQL Server has no release: the savepoint simply lapses with the transaction.
+    if (d->engine != DbEngine::PostgreSql)
+        return true;
+    return execute(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+QString DbConnection::lastError() const { return d->lastError; }
+bool DbConnection::lastErrorWasTimeout() const { return d->lastTimeout; }
+QSqlDatabase DbConnection::database() const { return d->db; }
+
+DbConnection& TheDb()
+{
+    static DbConnection db;
+    return db;
+}

@@ -1,0 +1,133 @@
+#include "core/DialogService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace {
+std::unique_ptr<DialogService>& slot()
+{
+    static std::unique_ptr<DialogService> service = std::make_unique<DefaultDialogService>();
+    return service;
+}
+
+void toStderr(const char* kind, const QString& title, const QString& text)
+{
+    std::fprintf(stderr, "[%s] %s: %s\n", kind, title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+}
+}
+
+bool DefaultDialogService::interactive()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void DefaultDialogService::message(DialogIcon icon, const QString& title, const QString& text)
+{
+    if (!interactive()) {
+        toStderr("message", title, text);
+        return;
+    }
+    QMessageBox::Icon i = QMessageBox::NoIcon;
+    switch (icon) {
+    case DialogIcon::Information: i = QMessageBox::Information; break;
+    case DialogIcon::Warning: i = QMessageBox::Warning; break;
+    case DialogIcon::Critical: i = QMessageBox::Critical; break;
+    case DialogIcon::Question: i = QMessageBox::Question; break;
+    case DialogIcon::None: break;
+    }
+    QMessageBox box(i, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+bool DefaultDialogService::askYesNo(const QString& title, const QString& text)
+{
+    if (!interactive()) {
+        toStderr("question (answered no)", title, text);
+        return false;
+    }
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+QString DefaultDialogService::chooseOpenFile(const QString& title, const QString& startPath, const QString& filter)
+{
+    if (!interactive())
+        return {};
+    return QFileDialog::getOpenFileName(nullptr, title, startPath, filter);
+}
+
+QString DefaultDialogService::chooseSaveFile(const QString& title, const QString& startPath, const QString& filter)
+{
+    if (!interactive())
+        return {};
+    return QFileDialog::getSaveFileName(nullptr, title, startPath, filter);
+}
+
+QString DefaultDialogService::chooseFolder(const QString& title, const QString& startPath)
+{
+    if (!interactive())
+        return {};
+    return QFileDialog::getExistingDirectory(nullptr, title, startPath);
+}
+
+DialogService& Dialogs() { return *slot(); }
+
+std::unique_ptr<DialogService> SetDialogService(std::unique_ptr<DialogService> service)
+{
+    std::unique_ptr<DialogService> previous = std::move(slot());
+    slot() = service ? std::move(service) : std::make_unique<DefaultDialogService>();
+    return previous;
+}
+
+void ScriptedDialogService::message(DialogIcon icon, const QString& title, const QString& text)
+{
+    entries.append({QStringLiteral("message"), icon, title, text});
+}
+
+bool ScriptedDialogService::askYesNo(const QString& title, const QString& text)
+{
+    entries.append({QStringLiteral("yesno"), DialogIcon::Question, title, text});
+    return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
+}
+
+QString ScriptedDialogService::chooseOpenFile(const QString& title, const QString& startPath, const QString&)
+{
+    entries.append({QStringLiteral("open"), DialogIcon::None, title, startPath});
+    return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();
+}
+
+QString ScriptedDialogService::chooseSaveFile(const QString& title, const QString& startPath, const QString&)
+{
+    entries.append({QStringLiteral("save"), DialogIcon::None, title, startPath});
+    return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();
+}
+
+QString ScriptedDialogService::chooseFolder(const QString& title, const QString& startPath)
+{
+    entries.append({QStringLiteral("folder"), DialogIcon::None, title, startPath});
+    return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();
+}
+
+QStringList ScriptedDialogService::messages() const
+{
+    QStringList out;
+    for (const Entry& e : entries)
+        if (e.kind == QLatin1String("message"))
+            out << e.text;
+    return out;
+}
+
+ScopedDialogService::ScopedDialogService()
+{
+    auto service = std::make_unique<ScriptedDialogService>();
+    service_ = service.get();
+    previous_ = SetDialogService(std::move(service));
+}
+
+ScopedDialogService::~ScopedDialogService() { SetDialogService(std::move(previous_)); }

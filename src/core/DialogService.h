@@ -1,0 +1,78 @@
+#pragma once
+// Every message box and file or folder chooser of the programs goes through this service,
+// so that tests can answer and record them and the headless server never blocks on one.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+enum class DialogIcon { None, Information, Warning, Critical, Question };
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // A modal message with an OK button.
+    virtual void message(DialogIcon icon, const QString& title, const QString& text) = 0;
+    // True for Yes.
+    virtual bool askYesNo(const QString& title, const QString& text) = 0;
+    // The chosen path, or an empty text when the operator cancelled.
+    virtual QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) = 0;
+    virtual QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) = 0;
+    virtual QString chooseFolder(const QString& title, const QString& startPath) = 0;
+};
+
+// Message boxes and choosers when a QApplication with a display runs; otherwise the texts
+// go to stderr, questions are answered "no" and choosers give an empty path.
+class DefaultDialogService : public DialogService {
+public:
+    void message(DialogIcon icon, const QString& title, const QString& text) override;
+    bool askYesNo(const QString& title, const QString& text) override;
+    QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
+    QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
+    QString chooseFolder(const QString& title, const QString& startPath) override;
+    // True when real windows can be shown.
+    static bool interactive();
+};
+
+// The process's dialog service (the default one until another is installed).
+DialogService& Dialogs();
+// Installs a service; nullptr restores the default. Returns the previous one.
+std::unique_ptr<DialogService> SetDialogService(std::unique_ptr<DialogService> service);
+
+// For tests: records every request and answers from queues (Yes/No answers, then paths);
+// an empty queue answers "no" and an empty path.
+class ScriptedDialogService : public DialogService {
+public:
+    struct Entry {
+        QString kind;   // "message", "yesno", "open", "save", "folder"
+        DialogIcon icon = DialogIcon::None;
+        QString title;
+        QString text;
+    };
+    QList<Entry> entries;
+    QList<bool> yesNoAnswers;
+    QStringList pathAnswers;
+
+    void message(DialogIcon icon, const QString& title, const QString& text) override;
+    bool askYesNo(const QString& title, const QString& text) override;
+    QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
+    QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
+    QString chooseFolder(const QString& title, const QString& startPath) override;
+    // Texts of the messages shown, in order.
+    QStringList messages() const;
+};
+
+// Installs a scripted service for one scope and restores the previous one after it.
+class ScopedDialogService {
+public:
+    ScopedDialogService();
+    ~ScopedDialogService();
+    ScopedDialogService(const ScopedDialogService&) = delete;
+    ScopedDialogService& operator=(const ScopedDialogService&) = delete;
+    ScriptedDialogService& operator*() { return *service_; }
+    ScriptedDialogService* operator->() { return service_; }
+
+private:
+    ScriptedDialogService* service_;
+    std::unique_ptr<DialogService> previous_;
+};

@@ -1,0 +1,191 @@
+// The database layer against the real test server: dialect rewriting, parameters,
+// binary series, transactions and savepoints, time-outs.
+#include "core/DbConnection.h"
+#include "support/TestDb.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RewriteCase {
+    const char* in;
+    const char* pg;
+};
+
+TEST(DbRewriteSql, PostgreSqlRewritesTable)
+{
+    const RewriteCase cases[] = {
+        // lock hints in any spacing and case are dropped
+        {"SELECT * FROM General WITH (READPAST) WHERE ID=1", "SELECT * FROM General WHERE ID=1"},
+        {"SELECT * FROM General with(readpast)", "SELECT * FROM General"},
+        {"UPDATE General WITH(ROWLOCK) SET A=1", "UPDATE General SET A=1"},
+        {"UPDATE General WITH(ROWLOCK)SET A=1", "UPDATE General SET A=1"},
+        {"DELETE FROM OpData WITH ( ROWLOCK ) WHERE GeneralID=3", "DELETE FROM OpData WHERE GeneralID=3"},
+        {"SELECT a FROM T t WITH (NOLOCK) JOIN U u WITH (NOLOCK) ON t.x=u.x",
+         "SELECT a FROM T t JOIN U u ON t.x=u.x"},
+        {"SELECT * FROM T WITH (UPDLOCK, ROWLOCK)", "SELECT * FROM T"},
+        {"INSERT INTO T WITH(ROWLOCK) (A) VALUES (1)", "INSERT INTO T (A) VALUES (1)"},
+        // server time
+        {"UPDATE T SET REC_Update=GETDATE()", "UPDATE T SET REC_Update=CURRENT_TIMESTAMP"},
+        {"VALUES (getdate ( ), GetDate())", "VALUES (CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)"},
+        // passes unchanged: literals, identifiers, look-alikes, common table expressions
+        {"SELECT 'WITH (NOLOCK)' FROM T", "SELECT 'WITH (NOLOCK)' FROM T"},
+        {"SELECT 'it''s GETDATE()' , GETDATE()", "SELECT 'it''s GETDATE()' , CURRENT_TIMESTAMP"},
+        {"SELECT \"WITH (READPAST)\" FROM T", "SELECT \"WITH (READPAST)\" FROM T"},
+        {"SELECT MYGETDATE() FROM T", "SELECT MYGETDATE() FROM T"},
+        {"WITH x AS (SELECT 1) SELECT * FROM x", "WITH x AS (SELECT 1) SELECT * FROM x"},
+        {"SELECT 1 -- WITH (NOLOCK)\nFROM T", "SELECT 1 -- WITH (NOLOCK)\nFROM T"},
+        {"SELECT 'unterminated WITH (NOLOCK)", "SELECT 'unterminated WITH (NOLOCK)"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RewriteSql(QString::fromUtf8(c.in), DbEngine::PostgreSql), QString::fromUtf8(c.pg)) << c.in;
+        // SQL Server receives every statement exactly as written
+        EXPECT_EQ(RewriteSql(QString::fromUtf8(c.in), DbEngine::SqlServer), QString::fromUtf8(c.in)) << c.in;
+    }
+}
+
+TEST(DbConnectionString, QuotingAndDsnPrefix)
+{
+    EXPECT_EQ(QuoteOdbcValue(QStringLiteral("secret")), QStringLiteral("secret"));
+    EXPECT_EQ(QuoteOdbcValue(QStringLiteral("a;b")), QStringLiteral("{a;b}"));
+    EXPECT_EQ(QuoteOdbcValue(QStringLiteral("x}y;")), QStringLiteral("{x}}y;}"));
+    EXPECT_EQ(QuoteOdbcValue(QString()), QString());
+
+    EXPECT_EQ(QodbcDatabaseName(QStringLiteral("DSN=zz;UID=u;PWD=;Database=d;")), QStringLiteral("zz;UID=u;PWD=;Database=d;"));
+    const QString withDriver = QStringLiteral("Driver={SQL Server};Server=tcp:h,1433;UID=u;PWD=p;Database=d;");
+    EXPECT_EQ(QodbcDatabaseName(withDriver), withDriver);
+}
+
+class DbConnectionTest : public ::testing::Test {
+protected:
+    TestDb tdb;
+    DbConnection db;
+    void SetUp() override
+    {
+        ZZ_REQUIRE_TEST_DB(tdb);
+        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+        ASSERT_TRUE(db.execute(QStringLiteral(
+            "CREATE TABLE zz_t (ID bigserial PRIMARY KEY, Name varchar(40), Val real, Big bigint, "
+            "Stamp timestamp, Data bytea)")))
+            << db.lastError().toStdString();
+    }
+    qint64 count()
+    {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM zz_t")).toLongLong();
+    }
+};
+
+TEST_F(DbConnectionTest, ParametersReadersAndRewrittenStatementsRunForReal)
+{
+    EXPECT_EQ(db.commandTimeout(), 180);
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58));
+    const qint64 id = db.insertReturningId(
+        QStringLiteral("INSERT INTO zz_t WITH(ROWLOCK) (Name, Val, Big, Stamp) VALUES (?, ?, ?, ?)"), QStringLiteral("ID"),
+        {QStringLiteral("運行 'x'"), 1.5, qint64(16777217) * 1000, stamp});
+    ASSERT_GT(id, 0) << db.lastError().toStdString();
+    EXPECT_EQ(db.insertReturningId(QStringLiteral("INSERT INTO zz_t (Name) VALUES (NULL)"), QStringLiteral("ID")), id + 1);
+
+    qint64 rows = -1;
+    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE zz_t WITH(ROWLOCK) SET Stamp=GETDATE() WHERE ID=?"), {id + 1}, &rows));
+    EXPECT_EQ(rows, 1);
+
+    DbReader r = db.query(QStringLiteral("SELECT ID, Name, Val, Big, Stamp FROM zz_t WITH (READPAST) ORDER BY ID"));
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(QStringLiteral("name")).toString(), QStringLiteral("運行 'x'"));
+    EXPECT_DOUBLE_EQ(r.value(QStringLiteral("VAL")).toDouble(), 1.5);
+    EXPECT_EQ(r.value(3).toLongLong(), qint64(16777217) * 1000);
+    EXPECT_EQ(r.value(4).toDateTime(), stamp);
+    ASSERT_TRUE(r.next());
+    EXPECT_TRUE(r.value(1).isNull());
+    EXPECT_TRUE(r.value(4).toDateTime().isValid());
+    EXPECT_FALSE(r.next());
+    EXPECT_FALSE(r.value(QStringLiteral("NoSuchColumn")).isValid());
+    r.close();
+
+    // A failing statement reports why and leaves the connection usable.
+    EXPECT_FALSE(db.execute(QStringLiteral("SELECT * FROM no_such_table")));
+    EXPECT_FALSE(db.lastError().isEmpty());
+    DbReader bad = db.query(QStringLiteral("SELECT nonsense FROM"));
+    EXPECT_FALSE(bad.ok());
+    EXPECT_FALSE(bad.next());
+    bool ok = true;
+    EXPECT_FALSE(db.scalar(QStringLiteral("SELECT 1 FROM zz_t WHERE ID=-5"), {}, &ok).isValid());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(DbConnectionTest, DaySeriesTravelsByteForByte)
+{
+    // One day of 4-byte samples, every byte value present, NULs and high bytes included.
+    QByteArray series(86400 * 4, Qt::Uninitialized);
+    for (int i = 0; i < series.size(); ++i)
+        series[i] = char((i * 131 + i / 256) & 0xFF);
+    const QByteArray empty("", 0);
+    const qint64 id = db.insertReturningId(QStringLiteral("INSERT INTO zz_t (Data) VALUES (?)"), QStringLiteral("ID"), {series});
+    ASSERT_GT(id, 0) << db.lastError().toStdString();
+    ASSERT_GT(db.insertReturningId(QStringLiteral("INSERT INTO zz_t (Data) VALUES (?)"), QStringLiteral("ID"), {empty}), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT length(Data) FROM zz_t WHERE ID=?"), {id}).toLongLong(), series.size());
+    DbReader r = db.query(QStringLiteral("SELECT Data FROM zz_t ORDER BY ID"));
+    ASSERT_TRUE(r.next());
+    EXPECT_TRUE(r.value(0).toByteArray() == series);
+    ASSERT_TRUE(r.next());
+    EXPECT_TRUE(r.value(0).toByteArray().isEmpty());
+}
+
+TEST_F(DbConnectionTest, TransactionsAndSavepoints)
+{
+    // A failure inside a transaction: rolling back leaves nothing behind.
+    ASSERT_TRUE(db.beginTransaction());
+    EXPECT_TRUE(db.inTransaction());
+    EXPECT_FALSE(db.beginTransaction());
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('a')")));
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO zz_t (ID) VALUES ('not a number')")));
+    ASSERT_TRUE(db.rollback());
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(count(), 0);
+
+    // Rolling back to a savepoint undoes only what followed it and the transaction goes on.
+    ASSERT_TRUE(db.beginTransaction());
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('kept')")));
+    ASSERT_TRUE(db.savepoint(QStringLiteral("sp1")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('undone')")));
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO zz_t (ID) VALUES (1/0)")));
+    ASSERT_TRUE(db.rollbackToSavepoint(QStringLiteral("sp1"))) << db.lastError().toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('after')"))) << db.lastError().toStdString();
+    ASSERT_TRUE(db.releaseSavepoint(QStringLiteral("sp1")));
+    ASSERT_TRUE(db.commit());
+    DbReader r = db.query(QStringLiteral("SELECT Name FROM zz_t ORDER BY ID"));
+    QStringList names;
+    while (r.next())
+        names << r.value(0).toString();
+    EXPECT_EQ(names, QStringList({QStringLiteral("kept"), QStringLiteral("after")}));
+
+    // Savepoint names are identifiers, never text spliced into SQL; none outside a transaction.
+    EXPECT_FALSE(db.savepoint(QStringLiteral("x; DROP TABLE zz_t")));
+    EXPECT_FALSE(db.savepoint(QStringLiteral("sp2")));
+    EXPECT_FALSE(db.commit());
+}
+
+TEST_F(DbConnectionTest, CommandTimeoutAbandonsAndIsReported)
+{
+    db.setCommandTimeout(1);
+    EXPECT_FALSE(db.execute(QStringLiteral("SELECT pg_sleep(3)")));
+    EXPECT_TRUE(db.lastErrorWasTimeout()) << db.lastError().toStdString();
+    EXPECT_TRUE(db.execute(QStringLiteral("SELECT 1")));
+    EXPECT_FALSE(db.lastErrorWasTimeout());
+}
+
+TEST(DbConnectionOpen, FailureKeepsReasonAndLeavesClosed)
+{
+    DbConnection db;
+    EXPECT_FALSE(db.open(QStringLiteral("DSN=zz_no_such_source;UID=x;PWD=y;"), DbEngine::PostgreSql));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(db.lastError().isEmpty());
+    EXPECT_FALSE(db.execute(QStringLiteral("SELECT 1")));
+    EXPECT_FALSE(db.query(QStringLiteral("SELECT 1")).ok());
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "core/Coordinates.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Round half to even, as the conversions to whole numbers always did.
+double Nearest(double x) { return std::nearbyint(x); }
+
+bool FitsInt32(double v)
+{
+    return std::isfinite(v) && v >= double(std::numeric_limits<int32_t>::min())
+        && v <= double(std::numeric_limits<int32_t>::max());
+}
+
+// The number a whole text spells (blanks around it allowed), as a numeric test does.
+bool ParseNumber(const QString& text, double* value)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+QString TwoDigits(qint64 v) { return v < 10 ? QStringLiteral("0") + QString::number(v) : QString::number(v); }
+
+} // namespace
+
+QString FormatDmsText(int32_t milliMinutes)
+{
+    const qint64 m = milliMinutes;
+    const qint64 d = m / 60000;
+    const qint64 r = m - d * 60000;
+    const qint64 minutes = r / 1000;
+    const qint64 h = (r - minutes * 1000) * 6;
+    return QString::number(d) + QLatin1Char('.') + TwoDigits(minutes)
+        + QStringLiteral("%1").arg(h, 4, 10, QLatin1Char('0'));
+}
+
+int32_t DmsToMilliMinutes(double x)
+{
+    if (!std::isfinite(x))
+        return 0;
+    const double fx = std::floor(x);
+    const double frac = x * 100 - std::floor(x * 100);
+    const double whole = (Nearest(fx * 60) + std::floor((x - fx) * 100)) * 1000;
+    const double seconds = Nearest(frac * 10000);
+    if (!FitsInt32(whole) || !FitsInt32(seconds))
+        return 0;
+    const double r = whole + double(qint64(seconds) / 6);
+    return FitsInt32(r) ? int32_t(r) : 0;
+}
+
+int32_t DmsTextToMilliMinutes(const QString& text)
+{
+    double t = 0;
+    if (text.isEmpty() || !ParseNumber(text.mid(1), &t))
+        return 0;
+    const double d = std::floor(t);
+    t = (t - d) * 100;
+    const double m = std::floor(t);
+    const double f = std::floor((t - m) * 100 / 60 * 1000);
+    const double r = d * 60000 + m * 1000 + f;
+    return FitsInt32(r) ? int32_t(r) : 0;
+}
+
+QString DegreesToDdmmText(double deg, bool asDms)
+{
+    if (!std::isfinite(deg))
+        return QStringLiteral("0000.000000");
+    const double d = std::floor(deg);
+    const double m = (deg - d) * 60;
+    double v;
+    if (!asDms) {
+        v = d * 100 + m;
+    } else {
+        const double s = (m - std::floor(m)) * 60;
+        v = (std::floor(m) * 100 + d * 10000 + s) / 10000;
+    }
+    return QString::number(v, 'f', 6);
+}
+
+int32_t DdmmToMilliMinutes(double x)
+{
+    if (!std::isfinite(x))
+        return 0;
+    const double v = x / 100;
+    const double d = std::floor(v);
+    const double m = (v - d) * 100;
+    const double r = d * 60000 + std::floor(m) * 1000 + std::floor((m - std::floor(m)) * 1000);
+    return FitsInt32(r) ? int32_t(r) : 0;
+}
+
+QString MilliMinutesToDdmmText(int32_t milliMinutes)
+{
+    const double v = double(milliMinutes / 60000) * 100 + double(milliMinutes % 60000) / 1000;
+    return QString::number(v, 'f', 4);
+}
+
+double DdmmTextToDegrees(const QString& text)
+{
+    double a = 0;
+    if (!ParseNumber(text, &a) || !FitsInt32(Nearest(a)))
+        return 0;
+    const double d = double(qint64(Nearest(a)) / 100);
+    const double c = d * 100;
+    const double mm = std::floor(a - c);
+    return d + mm / 60 + ((a - (c + mm)) * 60) / 3600;
+}
+
+double MilliMinutesToDegrees(int32_t milliMinutes)
+{
+    return DdmmTextToDegrees(MilliMinutesToDdmmText(milliMinutes));
+}
+
+double CalcDistance(double lon1, double lat1, double lon2, double lat2, bool fromTokyo)
+{
+    if (fromTokyo) {
+        double* values[] = {&lon1, &lat1, &lon2, &lat2};
+        for (double* v : values) {
+            const double r = Nearest(*v);
+            if (!FitsInt32(r))
+                return 0;
+            *v = MilliMinutesToDegrees(int32_t(r));
+        }
+        // Tokyo datum to WGS84; both lines use the unshifted values.
+        auto shift = [](double& lon, double& lat) {
+            const double la = lat - 0.00010695 * lat + 0.000017464 * lon + 0.0046017;
+            const double lo = lon - 0.000046038 * lat - 0.000083043 * lon + 0.01004;
+            lat = la;
+            lon = lo;
+        };
+        shift(lon1, lat1);
+        shift(lon2, lat2);
+    }
+    if (!std::isfinite(lon1) || !std::isfinite(lat1) || !std::isfinite(lon2) || !std::isfinite(lat2))
+        return 0;
+    if (lon1 == lon2 && lat1 == lat2)
+        return 0;
+
+    constexpr double Pi = 3.14159265358979;
+    // The degrees are cut to whole millionths before they become radians.
+    auto rad = [](double deg) { return std::floor(deg * 1000000) * Pi / 180000000; };
+    const double rLat1 = rad(lat1), rLat2 = rad(lat2), rLon1 = rad(lon1), rLon2 = rad(lon2);
+    const double dLat = rLat2 - rLat1;
+    const double dLon = rLon2 - rLon1;
+    const double mu = (rLat1 + rLat2) / 2;
+    const double e2 = 0.006694379990197;
+    const double sinMu = std::sin(mu);
+    const double w = std::sqrt(1 - e2 * sinMu * sinMu);
+    const double m = 6335439.32729246 / (w * w * w);
+    const double n = 6378137 / w;
+    const double a = dLat * m;
+    const double b = dLon * n * std::cos(mu);
+    return std::sqrt(a * a + b * b) / 1000;
+}

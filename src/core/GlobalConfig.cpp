@@ -1,0 +1,7 @@
+#include "core/GlobalConfig.h"
+
+GlobalConfig& TheConfig()
+{
+    static GlobalConfig config;
+    return config;
+}

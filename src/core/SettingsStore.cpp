@@ -1,0 +1,411 @@
+#include "core/SettingsStore.h"
+
+#include "core/GlobalConfig.h"
+#include "platform/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTime>
+#include <cmath>
+
+namespace {
+
+const QString kVantelo = QStringLiteral("Vantelo");
+
+QString& programFolderOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+QString& commonAppDataOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+QString sectionName(const QString& userPart, const QString& app, const QString& section)
+{
+    return userPart + u'\\' + app + u'\\' + section;
+}
+
+const SettingsLocation& location()
+{
+    if (!TheConfig().SettingsLocation.Initialized)
+        InitSettingsLocation();
+    return TheConfig().SettingsLocation;
+}
+
+QString userPartFor(const QString& app, const QString& section, const QString& key)
+{
+    const SettingsLocation& loc = location();
+    return IsPathSetting(app, section, key) ? loc.WindowsUser : loc.SettingsUser;
+}
+
+// A folder on a Windows drive ("C:\…"): no such path exists here, so it reads as a drive
+// that has gone away. A lower-case "a:" was never tested by the system either.
+bool looksLikeDrivePath(const QString& text)
+{
+    if (text.size() < 3 || text[1] != u':' || text[2] != u'\\')
+        return false;
+    const QChar c = text[0];
+    return (c >= u'b' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int digitValue(QChar c)
+{
+    if (isDigit(c))
+        return c.unicode() - u'0';
+    const QChar u = c.toUpper();
+    if (u >= u'A' && u <= u'F')
+        return u.unicode() - u'A' + 10;
+    return -1;
+}
+
+// Length of the number at the start of text (after pos), 0 when there is none.
+// Accepts sign, digits, one decimal point and an exponent, as the system's Val did.
+qsizetype scanNumber(const QString& text, qsizetype pos, double* value)
+{
+    const qsizetype start = pos;
+    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-'))
+        ++pos;
+    // &H and &O prefixes: hexadecimal and octal integers.
+    if (pos == start && pos + 1 < text.size() && text[pos] == u'&') {
+        const QChar kind = text[pos + 1].toUpper();
+        const int base = kind == u'H' ? 16 : kind == u'O' ? 8 : 0;
+        if (base != 0) {
+            qsizetype p = pos + 2;
+            qint64 v = 0;
+            while (p < text.size() && p - pos < 18) {
+                const int d = digitValue(text[p]);
+                if (d < 0 || d >= base)
+                    break;
+                v = v * base + d;
+                ++p;
+            }
+            if (p == pos + 2)
+                return 0;
+            if (value)
+                *value = static_cast<double>(v);
+            return p - start;
+        }
+    }
+    qsizetype digits = 0;
+    while (pos < text.size() && isDigit(text[pos])) {
+        ++pos;
+        ++digits;
+    }
+    if (pos < text.size() && text[pos] == u'.') {
+        ++pos;
+        while (pos < text.size() && isDigit(text[pos])) {
+            ++pos;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (pos < text.size() && (text[pos] == u'e' || text[pos] == u'E' || text[pos] == u'd' || text[pos] == u'D')) {
+        qsizetype p = pos + 1;
+        if (p < text.size() && (text[p] == u'+' || text[p] == u'-'))
+            ++p;
+        if (p < text.size() && isDigit(text[p])) {
+            while (p < text.size() && isDigit(text[p]))
+                ++p;
+            pos = p;
+        }
+    }
+    if (value) {
+        QString n = text.mid(start, pos - start);
+        n.replace(u'd', u'e');
+        n.replace(u'D', u'e');
+        *value = n.toDouble();
+    }
+    return pos - start;
+}
+
+std::optional<qint64> inRange(double rounded, qint64 lo, qint64 hi)
+{
+    if (!std::isfinite(rounded) || rounded < static_cast<double>(lo) || rounded > static_cast<double>(hi))
+        return std::nullopt;
+    return static_cast<qint64>(rounded);
+}
+
+} // namespace
+
+// ---- Location ---------------------------------------------------------------------------
+
+QString DefaultSettingsDir()
+{
+    return QDir::homePath() + QStringLiteral("/Documents/ZozevuzevaZar");
+}
+
+bool InitSettingsLocation()
+{
+    SettingsLocation& loc = TheConfig().SettingsLocation;
+    loc.SettingsUser = QStringLiteral("AllUser");
+    // USER is this system's name for what Windows keeps in USERNAME.
+    loc.WindowsUser = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
+    const QString overridden = qEnvironmentVariable("ZZ_SETTINGS_DIR");
+    loc.SettingsDir = overridden.isEmpty() ? DefaultSettingsDir() : overridden;
+    loc.SettingsFile = QStringLiteral("ZizodAzuda.int");
+    loc.Initialized = true;
+    return QDir().mkpath(loc.SettingsDir);
+}
+
+QString SettingsFilePath()
+{
+    const SettingsLocation& loc = location();
+    return loc.SettingsDir + u'/' + loc.SettingsFile;
+}
+
+QString ProgramFolder()
+{
+    if (!programFolderOverride().isEmpty())
+        return programFolderOverride();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+void SetProgramFolder(const QString& dir)
+{
+    programFolderOverride() = dir;
+}
+
+QString CommonAppDataFolder()
+{
+    if (!commonAppDataOverride().isEmpty())
+        return commonAppDataOverride();
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return dir.isEmpty() ? ProgramFolder() : dir;
+}
+
+void SetCommonAppDataFolder(const QString& dir)
+{
+    commonAppDataOverride() = dir;
+}
+
+QString MyDocumentsFolder()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return dir.isEmpty() ? ProgramFolder() : dir;
+}
+
+// ---- Reading and writing ------------------------------------------------------------------
+
+QString SettingText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    default:
+        return value.isValid() ? value.toString() : QString();
+    }
+}
+
+bool IsPathSetting(const QString& app, const QString& section, const QString& key)
+{
+    if (app != kVantelo)
+        return false;
+    static const char* const pairs[][2] = {
+        {"BkUp", "DIR"}, {"Consulting", "DIR"}, {"CSV", "DIR"},
+        {"DB", "DIR"},   {"DB", "DIRex"},       {"FindSettings", "KairiOutPath"},
+    };
+    for (const auto& p : pairs) {
+        if (section == QLatin1String(p[0]) && key == QLatin1String(p[1]))
+            return true;
+    }
+    return false;
+}
+
+bool IsBackupDirSetting(const QString& app, const QString& section, const QString& key)
+{
+    return app == kVantelo && section == QLatin1String("BkUp") && key == QLatin1String("DIR");
+}
+
+QString GetIniSetting(const QString& app, const QString& section, const QString& key, const QVariant& defaultValue)
+{
+    const QString user = userPartFor(app, section, key);
+    std::optional<QString> stored = IniFile(SettingsFilePath()).value(sectionName(user, app, section), key, 1023);
+    QString result;
+    if (stored) {
+        result = *stored;
+        const qsizetype nul = result.indexOf(QChar(0));
+        if (nul >= 0)
+            result.truncate(nul);
+    }
+    if (result.isEmpty())
+        result = SettingText(defaultValue);
+    if (looksLikeDrivePath(result))
+        result = IsBackupDirSetting(app, section, key) ? MyDocumentsFolder() : QString();
+    return result;
+}
+
+bool SaveIniSetting(const QString& app, const QString& section, const QString& key, const QVariant& value)
+{
+    return SaveIniSettingForUser(userPartFor(app, section, key), app, section, key, value);
+}
+
+bool SaveIniSettingForUser(const QString& userPart, const QString& app, const QString& section,
+                           const QString& key, const QVariant& value)
+{
+    return IniFile(SettingsFilePath()).write(sectionName(userPart, app, section), key, SettingText(value));
+}
+
+bool ClearIniSetting(const QString& app, const QString& section, const QString& key)
+{
+    return SaveIniSetting(app, section, key, QString());
+}
+
+bool MarkSettingsFile()
+{
+    return IniFile(SettingsFilePath()).write(QStringLiteral("Config"), QStringLiteral("ZozevuzevaZar"),
+                                             QStringLiteral("True"));
+}
+
+bool IsSettingsFile(const QString& path)
+{
+    const auto v = IniFile(path).value(QStringLiteral("Config"), QStringLiteral("ZozevuzevaZar"));
+    return v && !v->isEmpty();
+}
+
+// ---- Write test ---------------------------------------------------------------------------
+
+bool SettingsWriteTest()
+{
+    const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    const QString login = QStringLiteral("Login");
+    const QString test = QStringLiteral("TEST");
+    SaveIniSetting(kVantelo, login, test, now);
+    const QString back = GetIniSetting(kVantelo, login, test, QString());
+    SaveIniSetting(kVantelo, login, test, QString());
+    return back == now;
+}
+
+QString SettingsWriteTestMessage()
+{
+    return QStringLiteral("ロダミナの設定書込み権限がありません。\r\r"
+                          "Windowsログインユーザーの権限を確認してください。\r\r"
+                          "ロダミナを終了します。[OK] を押してください。\r");
+}
+
+// ---- Migration ----------------------------------------------------------------------------
+
+QString GetRegistryAppNames()
+{
+    return QStringLiteral("Vantelo,Gavrel,RegAtlas,RegDlent,RegPrintType,regRadius,RegReptTime,rgReptName,"
+                          "veRedurUvo,Reglatitude,Reglongtitude,PXRLan");
+}
+
+bool IsSettingMigrated()
+{
+    return LeadingNumber(GetIniSetting(QString(), QString(), QStringLiteral("CopyFlg"), 0)) == 1;
+}
+
+void SetSettingMigrated()
+{
+    SaveIniSetting(QString(), QString(), QStringLiteral("CopyFlg"), 1);
+}
+
+void ReadRegistryValues(const QString&, QStringList&, QStringList&, QStringList&)
+{
+    // No registry on this system: older installations left nothing to collect.
+}
+
+void MigrateRegistrySettings()
+{
+    if (IsSettingMigrated())
+        return;
+    QStringList apps, sections, keys;
+    for (const QString& app : GetRegistryAppNames().split(u','))
+        ReadRegistryValues(app, apps, sections, keys);
+    for (qsizetype i = 0; i < apps.size(); ++i)
+        SaveIniSetting(apps[i], sections[i], keys[i], QString());
+    SetSettingMigrated();
+    MarkSettingsFile();
+}
+
+// ---- Reading rules ------------------------------------------------------------------------
+
+double LeadingNumber(const QString& text)
+{
+    qsizetype pos = 0;
+    while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t' || text[pos] == u'\r' || text[pos] == u'\n'))
+        ++pos;
+    double v = 0;
+    return scanNumber(text, pos, &v) > 0 ? v : 0.0;
+}
+
+double RoundHalfEven(double value)
+{
+    return std::nearbyint(value);   // the default rounding mode rounds ties to even
+}
+
+std::optional<qint64> ParseNumberRule(const QString& text, qint64 lo, qint64 hi)
+{
+    return inRange(RoundHalfEven(LeadingNumber(text)), lo, hi);
+}
+
+std::optional<bool> ParseBooleanText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    double v = 0;
+    if (!t.isEmpty() && scanNumber(t, 0, &v) == t.size())
+        return v != 0;
+    return std::nullopt;
+}
+
+std::optional<qint64> ParseIntegerText(const QString& text, qint64 lo, qint64 hi)
+{
+    const QString t = text.trimmed();
+    double v = 0;
+    if (t.isEmpty() || scanNumber(t, 0, &v) != t.size())
+        return std::nullopt;
+    return inRange(RoundHalfEven(v), lo, hi);
+}
+
+QString CutAndTrim(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    return (nul >= 0 ? text.left(nul) : text).trimmed();
+}
+
+qint64 IniNumber(const QString& app, const QString& section, const QString& key, qint64 defaultValue,
+                 qint64 lo, qint64 hi)
+{
+    return ParseNumberRule(GetIniSetting(app, section, key, defaultValue), lo, hi).value_or(defaultValue);
+}
+
+bool IniFlag(const QString& app, const QString& section, const QString& key, bool defaultValue)
+{
+    return LeadingNumber(GetIniSetting(app, section, key, defaultValue ? 1 : 0)) != 0;
+}
+
+bool IniBoolText(const QString& app, const QString& section, const QString& key, bool defaultValue)
+{
+    return ParseBooleanText(GetIniSetting(app, section, key, defaultValue)).value_or(defaultValue);
+}
+
+qint64 IniIntegerText(const QString& app, const QString& section, const QString& key, qint64 defaultValue,
+                      qint64 lo, qint64 hi)
+{
+    return ParseIntegerText(GetIniSetting(app, section, key, defaultValue), lo, hi).value_or(defaultValue);
+}
+
+QString IniText(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
+{
+    return CutAndTrim(GetIniSetting(app, section, key, defaultValue));
+}

@@ -1,6 +1,7 @@
 #include "core/SettingsStore.h"
 
 #include "core/GlobalConfig.h"
+#include "core/ValueConverters.h"
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
@@ -51,82 +52,6 @@ bool looksLikeDrivePath(const QString& text)
         return false;
     const QChar c = text[0];
     return (c >= u'b' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-int digitValue(QChar c)
-{
-    if (isDigit(c))
-        return c.unicode() - u'0';
-    const QChar u = c.toUpper();
-    if (u >= u'A' && u <= u'F')
-        return u.unicode() - u'A' + 10;
-    return -1;
-}
-
-// Length of the number at the start of text (after pos), 0 when there is none.
-// Accepts sign, digits, one decimal point and an exponent, as the system's Val did.
-qsizetype scanNumber(const QString& text, qsizetype pos, double* value)
-{
-    const qsizetype start = pos;
-    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-'))
-        ++pos;
-    // &H and &O prefixes: hexadecimal and octal integers.
-    if (pos == start && pos + 1 < text.size() && text[pos] == u'&') {
-        const QChar kind = text[pos + 1].toUpper();
-        const int base = kind == u'H' ? 16 : kind == u'O' ? 8 : 0;
-        if (base != 0) {
-            qsizetype p = pos + 2;
-            qint64 v = 0;
-            while (p < text.size() && p - pos < 18) {
-                const int d = digitValue(text[p]);
-                if (d < 0 || d >= base)
-                    break;
-                v = v * base + d;
-                ++p;
-            }
-            if (p == pos + 2)
-                return 0;
-            if (value)
-                *value = static_cast<double>(v);
-            return p - start;
-        }
-    }
-    qsizetype digits = 0;
-    while (pos < text.size() && isDigit(text[pos])) {
-        ++pos;
-        ++digits;
-    }
-    if (pos < text.size() && text[pos] == u'.') {
-        ++pos;
-        while (pos < text.size() && isDigit(text[pos])) {
-            ++pos;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0;
-    if (pos < text.size() && (text[pos] == u'e' || text[pos] == u'E' || text[pos] == u'd' || text[pos] == u'D')) {
-        qsizetype p = pos + 1;
-        if (p < text.size() && (text[p] == u'+' || text[p] == u'-'))
-            ++p;
-        if (p < text.size() && isDigit(text[p])) {
-            while (p < text.size() && isDigit(text[p]))
-                ++p;
-            pos = p;
-        }
-    }
-    if (value) {
-        QString n = text.mid(start, pos - start);
-        n.replace(u'd', u'e');
-        n.replace(u'D', u'e');
-        *value = n.toDouble();
-    }
-    return pos - start;
 }
 
 std::optional<qint64> inRange(double rounded, qint64 lo, qint64 hi)
@@ -308,7 +233,7 @@ QString GetRegistryAppNames()
 
 bool IsSettingMigrated()
 {
-    return LeadingNumber(GetIniSetting(QString(), QString(), QStringLiteral("CopyFlg"), 0)) == 1;
+    return Val(GetIniSetting(QString(), QString(), QStringLiteral("CopyFlg"), 0)) == 1;
 }
 
 void SetSettingMigrated()
@@ -336,23 +261,9 @@ void MigrateRegistrySettings()
 
 // ---- Reading rules ------------------------------------------------------------------------
 
-double LeadingNumber(const QString& text)
-{
-    qsizetype pos = 0;
-    while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t' || text[pos] == u'\r' || text[pos] == u'\n'))
-        ++pos;
-    double v = 0;
-    return scanNumber(text, pos, &v) > 0 ? v : 0.0;
-}
-
-double RoundHalfEven(double value)
-{
-    return std::nearbyint(value);   // the default rounding mode rounds ties to even
-}
-
 std::optional<qint64> ParseNumberRule(const QString& text, qint64 lo, qint64 hi)
 {
-    return inRange(RoundHalfEven(LeadingNumber(text)), lo, hi);
+    return inRange(RoundHalfEven(Val(text)), lo, hi);
 }
 
 std::optional<bool> ParseBooleanText(const QString& text)
@@ -362,25 +273,21 @@ std::optional<bool> ParseBooleanText(const QString& text)
         return true;
     if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return false;
-    double v = 0;
-    if (!t.isEmpty() && scanNumber(t, 0, &v) == t.size())
-        return v != 0;
+    if (IsNumericText(t))
+        return Val(t) != 0;
     return std::nullopt;
 }
 
 std::optional<qint64> ParseIntegerText(const QString& text, qint64 lo, qint64 hi)
 {
-    const QString t = text.trimmed();
-    double v = 0;
-    if (t.isEmpty() || scanNumber(t, 0, &v) != t.size())
+    if (!IsNumericText(text))
         return std::nullopt;
-    return inRange(RoundHalfEven(v), lo, hi);
+    return inRange(RoundHalfEven(Val(text)), lo, hi);
 }
 
 QString CutAndTrim(const QString& text)
 {
-    const qsizetype nul = text.indexOf(QChar(0));
-    return (nul >= 0 ? text.left(nul) : text).trimmed();
+    return TrimNull(text);
 }
 
 qint64 IniNumber(const QString& app, const QString& section, const QString& key, qint64 defaultValue,
@@ -391,7 +298,7 @@ qint64 IniNumber(const QString& app, const QString& section, const QString& key,
 
 bool IniFlag(const QString& app, const QString& section, const QString& key, bool defaultValue)
 {
-    return LeadingNumber(GetIniSetting(app, section, key, defaultValue ? 1 : 0)) != 0;
+    return Val(GetIniSetting(app, section, key, defaultValue ? 1 : 0)) != 0;
 }
 
 bool IniBoolText(const QString& app, const QString& section, const QString& key, bool defaultValue)

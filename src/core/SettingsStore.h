@@ -61,18 +61,14 @@ void SetSettingMigrated();
 void ReadRegistryValues(const QString& app, QStringList& apps, QStringList& sections, QStringList& keys);
 
 // ---- Reading rules ------------------------------------------------------------------------
-// The numeric value at the start of a text (leading blanks, sign, digits, decimals,
-// exponent); 0 when the text does not start with a number.
-double LeadingNumber(const QString& text);
-// Rounds to the nearest integer, ties to the even one.
-double RoundHalfEven(double value);
+// Numbers are read with Val and rounded with RoundHalfEven (core/ValueConverters.h).
 // number: the leading number rounded; nullopt when outside [lo, hi].
 std::optional<qint64> ParseNumberRule(const QString& text, qint64 lo, qint64 hi);
 // Boolean text: "True"/"False" in any case, or a number (not 0 is True); nullopt otherwise.
 std::optional<bool> ParseBooleanText(const QString& text);
 // integer text: the whole text must be a number; rounded; nullopt when not or out of range.
 std::optional<qint64> ParseIntegerText(const QString& text, qint64 lo, qint64 hi);
-// text: cut at the first NUL and trimmed of blanks.
+// text: cut at the first NUL and trimmed of blanks (TrimNull).
 QString CutAndTrim(const QString& text);
 
 // A setting read by one rule. A value that cannot be parsed or does not fit the member

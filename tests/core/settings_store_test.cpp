@@ -2,6 +2,7 @@
 // write test, the migration marks and the five reading rules.
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
+#include "core/ValueConverters.h"
 #include "platform/IniFile.h"
 
 #include <QFile>

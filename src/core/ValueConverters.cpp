@@ -1,0 +1,642 @@
+#include "core/ValueConverters.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+bool isNumericType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QRegularExpression& numberPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eEdD][+-]?\d+)?$)"));
+    return re;
+}
+
+// Reads the number of a text already known to match numberPattern().
+double parseNumber(QString text)
+{
+    text.replace(QLatin1Char('d'), QLatin1Char('e')).replace(QLatin1Char('D'), QLatin1Char('e'));
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+bool numberOf(const QVariant& value, double* out)
+{
+    if (value.isNull() || !value.isValid())
+        return false;
+    const int type = value.typeId();
+    if (type == QMetaType::Bool) {
+        // A bit column holds 0 or 1.
+        *out = value.toBool() ? 1.0 : 0.0;
+        return true;
+    }
+    if (type == QMetaType::LongLong) {
+        *out = double(value.toLongLong());
+        return true;
+    }
+    if (type == QMetaType::ULongLong) {
+        *out = double(value.toULongLong());
+        return true;
+    }
+    if (isNumericType(type)) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            return false;
+        *out = v;
+        return true;
+    }
+    if (type == QMetaType::QString || type == QMetaType::QByteArray) {
+        const QString text = TrimNull(value.toString()).trimmed();
+        if (!numberPattern().match(text).hasMatch())
+            return false;
+        *out = parseNumber(text);
+        return true;
+    }
+    return false;
+}
+
+const QDate& serialEpoch()
+{
+    static const QDate epoch(1899, 12, 30);
+    return epoch;
+}
+
+// Seconds since 1899-12-30 00:00:00 counted on the wall clock, so that time zones and
+// daylight saving never shift a difference.
+qint64 wallSeconds(const QDateTime& v)
+{
+    return serialEpoch().daysTo(v.date()) * 86400 + v.time().msecsSinceStartOfDay() / 1000;
+}
+
+QDateTime fromWallSeconds(qint64 secs)
+{
+    qint64 days = secs / 86400;
+    qint64 rest = secs % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    return QDateTime(serialEpoch().addDays(days), QTime(0, 0).addSecs(int(rest)));
+}
+
+} // namespace
+
+// ---- Null-tolerant converters -------------------------------------------------------------
+
+QDateTime NullDate()
+{
+    return QDateTime(QDate(1900, 1, 1), QTime(0, 0, 1));
+}
+
+QString TrimNull(const QString& text)
+{
+    QString s = text;
+    const qsizetype nul = s.indexOf(QChar(0));
+    if (nul >= 0)
+        s.truncate(nul);
+    qsizetype start = 0;
+    qsizetype end = s.size();
+    while (start < end && s.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && s.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return s.mid(start, end - start);
+}
+
+double NzNumber(const QVariant& value)
+{
+    double v = 0;
+    return numberOf(value, &v) ? v : 0.0;
+}
+
+float NzSingle(const QVariant& value)
+{
+    double v = 0;
+    if (!numberOf(value, &v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
+        return 0.0f;
+    return float(v);
+}
+
+qint64 NzInteger(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::LongLong)
+        return value.toLongLong();
+    double v = 0;
+    if (!numberOf(value, &v))
+        return 0;
+    const double r = RoundHalfEven(v);
+    if (!(r >= -9.2233720368547748e18 && r < 9.2233720368547748e18))
+        return 0;
+    return qint64(r);
+}
+
+QString NzText(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return QString();
+        if (dt.time() == QTime(0, 0))
+            return FormatDateText(dt.date());
+        return FormatDateTimeText(dt);
+    }
+    case QMetaType::QDate:
+        return FormatDateText(value.toDate());
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 15).toUpper();
+    case QMetaType::Float:
+        return QString::number(value.toFloat(), 'g', 7).toUpper();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return TrimNull(value.toString());
+    }
+}
+
+QDateTime NzDate(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return NullDate();
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return NullDate();
+        const QTime t = dt.time();
+        return QDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()));
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : NullDate();
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return t.isValid() ? QDateTime(serialEpoch(), QTime(t.hour(), t.minute(), t.second())) : NullDate();
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const auto dt = ParseDateTimeText(value.toString());
+        return dt ? *dt : NullDate();
+    }
+    default:
+        return NullDate();
+    }
+}
+
+int NzLenB(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return 0;
+    if (value.typeId() == QMetaType::QByteArray)
+        return int(value.toByteArray().size());
+    if (value.typeId() == QMetaType::QString)
+        return int(value.toString().size() * 2);
+    return int(NzText(value).size() * 2);
+}
+
+// ---- Numbers ------------------------------------------------------------------------------
+
+double Val(const QString& text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            s += c;
+    if (s.size() >= 2 && s.at(0) == QLatin1Char('&')) {
+        const QChar kind = s.at(1).toUpper();
+        const int base = kind == QLatin1Char('H') ? 16 : kind == QLatin1Char('O') ? 8 : 0;
+        if (base == 0)
+            return 0;
+        quint64 v = 0;
+        int digits = 0;
+        for (qsizetype i = 2; i < s.size(); ++i) {
+            const int d = s.at(i).isDigit() ? s.at(i).digitValue()
+                : (base == 16 && s.at(i).toUpper() >= QLatin1Char('A') && s.at(i).toUpper() <= QLatin1Char('F'))
+                ? s.at(i).toUpper().unicode() - 'A' + 10
+                : -1;
+            if (d < 0 || d >= base)
+                break;
+            v = v * quint64(base) + quint64(d);
+            if (++digits > 16)
+                break;
+        }
+        // Short hexadecimal and octal literals are 16-bit or 32-bit signed values.
+        if (v <= 0xFFFF)
+            return double(qint16(quint16(v)));
+        if (v <= 0xFFFFFFFFu)
+            return double(qint32(quint32(v)));
+        return double(v);
+    }
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    QString number;
+    if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+        number += s.at(i++);
+    bool digits = false;
+    while (i < n && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9')) {
+        number += s.at(i++);
+        digits = true;
+    }
+    if (i < n && s.at(i) == QLatin1Char('.')) {
+        number += s.at(i++);
+        while (i < n && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9')) {
+            number += s.at(i++);
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    if (i < n && QStringLiteral("eEdD").contains(s.at(i))) {
+        qsizetype j = i + 1;
+        QString exp = QStringLiteral("e");
+        if (j < n && (s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('-')))
+            exp += s.at(j++);
+        bool expDigits = false;
+        while (j < n && s.at(j) >= QLatin1Char('0') && s.at(j) <= QLatin1Char('9')) {
+            exp += s.at(j++);
+            expDigits = true;
+        }
+        if (expDigits)
+            number += exp;
+    }
+    if (number.endsWith(QLatin1Char('.')))
+        number.chop(1);
+    bool ok = false;
+    const double v = number.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+bool IsNumericText(const QString& text)
+{
+    return numberPattern().match(text.trimmed()).hasMatch();
+}
+
+double RoundHalfEven(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    return std::nearbyint(value);   // the default rounding mode sends ties to even
+}
+
+double RoundTo(double value, int decimals)
+{
+    if (decimals <= 0 || !std::isfinite(value))
+        return RoundHalfEven(value);
+    const double scale = std::pow(10.0, qMin(decimals, 15));
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled))
+        return value;
+    return RoundHalfEven(scaled) / scale;
+}
+
+qint32 ToLong(double value, bool* ok)
+{
+    const double r = RoundHalfEven(value);
+    const bool inRange = r >= -2147483648.0 && r <= 2147483647.0;
+    if (ok)
+        *ok = inRange;
+    return inRange ? qint32(r) : 0;
+}
+
+qint16 ToInteger(double value, bool* ok)
+{
+    const double r = RoundHalfEven(value);
+    const bool inRange = r >= -32768.0 && r <= 32767.0;
+    if (ok)
+        *ok = inRange;
+    return inRange ? qint16(r) : 0;
+}
+
+namespace {
+bool intOperands(double a, double b, qint64* ia, qint64* ib)
+{
+    const double ra = RoundHalfEven(a);
+    const double rb = RoundHalfEven(b);
+    const double lim = 9.2233720368547748e18;
+    if (!(ra > -lim && ra < lim && rb > -lim && rb < lim) || rb == 0)
+        return false;
+    *ia = qint64(ra);
+    *ib = qint64(rb);
+    return !(*ib == -1 && *ia == std::numeric_limits<qint64>::min());
+}
+}
+
+qint64 IntDiv(double a, double b, bool* ok)
+{
+    qint64 ia = 0, ib = 0;
+    const bool good = intOperands(a, b, &ia, &ib);
+    if (ok)
+        *ok = good;
+    return good ? ia / ib : 0;
+}
+
+qint64 IntMod(double a, double b, bool* ok)
+{
+    qint64 ia = 0, ib = 0;
+    const bool good = intOperands(a, b, &ia, &ib);
+    if (ok)
+        *ok = good;
+    return good ? ia % ib : 0;
+}
+
+QString FormatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    const int places = qMax(0, decimals);
+    QString s = QString::number(RoundTo(value, places), 'f', qMin(places, 15));
+    if (s.startsWith(QLatin1Char('-'))) {
+        bool allZero = true;
+        for (qsizetype i = 1; i < s.size(); ++i)
+            if (s.at(i) != QLatin1Char('0') && s.at(i) != QLatin1Char('.'))
+                allZero = false;
+        if (allZero)
+            s.remove(0, 1);
+    }
+    return s;
+}
+
+float SafeDivide(float a, float b)
+{
+    if (b == 0.0f)
+        return 0.0f;
+    const float q = a / b;
+    return std::isfinite(q) ? q : 0.0f;
+}
+
+QString FormatCode6(qint32 value)
+{
+    const qint64 v = value;
+    const QString digits = QString::number(v < 0 ? -v : v).rightJustified(6, QLatin1Char('0'));
+    return v < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+quint8 IsBitOn(qint32 value, qint32 bit)
+{
+    if (bit < 0 || bit > 30)
+        return 0;
+    return (quint32(value) >> bit) & 1u ? 1 : 0;
+}
+
+// ---- Dates and times ----------------------------------------------------------------------
+
+QString FormatDateTimeText(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+QString FormatDateText(const QDate& value)
+{
+    return value.toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+std::optional<QDateTime> ParseDateTimeText(const QString& text)
+{
+    static const QRegularExpression full(QStringLiteral(
+        R"(^\s*(\d{4})[/-](\d{1,2})[/-](\d{1,2})(?:(?:\s+|T)(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?\s*$)"));
+    static const QRegularExpression timeOnly(QStringLiteral(R"(^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*$)"));
+    auto num = [](const QRegularExpressionMatch& m, int i) { return m.captured(i).isEmpty() ? 0 : m.captured(i).toInt(); };
+    const QString t = TrimNull(text);
+    auto m = full.match(t);
+    if (m.hasMatch()) {
+        const QDate d(num(m, 1), num(m, 2), num(m, 3));
+        const QTime tm(num(m, 4), num(m, 5), num(m, 6));
+        if (!d.isValid() || !tm.isValid())
+            return std::nullopt;
+        return QDateTime(d, tm);
+    }
+    m = timeOnly.match(t);
+    if (m.hasMatch()) {
+        const QTime tm(num(m, 1), num(m, 2), num(m, 3));
+        if (!tm.isValid())
+            return std::nullopt;
+        return QDateTime(serialEpoch(), tm);
+    }
+    return std::nullopt;
+}
+
+double DateToSerial(const QDateTime& value)
+{
+    const qint64 days = serialEpoch().daysTo(value.date());
+    const double frac = value.time().msecsSinceStartOfDay() / 86400000.0;
+    return days < 0 ? double(days) - frac : double(days) + frac;
+}
+
+QDateTime SerialToDate(double serial)
+{
+    if (!std::isfinite(serial) || std::fabs(serial) > 3.0e6)
+        return QDateTime();
+    const double whole = std::trunc(serial);
+    qint64 days = qint64(whole);
+    qint64 secs = qint64(std::llround(std::fabs(serial - whole) * 86400.0));
+    if (secs >= 86400) {
+        secs -= 86400;
+        days += serial < 0 ? -1 : 1;
+    }
+    return QDateTime(serialEpoch().addDays(days), QTime(0, 0).addSecs(int(secs)));
+}
+
+QDate DateSerial(int year, int month, int day)
+{
+    if (year >= 0 && year <= 29)
+        year += 2000;
+    else if (year >= 30 && year <= 99)
+        year += 1900;
+    const qint64 months = qint64(year) * 12 + (month - 1);
+    qint64 y = months / 12;
+    qint64 m = months % 12;
+    if (m < 0) {
+        m += 12;
+        --y;
+    }
+    return QDate(int(y), int(m) + 1, 1).addDays(qint64(day) - 1);
+}
+
+qint64 TimeSerial(int hours, int minutes, int seconds)
+{
+    return qint64(hours) * 3600 + qint64(minutes) * 60 + seconds;
+}
+
+qint64 DateDiff(const QString& interval, const QDateTime& a, const QDateTime& b)
+{
+    const QString k = interval.toLower();
+    if (!a.isValid() || !b.isValid())
+        return 0;
+    const QDate da = a.date(), db = b.date();
+    if (k == QLatin1String("yyyy"))
+        return db.year() - da.year();
+    if (k == QLatin1String("q"))
+        return (qint64(db.year()) * 4 + (db.month() - 1) / 3) - (qint64(da.year()) * 4 + (da.month() - 1) / 3);
+    if (k == QLatin1String("m"))
+        return (qint64(db.year()) * 12 + db.month()) - (qint64(da.year()) * 12 + da.month());
+    if (k == QLatin1String("d") || k == QLatin1String("y"))
+        return da.daysTo(db);
+    if (k == QLatin1String("w"))
+        return da.daysTo(db) / 7;
+    if (k == QLatin1String("ww")) {
+        // Sundays crossed: compare the Sundays that start each date's week.
+        const QDate sa = da.addDays(-(da.dayOfWeek() % 7));
+        const QDate sb = db.addDays(-(db.dayOfWeek() % 7));
+        return sa.daysTo(sb) / 7;
+    }
+    auto floorDiv = [](qint64 x, qint64 y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
+    const qint64 sa = wallSeconds(a), sb = wallSeconds(b);
+    if (k == QLatin1String("h"))
+        return floorDiv(sb, 3600) - floorDiv(sa, 3600);
+    if (k == QLatin1String("n"))
+        return floorDiv(sb, 60) - floorDiv(sa, 60);
+    if (k == QLatin1String("s"))
+        return sb - sa;
+    return 0;
+}
+
+QDateTime DateAdd(const QString& interval, qint64 n, const QDateTime& value)
+{
+    const QString k = interval.toLower();
+    if (!value.isValid())
+        return value;
+    const QTime t = value.time();
+    if (k == QLatin1String("yyyy"))
+        return QDateTime(value.date().addYears(int(n)), t);
+    if (k == QLatin1String("q"))
+        return QDateTime(value.date().addMonths(int(n * 3)), t);
+    if (k == QLatin1String("m"))
+        return QDateTime(value.date().addMonths(int(n)), t);
+    if (k == QLatin1String("d") || k == QLatin1String("y") || k == QLatin1String("w"))
+        return QDateTime(value.date().addDays(n), t);
+    if (k == QLatin1String("ww"))
+        return QDateTime(value.date().addDays(n * 7), t);
+    if (k == QLatin1String("h"))
+        return fromWallSeconds(wallSeconds(value) + n * 3600);
+    if (k == QLatin1String("n"))
+        return fromWallSeconds(wallSeconds(value) + n * 60);
+    if (k == QLatin1String("s"))
+        return fromWallSeconds(wallSeconds(value) + n);
+    return value;
+}
+
+QString SecToHms(qint64 seconds)
+{
+    if (seconds < 0)
+        return QStringLiteral("00:00:00");
+    auto two = [](qint64 v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
+    return two(seconds / 3600) + QLatin1Char(':') + two((seconds % 3600) / 60) + QLatin1Char(':') + two(seconds % 60);
+}
+
+qint32 HmsToSec(const QString& text)
+{
+    const qsizetype len = text.size();
+    if (len < 6)
+        return 0;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const qint32 h = ToLong(Val(text.left(len - 6)) * 3600, &ok1);
+    const qint32 hm = ToLong(double(h) + Val(text.mid(len - 5, 2)) * 60, &ok2);
+    const qint32 all = ToLong(double(hm) + Val(text.right(2)), &ok3);
+    return ok1 && ok2 && ok3 ? all : 0;
+}
+
+float SecondsToHourMin(qint64 seconds)
+{
+    if (seconds <= 0)
+        return 0.0f;
+    return float(double(seconds / 3600) + double((seconds % 3600) / 60) / 100.0);
+}
+
+int SpanToIndex(int span)
+{
+    switch (span) {
+    case 60: return 9;
+    case 300: return 8;
+    case 600: return 7;
+    case 1800: return 6;
+    case 3600: return 5;
+    case 7200: return 4;
+    case 14400: return 3;
+    case 28800: return 2;
+    case 43200: return 1;
+    default: return 0;
+    }
+}
+
+// ---- Little-endian readers ----------------------------------------------------------------
+
+namespace {
+bool fits(const QByteArray& bytes, int index, int width)
+{
+    return index >= 0 && qint64(index) + width <= bytes.size();
+}
+}
+
+qint32 GetInt16At(const QByteArray& bytes, int index, bool isUnsigned)
+{
+    if (!fits(bytes, index, 2))
+        return -1;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + index;
+    const quint16 u = quint16(p[0] | (p[1] << 8));
+    return isUnsigned ? qint32(u) : qint32(qint16(u));
+}
+
+double GetInt32At(const QByteArray& bytes, int index, bool isUnsigned)
+{
+    if (!fits(bytes, index, 4))
+        return -1;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + index;
+    const quint32 u = quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+    return isUnsigned ? double(u) : double(qint32(u));
+}
+
+float GetSingleAt(const QByteArray& bytes, int index)
+{
+    if (!fits(bytes, index, 4))
+        return -1;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + index;
+    const quint32 u = quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+double GetDoubleAt(const QByteArray& bytes, int index)
+{
+    if (!fits(bytes, index, 8))
+        return -1;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + index;
+    quint64 u = 0;
+    for (int i = 7; i >= 0; --i)
+        u = (u << 8) | p[i];
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}

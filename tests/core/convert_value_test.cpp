@@ -1,0 +1,238 @@
+// The value routines every database read and file field goes through.
+#include "core/ValueConverters.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+QDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+TEST(ConvertNz, NumbersAreReadExactlyAndTextIsAccepted)
+{
+    const struct {
+        QVariant in;
+        double out;
+    } cases[] = {
+        {QVariant(), 0},
+        {QVariant(QMetaType::fromType<double>()), 0},              // typed null
+        {QVariant(qint64(16777217)), 16777217},                     // survives: no single precision
+        {QVariant(qint64(123456789012)), 123456789012.0},
+        {QVariant(12.5), 12.5},
+        {QVariant(QStringLiteral("12.5")), 12.5},                   // real column delivered as text
+        {QVariant(QStringLiteral(" -3.25E2 ")), -325},
+        {QVariant(QStringLiteral("1.5D1")), 15},
+        {QVariant(QStringLiteral("abc")), 0},
+        {QVariant(QStringLiteral("12abc")), 0},                     // not numeric as a whole
+        {QVariant(QString()), 0},
+        {QVariant(dt(2024, 1, 1)), 0},
+        {QVariant(true), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(NzNumber(c.in), c.out) << c.in.toString().toStdString();
+
+    // Only the members that are single by design narrow.
+    EXPECT_EQ(NzSingle(QVariant(qint64(16777217))), 16777216.0f);
+    EXPECT_EQ(NzSingle(QVariant(QStringLiteral("12.5"))), 12.5f);
+    EXPECT_EQ(NzSingle(QVariant(QStringLiteral("abc"))), 0.0f);
+    EXPECT_EQ(NzSingle(QVariant()), 0.0f);
+    EXPECT_EQ(NzSingle(QVariant(1e300)), 0.0f);
+    EXPECT_EQ(NzInteger(QVariant(qint64(9007199254740993))), qint64(9007199254740993));
+    EXPECT_EQ(NzInteger(QVariant(2.5)), 2);
+    EXPECT_EQ(NzInteger(QVariant(QStringLiteral("3.5"))), 4);
+}
+
+TEST(ConvertNz, TextDatesAndLengths)
+{
+    EXPECT_EQ(NzText(QVariant(QStringLiteral("AB") + QChar(0) + QStringLiteral("CD"))), QStringLiteral("AB"));
+    EXPECT_EQ(NzText(QVariant(QStringLiteral("  x  "))), QStringLiteral("x"));
+    EXPECT_EQ(NzText(QVariant(QStringLiteral("\tx "))), QStringLiteral("\tx"));   // blanks only
+    EXPECT_EQ(NzText(QVariant()), QString());
+    EXPECT_EQ(NzText(QVariant(qint64(42))), QStringLiteral("42"));
+    EXPECT_EQ(NzText(QVariant(0.1 + 0.2)), QStringLiteral("0.3"));
+    EXPECT_EQ(NzText(QVariant(dt(2024, 2, 29, 23, 5, 9))), QStringLiteral("2024/02/29 23:05:09"));
+    EXPECT_EQ(TrimNull(QStringLiteral(" a b ") + QChar(0) + QStringLiteral(" c")), QStringLiteral("a b"));
+
+    EXPECT_EQ(NullDate(), dt(1900, 1, 1, 0, 0, 1));
+    for (const QVariant& v : {QVariant(), QVariant(QString()), QVariant(QStringLiteral("not a date")),
+                              QVariant(QStringLiteral("2023/02/29 00:00:00")), QVariant(12.0)})
+        EXPECT_EQ(NzDate(v), NullDate()) << v.toString().toStdString();
+    EXPECT_EQ(NzDate(QVariant(dt(2024, 5, 6, 7, 8, 9, 999))), dt(2024, 5, 6, 7, 8, 9));
+    EXPECT_EQ(NzDate(QVariant(QStringLiteral("2024/5/6 7:08:09"))), dt(2024, 5, 6, 7, 8, 9));
+    EXPECT_EQ(NzDate(QVariant(QStringLiteral("2024-05-06 07:08:09.123"))), dt(2024, 5, 6, 7, 8, 9));
+    EXPECT_EQ(NzDate(QVariant(QStringLiteral("2024/05/06"))), dt(2024, 5, 6));
+
+    EXPECT_EQ(NzLenB(QVariant()), 0);
+    EXPECT_EQ(NzLenB(QVariant(QStringLiteral("運行"))), 4);
+    EXPECT_EQ(NzLenB(QVariant(QByteArray(5, 'x'))), 5);
+}
+
+TEST(ConvertNumbers, ValReadsTheLeadingNumber)
+{
+    const struct {
+        const char* in;
+        double out;
+    } cases[] = {
+        {"123", 123}, {"  1 2 3", 123}, {"12abc", 12}, {"-3.5x", -3.5}, {"+7", 7}, {".5", 0.5},
+        {"1.2.3", 1.2}, {"1e3", 1000}, {"1E", 1}, {"2d2", 200}, {"abc", 0}, {"", 0}, {"-", 0},
+        {"1,000", 1}, {"\t4\n2", 42}, {"&H10", 16}, {"&HFFFF", -1}, {"&H10000", 65536}, {"&O17", 15},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.in)), c.out) << c.in;
+}
+
+TEST(ConvertNumbers, RoundingDivisionAndFormatting)
+{
+    const struct {
+        double in, out;
+    } halves[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2}, {2.5001, 3}};
+    for (const auto& c : halves)
+        EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
+
+    bool ok = true;
+    EXPECT_EQ(ToLong(2147483647.4, &ok), 2147483647);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ToLong(2147483647.5, &ok), 0);   // rounds to 2^31: out of range
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ToInteger(-32768.5, &ok), -32768);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ToInteger(32767.5, &ok), 0);
+    EXPECT_FALSE(ok);
+
+    // Integer division rounds its operands first, then truncates.
+    EXPECT_EQ(IntDiv(7, 2), 3);
+    EXPECT_EQ(IntDiv(-7, 2), -3);
+    EXPECT_EQ(IntDiv(7.5, 2), 4);    // 8 \ 2
+    EXPECT_EQ(IntDiv(6.5, 2.5), 3);  // 6 \ 2
+    EXPECT_EQ(IntDiv(5, 0.4, &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(IntMod(-7, 3), -1);
+    EXPECT_EQ(IntMod(86399, 3600), 86399 % 3600);
+
+    const struct {
+        double v;
+        int d;
+        const char* out;
+    } fixed[] = {{3.14159, 2, "3.14"}, {12, 1, "12.0"}, {7.6, 0, "8"}, {2.5, 0, "2"}, {3.5, 0, "4"},
+                 {0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {-0.4, 0, "0"}, {-1.25, 1, "-1.2"},
+                 {1234567.891, -1, "1234568"}, {NAN, 2, "0"}};
+    for (const auto& c : fixed)
+        EXPECT_EQ(FormatFixed(c.v, c.d), QString::fromLatin1(c.out)) << c.v << "/" << c.d;
+
+    EXPECT_EQ(SafeDivide(1, 4), 0.25f);
+    EXPECT_EQ(SafeDivide(1, 0), 0.0f);
+    EXPECT_EQ(SafeDivide(3e38f, 1e-10f), 0.0f);
+    EXPECT_EQ(FormatCode6(42), QStringLiteral("000042"));
+    EXPECT_EQ(FormatCode6(1234567), QStringLiteral("1234567"));
+    EXPECT_EQ(FormatCode6(9999999), QStringLiteral("9999999"));
+    EXPECT_EQ(FormatCode6(-42), QStringLiteral("-000042"));
+    EXPECT_EQ(IsBitOn(1073741824, 30), 1);
+    EXPECT_EQ(IsBitOn(-1, 31), 0);
+    EXPECT_EQ(IsBitOn(5, 1), 0);
+    EXPECT_EQ(IsBitOn(5, -1), 0);
+}
+
+TEST(ConvertDates, SerialsAndDateArithmetic)
+{
+    EXPECT_DOUBLE_EQ(DateToSerial(dt(1899, 12, 30)), 0);
+    EXPECT_DOUBLE_EQ(DateToSerial(dt(1900, 1, 1, 12)), 2.5);
+    EXPECT_DOUBLE_EQ(DateToSerial(dt(1899, 12, 29, 6)), -1.25);
+    EXPECT_DOUBLE_EQ(DateToSerial(dt(2024, 2, 29)), 45351);
+    for (const QDateTime& v : {dt(2024, 2, 29, 23, 59, 59), dt(1899, 12, 29, 6), dt(1900, 1, 1, 0, 0, 1)})
+        EXPECT_EQ(SerialToDate(DateToSerial(v)), v) << v.toString().toStdString();
+
+    const struct {
+        int y, m, d;
+        QDate out;
+    } serials[] = {
+        {2024, 13, 1, QDate(2025, 1, 1)}, {2024, 0, 1, QDate(2023, 12, 1)}, {2024, 3, 0, QDate(2024, 2, 29)},
+        {2023, 3, 0, QDate(2023, 2, 28)}, {2024, 1, 32, QDate(2024, 2, 1)}, {2024, -1, 1, QDate(2023, 11, 1)},
+        {24, 1, 1, QDate(2024, 1, 1)},    {99, 1, 1, QDate(1999, 1, 1)},   {2024, 1, -1, QDate(2023, 12, 30)},
+    };
+    for (const auto& c : serials)
+        EXPECT_EQ(DateSerial(c.y, c.m, c.d), c.out) << c.y << "-" << c.m << "-" << c.d;
+    EXPECT_EQ(TimeSerial(25, -1, 61), 25 * 3600 - 60 + 61);
+
+    const QDateTime a = dt(2023, 12, 31, 23, 59, 59);
+    const QDateTime b = dt(2024, 1, 1, 0, 0, 0);
+    const struct {
+        const char* k;
+        qint64 out;
+    } diffs[] = {{"yyyy", 1}, {"q", 1}, {"m", 1}, {"d", 1}, {"h", 1}, {"n", 1}, {"s", 1}, {"w", 0}, {"ww", 0}, {"x", 0}};
+    for (const auto& c : diffs)
+        EXPECT_EQ(DateDiff(QString::fromLatin1(c.k), a, b), c.out) << c.k;
+    EXPECT_EQ(DateDiff(QStringLiteral("n"), b, a), -1);
+    EXPECT_EQ(DateDiff(QStringLiteral("d"), dt(2024, 3, 1, 23), dt(2024, 3, 2, 1)), 1);
+    EXPECT_EQ(DateDiff(QStringLiteral("ww"), dt(2024, 6, 8), dt(2024, 6, 9)), 1);   // Saturday → Sunday
+    EXPECT_EQ(DateDiff(QStringLiteral("w"), dt(2024, 6, 8), dt(2024, 6, 15)), 1);
+    EXPECT_EQ(DateDiff(QStringLiteral("s"), dt(1899, 12, 29, 23, 59, 59), dt(1899, 12, 30)), 1);
+
+    EXPECT_EQ(DateAdd(QStringLiteral("m"), 1, dt(2024, 1, 31, 8)), dt(2024, 2, 29, 8));
+    EXPECT_EQ(DateAdd(QStringLiteral("yyyy"), 1, dt(2024, 2, 29)), dt(2025, 2, 28));
+    EXPECT_EQ(DateAdd(QStringLiteral("s"), 1, a), b);
+    EXPECT_EQ(DateAdd(QStringLiteral("n"), -1, b), dt(2023, 12, 31, 23, 59));
+    EXPECT_EQ(DateAdd(QStringLiteral("d"), 366, dt(2024, 1, 1)), dt(2025, 1, 1));
+
+    EXPECT_EQ(FormatDateTimeText(dt(2024, 1, 2, 3, 4, 5)), QStringLiteral("2024/01/02 03:04:05"));
+    EXPECT_EQ(FormatDateText(QDate(2024, 1, 2)), QStringLiteral("2024/01/02"));
+    EXPECT_EQ(ParseDateTimeText(QStringLiteral("12:34:56")), dt(1899, 12, 30, 12, 34, 56));
+    EXPECT_FALSE(ParseDateTimeText(QStringLiteral("2024/01/02 25:00:00")));
+}
+
+TEST(ConvertTimes, ClockTextsAndSpans)
+{
+    const struct {
+        qint64 s;
+        const char* out;
+    } hms[] = {{0, "00:00:00"}, {59, "00:00:59"}, {3599, "00:59:59"}, {3600, "01:00:00"},
+               {360000, "100:00:00"}, {-1, "00:00:00"}, {-5, "00:00:00"}};
+    for (const auto& c : hms)
+        EXPECT_EQ(SecToHms(c.s), QString::fromLatin1(c.out)) << c.s;
+
+    const struct {
+        const char* in;
+        qint32 out;
+    } back[] = {{"12:34:56", 45296}, {"100:00:00", 360000}, {"1:2", 0}, {"abc", 0}, {"x1:00:00", 0}, {" 1:00:30", 3630},
+                {"999999:00:00", 0}};
+    for (const auto& c : back)
+        EXPECT_EQ(HmsToSec(QString::fromLatin1(c.in)), c.out) << c.in;
+
+    EXPECT_EQ(SecondsToHourMin(3725), 1.02f);
+    EXPECT_EQ(SecondsToHourMin(59), 0.0f);
+    EXPECT_EQ(SecondsToHourMin(60), 0.01f);
+    EXPECT_EQ(SecondsToHourMin(-60), 0.0f);
+
+    const int spans[][2] = {{60, 9}, {300, 8}, {600, 7}, {1800, 6}, {3600, 5}, {7200, 4}, {14400, 3}, {28800, 2}, {43200, 1}, {120, 0}};
+    for (const auto& c : spans)
+        EXPECT_EQ(SpanToIndex(c[0]), c[1]) << c[0];
+}
+
+TEST(ConvertBytes, LittleEndianReaders)
+{
+    const QByteArray ff("\xFF\xFF", 2);
+    EXPECT_EQ(GetInt16At(ff, 0, true), 65535);
+    EXPECT_EQ(GetInt16At(ff, 0, false), -1);
+    EXPECT_EQ(GetInt16At(QByteArray("\x01", 1), 0, true), -1);
+    EXPECT_EQ(GetInt16At(ff, 1, true), -1);
+    EXPECT_EQ(GetInt16At(ff, -1, true), -1);
+    EXPECT_EQ(GetInt16At(QByteArray(), 0, true), -1);
+
+    const QByteArray four("\x01\x02\x03\x84", 4);
+    EXPECT_DOUBLE_EQ(GetInt32At(four, 0, true), 0x84030201u);
+    EXPECT_DOUBLE_EQ(GetInt32At(four, 0, false), double(qint32(0x84030201u)));
+    EXPECT_DOUBLE_EQ(GetInt32At(four, 1, true), -1);
+
+    float f = 1.5f;
+    double d = -2.25;
+    QByteArray fb(reinterpret_cast<const char*>(&f), 4), db(reinterpret_cast<const char*>(&d), 8);
+    EXPECT_EQ(GetSingleAt(fb, 0), 1.5f);
+    EXPECT_EQ(GetSingleAt(fb, 1), -1.0f);
+    EXPECT_EQ(GetDoubleAt(QByteArray(1, 'x') + db, 1), -2.25);
+    EXPECT_EQ(GetDoubleAt(db, 1), -1.0);
+}
+
+} // namespace

@@ -15,6 +15,9 @@ Column kinds:
   ts      date and time                  timestamp         / datetime
   bin     sample series                  bytea             / varbinary(max)
   ident   identity key                   integer identity  / int IDENTITY(1,1)
+A kind ending in "!" is NOT NULL with its default.
+A kind ending in "?" has no default: the column stays NULL when an insert leaves it out,
+for columns whose NULL means something to a reader.
 
 Numbers default to 0 and texts to '' so that inserts naming only some columns work;
 dates and series have no default. The stamp columns REC_NewDate and REC_UpDate default
@@ -126,7 +129,7 @@ table("DriversTime", cols("""
       index=[("GeneralID",), ("DriverID", "Date")])
 
 # Roll calls.
-table("TenkoMst", cols("TenkoID int, SeqNo int, Dispdata str200, CheckAlc int") + STAMPS,
+table("TenkoMst", cols("TenkoID int, SeqNo int, Dispdata str200, CheckAlc int?") + STAMPS,
       index=[("TenkoID", "SeqNo")])
 table("TenkoLog", [("TenkoLogID", "ident")] + cols("""
     GeneralID int, RCDate ts, TruckID int, DriverID int, EventSeqNo int, ReverseFlg int,
@@ -182,31 +185,41 @@ table("Rank", [("ID", "int")]
 
 # ---------------------------------------------------------------- masters
 
+# Only Trucks may have a column named Type: queries joining it to trips name Type unqualified.
 table("Trucks", cols("""
     ID int, TruckNo int, RegNumber str50, ClassID int, BelongID int, DriverID int,
-    H_RES_01 str32, DepreciationRate float, Type int""") + STAMPS,
-      pk=["ID"], index=[("TruckNo",)])
-table("Drivers", cols("ID int, Name str50, BelongID int, QUIVeID str50, QUIVePW str50") + STAMPS,
-      pk=["ID"], index=[("BelongID",)])
+    H_RES_01 str32, DepreciationRate float, Type int, Model str50, Vendor str50, H_TON int,
+    TemplatePath str255, DisusedDate ts""") + STAMPS,
+      pk=["ID"], index=[("TruckNo",), ("DriverID",)])
+# The QUIVe columns are used on the administrator row (ID -1) only.
+table("Drivers", cols("""ID int, Name str50, BelongID int, QUIVeID str50, QUIVePW str50,
+    QUIVeClass int""") + STAMPS, pk=["ID"], index=[("BelongID",)])
 table("Belongs", cols("ID int, Name str50") + STAMPS, pk=["ID"])
 table("Class", cols("ID int, Name str50") + STAMPS, pk=["ID"])
+# H_USR_01 stays NULL for a place without temporary-stop groups: the stop-place list tests
+# IS NULL. The further H_ columns are free texts (the point-file import writes '' into them).
 table("Places", cols("""
-    ID int, Name str50, Kana str50, H_ADDR str90, Latitude str32, Longitude str32,
-    H_USR_01 str64""") + STAMPS, pk=["ID"])
+    DID int, CID int, EID int, ID int, Name str50, Kana str50, RegName str50, Latitude str32,
+    Longitude str32, H_ADDR str90, BelongID str16, H_Toku str50, T_Toku str50, H_PST_COD str16,
+    H_TEL_NO str32, H_FAX_NO str32, H_RES_02 str50, H_STM_DOK str16, H_ETM_DOK str16,
+    H_TM_DNG_MO str16, H_STM_DNG_1 str16, H_ETM_DNG_1 str16, H_TON str16, H_TON_MOD str16,
+    H_CTP_ID_1 str16, H_USR_01 str64?, H_USR_02 str64, H_WTIME_A str16, H_WTIME_B str16,
+    H_RES_11 str50, H_RES_12 str50, H_CEN_MODE str16, H_CEN_WTIME str16, REC_ViewNo str16""")
+      + STAMPS, pk=["ID"])
 table("OptionName", cols("""VehicleID int, Opt1Name str50, Opt2Name str50, Opt3Name str50,
-    Opt4Name str50, Opt5Name str50, Opt6Name str50""") + STAMPS, index=[("VehicleID",)])
+    Opt4Name str50, Opt5Name str50, Opt6Name str50"""), index=[("VehicleID",)])
 table("JL_Ratio", cols("DriverID int, RatioCode int, Ratio1 int, Ratio2 int, Nittou int") + STAMPS,
       index=[("DriverID",)])
 
 # ---------------------------------------------------------------- one-row settings
 
 # The speed-change limit is "Limit" on SQL Server; PostgreSQL reserves that word.
-table("Preference", cols("""ID int, DeadZone int, SpeedLimit int, UnitTime int, IdleStart int,
-    EcoLimit int, WaveLikeLimitHigh int""") + STAMPS, ms_name={"SpeedLimit": "Limit"})
-table("GpsPreference", cols("""ID int, RegFormat str16, OverSpeed int, OverTime int,
-    IdlingSpeed int, IdlingTime int, AccSpeed int, AccTime int, DecSpeed int,
-    DecTime int""") + STAMPS)
-table("Company", cols("ID int, EID int, BID int, SID int") + STAMPS)
+table("Preference", cols("""DeadZone int, SpeedLimit int, UnitTime int, IdleStart int,
+    EcoLimit int, WaveLikeLimitHigh int, WaveLikeLimitLow int"""), ms_name={"SpeedLimit": "Limit"})
+table("GpsPreference", cols("""RegFormat str16, OverSpeed int, OverTime int,
+    IdlingSpeed int, IdlingTime int, AccSpeed int, AccTime int, DecSpeed int, DecTime int"""))
+# Exactly these four columns in this order: the company code is written by a positional insert.
+table("Company", cols("ID int, EID int, BID int!, SID int!"))
 
 # ---------------------------------------------------------------- office, cost and calendars
 
@@ -241,7 +254,8 @@ table("DrvCalendar", CALENDAR, index=[("ID", "Years")])
 # Each holds at most one row per trip, entered by hand.
 table("DeliveryResults", cols("GeneralID int, DeliveryInstNo str20, MeterDep str16, MeterRet str16")
       + STAMPS, index=[("GeneralID",)])
-table("HighwayDistance", cols("GeneralID int, DistHigh float") + STAMPS, index=[("GeneralID",)])
+# Texts: the entry form writes what was typed, '' when the box is blank.
+table("HighwayDistance", cols("GeneralID int, DistHigh str16") + STAMPS, index=[("GeneralID",)])
 table("ConsumpFuel", cols("GeneralID int, AccFlow float, AccFlowIdleHour float, AccFlowWhileIdle float")
       + STAMPS, index=[("GeneralID",)])
 table("SupplyFuel", cols("GeneralID int, MeterStart float, MeterEnd float, SupplyFuel float")
@@ -250,12 +264,21 @@ table("SupplyFuel", cols("GeneralID int, MeterStart float, MeterEnd float, Suppl
 # Delivery entries registered ahead of the trip; the import links them by vehicle and dates.
 table("EntrysNew", cols("GeneralID int, VehicleID int, OtherTruck int, HatuDate ts, TyakuDate ts")
       + STAMPS, index=[("VehicleID", "GeneralID"), ("GeneralID",)])
+# Office acceptance marks: a trip with a mark of 1 may not be deleted.
+table("QEVU_GeneralCheck", cols("GeneralID int, Check1 int?, Check2 int?") + STAMPS,
+      index=[("GeneralID",)])
+table("QEVU_TenkoLog", cols("TenkoLogID int, GeneralID int") + STAMPS, index=[("GeneralID",)])
 table("Mi_EventOpt", cols("GeneralID int") + STAMPS, index=[("GeneralID",)])
 table("Mi_NinushiMst", cols("ID int, Name str50") + STAMPS)
 
 # ---------------------------------------------------------------- seeded rows
 
-row("Rank", {"ID": 1, "DefaultCriterionID": "MODEL_GPS"})
+RANK_ROW = {"ID": 1}
+for item in RANK_ITEMS:
+    RANK_ROW.update({item + "ExPoint": 0.9, item + "APoint": 0.8, item + "BPoint": 0.7,
+                     item + "CPoint": 0.6})
+RANK_ROW["DefaultCriterionID"] = "MODEL_GPS"
+row("Rank", RANK_ROW)
 # The default template: the business-motorcycle template's figures for trucks, idling counted.
 MODEL_GPS = {"CriterionID": "MODEL_GPS", "IdlCut": 0}
 for band in ("Wave20", "Wave40", "Wave60", "Wave80", "Wave"):
@@ -267,10 +290,11 @@ MODEL_GPS.update({"AcDeValue0": 10, "AcDeValue100": 1, "AcDeDistValue0": 100,
                   "SpdHi0": 1, "SpdHi10": 1, "SpdHi20": 1})
 row("Criterion", MODEL_GPS)
 # The maintenance administrator: the row the logon compares against (ID -1, hidden from lists).
-row("Drivers", {"ID": -1, "Name": "管理者", "BelongID": 0, "QUIVeID": "qelto", "QUIVePW": "qelto"})
-row("Preference", {"ID": 1, "DeadZone": 15, "SpeedLimit": 20, "UnitTime": 2, "IdleStart": 5,
-                   "EcoLimit": 15, "WaveLikeLimitHigh": 1})
-row("GpsPreference", {"ID": 1, "RegFormat": "6103F", "OverSpeed": 100, "OverTime": 1,
+row("Drivers", {"ID": -1, "Name": "qelto", "BelongID": 0, "QUIVeID": "qelto", "QUIVePW": "qelto",
+                "QUIVeClass": 2})
+row("Preference", {"DeadZone": 15, "SpeedLimit": 20, "UnitTime": 2, "IdleStart": 5,
+                   "EcoLimit": 15, "WaveLikeLimitHigh": 1, "WaveLikeLimitLow": 0})
+row("GpsPreference", {"RegFormat": "6103F", "OverSpeed": 100, "OverTime": 1,
                       "IdlingSpeed": 3, "IdlingTime": 300, "AccSpeed": 20, "AccTime": 2,
                       "DecSpeed": 20, "DecTime": 2})
 row("Company", {"ID": 0, "EID": 0, "BID": 0, "SID": 0})
@@ -278,7 +302,8 @@ row("Company", {"ID": 0, "EID": 0, "BID": 0, "SID": 0})
 
 # ---------------------------------------------------------------- writers
 
-def pg_type(kind, identity_seq=None):
+def pg_type(kind):
+    kind = kind.rstrip("?!")
     m = re.fullmatch(r"str(\d+)", kind)
     if m:
         return "varchar(%s)" % m.group(1)
@@ -287,6 +312,7 @@ def pg_type(kind, identity_seq=None):
 
 
 def ms_type(kind):
+    kind = kind.rstrip("?!")
     m = re.fullmatch(r"str(\d+)", kind)
     if m:
         return "nvarchar(%s)" % m.group(1)
@@ -296,8 +322,13 @@ def ms_type(kind):
 
 
 def default(name, kind, now):
+    if kind.endswith("?"):
+        return ""
+    if kind.endswith("!"):
+        return default(name, kind[:-1], now) + " NOT NULL"
     if name.upper() in ("REC_NEWDATE", "REC_UPDATE"):
         return " DEFAULT " + now
+    kind = kind.rstrip("?!")
     if kind in ("int", "bigint", "real", "float"):
         return " DEFAULT 0"
     if kind == "dur":
@@ -313,8 +344,10 @@ def check(tables):
         for c, k in columns:
             assert c.lower() not in seen, (name, c)
             seen.add(c.lower())
-    crit = [t for t in tables if t[0] == "Criterion"][0]
-    assert len(crit[1]) == 88, len(crit[1])
+    # Tables written by positional inserts keep their exact width.
+    width = {t[0]: len(t[1]) for t in tables}
+    assert width["Criterion"] == 88, width["Criterion"]
+    assert width["Company"] == 4, width["Company"]
 
 
 def literal(v):

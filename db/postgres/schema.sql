@@ -293,7 +293,7 @@ CREATE TABLE TenkoMst (
   TenkoID integer DEFAULT 0,
   SeqNo integer DEFAULT 0,
   Dispdata varchar(200) DEFAULT '',
-  CheckAlc integer DEFAULT 0,
+  CheckAlc integer,
   REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_DelFlag integer DEFAULT 0
@@ -675,12 +675,18 @@ CREATE TABLE Trucks (
   H_RES_01 varchar(32) DEFAULT '',
   DepreciationRate double precision DEFAULT 0,
   Type integer DEFAULT 0,
+  Model varchar(50) DEFAULT '',
+  Vendor varchar(50) DEFAULT '',
+  H_TON integer DEFAULT 0,
+  TemplatePath varchar(255) DEFAULT '',
+  DisusedDate timestamp,
   REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_DelFlag integer DEFAULT 0,
   PRIMARY KEY (ID)
 );
 CREATE INDEX ix_trucks_truckno ON Trucks (TruckNo);
+CREATE INDEX ix_trucks_driverid ON Trucks (DriverID);
 
 CREATE TABLE Drivers (
   ID integer,
@@ -688,6 +694,7 @@ CREATE TABLE Drivers (
   BelongID integer DEFAULT 0,
   QUIVeID varchar(50) DEFAULT '',
   QUIVePW varchar(50) DEFAULT '',
+  QUIVeClass integer DEFAULT 0,
   REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_DelFlag integer DEFAULT 0,
@@ -714,13 +721,40 @@ CREATE TABLE Class (
 );
 
 CREATE TABLE Places (
+  DID integer DEFAULT 0,
+  CID integer DEFAULT 0,
+  EID integer DEFAULT 0,
   ID integer,
   Name varchar(50) DEFAULT '',
   Kana varchar(50) DEFAULT '',
-  H_ADDR varchar(90) DEFAULT '',
+  RegName varchar(50) DEFAULT '',
   Latitude varchar(32) DEFAULT '',
   Longitude varchar(32) DEFAULT '',
-  H_USR_01 varchar(64) DEFAULT '',
+  H_ADDR varchar(90) DEFAULT '',
+  BelongID varchar(16) DEFAULT '',
+  H_Toku varchar(50) DEFAULT '',
+  T_Toku varchar(50) DEFAULT '',
+  H_PST_COD varchar(16) DEFAULT '',
+  H_TEL_NO varchar(32) DEFAULT '',
+  H_FAX_NO varchar(32) DEFAULT '',
+  H_RES_02 varchar(50) DEFAULT '',
+  H_STM_DOK varchar(16) DEFAULT '',
+  H_ETM_DOK varchar(16) DEFAULT '',
+  H_TM_DNG_MO varchar(16) DEFAULT '',
+  H_STM_DNG_1 varchar(16) DEFAULT '',
+  H_ETM_DNG_1 varchar(16) DEFAULT '',
+  H_TON varchar(16) DEFAULT '',
+  H_TON_MOD varchar(16) DEFAULT '',
+  H_CTP_ID_1 varchar(16) DEFAULT '',
+  H_USR_01 varchar(64),
+  H_USR_02 varchar(64) DEFAULT '',
+  H_WTIME_A varchar(16) DEFAULT '',
+  H_WTIME_B varchar(16) DEFAULT '',
+  H_RES_11 varchar(50) DEFAULT '',
+  H_RES_12 varchar(50) DEFAULT '',
+  H_CEN_MODE varchar(16) DEFAULT '',
+  H_CEN_WTIME varchar(16) DEFAULT '',
+  REC_ViewNo varchar(16) DEFAULT '',
   REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_DelFlag integer DEFAULT 0,
@@ -734,10 +768,7 @@ CREATE TABLE OptionName (
   Opt3Name varchar(50) DEFAULT '',
   Opt4Name varchar(50) DEFAULT '',
   Opt5Name varchar(50) DEFAULT '',
-  Opt6Name varchar(50) DEFAULT '',
-  REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
-  REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
-  REC_DelFlag integer DEFAULT 0
+  Opt6Name varchar(50) DEFAULT ''
 );
 CREATE INDEX ix_optionname_vehicleid ON OptionName (VehicleID);
 
@@ -754,20 +785,16 @@ CREATE TABLE JL_Ratio (
 CREATE INDEX ix_jl_ratio_driverid ON JL_Ratio (DriverID);
 
 CREATE TABLE Preference (
-  ID integer DEFAULT 0,
   DeadZone integer DEFAULT 0,
   SpeedLimit integer DEFAULT 0,
   UnitTime integer DEFAULT 0,
   IdleStart integer DEFAULT 0,
   EcoLimit integer DEFAULT 0,
   WaveLikeLimitHigh integer DEFAULT 0,
-  REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
-  REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
-  REC_DelFlag integer DEFAULT 0
+  WaveLikeLimitLow integer DEFAULT 0
 );
 
 CREATE TABLE GpsPreference (
-  ID integer DEFAULT 0,
   RegFormat varchar(16) DEFAULT '',
   OverSpeed integer DEFAULT 0,
   OverTime integer DEFAULT 0,
@@ -776,20 +803,14 @@ CREATE TABLE GpsPreference (
   AccSpeed integer DEFAULT 0,
   AccTime integer DEFAULT 0,
   DecSpeed integer DEFAULT 0,
-  DecTime integer DEFAULT 0,
-  REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
-  REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
-  REC_DelFlag integer DEFAULT 0
+  DecTime integer DEFAULT 0
 );
 
 CREATE TABLE Company (
   ID integer DEFAULT 0,
   EID integer DEFAULT 0,
-  BID integer DEFAULT 0,
-  SID integer DEFAULT 0,
-  REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
-  REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
-  REC_DelFlag integer DEFAULT 0
+  BID integer DEFAULT 0 NOT NULL,
+  SID integer DEFAULT 0 NOT NULL
 );
 
 CREATE TABLE TruckExpDetails (
@@ -1150,7 +1171,7 @@ CREATE INDEX ix_deliveryresults_generalid ON DeliveryResults (GeneralID);
 
 CREATE TABLE HighwayDistance (
   GeneralID integer DEFAULT 0,
-  DistHigh double precision DEFAULT 0,
+  DistHigh varchar(16) DEFAULT '',
   REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_DelFlag integer DEFAULT 0
@@ -1192,6 +1213,25 @@ CREATE TABLE EntrysNew (
 CREATE INDEX ix_entrysnew_vehicleid_generalid ON EntrysNew (VehicleID, GeneralID);
 CREATE INDEX ix_entrysnew_generalid ON EntrysNew (GeneralID);
 
+CREATE TABLE QEVU_GeneralCheck (
+  GeneralID integer DEFAULT 0,
+  Check1 integer,
+  Check2 integer,
+  REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
+  REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
+  REC_DelFlag integer DEFAULT 0
+);
+CREATE INDEX ix_qevu_generalcheck_generalid ON QEVU_GeneralCheck (GeneralID);
+
+CREATE TABLE QEVU_TenkoLog (
+  TenkoLogID integer DEFAULT 0,
+  GeneralID integer DEFAULT 0,
+  REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
+  REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
+  REC_DelFlag integer DEFAULT 0
+);
+CREATE INDEX ix_qevu_tenkolog_generalid ON QEVU_TenkoLog (GeneralID);
+
 CREATE TABLE Mi_EventOpt (
   GeneralID integer DEFAULT 0,
   REC_NewDate timestamp DEFAULT CURRENT_TIMESTAMP,
@@ -1209,11 +1249,11 @@ CREATE TABLE Mi_NinushiMst (
 );
 
 -- Rows the programs expect to find.
-INSERT INTO Rank (ID, DefaultCriterionID) VALUES (1, 'MODEL_GPS');
+INSERT INTO Rank (ID, Wave20ExPoint, Wave20APoint, Wave20BPoint, Wave20CPoint, Wave40ExPoint, Wave40APoint, Wave40BPoint, Wave40CPoint, Wave60ExPoint, Wave60APoint, Wave60BPoint, Wave60CPoint, Wave80ExPoint, Wave80APoint, Wave80BPoint, Wave80CPoint, WaveExPoint, WaveAPoint, WaveBPoint, WaveCPoint, AcDeExPoint, AcDeAPoint, AcDeBPoint, AcDeCPoint, SpdLoExPoint, SpdLoAPoint, SpdLoBPoint, SpdLoCPoint, IdlExPoint, IdlAPoint, IdlBPoint, IdlCPoint, TotalExPoint, TotalAPoint, TotalBPoint, TotalCPoint, RevPkExPoint, RevPkAPoint, RevPkBPoint, RevPkCPoint, DefaultCriterionID) VALUES (1, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 'MODEL_GPS');
 INSERT INTO Criterion (CriterionID, IdlCut, Wave20Value0, Wave20Value100, Wave40Value0, Wave40Value100, Wave60Value0, Wave60Value100, Wave80Value0, Wave80Value100, WaveValue0, WaveValue100, AcDeValue0, AcDeValue100, AcDeDistValue0, AcDeDistValue100, IdlValue0, IdlValue100, SpdLo0, SpdLo10, SpdLo20, SpdLo30, SpdHi0, SpdHi10, SpdHi20) VALUES ('MODEL_GPS', 0, 25, 10, 25, 10, 25, 10, 25, 10, 25, 10, 10, 1, 100, 100, 40, 5, 1, 1, 1, 0.1514286, 1, 1, 1);
-INSERT INTO Drivers (ID, Name, BelongID, QUIVeID, QUIVePW) VALUES (-1, '管理者', 0, 'qelto', 'qelto');
-INSERT INTO Preference (ID, DeadZone, SpeedLimit, UnitTime, IdleStart, EcoLimit, WaveLikeLimitHigh) VALUES (1, 15, 20, 2, 5, 15, 1);
-INSERT INTO GpsPreference (ID, RegFormat, OverSpeed, OverTime, IdlingSpeed, IdlingTime, AccSpeed, AccTime, DecSpeed, DecTime) VALUES (1, '6103F', 100, 1, 3, 300, 20, 2, 20, 2);
+INSERT INTO Drivers (ID, Name, BelongID, QUIVeID, QUIVePW, QUIVeClass) VALUES (-1, 'qelto', 0, 'qelto', 'qelto', 2);
+INSERT INTO Preference (DeadZone, SpeedLimit, UnitTime, IdleStart, EcoLimit, WaveLikeLimitHigh, WaveLikeLimitLow) VALUES (15, 20, 2, 5, 15, 1, 0);
+INSERT INTO GpsPreference (RegFormat, OverSpeed, OverTime, IdlingSpeed, IdlingTime, AccSpeed, AccTime, DecSpeed, DecTime) VALUES ('6103F', 100, 1, 3, 300, 20, 2, 20, 2);
 INSERT INTO Company (ID, EID, BID, SID) VALUES (0, 0, 0, 0);
 
 COMMIT;

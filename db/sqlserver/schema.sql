@@ -302,7 +302,7 @@ CREATE TABLE [dbo].[TenkoMst] (
   [TenkoID] int DEFAULT 0,
   [SeqNo] int DEFAULT 0,
   [Dispdata] nvarchar(200) DEFAULT '',
-  [CheckAlc] int DEFAULT 0,
+  [CheckAlc] int,
   [REC_NewDate] datetime DEFAULT GETDATE(),
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0
@@ -694,12 +694,18 @@ CREATE TABLE [dbo].[Trucks] (
   [H_RES_01] nvarchar(32) DEFAULT '',
   [DepreciationRate] float DEFAULT 0,
   [Type] int DEFAULT 0,
+  [Model] nvarchar(50) DEFAULT '',
+  [Vendor] nvarchar(50) DEFAULT '',
+  [H_TON] int DEFAULT 0,
+  [TemplatePath] nvarchar(255) DEFAULT '',
+  [DisusedDate] datetime,
   [REC_NewDate] datetime DEFAULT GETDATE(),
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0,
   CONSTRAINT [PK_Trucks] PRIMARY KEY ([ID])
 );
 CREATE INDEX [IX_Trucks_TruckNo] ON [dbo].[Trucks] ([TruckNo]);
+CREATE INDEX [IX_Trucks_DriverID] ON [dbo].[Trucks] ([DriverID]);
 GO
 
 CREATE TABLE [dbo].[Drivers] (
@@ -708,6 +714,7 @@ CREATE TABLE [dbo].[Drivers] (
   [BelongID] int DEFAULT 0,
   [QUIVeID] nvarchar(50) DEFAULT '',
   [QUIVePW] nvarchar(50) DEFAULT '',
+  [QUIVeClass] int DEFAULT 0,
   [REC_NewDate] datetime DEFAULT GETDATE(),
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0,
@@ -737,13 +744,40 @@ CREATE TABLE [dbo].[Class] (
 GO
 
 CREATE TABLE [dbo].[Places] (
+  [DID] int DEFAULT 0,
+  [CID] int DEFAULT 0,
+  [EID] int DEFAULT 0,
   [ID] int NOT NULL,
   [Name] nvarchar(50) DEFAULT '',
   [Kana] nvarchar(50) DEFAULT '',
-  [H_ADDR] nvarchar(90) DEFAULT '',
+  [RegName] nvarchar(50) DEFAULT '',
   [Latitude] nvarchar(32) DEFAULT '',
   [Longitude] nvarchar(32) DEFAULT '',
-  [H_USR_01] nvarchar(64) DEFAULT '',
+  [H_ADDR] nvarchar(90) DEFAULT '',
+  [BelongID] nvarchar(16) DEFAULT '',
+  [H_Toku] nvarchar(50) DEFAULT '',
+  [T_Toku] nvarchar(50) DEFAULT '',
+  [H_PST_COD] nvarchar(16) DEFAULT '',
+  [H_TEL_NO] nvarchar(32) DEFAULT '',
+  [H_FAX_NO] nvarchar(32) DEFAULT '',
+  [H_RES_02] nvarchar(50) DEFAULT '',
+  [H_STM_DOK] nvarchar(16) DEFAULT '',
+  [H_ETM_DOK] nvarchar(16) DEFAULT '',
+  [H_TM_DNG_MO] nvarchar(16) DEFAULT '',
+  [H_STM_DNG_1] nvarchar(16) DEFAULT '',
+  [H_ETM_DNG_1] nvarchar(16) DEFAULT '',
+  [H_TON] nvarchar(16) DEFAULT '',
+  [H_TON_MOD] nvarchar(16) DEFAULT '',
+  [H_CTP_ID_1] nvarchar(16) DEFAULT '',
+  [H_USR_01] nvarchar(64),
+  [H_USR_02] nvarchar(64) DEFAULT '',
+  [H_WTIME_A] nvarchar(16) DEFAULT '',
+  [H_WTIME_B] nvarchar(16) DEFAULT '',
+  [H_RES_11] nvarchar(50) DEFAULT '',
+  [H_RES_12] nvarchar(50) DEFAULT '',
+  [H_CEN_MODE] nvarchar(16) DEFAULT '',
+  [H_CEN_WTIME] nvarchar(16) DEFAULT '',
+  [REC_ViewNo] nvarchar(16) DEFAULT '',
   [REC_NewDate] datetime DEFAULT GETDATE(),
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0,
@@ -758,10 +792,7 @@ CREATE TABLE [dbo].[OptionName] (
   [Opt3Name] nvarchar(50) DEFAULT '',
   [Opt4Name] nvarchar(50) DEFAULT '',
   [Opt5Name] nvarchar(50) DEFAULT '',
-  [Opt6Name] nvarchar(50) DEFAULT '',
-  [REC_NewDate] datetime DEFAULT GETDATE(),
-  [REC_UpDate] datetime DEFAULT GETDATE(),
-  [REC_DelFlag] int DEFAULT 0
+  [Opt6Name] nvarchar(50) DEFAULT ''
 );
 CREATE INDEX [IX_OptionName_VehicleID] ON [dbo].[OptionName] ([VehicleID]);
 GO
@@ -780,21 +811,17 @@ CREATE INDEX [IX_JL_Ratio_DriverID] ON [dbo].[JL_Ratio] ([DriverID]);
 GO
 
 CREATE TABLE [dbo].[Preference] (
-  [ID] int DEFAULT 0,
   [DeadZone] int DEFAULT 0,
   [Limit] int DEFAULT 0,
   [UnitTime] int DEFAULT 0,
   [IdleStart] int DEFAULT 0,
   [EcoLimit] int DEFAULT 0,
   [WaveLikeLimitHigh] int DEFAULT 0,
-  [REC_NewDate] datetime DEFAULT GETDATE(),
-  [REC_UpDate] datetime DEFAULT GETDATE(),
-  [REC_DelFlag] int DEFAULT 0
+  [WaveLikeLimitLow] int DEFAULT 0
 );
 GO
 
 CREATE TABLE [dbo].[GpsPreference] (
-  [ID] int DEFAULT 0,
   [RegFormat] nvarchar(16) DEFAULT '',
   [OverSpeed] int DEFAULT 0,
   [OverTime] int DEFAULT 0,
@@ -803,21 +830,15 @@ CREATE TABLE [dbo].[GpsPreference] (
   [AccSpeed] int DEFAULT 0,
   [AccTime] int DEFAULT 0,
   [DecSpeed] int DEFAULT 0,
-  [DecTime] int DEFAULT 0,
-  [REC_NewDate] datetime DEFAULT GETDATE(),
-  [REC_UpDate] datetime DEFAULT GETDATE(),
-  [REC_DelFlag] int DEFAULT 0
+  [DecTime] int DEFAULT 0
 );
 GO
 
 CREATE TABLE [dbo].[Company] (
   [ID] int DEFAULT 0,
   [EID] int DEFAULT 0,
-  [BID] int DEFAULT 0,
-  [SID] int DEFAULT 0,
-  [REC_NewDate] datetime DEFAULT GETDATE(),
-  [REC_UpDate] datetime DEFAULT GETDATE(),
-  [REC_DelFlag] int DEFAULT 0
+  [BID] int DEFAULT 0 NOT NULL,
+  [SID] int DEFAULT 0 NOT NULL
 );
 GO
 
@@ -1188,7 +1209,7 @@ GO
 
 CREATE TABLE [dbo].[HighwayDistance] (
   [GeneralID] int DEFAULT 0,
-  [DistHigh] float DEFAULT 0,
+  [DistHigh] nvarchar(16) DEFAULT '',
   [REC_NewDate] datetime DEFAULT GETDATE(),
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0
@@ -1234,6 +1255,27 @@ CREATE INDEX [IX_EntrysNew_VehicleID_GeneralID] ON [dbo].[EntrysNew] ([VehicleID
 CREATE INDEX [IX_EntrysNew_GeneralID] ON [dbo].[EntrysNew] ([GeneralID]);
 GO
 
+CREATE TABLE [dbo].[QEVU_GeneralCheck] (
+  [GeneralID] int DEFAULT 0,
+  [Check1] int,
+  [Check2] int,
+  [REC_NewDate] datetime DEFAULT GETDATE(),
+  [REC_UpDate] datetime DEFAULT GETDATE(),
+  [REC_DelFlag] int DEFAULT 0
+);
+CREATE INDEX [IX_QEVU_GeneralCheck_GeneralID] ON [dbo].[QEVU_GeneralCheck] ([GeneralID]);
+GO
+
+CREATE TABLE [dbo].[QEVU_TenkoLog] (
+  [TenkoLogID] int DEFAULT 0,
+  [GeneralID] int DEFAULT 0,
+  [REC_NewDate] datetime DEFAULT GETDATE(),
+  [REC_UpDate] datetime DEFAULT GETDATE(),
+  [REC_DelFlag] int DEFAULT 0
+);
+CREATE INDEX [IX_QEVU_TenkoLog_GeneralID] ON [dbo].[QEVU_TenkoLog] ([GeneralID]);
+GO
+
 CREATE TABLE [dbo].[Mi_EventOpt] (
   [GeneralID] int DEFAULT 0,
   [REC_NewDate] datetime DEFAULT GETDATE(),
@@ -1253,10 +1295,10 @@ CREATE TABLE [dbo].[Mi_NinushiMst] (
 GO
 
 -- Rows the programs expect to find.
-INSERT INTO [dbo].[Rank] ([ID], [DefaultCriterionID]) VALUES (1, N'MODEL_GPS');
+INSERT INTO [dbo].[Rank] ([ID], [Wave20ExPoint], [Wave20APoint], [Wave20BPoint], [Wave20CPoint], [Wave40ExPoint], [Wave40APoint], [Wave40BPoint], [Wave40CPoint], [Wave60ExPoint], [Wave60APoint], [Wave60BPoint], [Wave60CPoint], [Wave80ExPoint], [Wave80APoint], [Wave80BPoint], [Wave80CPoint], [WaveExPoint], [WaveAPoint], [WaveBPoint], [WaveCPoint], [AcDeExPoint], [AcDeAPoint], [AcDeBPoint], [AcDeCPoint], [SpdLoExPoint], [SpdLoAPoint], [SpdLoBPoint], [SpdLoCPoint], [IdlExPoint], [IdlAPoint], [IdlBPoint], [IdlCPoint], [TotalExPoint], [TotalAPoint], [TotalBPoint], [TotalCPoint], [RevPkExPoint], [RevPkAPoint], [RevPkBPoint], [RevPkCPoint], [DefaultCriterionID]) VALUES (1, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, 0.9, 0.8, 0.7, 0.6, N'MODEL_GPS');
 INSERT INTO [dbo].[Criterion] ([CriterionID], [IdlCut], [Wave20Value0], [Wave20Value100], [Wave40Value0], [Wave40Value100], [Wave60Value0], [Wave60Value100], [Wave80Value0], [Wave80Value100], [WaveValue0], [WaveValue100], [AcDeValue0], [AcDeValue100], [AcDeDistValue0], [AcDeDistValue100], [IdlValue0], [IdlValue100], [SpdLo0], [SpdLo10], [SpdLo20], [SpdLo30], [SpdHi0], [SpdHi10], [SpdHi20]) VALUES (N'MODEL_GPS', 0, 25, 10, 25, 10, 25, 10, 25, 10, 25, 10, 10, 1, 100, 100, 40, 5, 1, 1, 1, 0.1514286, 1, 1, 1);
-INSERT INTO [dbo].[Drivers] ([ID], [Name], [BelongID], [QUIVeID], [QUIVePW]) VALUES (-1, N'管理者', 0, N'qelto', N'qelto');
-INSERT INTO [dbo].[Preference] ([ID], [DeadZone], [Limit], [UnitTime], [IdleStart], [EcoLimit], [WaveLikeLimitHigh]) VALUES (1, 15, 20, 2, 5, 15, 1);
-INSERT INTO [dbo].[GpsPreference] ([ID], [RegFormat], [OverSpeed], [OverTime], [IdlingSpeed], [IdlingTime], [AccSpeed], [AccTime], [DecSpeed], [DecTime]) VALUES (1, N'6103F', 100, 1, 3, 300, 20, 2, 20, 2);
+INSERT INTO [dbo].[Drivers] ([ID], [Name], [BelongID], [QUIVeID], [QUIVePW], [QUIVeClass]) VALUES (-1, N'qelto', 0, N'qelto', N'qelto', 2);
+INSERT INTO [dbo].[Preference] ([DeadZone], [Limit], [UnitTime], [IdleStart], [EcoLimit], [WaveLikeLimitHigh], [WaveLikeLimitLow]) VALUES (15, 20, 2, 5, 15, 1, 0);
+INSERT INTO [dbo].[GpsPreference] ([RegFormat], [OverSpeed], [OverTime], [IdlingSpeed], [IdlingTime], [AccSpeed], [AccTime], [DecSpeed], [DecTime]) VALUES (N'6103F', 100, 1, 3, 300, 20, 2, 20, 2);
 INSERT INTO [dbo].[Company] ([ID], [EID], [BID], [SID]) VALUES (0, 0, 0, 0);
 GO

@@ -71,6 +71,7 @@ TEST_F(SchemaTest, RowsTheProgramsExpectExist)
         {"SELECT COUNT(*) FROM Criterion WHERE CriterionID='MODEL_GPS' AND REC_DelFlag=0", "1"},
         {"SELECT QUIVeID FROM Drivers WHERE ID=-1", "qelto"},
         {"SELECT QUIVePW FROM Drivers WHERE ID=-1", "qelto"},
+        {"SELECT COUNT(*) FROM Drivers WHERE ID>0", "0"},
         {"SELECT COUNT(*) FROM Preference", "1"},
         {"SELECT COUNT(*) FROM GpsPreference", "1"},
         {"SELECT RegFormat FROM GpsPreference", "6103F"},
@@ -89,7 +90,7 @@ TEST_F(SchemaTest, SchemaChecksFindEveryOptionalTableAndColumn)
         "TenkoLog", "TenkoAns", "GSensorAv", "NP_Zisseki", "NP_ZissekiShobun", "Mi_EventOpt",
         "Mi_NinushiMst", "JL_Payment", "AlldataWarn", "WorkingMng", "CriterionHistory", "CriterionG",
         "OpDataSub", "TruckExpDetails", "TruckCost", "TruckCostJisseki", "GeneralCost",
-        "TruckCalendar", "DrvCalendar", "EntrysNew", "JL_Ratio"};
+        "TruckCalendar", "DrvCalendar", "EntrysNew", "JL_Ratio", "QEVU_GeneralCheck", "QEVU_TenkoLog"};
     for (const QString& t : tables)
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE tablename='%1'")
                              .arg(t.toLower())).toInt(), 1) << t.toStdString();
@@ -183,8 +184,9 @@ TEST_F(SchemaTest, RegistrationStatementFormsRun)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Kadou + D3 + MD3 FROM TruckCalendar WHERE ID=7 AND Years='2019/07/01'")).toInt(), 0);
 }
 
-// The business-motorcycle template is inserted by position: the column order must hold.
-TEST_F(SchemaTest, CriterionTakesThePositionalInsert)
+// Two tables are written by inserts without a column list: the business-motorcycle template
+// and the company code. Their column order and width must hold.
+TEST_F(SchemaTest, PositionalInsertsMatchTheColumnOrder)
 {
     run(QStringLiteral(
         "INSERT INTO Criterion VALUES ('MODEL_GPS_BB',0,0,0,0,0,25,10,25,10,25,10,25,10,25,10,10,1,100,100,40,5,1,1,1,1,"
@@ -202,6 +204,15 @@ TEST_F(SchemaTest, CriterionTakesThePositionalInsert)
     EXPECT_DOUBLE_EQ(q.value(6).toDouble(), 100.0);
     EXPECT_DOUBLE_EQ(q.value(7).toDouble(), 5.0);
     EXPECT_EQ(q.value(8).toInt(), 0);
+
+    run(QStringLiteral("TRUNCATE TABLE Company"));
+    run(QStringLiteral("INSERT INTO Company VALUES (12,345678,90,12)"));
+    q = run(QStringLiteral("SELECT ID,EID,BID,SID FROM Company"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 12);
+    EXPECT_EQ(q.value(1).toInt(), 345678);
+    EXPECT_EQ(q.value(2).toInt(), 90);
+    EXPECT_EQ(q.value(3).toInt(), 12);
 }
 
 } // namespace

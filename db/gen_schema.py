@@ -91,7 +91,7 @@ table("General", [("ID", "ident")] + cols("""
     PreSteering float,
     WaveLikeHighCnt real, WaveLikeLowCnt real"""),
       pk=["ID"], ident_seq="general_id_seq",
-      index=[("TruckID", "StartTime"), ("StartTime",)])
+      index=[("TruckID", "StartTime"), ("StartTime",), ("EndTime",)])
 
 table("DriversOfOp", [("ID", "ident")] + cols("GeneralID int, DriverID int, ManualFlag int") + STAMPS,
       pk=["ID"], index=[("GeneralID",), ("DriverID",)])
@@ -99,7 +99,7 @@ table("DriversOfOp", [("ID", "ident")] + cols("GeneralID int, DriverID int, Manu
 table("EventLog", cols("""
     VehicleID int, Date ts, SeqNo int, GeneralID int, EventNo int, Latitude int,
     Longitude int, DriverID int, CurrentDist int, PlaceID int, OperationID int""") + STAMPS,
-      index=[("GeneralID", "SeqNo")])
+      index=[("GeneralID", "SeqNo"), ("EventNo", "Date")])
 
 # One row per calendar day of a trip; the series are packed little-endian samples.
 table("OpData", cols("""
@@ -194,7 +194,7 @@ table("Trucks", cols("""
 # The QUIVe columns are used on the administrator row (ID -1) only.
 table("Drivers", cols("""ID int, Name str50, BelongID int, QUIVeID str50, QUIVePW str50,
     QUIVeClass int""") + STAMPS, pk=["ID"], index=[("BelongID",)])
-table("Belongs", cols("ID int, Name str50") + STAMPS, pk=["ID"])
+table("Belongs", cols("ID int, Name str50, EID int, BID int, SID int") + STAMPS, pk=["ID"])
 table("Class", cols("ID int, Name str50") + STAMPS, pk=["ID"])
 # H_USR_01 stays NULL for a place without temporary-stop groups: the stop-place list tests
 # IS NULL. The further H_ columns are free texts (the point-file import writes '' into them).

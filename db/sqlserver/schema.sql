@@ -74,6 +74,7 @@ CREATE TABLE [dbo].[General] (
 );
 CREATE INDEX [IX_General_TruckID_StartTime] ON [dbo].[General] ([TruckID], [StartTime]);
 CREATE INDEX [IX_General_StartTime] ON [dbo].[General] ([StartTime]);
+CREATE INDEX [IX_General_EndTime] ON [dbo].[General] ([EndTime]);
 GO
 
 CREATE TABLE [dbo].[DriversOfOp] (
@@ -107,6 +108,7 @@ CREATE TABLE [dbo].[EventLog] (
   [REC_DelFlag] int DEFAULT 0
 );
 CREATE INDEX [IX_EventLog_GeneralID_SeqNo] ON [dbo].[EventLog] ([GeneralID], [SeqNo]);
+CREATE INDEX [IX_EventLog_EventNo_Date] ON [dbo].[EventLog] ([EventNo], [Date]);
 GO
 
 CREATE TABLE [dbo].[OpData] (
@@ -726,6 +728,9 @@ GO
 CREATE TABLE [dbo].[Belongs] (
   [ID] int NOT NULL,
   [Name] nvarchar(50) DEFAULT '',
+  [EID] int DEFAULT 0,
+  [BID] int DEFAULT 0,
+  [SID] int DEFAULT 0,
   [REC_NewDate] datetime DEFAULT GETDATE(),
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0,

@@ -1,0 +1,361 @@
+#include "server/calc/CalcData.h"
+
+#include "platform/WaveLib.h"
+#include "server/calc/CalcSupport.h"
+#include "server/readers/ServerConfig.h"
+
+#include <vector>
+
+using calc::at;
+using calc::trapped;
+using calc::ub;
+
+std::vector<PageSeries> DayPageSeries(const ReadRequest& request, int day, const SamplePages& pages) {
+    const OperationDay& op = at(request.Ops, day, "Ops");
+    std::vector<PageSeries> out;
+    if (op.LastPage < op.FirstPage) return out;
+    if (op.FirstPage < 1 || op.LastPage > ub(pages))
+        throw ReaderError(ReaderErr::Subscript, QStringLiteral("Subscript out of range (pages)"));
+    out.reserve(size_t(op.LastPage - op.FirstPage + 1));
+    for (int p = op.FirstPage; p <= op.LastPage; ++p) {
+        const SamplePage& sp = pages[size_t(p)];
+        PageSeries s;
+        s.Start = WallSeconds(sp.RecStart);
+        s.Speed = sp.Speed;
+        s.Revolution = sp.Revolution;
+        s.Direction = sp.Direction;
+        s.AccFlow = sp.AccFlow;
+        s.Latitude = sp.Latitude;
+        s.Longitude = sp.Longitude;
+        s.Expressway = sp.ExpresswayStrip;
+        s.Driver = sp.DriverStrip;
+        s.Pto = sp.PtoStrip;
+        s.Waiting = sp.WaitingStrip;
+        s.Loading = sp.LoadingStrip;
+        s.Unloading = sp.UnloadingStrip;
+        s.LoadUnload = sp.LoadUnloadStrip;
+        out.push_back(s);
+    }
+    return out;
+}
+
+bool CalcData(const ServerConfig& config, ReadRequest& request, SamplePages& pages, EventItems& events,
+              QString& message, const CalcEnvironment& env) {
+    bool failed = false;
+    const bool ok = trapped(request.TruckID, "CalcData", [&] {
+        EventItems dayEvents;
+        for (int d = 0; d < int(request.Ops.size()); ++d) {
+            const OperationDay& op = request.Ops[size_t(d)];
+            if (op.LastPage >= op.FirstPage && (op.FirstPage < 1 || op.LastPage > ub(pages)))
+                throw ReaderError(ReaderErr::Subscript, QStringLiteral("Subscript out of range"));
+            const bool stepsOk = CalcWave(request, d, pages, events) &&
+                                 CalcSpeed(config, request, d, pages) &&
+                                 CalcIdling(config, request, d, pages, events) &&
+                                 CalcRevEx(config, request, d, pages) &&
+                                 CalcAccDec(config, request, d, pages, events) &&
+                                 (!config.UseTemporarilyStop || !env.TemporaryStops ||
+                                  env.TemporaryStops(request, d, pages, events)) &&
+                                 CalcGSensor(request, d, pages);
+            if (!stepsOk) {
+                failed = true;
+                return false;
+            }
+            GetDayEvents(d, events, dayEvents);
+            CalcWorkTime(config, request, d, dayEvents);
+            SummarizePages(request, d, pages, env.GetAddress);
+        }
+        return true;
+    });
+    if (!ok || failed) {
+        message = QStringLiteral("更新処理エラー");
+        return false;
+    }
+    return true;
+}
+
+// ---- Wave calculation and driving events -----------------------------------------------
+
+void AddPeakOfRevDistribution(ReadRequest& request, int day, int revolution) {
+    trapped(request.TruckID, "AddPeakOfRevDistribution", [&] {
+        OperationDay& op = at(request.Ops, day, "Ops");
+        const int rpm = revolution * 14;
+        int bin = 11;
+        for (int k = 0; k <= 10; ++k) {
+            if (rpm < 500 + 200 * k) {
+                bin = k;
+                break;
+            }
+        }
+        calc::addChecked(op.PeakOfRev[size_t(bin)], 1);
+        return true;
+    });
+}
+
+namespace {
+
+void appendDrivingEvent(ReadRequest& request, int day, EventItems& events, int eventNo, const SamplePage& page,
+                        int c, int64_t time, int32_t operationId) {
+    EventItem e;
+    e.DayIndex = day;
+    e.Date = FromWallSeconds(time);
+    e.EventNo = eventNo;
+    const uint8_t driver = at(page.DriverStrip, c, "DriverStrip");
+    e.DriverID = calc::driverAt(request.Drivers, driver);
+    if (request.DataKind >= 100) {
+        e.Latitude = at(page.Latitude, c, "Latitude");
+        e.Longitude = at(page.Longitude, c, "Longitude");
+    }
+    e.OperationID = operationId;
+    events.push_back(e);
+}
+
+}  // namespace
+
+bool CalcWave(ReadRequest& request, int day, SamplePages& pages, EventItems& events) {
+    return trapped(request.TruckID, "CalcWave", [&] {
+        OperationDay& op = at(request.Ops, day, "Ops");
+        const bool gps = request.DataKind >= 100;
+        // 1. The day's traces.
+        int n = 0;
+        for (int p = op.FirstPage; p <= op.LastPage; ++p) n += std::max(0, ub(at(pages, p, "pages").Speed));
+        std::vector<double> S(static_cast<size_t>(n));
+        std::vector<int32_t> R(static_cast<size_t>(n));
+        {
+            size_t k = 0;
+            for (int p = op.FirstPage; p <= op.LastPage; ++p) {
+                const SamplePage& pg = pages[size_t(p)];
+                for (int i = 1; i <= ub(pg.Speed); ++i, ++k) {
+                    S[k] = pg.Speed[size_t(i)];
+                    R[k] = at(pg.Revolution, i, "Revolution");
+                }
+            }
+        }
+        // 2. Peaks of engine speed, and the start and end of driving.
+        const int E = n - 1;
+        int page = op.FirstPage;
+        int c = 0;
+        int state = 0;
+        int resume = 1;
+        for (int j = 1; j <= E; ++j) {
+            if (E >= 3 && j <= E - 2) {
+                if (S[j] > 5 && R[j] > 0 && S[j] > S[j - 1] && R[j] > R[j + 1] && R[j] > R[j - 1]) {
+                    const double r0 = R[j] / S[j];
+                    const double r1 = S[j + 1] > 0 ? R[j + 1] / S[j + 1] : 0.0;
+                    const double r2 = S[j + 2] > 0 ? R[j + 2] / S[j + 2] : 0.0;
+                    const double m = r1 > r2 ? r2 : r1;
+                    if (r0 * 0.9 > m && m > 0) AddPeakOfRevDistribution(request, day, R[j]);
+                }
+            }
+            // The page and sample of S(j - 1).
+            ++c;
+            while (c > ub(pages[size_t(page)].Speed)) {
+                ++page;
+                c = 1;
+            }
+            if (j < resume) continue;
+            resume = j;
+            const SamplePage& pg = pages[size_t(page)];
+            const int64_t stamp = WallSeconds(pg.RecStart) + c - 1;
+            if (S[j - 1] == 0 && S[j] > 0) {
+                if (state != 40) {
+                    state = 40;
+                    appendDrivingEvent(request, day, events, 40, pg, c, stamp, 0);
+                }
+            } else if (S[j - 1] > 0 && S[j] == 0) {
+                int k = -1;
+                bool moved = false;
+                for (int l = j; l <= E; ++l) {
+                    if (S[l] > 0) {
+                        resume = l;
+                        moved = true;
+                        break;
+                    }
+                    ++k;
+                }
+                if (!moved || k >= 300) {
+                    state = 41;
+                    appendDrivingEvent(request, day, events, 41, pg, c, stamp, k);
+                }
+            }
+        }
+        // 3. A day that ends while driving.
+        if (state == 40) {
+            const SamplePage& last = at(pages, op.LastPage, "pages");
+            const int u = ub(last.DriverStrip);
+            appendDrivingEvent(request, day, events, 41, last, u, WallSeconds(op.EndTime) - 1, 1);
+        }
+        R.clear();
+        R.shrink_to_fit();
+
+        // 5. Logger data: the ramp up to the first speed, and the headings.
+        std::vector<int16_t> H;
+        if (gps) {
+            const SamplePage& first = at(pages, op.FirstPage, "pages");
+            const int F = ub(first.Speed) >= 1 ? first.Speed[1] : 0;
+            std::vector<double> S2(static_cast<size_t>(n + F));
+            H.assign(size_t(n + F), int16_t(9999));
+            for (int i = 0; i < F; ++i) S2[size_t(i)] = i;
+            size_t k = size_t(F);
+            for (int p = op.FirstPage; p <= op.LastPage; ++p) {
+                const SamplePage& pg = pages[size_t(p)];
+                for (int i = 1; i <= ub(pg.Speed); ++i, ++k) {
+                    S2[k] = pg.Speed[size_t(i)];
+                    H[k] = at(pg.Direction, i, "Direction");
+                }
+            }
+            S.swap(S2);
+        }
+        // 6. The wave library.
+        const double limits[4] = {20, 40, 60, 80};
+        double dist[5] = {op.Dist0, op.Dist20, op.Dist40, op.Dist60, op.Dist80};
+        const int32_t rc = gps ? CalcWaveExponentialEx20Gps(S.data(), op.Distance / 10.0, op.WaveFactors.data(), dist,
+                                                            int32_t(S.size()), limits, 5, H.data())
+                               : CalcWaveExponentialEx20(S.data(), op.Distance / 10.0, op.WaveFactors.data(), dist,
+                                                         int32_t(S.size()), limits, 5);
+        if (rc != 0) return false;
+        // 7. A band without a valid factor has no distance.
+        if (op.WaveFactors[5] < 0) dist[0] = 0;
+        for (int k = 1; k <= 4; ++k)
+            if (op.WaveFactors[size_t(k)] < 0) dist[k] = 0;
+        op.Dist0 = dist[0];
+        op.Dist20 = dist[1];
+        op.Dist40 = dist[2];
+        op.Dist60 = dist[3];
+        op.Dist80 = dist[4];
+        return true;
+    });
+}
+
+// ---- Speed and engine-speed statistics -------------------------------------------------
+
+void AddSpeedDistribution(ReadRequest& request, int day, int speed, uint8_t expressway, bool spdDist8) {
+    trapped(request.TruckID, "AddSpeedDistribution", [&] {
+        OperationDay& op = at(request.Ops, day, "Ops");
+        const bool high = request.DataKind >= 100 || expressway != 0;
+        const int shift = spdDist8 ? 2 : 0;
+        const int bins = high ? 14 : 10;   // limits 10 .. 140 or 10 .. 100
+        const int base = high ? 11 : 0;
+        int bin = bins;
+        for (int k = 1; k <= bins; ++k) {
+            if (speed < 10 * k - shift) {
+                bin = k - 1;
+                break;
+            }
+        }
+        calc::addChecked(op.CruisingSpeed[size_t(base + bin)], 1);
+        return true;
+    });
+}
+
+void AddRevDistribution(ReadRequest& request, int day, int revolution, uint8_t expressway) {
+    trapped(request.TruckID, "AddRevDistribution", [&] {
+        OperationDay& op = at(request.Ops, day, "Ops");
+        const int rpm = revolution * 14;
+        int bin = 11;
+        for (int k = 0; k <= 10; ++k) {
+            if (rpm < 500 + 200 * k) {
+                bin = k;
+                break;
+            }
+        }
+        calc::addChecked(op.RevValue[expressway != 0 ? 1 : 0][size_t(bin)], 1);
+        return true;
+    });
+}
+
+bool CalcSpeed(const ServerConfig& config, ReadRequest& request, int day, SamplePages& pages) {
+    return trapped(request.TruckID, "CalcSpeed", [&] {
+        OperationDay& op = at(request.Ops, day, "Ops");
+        const bool spd8 = config.SpdDist8 && !(op.StartTime.date() < config.SpdDist8Date);
+        const bool gps = request.DataKind >= 100;
+        int64_t sum = 0, wrap = 0, prevSum = 0, emptyStart = 0, lowStart = 0, lastFuel = 0;
+        bool loaded = true, lowRun = false, expresswaySeen = false;
+        double lowDist = 0, lowFlow = 0, emptyDist = 0;
+        int32_t maxRev = op.MaxRev;
+        for (int p = op.FirstPage; p <= op.LastPage; ++p) {
+            SamplePage& pg = at(pages, p, "pages");
+            for (int i = 1; i <= ub(pg.Speed); ++i) {
+                const int d = request.DataKind == 1 ? i / 10 + 1 : i;
+                const bool present = d <= ub(pg.Distance);
+                if (present) {
+                    sum = int64_t(uint16_t(pg.Distance[size_t(d)])) + wrap;
+                    if (sum < prevSum) {
+                        sum += 65536;
+                        wrap += 65536;
+                    }
+                }
+                if (sum > INT32_MAX) throw ReaderError(ReaderErr::Overflow, QStringLiteral("Overflow"));
+                if (d == 1) pg.FirstDistCount = int32_t(sum);
+                pg.LastDistCount = int32_t(sum);
+                if (gps && at(pg.Direction, i, "Direction") >= 3600) continue;
+                const int speed = pg.Speed[size_t(i)];
+                if (speed != 0) {
+                    calc::addChecked(op.DrvTime, 1);
+                    calc::addChecked(pg.DrvTime, 1);
+                }
+                const int rev = at(pg.Revolution, i, "Revolution");
+                if (speed > op.MaxSpeed) op.MaxSpeed = speed;
+                if (rev > maxRev) maxRev = rev;
+                const uint8_t road = at(pg.ExpresswayStrip, i, "ExpresswayStrip");
+                if (road != 0) {
+                    if (speed > op.EnergyLossHigh) op.EnergyLossHigh = speed;
+                    lowRun = false;
+                    expresswaySeen = true;
+                } else {
+                    if (speed > op.EnergyLossLow) op.EnergyLossLow = speed;
+                    const bool fuel = i <= ub(pg.AccFlow);
+                    if (lowRun) {
+                        if (fuel) {
+                            lowFlow += double(pg.AccFlow[size_t(i)]) - double(lastFuel);
+                            lastFuel = pg.AccFlow[size_t(i)];
+                        }
+                        if (present) {
+                            lowDist += double(sum - lowStart);
+                            lowStart = sum;
+                        }
+                    } else {
+                        if (fuel) lastFuel = pg.AccFlow[size_t(i)];
+                        lowRun = true;
+                        if (present) lowStart = sum;
+                    }
+                }
+                if (speed >= 3) {
+                    AddSpeedDistribution(request, day, speed, road, spd8);
+                    AddRevDistribution(request, day, rev, road);
+                }
+                if (at(pg.LoadStrip, i, "LoadStrip") != 0) {
+                    loaded = true;
+                } else if (loaded) {
+                    loaded = false;
+                    if (!present) {
+                        prevSum = sum;
+                        continue;
+                    }
+                    emptyStart = sum;
+                } else {
+                    if (!present) {
+                        prevSum = sum;
+                        continue;
+                    }
+                    emptyDist += double(sum - emptyStart);
+                    emptyStart = sum;
+                }
+                prevSum = sum;
+            }
+            pg.Waiting = int32_t(WallSeconds(pg.RecEnd) - WallSeconds(pg.RecStart)) - pg.DrvTime;
+        }
+        op.MaxRev = maxRev * 14;
+        op.Distance = float(double(sum) / 10.0);
+        op.AccFlow = op.AccFlow / 1000.0f;
+        if (op.AccFlow > 0) op.Mileage = op.Distance / op.AccFlow;
+        op.Waiting = int32_t(WallSeconds(op.EndTime) - WallSeconds(op.StartTime)) - op.DrvTime;
+        op.EmptyLoadDist += emptyDist / 10.0;
+        op.LowDist += lowDist / 10.0;
+        op.LowAccFlow += lowFlow / 1000.0;
+        if (expresswaySeen) {
+            op.HighDist = op.Distance - op.LowDist;
+            op.HighAccFlow = op.AccFlow - op.LowAccFlow;
+        }
+        return true;
+    });
+}

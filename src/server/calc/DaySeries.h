@@ -1,0 +1,118 @@
+#pragma once
+// Per-second statistics over plain series, shared by the import server (which feeds its SamplePage
+// records) and the analysis program's recalculation (which feeds its own day pages): one
+// implementation, so a recalculated trip keeps the figures it was imported with.
+//
+// A day is a list of PageSeries, pages in time order without gaps: sample 1 of page p + 1 follows
+// the last sample of page p. Every series is indexed like the records, from 1 (element 0 unused);
+// a series shorter than Speed simply ends early (data kinds without it have one element).
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct PageSeries {
+    int64_t Start = 0;                      // wall seconds of sample 1
+    std::span<const uint8_t> Speed;         // km/h
+    std::span<const uint8_t> Revolution;    // units of 14 rpm
+    std::span<const int16_t> Direction;     // 0.1 degree; marks above
+    std::span<const int32_t> AccFlow;       // 1/1000 litre, cumulative
+    std::span<const int32_t> Latitude;
+    std::span<const int32_t> Longitude;
+    std::span<const uint8_t> Expressway;    // state strips, non-zero = on
+    std::span<const uint8_t> Driver;
+    std::span<const uint8_t> Pto;
+    std::span<const uint8_t> Waiting;
+    std::span<const uint8_t> Loading;
+    std::span<const uint8_t> Unloading;
+    std::span<const uint8_t> LoadUnload;
+
+    int seconds() const { return Speed.empty() ? 0 : int(Speed.size()) - 1; }
+};
+
+// ---- Idling ------------------------------------------------------------------------------
+
+struct IdlingSettings {
+    int32_t IdleStartSeconds = 300;   // spans must be strictly longer (minutes x 60, in 32 bits)
+    bool EngineByDirection = false;   // GPS logger: the engine runs while Direction < 3600
+};
+
+struct PageIdling {
+    int32_t IdlingTime = 0;
+    int64_t AccFlowWhileIdle = 0;     // 1/1000 litre
+    int32_t PtoIdlTime = 0;
+    int64_t FlowWhileIdlPto = 0;
+    int32_t WorkIdlTime = 0;
+    int64_t FlowWhileIdlWork = 0;
+};
+
+struct IdlingResult {
+    int64_t IdlingTime = 0;           // seconds of credited spans
+    int64_t AccFlowWhileIdle = 0;     // 1/1000 litre
+    int32_t CntIdling = 0;
+    int64_t PtoIdlTime = 0;
+    int64_t FlowWhileIdlPto = 0;
+    int64_t WorkIdleSeconds = 0;
+    std::vector<PageIdling> Pages;    // one per page of the day, in order
+};
+
+// Standing seconds with the engine running, split into all, PTO and work idling; a span counts
+// when it is longer than the threshold (its first second is not counted, its closing second is).
+// The page holding a span's closing second gets the seconds counted on it, the page before it the
+// rest. Throws std::out_of_range when a strip the walk reads is shorter than Speed.
+IdlingResult CountIdling(std::span<const PageSeries> pages, const IdlingSettings& settings);
+
+// The idling rate in percent, rounded to 3 decimals with ties to even; nullopt-like false when
+// waiting is not above 0 (the caller keeps its value).
+bool IdlingRate(int64_t idlingTime, int64_t ptoIdlTime, int64_t workIdleSeconds, bool excludeWork,
+                int64_t waiting, float& rate);
+
+// ---- Engine revolutions per kilometre ----------------------------------------------------
+
+struct RevSettings {
+    int32_t ARFlag = 0;       // congestion detection on when not 0
+    int32_t ARSpeed = 20;     // km/h
+    int32_t ARTime = 300;     // seconds
+    int32_t AROver = 30;      // seconds
+    int32_t Enginebrake = 0;  // engine-brake detection (only with ARFlag)
+};
+
+struct RevSums {
+    double AccumRevo = 0;         // sum of Revolution values
+    double AccumRevoEx = 0;       // the same, only seconds at 3 km/h or more
+    double ExcludedSpeedSum = 0;  // km/h of the seconds left out for congestion and engine braking
+};
+
+RevSums SumRevolutions(std::span<const PageSeries> pages, const RevSettings& settings);
+
+// Revolutions per km from the sums and the day's distance (km). The left-out distance is the
+// excluded speed sum / 3600 (km/h over seconds gives km).
+void RevolutionsPerKm(const RevSums& sums, double distanceKm, double& accumRevo, double& accumRevoEx);
+
+// ---- Sudden acceleration and deceleration ------------------------------------------------
+
+struct AccDecSettings {
+    int32_t DeadZone = 15;
+    int32_t Limit = 30;
+    int32_t UnitTime = 2;
+    bool Gps = false;                 // direction test and joining of runs
+    int32_t MaxValidDirection = 3599; // GPS: a heading outside 0..this skips the comparison
+};
+
+struct AccDecHit {
+    int Page = 0;          // index into the page list given
+    int Second = 0;        // sample index on that page
+    int64_t Time = 0;      // wall seconds of the latest hit
+    int32_t EventNo = 0;   // 65 or 66
+    int32_t CurrentDist = 0;   // reference speed of the first hit
+    int32_t PlaceID = 0;       // seconds from that reference second to Time
+    int32_t OperationID = 0;   // speed at Time minus CurrentDist
+    int32_t Hits = 1;          // seconds joined into this entry
+};
+
+struct AccDecResult {
+    int32_t Acceleration = 0;   // card data: hit seconds; GPS: runs
+    int32_t Deceleration = 0;
+    std::vector<AccDecHit> Entries;   // card data: one per hit; GPS: one per run of joined hits
+};
+
+AccDecResult FindAccDec(std::span<const PageSeries> pages, const AccDecSettings& settings);

@@ -1,0 +1,37 @@
+#pragma once
+// LoadConfig fills the configuration members of GlobalConfig from the settings store, the
+// single-row tables, the related product's INI file and the program folder, in a fixed
+// order. Each step that fails falls back to its own defaults and the loader goes on, so a
+// machine without a default printer, or one bad value, never leaves later members unset.
+class DbConnection;
+struct AccumRevoExConfig;
+struct BackupConfig;
+struct ConsultingConfig;
+struct FlashDataConfig;
+struct GlobalConfig;
+struct IODataConfig;
+struct RankThresholdTable;
+
+void LoadConfig();
+void LoadConfig(GlobalConfig& config, DbConnection& db, RankThresholdTable& ranks);
+
+// Spreadsheet output goes through our own workbook layer, which is always present.
+bool CheckExcelAvailable();
+// The drive-recorder player ("\ZIREDIVIDODODAZI\ZIREDIVIDODODAZI.EXE" at the root).
+bool CheckDvrPlayer();
+
+// Uses HasHighwayDistance and LoggerDllPresent of `config` and sets its UseLoggerDll.
+void ReadFlashDataConfig(FlashDataConfig& flash, GlobalConfig& config);
+void ReadIODataConfig(IODataConfig& io);
+void ReadBackupConfig(BackupConfig& backup);
+void ReadImageConfig(BackupConfig& image);
+void ReadConsultingConfig(ConsultingConfig& consulting);
+void ReadAccumRevoExConfig(AccumRevoExConfig& accum);
+void ReadRankingOptPrint(bool& rankingOptPrint, int systemModel);
+void ReadMainWindowConfig(GlobalConfig& config);
+
+// The speed bands of the wave calculation: the motorcycle bands from the settings when
+// BusinessBikeMode is on (never in system model 0), else the fixed truck bands. Also
+// stores the mode as Vantelo/10k/10kSW.
+void LoadWaveConfig();
+void LoadWaveConfig(GlobalConfig& config);

@@ -1,0 +1,385 @@
+// Event step of card data: the recorder's events, toll-gate passages and roll calls, and the
+// collection and disposal results where the schema keeps them.
+#include "server/readers/CardReaders.h"
+#include "server/readers/ReaderSupport.h"
+#include "server/readers/ServerConfig.h"
+
+namespace {
+int32_t NumField(const QStringList& f, int i)
+{
+    return RoundToLong(LeadingNumber(f[i]));
+}
+
+bool SameVehicle(const QStringList& f, int32_t truckId)
+{
+    return LeadingNumber(f[0]) == double(truckId);
+}
+
+// The date of field i when it is valid and within the operation's span (both ends included).
+std::optional<QDateTime> DateInSpan(const QStringList& f, int i, const OperationDay& op)
+{
+    const auto d = ParseCardDate(f[i]);
+    if (!d || *d < op.StartTime || *d > op.EndTime)
+        return std::nullopt;
+    return d;
+}
+
+std::optional<QStringList> OpenLines(const ReadRequest& request, const QString& rel)
+{
+    const QString path = FindCardFile(request.Folder, rel);
+    if (path.isEmpty())
+        return std::nullopt;
+    auto lines = ReadTextLines(path);
+    if (!lines)
+        throw ReaderError(ReaderErr::FileNotFound, QStringLiteral("ファイルが見つかりません。"));
+    return lines;
+}
+} // namespace
+
+void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candidates)
+{
+    if (candidates.size() < 2)
+        return;
+    OperationDay& op = request.Ops[0];
+    const int maxDays = request.DataKind == 0 ? 7 : 10;
+    bool logon = false;
+    QDateTime logonTime;
+    size_t p = 0;
+    int accepted = 0;
+    auto accept = [&](EventItem& e) {
+        if (e.Discard != 0) {
+            e.Discard = 0;
+            ++accepted;
+        }
+    };
+    for (size_t b = 1; b < candidates.size(); ++b) {
+        EventItem& e = candidates[b];
+        const int code = e.EventNo;
+        if (code == 1) {
+            logon = true;
+            logonTime = e.Date;
+            accept(e);
+            p = b;
+            continue;
+        }
+        if (!logon || e.Date == logonTime)
+            continue;
+        if (code == 3) {
+            accept(e);
+            if (e.Date.date() < op.EndTime.date()) {
+                op.EndTime = e.Date;
+                op.DayCount = int(std::min<int64_t>(DayDiff(op.StartTime, op.EndTime) + 1, maxDays));
+                op.Date = WallTime(op.EndTime.date());
+            }
+        } else if (code == 4 || code == 5 || code == 6) {
+            accept(e);
+        } else if (code >= 7 && code <= 17 && code % 2 == 1) {
+            // A start stays pending until its end is seen.
+        } else if (code >= 8 && code <= 18 && code % 2 == 0) {
+            for (size_t s = p; s < b; ++s)
+                if (candidates[s].EventNo == code - 1) {
+                    accept(candidates[s]);
+                    accept(e);
+                    p = b + 1;
+                    break;
+                }
+        } else {
+            accept(e);
+        }
+    }
+    if (accepted == 0)
+        return;
+    EventItems list(1);
+    list.reserve(size_t(accepted) + 1);
+    for (size_t i = 1; i < candidates.size(); ++i)
+        if (candidates[i].Discard == 0)
+            list.push_back(candidates[i]);
+    events = std::move(list);
+}
+
+bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& events,
+               AlldataWarnItems& warnings, QString& message)
+{
+    try {
+        const auto lines = OpenLines(request, QStringLiteral("events\\event.dat"));
+        if (!lines)
+            return true;
+        OperationDay& op = request.Ops[0];
+        EventItems candidates(1);
+        bool marker = false;
+        for (const QString& line : *lines) {
+            const QStringList f = line.split(QLatin1Char(','));
+            if (f.size() < 8 || !SameVehicle(f, request.TruckID))
+                continue;
+            const int32_t code = NumField(f, 3);
+            if (code == 0 || (code >= 80 && code <= 99)) {
+                if (code == 80)
+                    marker = true;
+                else if (code == 81)
+                    marker = false;
+                continue;
+            }
+            if (code >= 28 && code <= 31 && request.DataKind == 0)
+                continue;
+            const auto date = DateInSpan(f, 2, op);
+            if (!date)
+                continue;
+            EventItem e;
+            e.Date = code == 1 ? op.StartTime : *date;
+            e.EventNo = code;
+            e.Latitude = NumField(f, 4);
+            e.Longitude = NumField(f, 5);
+            e.DriverID = NumField(f, 6);
+            e.CurrentDist = NumField(f, 7);
+            if ((code == 60 || code == 61 || code == 72) && f.size() > 8)
+                e.OperationID = NumField(f, 8);
+            e.Discard = 1;
+            candidates.push_back(e);
+            switch (code) {
+            case 65: op.Acceleration = int16_t(op.Acceleration + 1); break;
+            case 66: op.Deceleration = int16_t(op.Deceleration + 1); break;
+            case 67: ++op.CntStart; break;
+            case 68: ++op.CntLowSpdOv; break;
+            case 69: ++op.CntHighSpdOv; break;
+            case 70: ++op.LtRtFromGsensor; break;
+            default: break;
+            }
+        }
+        ConfirmEvents(request, events, candidates);
+        if (marker)
+            AddAlldataWarn(config, warnings, 9, 0, 0, NoDate(), -1, -1);
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadEvent"), e);
+    }
+    events.assign(1, EventItem{});
+    message = QStringLiteral("eventファイルに異常があります");
+    return false;
+}
+
+void ReadEtcEvent(ReadRequest& request, EventItems& events)
+{
+    try {
+        const auto lines = OpenLines(request, QStringLiteral("events\\etcevent.dat"));
+        if (!lines)
+            return;
+        const OperationDay& op = request.Ops[0];
+        int32_t prevGate = 0, prevToll = 0;
+        int count = 0;
+        for (const QString& line : *lines) {
+            const QStringList f = line.split(QLatin1Char(','));
+            if (f.size() < 9 || !SameVehicle(f, request.TruckID))
+                continue;
+            const auto date = DateInSpan(f, 2, op);
+            if (!date)
+                continue;
+            EventItem e;
+            e.Date = *date;
+            e.EventNo = 62;
+            const int32_t gate = RoundToLong(LeadingNumber(f[3]) * 1000 + LeadingNumber(f[4]));
+            e.PlaceID = gate;
+            e.Latitude = NumField(f, 5);
+            e.Longitude = NumField(f, 6);
+            e.OperationID = NumField(f, 8);
+            e.DriverID = f.size() > 9 ? NumField(f, 9) : 0;
+            const int32_t toll = e.OperationID;
+            if (toll == 0 && e.DriverID == 0) {
+                e.CurrentDist = 1;
+            } else if (count > 0 && gate == prevGate && prevToll <= 0) {
+                e.CurrentDist = 3;
+                if (events.size() > 1)
+                    events.back().CurrentDist = 3;
+            } else {
+                e.CurrentDist = 2;
+            }
+            events.push_back(e);
+            ++count;
+            if (toll != 0) {
+                ++request.EtcCount;
+                request.EtcTotal += toll;
+                const int64_t month = int64_t(date->date().year() - op.StartTime.date().year()) * 12 +
+                                      date->date().month() - op.StartTime.date().month() + 1;
+                if (request.MonthCosts.size() > 1 && month >= 1 && month < int64_t(request.MonthCosts.size())) {
+                    request.MonthCosts[size_t(month)].Quantity2 += 1;
+                    request.MonthCosts[size_t(month)].Cost2 += toll;
+                }
+            }
+            prevGate = gate;
+            prevToll = toll;
+        }
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadEtcEvent"), e);
+    }
+}
+
+void ReadCallEvent(ReadRequest& request, EventItems& events, CallItems& calls)
+{
+    try {
+        const auto lines = OpenLines(request, QStringLiteral("events\\callevent.dat"));
+        if (!lines)
+            return;
+        const OperationDay& op = request.Ops[0];
+        for (const QString& line : *lines) {
+            const QStringList f = line.split(QLatin1Char(','));
+            if (f.size() < 8 || !SameVehicle(f, request.TruckID))
+                continue;
+            const auto date = DateInSpan(f, 2, op);
+            if (!date)
+                continue;
+            EventItem e;
+            e.Date = *date;
+            e.EventNo = 44;
+            e.DriverID = NumField(f, 3);
+            e.Latitude = NumField(f, 4);
+            e.Longitude = NumField(f, 5);
+            events.push_back(e);
+
+            if (calls.empty())
+                calls.resize(1);
+            CallItem c;
+            c.EventSeqNo = NumField(f, 1);
+            c.RCDate = *date;
+            c.DriverID = e.DriverID;
+            c.Latitude = e.Latitude;
+            c.Longitude = e.Longitude;
+            c.AlclAns = NumField(f, 6);
+            c.ReverseFlg = NumField(f, 7);
+            c.TenkoID = f.size() > 8 ? NumField(f, 8) : 0;
+            calls.push_back(c);
+            const int u = int(f.size()) - 1;
+            if (u >= 10) {
+                CallItem& added = calls.back();
+                const int n = (u - 9) / 2 + 1;
+                for (int k = 1; k <= n; ++k) {
+                    TenkoAnswer a;
+                    a.SeqNo = StrictLong(f[7 + 2 * k]);
+                    a.Ans = 8 + 2 * k <= u ? StrictLong(f[8 + 2 * k]) : 0;
+                    added.Answers.push_back(a);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadCallEvent"), e);
+    }
+}
+
+namespace {
+QDateTime DateOrZero(const QString& text)
+{
+    const auto d = ParseCardDate(text);
+    return d ? *d : ZeroDate();
+}
+
+float SingleField(const QString& text)
+{
+    const double v = LeadingNumber(text);
+    if (std::abs(v) > 3.4028234663852886e38)
+        throw ReaderError(ReaderErr::Overflow, QStringLiteral("オーバーフローしました。"));
+    return float(v);
+}
+
+// Reads a result file; false on a rejected header or an error (logged).
+template <typename Row>
+bool ReadResultFile(ReadRequest& request, const QString& rel, const QString& proc, int rowFields,
+                    bool shortHeaderIsError, std::vector<Row>& rows, QString& message,
+                    const QString& failMessage, Row (*convert)(const QStringList&), bool keepSid)
+{
+    try {
+        const auto lines = OpenLines(request, rel);
+        if (!lines)
+            return true;
+        if (lines->isEmpty())
+            throw ReaderError(ReaderErr::PastEnd, QStringLiteral("ファイルにこれ以上データがありません。"));
+        const QStringList h = lines->first().split(QLatin1Char(','));
+        if (h.size() < 3) {
+            if (shortHeaderIsError && h.size() >= 2)
+                throw ReaderError(ReaderErr::Subscript, QStringLiteral("インデックスが有効範囲にありません。"));
+            message = failMessage;
+            return false;
+        }
+        if (!SameVehicle(h, request.TruckID) || !ParseCardDate(h[2])) {
+            message = failMessage;
+            return false;
+        }
+        if (keepSid)
+            request.SID = RoundToLong(LeadingNumber(h[2]));
+        if (rows.empty())
+            rows.resize(1);
+        for (qsizetype i = 1; i < lines->size(); ++i) {
+            const QStringList f = (*lines)[i].split(QLatin1Char(','));
+            if (f.size() < rowFields)
+                continue;
+            rows.push_back(convert(f));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, proc, e);
+    }
+    message = failMessage;
+    return false;
+}
+
+CollectItem ToCollect(const QStringList& f)
+{
+    CollectItem c;
+    c.SeqNo = NumField(f, 0);
+    c.PlaceID = NumField(f, 1);
+    c.HinmokuID = NumField(f, 5);
+    c.Value = SingleField(f[11]);
+    c.VFlg = RoundToInteger(LeadingNumber(f[7]));
+    c.MFlg = RoundToInteger(LeadingNumber(f[8]));
+    c.StTime = DateOrZero(f[9]);
+    c.EdTime = DateOrZero(f[10]);
+    return c;
+}
+
+DisposalItem ToDisposal(const QStringList& f)
+{
+    DisposalItem d;
+    d.Latitude = NumField(f, 0);
+    d.Longitude = NumField(f, 1);
+    d.Houkou = RoundToInteger(LeadingNumber(f[2]));
+    d.Value = SingleField(f[3]);
+    d.StTime = DateOrZero(f[4]);
+    d.EdTime = DateOrZero(f[5]);
+    return d;
+}
+} // namespace
+
+bool ReadCollect(ReadRequest& request, CollectItems& collections, QString& message)
+{
+    return ReadResultFile<CollectItem>(request, QStringLiteral("events\\collect.csv"), QStringLiteral("ReadCollect"), 12,
+                                       false, collections, message,
+                                       QStringLiteral("回収実績ファイル(collect.csv)に異常があります"), &ToCollect, true);
+}
+
+bool ReadDisposal(ReadRequest& request, DisposalItems& disposals, QString& message)
+{
+    return ReadResultFile<DisposalItem>(request, QStringLiteral("events\\disposal.csv"), QStringLiteral("ReadDisposal"), 6,
+                                        true, disposals, message,
+                                        QStringLiteral("処分実績ファイル(disposal.csv)に異常があります"), &ToDisposal, false);
+}
+
+bool ReadEventData(ReadRequest& request, const ServerConfig& config, EventItems& events,
+                   CallItems& calls, CollectItems& collections, DisposalItems& disposals,
+                   AlldataWarnItems& warnings, QString& message)
+{
+    try {
+        if (request.DataKind != 0 && request.DataKind != 1)
+            return true;
+        if (!ReadEvent(request, config, events, warnings, message))
+            return false;
+        ReadEtcEvent(request, events);
+        ReadCallEvent(request, events, calls);
+        if (!config.HasNP)
+            return true;
+        if (!ReadCollect(request, collections, message))
+            return false;
+        return ReadDisposal(request, disposals, message);
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadEventData"), e);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("イベントデータ読込エラー");
+    return false;
+}

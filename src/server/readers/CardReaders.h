@@ -1,0 +1,98 @@
+#pragma once
+// The import server's readers of a work folder (a recorder card's unpacked folder, or
+// verification data) into the in-memory trip of ServerTrip.h, in the order the pipeline runs
+// them: header step (ReadHeaderData: header file, master lookups, duplicate check, backup,
+// unit presets), event step (ReadEventData), sample-data step (ReadOpData: chart pages,
+// 10-second files, route file, then state strips and G baselines).
+//
+// Each step returns false with the message for the client; lookups and side outputs never stop
+// an import. Card files are found without regard to case.
+#include "server/readers/ServerTrip.h"
+
+#include <array>
+
+class DbConnection;
+struct ServerConfig;
+
+// ---- Header step --------------------------------------------------------------------------
+bool ReadHeaderData(ReadRequest& request, const ServerConfig& config, DbConnection& db,
+                    QString& message, int& noData);
+void CheckOrvane(ReadRequest& request);
+bool ReadHeader(ReadRequest& request, QString& message);
+
+// ---- Master lookups (never fail the import) -----------------------------------------------
+void ReadTruckInfo(DbConnection& db, ReadRequest& request, const ServerConfig& config);
+void ReadDriverInfo(DbConnection& db, ReadRequest& request, const ServerConfig& config);
+void ReadTruckCostJisseki(DbConnection& db, ReadRequest& request, const ServerConfig& config);
+void ReadCriterion(DbConnection& db, ReadRequest& request, const ServerConfig& config);
+// The template query; the template ID is its one bound parameter.
+QString GetCriterionSQL(const ServerConfig& config);
+
+// ---- Duplicate check, backup, unit presets ------------------------------------------------
+// True when the import must stop (every day already registered, or the check failed).
+bool CheckDataExist(DbConnection& db, ReadRequest& request, QString& message);
+void BackupData(const ReadRequest& request, const ServerConfig& config);
+// The backup folder of this import under `root` (month folder and first free import folder name).
+QString BackupFolderFor(const ReadRequest& request, const QString& root, const QDate& today);
+void ReadDrivePreference(ReadRequest& request, const ServerConfig& config);
+bool CheckQuorbaVersion(ReadRequest& request, const ServerConfig& config);
+
+// ---- Event step --------------------------------------------------------------------------
+bool ReadEventData(ReadRequest& request, const ServerConfig& config, EventItems& events,
+                   CallItems& calls, CollectItems& collections, DisposalItems& disposals,
+                   AlldataWarnItems& warnings, QString& message);
+bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& events,
+               AlldataWarnItems& warnings, QString& message);
+void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candidates);
+void ReadEtcEvent(ReadRequest& request, EventItems& events);
+void ReadCallEvent(ReadRequest& request, EventItems& events, CallItems& calls);
+bool ReadCollect(ReadRequest& request, CollectItems& collections, QString& message);
+bool ReadDisposal(ReadRequest& request, DisposalItems& disposals, QString& message);
+
+// ---- Sample-data step ---------------------------------------------------------------------
+bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                EventItems& events, AlldataWarnItems& warnings, QString& message, int& noData);
+bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                    AlldataWarnItems& warnings, QString& message);
+bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                    AlldataWarnItems& warnings, QString& message);
+bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                     AlldataWarnItems& warnings, QString& message);
+bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                 AlldataWarnItems& warnings, QString& message);
+
+// One decoded chart record (the fields a format lacks are 0).
+struct ChartRecord {
+    int Speed = 0;
+    int Revolution = 0;
+    int16_t Distance = 0;
+    int32_t AccFlow = 0;
+    int Temp1 = 0;
+    int Temp2 = 0;
+    int GSenX = 0;
+    int GSenY = 0;
+    int GSenZ = 0;
+    int Mileage = 0;
+    std::array<uint8_t, 6> Time{};
+};
+bool DecodeRecordTime(const uint8_t* bytes, QDateTime& time);
+// Same, as wall seconds; the fast path of the readers' loops.
+bool DecodeRecordSeconds(const uint8_t* bytes, int64_t& seconds);
+bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, QDateTime& time);
+void DecodeChartRecord20(const uint8_t* raw, ChartRecord& rec);
+void DecodeChartRecord32(const ReadRequest& request, const uint8_t* raw, ChartRecord& rec);
+void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset);
+
+// ---- State strips and G baselines ---------------------------------------------------------
+void SetOpDataMemory(const ReadRequest& request, SamplePages& pages, const EventItems& events);
+void EventToArray(const ReadRequest& request, SamplePages& pages, const EventItems& events, int kind);
+bool ApplyStateEvent(int kind, int eventNo, int& state);
+void SetStripValue(SamplePage& page, int second, int kind, int value);
+void CalcGBaseline(const std::vector<int16_t>& raw, std::vector<float>& baseline,
+                   const std::vector<uint8_t>& speeds, int axis);
+
+// ---- Verification data --------------------------------------------------------------------
+bool ReadKRMVHeader(ReadRequest& request, QString& message);
+bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& events, QString& message);
+// Stored km/h of one 4-byte speed record: tenths of km/h big-endian, halves to even, cap 255.
+int KrmvSpeed(uint8_t high, uint8_t low);

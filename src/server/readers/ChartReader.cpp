@@ -1,0 +1,548 @@
+// Sample-data step of card data: the one-second chart pages, the 10-second chart files of Orvane
+// units and the route file, read into the day pages of the trip's one operation.
+#include "server/readers/CardReaders.h"
+#include "server/readers/ReaderSupport.h"
+#include "server/readers/ServerConfig.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+// Days from 1970-01-01 of a proleptic Gregorian date; a day beyond the month's end rolls over.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+int16_t ToInteger(float v)
+{
+    return RoundToInteger(double(v));
+}
+
+QString ChartName(int kind, int page)
+{
+    return kind == 0 ? QString::number(page) : QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
+}
+
+QString TwoDigits(int page)
+{
+    return QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
+}
+
+// Fills the one-second channels of seconds from..to with the carried values (empty file, tail).
+void FillChartDefaults(const ReadRequest& request, SamplePage& page, int from, int to, bool emptyFile)
+{
+    const OperationDay& op = request.Ops[0];
+    const int32_t acc = RoundToLong(double(op.AccFlow));
+    const bool kind0 = request.DataKind == 0;
+    const int16_t dist = kind0 ? ToInteger(op.Distance) : 0;
+    for (int i = from; i <= to; ++i) {
+        page.AccFlow[size_t(i)] = acc;
+        if (kind0) {
+            page.Distance[size_t(i)] = dist;
+            page.Temp1[size_t(i)] = int16_t(request.LastTemps[0]);
+            page.Temp2[size_t(i)] = int16_t(request.LastTemps[1]);
+        } else {
+            page.GSenX[size_t(i)] = 600;
+            page.GSenY[size_t(i)] = 600;
+            page.GSenZ[size_t(i)] = emptyFile ? int16_t(600) : int16_t(request.LastGSenZ);
+        }
+    }
+}
+} // namespace
+
+bool DecodeRecordSeconds(const uint8_t* b, int64_t& seconds)
+{
+    if (b[0] < 1 || b[1] < 1 || b[1] > 12 || b[2] < 1 || b[3] > 23 || b[4] > 59 || b[5] > 59)
+        return false;
+    const int64_t days = DaysFromCivil(2000 + b[0], b[1], 1) + (b[2] - 1);
+    seconds = days * 86400 + b[3] * 3600 + b[4] * 60 + b[5];
+    return true;
+}
+
+bool DecodeRecordTime(const uint8_t* bytes, QDateTime& time)
+{
+    int64_t s = 0;
+    if (!DecodeRecordSeconds(bytes, s))
+        return false;
+    time = FromWallSeconds(s);
+    return true;
+}
+
+bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, QDateTime& time)
+{
+    if (!DecodeRecordTime(bytes, time))
+        return false;
+    return page.RecStart <= time && time <= page.RecEnd;
+}
+
+void DecodeChartRecord20(const uint8_t* raw, ChartRecord& rec)
+{
+    rec = ChartRecord{};
+    rec.Speed = raw[0];
+    rec.Revolution = raw[1] <= 10 ? 0 : raw[1];
+    rec.Distance = LeI16(raw + 2);
+    rec.AccFlow = std::max<int32_t>(LeI32(raw + 8), 0);
+    rec.Temp1 = raw[12];
+    rec.Temp2 = raw[13];
+    std::copy(raw + 14, raw + 20, rec.Time.begin());
+}
+
+void DecodeChartRecord32(const ReadRequest& request, const uint8_t* raw, ChartRecord& rec)
+{
+    rec = ChartRecord{};
+    rec.Speed = raw[0];
+    rec.Revolution = raw[1] <= 10 ? 0 : raw[1];
+    rec.AccFlow = std::max<int32_t>(LeI32(raw + 4), 0);
+    rec.GSenX = std::max(LeI16(raw + 8) + 600, 0);
+    rec.GSenY = std::max(LeI16(raw + 10) + 600, 0);
+    rec.GSenZ = std::max(LeI16(raw + 12) + 600, 0);
+    rec.Mileage = request.MileageFlg == 1 ? LeI16(raw + 14) : 0;
+    std::copy(raw + 26, raw + 32, rec.Time.begin());
+}
+
+void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset)
+{
+    bands[size_t(std::min(std::abs(value - 600 - offset) / 5, 10))] += 1;
+}
+
+bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                    AlldataWarnItems& warnings, QString& message)
+{
+    const int kind = request.DataKind;
+    const int recSize = kind == 0 ? 20 : 32;
+    OperationDay& op = request.Ops[0];
+    const int breakTime = config.BreakTime;
+    bool warned = breakTime < 0;
+    request.LastSpeed = 0;
+    int64_t lastTime = WallSeconds(ZeroDate());
+    int n = 0;
+    try {
+        for (n = 1; n < int(pages.size()); ++n) {
+            const QString rel = QStringLiteral("chart\\Data") + ChartName(kind, n) + QStringLiteral(".dat");
+            const QString path = FindCardFile(request.Folder, rel);
+            std::optional<QByteArray> data;
+            if (!path.isEmpty()) {
+                data = ReadWholeFile(path);
+                if (!data)
+                    throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
+            }
+            // A missing file, an empty one and one shorter than a record all leave the page to
+            // its defaults; only the first page must have data.
+            const bool noRecords = !data || data->size() < recSize;
+            if (noRecords) {
+                AddAlldataWarn(config, warnings, 2, n, 0, NoDate(), -1, -1);
+                if (n == 1) {
+                    message = QStringLiteral("data") + ChartName(kind, n) + QStringLiteral(".datがありません");
+                    return false;
+                }
+            }
+            SamplePage& page = pages[size_t(n)];
+            if (!AllocateOpData(request, 0, page, n)) {
+                message = QStringLiteral("運行データメモリ確保エラー");
+                return false;
+            }
+            const int seconds = page.seconds();
+            if (noRecords) {
+                FillChartDefaults(request, page, 1, seconds, true);
+                continue;
+            }
+
+            const int64_t pStart = WallSeconds(page.RecStart);
+            const int64_t pEnd = WallSeconds(page.RecEnd);
+            int64_t prev = pStart;
+            int last = 0;
+            uint8_t* speed = page.Speed.data();
+            uint8_t* rev = page.Revolution.data();
+            int32_t* acc = page.AccFlow.data();
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
+            const qsizetype count = data->size() / recSize;
+            ChartRecord rec;
+            for (qsizetype r = 0; r < count; ++r) {
+                const uint8_t* p = raw + r * recSize;
+                if (kind == 0)
+                    DecodeChartRecord20(p, rec);
+                else
+                    DecodeChartRecord32(request, p, rec);
+                int64_t t = 0;
+                if (!DecodeRecordSeconds(rec.Time.data(), t))
+                    continue;
+                lastTime = t;
+                if (t < pStart || t > pEnd)
+                    continue;
+                if (kind == 0)
+                    op.Distance = rec.Distance;
+                if (float(rec.AccFlow) > op.AccFlow)
+                    op.AccFlow = float(rec.AccFlow);
+
+                int64_t gap = t - prev;
+                if (gap <= 1)
+                    gap = 0;
+                if (!warned && gap / 60 > breakTime) {
+                    AddAlldataWarn(config, warnings, 3, n, float(gap / 60), NoDate(), -1, -1);
+                    warned = true;
+                }
+                const int end = int(t - pStart) + 1;
+                if (prev == pStart)
+                    gap = std::max(end - 1, 0);
+                for (int j = end - int(gap); j <= end; ++j) {
+                    if (gap <= 3) {
+                        rev[j] = uint8_t(rec.Revolution);
+                        speed[j] = rec.Speed - request.LastSpeed < 40 ? uint8_t(rec.Speed) : uint8_t(request.LastSpeed);
+                        if (j == end)
+                            request.LastSpeed = speed[j];
+                    } else {
+                        if (j <= 1)
+                            continue;
+                        speed[j] = speed[j - 1];
+                        rev[j] = rev[j - 1];
+                        // The record closing a long gap becomes the reference of the spike rule,
+                        // so the speed is not held at its value from before the gap for good.
+                        if (j == end)
+                            request.LastSpeed = rec.Speed;
+                    }
+                    const bool repeat = j < end && j > 1;
+                    if (repeat) {
+                        acc[j] = acc[j - 1];
+                        if (kind == 1) {
+                            page.GSenX[size_t(j)] = page.GSenX[size_t(j - 1)];
+                            page.GSenY[size_t(j)] = page.GSenY[size_t(j - 1)];
+                            page.GSenZ[size_t(j)] = page.GSenZ[size_t(j - 1)];
+                            if (request.MileageFlg == 1)
+                                page.Mileage[size_t(j)] = page.Mileage[size_t(j - 1)];
+                        } else {
+                            page.Distance[size_t(j)] = page.Distance[size_t(j - 1)];
+                            page.Temp1[size_t(j)] = page.Temp1[size_t(j - 1)];
+                            page.Temp2[size_t(j)] = page.Temp2[size_t(j - 1)];
+                        }
+                    } else {
+                        acc[j] = rec.AccFlow;
+                        if (kind == 1) {
+                            page.GSenX[size_t(j)] = int16_t(rec.GSenX);
+                            page.GSenY[size_t(j)] = int16_t(rec.GSenY);
+                            page.GSenZ[size_t(j)] = int16_t(rec.GSenZ);
+                            if (request.MileageFlg == 1)
+                                page.Mileage[size_t(j)] = int16_t(rec.Mileage);
+                        } else {
+                            page.Distance[size_t(j)] = rec.Distance;
+                            page.Temp1[size_t(j)] = int16_t(rec.Temp1);
+                            page.Temp2[size_t(j)] = int16_t(rec.Temp2);
+                        }
+                    }
+                    if (kind == 1) {
+                        request.LastGSenZ = page.GSenZ[size_t(j)];
+                        if (speed[j] >= 3) {
+                            AddGSensorBand(op.GSensorAV[0], page.GSenX[size_t(j)], 0);
+                            AddGSensorBand(op.GSensorAV[1], page.GSenY[size_t(j)], 0);
+                            AddGSensorBand(op.GSensorAV[2], page.GSenZ[size_t(j)], 98);
+                        }
+                    } else {
+                        request.LastTemps[0] = page.Temp1[size_t(j)];
+                        request.LastTemps[1] = page.Temp2[size_t(j)];
+                    }
+                }
+                prev = t;
+                last = end;
+            }
+            const int64_t tailMinutes = MinuteBoundaries(FromWallSeconds(lastTime), page.RecEnd);
+            if (!warned && tailMinutes > breakTime) {
+                AddAlldataWarn(config, warnings, 3, n, float(tailMinutes), NoDate(), -1, -1);
+                warned = true;
+            }
+            FillChartDefaults(request, page, last + 1, seconds, false);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadChartData1"), e);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("data") + ChartName(kind, n) + QStringLiteral(".datファイルに異常があります");
+    return false;
+}
+
+bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                     AlldataWarnItems& warnings, QString& message)
+{
+    if (request.DataKind == 0)
+        return true;
+    OperationDay& op = request.Ops[0];
+    const int breakTime = config.BreakTime;
+    bool warned = breakTime < 0;
+    int64_t lastTime = WallSeconds(ZeroDate());
+    int n = 0;
+    try {
+        for (n = 1; n < int(pages.size()); ++n) {
+            const QString path = FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat"));
+            if (path.isEmpty()) {
+                if (n == 1)
+                    AddAlldataWarn(config, warnings, 4, 1, 0, NoDate(), -1, -1);
+                return true;
+            }
+            const auto data = ReadWholeFile(path);
+            if (!data)
+                throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
+            SamplePage& page = pages.at(size_t(n));
+            const int slotTotal = int(page.Distance.size()) - 1;
+            if (slotTotal < 1 || page.Temp4.size() < 2)
+                throw ReaderError(ReaderErr::Subscript, QStringLiteral("インデックスが有効範囲にありません。"));
+            auto fill = [&](int slot, int16_t dist, const std::array<int32_t, 4>& temps) {
+                page.Distance[size_t(slot)] = dist;
+                page.Temp1[size_t(slot)] = int16_t(temps[0]);
+                page.Temp2[size_t(slot)] = int16_t(temps[1]);
+                page.Temp3[size_t(slot)] = int16_t(temps[2]);
+                page.Temp4[size_t(slot)] = int16_t(temps[3]);
+            };
+            if (data->size() < 16) {
+                // Empty, or shorter than one record.
+                AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
+                const int16_t dist = ToInteger(op.Distance);
+                for (int s = 1; s <= slotTotal; ++s)
+                    fill(s, dist, request.LastTemps);
+                continue;
+            }
+            const int64_t pStart = WallSeconds(page.RecStart);
+            const int64_t pEnd = WallSeconds(page.RecEnd);
+            int64_t prev = pStart;
+            int last = 0;
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
+            const qsizetype count = data->size() / 16;
+            for (qsizetype r = 0; r < count; ++r) {
+                const uint8_t* p = raw + r * 16;
+                int64_t t = 0;
+                if (!DecodeRecordSeconds(p + 10, t))
+                    continue;
+                lastTime = t;
+                if (t < pStart || t > pEnd)
+                    continue;
+                const int16_t dist = LeI16(p);
+                const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
+                op.Distance = dist;
+                const int64_t gap = std::max<int64_t>(t - prev, 0);
+                if (!warned && gap / 60 > breakTime) {
+                    AddAlldataWarn(config, warnings, 5, n, float(gap / 60), NoDate(), -1, -1);
+                    warned = true;
+                }
+                const int end = int((t - pStart) / 10) + 1;
+                int d = gap / 10 > 1 ? int(gap / 10) : 0;
+                if (prev == pStart)
+                    d = std::max(end - 1, 0);
+                for (int s = std::max(end - d, 1); s <= end; ++s)
+                    fill(s, dist, temps);
+                request.LastTemps = temps;
+                prev = t;
+                last = end;
+            }
+            const int64_t tailMinutes = MinuteBoundaries(FromWallSeconds(lastTime), page.RecEnd);
+            if (!warned && tailMinutes > breakTime) {
+                AddAlldataWarn(config, warnings, 5, n, float(tailMinutes), NoDate(), -1, -1);
+                warned = true;
+            }
+            const int16_t dist = ToInteger(op.Distance);
+            for (int s = last + 1; s <= slotTotal; ++s)
+                fill(s, dist, request.LastTemps);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadChartData10"), e);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("data10_") + TwoDigits(n) + QStringLiteral(".datファイルに異常があります");
+    return false;
+}
+
+bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                 AlldataWarnItems& warnings, QString& message)
+{
+    const OperationDay& op = request.Ops[0];
+    const int breakTime = config.BreakTime;
+    try {
+        bool warned = breakTime < 0;
+        int status = 8;
+        bool used = false;
+        const QString path = FindCardFile(request.Folder, QStringLiteral("route1.dat"));
+        std::optional<QByteArray> data;
+        if (!path.isEmpty()) {
+            data = ReadWholeFile(path);
+            if (!data)
+                throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
+        }
+        auto slotCount = [&](int p) {
+            const SamplePage& pg = pages.at(size_t(p));
+            if (pg.Latitude.size() < 2)
+                throw ReaderError(ReaderErr::Subscript, QStringLiteral("インデックスが有効範囲にありません。"));
+            return int(pg.Latitude.size()) - 1;
+        };
+        auto put = [&](int p, int slot, int32_t lat, int32_t lon, int16_t dir) {
+            SamplePage& pg = pages[size_t(p)];
+            pg.Latitude[size_t(slot)] = lat;
+            pg.Longitude[size_t(slot)] = lon;
+            pg.Direction[size_t(slot)] = dir;
+        };
+        // A file shorter than one record has no usable record, like an empty one.
+        if (!data || data->size() < 16) {
+            status = 6;
+        } else {
+            int cur = 1;
+            int stop = 1;
+            int64_t prev = WallSeconds(pages.at(1).RecStart);
+            request.LastLatitude = config.DefaultLatitude;
+            request.LastLongitude = config.DefaultLongitude;
+            int64_t lastValid = WallSeconds(ZeroDate());
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
+            const qsizetype count = data->size() / 16;
+            const QDate firstDay = pages.at(1).RecStart.date();
+            for (qsizetype r = 0; r < count; ++r) {
+                const uint8_t* p = raw + r * 16;
+                int64_t t = 0;
+                if (!DecodeRecordSeconds(p + 10, t))
+                    continue;
+                lastValid = t;
+                int32_t lat = LeI32(p);
+                int32_t lon = LeI32(p + 4);
+                const int16_t dir = LeI16(p + 8);
+                if (dir < 3600)
+                    status = 0;
+                if (lat < 0 || lon < 0) {
+                    lat = request.LastLatitude;
+                    lon = request.LastLongitude;
+                }
+                const int64_t curStart = WallSeconds(pages.at(size_t(cur)).RecStart);
+                if (t < curStart)
+                    continue;
+                used = true;
+                if (t > WallSeconds(pages[size_t(cur)].RecEnd)) {
+                    const int64_t day = firstDay.daysTo(FromWallSeconds(t).date()) + 1;
+                    const int target = int(std::min<int64_t>(day, op.DayCount));
+                    int e = stop;
+                    for (int j = cur; j <= target; ++j) {
+                        const int lastSlot = slotCount(j);
+                        if (j == cur && stop >= lastSlot) {
+                            e = stop;
+                            continue;
+                        }
+                        if (j != cur)
+                            stop = 0;
+                        e = lastSlot;
+                        if (j == target) {
+                            const int slot = int((t - WallSeconds(pages[size_t(j)].RecStart)) / 10) + 1;
+                            if (slot >= 1 && slot <= lastSlot)
+                                e = slot;
+                        }
+                        for (int s = stop + 1; s <= e; ++s)
+                            put(j, s, lat, lon, dir);
+                    }
+                    const int64_t minutes = MinuteBoundaries(FromWallSeconds(prev), FromWallSeconds(t));
+                    if (!warned && minutes > breakTime) {
+                        AddAlldataWarn(config, warnings, 7, cur, float(minutes), NoDate(), request.LastLatitude,
+                                       request.LastLongitude);
+                        warned = true;
+                    }
+                    cur = std::max(cur, target);
+                    stop = e;
+                    prev = t;
+                    request.LastLatitude = lat;
+                    request.LastLongitude = lon;
+                } else {
+                    const int64_t gap = std::max<int64_t>(t - prev, 0);
+                    if (!warned && gap / 60 > breakTime) {
+                        AddAlldataWarn(config, warnings, 7, cur, float(gap / 60), NoDate(), request.LastLatitude,
+                                       request.LastLongitude);
+                        warned = true;
+                    }
+                    slotCount(cur);
+                    stop = int((t - curStart) / 10) + 1;
+                    const int g = gap / 10 > 1 ? int(gap / 10) : 0;
+                    for (int s = std::max(stop - g, 1); s <= stop; ++s)
+                        put(cur, s, lat, lon, dir);
+                    request.LastLatitude = lat;
+                    request.LastLongitude = lon;
+                    prev = t;
+                }
+            }
+            if (!used) {
+                status = 6;
+            } else {
+                SamplePage& pg = pages[size_t(cur)];
+                const int64_t minutes = MinuteBoundaries(FromWallSeconds(lastValid), pg.RecEnd);
+                if (!warned && minutes > breakTime)
+                    AddAlldataWarn(config, warnings, 7, cur, float(minutes), NoDate(), request.LastLatitude,
+                                   request.LastLongitude);
+                const int lastSlot = slotCount(cur);
+                const int16_t dir = stop >= 1 && stop <= lastSlot ? pg.Direction[size_t(stop)] : int16_t(3600);
+                for (int s = stop + 1; s <= lastSlot; ++s)
+                    put(cur, s, request.LastLatitude, request.LastLongitude, dir);
+            }
+        }
+        if (status == 6) {
+            for (int p = 1; p < int(pages.size()); ++p) {
+                const int slotTotal = slotCount(p);
+                for (int s = 1; s <= slotTotal; ++s)
+                    put(p, s, config.DefaultLatitude, config.DefaultLongitude, 3600);
+            }
+        }
+        if (status != 0)
+            AddAlldataWarn(config, warnings, status, 0, 0, NoDate(), -1, -1);
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadGpsData"), e);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("route1.datファイルに異常があります");
+    return false;
+}
+
+bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                    AlldataWarnItems& warnings, QString& message)
+{
+    try {
+        OperationDay& op = request.Ops[0];
+        op.FirstPage = 1;
+        op.LastPage = op.DayCount;
+        pages.assign(size_t(std::max(op.DayCount, 0)) + 1, SamplePage{});
+        for (SamplePage& p : pages)
+            ClearSamplePage(p);
+        return ReadChartData1(request, config, pages, warnings, message) &&
+               ReadChartData10(request, config, pages, warnings, message) &&
+               ReadGpsData(request, config, pages, warnings, message);
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), e);
+    }
+    return false;
+}
+
+bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                EventItems& events, AlldataWarnItems& warnings, QString& message, int& noData)
+{
+    bool ok = false;
+    try {
+        switch (request.DataKind) {
+        case 0:
+        case 1:
+            ok = ReadQuorbaData(request, config, pages, warnings, message);
+            break;
+        case 90:
+            ok = ReadKrmvSpeedData(request, pages, events, message);
+            break;
+        default:
+            // GPS logger data (100) has its own track reader.
+            message = QStringLiteral("運行データの形式が特定できません");
+            noData = -1;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadOpData"), e);
+        ok = false;
+    }
+    if (ok) {
+        SetOpDataMemory(request, pages, events);
+        return true;
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("運行データ読込エラー");
+    return false;
+}

@@ -97,8 +97,9 @@ TEST(ArchiveWrappers, CardTarArchivesUnpack)
         const QString out = dir.filePath(archive == gz ? "out" : "out2/new");
         ASSERT_EQ(ExtractTarArchive(nullptr, archive, out), 0) << archive.toStdString();
         for (const Member& m : CardMembers) {
-            if (m.type == AE_IFREG)
+            if (m.type == AE_IFREG) {
                 EXPECT_EQ(ReadAll(out + "/" + QString::fromUtf8(m.path)), m.data) << m.path.constData();
+            }
         }
     }
 }

@@ -204,6 +204,7 @@ struct DbConnection::Impl {
     DbEngine engine = DbEngine::SqlServer;
     int timeout = 180;
     QString lastError;
+    QString lastCode;
     bool lastTimeout = false;
     bool inTransaction = false;
 
@@ -213,6 +214,7 @@ struct DbConnection::Impl {
         if (lastError.isEmpty())
             lastError = QStringLiteral("unknown database error");
         const QString code = e.nativeErrorCode();
+        lastCode = code;
         lastTimeout = code.contains(QLatin1String("57014")) || code.contains(QLatin1String("HYT00"))
             || lastError.contains(QLatin1String("statement timeout"), Qt::CaseInsensitive)
             || lastError.contains(QLatin1String("timeout expired"), Qt::CaseInsensitive);
@@ -220,6 +222,7 @@ struct DbConnection::Impl {
     void clearError()
     {
         lastError.clear();
+        lastCode.clear();
         lastTimeout = false;
     }
     bool notOpen()
@@ -492,6 +495,7 @@ bool DbConnection::releaseSavepoint(const QString& name)
 }
 
 QString DbConnection::lastError() const { return d->lastError; }
+QString DbConnection::lastErrorCode() const { return d->lastCode; }
 bool DbConnection::lastErrorWasTimeout() const { return d->lastTimeout; }
 QSqlDatabase DbConnection::database() const { return d->db; }
 

@@ -84,6 +84,8 @@ public:
     bool releaseSavepoint(const QString& name);
 
     QString lastError() const;
+    // The driver's code of the last error (the SQLSTATE or native number); empty when none.
+    QString lastErrorCode() const;
     bool lastErrorWasTimeout() const;
     QSqlDatabase database() const;
 

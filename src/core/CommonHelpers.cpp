@@ -1,0 +1,131 @@
+#include "core/CommonHelpers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QWidget>
+
+namespace {
+bool isWindowsDrivePath(const QString& path)
+{
+    static const QRegularExpression drive(QStringLiteral(R"(^[A-Za-z]:([\\/]|$))"));
+    return drive.match(path).hasMatch();
+}
+
+void makeWritable(const QString& path)
+{
+    QFileDevice::Permissions p = QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner;
+    if (QFileInfo(path).isDir())
+        p |= QFileDevice::ExeOwner;
+    QFile::setPermissions(path, p);
+}
+}
+
+bool ExistsPath(const QString& path, bool isFolder)
+{
+    if (path.isEmpty() || isWindowsDrivePath(path))
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && (isFolder ? info.isDir() : !info.isDir());
+}
+
+void DeletePath(const QString& path, bool isFolder)
+{
+    if (!ExistsPath(path, isFolder))
+        return;
+    if (!isFolder) {
+        if (!QFile::remove(path)) {
+            makeWritable(path);
+            QFile::remove(path);
+        }
+        return;
+    }
+    // Read-only files and folders inside are made writable first, so that nothing stays behind.
+    makeWritable(path);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        makeWritable(it.next());
+    QDir(path).removeRecursively();
+}
+
+void CreateFolderIfMissing(const QString& path)
+{
+    if (path.isEmpty() || isWindowsDrivePath(path) || ExistsPath(path, true))
+        return;
+    QDir().mkdir(path);
+}
+
+bool IsDriveReady(const QString& path)
+{
+    if (path.isEmpty() || isWindowsDrivePath(path))
+        return false;
+    QFileInfo info(path);
+    QString existing = info.absoluteFilePath();
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    const QStorageInfo storage(existing);
+    return storage.isValid() && storage.isReady();
+}
+
+QString GetFileVersionText(const QString&)
+{
+    return QString();
+}
+
+QString VersionToNumber(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return QStringLiteral("0");
+    qint64 n[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        n[i] = parts[i].trimmed().toLongLong(&ok);
+        if (!ok)
+            return QStringLiteral("0");
+    }
+    return QString::number(n[0] * 1000000 + n[1] * 1000 + n[2]);
+}
+
+void SetMaxLength(QLineEdit* box, int n)
+{
+    if (box)
+        box->setMaxLength(n > 0 ? n : 32767);
+}
+
+void SelectAllText(QLineEdit* box, bool highlight)
+{
+    if (!box)
+        return;
+    if (highlight) {
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, QColor(255, 255, 128));
+        box->setPalette(p);
+    }
+    if (!box->text().isEmpty())
+        box->selectAll();
+}
+
+void SetTopMost(QWidget* window, bool topMost)
+{
+    if (!window)
+        return;
+    const bool visible = window->isVisible();
+    const QRect geometry = window->geometry();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
+    if (visible) {
+        // Changing the flag re-creates the native window; put it back where it was.
+        window->setGeometry(geometry);
+        window->show();
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// File, folder and window helpers of the common module, shared by both programs.
+// None of them fails outward.
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+// True when the folder (isFolder) or the file exists.
+bool ExistsPath(const QString& path, bool isFolder);
+// Deletes the folder with all its contents, or the file, read-only items included.
+void DeletePath(const QString& path, bool isFolder);
+// Creates the folder (one level: its parent must exist) when it is missing.
+void CreateFolderIfMissing(const QString& path);
+// True when the volume holding the path is mounted and readable. A Windows drive path
+// ("E:\…") names nothing here and gives False.
+bool IsDriveReady(const QString& path);
+// "a.b.d" of a file's four-part version. Programs here carry no version resource, so the
+// answer is an empty text (as for a file without one).
+QString GetFileVersionText(const QString& path);
+// "a.b.c" gives the decimal text of a*1000000 + b*1000 + c; anything else "0".
+QString VersionToNumber(const QString& text);
+
+void SetMaxLength(QLineEdit* box, int n);
+// Selects the whole text of the box; with highlight its background turns light yellow.
+void SelectAllText(QLineEdit* box, bool highlight);
+// Keeps the window above all others (or releases it) without moving or resizing it.
+void SetTopMost(QWidget* window, bool topMost);
+inline bool IsInIde() { return false; }

@@ -1,0 +1,98 @@
+#include "core/ServerLog.h"
+
+#include "core/CommonHelpers.h"
+#include "core/DatabaseServices.h"
+#include "core/LoginInfo.h"
+#include "core/SettingsStore.h"
+#include "core/ValueConverters.h"
+#include "platform/Cp932.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString& myDocumentsOverride()
+{
+    static QString dir;
+    return dir;
+}
+QString& commonAppDataOverride()
+{
+    static QString dir;
+    return dir;
+}
+}
+
+void SetServerLogFolders(const QString& myDocuments, const QString& commonAppData)
+{
+    myDocumentsOverride() = myDocuments;
+    commonAppDataOverride() = commonAppData;
+}
+
+QString ServerLogFilePath()
+{
+    const QString docs = myDocumentsOverride().isEmpty() ? MyDocumentsFolder() : myDocumentsOverride();
+    const QString common = commonAppDataOverride().isEmpty() ? CommonAppDataFolder() : commonAppDataOverride();
+    QString product = QDir(docs).filePath(QStringLiteral("QUORBA"));
+    if (docs.isEmpty() || !ExistsPath(product, true)) {
+        product = QDir(common).filePath(QStringLiteral("QUORBA"));
+        if (common.isEmpty() || !ExistsPath(product, true))
+            return QString();
+    }
+    return QDir(product).filePath(QStringLiteral("KVX/KVXlog.txt"));
+}
+
+QString FormatServerLogLine(const QDateTime& time, qint32 truckId, const QString& message)
+{
+    return FormatDateTimeText(time) + QLatin1Char(',') + QString::number(truckId).rightJustified(8, QLatin1Char(' '))
+        + QStringLiteral(", ") + message;
+}
+
+void WriteLog(qint32 truckId, const QString& message)
+{
+    try {
+        const QString path = ServerLogFilePath();
+        if (path.isEmpty())
+            return;
+        CreateFolderIfMissing(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        f.write(ToCp932(FormatServerLogLine(QDateTime::currentDateTime(), truckId, message) + QStringLiteral("\r\n")));
+        f.close();
+    } catch (...) {
+        // The server calls this from its own error handlers: nothing may escape.
+    }
+}
+
+int OpenDatabase(DbConnection& db, const LoginInfo& login, bool driverMode)
+{
+    const DbEngine engine = login.DBEngine == 1 && !driverMode ? DbEngine::PostgreSql : DbEngine::SqlServer;
+    db.setCommandTimeout(180);
+    if (db.open(BuildConnectionString(login, driverMode), engine))
+        return 0;
+    // The Windows server showed this in a message box; here nobody would see it.
+    WriteLog(0, QStringLiteral("OpenDatabase:") + db.lastErrorCode() + QStringLiteral(":データベースに接続できません ")
+                    + db.lastError().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    CloseConnection(db);
+    return 1;
+}
+
+int CloseConnection(DbConnection& db)
+{
+    db.close();
+    return 0;
+}
+
+QString GetServerTime(DbConnection& db)
+{
+    DbReader r = db.query(ServerTimeSql(db.engine()));
+    if (r.ok() && r.next()) {
+        const QVariant v = r.value(0);
+        const QDateTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : NzDate(v);
+        if (t.isValid())
+            return FormatDateTimeText(t);
+    }
+    return FormatDateTimeText(QDateTime::currentDateTime());
+}

@@ -25,7 +25,12 @@ fi
 
 export ZZ_SETTINGS_DIR="${ZZ_SETTINGS_DIR:-$DBDIR/settings}"
 mkdir -p "$ZZ_SETTINGS_DIR"
-"$BUILD/bin/zizodazuda" --init-local-login zizodazuda "$ZZ_PGUSER" zizodazuda || true
+# First run: point the program's login at the local database and skip the logon dialog.
+SETTINGS="$ZZ_SETTINGS_DIR/ZizodAzuda.int"
+if ! grep -qi '^\[AllUser\\Vantelo\\Login\]' "$SETTINGS" 2>/dev/null; then
+  printf '[AllUser\\Vantelo\\Login]\r\nDSN=%s\r\nUID=%s\r\nDBN=zizodazuda\r\nDBEngine=1\r\nViewLogon=0\r\n' \
+    "$ZZ_ODBC_DSN" "$ZZ_PGUSER" >> "$SETTINGS"
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: starting the program under Xvfb."

@@ -1,4 +1,7 @@
 // Entry point of the import server.
+#include "server/ImportPipeline.h"
+#include "server/ServerStartup.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
@@ -13,5 +16,5 @@ int main(int argc, char** argv)
         }
     }
     QCoreApplication app(argc, argv);
-    return 0;
+    return kvx::RunServer(app, kvx::MakeDefaultPipeline());
 }

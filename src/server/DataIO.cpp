@@ -1,0 +1,176 @@
+// The import pipeline: readers, statistics, registration and the finishing steps of one import.
+#include "server/DataIO.h"
+
+#include "core/CommonHelpers.h"
+#include "core/DbConnection.h"
+#include "core/SettingsStore.h"
+#include "server/ServerLog.h"
+#include "server/ServerSettings.h"
+#include "server/calc/CalcData.h"
+#include "server/readers/CardReaders.h"
+#include "server/readers/ServerConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace kvx {
+
+namespace {
+const QString kJ = QStringLiteral("J");
+const QString kI = QStringLiteral("I");
+} // namespace
+
+void ResetImportArrays(ImportArrays& arrays, const ServerConfig& config)
+{
+    arrays.Pages.assign(1, SamplePage{});
+    arrays.Events.assign(1, EventItem{});
+    arrays.Calls.assign(1, CallItem{});
+    arrays.Collections.assign(1, CollectItem{});
+    arrays.Disposals.assign(1, DisposalItem{});
+    arrays.Warnings.clear();
+    if (config.BreakTime >= 0)
+        arrays.Warnings.assign(1, AlldataWarnItem{});
+}
+
+std::unique_ptr<ImportPipeline> MakeImportPipeline()
+{
+    return std::make_unique<DataIOPipeline>(TheDb(), TheServer().Config);
+}
+
+void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
+{
+    ImportArrays arrays;
+    try {
+        reply.SendReply(request, kJ, 2);
+        ResetImportArrays(arrays, config_);
+        QString message;
+        int noData = 0;
+
+        if (!ReadHeaderData(request, config_, db_, message, noData)) {
+            reply.SendReply(request, kJ, 93, message, noData != 0);
+            return;
+        }
+        message.clear();
+        if (!ReadEventData(request, config_, arrays.Events, arrays.Calls, arrays.Collections, arrays.Disposals,
+                           arrays.Warnings, message)) {
+            reply.SendReply(request, kJ, 93, message.isEmpty() ? QStringLiteral("イベントデータ読込エラー") : message);
+            return;
+        }
+        message.clear();
+        noData = 0;
+        if (!ReadOpData(request, config_, arrays.Pages, arrays.Events, arrays.Warnings, message, noData)) {
+            reply.SendReply(request, kJ, 93, message.isEmpty() ? QStringLiteral("運行データ読込エラー") : message,
+                            noData != 0);
+            return;
+        }
+
+        reply.SendReply(request, kJ, 3);
+        message.clear();
+        CalcEnvironment calc;
+        calc.GetAddress = [this](int32_t latitude, int32_t longitude) { return GetAddress(config_, latitude, longitude); };
+        if (!CalcData(config_, request, arrays.Pages, arrays.Events, message, calc)) {
+            reply.SendReply(request, kJ, 93, message.isEmpty() ? QStringLiteral("更新処理エラー") : message);
+            return;
+        }
+
+        reply.SendReply(request, kJ, 4);
+        reply.SendReply(request, kJ, 5);
+        message.clear();
+        const RegistrationEnv env{db_, config_};
+        if (!InsertDatabase(env, request, arrays.lists(), message)) {
+            reply.SendReply(request, kJ, 91, message);
+            return;
+        }
+        reply.SendReply(request, kJ, 6);
+
+        // The trip is committed: nothing below may undo it or keep the "I" record back.
+        SavePicture(config_, request);
+        DeletePath(request.Folder, true);
+        OutputCsv(env, request, arrays.Events);
+        RunNimbrel(config_, request);
+        reply.SendReply(request, kI, 0);
+    } catch (const std::exception& e) {
+        WriteLog(request.TruckID, QStringLiteral("DataIO:0:") + QString::fromUtf8(e.what()));
+        reply.SendReply(request, kJ, 93, UnexpectedPipelineMessage());
+    } catch (...) {
+        WriteLog(request.TruckID, QStringLiteral("DataIO:0:unknown error"));
+        reply.SendReply(request, kJ, 93, UnexpectedPipelineMessage());
+    }
+}
+
+QString PictureFolder(const ServerConfig& config, const ReadRequest& request)
+{
+    const OperationDay& first = request.Ops.front();
+    return config.ImageDir + QLatin1Char('/') + first.Date.toString(QStringLiteral("yyyyMMdd_")) +
+           QString::number(request.TruckID) + QLatin1Char('_') + QString::number(first.GeneralID);
+}
+
+void SavePicture(const ServerConfig& config, const ReadRequest& request)
+{
+    try {
+        if (request.DataKind != 0 && request.DataKind != 1)
+            return;
+        if (!config.ImageEnabled || config.ImageDir.isEmpty() || !QFileInfo(config.ImageDir).isDir())
+            return;
+        const QDir work(request.Folder);
+        const QStringList photos =
+            work.entryList({QStringLiteral("pic_*.gz")}, QDir::Files | QDir::Hidden, QDir::Name);
+        if (photos.isEmpty() || request.Ops.empty())
+            return;
+        const QString folder = PictureFolder(config, request);
+        if (!QDir().mkpath(folder)) {
+            WriteLog(request.TruckID, QStringLiteral("SavePicture:75:フォルダを作成できません: ") + folder);
+            return;
+        }
+        for (const QString& name : photos) {
+            const QString target = folder + QLatin1Char('/') + name;
+            if (QFileInfo::exists(target))
+                QFile::remove(target);
+            if (!QFile::copy(work.filePath(name), target)) {
+                WriteLog(request.TruckID, QStringLiteral("SavePicture:57:ファイルをコピーできません: ") + name);
+                return;
+            }
+        }
+    } catch (const std::exception& e) {
+        WriteLog(request.TruckID, QStringLiteral("SavePicture:0:") + QString::fromUtf8(e.what()));
+    }
+}
+
+void RunNimbrel(const ServerConfig& config, const ReadRequest& request)
+{
+    if (config.BreakTime < 0)
+        return;
+    try {
+        // Program names are compared without regard to case, with or without ".exe".
+        QString program;
+        const QDir folder(ProgramFolder());
+        for (const QFileInfo& fi : folder.entryInfoList(QDir::Files | QDir::Executable)) {
+            const QString name = fi.fileName().toLower();
+            if (name == QLatin1String("nimbrel.exe") || name == QLatin1String("nimbrel")) {
+                program = fi.absoluteFilePath();
+                break;
+            }
+        }
+        if (program.isEmpty()) {
+            WriteLog(request.TruckID, QStringLiteral("運行データチェックアプリ[Nimbrel.EXE]がインストールされていません。"));
+            return;
+        }
+        qint64 pid = 0;
+        if (!QProcess::startDetached(program, {}, QString(), &pid) || pid == 0) {
+            WriteLog(request.TruckID, QStringLiteral("Nimbrel.EXEの起動に失敗しました。"));
+            return;
+        }
+    } catch (const std::exception& e) {
+        WriteLog(request.TruckID, QStringLiteral("RunNimbrel:0:") + QString::fromUtf8(e.what()));
+    }
+}
+
+QString GetAddress(const ServerConfig& config, int32_t latitude, int32_t longitude)
+{
+    // No address-search control exists on this system; the statistics and the warnings then
+    // carry empty addresses, as on a machine without map software.
+    return QString();
+}
+
+} // namespace kvx

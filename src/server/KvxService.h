@@ -1,0 +1,72 @@
+#pragma once
+// The import server's service (the hidden service window of the Windows server): one
+// listening socket and one client connection at a time. Each complete request frame that
+// arrives is handled in turn: "read" runs the import pipeline inside the handler, "end" ends
+// the server, anything else is ignored.
+//
+// The server listens on the loopback interface only: its one client, the analysis program,
+// runs on the same machine.
+#include "server/ImportPipeline.h"
+#include "server/KvxProtocol.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace kvx {
+
+struct ServerContext;
+
+// True when `folder` names a folder strictly below `root` (after resolving "..", symbolic
+// links and Windows separators). The server deletes a work folder after a registration, so it
+// must never take one elsewhere.
+bool IsInsideWorkRoot(const QString& folder, const QString& root);
+// A request's folder in this system's form: Windows separators turned into '/'.
+QString NormalizeRequestFolder(const QString& folder);
+
+class KvxService : public QObject, public KvxReplySink {
+    Q_OBJECT
+public:
+    KvxService(ServerContext& context, ImportPipeline& pipeline, QObject* parent = nullptr);
+    ~KvxService() override;
+
+    // Starts listening on the port of the start mode; false with the reason when the port
+    // cannot be had.
+    bool Listen(const QHostAddress& address, quint16 port, QString* error);
+    quint16 port() const { return server_.serverPort(); }
+
+    void SendReply(const ReadRequest& request, const QString& kind, int32_t code,
+                   const QString& message = QString(), bool noValidData = false) override;
+
+    // Closes the client connection and stops listening (what unloading the window did).
+    void Shutdown();
+
+signals:
+    // An "end" request came; the program should end.
+    void endRequested();
+    // The listener failed; no client can reach the server any more.
+    void listenerFailed(const QString& reason);
+
+private:
+    void onNewConnection();
+    void onReadyRead();
+    void onDisconnected();
+    void takeNextConnection();
+    void dropConnectionIfClosed();
+    void handleFrame(const QByteArray& frame);
+    void handleRead(const KvxRequestFrame& frame);
+
+    ServerContext& context_;
+    ImportPipeline& pipeline_;
+    QTcpServer server_;
+    QPointer<QTcpSocket> connection_;
+    // The connection the running import answers on: replies never go to a later client.
+    QPointer<QTcpSocket> replyTo_;
+    KvxFrameBuffer buffer_;
+    bool serving_ = false;
+    bool ending_ = false;
+};
+
+} // namespace kvx

@@ -1,0 +1,292 @@
+// The registration transaction (InsertDatabase) and the operation-day header row (InsertGeneral).
+#include "server/Registration.h"
+
+#include "core/DatabaseServices.h"
+#include "core/DbConnection.h"
+#include "core/ValueConverters.h"
+#include "server/ServerLog.h"
+#include "server/readers/ServerConfig.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kvx {
+
+// ---- Shared pieces -------------------------------------------------------------------------
+
+QString RowInsert::sql() const
+{
+    QString markers;
+    markers.reserve(columns_.size() * 2);
+    for (int i = 0; i < columns_.size(); ++i)
+        markers += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" WITH(ROWLOCK) (") + columns_.join(u',') +
+           QStringLiteral(") VALUES (") + markers + u')';
+}
+
+namespace value {
+
+double Single(float v)
+{
+    if (!std::isfinite(v))
+        return double(v);
+    return QString::number(double(v), 'g', 7).toDouble();
+}
+
+double Double(double v)
+{
+    if (!std::isfinite(v))
+        return v;
+    return QString::number(v, 'g', 15).toDouble();
+}
+
+double Rounded3(double v) { return FormatFixed(v, 3).toDouble(); }
+double Fixed1(double v) { return FormatFixed(v, 1).toDouble(); }
+QString Duration(qint64 seconds) { return SecondsToHms(seconds); }
+
+QVariant DateTime(const QDateTime& t)
+{
+    if (!t.isValid())
+        return ZeroDate();
+    // To the second, as the text form "yyyy/mm/dd hh:nn:ss" carried it.
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC);
+}
+
+QVariant Date(const QDateTime& t)
+{
+    if (!t.isValid())
+        return ZeroDate();
+    return QDateTime(t.date(), QTime(0, 0), Qt::UTC);
+}
+
+double BandProduct(double distance, double index)
+{
+    if (index >= 0 && distance > 0)
+        return Double(distance * index);
+    return -1;
+}
+
+QVariant Text(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
+QVariant LocalStamp() { return CurrentWallTime(); }
+
+} // namespace value
+
+void LogDbError(int32_t truckId, const QString& procedure, DbConnection& db)
+{
+    QString number = db.lastErrorCode();
+    if (number.isEmpty())
+        number = QStringLiteral("0");
+    WriteLog(truckId, procedure + u':' + number + u':' + db.lastError());
+}
+
+bool IgnorableStep(DbConnection& db, const std::function<bool()>& step)
+{
+    static const QString name = QStringLiteral("zz_ignorable");
+    if (!db.inTransaction())
+        return step();
+    if (!db.savepoint(name))
+        return false;
+    const bool ok = step();
+    if (!ok)
+        db.rollbackToSavepoint(name);
+    db.releaseSavepoint(name);
+    return ok;
+}
+
+namespace {
+
+// The database server's clock as "yyyy/mm/dd hh:nn:ss", read inside the transaction; the local
+// clock when it cannot be read.
+QString RecordTime(DbConnection& db)
+{
+    QDateTime t;
+    IgnorableStep(db, [&] {
+        bool ok = false;
+        const QVariant v = db.scalar(ServerTimeSql(db.engine()), {}, &ok);
+        if (!ok)
+            return false;
+        t = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : NzDate(v);
+        return true;
+    });
+    if (!t.isValid() || t == NullDate())
+        t = CurrentWallTime();
+    return FormatDateTimeText(t);
+}
+
+// A committed registration is checked, not assumed: on PostgreSQL a COMMIT of a transaction
+// that met an error ends as a rollback without reporting one.
+bool GeneralRowsCommitted(DbConnection& db, const ReadRequest& request)
+{
+    for (const OperationDay& op : request.Ops) {
+        bool ok = false;
+        const QVariant n = db.scalar(QStringLiteral("SELECT COUNT(ID) FROM General WITH (READPAST) WHERE ID=?"),
+                                     {op.GeneralID}, &ok);
+        if (!ok || NzInteger(n) != 1)
+            return false;
+    }
+    return true;
+}
+
+bool InsertDay(RegistrationEnv env, ReadRequest& request, int day, ImportLists& lists, QString& message)
+{
+    const bool card = request.DataKind == 0 || request.DataKind == 1;
+    if (!InsertGeneral(env, request, day, message)) return false;
+    if (!InsertDriversOfOp(env, request, day, message)) return false;
+    if (!InsertEventLog(env, request, day, lists.Events, message)) return false;
+    if (!InsertOpData(env, request, day, lists.Pages, message)) return false;
+    if (!InsertOpDataSub(env, request, day, lists.Pages, message)) return false;
+    if (!InsertCruisingSpeed(env, request, day, message)) return false;
+    if (card) {
+        if (!InsertRevValue(env, request, day, message)) return false;
+        if (!InsertPeakOfRev(env, request, day, message)) return false;
+        if (!InsertGSensorAV(env, request, day, message)) return false;
+        if (!InsertCallEvent(env, request, day, lists.Calls, message)) return false;
+        if (env.Config.HasNP) {
+            if (!InsertCollect(env, request, day, lists.Collections, message)) return false;
+            if (!InsertDisposal(env, request, day, lists.Disposals, message)) return false;
+        }
+    }
+    const QString recordTime = RecordTime(env.Db);
+    if (!InsertDriversTime(env, request, day, recordTime, message)) return false;
+    if (!InsertCriterionHistory(env, request, day, message)) return false;
+    if (!InsertOfficeDatabase(env, request, day, lists.Events, recordTime, message)) return false;
+    InsertAlldataWarn(env, request, day, lists.Warnings);
+    return true;
+}
+
+} // namespace
+
+bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists, QString& message)
+{
+    DbConnection& db = env.Db;
+    auto fail = [&](bool logDb) {
+        if (logDb)
+            LogDbError(request.TruckID, QStringLiteral("InsertDatabase"), db);
+        if (message.isEmpty())
+            message = QStringLiteral("DB異常、テーブル追加できません");
+        if (db.inTransaction())
+            db.rollback();
+        return false;
+    };
+    try {
+        if (!db.beginTransaction())
+            return fail(true);
+        for (int day = 0; day < int(request.Ops.size()); ++day) {
+            if (!InsertDay(env, request, day, lists, message))
+                return fail(false);
+        }
+        if (!db.commit())
+            return fail(true);
+        if (!GeneralRowsCommitted(db, request)) {
+            WriteLog(request.TruckID, QStringLiteral("InsertDatabase:0:the registration was not committed"));
+            return fail(false);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        WriteLog(request.TruckID, QStringLiteral("InsertDatabase:0:") + QString::fromUtf8(e.what()));
+        return fail(false);
+    }
+}
+
+bool InsertGeneral(RegistrationEnv env, ReadRequest& request, int day, QString& message)
+{
+    OperationDay& op = request.Ops.at(size_t(day));
+    const ServerConfig& config = env.Config;
+    const double index20 = op.WaveFactors[1], index40 = op.WaveFactors[2], index60 = op.WaveFactors[3],
+                 index80 = op.WaveFactors[4], index0 = op.WaveFactors[5];
+
+    // Logger days: the day's distance is the sum of its speed bands.
+    if (config.HighwayDistanceMode && request.DataKind >= 100) {
+        double sum = 0;
+        for (double d : {op.Dist0, op.Dist20, op.Dist40, op.Dist60, op.Dist80})
+            if (d > 0)
+                sum += d;
+        op.Distance = float(sum);
+    }
+
+    RowInsert row(QStringLiteral("General"));
+    row.add(QStringLiteral("Date"), value::Date(op.Date))
+        .add(QStringLiteral("TruckID"), request.TruckID)
+        .add(QStringLiteral("StartTime"), value::DateTime(op.StartTime))
+        .add(QStringLiteral("EndTime"), value::DateTime(op.EndTime))
+        .add(QStringLiteral("Mileage"), value::Rounded3(op.Mileage))
+        .add(QStringLiteral("AvgMileage"), value::BandProduct(op.Dist0, index0))
+        .add(QStringLiteral("Distance"), value::Single(op.Distance))
+        .add(QStringLiteral("AccFlow"), value::Single(op.AccFlow))
+        .add(QStringLiteral("DrvTime"), value::Duration(op.DrvTime))
+        .add(QStringLiteral("Waiting"), value::Duration(op.Waiting))
+        .add(QStringLiteral("Idling"), value::Rounded3(op.Idling))
+        .add(QStringLiteral("Acceleration"), int(op.Acceleration))
+        .add(QStringLiteral("Deceleration"), int(op.Deceleration))
+        .add(QStringLiteral("AccumRevo"), value::Rounded3(op.AccumRevo))
+        .add(QStringLiteral("AccFlowWhileIdle"), value::Double(op.AccFlowWhileIdle))
+        .add(QStringLiteral("MaxSpeed"), op.MaxSpeed)
+        .add(QStringLiteral("MaxRev"), op.MaxRev)
+        .add(QStringLiteral("IdlingTime"), value::Duration(op.IdlingTime))
+        .add(QStringLiteral("InputDate"), value::DateTime(request.ImportTime))
+        // Data level 4: the analysis program recalculates trips below level 3 when it opens them.
+        .add(QStringLiteral("LockFlag"), 4)
+        .add(QStringLiteral("EmptyLoadDist"), value::Double(op.EmptyLoadDist))
+        .add(QStringLiteral("EnergyLossHigh"), value::Double(op.EnergyLossHigh))
+        .add(QStringLiteral("EnergyLossLow"), value::Double(op.EnergyLossLow))
+        .add(QStringLiteral("LowDist"), value::Double(op.LowDist))
+        .add(QStringLiteral("HighDist"), value::Double(op.HighDist))
+        .add(QStringLiteral("LowAccFlow"), value::Double(op.LowAccFlow))
+        .add(QStringLiteral("HighAccFlow"), value::Double(op.HighAccFlow))
+        .add(QStringLiteral("AccumRevoEx"), value::Rounded3(op.AccumRevoEx))
+        .add(QStringLiteral("ManualFlag"), 0)
+        .add(QStringLiteral("PtoIdlTime"), value::Duration(op.PtoIdlTime))
+        .add(QStringLiteral("FlowWhileIdlPto"), value::Double(op.FlowWhileIdlPto))
+        .add(QStringLiteral("flgOrvane"), request.DataKind)
+        .add(QStringLiteral("WindingFromGsensor"), value::Rounded3(op.WindingFromGsensor))
+        .add(QStringLiteral("LtRtFromGsensor"), op.LtRtFromGsensor)
+        .add(QStringLiteral("REC_NewDate"), value::LocalStamp())
+        .add(QStringLiteral("REC_UpDate"), value::LocalStamp())
+        .add(QStringLiteral("REC_DelFlag"), 0)
+        .add(QStringLiteral("EnergyLoss20"), value::BandProduct(op.Dist20, index20))
+        .add(QStringLiteral("EnergyLoss40"), value::BandProduct(op.Dist40, index40))
+        .add(QStringLiteral("EnergyLoss60"), value::BandProduct(op.Dist60, index60))
+        .add(QStringLiteral("EnergyLoss80"), value::BandProduct(op.Dist80, index80))
+        .add(QStringLiteral("Dist0"), value::Double(op.Dist0))
+        .add(QStringLiteral("Dist20"), value::Double(op.Dist20))
+        .add(QStringLiteral("Dist40"), value::Double(op.Dist40))
+        .add(QStringLiteral("Dist60"), value::Double(op.Dist60))
+        .add(QStringLiteral("Dist80"), value::Double(op.Dist80));
+    if (config.UseTemporarilyStop) {
+        row.add(QStringLiteral("HiFreqOpAcc"), op.HiFreqOpAcc).add(QStringLiteral("HiFreqOpDec"), op.HiFreqOpDec);
+    }
+    if (request.MileageFlg == 1) {
+        row.add(QStringLiteral("MileageFlg"), request.MileageFlg)
+            .add(QStringLiteral("CntStart"), op.CntStart)
+            .add(QStringLiteral("CntLowSpdOv"), op.CntLowSpdOv)
+            .add(QStringLiteral("CntHighSpdOv"), op.CntHighSpdOv)
+            .add(QStringLiteral("CntIdling"), op.CntIdling)
+            .add(QStringLiteral("PreLowLimit"), value::Double(request.PreLowLimit))
+            .add(QStringLiteral("PreLowReset"), value::Double(request.PreLowReset))
+            .add(QStringLiteral("PreHighLimit"), value::Double(request.PreHighLimit))
+            .add(QStringLiteral("PreHighReset"), value::Double(request.PreHighReset))
+            .add(QStringLiteral("PreStart"), value::Double(request.PreStart))
+            .add(QStringLiteral("PreAcc"), value::Double(request.PreAcc))
+            .add(QStringLiteral("PreDec"), value::Double(request.PreDec))
+            .add(QStringLiteral("PreDeadZone"), value::Double(request.PreDeadZone))
+            .add(QStringLiteral("PreMaxG"), value::Double(request.PreMaxG))
+            .add(QStringLiteral("PreSteering"), value::Double(request.PreSteering));
+    } else if (request.DataKind >= 100) {
+        row.add(QStringLiteral("CntIdling"), op.CntIdling);
+    }
+
+    // The identity of the row just inserted, read back by the insert itself; a row without
+    // one could not carry its child rows, so it fails the registration.
+    const qint64 id = env.Db.insertReturningId(row.sql(), QStringLiteral("ID"), row.values());
+    if (id <= 0 || id > std::numeric_limits<int32_t>::max()) {
+        op.GeneralID = 0;
+        LogDbError(request.TruckID, QStringLiteral("InsertDatabase"), env.Db);
+        message = QStringLiteral("Generalテーブルに追加できません");
+        return false;
+    }
+    op.GeneralID = int32_t(id);
+    return true;
+}
+
+} // namespace kvx

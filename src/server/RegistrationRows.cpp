@@ -1,0 +1,179 @@
+// Rows that tie people, events and field records to an operation day: DriversOfOp, EventLog,
+// TenkoLog / TenkoAns, NP_Zisseki and NP_ZissekiShobun.
+#include "server/Registration.h"
+
+#include "core/DatabaseServices.h"
+#include "core/DbConnection.h"
+#include "server/ServerLog.h"
+#include "server/readers/ServerConfig.h"
+
+namespace kvx {
+
+namespace {
+
+// Runs one row; on failure logs under `procedure` and sets the table's message.
+bool Run(RegistrationEnv env, const ReadRequest& request, const RowInsert& row, const QString& procedure,
+         const QString& table, QString& message)
+{
+    if (env.Db.execute(row.sql(), row.values()))
+        return true;
+    LogDbError(request.TruckID, procedure, env.Db);
+    message = table + QStringLiteral("テーブルに追加できません");
+    return false;
+}
+
+} // namespace
+
+bool InsertDriversOfOp(RegistrationEnv env, const ReadRequest& request, int day, QString& message)
+{
+    const OperationDay& op = request.Ops.at(size_t(day));
+    for (const ImportDriver& driver : request.Drivers) {
+        if (driver.DriverID <= 0)
+            continue;
+        RowInsert row(QStringLiteral("DriversOfOp"));
+        row.add(QStringLiteral("GeneralID"), op.GeneralID)
+            .add(QStringLiteral("DriverID"), driver.DriverID)
+            .add(QStringLiteral("ManualFlag"), 0)
+            .add(QStringLiteral("REC_NewDate"), value::LocalStamp())
+            .add(QStringLiteral("REC_UpDate"), value::LocalStamp())
+            .add(QStringLiteral("REC_DelFlag"), 0);
+        if (!Run(env, request, row, QStringLiteral("InsertDriversOfOp"), QStringLiteral("DriversOfOp"), message))
+            return false;
+    }
+    return true;
+}
+
+bool InsertEventLog(RegistrationEnv env, const ReadRequest& request, int day, const EventItems& events,
+                    QString& message)
+{
+    const OperationDay& op = request.Ops.at(size_t(day));
+    bool withVehicle = true;
+    if (request.DataKind >= 100) {
+        const int n = CountColumns(env.Db, QStringLiteral("EventLog"), {QStringLiteral("VehicleID")});
+        if (n < 0) {
+            LogDbError(request.TruckID, QStringLiteral("InsertEventLog"), env.Db);
+            message = QStringLiteral("EventLogテーブルに追加できません");
+            return false;
+        }
+        withVehicle = n != 0;
+    }
+    EventItems dayEvents;
+    GetDayEvents(day, events, dayEvents);
+    for (int k = 1; k < int(dayEvents.size()); ++k) {
+        const EventItem& e = dayEvents[size_t(k)];
+        RowInsert row(QStringLiteral("EventLog"));
+        if (withVehicle)
+            row.add(QStringLiteral("VehicleID"), request.TruckID);
+        row.add(QStringLiteral("Date"), value::DateTime(e.Date))
+            .add(QStringLiteral("SeqNo"), k)
+            .add(QStringLiteral("GeneralID"), op.GeneralID)
+            .add(QStringLiteral("EventNo"), e.EventNo)
+            .add(QStringLiteral("Latitude"), e.Latitude)
+            .add(QStringLiteral("Longitude"), e.Longitude)
+            .add(QStringLiteral("DriverID"), e.DriverID)
+            .add(QStringLiteral("CurrentDist"), e.CurrentDist)
+            .add(QStringLiteral("PlaceID"), e.PlaceID)
+            .add(QStringLiteral("OperationID"), e.OperationID)
+            .add(QStringLiteral("REC_NewDate"), value::LocalStamp())
+            .add(QStringLiteral("REC_UpDate"), value::LocalStamp())
+            .add(QStringLiteral("REC_DelFlag"), 0);
+        if (!Run(env, request, row, QStringLiteral("InsertEventLog"), QStringLiteral("EventLog"), message))
+            return false;
+    }
+    return true;
+}
+
+bool InsertCallEvent(RegistrationEnv env, const ReadRequest& request, int day, const CallItems& calls,
+                     QString& message)
+{
+    if (!env.Config.HasTenko || calls.size() < 2)
+        return true;
+    const OperationDay& op = request.Ops.at(size_t(day));
+    for (size_t i = 1; i < calls.size(); ++i) {
+        const CallItem& call = calls[i];
+        RowInsert log(QStringLiteral("TenkoLog"));
+        log.add(QStringLiteral("GeneralID"), op.GeneralID)
+            .add(QStringLiteral("RCDate"), value::DateTime(call.RCDate))
+            .add(QStringLiteral("TruckID"), request.TruckID)
+            .add(QStringLiteral("DriverID"), call.DriverID)
+            .add(QStringLiteral("EventSeqNo"), call.EventSeqNo)
+            .add(QStringLiteral("ReverseFlg"), call.ReverseFlg)
+            .add(QStringLiteral("TenkoID"), call.TenkoID)
+            .add(QStringLiteral("AlclAns"), call.AlclAns)
+            .add(QStringLiteral("Latitude"), call.Latitude)
+            .add(QStringLiteral("Longitude"), call.Longitude)
+            .add(QStringLiteral("REC_NewDate"), value::LocalStamp());
+        // The answers must carry the identity of this very row: it is read back by the insert.
+        const qint64 logId = env.Db.insertReturningId(log.sql(), QStringLiteral("TenkoLogID"), log.values());
+        if (logId <= 0) {
+            LogDbError(request.TruckID, QStringLiteral("InsertCallEvent"), env.Db);
+            message = QStringLiteral("TenkoLogテーブルに追加できません");
+            return false;
+        }
+        for (size_t a = 1; a < call.Answers.size(); ++a) {
+            RowInsert ans(QStringLiteral("TenkoAns"));
+            ans.add(QStringLiteral("TenkoLogID"), logId)
+                .add(QStringLiteral("TenkoID"), call.TenkoID)
+                .add(QStringLiteral("SeqNo"), call.Answers[a].SeqNo)
+                .add(QStringLiteral("Ans"), call.Answers[a].Ans);
+            if (!Run(env, request, ans, QStringLiteral("InsertCallEvent"), QStringLiteral("TenkoAns"), message))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool InsertCollect(RegistrationEnv env, const ReadRequest& request, int day, const CollectItems& items,
+                   QString& message)
+{
+    const OperationDay& op = request.Ops.at(size_t(day));
+    for (size_t i = 1; i < items.size(); ++i) {
+        const CollectItem& c = items[i];
+        RowInsert row(QStringLiteral("NP_Zisseki"));
+        row.add(QStringLiteral("VID"), request.TruckID)
+            .add(QStringLiteral("Date"), value::Date(op.StartTime))
+            .add(QStringLiteral("SeqNo"), c.SeqNo)
+            .add(QStringLiteral("GeneralID"), op.GeneralID)
+            .add(QStringLiteral("PlaceID"), c.PlaceID)
+            .add(QStringLiteral("SID"), request.SID)
+            .add(QStringLiteral("HinmokuID"), c.HinmokuID)
+            .add(QStringLiteral("Value"), value::Single(c.Value))
+            .add(QStringLiteral("VFlg"), int(c.VFlg))
+            .add(QStringLiteral("MFlg"), int(c.MFlg))
+            .add(QStringLiteral("StTime"), value::DateTime(c.StTime))
+            .add(QStringLiteral("EdTime"), value::DateTime(c.EdTime))
+            .add(QStringLiteral("REC_NewDate"), value::LocalStamp())
+            .add(QStringLiteral("REC_UpDate"), value::LocalStamp())
+            .add(QStringLiteral("REC_ViewNo"), int(i));
+        if (!Run(env, request, row, QStringLiteral("InsertCollect"), QStringLiteral("NP_Zisseki"), message))
+            return false;
+    }
+    return true;
+}
+
+bool InsertDisposal(RegistrationEnv env, const ReadRequest& request, int day, const DisposalItems& items,
+                    QString& message)
+{
+    const OperationDay& op = request.Ops.at(size_t(day));
+    for (size_t i = 1; i < items.size(); ++i) {
+        const DisposalItem& d = items[i];
+        RowInsert row(QStringLiteral("NP_ZissekiShobun"));
+        row.add(QStringLiteral("VID"), request.TruckID)
+            .add(QStringLiteral("Date"), value::Date(op.StartTime))
+            .add(QStringLiteral("SeqNo"), int(i))
+            .add(QStringLiteral("GeneralID"), op.GeneralID)
+            .add(QStringLiteral("Latitude"), d.Latitude)
+            .add(QStringLiteral("Longitude"), d.Longitude)
+            .add(QStringLiteral("Houkou"), int(d.Houkou))
+            .add(QStringLiteral("Value"), value::Single(d.Value))
+            .add(QStringLiteral("StTime"), value::DateTime(d.StTime))
+            .add(QStringLiteral("EdTime"), value::DateTime(d.EdTime))
+            .add(QStringLiteral("REC_NewDate"), value::LocalStamp())
+            .add(QStringLiteral("REC_UpDate"), value::LocalStamp());
+        if (!Run(env, request, row, QStringLiteral("InsertDisposal"), QStringLiteral("NP_ZissekiShobun"), message))
+            return false;
+    }
+    return true;
+}
+
+} // namespace kvx

@@ -1,0 +1,365 @@
+#include "trip/DayPages.h"
+
+#include "core/DbConnection.h"
+#include "core/DialogService.h"
+#include "core/ValueConverters.h"
+#include "trip/EventStrips.h"
+#include "trip/GpsTrack.h"
+#include "trip/IdealSpeed.h"
+
+#include <QCoreApplication>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void YieldToEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+template <class T>
+std::vector<T> ArrayTo(qsizetype upper)
+{
+    return std::vector<T>(size_t(std::max<qsizetype>(upper, 0)) + 1);
+}
+
+// Little-endian values copied as stored, whole elements only.
+template <class T>
+void CopyLittleEndian(std::vector<T>& target, const QByteArray& column)
+{
+    const qsizetype n = std::min<qsizetype>(column.size() / qsizetype(sizeof(T)), Ubound(target));
+    if (n > 0)
+        qFromLittleEndian<T>(column.constData(), n, target.data() + 1);
+}
+
+const QString kPageReadTitle = QStringLiteral("運行データ読込エラー");
+
+} // namespace
+
+bool AllocateDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page)
+{
+    const qsizetype n = row.Speed.size();
+    page.IdealSpeed = ArrayTo<double>(n);
+    page.Speed = ArrayTo<quint8>(n);
+    for (int kind : kStripKinds)
+        *StripOf(page, kind) = ArrayTo<quint8>(n);
+    page.Revolution = ArrayTo<quint8>(row.Revolution.size());
+    page.AccFlow = ArrayTo<qint32>(row.AccFlow.size() / 4);
+    page.Latitude = ArrayTo<qint32>(row.Latitude.size() / 4);
+    page.Longitude = ArrayTo<qint32>(row.Longitude.size() / 4);
+    page.Distance = ArrayTo<qint16>(row.Distance.size() / 2);
+    page.DistanceTotal = ArrayTo<qint32>(row.Distance.size() / 2);
+    page.Direction = ArrayTo<qint16>(row.Direction.size() / 2);
+    page.Temp3 = ArrayTo<qint16>(row.Temp3.size() / 2);
+    page.Temp4 = ArrayTo<qint16>(row.Temp4.size() / 2);
+    page.Mileage = ArrayTo<qint16>(row.Mileage.size() / 2);
+    const bool tempWords = header.flgOrvane == 1 || !IsOlderLayout(header);
+    page.Temp1 = ArrayTo<qint16>(tempWords ? row.Temp1.size() / 2 : row.Temp1.size());
+    page.Temp2 = ArrayTo<qint16>(tempWords ? row.Temp2.size() / 2 : row.Temp2.size());
+    page.GSenX = ArrayTo<qint16>(row.GSenX.size() / 2);
+    page.GSenY = ArrayTo<qint16>(row.GSenY.size() / 2);
+    page.GSenZ = ArrayTo<qint16>(row.GSenZ.size() / 2);
+    page.GBaseX = ArrayTo<float>(row.GSenX.size() / 2);
+    page.GBaseY = ArrayTo<float>(row.GSenY.size() / 2);
+    page.GBaseZ = ArrayTo<float>(row.GSenZ.size() / 2);
+    return true;
+}
+
+void CopyByteSamples(std::vector<quint8>& target, const QByteArray& column)
+{
+    if (Ubound(target) < 1)
+        return;
+    YieldToEvents();
+    const qsizetype n = std::min<qsizetype>(column.size(), Ubound(target));
+    if (n > 0)
+        std::memcpy(target.data() + 1, column.constData(), size_t(n));
+}
+
+void ConvertWordSamples(const GeneralData& header, std::vector<qint16>& target,
+                        const QByteArray& column, bool byteMode)
+{
+    if (Ubound(target) < 1)
+        return;
+    YieldToEvents();
+    if (!IsOlderLayout(header)) {
+        CopyLittleEndian(target, column);
+        return;
+    }
+    const auto* b = reinterpret_cast<const uchar*>(column.constData());
+    const qsizetype len = column.size();
+    const qsizetype ub = Ubound(target);
+    if (byteMode) {
+        for (qsizetype k = 1; k <= ub && k - 1 < len; ++k)
+            target[size_t(k)] = qint16(b[k - 1]);
+        return;
+    }
+    // Two's complement: 0x8000 is -32768 and 0xFFFF is -1, as the recorder wrote them.
+    for (qsizetype k = 1; k <= ub && 2 * k - 1 < len; ++k)
+        target[size_t(k)] = qFromBigEndian<qint16>(b + 2 * k - 2);
+}
+
+void ConvertLongSamples(const GeneralData& header, std::vector<qint32>& target,
+                        const QByteArray& column)
+{
+    if (Ubound(target) < 1)
+        return;
+    YieldToEvents();
+    if (!IsOlderLayout(header)) {
+        CopyLittleEndian(target, column);
+        return;
+    }
+    const qsizetype n = std::min<qsizetype>(column.size() / 4, Ubound(target));
+    if (n > 0)
+        qFromBigEndian<qint32>(column.constData(), n, target.data() + 1);
+}
+
+void CalcGBaseline(const std::vector<qint16>& axis, std::vector<float>& baseline,
+                   const std::vector<quint8>& speed, int axisCode)
+{
+    const qsizetype ub = std::min(Ubound(axis), Ubound(baseline));
+    if (ub < 1)
+        return;
+    if (axisCode == 14) {
+        float held = 0;
+        for (qsizetype k = 1; k <= ub; ++k) {
+            if (k > Ubound(speed) && k != 1)
+                break;
+            if (k == 1 || speed[size_t(k)] > 0) {
+                held = float(axis[size_t(k)]);
+                baseline[size_t(k)] = held;
+            } else {
+                baseline[size_t(k)] = held;
+            }
+        }
+        return;
+    }
+    // near: the sample lies within 5 of its baseline. A sample counts with its own value when
+    // it is near, or when none of the up to 10 samples before it is (a lasting shift); each
+    // sample's verdict is fixed once its baseline is known, so it is worked out once.
+    std::vector<quint8> nearBase(size_t(ub) + 1);
+    std::vector<quint8> counts(size_t(ub) + 1);
+    auto settle = [&](qsizetype i) {
+        nearBase[size_t(i)] = std::fabs(baseline[size_t(i)] - float(axis[size_t(i)])) <= 5.0f;
+        bool c = nearBase[size_t(i)];
+        if (!c) {
+            c = true;
+            for (qsizetype p = i - 1; p >= 0 && p >= i - 10; --p)
+                if (nearBase[size_t(p)]) {
+                    c = false;
+                    break;
+                }
+        }
+        counts[size_t(i)] = c;
+    };
+    settle(0);
+    for (qsizetype k = 1; k <= ub; ++k) {
+        if (k <= 30) {
+            baseline[size_t(k)] = 600.0f;
+        } else {
+            float sum = 0;
+            const float previous = baseline[size_t(k - 1)];
+            for (qsizetype j = 1; j <= 30; ++j) {
+                const qsizetype i = k - j;
+                sum += counts[size_t(i)] ? float(axis[size_t(i)]) : previous;
+            }
+            baseline[size_t(k)] = sum / 30.0f;
+        }
+        settle(k);
+    }
+}
+
+void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
+{
+    if (!(header.Distance > 0 && header.AccFlow > 0))
+        return;
+    const qsizetype pageCount = Ubound(pages);
+    for (qsizetype p = 1; p <= pageCount; ++p)
+        if (Ubound(pages[size_t(p)].Mileage) > 0)
+            return;   // the recorder's own mileage stays in use
+
+    // The counter wraps at 16 bits; it is unwrapped across the pages so that a wrap inside a
+    // window does not turn into a huge negative distance. Each sample reads the distance at its
+    // own index (every second, or every 10 seconds where the trip stores it so).
+    std::vector<double> fuel;
+    std::vector<double> dist;
+    qsizetype total = 0;
+    for (qsizetype p = 1; p <= pageCount; ++p)
+        total += std::max<qsizetype>(Ubound(pages[size_t(p)].AccFlow), 0);
+    fuel.reserve(size_t(total) + 1);
+    dist.reserve(size_t(total) + 1);
+    fuel.push_back(0);
+    dist.push_back(0);
+
+    qint64 offset = 0;
+    qint64 previous = 0;
+    bool first = true;
+    for (qsizetype p = 1; p <= pageCount; ++p) {
+        OpDataPage& page = pages[size_t(p)];
+        const qsizetype dub = Ubound(page.Distance);
+        std::vector<qint64> unwrapped(size_t(std::max<qsizetype>(dub, 0)) + 1);
+        for (qsizetype e = 1; e <= dub; ++e) {
+            const qint16 raw = page.Distance[size_t(e)];
+            if (first) {
+                previous = raw;
+                first = false;
+            }
+            qint64 v = qint64(quint16(raw)) + offset;
+            if (v < previous) {
+                offset += 65536;
+                v += 65536;
+            }
+            unwrapped[size_t(e)] = v;
+            previous = v;
+        }
+        const qsizetype fub = Ubound(page.AccFlow);
+        for (qsizetype t = 1; t <= fub; ++t) {
+            fuel.push_back(double(page.AccFlow[size_t(t)]));
+            const qsizetype e = std::min(DistanceIndexOf(header, t), dub);
+            dist.push_back(e >= 1 ? double(unwrapped[size_t(e)]) : 0.0);
+        }
+        page.Mileage = std::vector<qint16>(size_t(std::max<qsizetype>(fub, 0)) + 1);
+    }
+    if (total <= 10)
+        return;
+    qsizetype p = 1;
+    qsizetype j = 0;
+    for (qsizetype a = 60; a <= total; ++a) {
+        ++j;
+        while (p <= pageCount && j > Ubound(pages[size_t(p)].Mileage)) {
+            ++p;
+            j = 1;
+        }
+        if (p > pageCount)
+            break;
+        const double f = (fuel[size_t(a)] - fuel[size_t(a - 59)]) / 1000.0;
+        double m = f != 0 ? (dist[size_t(a)] - dist[size_t(a - 59)]) / f : 0.0;
+        if (m < 0)
+            m = 0;
+        pages[size_t(p)].Mileage[size_t(j)] = ToInteger(RoundHalfEven(m));
+    }
+}
+
+bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDataPageArray& pages,
+                   const EventDataArray& events, quint8 mileConvert)
+{
+    const bool tempByteMode = header.flgOrvane == 0 && IsOlderLayout(header);
+    pages.assign(rows.size() + 1, OpDataPage());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const OpDataRow& row = rows[i];
+        OpDataPage& page = pages[i + 1];
+        if (!AllocateDayPage(header, row, page)) {
+            pages = EmptyArray<OpDataPage>();
+            return false;
+        }
+        page.PageStart = QDateTime(row.RecDate.date(), row.RecStart.time());
+        page.PageEnd = QDateTime(row.RecDate.date(), row.RecEnd.time());
+        CopyByteSamples(page.Speed, row.Speed);
+        CopyByteSamples(page.Revolution, row.Revolution);
+        ConvertLongSamples(header, page.AccFlow, row.AccFlow);
+        ConvertWordSamples(header, page.GSenX, row.GSenX, false);
+        ConvertWordSamples(header, page.GSenY, row.GSenY, false);
+        ConvertWordSamples(header, page.GSenZ, row.GSenZ, false);
+        ConvertWordSamples(header, page.Mileage, row.Mileage, false);
+        ConvertWordSamples(header, page.Distance, row.Distance, false);
+        ConvertLongSamples(header, page.Latitude, row.Latitude);
+        ConvertLongSamples(header, page.Longitude, row.Longitude);
+        ConvertWordSamples(header, page.Direction, row.Direction, false);
+        ConvertWordSamples(header, page.Temp1, row.Temp1, tempByteMode);
+        ConvertWordSamples(header, page.Temp2, row.Temp2, tempByteMode);
+        ConvertWordSamples(header, page.Temp3, row.Temp3, false);
+        ConvertWordSamples(header, page.Temp4, row.Temp4, false);
+        CalcGBaseline(page.GSenX, page.GBaseX, page.Speed, 12);
+        CalcGBaseline(page.GSenY, page.GBaseY, page.Speed, 13);
+        CalcGBaseline(page.GSenZ, page.GBaseZ, page.Speed, 14);
+    }
+    const int kind = header.flgOrvane;
+    if (kind < 100)
+        SetEventStateStrip(pages, events, 25, kind);
+    for (int strip : {4, 19, 27, 8, 10, 12, 14, 16, 18})
+        SetEventStateStrip(pages, events, strip, kind);
+    CalcIdealSpeed(header, pages, mileConvert);
+    DeriveMileage(header, pages);
+    CleanGpsTrack(header, pages);
+    return true;
+}
+
+bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages,
+                   const EventDataArray& events, quint8 mileConvert, QString* error)
+{
+    auto fail = [&](const QString& number, const QString& description) {
+        const QString text = QStringLiteral("[OpData]データ読込エラー：") + number + QLatin1Char('\n') + description;
+        Dialogs().message(DialogIcon::Critical, kPageReadTitle, text);
+        if (error)
+            *error = text;
+        pages = EmptyArray<OpDataPage>();
+        return false;
+    };
+
+    const QString sql = QStringLiteral("SELECT * FROM OpData") + QStringLiteral(" WITH (READPAST)")
+        + QStringLiteral(" WHERE GeneralID=") + QString::number(header.ID) + QStringLiteral(" ORDER BY Page");
+    DbReader r = db.query(sql);
+    if (!r.ok())
+        return fail(QStringLiteral("0"), r.error());
+
+    const int kind = header.flgOrvane;
+    std::vector<OpDataRow> rows;
+    QString nullColumn;
+    // Speed and Distance (and the position columns where the kind has them) must be present.
+    auto required = [&](const char* name, QByteArray& target) {
+        const QVariant v = r.value(QLatin1String(name));
+        if (v.isNull()) {
+            if (nullColumn.isEmpty())
+                nullColumn = QLatin1String(name);
+            return;
+        }
+        target = v.toByteArray();
+    };
+    auto optional = [&](const char* name, QByteArray& target) {
+        const QVariant v = r.value(QLatin1String(name));
+        if (!v.isNull())
+            target = v.toByteArray();
+    };
+    while (r.next()) {
+        OpDataRow row;
+        row.Page = ToLong(NzNumber(r.value(QStringLiteral("Page"))));
+        row.RecDate = QDateTime(NzDate(r.value(QStringLiteral("RecDate"))).date(), QTime(0, 0));
+        row.RecStart = QDateTime(DayZero().date(), NzDate(r.value(QStringLiteral("RecStart"))).time());
+        row.RecEnd = QDateTime(DayZero().date(), NzDate(r.value(QStringLiteral("RecEnd"))).time());
+        required("Speed", row.Speed);
+        optional("Revolution", row.Revolution);
+        required("Distance", row.Distance);
+        optional("AccFlow", row.AccFlow);
+        if (kind != 90) {
+            required("Latitude", row.Latitude);
+            required("Longitude", row.Longitude);
+            required("Direction", row.Direction);
+        }
+        if (kind == 0 || kind == 1) {
+            optional("Temp1", row.Temp1);
+            optional("Temp2", row.Temp2);
+        }
+        if (kind == 1) {
+            optional("Temp3", row.Temp3);
+            optional("Temp4", row.Temp4);
+            optional("GSenX", row.GSenX);
+            optional("GSenY", row.GSenY);
+            optional("GSenZ", row.GSenZ);
+            if (header.MileageFlg == 1)
+                optional("Mileage", row.Mileage);
+        }
+        if (!nullColumn.isEmpty())
+            return fail(QStringLiteral("94"),
+                        QStringLiteral("Null の使い方が不正です。(%1 ページ %2)").arg(nullColumn).arg(row.Page));
+        rows.push_back(std::move(row));
+    }
+    r.close();
+    if (rows.empty())
+        rows.emplace_back();
+    if (!BuildDayPages(header, rows, pages, events, mileConvert))
+        return fail(QStringLiteral("0"), QString());
+    header.CurrentPage = 1;
+    return true;
+}

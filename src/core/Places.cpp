@@ -145,7 +145,7 @@ int32_t FindPlaceIndex(const PlaceList& places, int32_t id)
 }
 
 QString GetPlaceName(const PlaceList& places, int32_t eventPlaceId, int32_t latitude, int32_t longitude,
-                     int32_t radiusMetres, const AddressLookup& address, int32_t* placeId)
+                     int32_t radiusMetres, const PlaceAddressLookup& address, int32_t* placeId)
 {
     int32_t dummy = 0;
     int32_t& chosen = placeId ? *placeId : dummy;

@@ -45,19 +45,19 @@ int32_t FindPlaceIndex(const PlaceList& places, int32_t id);
 
 // Asks the map for the address at a position (latitude, longitude in 1/1000 minute);
 // false when there is no map or it found nothing.
-using AddressLookup = std::function<bool(int32_t latitude, int32_t longitude, QString* address)>;
+using PlaceAddressLookup = std::function<bool(int32_t latitude, int32_t longitude, QString* address)>;
 
 // The name of the place of an event: its registered place (eventPlaceId) when listed, else the
 // nearest listed place within radiusMetres (ties keep the earlier place), else the map's
 // address, else "GPS未捕捉". placeId receives the chosen place's ID, 0 when the name does not
 // come from the list.
 QString GetPlaceName(const PlaceList& places, int32_t eventPlaceId, int32_t latitude, int32_t longitude,
-                     int32_t radiusMetres, const AddressLookup& address, int32_t* placeId);
+                     int32_t radiusMetres, const PlaceAddressLookup& address, int32_t* placeId);
 
 // For any event record with PlaceID, Latitude and Longitude members.
 template <class Event>
 QString GetPlaceName(const PlaceList& places, const Event& event, int32_t radiusMetres,
-                     const AddressLookup& address, int32_t* placeId)
+                     const PlaceAddressLookup& address, int32_t* placeId)
 {
     return GetPlaceName(places, int32_t(event.PlaceID), int32_t(event.Latitude), int32_t(event.Longitude),
                         radiusMetres, address, placeId);

@@ -70,12 +70,12 @@ TEST(Places, PlaceNameByRegistrationRadiusAndTieRule)
     EXPECT_EQ(id, 0);
 
     // Nothing in range: the map's address, or "GPS未捕捉" without one.
-    const AddressLookup map = [](int32_t lat, int32_t lon, QString* a) {
+    const PlaceAddressLookup map = [](int32_t lat, int32_t lon, QString* a) {
         *a = QStringLiteral("住所 %1 %2").arg(lat).arg(lon);
         return true;
     };
     EXPECT_EQ(GetPlaceName(one, 0, EvLat, EvLon, 10, map, &id), QStringLiteral("住所 %1 %2").arg(EvLat).arg(EvLon));
-    const AddressLookup noMap = [](int32_t, int32_t, QString*) { return false; };
+    const PlaceAddressLookup noMap = [](int32_t, int32_t, QString*) { return false; };
     EXPECT_EQ(GetPlaceName(one, 0, EvLat, EvLon, 10, noMap, &id), QStringLiteral("GPS未捕捉"));
 
     // A place without a position is never chosen, even for an event at 0.

@@ -1,0 +1,161 @@
+#include "core/CompanionPrograms.h"
+
+#include "core/DbServerInfo.h"
+#include "core/DialogService.h"
+#include "core/GlobalConfig.h"
+#include "core/SettingsStore.h"
+#include "platform/Drives.h"
+#include "platform/Processes.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+QString& importServerName()
+{
+    static QString name = QStringLiteral("KVX");
+    return name;
+}
+
+WorkbookViewer& viewer()
+{
+    static WorkbookViewer v;
+    return v;
+}
+
+// The program file in the program folder whose name matches without case and extension
+// ("Gavrel.EXE" finds "Gavrel" or "gavrel"); empty when there is none.
+QString FindProgramFile(const QString& name)
+{
+    const QDir dir(ProgramFolder());
+    const QString exact = dir.filePath(name);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files))
+        if (ProcessNameMatches(f.fileName(), name))
+            return f.absoluteFilePath();
+    return QString();
+}
+
+} // namespace
+
+QString ImportServerProgram() { return importServerName(); }
+void SetImportServerProgram(const QString& fileName) { importServerName() = fileName; }
+
+bool StartImportServer()
+{
+    if (FindOwnProcess(ImportServerProgram()) >= 0)
+        return true;
+    auto fail = [](const QString& text, const QString& description) {
+        Dialogs().message(DialogIcon::Critical, QStringLiteral("KVX起動エラー"), text + QLatin1Char('\n') + description);
+        return false;
+    };
+    const QString program = FindProgramFile(ImportServerProgram());
+    if (program.isEmpty())
+        return fail(QStringLiteral("データ取込ソフト[KVX.EXE]がインストールされていません。"), QString());
+    if (StartDetachedProcess(program, {QStringLiteral("0")}, ProgramFolder()) == 0)
+        return fail(QStringLiteral("KVXの起動に失敗しました。"),
+                    QStringLiteral("%1 could not be started").arg(QDir::toNativeSeparators(program)));
+    return true;
+}
+
+void StopImportServer()
+{
+    // The server is looked for by its own name; it used to be looked for by this program's
+    // command line, which left it running whenever a switch such as /GPSTOOL was given.
+    for (const ProcessEntry& p : ListOwnProcesses())
+        if (ProcessNameMatches(p.name, ImportServerProgram()))
+            EndProcess(p.pid);
+}
+
+bool StartAutoReport(const QString& arguments, bool showErrors)
+{
+    QString failure;
+    QString description;
+    const QString program = FindProgramFile(QStringLiteral("Gavrel.EXE"));
+    if (program.isEmpty()) {
+        failure = QStringLiteral("自動日報[Gavrel.EXE]がインストールされていません。");
+    } else {
+        const QString argument = arguments + QLatin1Char(',') + (TheConfig().ExcelAvailable ? QLatin1Char('1') : QLatin1Char('0'));
+        if (StartDetachedProcess(program, {argument}, ProgramFolder()) != 0) {
+            QCoreApplication::processEvents();
+            return true;
+        }
+        failure = QStringLiteral("自動日報の起動に失敗しました。");
+        description = QStringLiteral("%1 could not be started").arg(QDir::toNativeSeparators(program));
+    }
+    if (showErrors)
+        Dialogs().message(DialogIcon::Critical, QStringLiteral("自動日報起動エラー"), failure + QLatin1Char('\n') + description);
+    return false;
+}
+
+bool CheckBackupFolder(BackupConfig& backup)
+{
+    if (!backup.Enable)
+        return true;
+    const QString tail = QStringLiteral("\n\nこのまま読み取りを続けますか？");
+    bool yes;
+    // A folder that was never set (or named a Windows drive, which reads as empty) is a
+    // missing folder rather than a missing drive.
+    const QString drive = backup.Dir.isEmpty() ? QString() : Drives().driveOf(backup.Dir);
+    if (backup.Dir.isEmpty() || Drives().isReady(drive)) {
+        if (!backup.Dir.isEmpty() && QFileInfo(backup.Dir).isDir())
+            return true;
+        yes = Dialogs().askYesNo(QStringLiteral("バックアップフォルダエラー"),
+                                 QStringLiteral("データのバックアップフォルダが設定されていません。") + tail);
+    } else {
+        yes = Dialogs().askYesNo(QStringLiteral("ドライブ使用不可"),
+                                 QStringLiteral("バックアップ先の ") + drive
+                                     + QStringLiteral(" ドライブが準備されていません。") + tail);
+    }
+    if (!yes)
+        return false;
+    backup.Enable = false;
+    SaveIniSetting(QStringLiteral("Vantelo"), QStringLiteral("BkUp"), QStringLiteral("ENABLE"), QStringLiteral("0"));
+    return true;
+}
+
+void CloseExcel(ExcelHandles& handles)
+{
+    handles.Worksheet.reset();
+    handles.Workbook.reset();
+    if (!handles.Application)
+        return;
+    try {
+        handles.Application->setDisplayAlerts(false);
+        handles.Application->quit();
+        handles.Application.reset();
+    } catch (...) {
+        // Left set: the caller may try again.
+    }
+}
+
+void SetWorkbookViewer(WorkbookViewer v) { viewer() = std::move(v); }
+
+void OpenExcelFile(const QString& path, bool preview)
+{
+    if (!TheConfig().ExcelAvailable) {
+        Dialogs().message(DialogIcon::Warning, QCoreApplication::applicationName(), QStringLiteral("Excelを起動できません。"));
+        return;
+    }
+    if (!QFileInfo(path).isFile()) {
+        Dialogs().message(DialogIcon::Warning, QStringLiteral("確認"), QStringLiteral("指定されたファイルが存在しません。"));
+        return;
+    }
+    QString error;
+    bool ok;
+    if (viewer()) {
+        ok = viewer()(path, preview, &error);
+    } else {
+        ok = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        if (!ok)
+            error = QStringLiteral("no program opens %1").arg(QDir::toNativeSeparators(path));
+    }
+    if (!ok)
+        Dialogs().message(DialogIcon::Critical, QStringLiteral("Excel起動エラー"),
+                          QStringLiteral("エクセルを開く際に、エラーが発生しました") + QLatin1Char('\n') + error);
+}

@@ -1,5 +1,6 @@
 #include "server/readers/ReaderSupport.h"
 
+#include "core/ServerLog.h"
 #include "platform/Cp932.h"
 #include "server/readers/ServerTrip.h"
 
@@ -29,7 +30,7 @@ void ReaderLog(int32_t truckId, const QString& proc, int number, const QString& 
     if (Sink())
         Sink()(truckId, line);
     else
-        qWarning("%8d, %s", truckId, qPrintable(line));
+        WriteLog(truckId, line);
 }
 
 void ReaderLog(int32_t truckId, const QString& proc, const std::exception& error)
@@ -38,34 +39,45 @@ void ReaderLog(int32_t truckId, const QString& proc, const std::exception& error
     ReaderLog(truckId, proc, re ? re->number() : ReaderErr::Io, QString::fromUtf8(error.what()));
 }
 
+namespace {
+// Depth-first over every entry matching each component without regard to case, the exact
+// spelling first, so a folder holding both "events" and "EVENTS" is still searched whole.
+QString FindIn(const QString& current, const QStringList& parts, int index)
+{
+    const bool last = index == parts.size() - 1;
+    const QDir::Filters filter = last ? QDir::Files | QDir::Hidden : QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden;
+    QStringList matches;
+    for (const QString& name : QDir(current).entryList(filter))
+        if (name.compare(parts[index], Qt::CaseInsensitive) == 0) {
+            if (name == parts[index])
+                matches.prepend(name);
+            else
+                matches.append(name);
+        }
+    for (const QString& name : matches) {
+        const QString path = current + QLatin1Char('/') + name;
+        if (last)
+            return path;
+        const QString found = FindIn(path, parts, index + 1);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+} // namespace
+
 QString FindCardFile(const QString& folder, const QString& relative)
 {
     QString rel = relative;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current = folder;
-    for (int i = 0; i < parts.size(); ++i) {
-        const bool last = i == parts.size() - 1;
-        const QString exact = current + QLatin1Char('/') + parts[i];
-        const QFileInfo exactInfo(exact);
-        if (exactInfo.exists() && (last ? exactInfo.isFile() : exactInfo.isDir())) {
-            current = exact;
-            continue;
-        }
-        QDir dir(current);
-        const QStringList names =
-            dir.entryList(last ? QDir::Files | QDir::Hidden : QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-        QString found;
-        for (const QString& name : names)
-            if (name.compare(parts[i], Qt::CaseInsensitive) == 0) {
-                found = name;
-                break;
-            }
-        if (found.isEmpty())
-            return {};
-        current += QLatin1Char('/') + found;
-    }
-    return parts.isEmpty() ? QString() : current;
+    if (parts.isEmpty())
+        return {};
+    // The usual case: the names are spelled as asked.
+    const QString exact = folder + QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    if (QFileInfo(exact).isFile())
+        return exact;
+    return FindIn(folder, parts, 0);
 }
 
 std::optional<QByteArray> ReadWholeFile(const QString& path)
@@ -249,15 +261,6 @@ int64_t MinuteBoundaries(const QDateTime& a, const QDateTime& b)
 {
     auto floorDiv = [](int64_t x, int64_t y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
     return floorDiv(WallSeconds(b), 60) - floorDiv(WallSeconds(a), 60);
-}
-
-QString DmsText(int32_t v)
-{
-    const int32_t degrees = v / 60000;
-    const int32_t minutes = (v - degrees * 60000) / 1000;
-    const int32_t hundredths = (v - degrees * 60000 - minutes * 1000) * 6;
-    return QString::number(degrees) + QLatin1Char('.') + QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0')) +
-           QStringLiteral("%1").arg(hundredths, 4, 10, QLatin1Char('0'));
 }
 
 QString CutAtNul(const QString& text)

@@ -33,8 +33,8 @@ constexpr int PastEnd = 62;
 constexpr int Io = 57;
 } // namespace ReaderErr
 
-// Writes one log line "proc:number:description" for the vehicle. Goes to the sink set by the
-// server (its log file writer); without one, to qWarning.
+// Writes one log line "proc:number:description" for the vehicle to the server log (WriteLog),
+// or to the sink a test sets.
 void ReaderLog(int32_t truckId, const QString& proc, int number, const QString& description);
 void ReaderLog(int32_t truckId, const QString& proc, const std::exception& error);
 using ReaderLogSink = std::function<void(int32_t truckId, const QString& line)>;
@@ -73,7 +73,5 @@ inline int32_t LeI32(const uint8_t* p)
 inline int64_t DayDiff(const QDateTime& a, const QDateTime& b) { return a.date().daysTo(b.date()); }
 // Minute boundaries crossed from a to b (the minute count of a date difference).
 int64_t MinuteBoundaries(const QDateTime& a, const QDateTime& b);
-// Degree-minute-second text of a coordinate in 1/1000 minute of arc (no hemisphere letter).
-QString DmsText(int32_t milliMinutes);
 // The text cut before its first character 0 and trimmed.
 QString CutAtNul(const QString& text);

@@ -1,5 +1,6 @@
 #include "server/readers/ServerTrip.h"
 
+#include "core/Coordinates.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
@@ -241,8 +242,8 @@ void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int 
     w.OcDate = when;
     w.WarnValue = value;
     if (latitude >= 0 && longitude >= 0) {
-        w.Latitude = QLatin1Char('N') + DmsText(latitude);
-        w.Longitude = QLatin1Char('E') + DmsText(longitude);
+        w.Latitude = QLatin1Char('N') + FormatDmsText(latitude);
+        w.Longitude = QLatin1Char('E') + FormatDmsText(longitude);
         // No address-search control on this platform: the place name stays empty.
     }
     warnings.push_back(std::move(w));

@@ -1,0 +1,348 @@
+#include "ReaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QDateTime kStart = WallTime(2019, 4, 1, 8);
+const QDateTime kEnd = WallTime(2019, 4, 1, 8, 59, 59);
+
+struct ChartRun {
+    CardFolder folder;
+    ReadRequest request;
+    SamplePages pages;
+    AlldataWarnItems warnings{1};
+    ServerConfig config;
+    QString message;
+    bool ok = false;
+
+    explicit ChartRun(int kind = 0, QDateTime start = kStart, QDateTime end = kEnd)
+        : request(MakeRequest(folder.path(), kind, start, end)) {}
+    void chart(int page, const std::vector<cardgen::Sample>& samples)
+    {
+        QByteArray b;
+        for (const auto& s : samples)
+            b += request.DataKind == 0 ? cardgen::EncodeChart20(s) : cardgen::EncodeChart32(s);
+        const QString name = request.DataKind == 0 ? QString::number(page) : QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
+        folder.bytes(QStringLiteral("chart/Data") + name + QStringLiteral(".dat"), b);
+    }
+    bool read1()
+    {
+        pages.assign(size_t(request.Ops[0].DayCount) + 1, SamplePage{});
+        ok = ReadChartData1(request, config, pages, warnings, message);
+        return ok;
+    }
+    const SamplePage& page(int n = 1) const { return pages[size_t(n)]; }
+};
+
+std::vector<int> Speeds(const SamplePage& p, int from, int to)
+{
+    std::vector<int> v;
+    for (int i = from; i <= to; ++i)
+        v.push_back(p.Speed[size_t(i)]);
+    return v;
+}
+
+std::vector<int> Fuel(const SamplePage& p, int from, int to)
+{
+    std::vector<int> v;
+    for (int i = from; i <= to; ++i)
+        v.push_back(p.AccFlow[size_t(i)]);
+    return v;
+}
+} // namespace
+
+TEST(ReadChartData1, GapFillTables)
+{
+    {   // Gap 2 after a 1-second step: the fill starts at the previous record's own second.
+        ChartRun run;
+        run.chart(1, {At(kStart, 98, 10, 980, 48), At(kStart, 99, 10, 990, 49), At(kStart, 100, 20, 1000, 50),
+                      At(kStart, 102, 30, 1020, 52)});
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_EQ(Speeds(run.page(), 99, 102), (std::vector<int>{10, 30, 30, 30}));
+        EXPECT_EQ(Fuel(run.page(), 99, 102), (std::vector<int>{990, 990, 990, 1020}));
+        EXPECT_EQ(run.page().Temp1[100], 49);
+        EXPECT_EQ(run.page().Temp1[102], 52);
+        // Tail: fuel counter and temperatures carried to the page's end, speed 0.
+        EXPECT_EQ(run.page().AccFlow[3600], 1020);
+        EXPECT_EQ(run.page().Temp2[3600], 52);
+        EXPECT_EQ(run.page().Speed[3600], 0);
+    }
+    {   // Gap 10: speed and engine speed of second 99 repeated; values only at 110.
+        ChartRun run;
+        run.chart(1, {At(kStart, 98, 10, 980), At(kStart, 99, 10, 990), At(kStart, 100, 20, 1000), At(kStart, 110, 50, 1100)});
+        ASSERT_TRUE(run.read1());
+        std::vector<int> expected(12, 10);
+        expected.push_back(0);
+        EXPECT_EQ(Speeds(run.page(), 99, 111), expected);
+        EXPECT_EQ(run.page().AccFlow[109], 990);
+        EXPECT_EQ(run.page().AccFlow[110], 1100);
+    }
+    {   // First record at second 3: seconds 1..3 take its speed; 2 repeats 1's other values.
+        ChartRun run;
+        run.chart(1, {At(kStart, 3, 15, 300)});
+        ASSERT_TRUE(run.read1());
+        EXPECT_EQ(Speeds(run.page(), 1, 4), (std::vector<int>{15, 15, 15, 0}));
+        EXPECT_EQ(Fuel(run.page(), 1, 3), (std::vector<int>{300, 300, 300}));
+    }
+    {   // First record at second 8: second 1 untouched, 2..8 repeat second 1's zero speed.
+        ChartRun run;
+        run.chart(1, {At(kStart, 8, 15, 800)});
+        ASSERT_TRUE(run.read1());
+        EXPECT_EQ(Speeds(run.page(), 1, 8), std::vector<int>(8, 0));
+        EXPECT_EQ(Fuel(run.page(), 1, 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 800}));
+    }
+}
+
+TEST(ReadChartData1, SpikeRuleEngineSpeedAndInvalidTimes)
+{
+    ChartRun run;
+    std::vector<cardgen::Sample> s{At(kStart, 1, 20), At(kStart, 2, 60), At(kStart, 3, 59), At(kStart, 4, 80),
+                                   At(kStart, 5, 0)};
+    s[2].Revolution = 10;
+    s[3].Revolution = 11;
+    auto bad = At(kStart, 6, 99);
+    bad.Time = WallTime(2019, 4, 1, 8, 0, 5);
+    QByteArray raw = cardgen::EncodeChart20(bad);
+    raw[15] = 13;   // month 13: the record is ignored
+    QByteArray file;
+    for (const auto& x : s)
+        file += cardgen::EncodeChart20(x);
+    file += raw;
+    run.folder.bytes(QStringLiteral("chart/Data1.dat"), file + QByteArray(7, '\0'));   // trailing bytes ignored
+    ASSERT_TRUE(run.read1());
+    EXPECT_EQ(Speeds(run.page(), 1, 6), (std::vector<int>{20, 20, 59, 80, 0, 0}));
+    EXPECT_EQ(run.page().Revolution[3], 0);
+    EXPECT_EQ(run.page().Revolution[4], 11);
+}
+
+TEST(ReadChartData1, LongGapDoesNotLockTheSpeed)
+{
+    // Stopped, recorder off for a minute, then driving at 50: the record closing the gap
+    // becomes the spike rule's reference, so the drive after it is kept.
+    ChartRun run;
+    std::vector<cardgen::Sample> s{At(kStart, 1, 0), At(kStart, 2, 0)};
+    for (int i = 62; i <= 70; ++i)
+        s.push_back(At(kStart, i, 50));
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1());
+    EXPECT_EQ(run.page().Speed[62], 0);   // the gap itself repeats the speed before it
+    EXPECT_EQ(Speeds(run.page(), 63, 70), std::vector<int>(8, 50));
+}
+
+TEST(ReadChartData1, GSensorOfOrvaneRecords)
+{
+    ChartRun run(1);
+    std::vector<cardgen::Sample> s;
+    const int gx[] = {-700, -600, 0, 50, 0};
+    const int gz[] = {0, 0, 98, 98, 98};
+    for (int i = 0; i < 5; ++i) {
+        auto x = At(kStart, i + 1, i >= 2 ? 10 : 0);
+        x.GX = gx[i];
+        x.GY = 0;
+        x.GZ = gz[i];
+        s.push_back(x);
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1());
+    EXPECT_EQ(run.page().GSenX[1], 0);
+    EXPECT_EQ(run.page().GSenX[2], 0);
+    EXPECT_EQ(run.page().GSenX[3], 600);
+    EXPECT_EQ(run.page().GSenX[4], 650);
+    const auto& av = run.request.Ops[0].GSensorAV;
+    EXPECT_EQ(av[0][0], 2);    // seconds 3 and 5 at 600
+    EXPECT_EQ(av[0][10], 1);   // 650 counts into x_gt_50
+    EXPECT_EQ(av[2][0], 3);    // Z of 698 counts into z_le_05
+    EXPECT_EQ(run.page().GSenZ[3600], 698) << "tail carries the last Z";
+    EXPECT_EQ(run.page().GSenX[3600], 600);
+}
+
+TEST(ReadChartData1, MissingEmptyAndShortFiles)
+{
+    const QDateTime end = WallTime(2019, 4, 3, 10);
+    {   // Page 1 missing fails the step with the file's name.
+        ChartRun run(1, kStart, end);
+        EXPECT_FALSE(run.read1());
+        EXPECT_EQ(run.message, QStringLiteral("data01.datがありません"));
+    }
+    {   // Page 1 shorter than one record counts as empty: the same refusal.
+        ChartRun run(0, kStart, end);
+        run.folder.bytes(QStringLiteral("chart/Data1.dat"), QByteArray(19, '\1'));
+        EXPECT_FALSE(run.read1());
+        EXPECT_EQ(run.message, QStringLiteral("data1.datがありません"));
+    }
+    {   // A missing later page is allocated and filled like an empty one; reading goes on.
+        ChartRun run(0, kStart, end);
+        run.config.BreakTime = 1000;
+        run.chart(1, {At(kStart, 1, 10, 500, 45)});
+        run.chart(3, {At(WallTime(2019, 4, 3), 3, 30, 900, 47)});
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        ASSERT_EQ(run.page(2).seconds(), 86400);
+        EXPECT_EQ(run.page(2).AccFlow[1], 500);
+        EXPECT_EQ(run.page(2).Temp1[86400], 45);
+        EXPECT_EQ(run.page(2).Distance[86400], 500);
+        EXPECT_EQ(run.page(3).Speed[3], 30);
+        ASSERT_EQ(run.warnings.size(), 2u);
+        EXPECT_EQ(run.warnings[1].Warning, 2);
+        EXPECT_EQ(run.warnings[1].Sensor, 2);
+    }
+    {   // A later file shorter than one record is an empty file, not a failed import.
+        ChartRun run(0, kStart, end);
+        run.chart(1, {At(kStart, 1, 10, 500, 45)});
+        run.folder.bytes(QStringLiteral("chart/Data2.dat"), QByteArray(5, '\1'));
+        run.chart(3, {At(WallTime(2019, 4, 3), 3, 30, 900, 47)});
+        EXPECT_TRUE(run.read1());
+        EXPECT_EQ(run.page(2).AccFlow[100], 500);
+    }
+}
+
+TEST(ReadChartData1, GapWarningsOncePerImport)
+{
+    ChartRun run;
+    run.config.BreakTime = 5;
+    std::vector<cardgen::Sample> s;
+    for (int i = 1; i <= 100; ++i)
+        s.push_back(At(kStart, i, 0));
+    for (int i = 100 + 370; i <= 1000; ++i)   // 6 min 10 s later
+        s.push_back(At(kStart, i, 0));
+    for (int i = 1000 + 900; i <= 3600; ++i)  // a second long gap
+        s.push_back(At(kStart, i, 0));
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1());
+    ASSERT_EQ(run.warnings.size(), 2u);
+    EXPECT_EQ(run.warnings[1].Warning, 3);
+    EXPECT_FLOAT_EQ(run.warnings[1].WarnValue, 6);
+
+    ChartRun off;
+    off.chart(1, s);
+    ASSERT_TRUE(off.read1());
+    EXPECT_EQ(off.warnings.size(), 1u);
+}
+
+TEST(ReadChartData10, SlotFills)
+{
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    ChartRun run(1, start, WallTime(2019, 4, 2, 9));
+    run.config.BreakTime = 1000;
+    run.pages.resize(3);
+    for (int p = 1; p <= 2; ++p)
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
+    auto rec = [](const QDateTime& t, int dist, int temp) {
+        cardgen::TenRecord r;
+        r.Time = t;
+        r.Distance = dist;
+        for (int& x : r.Temps)
+            x = temp;
+        return cardgen::EncodeTen(r);
+    };
+    run.folder.bytes(QStringLiteral("chart/Data10_01.dat"),
+                     rec(start.addSecs(5), 100, 450) + rec(start.addSecs(47), 105, 460));
+    run.folder.bytes(QStringLiteral("chart/Data10_02.dat"), {});
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    const SamplePage& p1 = run.page(1);
+    for (int slot = 1; slot <= 5; ++slot) {
+        EXPECT_EQ(p1.Distance[size_t(slot)], 105) << slot;
+        EXPECT_EQ(p1.Temp4[size_t(slot)], 460) << slot;
+    }
+    EXPECT_EQ(p1.Distance[6], 105) << "tail carries the last values";
+    EXPECT_EQ(run.page(2).Temp1[1], 460) << "empty page takes the carried values";
+    EXPECT_EQ(run.page(2).Distance[3241], 105);
+    ASSERT_EQ(run.warnings.size(), 2u);
+    EXPECT_EQ(run.warnings[1].Warning, 4);
+    EXPECT_EQ(run.warnings[1].Sensor, 2);
+
+    // First record 25 s after the page start fills slots 1 to 3; no file for page 1 warns once.
+    ChartRun second(1, start, WallTime(2019, 4, 1, 10));
+    second.config.BreakTime = 1000;
+    second.pages.resize(2);
+    ASSERT_TRUE(AllocateOpData(second.request, 0, second.pages[1], 1));
+    second.folder.bytes(QStringLiteral("CHART/data10_01.DAT"), rec(start.addSecs(25), 7, 300));
+    ASSERT_TRUE(ReadChartData10(second.request, second.config, second.pages, second.warnings, second.message));
+    EXPECT_EQ(second.page().Distance[3], 7);
+    EXPECT_EQ(second.page().Distance[1], 7);
+    ChartRun none(1, start, WallTime(2019, 4, 1, 10));
+    none.config.BreakTime = 1000;
+    none.pages.resize(2);
+    ASSERT_TRUE(AllocateOpData(none.request, 0, none.pages[1], 1));
+    ASSERT_TRUE(ReadChartData10(none.request, none.config, none.pages, none.warnings, none.message));
+    ASSERT_EQ(none.warnings.size(), 2u);
+    EXPECT_EQ(none.warnings[1].Warning, 4);
+    EXPECT_EQ(none.warnings[1].Sensor, 1);
+}
+
+namespace {
+struct RouteRun : ChartRun {
+    RouteRun(QDateTime start, QDateTime end) : ChartRun(0, start, end)
+    {
+        pages.resize(size_t(request.Ops[0].DayCount) + 1);
+        for (int p = 1; p <= request.Ops[0].DayCount; ++p)
+            AllocateOpData(request, 0, pages[size_t(p)], p);
+        config.BreakTime = 10;
+    }
+    void route(const std::vector<cardgen::RoutePoint>& pts)
+    {
+        QByteArray b;
+        for (const auto& p : pts)
+            b += cardgen::EncodeRoute(p);
+        folder.bytes(QStringLiteral("route1.dat"), b);
+    }
+    bool read() { return ReadGpsData(request, config, pages, warnings, message); }
+};
+} // namespace
+
+TEST(ReadGpsData, FillsAcrossMidnight)
+{
+    RouteRun run(WallTime(2019, 4, 1), WallTime(2019, 4, 2, 6));
+    run.route({{WallTime(2019, 4, 1, 23, 58), 1000, 2000, 900}, {WallTime(2019, 4, 2, 0, 0, 30), 1100, 2100, 1800}});
+    ASSERT_TRUE(run.read());
+    const SamplePage& p1 = run.page(1);
+    const SamplePage& p2 = run.page(2);
+    EXPECT_EQ(p1.Latitude[1], 1000);
+    EXPECT_EQ(p1.Latitude[8629], 1000);
+    EXPECT_EQ(p1.Direction[8629], 900);
+    EXPECT_EQ(p1.Latitude[8630], 1100);
+    EXPECT_EQ(p1.Latitude[8640], 1100);
+    EXPECT_EQ(p2.Latitude[4], 1100);
+    EXPECT_EQ(p2.Direction[4], 1800);
+    EXPECT_EQ(p2.Latitude[2161], 1100) << "tail of the last page reached";
+    EXPECT_EQ(p2.Direction[2161], 1800);
+    // The long stretch before the first record and the midnight step raise one gap warning.
+    ASSERT_EQ(run.warnings.size(), 2u);
+    EXPECT_EQ(run.warnings[1].Warning, 7);
+}
+
+TEST(ReadGpsData, FallbackPositionsAndHeadingWarning)
+{
+    const QDateTime start = WallTime(2019, 4, 1, 8);
+    {   // No route file: fallback position and no heading everywhere.
+        RouteRun run(start, WallTime(2019, 4, 2, 6));
+        ASSERT_TRUE(run.read());
+        EXPECT_EQ(run.page(2).Latitude[2161], run.config.DefaultLatitude);
+        EXPECT_EQ(run.page(1).Longitude[1], run.config.DefaultLongitude);
+        EXPECT_EQ(run.page(1).Direction[1], 3600);
+        ASSERT_EQ(run.warnings.size(), 2u);
+        EXPECT_EQ(run.warnings[1].Warning, 6);
+    }
+    {   // Records without a fix take the last position; all headings invalid raise warning 8;
+        // a two-day trip with records on day 1 only leaves page 2 at zeros.
+        RouteRun run(start, WallTime(2019, 4, 2, 6));
+        run.route({{start, -1, 5, 3600}, {start.addSecs(10), 700, 800, 3600}, {start.addSecs(20), 710, -1, 3600}});
+        ASSERT_TRUE(run.read());
+        EXPECT_EQ(run.page(1).Latitude[1], run.config.DefaultLatitude);
+        EXPECT_EQ(run.page(1).Latitude[2], 700);
+        EXPECT_EQ(run.page(1).Latitude[3], 700);
+        EXPECT_EQ(run.page(1).Latitude[5760], 700);
+        EXPECT_EQ(run.page(2).Latitude[1], 0);
+        ASSERT_GE(run.warnings.size(), 2u);
+        EXPECT_EQ(run.warnings.back().Warning, 8);
+    }
+    {   // Records 15 minutes apart on one page: one warning 7 of 15 with the position before it.
+        RouteRun run(start, WallTime(2019, 4, 1, 8, 30));
+        run.route({{start, 500, 600, 10}, {start.addSecs(900), 520, 620, 10}, {start.addSecs(1799), 530, 630, 10}});
+        ASSERT_TRUE(run.read());
+        ASSERT_EQ(run.warnings.size(), 2u);
+        EXPECT_EQ(run.warnings[1].Warning, 7);
+        EXPECT_FLOAT_EQ(run.warnings[1].WarnValue, 15);
+        EXPECT_EQ(run.warnings[1].Sensor, 1);
+        EXPECT_EQ(run.warnings[1].Latitude, QStringLiteral("N0.003000"));
+    }
+}

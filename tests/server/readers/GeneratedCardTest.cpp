@@ -1,0 +1,149 @@
+// The generator's demo cards read back into the request with what the script put in.
+#include "ReaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct ReadBack {
+    ServerTrip trip;
+    QString message;
+};
+
+void ReadCard(const QString& folder, ReadBack& out)
+{
+    ServerConfig config;
+    ReadRequest& r = out.trip.Request;
+    r.Folder = folder;
+    CheckOrvane(r);
+    int noData = 0;
+    ASSERT_TRUE(ReadHeader(r, out.message)) << out.message.toStdString();
+    ASSERT_TRUE(ReadEventData(r, config, out.trip.Events, out.trip.Calls, out.trip.Collections, out.trip.Disposals,
+                              out.trip.Warnings, out.message))
+        << out.message.toStdString();
+    ASSERT_TRUE(ReadOpData(r, config, out.trip.Pages, out.trip.Events, out.trip.Warnings, out.message, noData))
+        << out.message.toStdString();
+}
+
+void Compare(const cardgen::Written& w, const ReadBack& rb)
+{
+    const ReadRequest& r = rb.trip.Request;
+    const SamplePages& pages = rb.trip.Pages;
+    EXPECT_EQ(r.DataKind, w.DataKind);
+    EXPECT_EQ(r.Ops[0].StartTime, w.Start);
+    EXPECT_EQ(r.Ops[0].EndTime, w.End);
+    ASSERT_EQ(int(pages.size()) - 1, w.Pages);
+    const QDate first = w.Start.date();
+
+    // Every recorded second. The last second before a recorder-off gap is rewritten by the gap
+    // fill (its counters repeat the second before it), so only its speed is compared there.
+    int checked = 0;
+    for (size_t k = 0; k < w.Samples.size(); ++k) {
+        const cardgen::Sample& s = w.Samples[k];
+        const SamplePage& p = pages[size_t(first.daysTo(s.Time.date()) + 1)];
+        const size_t i = size_t(p.RecStart.secsTo(s.Time) + 1);
+        ASSERT_EQ(p.Speed[i], s.Speed) << s.Time.toString().toStdString();
+        const bool beforeGap = k + 1 < w.Samples.size() && s.Time.secsTo(w.Samples[k + 1].Time) > 1;
+        if (beforeGap)
+            continue;
+        // A record closing a gap of 4 s or more keeps the engine speed from before the gap.
+        const bool afterGap = k > 0 ? w.Samples[k - 1].Time.secsTo(s.Time) > 3 : false;
+        const bool lateFirstOnPage = (k == 0 || w.Samples[k - 1].Time.date() != s.Time.date()) && i > 4;
+        if (!afterGap && !lateFirstOnPage) {
+            ASSERT_EQ(p.Revolution[i], s.Revolution) << s.Time.toString().toStdString();
+        }
+        ASSERT_EQ(p.AccFlow[i], s.Fuel) << s.Time.toString().toStdString();
+        if (w.DataKind == 0) {
+            ASSERT_EQ(uint16_t(p.Distance[i]), s.Distance) << s.Time.toString().toStdString();
+            ASSERT_EQ(p.Temp1[i], s.Temp1);
+            ASSERT_EQ(p.Temp2[i], s.Temp2);
+        } else {
+            ASSERT_EQ(p.GSenX[i], s.GX + 600);
+            ASSERT_EQ(p.GSenY[i], s.GY + 600);
+            ASSERT_EQ(p.GSenZ[i], s.GZ + 600);
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, int(w.Samples.size()) * 9 / 10);
+
+    // Positions per 10-second slot, and the 10-second channels of kind 1.
+    for (size_t k = 0; k < w.Route.size(); ++k) {
+        const cardgen::RoutePoint& pt = w.Route[k];
+        if (k + 1 < w.Route.size() && pt.Time.secsTo(w.Route[k + 1].Time) > 10)
+            continue;   // refilled by the record after the gap
+        const SamplePage& p = pages[size_t(first.daysTo(pt.Time.date()) + 1)];
+        const size_t slot = size_t(p.RecStart.secsTo(pt.Time) / 10 + 1);
+        ASSERT_EQ(p.Latitude[slot], pt.Latitude) << pt.Time.toString().toStdString();
+        ASSERT_EQ(p.Longitude[slot], pt.Longitude);
+        ASSERT_EQ(p.Direction[slot], pt.Heading);
+        if (w.DataKind == 1) {
+            const cardgen::TenRecord& ten = w.TenSeconds[k];
+            ASSERT_EQ(uint16_t(p.Distance[slot]), ten.Distance);
+            ASSERT_EQ(p.Temp1[slot], ten.Temps[0]);
+            ASSERT_EQ(p.Temp4[slot], ten.Temps[3]);
+        }
+    }
+
+    // The recorder's events in file order, then the toll passages, then the roll calls.
+    const EventItems& ev = rb.trip.Events;
+    ASSERT_EQ(ev.size(), 1 + w.Events.size() + w.Tolls.size() + w.Calls.size());
+    size_t e = 1;
+    for (const cardgen::EventLine& line : w.Events) {
+        EXPECT_EQ(ev[e].Date, line.Time);
+        EXPECT_EQ(ev[e].EventNo, line.Code);
+        EXPECT_EQ(ev[e].Latitude, line.Latitude);
+        EXPECT_EQ(ev[e].CurrentDist, line.Distance);
+        ++e;
+    }
+    int etc = 0;
+    for (const cardgen::TollLine& t : w.Tolls) {
+        EXPECT_EQ(ev[e].EventNo, 62);
+        EXPECT_EQ(ev[e].Date, t.Time);
+        EXPECT_EQ(ev[e].PlaceID, t.Group * 1000 + t.Gate);
+        EXPECT_EQ(ev[e].OperationID, t.Toll);
+        etc += t.Toll;
+        ++e;
+    }
+    EXPECT_EQ(r.EtcTotal, etc);
+    ASSERT_EQ(rb.trip.Calls.size(), 1 + w.Calls.size());
+    for (size_t c = 0; c < w.Calls.size(); ++c) {
+        const CallItem& call = rb.trip.Calls[c + 1];
+        EXPECT_EQ(ev[e++].EventNo, 44);
+        EXPECT_EQ(call.RCDate, w.Calls[c].Time);
+        EXPECT_EQ(call.Latitude, w.Calls[c].Latitude);
+        ASSERT_EQ(call.Answers.size(), 1 + w.Calls[c].Answers.size());
+        EXPECT_EQ(call.Answers[1].SeqNo, w.Calls[c].Answers[0].first);
+    }
+
+    // The rests of the script show in the rest strip.
+    for (size_t k = 0; k + 1 < w.Events.size(); ++k)
+        if (w.Events[k].Code == 7) {
+            const QDateTime t = w.Events[k].Time.addSecs(60);
+            const SamplePage& p = pages[size_t(first.daysTo(t.date()) + 1)];
+            EXPECT_EQ(p.RestStrip[size_t(p.RecStart.secsTo(t) + 1)], 1);
+        }
+}
+} // namespace
+
+TEST(GeneratedCard, ThreeDayOrvaneCardReadsBack)
+{
+    QTemporaryDir dir;
+    const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), dir.path());
+    ASSERT_EQ(w.Pages, 3);
+    ReadBack rb;
+    ReadCard(dir.path(), rb);
+    Compare(w, rb);
+    // The G baselines follow the longitudinal values of the drive.
+    EXPECT_FLOAT_EQ(rb.trip.Pages[2].GBaselineX[1], 600);
+}
+
+TEST(GeneratedCard, TwoDayCardReadsBack)
+{
+    QTemporaryDir dir;
+    const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), dir.path());
+    ASSERT_EQ(w.Pages, 2);
+    ReadBack rb;
+    ReadCard(dir.path(), rb);
+    Compare(w, rb);
+    // The distance counter wrapped during the drive and reads back unsigned.
+    EXPECT_LT(uint16_t(rb.trip.Pages[2].Distance[1]), 65000);
+}

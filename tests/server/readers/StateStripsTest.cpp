@@ -1,0 +1,128 @@
+#include "ReaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct StripRun {
+    ReadRequest request;
+    SamplePages pages;
+    EventItems events{1};
+
+    StripRun(const QDateTime& start, const QDateTime& end)
+        : request(MakeRequest(QString(), 0, start, end))
+    {
+        pages.resize(size_t(request.Ops[0].DayCount) + 1);
+        for (int p = 1; p <= request.Ops[0].DayCount; ++p)
+            AllocateOpData(request, 0, pages[size_t(p)], p);
+    }
+    void event(const QDateTime& t, int code)
+    {
+        EventItem e;
+        e.Date = t;
+        e.EventNo = code;
+        events.push_back(e);
+    }
+    // Strip value at a wall time.
+    int at(int kind, const QDateTime& t)
+    {
+        for (size_t p = 1; p < pages.size(); ++p)
+            if (pages[p].RecStart <= t && t <= pages[p].RecEnd)
+                return (*pages[p].strip(kind))[size_t(pages[p].RecStart.secsTo(t) + 1)];
+        return -1;
+    }
+    void run() { SetOpDataMemory(request, pages, events); }
+};
+} // namespace
+
+TEST(StateStrips, RestAcrossPagesAndRepeatedStarts)
+{
+    StripRun s(WallTime(2019, 4, 1, 8), WallTime(2019, 4, 2, 12));
+    s.event(WallTime(2019, 4, 1, 10), 7);
+    s.event(WallTime(2019, 4, 1, 10, 30), 8);
+    s.event(WallTime(2019, 4, 1, 20), 7);
+    s.event(WallTime(2019, 4, 1, 21), 7);   // changes nothing
+    s.event(WallTime(2019, 4, 2, 3), 8);
+    s.event(WallTime(2019, 4, 2, 5), 26);   // PTO on, never off
+    s.run();
+    struct Case {
+        QDateTime t;
+        int rest, pto;
+    };
+    const Case cases[] = {
+        {WallTime(2019, 4, 1, 9, 59, 59), 0, 0}, {WallTime(2019, 4, 1, 10), 1, 0},
+        {WallTime(2019, 4, 1, 10, 29, 59), 1, 0}, {WallTime(2019, 4, 1, 10, 30), 0, 0},
+        {WallTime(2019, 4, 1, 20), 1, 0}, {WallTime(2019, 4, 1, 23, 59, 59), 1, 0},
+        {WallTime(2019, 4, 2), 1, 0}, {WallTime(2019, 4, 2, 2, 59, 59), 1, 0},
+        {WallTime(2019, 4, 2, 3), 0, 0}, {WallTime(2019, 4, 2, 4, 59, 59), 0, 0},
+        {WallTime(2019, 4, 2, 5), 0, 1}, {WallTime(2019, 4, 2, 12), 0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(s.at(8, c.t), c.rest) << c.t.toString().toStdString();
+        EXPECT_EQ(s.at(27, c.t), c.pto) << c.t.toString().toStdString();
+    }
+    // Events but no load event: fully loaded everywhere. Other strips stay 0.
+    EXPECT_EQ(s.at(19, WallTime(2019, 4, 1, 8)), 4);
+    EXPECT_EQ(s.at(19, WallTime(2019, 4, 2, 12)), 4);
+    EXPECT_EQ(s.at(25, WallTime(2019, 4, 2, 12)), 0);
+}
+
+TEST(StateStrips, LoadDefaultsAndEventsAtThePageEnds)
+{
+    const QDateTime start = WallTime(2019, 4, 1, 8), end = WallTime(2019, 4, 1, 18);
+    {
+        StripRun s(start, end);
+        s.event(WallTime(2019, 4, 1, 9), 19);   // load 0 % changes nothing from the start state
+        s.event(end, 24);                       // at the trip's last second
+        s.run();
+        EXPECT_EQ(s.at(19, start), 4);
+        EXPECT_EQ(s.at(25, end.addSecs(-1)), 0);
+        EXPECT_EQ(s.at(25, end), 1);
+    }
+    {
+        StripRun s(start, end);
+        s.run();
+        EXPECT_EQ(s.at(19, start), 0) << "no events at all: the strip stays 0";
+    }
+    {
+        StripRun s(start, end);
+        s.event(WallTime(2019, 4, 1, 9), 22);
+        s.event(WallTime(2019, 4, 1, 10), 24);
+        s.event(end.addSecs(1), 25);   // one second after the last page, same day
+        s.run();
+        EXPECT_EQ(s.at(19, WallTime(2019, 4, 1, 8, 59, 59)), 0);
+        EXPECT_EQ(s.at(19, WallTime(2019, 4, 1, 9)), 3);
+        EXPECT_EQ(s.at(25, WallTime(2019, 4, 1, 10)), 1);
+        EXPECT_EQ(s.at(25, end), 1);
+    }
+}
+
+TEST(GBaseline, StepOutlierAndVerticalHold)
+{
+    const int n = 200;
+    std::vector<int16_t> raw(n + 1, 600);
+    std::vector<uint8_t> speed(n + 1, 10);
+    raw[0] = 0;
+    for (int i = 101; i <= n; ++i)
+        raw[size_t(i)] = 620;
+    std::vector<float> b(n + 1);
+    CalcGBaseline(raw, b, speed, 0);
+    EXPECT_FLOAT_EQ(b[30], 600);
+    EXPECT_FLOAT_EQ(b[111], 600);
+    EXPECT_NEAR(b[112], 600.667, 0.001);
+    EXPECT_FLOAT_EQ(b[120], 608.5);
+    EXPECT_FLOAT_EQ(b[131], 619.5);
+    EXPECT_FLOAT_EQ(b[140], 620);
+
+    std::vector<int16_t> spike(n + 1, 600);
+    spike[0] = 0;
+    spike[60] = 620;
+    CalcGBaseline(spike, b, speed, 1);
+    for (int i = 1; i <= n; ++i)
+        ASSERT_FLOAT_EQ(b[size_t(i)], 600) << i;
+
+    const std::vector<int16_t> z{0, 690, 695, 700, 705, 710};
+    const std::vector<uint8_t> zs{0, 0, 0, 5, 5, 0};
+    std::vector<float> zb(6);
+    CalcGBaseline(z, zb, zs, 2);
+    EXPECT_EQ(zb, (std::vector<float>{0, 690, 690, 700, 705, 705}));
+}

@@ -136,3 +136,48 @@ TEST(MasterLookups, VehicleDriversCostsAndTemplate)
     EXPECT_EQ(unknown.RegNumber, QStringLiteral("未登録"));
     EXPECT_TRUE(unknown.Criterion.CriterionID.isEmpty());
 }
+
+TEST(ReadHeaderData, GeneratedCardOnceOnly)
+{
+    DbFixture f;
+    ZZ_REQUIRE_TEST_DB(f.testDb);
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.db.execute(QStringLiteral("INSERT INTO Trucks (ID,TruckNo,RegNumber) VALUES (101,7,'品川100あ1')")));
+    ASSERT_TRUE(f.db.execute(QStringLiteral("INSERT INTO Drivers (ID,Name) VALUES (201,'山田')")));
+    QTemporaryDir card, backup;
+    const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), card.path());
+    cardgen::WriteTextLines(card.path(), QStringLiteral("unitinfo.txt"), {"QR-1\t2006070301\tOK"});
+    QStringList presets;
+    for (int i = 1; i <= 10; ++i)
+        presets << QString::number(i);
+    cardgen::WriteTextLines(card.path(), QStringLiteral("drvpref.txt"), presets);
+    cardgen::WriteFileBytes(card.path(), QStringLiteral("alldata.tar"), "tar");
+
+    ServerConfig config;
+    config.HasMileage = true;
+    config.BackupEnabled = true;
+    config.BackupDir = backup.path();
+    ReadRequest r;
+    r.Folder = card.path();
+    QString message;
+    int noData = 0;
+    ASSERT_TRUE(ReadHeaderData(r, config, f.db, message, noData)) << message.toStdString();
+    EXPECT_EQ(r.DataKind, 1);
+    EXPECT_EQ(r.Ops[0].StartTime, w.Start);
+    EXPECT_EQ(r.Ops[0].DayCount, 2);
+    EXPECT_EQ(r.RegNumber, QStringLiteral("品川100あ1"));
+    EXPECT_EQ(r.Drivers[0].Name, QStringLiteral("山田"));
+    EXPECT_EQ(r.MileageFlg, 1);
+    EXPECT_EQ(r.PreHighLimit, 1);
+    EXPECT_EQ(r.PreSteering, 10);
+    EXPECT_TRUE(r.ImportTime.isValid());
+    const QString month = QStringLiteral("/BKUP") + QDate::currentDate().toString(QStringLiteral("yyyy年MM月"));
+    EXPECT_TRUE(QFileInfo::exists(backup.path() + month + QStringLiteral("/品川100あ1_山田_20190401_20190402/alldata.tar")));
+
+    const int64_t id = f.insertTrip(101, w.Start, w.End);
+    ReadRequest again;
+    again.Folder = card.path();
+    message.clear();
+    EXPECT_FALSE(ReadHeaderData(again, config, f.db, message, noData));
+    EXPECT_EQ(message, QStringLiteral("すでに運行ID:%1として記録されています").arg(id));
+}

@@ -1,0 +1,225 @@
+// The real import server process against a fresh test database: it serves requests however
+// they are cut into TCP arrivals, refuses work folders outside the work root, ends on "end",
+// keeps to one instance, and logs and fails when it cannot start.
+#include "platform/Cp932.h"
+#include "platform/IniFile.h"
+#include "server/KvxProtocol.h"
+#include "support/TestDb.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace kvx;
+
+namespace {
+
+QString kvxBinary() { return QStringLiteral(ZZ_BIN_DIR) + QStringLiteral("/KVX"); }
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+// One server's world: settings folder with the login, a home folder whose documents hold the
+// work root, and the log the server writes there.
+class KvxWorld {
+public:
+    KvxWorld(const QString& connection, const QString& database, quint16 port)
+    {
+        home_ = dir_.filePath("home");
+        QDir().mkpath(home_ + "/Documents/WorkPath");
+        settings_ = dir_.filePath("settings");
+        QDir().mkpath(settings_);
+        IniFile ini(settings_ + "/ZizodAzuda.int");
+        const QString login = QStringLiteral("AllUser\\Vantelo\\Login");
+        EXPECT_TRUE(ini.write(login, "DBEngine", "1"));
+        ini.write(login, "DSN", connection);
+        ini.write(login, "UID", TestDb::user());
+        ini.write(login, "DBN", database);
+        ini.write(login, "DBPort", QString::number(port));
+        port_ = port;
+    }
+    QString workFolder() const { return home_ + "/Documents/WorkPath"; }
+    quint16 port() const { return port_; }
+
+    void start(QProcess& p) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_);
+        env.insert("XDG_CONFIG_HOME", home_ + "/.config");
+        env.remove("XDG_DATA_HOME");
+        env.remove("DISPLAY");
+        env.insert("ZZ_SETTINGS_DIR", settings_);
+        p.setProcessEnvironment(env);
+        p.start(kvxBinary(), {});
+    }
+    QString log() const
+    {
+        QFile f(home_ + "/.local/share/QUORBA/KVX/KVXlog.txt");
+        return f.open(QIODevice::ReadOnly) ? FromCp932(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString home_, settings_;
+    quint16 port_ = 0;
+};
+
+// Kills a server the test left running after a failed check.
+struct Reaper {
+    QProcess& process;
+    ~Reaper()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+bool connectWithin(QTcpSocket& s, quint16 port, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(500))
+            return true;
+        s.abort();
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Reads records until `count` have come or the time is up.
+QList<QStringList> readRecords(QTcpSocket& s, int count, int ms = 10000)
+{
+    KvxFrameBuffer buffer;
+    QList<QStringList> records;
+    QDeadlineTimer deadline(ms);
+    while (records.size() < count && !deadline.hasExpired()) {
+        if (s.bytesAvailable() == 0 && !s.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+        buffer.append(s.readAll());
+        while (auto f = buffer.takeFrame())
+            records << SplitRecord(*f);
+    }
+    return records;
+}
+
+void send(QTcpSocket& s, const QByteArray& bytes)
+{
+    s.write(bytes);
+    ASSERT_TRUE(s.waitForBytesWritten(5000));
+}
+
+QString testConnectionDsn()
+{
+    return TestDb::dsn();
+}
+
+} // namespace
+
+TEST(KvxProcess, ServesFramesHoweverTheyArriveAndEndsOnRequest)
+{
+    TestDb db;
+    ZZ_REQUIRE_TEST_DB(db);
+    KvxWorld world(testConnectionDsn(), db.name(), freePort());
+    QProcess server;
+    Reaper reaper{server};
+    world.start(server);
+    QTcpSocket client;
+    ASSERT_TRUE(connectWithin(client, world.port(), 20000)) << world.log().toStdString();
+
+    // Until the registration is in place the pipeline answers every import as failed.
+    const QStringList failed2 = {"J", "2", "", "False"};
+    const QStringList failed93 = {"J", "93", "運行データ処理(ReadData)エラー", "False"};
+
+    const QByteArray card = BuildRequestFrame({"read", world.workFolder(), "0"});
+    send(client, card.left(4));
+    QThread::msleep(100);
+    send(client, card.mid(4, 10));
+    QThread::msleep(100);
+    send(client, card.mid(14));
+    EXPECT_EQ(readRecords(client, 2), (QList<QStringList>{failed2, failed93}));
+
+    const QByteArray logger = BuildRequestFrame({"read", world.workFolder(), "15", "100", "7", "0", "1"});
+    send(client, "noise" + card + logger);
+    EXPECT_EQ(readRecords(client, 4), (QList<QStringList>{failed2, failed93, failed2, failed93}));
+
+    // A folder the server would delete outside its work root is refused before any reading.
+    send(client, BuildRequestFrame({"read", world.workFolder() + "/../..", "0"}));
+    const QList<QStringList> refused = readRecords(client, 1);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].mid(0, 2), (QStringList{"J", "93"}));
+    EXPECT_TRUE(QDir(world.workFolder()).exists());
+
+    // Unknown commands get no answer; "end" ends the server.
+    send(client, BuildRequestFrame({"READ", world.workFolder(), "0"}) + BuildRequestFrame({"end"}));
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
+    client.waitForReadyRead(200);
+    EXPECT_EQ(client.readAll(), QByteArray());
+    EXPECT_TRUE(world.log().contains("refused")) << world.log().toStdString();
+}
+
+TEST(KvxProcess, SecondInstanceStepsAsideAndLeavesTheFirstServing)
+{
+    TestDb db;
+    ZZ_REQUIRE_TEST_DB(db);
+    KvxWorld world(testConnectionDsn(), db.name(), freePort());
+    QProcess first, second;
+    Reaper reapFirst{first}, reapSecond{second};
+    world.start(first);
+    QTcpSocket client;
+    ASSERT_TRUE(connectWithin(client, world.port(), 20000)) << world.log().toStdString();
+
+    world.start(second);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(world.log(), QString()) << "the second start ends without a word";
+
+    send(client, BuildRequestFrame({"read", world.workFolder(), "0"}));
+    EXPECT_EQ(readRecords(client, 2).size(), 2);
+    send(client, BuildRequestFrame({"end"}));
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST(KvxProcess, StartupFailuresAreLoggedAndEndTheProcess)
+{
+    TestDb db;
+    ZZ_REQUIRE_TEST_DB(db);
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
+    struct Case {
+        const char* name;
+        QString dsn;
+        quint16 port;
+        int status;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"unreachable database", "no_such_data_source", freePort(), 2, "OpenDatabase"},
+        {"port taken", testConnectionDsn(), occupant.serverPort(), 3, "Form_Load"},
+    };
+    for (const Case& c : cases) {
+        KvxWorld world(c.dsn, db.name(), c.port);
+        QProcess server;
+        Reaper reaper{server};
+        world.start(server);
+        ASSERT_TRUE(server.waitForFinished(30000)) << c.name;
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(server.exitCode(), c.status) << c.name;
+        EXPECT_TRUE(world.log().contains(QLatin1String(c.logged))) << c.name << ": " << world.log().toStdString();
+    }
+}

@@ -10,36 +10,14 @@
 
 namespace {
 
-constexpr int kWeightTableSize = 512;
-
-struct Smoothing {
-    double r;
-    // sums[m] = r^0 + ... + r^(m-1): the weight of the m samples on one side of a second, itself
-    // included. Past the table the sum equals its limit 1 / (1 - r) in double precision.
-    std::array<double, kWeightTableSize> sums;
-    double limit;
-};
-
-const Smoothing& smoothing() {
-    static const Smoothing s = [] {
-        Smoothing t{};
-        t.r = std::exp(-1.0 / kIdealTimeConstant);
-        t.limit = 1.0 / (1.0 - t.r);
-        double acc = 0.0, p = 1.0;
-        t.sums[0] = 0.0;
-        for (int m = 1; m < kWeightTableSize; ++m) {
-            acc += p;
-            p *= t.r;
-            t.sums[m] = acc;
-        }
-        return t;
-    }();
-    return s;
+// The smoothing factor per second of the ideal speed's weights r^|k|.
+double decay() {
+    static const double r = std::exp(-1.0 / kIdealTimeConstant);
+    return r;
 }
 
-inline double sideWeight(const Smoothing& s, int64_t m) {
-    return m < kWeightTableSize ? s.sums[m] : s.limit;
-}
+// A logger second whose heading is a fix of its own (0..3599) or a start-ramp entry (9999).
+inline bool hasFix(int16_t heading) { return (heading >= 0 && heading < 3600) || heading == 9999; }
 
 bool validLimits(const double* limits, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
@@ -64,15 +42,16 @@ int32_t calcWave(double* speeds, double* factors, double* bandDistances, int32_t
     const int32_t nLimits = bands - 1;
     if (!validLimits(limits, nLimits)) return kWaveBadArgument;
 
+    // Forward sums of the weighted speeds and of the weights, one buffer each, once per call.
     std::unique_ptr<double[]> forward(new (std::nothrow) double[count > 0 ? count : 1]);
-    if (!forward) return kWaveNoMemory;
+    std::unique_ptr<double[]> forwardWeight(new (std::nothrow) double[count > 0 ? count : 1]);
+    if (!forward || !forwardWeight) return kWaveNoMemory;
 
     std::array<double, kMaxWaveBands> loss{};
     std::array<double, kMaxWaveBands> speedSum{};
     std::array<int64_t, kMaxWaveBands> seconds{};
 
-    const Smoothing& sm = smoothing();
-    const double r = sm.r;
+    const double r = decay();
     int32_t i = 0;
     while (i < count) {
         if (!(speeds[i] > 0.0)) {
@@ -82,19 +61,29 @@ int32_t calcWave(double* speeds, double* factors, double* bandDistances, int32_t
         }
         int32_t end = i;
         while (end + 1 < count && speeds[end + 1] > 0.0) ++end;
-        // Forward sums of the run.
-        double f = 0.0;
+        // Logger seconds without a fix of their own take no part in the mean (they get the mean of
+        // the fixes around them), unless the whole run lacks fixes.
+        bool weighted = false;
+        if (headings)
+            for (int32_t j = i; j <= end && !weighted; ++j) weighted = hasFix(headings[j]);
+        auto weightOf = [&](int32_t j) { return !weighted || hasFix(headings[j]) ? 1.0 : 0.0; };
+        double f = 0.0, fw = 0.0;
         for (int32_t j = i; j <= end; ++j) {
-            f = speeds[j] + r * f;
+            const double m = weightOf(j);
+            f = m * speeds[j] + r * f;
+            fw = m + r * fw;
             forward[j] = f;
+            forwardWeight[j] = fw;
         }
         // Backward sums, the normalised mean, and the loss of each second, in one pass.
-        double b = 0.0;
+        double b = 0.0, bw = 0.0;
         for (int32_t j = end; j >= i; --j) {
             const double v = speeds[j];
-            b = v + r * b;
-            const double w = sideWeight(sm, j - i + 1) + sideWeight(sm, end - j + 1) - 1.0;
-            const double ideal = (forward[j] + b - v) / w;
+            const double m = weightOf(j);
+            b = m * v + r * b;
+            bw = m + r * bw;
+            const double w = forwardWeight[j] + bw - m;
+            const double ideal = w > 1e-200 ? (forward[j] + b - m * v) / w : v;
             const int32_t band = bandOf(v, limits, nLimits);
             speedSum[band] += v;
             ++seconds[band];

@@ -12,8 +12,11 @@
 //    in seconds, r = exp(-1 / kIdealTimeConstant)): a zero-phase exponential smoothing, computed with
 //    one forward and one backward recursion and normalised by the sum of the weights that fall inside
 //    the run. A mean with positive weights never exceeds the run's highest speed, equals the speed on
-//    a constant stretch, and does not smear one run into the next; seconds at standstill get 0. The
-//    time constant of 10 s keeps the slow changes a calm driver makes (accelerating into traffic,
+//    a constant stretch, and does not smear one run into the next; seconds at standstill get 0. In
+//    the GPS variant only the seconds with a fix of their own (heading 0..3599, or 9999 for the
+//    start ramp the callers put in front) carry weight, so a second without a fix receives the
+//    filtered speed of the fixes around it, which the logger finishing writes back; a run without
+//    any fix is averaged as it is. The time constant of 10 s keeps the slow changes a calm driver makes (accelerating into traffic,
 //    slowing for a bend) and removes the oscillations of a few tens of seconds that cost fuel.
 // 2. Loss per second, the same definition the section figures and point readouts use:
 //    d = |speed - ideal|; a second with d > 1 loses (d - 0.5) km/h. In the GPS variant a second whose

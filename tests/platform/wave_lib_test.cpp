@@ -160,6 +160,25 @@ TEST(WaveLib, GpsVariantSkipsLossOfSecondsWithoutValidHeading) {
     EXPECT_DOUBLE_EQ(factors[0], withHeading);
 }
 
+TEST(WaveLib, GpsVariantFiltersSecondsWithoutFixFromTheFixesAround) {
+    std::vector<double> v(200, 50.0);
+    std::vector<int16_t> h(v.size(), 900);
+    v[100] = 120;    // a speed spike logged without a fix
+    h[100] = 3600;
+    std::vector<double> card = v, gps = v;
+    double factors[6], dists[5];
+    ASSERT_EQ(CalcWaveExponentialEx20(card.data(), 0, factors, dists, int32_t(v.size()), kLimits, 5), 0);
+    ASSERT_EQ(CalcWaveExponentialEx20Gps(gps.data(), 0, factors, dists, int32_t(v.size()), kLimits, 5, h.data()), 0);
+    EXPECT_NEAR(gps[100], 50.0, 1e-9);
+    EXPECT_NEAR(gps[0], 50.0, 1e-9);
+    EXPECT_GT(card[100], 52.0);
+    // A run without any fix is averaged as it is.
+    std::vector<double> nofix(50, 30.0);
+    std::vector<int16_t> none(nofix.size(), 3600);
+    ASSERT_EQ(CalcWaveExponentialEx20Gps(nofix.data(), 0, factors, dists, int32_t(nofix.size()), kLimits, 5, none.data()), 0);
+    EXPECT_NEAR(nofix[10], 30.0, 1e-9);
+}
+
 TEST(WaveLib, BlockVariantFillsLossesAndDistances) {
     std::vector<double> v = sawtooth(55, 10, 30, 1800);
     std::vector<int16_t> h(v.size(), 100);

@@ -1,0 +1,173 @@
+#include "core/FileHelpers.h"
+
+#include "core/DialogService.h"
+#include "core/SettingsStore.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
+#include "platform/Processes.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace {
+
+QString TrimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' ')) ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
+    return s.mid(b, e - b);
+}
+
+// The first two components of an absolute path in upper case ("/usr/x" -> "/USR"); empty
+// when there are not two (an empty path, the bare root).
+QString FirstTwoComponents(const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() < 2 || parts[1].isEmpty())
+        return QString();
+    return (parts[0] + QLatin1Char('/') + parts[1]).toUpper();
+}
+
+bool SystemFolderHead(const QString& head)
+{
+    return !head.isEmpty()
+        && (head == GetSpecialFolderPath(CSIDL_PROGRAM_FILES).toUpper() || head == GetSpecialFolderPath(CSIDL_WINDOWS).toUpper());
+}
+
+} // namespace
+
+QString GetSpecialFolderPath(int csidl)
+{
+    QString path;
+    switch (csidl) {
+    case CSIDL_DESKTOP: path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); break;
+    case CSIDL_PERSONAL: path = MyDocumentsFolder(); break;
+    case CSIDL_COMMON_APPDATA: path = CommonAppDataFolder(); break;
+    case CSIDL_WINDOWS: path = QStringLiteral("/etc"); break;
+    case CSIDL_PROGRAM_FILES: path = QStringLiteral("/usr"); break;
+    default: break;
+    }
+    return path.isEmpty() ? ProgramFolder() : path;
+}
+
+QString GetMyDocumentsPath() { return GetSpecialFolderPath(CSIDL_PERSONAL); }
+QString GetDesktopPath() { return GetSpecialFolderPath(CSIDL_DESKTOP); }
+QString GetCommonAppDataPath() { return GetSpecialFolderPath(CSIDL_COMMON_APPDATA); }
+
+bool IsProtectedFolder(const QString& path)
+{
+    const QString head = FirstTwoComponents(path);
+    if (head.isEmpty())
+        return true;
+    if (SystemFolderHead(head))
+        return true;
+    // A path through a link into a system folder ("/bin" -> "/usr/bin") is judged by where it leads.
+    QString existing = QDir::cleanPath(path);
+    while (!existing.isEmpty() && existing != QLatin1String("/") && !QFileInfo::exists(existing))
+        existing = QFileInfo(existing).path();
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return !canonical.isEmpty() && SystemFolderHead(FirstTwoComponents(canonical));
+}
+
+QString BrowseFolder(QWidget* /*owner*/, const QString& title, const QString& initialFolder, bool allowProtected)
+{
+    const QString chosen = Dialogs().chooseFolder(title, initialFolder);
+    if (chosen.isEmpty())
+        return QString();
+    // The old picker disabled OK on a protected folder; a chooser that cannot do that has its
+    // choice refused instead.
+    if (!allowProtected && IsProtectedFolder(chosen))
+        return QString();
+    return chosen;
+}
+
+QString ReadIniString(const QString& file, const QString& section, const QString& key, const QString& defaultValue)
+{
+    const QString value = ReadPrivateIniString(file, section, key, defaultValue, 256);
+    return value.isEmpty() ? defaultValue : TrimBlanks(value);
+}
+
+void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    WritePrivateIniString(file, section, key, value);
+}
+
+QString ReadRegistryString(qint64, const QString&, const QString&) { return QString(); }
+
+qint64 FindProcessId(const QString& executableName) { return FindOwnProcess(executableName); }
+
+bool EjectDrive(const QString& drive) { return Drives().eject(drive); }
+
+QString GetLocalComputerName() { return QSysInfo::machineHostName(); }
+
+QString GetLocalIpAddress()
+{
+    const QString host = QHostInfo::localHostName();
+    if (host.isEmpty())
+        return QString();
+    QString last;
+    for (const QHostAddress& a : QHostInfo::fromName(host).addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            last = a.toString();
+    return last;
+}
+
+int DataSourceEngine(const QString& driverDescription)
+{
+    const QString d = driverDescription.trimmed();
+    const QString file = QFileInfo(d).fileName();
+    if (d == QLatin1String("PostgreSQL Unicode") || d == QLatin1String("PostgreSQL ODBC Driver(UNICODE)")
+        || file == QLatin1String("psqlodbcw.so"))
+        return 1;
+    if (d == QLatin1String("FreeTDS") || d == QLatin1String("SQL Server") || file == QLatin1String("libtdsodbc.so"))
+        return 0;
+    return -1;
+}
+
+QList<DataSourceEntry> ListDataSources()
+{
+    QList<DataSourceEntry> list;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return list;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLCHAR name[1024];
+    SQLCHAR description[1024];
+    SQLSMALLINT nameLength = 0, descriptionLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQLDataSources(env, direction, name, sizeof name, &nameLength, description, sizeof description,
+                          &descriptionLength)
+           == SQL_SUCCESS) {
+        direction = SQL_FETCH_NEXT;
+        const QString n = QString::fromLocal8Bit(reinterpret_cast<const char*>(name), qMax<int>(0, nameLength));
+        QString desc = QString::fromLocal8Bit(reinterpret_cast<const char*>(description), qMax<int>(0, descriptionLength));
+        const qsizetype nul = desc.indexOf(QChar(0));
+        if (nul >= 0)
+            desc.truncate(nul);
+        const int engine = DataSourceEngine(desc);
+        if (engine >= 0 && !n.trimmed().isEmpty())
+            list.append({n, engine});
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return list;
+}
+
+void FillDsnList(QComboBox* combo)
+{
+    if (!combo)
+        return;
+    combo->clear();
+    combo->addItem(QStringLiteral("(なし)"), 0);
+    for (const DataSourceEntry& e : ListDataSources())
+        combo->addItem(e.name, e.engine);
+    combo->setCurrentIndex(0);
+}

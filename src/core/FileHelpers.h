@@ -1,0 +1,66 @@
+#pragma once
+// Folders, files, processes, drives, this computer's name and address, and the ODBC data
+// sources: the system facilities the analysis program needs outside its own data. Every
+// procedure answers with a fixed fallback instead of failing; none shows a message.
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QWidget;
+
+// Special-folder numbers the callers pass.
+constexpr int CSIDL_DESKTOP = 0;
+constexpr int CSIDL_PERSONAL = 5;
+constexpr int CSIDL_COMMON_APPDATA = 35;
+constexpr int CSIDL_WINDOWS = 36;
+constexpr int CSIDL_PROGRAM_FILES = 38;
+
+// The folder of a special-folder number; the program folder for an unknown number or when
+// the system cannot tell. Here the documents folder is ~/Documents, the common application
+// data folder the shared data folder of this user, the program-files folder "/usr" and the
+// system folder "/etc".
+QString GetSpecialFolderPath(int csidl);
+QString GetMyDocumentsPath();
+QString GetDesktopPath();
+QString GetCommonAppDataPath();
+
+// True when the path lies in the program-files or the system folder, judged by its first two
+// components ("/usr/share/x" is, "/home/x" is not; "/bin/x" is too where /bin leads into /usr).
+// An empty path or the bare root also give True.
+bool IsProtectedFolder(const QString& path);
+
+// The folder the operator picks through the dialog service, or an empty text when cancelled.
+// Without allowProtected a protected folder cannot be chosen: picking one gives an empty text.
+QString BrowseFolder(QWidget* owner, const QString& title, const QString& initialFolder, bool allowProtected);
+
+// Private INI files. A missing key or an empty value gives the default (trimmed when it is not
+// empty); values are cut at 255 characters as the old buffer cut them.
+QString ReadIniString(const QString& file, const QString& section, const QString& key, const QString& defaultValue);
+void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value);
+// There is no registry here: always an empty text.
+QString ReadRegistryString(qint64 rootKey, const QString& subKey, const QString& valueName);
+
+// The process id of this user's first process with that program name (case and extension do
+// not matter), or -1.
+qint64 FindProcessId(const QString& executableName);
+// Ejects a removable drive (its mount point); False for a fixed disk and for a drive that
+// stays busy.
+bool EjectDrive(const QString& drive);
+
+QString GetLocalComputerName();
+// The last IPv4 address the host lookup of this computer's name lists; an empty text when
+// there is none.
+QString GetLocalIpAddress();
+
+// ODBC data sources of the two engines: 0 SQL Server (FreeTDS), 1 PostgreSQL (Unicode driver).
+struct DataSourceEntry {
+    QString name;
+    int engine = 0;
+};
+// In the order the driver manager reports them; other drivers and blank names left out.
+QList<DataSourceEntry> ListDataSources();
+// The engine of a data source's driver description, or -1 for other drivers.
+int DataSourceEngine(const QString& driverDescription);
+// Refills the combo: "(なし)" first, then the data sources with their engine as item data;
+// the first entry selected.
+void FillDsnList(QComboBox* combo);

@@ -138,7 +138,9 @@ void CalcGBaseline(const std::vector<qint16>& axis, std::vector<float>& baseline
     }
     // near: the sample lies within 5 of its baseline. A sample counts with its own value when
     // it is near, or when none of the up to 10 samples before it is (a lasting shift); each
-    // sample's verdict is fixed once its baseline is known, so it is worked out once.
+    // sample's verdict is fixed once its baseline is known, so it is worked out once and the
+    // 30-sample window is kept as a running sum of the counted values (exact integers) and the
+    // number of samples that take the previous baseline instead.
     std::vector<quint8> nearBase(size_t(ub) + 1);
     std::vector<quint8> counts(size_t(ub) + 1);
     auto settle = [&](qsizetype i) {
@@ -154,18 +156,28 @@ void CalcGBaseline(const std::vector<qint16>& axis, std::vector<float>& baseline
         }
         counts[size_t(i)] = c;
     };
+    qint64 countedSum = 0;
+    int replaced = 0;
+    auto enter = [&](qsizetype i, int sign) {
+        if (counts[size_t(i)])
+            countedSum += sign * qint64(axis[size_t(i)]);
+        else
+            replaced += sign;
+    };
     settle(0);
     for (qsizetype k = 1; k <= ub; ++k) {
         if (k <= 30) {
             baseline[size_t(k)] = 600.0f;
         } else {
-            float sum = 0;
-            const float previous = baseline[size_t(k - 1)];
-            for (qsizetype j = 1; j <= 30; ++j) {
-                const qsizetype i = k - j;
-                sum += counts[size_t(i)] ? float(axis[size_t(i)]) : previous;
+            if (k == 31) {
+                for (qsizetype i = 1; i <= 30; ++i)
+                    enter(i, 1);
+            } else {
+                enter(k - 1, 1);
+                enter(k - 31, -1);
             }
-            baseline[size_t(k)] = sum / 30.0f;
+            const double previous = baseline[size_t(k - 1)];
+            baseline[size_t(k)] = float((double(countedSum) + replaced * previous) / 30.0);
         }
         settle(k);
     }
@@ -183,23 +195,20 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
     // The counter wraps at 16 bits; it is unwrapped across the pages so that a wrap inside a
     // window does not turn into a huge negative distance. Each sample reads the distance at its
     // own index (every second, or every 10 seconds where the trip stores it so).
-    std::vector<double> fuel;
-    std::vector<double> dist;
     qsizetype total = 0;
     for (qsizetype p = 1; p <= pageCount; ++p)
         total += std::max<qsizetype>(Ubound(pages[size_t(p)].AccFlow), 0);
-    fuel.reserve(size_t(total) + 1);
-    dist.reserve(size_t(total) + 1);
-    fuel.push_back(0);
-    dist.push_back(0);
-
+    std::vector<qint64> fuel(size_t(total) + 1);
+    std::vector<qint64> dist(size_t(total) + 1);
+    std::vector<qint64> unwrapped;
     qint64 offset = 0;
     qint64 previous = 0;
     bool first = true;
+    qsizetype at = 0;
     for (qsizetype p = 1; p <= pageCount; ++p) {
         OpDataPage& page = pages[size_t(p)];
         const qsizetype dub = Ubound(page.Distance);
-        std::vector<qint64> unwrapped(size_t(std::max<qsizetype>(dub, 0)) + 1);
+        unwrapped.assign(size_t(std::max<qsizetype>(dub, 0)) + 1, 0);
         for (qsizetype e = 1; e <= dub; ++e) {
             const qint16 raw = page.Distance[size_t(e)];
             if (first) {
@@ -216,9 +225,10 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
         }
         const qsizetype fub = Ubound(page.AccFlow);
         for (qsizetype t = 1; t <= fub; ++t) {
-            fuel.push_back(double(page.AccFlow[size_t(t)]));
+            ++at;
+            fuel[size_t(at)] = page.AccFlow[size_t(t)];
             const qsizetype e = std::min(DistanceIndexOf(header, t), dub);
-            dist.push_back(e >= 1 ? double(unwrapped[size_t(e)]) : 0.0);
+            dist[size_t(at)] = e >= 1 ? unwrapped[size_t(e)] : 0;
         }
         page.Mileage = std::vector<qint16>(size_t(std::max<qsizetype>(fub, 0)) + 1);
     }
@@ -234,8 +244,8 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
         }
         if (p > pageCount)
             break;
-        const double f = (fuel[size_t(a)] - fuel[size_t(a - 59)]) / 1000.0;
-        double m = f != 0 ? (dist[size_t(a)] - dist[size_t(a - 59)]) / f : 0.0;
+        const double f = double(fuel[size_t(a)] - fuel[size_t(a - 59)]) / 1000.0;
+        double m = f != 0 ? double(dist[size_t(a)] - dist[size_t(a - 59)]) / f : 0.0;
         if (m < 0)
             m = 0;
         pages[size_t(p)].Mileage[size_t(j)] = ToInteger(RoundHalfEven(m));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -93,8 +94,12 @@ IdlingResult CountIdling(std::span<const PageSeries> pages, const IdlingSettings
         for (int j = 1; j <= n; ++j) {
             bool idling = false;
             if (pg.Speed[size_t(j)] == 0) {
-                idling = settings.EngineByDirection ? at(pg.Direction, j, "Direction") < 3600
-                                                    : at(pg.Revolution, j, "Revolution") != 0;
+                if (settings.EngineByDirection) {
+                    const int16_t h = at(pg.Direction, j, "Direction");
+                    idling = h >= 0 && h < 3600;
+                } else {
+                    idling = at(pg.Revolution, j, "Revolution") != 0;
+                }
             }
             if (!idling) {
                 for (IdleSpan& c : cat) close(c, pg, j);
@@ -313,6 +318,8 @@ AccDecResult FindAccDec(std::span<const PageSeries> pages, const AccDecSettings&
                     last.PlaceID = int32_t(t - s);
                     last.OperationID = v - last.CurrentDist;
                     last.Hits += 1;
+                    last.RefSpeeds.push_back(u);
+                    last.Changes.push_back(diff);
                     continue;
                 }
             }
@@ -325,7 +332,9 @@ AccDecResult FindAccDec(std::span<const PageSeries> pages, const AccDecSettings&
             hit.CurrentDist = u;
             hit.PlaceID = settings.UnitTime;
             hit.OperationID = diff;
-            out.Entries.push_back(hit);
+            hit.RefSpeeds.push_back(u);
+            hit.Changes.push_back(diff);
+            out.Entries.push_back(std::move(hit));
         }
     }
     return out;

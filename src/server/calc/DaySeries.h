@@ -33,7 +33,9 @@ struct PageSeries {
 
 struct IdlingSettings {
     int32_t IdleStartSeconds = 300;   // spans must be strictly longer (minutes x 60, in 32 bits)
-    bool EngineByDirection = false;   // GPS logger: the engine runs while Direction < 3600
+    // GPS logger: the engine runs while Direction is a heading (0..3599); the marks of the import
+    // (3600, 9999) and of the analysis program's track clean-up (negative, 10000 and above) do not.
+    bool EngineByDirection = false;
 };
 
 struct PageIdling {
@@ -107,6 +109,8 @@ struct AccDecHit {
     int32_t PlaceID = 0;       // seconds from that reference second to Time
     int32_t OperationID = 0;   // speed at Time minus CurrentDist
     int32_t Hits = 1;          // seconds joined into this entry
+    std::vector<int32_t> RefSpeeds;   // reference speed of every joined hit, in hit order
+    std::vector<int32_t> Changes;     // speed change of every joined hit
 };
 
 struct AccDecResult {

@@ -158,3 +158,37 @@ TEST(CalcGSensor, SecondsWithoutHeadingAreLeftOutWithTheirDistance) {
     EXPECT_EQ(other.day().LtRtFromGsensor, 0);
     EXPECT_EQ(other.day().WindingFromGsensor, 0.0);
 }
+
+// The shared search as the analysis program's recalculation configures it (its own thresholds,
+// marks of the track clean-up above 9999).
+TEST(FindAccDec, JoinedRunsKeepEveryHit) {
+    std::vector<uint8_t> speed{0, 20, 25, 31, 36, 36};
+    std::vector<int16_t> heading{0, 900, 3600, 900, 900, 10000};
+    PageSeries pg;
+    pg.Start = 1000;
+    pg.Speed = speed;
+    pg.Direction = heading;
+    const std::vector<PageSeries> day{pg};
+    AccDecSettings s{15, 10, 2, true, 9999};
+    AccDecResult r = FindAccDec(day, s);
+    ASSERT_EQ(r.Entries.size(), 1u);
+    const AccDecHit& e = r.Entries[0];
+    EXPECT_EQ(e.Time, 1003);
+    EXPECT_EQ(e.CurrentDist, 20);
+    EXPECT_EQ(e.PlaceID, 3);
+    EXPECT_EQ(e.OperationID, 16);
+    EXPECT_EQ(e.RefSpeeds, (std::vector<int32_t>{20, 25}));
+    EXPECT_EQ(e.Changes, (std::vector<int32_t>{11, 11}));
+    EXPECT_EQ(r.Acceleration, 1);
+
+    s.Gps = false;
+    r = FindAccDec(day, s);
+    EXPECT_EQ(r.Entries.size(), 2u);
+    EXPECT_EQ(r.Acceleration, 2);
+
+    heading[3] = 10000;   // a clean-up mark at the later second of the first hit
+    s.Gps = true;
+    r = FindAccDec(day, s);
+    ASSERT_EQ(r.Entries.size(), 1u);
+    EXPECT_EQ(r.Entries[0].CurrentDist, 25);
+}

@@ -278,14 +278,18 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     try {
         for (n = 1; n < int(pages.size()); ++n) {
             const QString path = FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat"));
-            if (path.isEmpty()) {
-                if (n == 1)
-                    AddAlldataWarn(config, warnings, 4, 1, 0, NoDate(), -1, -1);
+            if (path.isEmpty() && n == 1) {
+                AddAlldataWarn(config, warnings, 4, 1, 0, NoDate(), -1, -1);
                 return true;
             }
-            const auto data = ReadWholeFile(path);
-            if (!data)
-                throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
+            // A later page without its file is filled like an empty one: left at zero, its
+            // distance counter would read as a wrap of the counter and add 6553.6 km to the day.
+            std::optional<QByteArray> data = QByteArray();
+            if (!path.isEmpty()) {
+                data = ReadWholeFile(path);
+                if (!data)
+                    throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
+            }
             SamplePage& page = pages.at(size_t(n));
             const int slotTotal = int(page.Distance.size()) - 1;
             if (slotTotal < 1 || page.Temp4.size() < 2)
@@ -298,7 +302,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 page.Temp4[size_t(slot)] = int16_t(temps[3]);
             };
             if (data->size() < 16) {
-                // Empty, or shorter than one record.
+                // Missing, empty, or shorter than one record.
                 AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
                 const int16_t dist = ToInteger(op.Distance);
                 for (int s = 1; s <= slotTotal; ++s)

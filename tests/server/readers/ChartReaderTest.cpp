@@ -221,11 +221,6 @@ TEST(ReadChartData1, GapWarningsOncePerImport)
 TEST(ReadChartData10, SlotFills)
 {
     const QDateTime start = WallTime(2019, 4, 1, 9);
-    ChartRun run(1, start, WallTime(2019, 4, 2, 9));
-    run.config.BreakTime = 1000;
-    run.pages.resize(3);
-    for (int p = 1; p <= 2; ++p)
-        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
     auto rec = [](const QDateTime& t, int dist, int temp) {
         cardgen::TenRecord r;
         r.Time = t;
@@ -234,21 +229,31 @@ TEST(ReadChartData10, SlotFills)
             x = temp;
         return cardgen::EncodeTen(r);
     };
-    run.folder.bytes(QStringLiteral("chart/Data10_01.dat"),
-                     rec(start.addSecs(5), 100, 450) + rec(start.addSecs(47), 105, 460));
-    run.folder.bytes(QStringLiteral("chart/Data10_02.dat"), {});
-    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
-    const SamplePage& p1 = run.page(1);
-    for (int slot = 1; slot <= 5; ++slot) {
-        EXPECT_EQ(p1.Distance[size_t(slot)], 105) << slot;
-        EXPECT_EQ(p1.Temp4[size_t(slot)], 460) << slot;
+    // Page 2 with an empty file, or with none: it carries the values, so its distance counter
+    // does not drop to 0 (which the statistics would read as a wrap of the counter).
+    for (bool emptyFile : {true, false}) {
+        ChartRun run(1, start, WallTime(2019, 4, 2, 9));
+        run.config.BreakTime = 1000;
+        run.pages.resize(3);
+        for (int p = 1; p <= 2; ++p)
+            ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"),
+                         rec(start.addSecs(5), 100, 450) + rec(start.addSecs(47), 105, 460));
+        if (emptyFile)
+            run.folder.bytes(QStringLiteral("chart/Data10_02.dat"), {});
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        const SamplePage& p1 = run.page(1);
+        for (int slot = 1; slot <= 5; ++slot) {
+            EXPECT_EQ(p1.Distance[size_t(slot)], 105) << slot;
+            EXPECT_EQ(p1.Temp4[size_t(slot)], 460) << slot;
+        }
+        EXPECT_EQ(p1.Distance[6], 105) << "tail carries the last values";
+        EXPECT_EQ(run.page(2).Temp1[1], 460);
+        EXPECT_EQ(run.page(2).Distance[3241], 105);
+        ASSERT_EQ(run.warnings.size(), 2u);
+        EXPECT_EQ(run.warnings[1].Warning, 4);
+        EXPECT_EQ(run.warnings[1].Sensor, 2);
     }
-    EXPECT_EQ(p1.Distance[6], 105) << "tail carries the last values";
-    EXPECT_EQ(run.page(2).Temp1[1], 460) << "empty page takes the carried values";
-    EXPECT_EQ(run.page(2).Distance[3241], 105);
-    ASSERT_EQ(run.warnings.size(), 2u);
-    EXPECT_EQ(run.warnings[1].Warning, 4);
-    EXPECT_EQ(run.warnings[1].Sensor, 2);
 
     // First record 25 s after the page start fills slots 1 to 3; no file for page 1 warns once.
     ChartRun second(1, start, WallTime(2019, 4, 1, 10));

@@ -100,17 +100,20 @@ bool ProcessIsAlive(qint64 pid)
 
 bool EndProcess(qint64 pid, int graceMs)
 {
-    if (pid <= 0 || pid == ::getpid() || !OwnedByMe(pid) || !ProcessIsAlive(pid))
+    if (pid <= 1 || pid == ::getpid() || !OwnedByMe(pid) || !ProcessIsAlive(pid))
         return false;
     if (::kill(pid_t(pid), SIGTERM) != 0)
         return false;
     QElapsedTimer t;
     t.start();
+    bool killed = false;
     while (ProcessIsAlive(pid)) {
-        if (t.elapsed() >= graceMs) {
+        if (!killed && t.elapsed() >= graceMs) {
             ::kill(pid_t(pid), SIGKILL);
-            break;
+            killed = true;
         }
+        if (killed && t.elapsed() >= graceMs + 2000)
+            break;   // the kernel is slow to take it away; it cannot run on
         QThread::msleep(10);
     }
     return true;

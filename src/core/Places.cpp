@@ -2,61 +2,12 @@
 
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
+#include "core/ValueConverters.h"
 
 #include <QVariant>
 #include <cmath>
-#include <limits>
 
 namespace {
-
-double Number(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return 0;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
-}
-
-QString Text(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return QString();
-    QString s = v.toString();
-    const qsizetype nul = s.indexOf(QChar(0));
-    if (nul >= 0)
-        s.truncate(nul);
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' ')) ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
-
-template <class T>
-T RoundTo(double v)
-{
-    const double r = std::nearbyint(v);
-    if (!(r >= double(std::numeric_limits<T>::min()) && r <= double(std::numeric_limits<T>::max())))
-        return 0;
-    return T(r);
-}
-
-// The longest leading decimal number of the text; nothing numeric gives 0.
-double LeadingNumber(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == QLatin1Char(' ')) ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
-    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) ++i;
-    if (i < text.size() && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) ++i;
-    }
-    bool ok = false;
-    const double v = text.mid(start, i - start).toDouble(&ok);
-    return ok ? v : 0;
-}
 
 bool Load(DbConnection& db, const QString& sql, bool withStops, PlaceList& places)
 {
@@ -66,14 +17,14 @@ bool Load(DbConnection& db, const QString& sql, bool withStops, PlaceList& place
         return false;
     while (r.next()) {
         PlaceData p;
-        p.ID = RoundTo<int32_t>(Number(r.value(0)));
-        p.Name = Text(r.value(1));
+        p.ID = ToLong(NzNumber(r.value(0)));
+        p.Name = NzText(r.value(1));
         // A position that is not a number spoils only its own row.
-        if (!PlacePositionToMilliMinutes(Text(r.value(2)), &p.Latitude)
-            || !PlacePositionToMilliMinutes(Text(r.value(3)), &p.Longitude))
+        if (!PlacePositionToMilliMinutes(NzText(r.value(2)), &p.Latitude)
+            || !PlacePositionToMilliMinutes(NzText(r.value(3)), &p.Longitude))
             continue;
         if (withStops)
-            ParseTempStopGroups(Text(r.value(4)), p);
+            ParseTempStopGroups(NzText(r.value(4)), p);
         places.push_back(std::move(p));
     }
     return true;
@@ -109,9 +60,9 @@ void ParseTempStopGroups(const QString& text, PlaceData& place)
         auto field = [&group](int from, int length) {
             QString s = group.mid(from, length);
             s.remove(QLatin1Char(' '));
-            return RoundTo<int16_t>(LeadingNumber(s));
+            return ToInteger(Val(s));
         };
-        place.StopDirection[j] = RoundTo<int16_t>(LeadingNumber(group.left(3)));
+        place.StopDirection[j] = ToInteger(Val(group.left(3)));
         place.StopTime[j] = field(3, 2);
         place.StopCont[j] = field(5, 1);
         place.StopSpeed[j] = field(6, 2);

@@ -1,6 +1,7 @@
 #include "core/DbConnection.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -502,5 +503,13 @@ QSqlDatabase DbConnection::database() const { return d->db; }
 DbConnection& TheDb()
 {
     static DbConnection db;
+    // Close before Qt's own registry of connections goes away at exit, not after it.
+    static const bool hooked = [] {
+        if (!QCoreApplication::instance())
+            return false;
+        qAddPostRoutine([] { TheDb().close(); });
+        return true;
+    }();
+    (void)hooked;
     return db;
 }

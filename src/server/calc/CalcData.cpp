@@ -4,6 +4,7 @@
 #include "server/calc/CalcSupport.h"
 #include "server/readers/ServerConfig.h"
 
+#include <algorithm>
 #include <vector>
 
 using calc::at;
@@ -23,12 +24,14 @@ std::vector<PageSeries> DayPageSeries(const ReadRequest& request, int day, const
         s.Start = WallSeconds(sp.RecStart);
         s.Speed = sp.Speed;
         s.Revolution = sp.Revolution;
+        s.Distance = sp.Distance;
         s.Direction = sp.Direction;
         s.AccFlow = sp.AccFlow;
         s.Latitude = sp.Latitude;
         s.Longitude = sp.Longitude;
         s.Expressway = sp.ExpresswayStrip;
         s.Driver = sp.DriverStrip;
+        s.Load = sp.LoadStrip;
         s.Pto = sp.PtoStrip;
         s.Waiting = sp.WaitingStrip;
         s.Loading = sp.LoadingStrip;
@@ -232,17 +235,7 @@ void AddSpeedDistribution(ReadRequest& request, int day, int speed, uint8_t expr
     trapped(request.TruckID, "AddSpeedDistribution", [&] {
         OperationDay& op = at(request.Ops, day, "Ops");
         const bool high = request.DataKind >= 100 || expressway != 0;
-        const int shift = spdDist8 ? 2 : 0;
-        const int bins = high ? 14 : 10;   // limits 10 .. 140 or 10 .. 100
-        const int base = high ? 11 : 0;
-        int bin = bins;
-        for (int k = 1; k <= bins; ++k) {
-            if (speed < 10 * k - shift) {
-                bin = k - 1;
-                break;
-            }
-        }
-        calc::addChecked(op.CruisingSpeed[size_t(base + bin)], 1);
+        calc::addChecked(op.CruisingSpeed[size_t(SpeedBin(speed, high, spdDist8))], 1);
         return true;
     });
 }
@@ -250,15 +243,7 @@ void AddSpeedDistribution(ReadRequest& request, int day, int speed, uint8_t expr
 void AddRevDistribution(ReadRequest& request, int day, int revolution, uint8_t expressway) {
     trapped(request.TruckID, "AddRevDistribution", [&] {
         OperationDay& op = at(request.Ops, day, "Ops");
-        const int rpm = revolution * 14;
-        int bin = 11;
-        for (int k = 0; k <= 10; ++k) {
-            if (rpm < 500 + 200 * k) {
-                bin = k;
-                break;
-            }
-        }
-        calc::addChecked(op.RevValue[expressway != 0 ? 1 : 0][size_t(bin)], 1);
+        calc::addChecked(op.RevValue[expressway != 0 ? 1 : 0][size_t(RevBin(revolution))], 1);
         return true;
     });
 }
@@ -266,93 +251,36 @@ void AddRevDistribution(ReadRequest& request, int day, int revolution, uint8_t e
 bool CalcSpeed(const ServerConfig& config, ReadRequest& request, int day, SamplePages& pages) {
     return trapped(request.TruckID, "CalcSpeed", [&] {
         OperationDay& op = at(request.Ops, day, "Ops");
-        const bool spd8 = config.SpdDist8 && !(op.StartTime.date() < config.SpdDist8Date);
-        const bool gps = request.DataKind >= 100;
-        int64_t sum = 0, wrap = 0, prevSum = 0, emptyStart = 0, lowStart = 0, lastFuel = 0;
-        bool loaded = true, lowRun = false, expresswaySeen = false;
-        double lowDist = 0, lowFlow = 0, emptyDist = 0;
-        int32_t maxRev = op.MaxRev;
-        for (int p = op.FirstPage; p <= op.LastPage; ++p) {
-            SamplePage& pg = at(pages, p, "pages");
-            for (int i = 1; i <= ub(pg.Speed); ++i) {
-                const int d = request.DataKind == 1 ? i / 10 + 1 : i;
-                const bool present = d <= ub(pg.Distance);
-                if (present) {
-                    sum = int64_t(uint16_t(pg.Distance[size_t(d)])) + wrap;
-                    if (sum < prevSum) {
-                        sum += 65536;
-                        wrap += 65536;
-                    }
-                }
-                if (sum > INT32_MAX) throw ReaderError(ReaderErr::Overflow, QStringLiteral("Overflow"));
-                if (d == 1) pg.FirstDistCount = int32_t(sum);
-                pg.LastDistCount = int32_t(sum);
-                if (gps && at(pg.Direction, i, "Direction") >= 3600) continue;
-                const int speed = pg.Speed[size_t(i)];
-                if (speed != 0) {
-                    calc::addChecked(op.DrvTime, 1);
-                    calc::addChecked(pg.DrvTime, 1);
-                }
-                const int rev = at(pg.Revolution, i, "Revolution");
-                if (speed > op.MaxSpeed) op.MaxSpeed = speed;
-                if (rev > maxRev) maxRev = rev;
-                const uint8_t road = at(pg.ExpresswayStrip, i, "ExpresswayStrip");
-                if (road != 0) {
-                    if (speed > op.EnergyLossHigh) op.EnergyLossHigh = speed;
-                    lowRun = false;
-                    expresswaySeen = true;
-                } else {
-                    if (speed > op.EnergyLossLow) op.EnergyLossLow = speed;
-                    const bool fuel = i <= ub(pg.AccFlow);
-                    if (lowRun) {
-                        if (fuel) {
-                            lowFlow += double(pg.AccFlow[size_t(i)]) - double(lastFuel);
-                            lastFuel = pg.AccFlow[size_t(i)];
-                        }
-                        if (present) {
-                            lowDist += double(sum - lowStart);
-                            lowStart = sum;
-                        }
-                    } else {
-                        if (fuel) lastFuel = pg.AccFlow[size_t(i)];
-                        lowRun = true;
-                        if (present) lowStart = sum;
-                    }
-                }
-                if (speed >= 3) {
-                    AddSpeedDistribution(request, day, speed, road, spd8);
-                    AddRevDistribution(request, day, rev, road);
-                }
-                if (at(pg.LoadStrip, i, "LoadStrip") != 0) {
-                    loaded = true;
-                } else if (loaded) {
-                    loaded = false;
-                    if (!present) {
-                        prevSum = sum;
-                        continue;
-                    }
-                    emptyStart = sum;
-                } else {
-                    if (!present) {
-                        prevSum = sum;
-                        continue;
-                    }
-                    emptyDist += double(sum - emptyStart);
-                    emptyStart = sum;
-                }
-                prevSum = sum;
-            }
+        SpeedSettings s;
+        s.DistancePerTenSeconds = request.DataKind == 1;
+        s.Gps = request.DataKind >= 100;
+        s.SpdDist8 = config.SpdDist8 && !(op.StartTime.date() < config.SpdDist8Date);
+        const SpeedResult r = WalkSpeeds(DayPageSeries(request, day, pages), s);
+
+        for (size_t i = 0; i < r.Pages.size(); ++i) {
+            SamplePage& pg = pages[size_t(op.FirstPage) + i];
+            pg.FirstDistCount = r.Pages[i].FirstDistCount;
+            pg.LastDistCount = r.Pages[i].LastDistCount;
+            calc::addChecked(pg.DrvTime, r.Pages[i].DrvTime);
             pg.Waiting = int32_t(WallSeconds(pg.RecEnd) - WallSeconds(pg.RecStart)) - pg.DrvTime;
         }
-        op.MaxRev = maxRev * 14;
-        op.Distance = float(double(sum) / 10.0);
+        calc::addChecked(op.DrvTime, r.DrvTime);
+        op.MaxSpeed = std::max(op.MaxSpeed, r.MaxSpeed);
+        op.MaxRev = std::max(op.MaxRev, r.MaxRevolution) * 14;
+        op.EnergyLossHigh = std::max(op.EnergyLossHigh, double(r.MaxHigh));
+        op.EnergyLossLow = std::max(op.EnergyLossLow, double(r.MaxLow));
+        for (size_t k = 0; k < r.CruisingSpeed.size(); ++k) calc::addChecked(op.CruisingSpeed[k], r.CruisingSpeed[k]);
+        for (size_t set = 0; set < 2; ++set)
+            for (size_t k = 0; k < 12; ++k) calc::addChecked(op.RevValue[set][k], r.RevValue[set][k]);
+
+        op.Distance = float(double(r.DistanceCount) / 10.0);
         op.AccFlow = op.AccFlow / 1000.0f;
         if (op.AccFlow > 0) op.Mileage = op.Distance / op.AccFlow;
         op.Waiting = int32_t(WallSeconds(op.EndTime) - WallSeconds(op.StartTime)) - op.DrvTime;
-        op.EmptyLoadDist += emptyDist / 10.0;
-        op.LowDist += lowDist / 10.0;
-        op.LowAccFlow += lowFlow / 1000.0;
-        if (expresswaySeen) {
+        op.EmptyLoadDist += double(r.EmptyDistCount) / 10.0;
+        op.LowDist += double(r.LowDistCount) / 10.0;
+        op.LowAccFlow += r.LowFlow / 1000.0;
+        if (r.ExpresswaySeen) {
             op.HighDist = op.Distance - op.LowDist;
             op.HighAccFlow = op.AccFlow - op.LowAccFlow;
         }

@@ -1,5 +1,7 @@
 #include "server/calc/DaySeries.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -31,6 +33,104 @@ struct IdleSpan {
 enum IdleCategory { IdleAll = 0, IdlePto = 1, IdleWork = 2 };
 
 }  // namespace
+
+int SpeedBin(int speed, bool expressway, bool spdDist8) {
+    const int shift = spdDist8 ? 2 : 0;
+    const int bins = expressway ? 14 : 10;   // limits 10 .. 140 or 10 .. 100
+    const int base = expressway ? 11 : 0;
+    for (int k = 1; k <= bins; ++k)
+        if (speed < 10 * k - shift) return base + k - 1;
+    return base + bins;
+}
+
+int RevBin(int revolution) {
+    const int rpm = revolution * 14;
+    for (int k = 0; k <= 10; ++k)
+        if (rpm < 500 + 200 * k) return k;
+    return 11;
+}
+
+SpeedResult WalkSpeeds(std::span<const PageSeries> pages, const SpeedSettings& settings) {
+    SpeedResult out;
+    out.Pages.resize(pages.size());
+    int64_t sum = 0, wrap = 0, prevSum = 0, emptyStart = 0, lowStart = 0, lastFuel = 0;
+    bool loaded = true, lowRun = false;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const PageSeries& pg = pages[p];
+        PageSpeed& ps = out.Pages[p];
+        const int n = pg.seconds();
+        for (int i = 1; i <= n; ++i) {
+            const int d = settings.DistancePerTenSeconds ? i / 10 + 1 : i;
+            const bool present = has(pg.Distance, d);
+            if (present) {
+                sum = int64_t(uint16_t(pg.Distance[size_t(d)])) + wrap;
+                if (sum < prevSum) {
+                    sum += 65536;
+                    wrap += 65536;
+                }
+            }
+            if (sum > INT32_MAX) throw std::overflow_error("Overflow");
+            if (d == 1) ps.FirstDistCount = int32_t(sum);
+            ps.LastDistCount = int32_t(sum);
+            if (settings.Gps && at(pg.Direction, i, "Direction") >= 3600) continue;   // keeps prevSum
+            const int speed = pg.Speed[size_t(i)];
+            if (speed != 0) {
+                ++out.DrvTime;
+                ++ps.DrvTime;
+            }
+            const int rev = at(pg.Revolution, i, "Revolution");
+            out.MaxSpeed = std::max(out.MaxSpeed, speed);
+            out.MaxRevolution = std::max(out.MaxRevolution, rev);
+            const uint8_t road = at(pg.Expressway, i, "ExpresswayStrip");
+            if (road != 0) {
+                out.MaxHigh = std::max(out.MaxHigh, speed);
+                lowRun = false;
+                out.ExpresswaySeen = true;
+            } else {
+                out.MaxLow = std::max(out.MaxLow, speed);
+                const bool fuel = has(pg.AccFlow, i);
+                if (lowRun) {
+                    if (fuel) {
+                        out.LowFlow += double(pg.AccFlow[size_t(i)]) - double(lastFuel);
+                        lastFuel = pg.AccFlow[size_t(i)];
+                    }
+                    if (present) {
+                        out.LowDistCount += sum - lowStart;
+                        lowStart = sum;
+                    }
+                } else {
+                    if (fuel) lastFuel = pg.AccFlow[size_t(i)];
+                    lowRun = true;
+                    if (present) lowStart = sum;
+                }
+            }
+            if (speed >= 3) {
+                out.CruisingSpeed[size_t(SpeedBin(speed, settings.Gps || road != 0, settings.SpdDist8))] += 1;
+                out.RevValue[road != 0 ? 1 : 0][size_t(RevBin(rev))] += 1;
+            }
+            if (at(pg.Load, i, "LoadStrip") != 0) {
+                loaded = true;
+            } else if (loaded) {
+                loaded = false;
+                if (!present) {
+                    prevSum = sum;
+                    continue;
+                }
+                emptyStart = sum;
+            } else {
+                if (!present) {
+                    prevSum = sum;
+                    continue;
+                }
+                out.EmptyDistCount += sum - emptyStart;
+                emptyStart = sum;
+            }
+            prevSum = sum;
+        }
+    }
+    out.DistanceCount = sum;
+    return out;
+}
 
 IdlingResult CountIdling(std::span<const PageSeries> pages, const IdlingSettings& settings) {
     IdlingResult out;

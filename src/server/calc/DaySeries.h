@@ -6,6 +6,7 @@
 // A day is a list of PageSeries, pages in time order without gaps: sample 1 of page p + 1 follows
 // the last sample of page p. Every series is indexed like the records, from 1 (element 0 unused);
 // a series shorter than Speed simply ends early (data kinds without it have one element).
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,12 +15,14 @@ struct PageSeries {
     int64_t Start = 0;                      // wall seconds of sample 1
     std::span<const uint8_t> Speed;         // km/h
     std::span<const uint8_t> Revolution;    // units of 14 rpm
+    std::span<const int16_t> Distance;      // 16-bit counter of 0.1 km, read unsigned
     std::span<const int16_t> Direction;     // 0.1 degree; marks above
     std::span<const int32_t> AccFlow;       // 1/1000 litre, cumulative
     std::span<const int32_t> Latitude;
     std::span<const int32_t> Longitude;
     std::span<const uint8_t> Expressway;    // state strips, non-zero = on
     std::span<const uint8_t> Driver;
+    std::span<const uint8_t> Load;          // load level, 0 = empty
     std::span<const uint8_t> Pto;
     std::span<const uint8_t> Waiting;
     std::span<const uint8_t> Loading;
@@ -28,6 +31,47 @@ struct PageSeries {
 
     int seconds() const { return Speed.empty() ? 0 : int(Speed.size()) - 1; }
 };
+
+// ---- Speed and engine-speed statistics -----------------------------------------------------
+
+// Bin of the speed distribution: 0..10 ordinary roads (Low10 .. Low100, Low100Over), 11..25
+// expressway (High10 .. High140, High140Over); limits 10, 20, ... or 2 km/h lower with spdDist8.
+int SpeedBin(int speed, bool expressway, bool spdDist8);
+// Bin of the engine-speed distribution of one road set: 0..10 below 500, 700 .. 2500 rpm, 11 above.
+int RevBin(int revolution);
+
+struct SpeedSettings {
+    bool DistancePerTenSeconds = false;   // one counter value per 10 seconds (slot i \ 10 + 1)
+    bool Gps = false;                     // seconds without heading count for distance only; all
+                                          // speeds in the expressway set
+    bool SpdDist8 = false;                // effective shifted speed bins
+};
+
+struct PageSpeed {
+    int32_t FirstDistCount = 0;
+    int32_t LastDistCount = 0;
+    int32_t DrvTime = 0;
+};
+
+struct SpeedResult {
+    int64_t DistanceCount = 0;   // unwrapped counter at the last sample, 0.1 km
+    int32_t DrvTime = 0;
+    int32_t MaxSpeed = 0;
+    int32_t MaxRevolution = 0;   // units of 14 rpm
+    int32_t MaxHigh = 0;         // highest expressway speed
+    int32_t MaxLow = 0;          // highest ordinary-road speed
+    int64_t LowDistCount = 0;    // 0.1 km between consecutive ordinary-road samples
+    double LowFlow = 0;          // 1/1000 litre between consecutive ordinary-road samples
+    int64_t EmptyDistCount = 0;  // 0.1 km driven empty
+    bool ExpresswaySeen = false;
+    std::array<int32_t, 26> CruisingSpeed{};
+    std::array<std::array<int32_t, 12>, 2> RevValue{};
+    std::vector<PageSpeed> Pages;
+};
+
+// Distance from the wrapping counter, driving time, maxima, road and load split, and the two
+// distributions (seconds of 3 km/h and more), in one walk.
+SpeedResult WalkSpeeds(std::span<const PageSeries> pages, const SpeedSettings& settings);
 
 // ---- Idling ------------------------------------------------------------------------------
 

@@ -1,23 +1,28 @@
 #pragma once
-// The import server's log "KVXlog.txt". The server has no window to show a message in: what
-// it cannot tell a client goes here, one line per event.
+// The import server's log "KVXlog.txt", written through the shared log of core (one line:
+// time, vehicle, text). The server has no window to show a message in: what it cannot tell a
+// client goes here.
+//
+// This header deliberately does not include "core/ServerLog.h": kvx::WriteLog and the core's
+// WriteLog take the same arguments, and server code means this one.
 #include <QString>
 #include <cstdint>
 
 namespace kvx {
 
-// The log file: "KVX/KVXlog.txt" under the "QUORBA" folder of the documents folder when that
-// folder exists, else under "QUORBA" of the common application-data folder.
+// Makes sure the log has a folder to go to: on a machine without the related product's
+// "QUORBA" folder the shared log would drop every line, start-up failures included, so the
+// server creates "QUORBA" in the common application-data folder. Called first at start-up.
+void EnsureServerLogFolder();
+// The file the next line goes to (after EnsureServerLogFolder).
 QString ServerLogPath();
 
-// Appends "yyyy/mm/dd hh:mm:ss,<vehicle right-aligned in 8>, <text>" and CR LF, in CP932.
-// Missing folders are created; a failure is swallowed (the caller cannot do better).
+// Appends one line for the vehicle: the folder is made sure of first and a text of several
+// lines is written as one. A failure is swallowed.
 void WriteLog(int32_t truckId, const QString& text);
 
-// The line of a trapped error: procedure, number and description joined by colons.
+// The line of a trapped error: procedure, number and description joined by colons, on one
+// line whatever the description holds.
 void WriteErrorLog(int32_t truckId, const QString& procedure, int number, const QString& description);
-
-// Routes the readers' log lines into this log.
-void InstallReaderLogSink();
 
 } // namespace kvx

@@ -1,5 +1,6 @@
 #include "server/ServerSchema.h"
 
+#include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <optional>
 
 namespace kvx {
 
@@ -18,36 +18,14 @@ namespace {
 // and the reason.
 void reportCheckFailure(const QString& check, const QString& description)
 {
-    WriteLog(0, check + QStringLiteral("：") + description);
-}
-
-QString quotedList(const QStringList& names)
-{
-    QStringList quoted;
-    for (const QString& n : names)
-        quoted << u'\'' + n + u'\'';
-    return quoted.join(u',');
-}
-
-// The count of one catalogue query; nullopt when it failed.
-std::optional<qint64> countOf(DbConnection& db, const QString& sql, QString* error)
-{
-    bool ok = false;
-    const QVariant v = db.scalar(sql, {}, &ok);
-    if (!ok) {
-        if (error)
-            *error = db.lastError();
-        return std::nullopt;
-    }
-    return NzInteger(v);
+    kvx::WriteLog(0, check + QStringLiteral("：") + description);
 }
 
 bool checkColumns(DbConnection& db, const QString& check, const QString& table, const QStringList& columns)
 {
-    QString error;
-    const int n = CountColumns(db, table, columns, &error);
+    const int n = CountColumns(db, table, columns);
     if (n < 0) {
-        reportCheckFailure(check, error);
+        reportCheckFailure(check, db.lastError());
         return false;
     }
     return n > 0;
@@ -55,44 +33,13 @@ bool checkColumns(DbConnection& db, const QString& check, const QString& table, 
 
 } // namespace
 
-bool ExistsTable(DbConnection& db, const QString& table)
-{
-    if (table.isEmpty())
-        return false;
-    const QString sql =
-        db.engine() == DbEngine::PostgreSql
-            ? QStringLiteral("SELECT COUNT(tablename) FROM pg_tables WHERE tablename='%1'").arg(table.toLower())
-            : QStringLiteral("SELECT COUNT(id) FROM sysobjects WHERE id=object_id(N'[%1]')").arg(table);
-    const std::optional<qint64> n = countOf(db, sql, nullptr);
-    return n && *n > 0;
-}
-
-int CountColumns(DbConnection& db, const QString& table, const QStringList& columns, QString* error)
-{
-    QString sql;
-    if (db.engine() == DbEngine::PostgreSql) {
-        // The connected database itself rather than the configured name: a data source may
-        // name the database while the login leaves DBN empty.
-        sql = QStringLiteral("SELECT COUNT(column_name) FROM information_schema.columns WHERE "
-                             "table_catalog=current_database() AND table_name='%1' AND column_name IN (%2)")
-                  .arg(table, quotedList(columns))
-                  .toLower();
-    } else {
-        sql = QStringLiteral("SELECT COUNT(id) FROM syscolumns WHERE id=object_id(N'[%1]') AND Name IN (%2)")
-                  .arg(table, quotedList(columns));
-    }
-    const std::optional<qint64> n = countOf(db, sql, error);
-    return n ? int(*n) : -1;
-}
-
 void CheckDriversTimeColumn(DbConnection& db)
 {
     if (db.engine() == DbEngine::PostgreSql)
         return;
-    QString error;
-    const int n = CountColumns(db, QStringLiteral("DriversTime"), {QStringLiteral("MainteTime")}, &error);
+    const int n = CountColumns(db, QStringLiteral("DriversTime"), {QStringLiteral("MainteTime")});
     if (n < 0) {
-        reportCheckFailure(QStringLiteral("CheckDriversTimeColumn"), error);
+        reportCheckFailure(QStringLiteral("CheckDriversTimeColumn"), db.lastError());
         return;
     }
     if (n != 0 && !db.execute(QStringLiteral("sp_rename 'DriversTime.MainteTime', 'MaintTime', 'Column'")))
@@ -107,10 +54,9 @@ bool CheckMileage(DbConnection& db)
         QStringLiteral("PreLowReset"),  QStringLiteral("PreHighLimit"), QStringLiteral("PreHighReset"),
         QStringLiteral("PreStart"),     QStringLiteral("PreAcc"),       QStringLiteral("PreDec"),
         QStringLiteral("PreDeadZone"),  QStringLiteral("PreMaxG"),      QStringLiteral("PreSteering")};
-    QString error;
-    const int n = CountColumns(db, QStringLiteral("General"), general, &error);
+    const int n = CountColumns(db, QStringLiteral("General"), general);
     if (n < 0) {
-        reportCheckFailure(QStringLiteral("CheckMileage"), error);
+        reportCheckFailure(QStringLiteral("CheckMileage"), db.lastError());
         return false;
     }
     if (n != general.size())

@@ -5,6 +5,7 @@
 // deletion write only what the schema holds.
 //
 // A check that cannot run is logged (the server has nobody to show a box to) and gives False.
+// The catalogue queries are the shared ones (ExistsTable, CountColumns of core).
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +13,6 @@ class DbConnection;
 struct ServerConfig;
 
 namespace kvx {
-
-// True when the table exists; False for an empty name or on any error (nothing logged).
-bool ExistsTable(DbConnection& db, const QString& table);
-// How many of the columns the table has; -1 when the catalogue query failed (the reason in
-// *error).
-int CountColumns(DbConnection& db, const QString& table, const QStringList& columns, QString* error);
 
 // On SQL Server, renames DriversTime.MainteTime to MaintTime when the old name is still there.
 void CheckDriversTimeColumn(DbConnection& db);

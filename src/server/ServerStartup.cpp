@@ -1,6 +1,9 @@
 #include "server/ServerStartup.h"
 
+#include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
+#include "core/LoginInfo.h"
+#include "core/ServerLog.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "core/StartupFlags.h"
@@ -61,7 +64,7 @@ int32_t settingNumber(const char* app, const char* section, const char* key, con
 
 void fail(const QString& procedure, const QString& description)
 {
-    WriteLog(0, procedure + QStringLiteral(":0:") + description);
+    WriteErrorLog(0, procedure, 0, description);
 }
 
 } // namespace
@@ -185,29 +188,35 @@ bool ReadDatabaseLogin(ServerConfig& config, QString* error)
     return true;
 }
 
-QString ServerConnectionString(const ServerConfig& config)
+namespace {
+
+LoginInfo loginOf(const ServerConfig& config)
 {
-    const QString credentials = QStringLiteral(";UID=") + QuoteOdbcValue(config.UID) + QStringLiteral(";PWD=") +
-                                QuoteOdbcValue(config.PWD) + u';';
-    if (config.StartMode == 3 || config.HostedServerMode)
-        return QStringLiteral("Driver={SQL Server};Server=") + QuoteOdbcValue(config.Server) + credentials +
-               QStringLiteral("Database=") + QuoteOdbcValue(config.DBN) + u';';
-    QString text = QStringLiteral("DSN=") + QuoteOdbcValue(config.Server) + credentials;
-    if (!config.DBN.isEmpty())
-        text += QStringLiteral("Database=") + QuoteOdbcValue(config.DBN) + u';';
-    return text;
+    LoginInfo login;
+    login.DSN = config.Server;
+    login.UID = config.UID;
+    login.PWD = config.PWD;
+    login.DBN = config.DBN;
+    login.DBEngine = config.DBEngine;
+    return login;
 }
 
-bool OpenDatabase(DbConnection& db, const ServerConfig& config, QString* error)
+// Mode 3 and the hosted server name the SQL Server driver and a server address.
+bool driverMode(const ServerConfig& config)
 {
-    const DbEngine engine = config.DBEngine == 1 ? DbEngine::PostgreSql : DbEngine::SqlServer;
-    db.setCommandTimeout(180);
-    if (db.open(ServerConnectionString(config), engine))
-        return true;
-    if (error)
-        *error = db.lastError();
-    db.close();
-    return false;
+    return config.StartMode == 3 || config.HostedServerMode;
+}
+
+} // namespace
+
+QString ServerConnectionString(const ServerConfig& config)
+{
+    return BuildConnectionString(loginOf(config), driverMode(config));
+}
+
+bool OpenDatabase(DbConnection& db, const ServerConfig& config)
+{
+    return ::OpenDatabase(db, loginOf(config), driverMode(config)) == 0;
 }
 
 void LoadNonEvalPlaces(DbConnection& db, PlaceList& places)
@@ -262,7 +271,7 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
 {
     ServerContext& context = TheServer();
     ServerConfig& config = context.Config;
-    InstallReaderLogSink();
+    EnsureServerLogFolder();
 
     InitSettingsLocation();
     const SettingsLocation& location = TheConfig().SettingsLocation;
@@ -274,7 +283,7 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
 
     MigrateRegistrySettings();
     if (!SettingsWriteTest()) {
-        WriteLog(0, QStringLiteral("Main:0:") + SettingsWriteTestMessage().simplified() + u' ' + SettingsFilePath());
+        fail(QStringLiteral("Main"), SettingsWriteTestMessage().simplified() + u' ' + SettingsFilePath());
         return ExitSettingsNotWritable;
     }
 
@@ -298,11 +307,8 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
         return ExitStartupError;
     }
     DbConnection& db = TheDb();
-    if (!OpenDatabase(db, config, &error)) {
-        // What the Windows server showed under "DB接続エラー".
-        fail(QStringLiteral("OpenDatabase"), QStringLiteral("データベースに接続できません ") + error);
-        return ExitDatabase;
-    }
+    if (!OpenDatabase(db, config))
+        return ExitDatabase;   // logged by the opening, as the Windows server showed it in a box
 
     LoadServerState(db, context);
     context.WorkRoot = MyDocumentsFolder();
@@ -315,7 +321,7 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
         return ExitListen;
     }
     if (config.StartMode == 2)
-        WriteLog(0, QStringLiteral("Main:0:start mode 2 asks for the status window; this server has none"));
+        fail(QStringLiteral("Main"), QStringLiteral("start mode 2 asks for the status window; this server has none"));
 
     int status = ExitNormal;
     QObject::connect(&service, &KvxService::endRequested, &app, [&app] { app.exit(ExitNormal); },

@@ -63,8 +63,8 @@ QString DefaultSqlServerHost();
 
 // The ODBC connection string of the login (values braced where ODBC needs it).
 QString ServerConnectionString(const ServerConfig& config);
-// Opens the connection (command time-out 180 s). False with the reason.
-bool OpenDatabase(DbConnection& db, const ServerConfig& config, QString* error);
+// Opens the connection (command time-out 180 s); a failure is logged as "OpenDatabase".
+bool OpenDatabase(DbConnection& db, const ServerConfig& config);
 
 // Places whose name begins with "非評価"; the list is the placeholder alone when there are
 // none or on an error.

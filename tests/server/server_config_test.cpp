@@ -122,7 +122,6 @@ TEST_F(ServerConfigTest, SchemaFlagsFollowTheTablesAndColumnsPresent)
     }
     // Missing tables and columns are no failure: nothing was logged.
     EXPECT_FALSE(QFile::exists(ServerLogPath()));
-    EXPECT_FALSE(ExistsTable(db, QString()));
 }
 
 TEST_F(ServerConfigTest, PreferenceRowAndRelatedProductIni)

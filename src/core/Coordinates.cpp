@@ -100,10 +100,11 @@ QString MilliMinutesToDdmmText(int32_t milliMinutes)
     return QString::number(v, 'f', 4);
 }
 
-double DdmmTextToDegrees(const QString& text)
+namespace {
+
+double DdmmNumberToDegrees(double a)
 {
-    double a = 0;
-    if (!ParseNumber(text, &a) || !FitsInt32(Nearest(a)))
+    if (!FitsInt32(Nearest(a)))
         return 0;
     const double d = double(qint64(Nearest(a)) / 100);
     const double c = d * 100;
@@ -111,9 +112,25 @@ double DdmmTextToDegrees(const QString& text)
     return d + mm / 60 + ((a - (c + mm)) * 60) / 3600;
 }
 
+} // namespace
+
+double DdmmTextToDegrees(const QString& text)
+{
+    double a = 0;
+    if (!ParseNumber(text, &a))
+        return 0;
+    return DdmmNumberToDegrees(a);
+}
+
 double MilliMinutesToDegrees(int32_t milliMinutes)
 {
-    return DdmmTextToDegrees(MilliMinutesToDdmmText(milliMinutes));
+    // The same as reading back the DDMM text, without the text: that text is the exact decimal
+    // (degrees * 100000 + the rest in milli-minutes) / 1000, and one division of the exact
+    // integer gives the double nearest to it, as reading the text does. Distance runs per
+    // sample, so the text round trip mattered.
+    const qint64 m = milliMinutes;
+    const qint64 n = (m / 60000) * 100000 + m % 60000;
+    return DdmmNumberToDegrees(double(n) / 1000);
 }
 
 double CalcDistance(double lon1, double lat1, double lon2, double lat2, bool fromTokyo)

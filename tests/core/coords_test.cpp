@@ -55,6 +55,23 @@ TEST(Coordinates, DdmmAndDegreeForms)
         EXPECT_EQ(DdmmTextToDegrees(QString::fromLatin1(bad)), 0.0) << bad;
 }
 
+TEST(Coordinates, DegreesWithoutTheTextMatchTheTextRoundTrip)
+{
+    // The degrees of a milli-minute value are computed without formatting the DDMM text; they
+    // must be the very same doubles that reading that text back gives.
+    auto check = [](int32_t m) {
+        const double viaText = DdmmTextToDegrees(MilliMinutesToDdmmText(m));
+        EXPECT_EQ(MilliMinutesToDegrees(m), viaText) << m;
+        return MilliMinutesToDegrees(m) == viaText;
+    };
+    for (int32_t m = -200000; m <= 11000000; m += 331)
+        if (!check(m))
+            return;
+    for (int32_t m = 2099000; m <= 2101000; ++m)
+        if (!check(m))
+            return;
+}
+
 TEST(Coordinates, CalcDistance)
 {
     const double lat = 2100000, lon = 8340000;   // 35 N, 139 E in milli-minutes

@@ -126,3 +126,48 @@ TEST(GBaseline, StepOutlierAndVerticalHold)
     CalcGBaseline(z, zb, zs, 2);
     EXPECT_EQ(zb, (std::vector<float>{0, 690, 690, 700, 705, 705}));
 }
+
+TEST(GBaseline, RunningWindowMatchesTheThirtyTermSum)
+{
+    // The rule written out term by term, on a series with steps, short spikes and noise.
+    auto reference = [](const std::vector<int16_t>& r, std::vector<float>& b) {
+        const int n = int(r.size()) - 1;
+        b.assign(r.size(), 0);
+        for (int i = 1; i <= n; ++i) {
+            if (i <= 30) {
+                b[size_t(i)] = 600;
+                continue;
+            }
+            double sum = 0;
+            for (int j = 1; j <= 30; ++j) {
+                const int idx = i - j;
+                double c = r[size_t(idx)];
+                if (std::fabs(b[size_t(idx)] - float(r[size_t(idx)])) > 5)
+                    for (int k = 1; k <= 10 && idx - k >= 0; ++k)
+                        if (std::fabs(float(r[size_t(idx - k)]) - b[size_t(idx - k)]) <= 5) {
+                            c = b[size_t(i - 1)];
+                            break;
+                        }
+                sum += c;
+            }
+            b[size_t(i)] = float(sum / 30);
+        }
+    };
+    std::vector<int16_t> raw(5001);
+    uint32_t seed = 12345;
+    auto rnd = [&seed](int m) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(m));
+    };
+    int level = 600;
+    for (size_t i = 1; i < raw.size(); ++i) {
+        if (rnd(400) == 0)
+            level = 560 + rnd(80);
+        raw[i] = int16_t(level + rnd(7) - 3 + (rnd(50) == 0 ? 40 - rnd(80) : 0));
+    }
+    std::vector<float> expected, actual(raw.size());
+    reference(raw, expected);
+    CalcGBaseline(raw, actual, std::vector<uint8_t>(raw.size(), 1), 0);
+    for (size_t i = 1; i < raw.size(); ++i)
+        ASSERT_EQ(actual[i], expected[i]) << i;
+}

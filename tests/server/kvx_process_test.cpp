@@ -172,6 +172,31 @@ TEST(KvxProcess, ServesFramesHoweverTheyArriveAndEndsOnRequest)
     EXPECT_TRUE(world.log().contains("refused")) << world.log().toStdString();
 }
 
+TEST(KvxProcess, OneClientAtATimeTheNextIsServedWhenTheFirstLeaves)
+{
+    TestDb db;
+    ZZ_REQUIRE_TEST_DB(db);
+    KvxWorld world(testConnectionDsn(), db.name(), freePort());
+    QProcess server;
+    Reaper reaper{server};
+    world.start(server);
+    QTcpSocket first, second;
+    ASSERT_TRUE(connectWithin(first, world.port(), 20000)) << world.log().toStdString();
+    ASSERT_TRUE(connectWithin(second, world.port(), 5000));
+
+    send(second, BuildRequestFrame({"read", world.workFolder(), "0"}));
+    EXPECT_TRUE(readRecords(second, 1, 300).isEmpty()) << "served while another client is connected";
+    // A reply for the first client never goes to the waiting one.
+    send(first, BuildRequestFrame({"read", world.workFolder(), "0"}));
+    EXPECT_EQ(readRecords(first, 2).size(), 2);
+    first.disconnectFromHost();
+    EXPECT_EQ(readRecords(second, 2).size(), 2);
+
+    send(second, BuildRequestFrame({"end"}));
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitCode(), 0);
+}
+
 TEST(KvxProcess, SecondInstanceStepsAsideAndLeavesTheFirstServing)
 {
     TestDb db;

@@ -10,6 +10,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QThread>
+#include <thread>
 
 namespace {
 
@@ -204,5 +207,29 @@ TEST(ArchiveWrappers, PasswordProtected7z)
     SetSevenZipProgram(dir.filePath("no-7zz-here"));
     EXPECT_EQ(Extract7zArchive(nullptr, archive, out), ArchiveNotRun);
     EXPECT_EQ(CompressCsvTo7z(nullptr, base, src), ArchiveNotRun);
+    SetSevenZipProgram(QString());
+}
+
+TEST(ArchiveWrappers, SecondOperationWhileOneRunsDoesNotRun)
+{
+    QTemporaryDir dir;
+    // A 7-Zip stand-in that takes a while, so that a second call meets it running.
+    const QString slow = dir.filePath("slow7zz");
+    WriteFile(slow, "#!/bin/sh\nsleep 1\nexit 0\n");
+    QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteFile(dir.filePath("src/a.csv"), "1\r\n");
+    WriteFile(dir.filePath("x.7z"), QByteArray("7z\xBC\xAF\x27\x1C", 6) + QByteArray(32, '\0'));
+    SetSevenZipProgram(slow);
+    int first = -1;
+    std::thread worker([&] { first = CompressCsvTo7z(nullptr, dir.filePath("out"), dir.filePath("src")); });
+    QElapsedTimer t;
+    t.start();
+    while (!SevenZipIsRunning() && t.elapsed() < 5000)
+        QThread::msleep(1);
+    EXPECT_TRUE(SevenZipIsRunning());
+    EXPECT_EQ(Extract7zArchive(nullptr, dir.filePath("x.7z"), dir.filePath("t")), ArchiveNotRun);
+    EXPECT_EQ(CompressCsvTo7z(nullptr, dir.filePath("out2"), dir.filePath("src")), ArchiveNotRun);
+    worker.join();
+    EXPECT_EQ(first, 0);
     SetSevenZipProgram(QString());
 }

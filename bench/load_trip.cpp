@@ -4,6 +4,7 @@
 #include "core/DialogService.h"
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"
+#include "trip/DayPages.h"
 #include "trip/TripLoader.h"
 
 #include <QCoreApplication>
@@ -85,9 +86,51 @@ void BM_FetchSevenDayRows(benchmark::State& state)
     }
 }
 
+// The share spent building the pages from rows already read (decoding, strips, baselines,
+// ideal speed, mileage, track clean-up), without the database.
+void BM_BuildSevenDayPages(benchmark::State& state)
+{
+    const StoredTrip stored = SyntheticTrip(1, 7, false, QDateTime(QDate(2026, 4, 6), QTime(0, 0)));
+    std::vector<OpDataRow> rows;
+    for (const StoredTripPage& p : stored.Pages) {
+        OpDataRow r;
+        r.RecDate = QDateTime(p.Start.date(), QTime(0, 0));
+        r.RecStart = QDateTime(DayZero().date(), p.Start.time());
+        r.RecEnd = QDateTime(DayZero().date(), p.End.time());
+        r.Speed = PackSeries8(p.Speed);
+        r.Revolution = PackSeries8(p.Revolution);
+        r.Distance = PackSeries16(p.Distance, false);
+        r.AccFlow = PackSeries32(p.AccFlow, false);
+        r.Latitude = PackSeries32(p.Latitude, false);
+        r.Longitude = PackSeries32(p.Longitude, false);
+        r.Direction = PackSeries16(p.Direction, false);
+        r.Temp1 = PackSeries16(p.Temp1, false);
+        r.Temp2 = PackSeries16(p.Temp2, false);
+        r.Temp3 = PackSeries16(p.Temp3, false);
+        r.Temp4 = PackSeries16(p.Temp4, false);
+        r.GSenX = PackSeries16(p.GSenX, false);
+        r.GSenY = PackSeries16(p.GSenY, false);
+        r.GSenZ = PackSeries16(p.GSenZ, false);
+        rows.push_back(r);
+    }
+    GeneralData header;
+    header.flgOrvane = 1;
+    header.LockFlag = 5;
+    header.Distance = stored.Distance;
+    header.AccFlow = stored.AccFlow;
+    EventDataArray events(1);
+    OpDataPageArray pages;
+    for (auto _ : state) {
+        GeneralData h = header;
+        BuildDayPages(h, rows, pages, events, 0);
+        benchmark::DoNotOptimize(pages.data());
+    }
+}
+
 void BM_LoadSevenDayKind1Newer(benchmark::State& state) { LoadSevenDays(state, false); }
 void BM_LoadSevenDayKind1Older(benchmark::State& state) { LoadSevenDays(state, true); }
 BENCHMARK(BM_FetchSevenDayRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildSevenDayPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSevenDayKind1Newer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSevenDayKind1Older)->Unit(benchmark::kMillisecond);
 

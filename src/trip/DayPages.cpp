@@ -192,63 +192,74 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
         if (Ubound(pages[size_t(p)].Mileage) > 0)
             return;   // the recorder's own mileage stays in use
 
-    // The counter wraps at 16 bits; it is unwrapped across the pages so that a wrap inside a
-    // window does not turn into a huge negative distance. Each sample reads the distance at its
-    // own index (every second, or every 10 seconds where the trip stores it so).
     qsizetype total = 0;
-    for (qsizetype p = 1; p <= pageCount; ++p)
-        total += std::max<qsizetype>(Ubound(pages[size_t(p)].AccFlow), 0);
-    std::vector<qint64> fuel(size_t(total) + 1);
-    std::vector<qint64> dist(size_t(total) + 1);
-    std::vector<qint64> unwrapped;
-    qint64 offset = 0;
-    qint64 previous = 0;
-    bool first = true;
-    qsizetype at = 0;
     for (qsizetype p = 1; p <= pageCount; ++p) {
         OpDataPage& page = pages[size_t(p)];
-        const qsizetype dub = Ubound(page.Distance);
-        unwrapped.assign(size_t(std::max<qsizetype>(dub, 0)) + 1, 0);
-        for (qsizetype e = 1; e <= dub; ++e) {
-            const qint16 raw = page.Distance[size_t(e)];
-            if (first) {
-                previous = raw;
-                first = false;
-            }
-            qint64 v = qint64(quint16(raw)) + offset;
-            if (v < previous) {
-                offset += 65536;
-                v += 65536;
-            }
-            unwrapped[size_t(e)] = v;
-            previous = v;
-        }
-        const qsizetype fub = Ubound(page.AccFlow);
-        for (qsizetype t = 1; t <= fub; ++t) {
-            ++at;
-            fuel[size_t(at)] = page.AccFlow[size_t(t)];
-            const qsizetype e = std::min(DistanceIndexOf(header, t), dub);
-            dist[size_t(at)] = e >= 1 ? unwrapped[size_t(e)] : 0;
-        }
-        page.Mileage = std::vector<qint16>(size_t(std::max<qsizetype>(fub, 0)) + 1);
+        const qsizetype fub = std::max<qsizetype>(Ubound(page.AccFlow), 0);
+        total += fub;
+        page.Mileage = std::vector<qint16>(size_t(fub) + 1);
     }
     if (total <= 10)
         return;
-    qsizetype p = 1;
-    qsizetype j = 0;
-    for (qsizetype a = 60; a <= total; ++a) {
-        ++j;
-        while (p <= pageCount && j > Ubound(pages[size_t(p)].Mileage)) {
-            ++p;
-            j = 1;
+
+    // One pass in trip order with the last 60 samples in a ring. The distance counter wraps at
+    // 16 bits; it is unwrapped across the pages so that a wrap inside a window does not turn
+    // into a huge negative distance, and each sample reads it at its own index (every second,
+    // or every 10 seconds where the trip stores it so).
+    constexpr int kWindow = 60;
+    qint64 ringFuel[kWindow] = {};
+    qint64 ringDist[kWindow] = {};
+    qint64 offset = 0;
+    qint64 previous = 0;
+    bool first = true;
+    qsizetype a = 0;            // samples walked so far
+    qsizetype outPage = 1;      // where the value of the window starting at sample a - 59 goes
+    qsizetype outIndex = 0;
+    for (qsizetype p = 1; p <= pageCount; ++p) {
+        const OpDataPage& page = pages[size_t(p)];
+        const qsizetype dub = Ubound(page.Distance);
+        qsizetype unwrappedUpTo = 0;
+        qint64 unwrapped = 0;
+        auto unwrapTo = [&](qsizetype e) {
+            while (unwrappedUpTo < e) {
+                ++unwrappedUpTo;
+                const qint16 raw = page.Distance[size_t(unwrappedUpTo)];
+                if (first) {
+                    previous = raw;
+                    first = false;
+                }
+                qint64 v = qint64(quint16(raw)) + offset;
+                if (v < previous) {
+                    offset += 65536;
+                    v += 65536;
+                }
+                unwrapped = v;
+                previous = v;
+            }
+        };
+        const qsizetype fub = Ubound(page.AccFlow);
+        for (qsizetype t = 1; t <= fub; ++t) {
+            const qsizetype e = std::min(DistanceIndexOf(header, t), dub);
+            unwrapTo(e);
+            ++a;
+            const int slot = int(a % kWindow);
+            ringFuel[slot] = page.AccFlow[size_t(t)];
+            ringDist[slot] = e >= 1 ? unwrapped : 0;
+            if (a < kWindow)
+                continue;
+            const int oldest = int((a - 59) % kWindow);
+            ++outIndex;
+            while (outPage <= pageCount && outIndex > Ubound(pages[size_t(outPage)].Mileage)) {
+                ++outPage;
+                outIndex = 1;
+            }
+            const double f = double(ringFuel[slot] - ringFuel[oldest]) / 1000.0;
+            double m = f != 0 ? double(ringDist[slot] - ringDist[oldest]) / f : 0.0;
+            if (m < 0)
+                m = 0;
+            pages[size_t(outPage)].Mileage[size_t(outIndex)] = ToInteger(RoundHalfEven(m));
         }
-        if (p > pageCount)
-            break;
-        const double f = double(fuel[size_t(a)] - fuel[size_t(a - 59)]) / 1000.0;
-        double m = f != 0 ? double(dist[size_t(a)] - dist[size_t(a - 59)]) / f : 0.0;
-        if (m < 0)
-            m = 0;
-        pages[size_t(p)].Mileage[size_t(j)] = ToInteger(RoundHalfEven(m));
+        unwrapTo(dub);   // the rest of the page's counter still moves the offset on
     }
 }
 

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -42,10 +42,16 @@ int32_t calcWave(double* speeds, double* factors, double* bandDistances, int32_t
     const int32_t nLimits = bands - 1;
     if (!validLimits(limits, nLimits)) return kWaveBadArgument;
 
-    // Forward sums of the weighted speeds and of the weights, one buffer each, once per call.
-    std::unique_ptr<double[]> forward(new (std::nothrow) double[count > 0 ? count : 1]);
-    std::unique_ptr<double[]> forwardWeight(new (std::nothrow) double[count > 0 ? count : 1]);
-    if (!forward || !forwardWeight) return kWaveNoMemory;
+    // Forward sums of the weighted speeds and of the weights. The buffer is kept for the next call
+    // of the thread: fresh pages cost more than the calculation itself.
+    thread_local std::vector<double> work;
+    try {
+        if (work.size() < 2 * size_t(count)) work.resize(2 * size_t(count));
+    } catch (const std::bad_alloc&) {
+        return kWaveNoMemory;
+    }
+    double* forward = work.data();
+    double* forwardWeight = work.data() + count;
 
     std::array<double, kMaxWaveBands> loss{};
     std::array<double, kMaxWaveBands> speedSum{};

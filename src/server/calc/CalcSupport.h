@@ -29,11 +29,15 @@ bool trapped(int32_t truckId, const char* proc, F&& body) {
     }
 }
 
+[[noreturn, gnu::noinline, gnu::cold]] inline void throwSubscript(const char* what) {
+    throw ReaderError(ReaderErr::Subscript, QStringLiteral("Subscript out of range (%1)").arg(QLatin1String(what)));
+}
+
 // Element i of a record array, or a subscript error naming the array.
 template <class T>
-const T& at(const std::vector<T>& v, long long i, const char* what) {
-    if (i < 0 || static_cast<unsigned long long>(i) >= v.size())
-        throw ReaderError(ReaderErr::Subscript, QStringLiteral("Subscript out of range (%1)").arg(QLatin1String(what)));
+inline const T& at(const std::vector<T>& v, long long i, const char* what) {
+    if (i < 0 || static_cast<unsigned long long>(i) >= v.size()) [[unlikely]]
+        throwSubscript(what);
     return v[size_t(i)];
 }
 template <class T>
@@ -44,8 +48,8 @@ T& at(std::vector<T>& v, long long i, const char* what) {
 // DriverID of the Drivers slot a driver strip names; a value other than 0 or 1 is a subscript error.
 template <class Drivers>
 int32_t driverAt(const Drivers& drivers, int slot) {
-    if (slot < 0 || size_t(slot) >= drivers.size())
-        throw ReaderError(ReaderErr::Subscript, QStringLiteral("Subscript out of range (Drivers)"));
+    if (slot < 0 || size_t(slot) >= drivers.size()) [[unlikely]]
+        throwSubscript("Drivers");
     return drivers[size_t(slot)].DriverID;
 }
 

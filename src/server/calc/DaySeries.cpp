@@ -9,10 +9,14 @@
 
 namespace {
 
+[[noreturn, gnu::noinline, gnu::cold]] void throwSubscript(const char* what) {
+    throw std::out_of_range(std::string("Subscript out of range (") + what + ")");
+}
+
 template <class T>
-T at(std::span<const T> s, int i, const char* what) {
-    if (i < 0 || size_t(i) >= s.size())
-        throw std::out_of_range(std::string("Subscript out of range (") + what + ")");
+inline T at(std::span<const T> s, int i, const char* what) {
+    if (i < 0 || size_t(i) >= s.size()) [[unlikely]]
+        throwSubscript(what);
     return s[size_t(i)];
 }
 

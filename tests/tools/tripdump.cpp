@@ -1,8 +1,12 @@
 // Prints a stored trip as the analysis program loads it: the header and one line per day page.
 // Usage: tripdump <GeneralID> <connection string> [--miles] [--model1]
+//        tripdump --synthetic <kind> <days> [--older] <connection string> ...
 // The connection string is the system's ODBC form, e.g. "DSN=zizodazuda;UID=zz;PWD=;Database=x;".
+// --synthetic first writes a generated trip of that data kind and length (as the fixtures do)
+// into the database and dumps it, for looking at a trip before the import server exists.
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
+#include "fixtures/StoredTrip.h"
 #include "trip/DistanceTotal.h"
 #include "trip/TripLoader.h"
 
@@ -50,15 +54,35 @@ int Count(const std::vector<quint8>& strip)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    int synthKind = -1, synthDays = 0;
+    bool synthOlder = false;
+    if (args.size() >= 4 && args[1] == QLatin1String("--synthetic")) {
+        synthKind = args[2].toInt();
+        synthDays = std::max(1, args[3].toInt());
+        args.remove(1, 3);
+        synthOlder = args.removeAll(QStringLiteral("--older")) > 0;
+        args.insert(1, QStringLiteral("0"));
+    }
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: tripdump <GeneralID> <connection string> [--miles] [--model1]\n");
+        std::fprintf(stderr, "usage: tripdump <GeneralID> <connection string> [--miles] [--model1]\n"
+                             "       tripdump --synthetic <kind> <days> [--older] <connection string> ...\n");
         return 2;
     }
     DbConnection db;
     if (!db.open(args[2], DbEngine::PostgreSql)) {
         std::fprintf(stderr, "cannot connect: %s\n", db.lastError().toUtf8().constData());
         return 1;
+    }
+    if (synthKind >= 0) {
+        QString error;
+        const qint32 id = WriteStoredTrip(
+            db, SyntheticTrip(synthKind, synthDays, synthOlder, QDateTime(QDate(2026, 4, 6), QTime(7, 30))), &error);
+        if (id <= 0) {
+            std::fprintf(stderr, "cannot write the trip: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        args[1] = QString::number(id);
     }
     TripLoadSettings settings;
     settings.HasMileage = true;

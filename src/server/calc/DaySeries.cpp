@@ -76,7 +76,11 @@ SpeedResult WalkSpeeds(std::span<const PageSeries> pages, const SpeedSettings& s
             if (sum > INT32_MAX) throw std::overflow_error("Overflow");
             if (d == 1) ps.FirstDistCount = int32_t(sum);
             ps.LastDistCount = int32_t(sum);
-            if (settings.Gps && at(pg.Direction, i, "Direction") >= 3600) continue;   // keeps prevSum
+            if (settings.Gps) {
+                // No heading of its own (3600 and up; negative: marked by the track clean-up).
+                const int16_t h = at(pg.Direction, i, "Direction");
+                if (h < 0 || h >= 3600) continue;   // keeps prevSum
+            }
             const int speed = pg.Speed[size_t(i)];
             if (speed != 0) {
                 ++out.DrvTime;

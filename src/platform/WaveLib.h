@@ -16,8 +16,9 @@
 //    the GPS variant only the seconds with a fix of their own (heading 0..3599, or 9999 for the
 //    start ramp the callers put in front) carry weight, so a second without a fix receives the
 //    filtered speed of the fixes around it, which the logger finishing writes back; a run without
-//    any fix is averaged as it is. The time constant of 10 s keeps the slow changes a calm driver makes (accelerating into traffic,
-//    slowing for a bend) and removes the oscillations of a few tens of seconds that cost fuel.
+//    any fix is averaged as it is. The time constant of 10 s keeps the slow changes a calm driver
+//    makes (accelerating into traffic, slowing for a bend) and removes the oscillations of a few
+//    tens of seconds that cost fuel.
 // 2. Loss per second, the same definition the section figures and point readouts use:
 //    d = |speed - ideal|; a second with d > 1 loses (d - 0.5) km/h. In the GPS variant a second whose
 //    heading lies outside 0..9999 loses nothing (the readouts skip those seconds as well).
@@ -30,7 +31,8 @@
 //    The factor of the whole trip (index 0) is the loss of bands 1.. over their distance, without
 //    band 0, as the stored figures are combined elsewhere; -1 when none of them is valid.
 // The trip distance argument is not used: the callers pass it in different units. Everything is
-// linear in the number of samples, deterministic, and allocates once per call.
+// linear in the number of samples and deterministic; its work buffer (two doubles per sample) is
+// kept per thread and only grown, never allocated per sample.
 //
 // Layout of the results (lastWaveIndex = number of bands = number of limits + 1; callers pass 5):
 //   waveIndexes[0]                  factor of the whole trace (bands 1..lastWaveIndex-1)

@@ -134,6 +134,9 @@ void KvxService::onReadyRead()
             handleFrame(*frame);
         }
     }
+    // A client taken from the queue may have left before it was served: free the place.
+    if (connection_ && connection_->state() != QAbstractSocket::ConnectedState)
+        QMetaObject::invokeMethod(this, &KvxService::dropConnectionIfClosed, Qt::QueuedConnection);
 }
 
 void KvxService::handleFrame(const QByteArray& bytes)

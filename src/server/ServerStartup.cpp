@@ -62,7 +62,7 @@ int32_t settingNumber(const char* app, const char* section, const char* key, con
     return ok ? v : 0;
 }
 
-void fail(const QString& procedure, const QString& description)
+void logStartupError(const QString& procedure, const QString& description)
 {
     WriteErrorLog(0, procedure, 0, description);
 }
@@ -283,7 +283,7 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
 
     MigrateRegistrySettings();
     if (!SettingsWriteTest()) {
-        fail(QStringLiteral("Main"), SettingsWriteTestMessage().simplified() + u' ' + SettingsFilePath());
+        logStartupError(QStringLiteral("Main"), SettingsWriteTestMessage().simplified() + u' ' + SettingsFilePath());
         return ExitSettingsNotWritable;
     }
 
@@ -293,7 +293,7 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
 
     QString error;
     if (!ReadStartupMarkers(config, &error)) {
-        fail(QStringLiteral("ReadStartupMarkers"), error);
+        logStartupError(QStringLiteral("ReadStartupMarkers"), error);
         return ExitStartupError;
     }
     config.DataSepDayFlg = settingNumber("Vantelo", "FlashData", "DataSepDayFlg", QStringLiteral("0")) != 0;
@@ -303,7 +303,7 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
     config.StartMode = ParseStartMode(app.arguments().mid(1));
 
     if (!ReadDatabaseLogin(config, &error)) {
-        fail(QStringLiteral("Main"), error);
+        logStartupError(QStringLiteral("Main"), error);
         return ExitStartupError;
     }
     DbConnection& db = TheDb();
@@ -316,18 +316,18 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
     KvxService service(context, *pipeline);
     const quint16 port = ListeningPort(config);
     if (!service.Listen(QHostAddress::LocalHost, port, &error)) {
-        fail(QStringLiteral("Form_Load"), QStringLiteral("port %1: ").arg(port) + error);
+        logStartupError(QStringLiteral("Form_Load"), QStringLiteral("port %1: ").arg(port) + error);
         db.close();
         return ExitListen;
     }
     if (config.StartMode == 2)
-        fail(QStringLiteral("Main"), QStringLiteral("start mode 2 asks for the status window; this server has none"));
+        WriteErrorLog(0, QStringLiteral("Main"), 0, QStringLiteral("start mode 2 asks for the status window; this server has none"));
 
     int status = ExitNormal;
     QObject::connect(&service, &KvxService::endRequested, &app, [&app] { app.exit(ExitNormal); },
                      Qt::QueuedConnection);
     QObject::connect(&service, &KvxService::listenerFailed, &app, [&app, &status](const QString& reason) {
-        fail(QStringLiteral("wskSocket_Error"), reason);
+        logStartupError(QStringLiteral("wskSocket_Error"), reason);
         status = ExitListen;
         app.exit(ExitListen);
     });

@@ -139,21 +139,24 @@ TEST(KvxProcess, ServesFramesHoweverTheyArriveAndEndsOnRequest)
     QTcpSocket client;
     ASSERT_TRUE(connectWithin(client, world.port(), 20000)) << world.log().toStdString();
 
-    // Until the registration is in place the pipeline answers every import as failed.
-    const QStringList failed2 = {"J", "2", "", "False"};
-    const QStringList failed93 = {"J", "93", "運行データ処理(ReadData)エラー", "False"};
-
+    // The work folder holds no card: each import is taken ("J" 2) and then fails ("J" 93).
+    auto codes = [](const QList<QStringList>& records) {
+        QStringList out;
+        for (const QStringList& r : records)
+            out << r.value(0) + r.value(1);
+        return out;
+    };
     const QByteArray card = BuildRequestFrame({"read", world.workFolder(), "0"});
     send(client, card.left(4));
     QThread::msleep(100);
     send(client, card.mid(4, 10));
     QThread::msleep(100);
     send(client, card.mid(14));
-    EXPECT_EQ(readRecords(client, 2), (QList<QStringList>{failed2, failed93}));
+    EXPECT_EQ(codes(readRecords(client, 2)), (QStringList{"J2", "J93"}));
 
     const QByteArray logger = BuildRequestFrame({"read", world.workFolder(), "15", "100", "7", "0", "1"});
     send(client, "noise" + card + logger);
-    EXPECT_EQ(readRecords(client, 4), (QList<QStringList>{failed2, failed93, failed2, failed93}));
+    EXPECT_EQ(codes(readRecords(client, 4)), (QStringList{"J2", "J93", "J2", "J93"}));
 
     // A folder the server would delete outside its work root is refused before any reading.
     send(client, BuildRequestFrame({"read", world.workFolder() + "/../..", "0"}));

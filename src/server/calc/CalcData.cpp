@@ -27,10 +27,7 @@ std::vector<PageSeries> DayPageSeries(const ReadRequest& request, int day, const
         s.Distance = sp.Distance;
         s.Direction = sp.Direction;
         s.AccFlow = sp.AccFlow;
-        s.Latitude = sp.Latitude;
-        s.Longitude = sp.Longitude;
         s.Expressway = sp.ExpresswayStrip;
-        s.Driver = sp.DriverStrip;
         s.Load = sp.LoadStrip;
         s.Pto = sp.PtoStrip;
         s.Waiting = sp.WaitingStrip;

@@ -16,12 +16,9 @@ struct PageSeries {
     std::span<const uint8_t> Speed;         // km/h
     std::span<const uint8_t> Revolution;    // units of 14 rpm
     std::span<const int16_t> Distance;      // 16-bit counter of 0.1 km, read unsigned
-    std::span<const int16_t> Direction;     // 0.1 degree; marks above
+    std::span<const int16_t> Direction;     // 0.1 degree; 3600 and up (or negative): no heading
     std::span<const int32_t> AccFlow;       // 1/1000 litre, cumulative
-    std::span<const int32_t> Latitude;
-    std::span<const int32_t> Longitude;
     std::span<const uint8_t> Expressway;    // state strips, non-zero = on
-    std::span<const uint8_t> Driver;
     std::span<const uint8_t> Load;          // load level, 0 = empty
     std::span<const uint8_t> Pto;
     std::span<const uint8_t> Waiting;

@@ -1,4 +1,4 @@
-// Start-up pieces of the import server against a real database: the schema checks, the
+// Start-up steps of the import server against a real database: the schema checks, the
 // settings record read from the settings file, the INI files and the Preference row, the
 // marker files of the program folder and the database login of each start mode.
 #include "core/DbConnection.h"

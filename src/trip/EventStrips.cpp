@@ -223,6 +223,9 @@ void SetEventStateStrip(OpDataPageArray& pages, const EventDataArray& events, in
     const QDate day0 = pages[1].PageStart.date();
     qsizetype c = 1;
     qsizetype d = 1;
+    // The end of the last write carries over: an event that falls after its page's last sample
+    // (a page that ends before midnight) leaves the walk where it stood instead of rewinding it.
+    qsizetype e = 0;
     for (qsizetype i = 1; i <= Ubound(events); ++i) {
         const EventData& ev = events[size_t(i)];
         const int prev = state;
@@ -234,7 +237,6 @@ void SetEventStateStrip(OpDataPageArray& pages, const EventDataArray& events, in
             break;
         if (evPage < 1)
             return;   // dated before the first page's day
-        qsizetype e = 0;
         for (qsizetype k = c; k <= evPage; ++k) {
             if (k > c)
                 d = 1;

@@ -160,6 +160,24 @@ TEST(EventStrips, RoadStripKeepsEarlierValuesAfterTheLastGeneralRoad)
     EXPECT_EQ(pages[1].RoadStrip[900], 7);
 }
 
+TEST(EventStrips, EventsAfterAShortPageDoNotRewindIt)
+{
+    // Page 1 runs 08:00:00 to 17:00:00; PTO runs 16:00 to 17:30, then again from 18:00 to
+    // 08:00 the next morning, both after the page has ended.
+    OpDataPageArray pages = Pages(2, 32401, QTime(8, 0));
+    SetEventStateStrip(pages,
+                       Events({Ev(1, 26, At(16, 0)), Ev(2, 27, At(17, 30)), Ev(3, 26, At(18, 0)),
+                               Ev(4, 27, At(8, 0, 0, 1))}),
+                       27, 0);
+    EXPECT_EQ(pages[1].PtoStrip[1], 0);
+    EXPECT_EQ(pages[1].PtoStrip[28800], 0);
+    EXPECT_EQ(pages[1].PtoStrip[28801], 1);
+    EXPECT_EQ(pages[1].PtoStrip[32401], 1);
+    EXPECT_EQ(pages[2].PtoStrip[1], 1);
+    EXPECT_EQ(pages[2].PtoStrip[28800], 1);
+    EXPECT_EQ(pages[2].PtoStrip[28801], 0);
+}
+
 TEST(EventStrips, EventBeforeTheFirstDayWritesNothing)
 {
     OpDataPageArray pages = Pages(1, 100);

@@ -1,0 +1,310 @@
+// A generated card imported by the real import server over TCP: the progress records, the trip
+// identifier, every table's rows against what the generator wrote; a repeated card refused, a
+// corrupt one failed without a row, and a server killed inside the registration leaving nothing.
+#include "core/DbConnection.h"
+#include "core/ValueConverters.h"
+#include "fixtures/CardGenerator.h"
+#include "platform/Cp932.h"
+#include "platform/IniFile.h"
+#include "server/KvxProtocol.h"
+#include "support/TestDb.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace kvx;
+
+namespace {
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+// One server with its own settings, home folder (whose documents hold the work root) and log.
+class ImportServer {
+public:
+    explicit ImportServer(const TestDb& db) : port_(FreePort())
+    {
+        home_ = dir_.filePath(QStringLiteral("home"));
+        QDir().mkpath(workFolder());
+        const QString settings = dir_.filePath(QStringLiteral("settings"));
+        QDir().mkpath(settings);
+        IniFile ini(settings + QStringLiteral("/ZizodAzuda.int"));
+        const QString login = QStringLiteral("AllUser\\Vantelo\\Login");
+        ini.write(login, QStringLiteral("DBEngine"), QStringLiteral("1"));
+        ini.write(login, QStringLiteral("DSN"), TestDb::dsn());
+        ini.write(login, QStringLiteral("UID"), TestDb::user());
+        ini.write(login, QStringLiteral("DBN"), db.name());
+        ini.write(login, QStringLiteral("DBPort"), QString::number(port_));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("ZZ_SETTINGS_DIR"), settings);
+        process_.setProcessEnvironment(env);
+    }
+    ~ImportServer()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    QString workFolder() const { return home_ + QStringLiteral("/Documents/WorkPath"); }
+    QProcess& process() { return process_; }
+
+    // Starts the server and connects to it.
+    bool start(QTcpSocket& client)
+    {
+        process_.start(QStringLiteral(ZZ_BIN_DIR) + QStringLiteral("/KVX"), {});
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+            client.connectToHost(QHostAddress::LocalHost, port_);
+            if (client.waitForConnected(500))
+                return true;
+            client.abort();
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QString log() const
+    {
+        QFile f(home_ + QStringLiteral("/.local/share/QUORBA/KVX/KVXlog.txt"));
+        return f.open(QIODevice::ReadOnly) ? FromCp932(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString home_;
+    quint16 port_;
+    QProcess process_;
+};
+
+// Sends a card request and collects the records up to the final one ("I", or "J" 91 or above);
+// with stopAtCode, up to that progress code instead.
+QList<QStringList> Import(QTcpSocket& client, const QString& folder, int stopAtCode = 0, int ms = 120000)
+{
+    client.write(BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
+    client.waitForBytesWritten(5000);
+    KvxFrameBuffer buffer;
+    QList<QStringList> records;
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+        buffer.append(client.readAll());
+        while (auto f = buffer.takeFrame()) {
+            records << SplitRecord(*f);
+            const QStringList& r = records.back();
+            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
+                return records;
+            if (stopAtCode && r.value(1).toInt() == stopAtCode)
+                return records;
+        }
+    }
+    return records;
+}
+
+QStringList Codes(const QList<QStringList>& records)
+{
+    QStringList codes;
+    for (const QStringList& r : records)
+        codes << (r.value(0) == QLatin1String("I") ? QStringLiteral("I") : r.value(1));
+    return codes;
+}
+
+class ImportKvxTest : public ::testing::Test {
+protected:
+    TestDb tdb;
+    DbConnection db;
+
+    void SetUp() override
+    {
+        ZZ_REQUIRE_TEST_DB(tdb);
+        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+        // The vehicle of the generated card, with an evaluation template, and its driver.
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber, H_RES_01) VALUES (101, 7, ?, 'STANDARD')"),
+                               {QStringLiteral("品川100あ1")}));
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Criterion (CriterionID, Mil0, REC_Update) "
+                                              "VALUES ('STANDARD', 3.25, '2021-03-05 10:00:00')")));
+    }
+
+    qint64 Count(const QString& sql, const QVariantList& params = {})
+    {
+        bool ok = false;
+        const QVariant v = db.scalar(sql, params, &ok);
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << db.lastError().toStdString();
+        return NzInteger(v);
+    }
+
+    qint64 TripRows()
+    {
+        qint64 n = 0;
+        for (const char* t : {"General", "OpData", "OpDataSub", "EventLog", "DriversOfOp", "CruisingSpeed", "RevValue",
+                              "PeakOfRev", "GSensorAV", "DriversTime", "TenkoLog", "TenkoAns", "CriterionHistory"})
+            n += Count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(t));
+        return n;
+    }
+};
+
+TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
+{
+    ImportServer server(tdb);
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    // A card whose header cannot be read: failure records, no row, the folder kept.
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), work);
+    QFile header(work + QStringLiteral("/events/header.dat"));
+    ASSERT_TRUE(header.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    header.write("garbage\r\n");
+    header.close();
+    QList<QStringList> records = Import(client, work);
+    EXPECT_EQ(Codes(records), (QStringList{"2", "93"})) << server.log().toStdString();
+    EXPECT_EQ(TripRows(), 0);
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/events/header.dat")));
+
+    // The same card whole: progress in order, one trip (card data is one operation), the rows.
+    const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), work);
+    ASSERT_EQ(w.Pages, 3);
+    records = Import(client, work);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    const QStringList result = records.back();
+    EXPECT_EQ(result.value(1), QString::number(result.value(1).toInt()));   // one identifier
+    EXPECT_EQ(result.value(2), QStringLiteral("101"));
+    const int id = result.value(1).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_FALSE(QFileInfo::exists(work)) << "the work folder goes once the trip is committed";
+
+    // The header row against the script: distance counter (it wraps) and maximum speed.
+    int64_t wrap = 0, previous = -1;
+    int maxSpeed = 0;
+    for (const cardgen::Sample& s : w.Samples) {
+        int64_t c = s.Distance + wrap;
+        if (c < previous) {
+            c += 65536;
+            wrap += 65536;
+        }
+        previous = c;
+        maxSpeed = std::max(maxSpeed, s.Speed);
+    }
+    DbReader g = db.query(QStringLiteral("SELECT Distance, MaxSpeed, StartTime, EndTime, flgOrvane, LockFlag FROM General WHERE ID=?"),
+                          {id});
+    ASSERT_TRUE(g.next());
+    EXPECT_NEAR(NzNumber(g.value(0)), previous / 10.0, 0.15);
+    EXPECT_EQ(g.value(1).toInt(), maxSpeed);
+    EXPECT_EQ(FormatDateTimeText(g.value(2).toDateTime()), FormatDateTimeText(w.Start));
+    EXPECT_EQ(FormatDateTimeText(g.value(3).toDateTime()), FormatDateTimeText(w.End));
+    EXPECT_EQ(g.value(4).toInt(), 1);
+    EXPECT_EQ(g.value(5).toInt(), 4);
+
+    // One day page per calendar day; every recorded second's speed in its byte, and the engine speed.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=?"), {id}), 3);
+    DbReader pages = db.query(QStringLiteral("SELECT Page, RecStart, RecEnd, Speed, Revolution FROM OpData WHERE GeneralID=? ORDER BY Page"),
+                              {id});
+    size_t sample = 0;
+    int checked = 0;
+    while (pages.next()) {
+        const QDateTime start = WallTime(pages.value(1).toDateTime().date(), pages.value(1).toDateTime().time());
+        const QDateTime end = WallTime(pages.value(2).toDateTime().date(), pages.value(2).toDateTime().time());
+        const QByteArray speed = pages.value(3).toByteArray();
+        const QByteArray rev = pages.value(4).toByteArray();
+        ASSERT_EQ(speed.size(), start.secsTo(end) + 1) << pages.value(0).toInt();
+        ASSERT_EQ(rev.size(), speed.size());
+        for (; sample < w.Samples.size() && w.Samples[sample].Time <= end; ++sample, ++checked) {
+            const qint64 k = start.secsTo(w.Samples[sample].Time);
+            ASSERT_EQ(uint8_t(speed[k]), w.Samples[sample].Speed) << FormatDateTimeText(w.Samples[sample].Time).toStdString();
+            // The first second after a recorder-off gap is the readers' to fill; the engine speed
+            // is compared on the seconds that follow one another.
+            const bool resumed = sample > 0 && w.Samples[sample - 1].Time.secsTo(w.Samples[sample].Time) != 1;
+            if (!resumed)
+                ASSERT_EQ(uint8_t(rev[k]), w.Samples[sample].Revolution) << FormatDateTimeText(w.Samples[sample].Time).toStdString();
+        }
+    }
+    EXPECT_EQ(size_t(checked), w.Samples.size());
+
+    // The other tables of the trip.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpDataSub WHERE GeneralID=?"), {id}), 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo=62"), {id}),
+              qint64(w.Tolls.size()));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo=65"), {id}),
+              std::count_if(w.Events.begin(), w.Events.end(), [](const cardgen::EventLine& e) { return e.Code == 65; }));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DriversOfOp WHERE GeneralID=? AND DriverID=201"), {id}), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DriversTime WHERE GeneralID=? AND DriverID=201"), {id}), 1);
+    for (const char* t : {"CruisingSpeed", "RevValue", "PeakOfRev", "GSensorAV", "CriterionHistory"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(t) + QStringLiteral(" WHERE GeneralID=?"), {id}), 1)
+            << t;
+    EXPECT_FLOAT_EQ(NzSingle(db.scalar(QStringLiteral("SELECT Mil0 FROM CriterionHistory WHERE GeneralID=?"), {id})), 3.25f);
+    qint64 answers = 0;
+    for (const cardgen::CallLine& c : w.Calls)
+        answers += qint64(c.Answers.size());
+    const qint64 calls = Count(QStringLiteral("SELECT COUNT(*) FROM TenkoLog WHERE GeneralID=?"), {id});
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(calls, qint64(w.Calls.size()));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TenkoAns a JOIN TenkoLog l ON l.TenkoLogID=a.TenkoLogID "
+                                   "WHERE l.GeneralID=?"),
+                    {id}),
+              answers);
+
+    // The same card again is refused as registered and changes nothing.
+    const qint64 before = TripRows();
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), work);
+    records = Import(client, work);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "93"}));
+    EXPECT_EQ(records.back().value(2),
+              QStringLiteral("すでに運行ID:") + QString::number(id) + QStringLiteral("として記録されています"));
+    EXPECT_EQ(TripRows(), before);
+}
+
+TEST_F(ImportKvxTest, ServerKilledInsideTheRegistrationLeavesNoRow)
+{
+    ImportServer server(tdb);
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), server.workFolder());
+
+    // Hold the registration at its criterion-history row, after the trip's other rows.
+    DbConnection blocker;
+    ASSERT_TRUE(blocker.open(tdb.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(blocker.beginTransaction());
+    ASSERT_TRUE(blocker.execute(QStringLiteral("LOCK TABLE CriterionHistory IN ACCESS EXCLUSIVE MODE")));
+
+    const QList<QStringList> records = Import(client, server.workFolder(), 5);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "3", "4", "5"})) << server.log().toStdString();
+    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() "
+                                           "AND wait_event_type='Lock'");
+    QDeadlineTimer deadline(30000);
+    while (Count(waiting) == 0 && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(Count(waiting), 1) << "the registration never reached the locked table";
+
+    server.process().kill();
+    ASSERT_TRUE(server.process().waitForFinished(5000));
+    ASSERT_TRUE(blocker.rollback());
+    blocker.close();
+    // The server's session ends once it finds its client gone; then nothing of the trip is left.
+    const QString others = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() "
+                                          "AND pid<>pg_backend_pid()");
+    QDeadlineTimer gone(30000);
+    while (Count(others) > 0 && !gone.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(Count(others), 0);
+    EXPECT_EQ(TripRows(), 0);
+}
+
+} // namespace

@@ -1,5 +1,5 @@
 // Entry point of the import server.
-#include "server/ImportPipeline.h"
+#include "server/DataIO.h"
 #include "server/ServerStartup.h"
 
 #include <QCoreApplication>
@@ -16,5 +16,5 @@ int main(int argc, char** argv)
         }
     }
     QCoreApplication app(argc, argv);
-    return kvx::RunServer(app, kvx::MakeDefaultPipeline());
+    return kvx::RunServer(app, kvx::MakeImportPipeline());
 }

@@ -58,7 +58,7 @@ TEST(IdealSpeedAtLoad, OneValuePerSecondAcrossPagesZeroWhereStanding)
     OpDataPageArray pages = SpeedPages({day1, day2}, false);
     CalcIdealSpeed(h, pages, 0);
 
-    // The same series through the library in one piece.
+    // The same series through the library in a single call.
     std::vector<double> series;
     for (int v : day1) series.push_back(v);
     for (int v : day2) series.push_back(v);

@@ -1,0 +1,221 @@
+// A generated seven-day card of data kind 1 imported end to end by the real import server over
+// TCP (readers, statistics and the registration of every row), next to the floor: the same rows'
+// bytes written by one psql run of COPY statements.
+// Needs the test cluster and the KVX binary beside this one:
+//   eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_import_card
+#include "core/DbConnection.h"
+#include "fixtures/CardGenerator.h"
+#include "platform/IniFile.h"
+#include "server/KvxProtocol.h"
+#include "support/TestDb.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace kvx;
+
+namespace {
+
+const char* const kTripTables[] = {"General",   "OpData",      "OpDataSub", "EventLog",         "DriversOfOp",
+                                   "CruisingSpeed", "RevValue", "PeakOfRev", "GSensorAV",        "DriversTime",
+                                   "TenkoLog",  "TenkoAns",    "AlldataWarn", "CriterionHistory"};
+
+struct Fixture {
+    std::unique_ptr<TestDb> tdb;
+    DbConnection db;
+    QTemporaryDir dir;
+    QString home, work, error;
+    QProcess server;
+    QTcpSocket client;
+    cardgen::Script script = cardgen::DemoScript(1, 7);
+    qint64 samples = 0;
+
+    Fixture()
+    {
+        tdb = std::make_unique<TestDb>();
+        if (!tdb->ok() || !db.open(tdb->connectionString(), DbEngine::PostgreSql)) {
+            error = QStringLiteral("no test cluster (scripts/dev-db.sh)");
+            return;
+        }
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        home = dir.filePath(QStringLiteral("home"));
+        work = home + QStringLiteral("/Documents/WorkPath");
+        QDir().mkpath(work);
+        const QString settings = dir.filePath(QStringLiteral("settings"));
+        QDir().mkpath(settings);
+        IniFile ini(settings + QStringLiteral("/ZizodAzuda.int"));
+        const QString login = QStringLiteral("AllUser\\Vantelo\\Login");
+        ini.write(login, QStringLiteral("DBEngine"), QStringLiteral("1"));
+        ini.write(login, QStringLiteral("DSN"), TestDb::dsn());
+        ini.write(login, QStringLiteral("UID"), TestDb::user());
+        ini.write(login, QStringLiteral("DBN"), tdb->name());
+        ini.write(login, QStringLiteral("DBPort"), QString::number(port));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.insert(QStringLiteral("ZZ_SETTINGS_DIR"), settings);
+        server.setProcessEnvironment(env);
+        server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"), {});
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && server.state() != QProcess::NotRunning) {
+            client.connectToHost(QHostAddress::LocalHost, port);
+            if (client.waitForConnected(500))
+                break;
+            client.abort();
+            QThread::msleep(50);
+        }
+        if (client.state() != QAbstractSocket::ConnectedState)
+            error = QStringLiteral("the import server did not start");
+        samples = cardgen::Simulate(script).Samples.size();
+    }
+    ~Fixture()
+    {
+        server.kill();
+        server.waitForFinished(5000);
+    }
+
+    void clearTrips()
+    {
+        for (const char* t : kTripTables)
+            db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+
+    // One import; empty on success, else the failing record.
+    QString importCard()
+    {
+        client.write(BuildRequestFrame({QStringLiteral("read"), work, QStringLiteral("0")}));
+        client.waitForBytesWritten(5000);
+        KvxFrameBuffer buffer;
+        QDeadlineTimer deadline(300000);
+        while (!deadline.hasExpired()) {
+            if (client.bytesAvailable() == 0 && !client.waitForReadyRead(1000))
+                continue;
+            buffer.append(client.readAll());
+            while (auto f = buffer.takeFrame()) {
+                const QStringList r = SplitRecord(*f);
+                if (r.value(0) == QLatin1String("I"))
+                    return QString();
+                if (r.value(1).toInt() >= 91)
+                    return r.join(u' ');
+            }
+        }
+        return QStringLiteral("no answer");
+    }
+
+    QStringList psqlArgs() const
+    {
+        return {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-h"), qEnvironmentVariable("ZZ_PGHOST"),
+                QStringLiteral("-p"), qEnvironmentVariable("ZZ_PGPORT"), QStringLiteral("-U"),
+                qEnvironmentVariable("ZZ_PGUSER"), QStringLiteral("-d"), tdb->name(), QStringLiteral("-v"),
+                QStringLiteral("ON_ERROR_STOP=1")};
+    }
+};
+
+std::unique_ptr<Fixture>& holder()
+{
+    static std::unique_ptr<Fixture> f;
+    return f;
+}
+
+Fixture& fixture()
+{
+    if (!holder())
+        holder() = std::make_unique<Fixture>();
+    return *holder();
+}
+
+void BM_ImportSevenDayCardOverTcp(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.error.isEmpty()) {
+        state.SkipWithError(qPrintable(f.error));
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.clearTrips();
+        cardgen::WriteCardFolder(f.script, f.work);
+        state.ResumeTiming();
+        const QString failure = f.importCard();
+        if (!failure.isEmpty()) {
+            state.SkipWithError(qPrintable(failure));
+            return;
+        }
+    }
+    state.counters["samples"] = double(f.samples);
+    state.SetItemsProcessed(state.iterations() * f.samples);
+}
+
+// The floor: the rows one import wrote, loaded again by one psql run of COPY ... FROM STDIN
+// (process start included).
+void BM_CopyFloorPsql(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.error.isEmpty()) {
+        state.SkipWithError(qPrintable(f.error));
+        return;
+    }
+    f.clearTrips();
+    cardgen::WriteCardFolder(f.script, f.work);
+    if (const QString failure = f.importCard(); !failure.isEmpty()) {
+        state.SkipWithError(qPrintable(failure));
+        return;
+    }
+    QByteArray script;
+    qint64 bytes = 0;
+    for (const char* t : kTripTables) {
+        QProcess dump;
+        dump.start(QStringLiteral("psql"), f.psqlArgs() << QStringLiteral("-c")
+                                                        << QStringLiteral("COPY %1 TO STDOUT").arg(QLatin1String(t)));
+        if (!dump.waitForFinished(60000) || dump.exitCode() != 0) {
+            state.SkipWithError(dump.readAllStandardError().constData());
+            return;
+        }
+        const QByteArray rows = dump.readAllStandardOutput();
+        bytes += rows.size();
+        script += "COPY " + QByteArray(t) + " FROM STDIN;\n" + rows + "\\.\n";
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.clearTrips();
+        state.ResumeTiming();
+        QProcess psql;
+        psql.start(QStringLiteral("psql"), f.psqlArgs());
+        psql.write(script);
+        psql.closeWriteChannel();
+        if (!psql.waitForFinished(120000) || psql.exitCode() != 0) {
+            state.SkipWithError(psql.readAllStandardError().constData());
+            return;
+        }
+    }
+    state.counters["copy_bytes"] = double(bytes);
+    state.SetItemsProcessed(state.iterations() * f.samples);
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportSevenDayCardOverTcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CopyFloorPsql)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    holder().reset();   // the server and the database go while the application object lives
+    return 0;
+}

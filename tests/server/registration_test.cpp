@@ -1,6 +1,7 @@
 // The registration of an import against a real database: the rows of every table, their values,
 // and that a failure anywhere leaves nothing of the import behind.
 #include "core/DbConnection.h"
+#include "platform/Cp932.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
 #include "server/DataIO.h"
@@ -154,7 +155,7 @@ protected:
     QString Log()
     {
         QFile f(ServerLogPath());
-        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+        return f.open(QIODevice::ReadOnly) ? FromCp932(f.readAll()) : QString();
     }
 
     // Three days: the first spans midnight (two pages), the others one page each.

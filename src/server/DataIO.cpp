@@ -6,6 +6,7 @@
 #include "core/SettingsStore.h"
 #include "server/ServerLog.h"
 #include "server/ServerSettings.h"
+#include "server/ServerStartup.h"
 #include "server/calc/CalcData.h"
 #include "server/readers/CardReaders.h"
 #include "server/readers/ServerConfig.h"
@@ -33,6 +34,17 @@ void ResetImportArrays(ImportArrays& arrays, const ServerConfig& config)
         arrays.Warnings.assign(1, AlldataWarnItem{});
 }
 
+// The server keeps one connection for its whole run; when the database went away in between
+// (a restart of the database server), the connection is opened again before the import reads
+// anything, rather than failing every import until the server is restarted.
+void EnsureConnection(DbConnection& db, const ServerConfig& config, int32_t truckId)
+{
+    if (db.isOpen() && db.execute(QStringLiteral("SELECT 1")))
+        return;
+    WriteLog(truckId, QStringLiteral("DataIO:0:the database connection was lost; opening it again"));
+    OpenDatabase(db, config);
+}
+
 std::unique_ptr<ImportPipeline> MakeImportPipeline()
 {
     return std::make_unique<DataIOPipeline>(TheDb(), TheServer().Config);
@@ -44,6 +56,7 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
     try {
         reply.SendReply(request, kJ, 2);
         ResetImportArrays(arrays, config_);
+        EnsureConnection(db_, config_, request.TruckID);
         QString message;
         int noData = 0;
 

@@ -6,6 +6,7 @@
 #include "fixtures/CardGenerator.h"
 #include "server/DataIO.h"
 #include "server/ServerLog.h"
+#include "server/ServerStartup.h"
 #include "server/readers/ServerConfig.h"
 #include "support/TestDb.h"
 
@@ -146,4 +147,33 @@ TEST(ImportPipeline, DataCheckProgramStartsOnlyWhenTheCheckIsOn)
     EXPECT_TRUE(QFileInfo::exists(marker));
     EXPECT_FALSE(LogText().contains(QStringLiteral("起動に失敗")));
     SetProgramFolder(QString());
+}
+
+TEST(ImportPipeline, ConnectionLostBetweenImportsIsOpenedAgain)
+{
+    TestDb tdb;
+    ZZ_REQUIRE_TEST_DB(tdb);
+    SetCommonAppDataFolder(TestDb::scratchDir());
+    ServerConfig config;
+    config.DBEngine = 1;
+    config.Server = TestDb::dsn();
+    config.UID = TestDb::user();
+    config.DBN = tdb.name();
+    DbConnection db;
+    ASSERT_TRUE(OpenDatabase(db, config));
+    DbConnection admin;
+    ASSERT_TRUE(admin.open(tdb.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(admin.execute(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                             "WHERE datname=current_database() AND pid<>pg_backend_pid()")));
+    QTemporaryDir work;
+    cardgen::WriteCardFolder(cardgen::DemoScript(0, 1), work.path());
+    DataIOPipeline pipeline(db, config);
+    RecordingSink sink;
+    ReadRequest request;
+    InitReadRequest(request);
+    request.Folder = work.path();
+    pipeline.DataIO(request, sink);
+    EXPECT_EQ(sink.records.value(sink.records.size() - 1), QStringLiteral("I")) << sink.records.join(u'|').toStdString();
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT COUNT(*) FROM General")).toInt(), 1);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("connection was lost")));
 }

@@ -156,6 +156,7 @@ void BM_ImportSevenDayCardOverTcp(benchmark::State& state)
         }
     }
     state.counters["samples"] = double(f.samples);
+    state.counters["event_rows"] = f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM EventLog")).toDouble();
     state.SetItemsProcessed(state.iterations() * f.samples);
 }
 

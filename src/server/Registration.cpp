@@ -7,6 +7,7 @@
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,14 +15,43 @@ namespace kvx {
 
 // ---- Shared pieces -------------------------------------------------------------------------
 
-QString RowInsert::sql() const
+QString RowInsert::sql(int rows) const
 {
-    QString markers;
-    markers.reserve(columns_.size() * 2);
+    QString group;
+    group.reserve(columns_.size() * 2 + 2);
+    group += u'(';
     for (int i = 0; i < columns_.size(); ++i)
-        markers += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" WITH(ROWLOCK) (") + columns_.join(u',') +
-           QStringLiteral(") VALUES (") + markers + u')';
+        group += i ? QStringLiteral(",?") : QStringLiteral("?");
+    group += u')';
+    QString text = QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" WITH(ROWLOCK) (") + columns_.join(u',') +
+                   QStringLiteral(") VALUES ") + group;
+    for (int r = 1; r < rows; ++r)
+        text += u',' + group;
+    return text;
+}
+
+bool InsertRows(RegistrationEnv env, int32_t truckId, const std::vector<RowInsert>& rows, const QString& procedure,
+                const QString& table, QString& message)
+{
+    if (rows.empty())
+        return true;
+    // SQL Server takes at most 2100 parameters and 1000 row groups in one statement.
+    const int perRow = std::max(1, rows.front().columnCount());
+    const size_t chunk = size_t(std::clamp(2000 / perRow, 1, 1000));
+    QVariantList params;
+    for (size_t first = 0; first < rows.size(); first += chunk) {
+        const size_t n = std::min(chunk, rows.size() - first);
+        params.clear();
+        params.reserve(qsizetype(n) * perRow);
+        for (size_t i = first; i < first + n; ++i)
+            params += rows[i].values();
+        if (!env.Db.execute(rows[first].sql(int(n)), params)) {
+            LogDbError(truckId, procedure, env.Db);
+            message = table + QStringLiteral("テーブルに追加できません");
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace value {

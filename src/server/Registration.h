@@ -106,7 +106,8 @@ public:
         values_ << value;
         return *this;
     }
-    QString sql() const;
+    // The statement for this row, or for `rows` rows of these columns (one marker group each).
+    QString sql(int rows = 1) const;
     const QVariantList& values() const { return values_; }
     int columnCount() const { return int(columns_.size()); }
     const QStringList& columns() const { return columns_; }
@@ -140,6 +141,12 @@ QVariant Text(const QString& text);
 // The import server's own clock, read anew for each stamp.
 QVariant LocalStamp();
 } // namespace value
+
+// Writes rows of one table that share their columns as multi-row INSERTs (as many rows per
+// statement as keep the markers within what both engines accept). False after logging under
+// `procedure` and setting the table's message.
+bool InsertRows(RegistrationEnv env, int32_t truckId, const std::vector<RowInsert>& rows, const QString& procedure,
+                const QString& table, QString& message);
 
 // Runs a step whose failure the import ignores inside a savepoint, so that on PostgreSQL the
 // failure cannot abort the whole transaction. Returns what the step returned.

@@ -59,6 +59,8 @@ bool InsertEventLog(RegistrationEnv env, const ReadRequest& request, int day, co
     }
     EventItems dayEvents;
     GetDayEvents(day, events, dayEvents);
+    std::vector<RowInsert> rows;
+    rows.reserve(dayEvents.size());
     for (int k = 1; k < int(dayEvents.size()); ++k) {
         const EventItem& e = dayEvents[size_t(k)];
         RowInsert row(QStringLiteral("EventLog"));
@@ -77,10 +79,10 @@ bool InsertEventLog(RegistrationEnv env, const ReadRequest& request, int day, co
             .add(QStringLiteral("REC_NewDate"), value::LocalStamp())
             .add(QStringLiteral("REC_UpDate"), value::LocalStamp())
             .add(QStringLiteral("REC_DelFlag"), 0);
-        if (!Run(env, request, row, QStringLiteral("InsertEventLog"), QStringLiteral("EventLog"), message))
-            return false;
+        rows.push_back(std::move(row));
     }
-    return true;
+    // A day holds a thousand events and more: they go in a few statements, not one each.
+    return InsertRows(env, request.TruckID, rows, QStringLiteral("InsertEventLog"), QStringLiteral("EventLog"), message);
 }
 
 bool InsertCallEvent(RegistrationEnv env, const ReadRequest& request, int day, const CallItems& calls,

@@ -91,6 +91,7 @@ bool InsertCallEvent(RegistrationEnv env, const ReadRequest& request, int day, c
     if (!env.Config.HasTenko || calls.size() < 2)
         return true;
     const OperationDay& op = request.Ops.at(size_t(day));
+    std::vector<RowInsert> answers;
     for (size_t i = 1; i < calls.size(); ++i) {
         const CallItem& call = calls[i];
         RowInsert log(QStringLiteral("TenkoLog"));
@@ -118,11 +119,12 @@ bool InsertCallEvent(RegistrationEnv env, const ReadRequest& request, int day, c
                 .add(QStringLiteral("TenkoID"), call.TenkoID)
                 .add(QStringLiteral("SeqNo"), call.Answers[a].SeqNo)
                 .add(QStringLiteral("Ans"), call.Answers[a].Ans);
-            if (!Run(env, request, ans, QStringLiteral("InsertCallEvent"), QStringLiteral("TenkoAns"), message))
-                return false;
+            answers.push_back(std::move(ans));
         }
     }
-    return true;
+    // Every answer already knows its roll call's identity: they all go in a few statements.
+    return InsertRows(env, request.TruckID, answers, QStringLiteral("InsertCallEvent"), QStringLiteral("TenkoAns"),
+                      message);
 }
 
 bool InsertCollect(RegistrationEnv env, const ReadRequest& request, int day, const CollectItems& items,

@@ -482,3 +482,15 @@ TEST_F(RegistrationTest, LoggerEventsOmitAMissingVehicleColumn)
 }
 
 } // namespace
+
+TEST_F(RegistrationTest, EventsBeyondOneStatementAreAllWrittenInOrder)
+{
+    AddDay(W(2024, 3, 5, 8, 0, 0), W(2024, 3, 5, 9, 0, 0));
+    for (int i = 0; i < 300; ++i)
+        AddEvent(0, W(2024, 3, 5, 8, 0, 0).addSecs(299 - i), 60);
+    ASSERT_TRUE(Register());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT SeqNo) FROM EventLog")), 300);
+    // SeqNo follows time whatever the order the events were read in.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE Date = TIMESTAMP '2024-03-05 08:00:00' + (SeqNo - 1) * INTERVAL '1 second'")),
+              300);
+}

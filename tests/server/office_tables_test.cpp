@@ -1,0 +1,339 @@
+// The office, cost, payment and calendar rows of a card import and their removal, against a real
+// database: a trip across a month end under system versions 5 and 6, and the removal of that
+// trip bringing every office table back to what it held before.
+#include "core/DatabaseServices.h"
+#include "core/DbConnection.h"
+#include "core/SettingsStore.h"
+#include "core/ValueConverters.h"
+#include "server/DataIO.h"
+#include "server/OfficeTables.h"
+#include "server/Registration.h"
+#include "server/RemoveOperation.h"
+#include "server/readers/CardReaders.h"
+#include "server/readers/ServerConfig.h"
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace kvx;
+
+void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
+namespace {
+
+QDateTime W(int y, int mo, int d, int h = 0, int mi = 0) { return WallTime(y, mo, d, h, mi); }
+
+class OfficeTest : public ::testing::Test {
+protected:
+    TestDb tdb;
+    DbConnection db;
+    ServerConfig config;
+    ReadRequest request;
+    ImportArrays arrays;
+
+    void SetUp() override
+    {
+        ZZ_REQUIRE_TEST_DB(tdb);
+        SetCommonAppDataFolder(TestDb::scratchDir());
+        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+        config.HasTenko = true;
+        config.HasGSensorAv = true;
+        config.HasCriterionHistory = true;
+        ResetImportArrays(arrays, config);
+    }
+
+    void Exec(const QString& sql, const QVariantList& params = {})
+    {
+        ASSERT_TRUE(db.execute(sql, params)) << sql.toStdString() << ": " << db.lastError().toStdString();
+    }
+
+    // Vehicle 15 of office 7, drivers 201 (office 3) and 202 (office 4); 31 January 22:00 to
+    // 1 February 06:00 with three toll-gate passages: an entry without toll, 1200 in January
+    // and 850 in February.
+    void MakeTrip(int dataKind = 0)
+    {
+        request = ReadRequest{};
+        request.DataKind = dataKind;
+        request.TruckID = 15;
+        request.BelongID = 7;
+        request.Drivers[0] = ImportDriver{201, 3, QStringLiteral("運転 太郎"), 11, 60, 40, 1500};
+        request.Drivers[1] = ImportDriver{202, 4, QStringLiteral("運転 次郎"), 12, 50, 50, 0};
+        request.ImportTime = W(2024, 2, 2, 9);
+        OperationDay& op = request.Ops[0];
+        op.StartTime = W(2024, 1, 31, 22);
+        op.EndTime = W(2024, 2, 1, 6);
+        op.Date = WallTime(op.EndTime.date());
+        op.FirstPage = 1;
+        for (int p = 1; p <= 2; ++p) {
+            SamplePage page;
+            ASSERT_TRUE(AllocateOpData(request, 0, page, p));
+            arrays.Pages.push_back(page);
+        }
+        op.LastPage = 2;
+        AddToll(W(2024, 1, 31, 23, 0), 0);
+        AddToll(W(2024, 1, 31, 23, 40), 1200);
+        AddToll(W(2024, 2, 1, 1, 10), 850);
+        request.EtcCount = 2;
+        request.EtcTotal = 2050;
+        // The month entries as the readers fill them: the stored totals plus this import's share.
+        ReadTruckCostJisseki(db, request, config);
+        if (request.MonthCosts.size() == 3) {
+            request.MonthCosts[1].Quantity2 += 1;
+            request.MonthCosts[1].Cost2 += 1200;
+            request.MonthCosts[2].Quantity2 += 1;
+            request.MonthCosts[2].Cost2 += 850;
+        }
+    }
+
+    void AddToll(const QDateTime& t, int toll)
+    {
+        EventItem e;
+        e.Date = t;
+        e.EventNo = 62;
+        e.PlaceID = 5;
+        e.OperationID = toll;
+        arrays.Events.push_back(e);
+    }
+
+    // What the office and the earlier imports left: a January month total matching the live cost
+    // lines (tolls and one line of kind 5), a January vehicle calendar, a working day on another
+    // date, and four delivery entries of which only the first may be linked.
+    void SeedOffice(bool everyMonth)
+    {
+        Exec(QStringLiteral("INSERT INTO TruckCost (VehicleID,CostBelong,Date,Kubun,SubKubun,Quantity,Price,Kingaku,GeneralID,REC_DelFlag) "
+                            "VALUES (15,7,'2024-01-10',2,47,1,500,500,900,0),(15,7,'2024-01-12',5,0,2,150,300,0,0),"
+                            "(15,7,'2024-01-13',2,47,1,999,999,901,1)"));
+        Exec(QStringLiteral("INSERT INTO TruckCostJisseki (VehicleID,VDate,Quantity2,Cost2,Quantity5,Cost5) "
+                            "VALUES (15,'2024-01-01',1,500,2,300)"));
+        Exec(QStringLiteral("INSERT INTO TruckCalendar (ID,Years,D31,MD5,Kadou) VALUES (15,'2024-01-01',2,1,2)"));
+        // A day marked only by the office; for the import alone also a negative count, which
+        // the import turns into 1 (so no removal can give it back).
+        Exec(QStringLiteral("INSERT INTO DrvCalendar (ID,Years,D31,MD2,Kadou) VALUES (201,'2024-01-01',?,1,?)"),
+             {everyMonth ? 1 : -2, everyMonth ? 2 : 1});
+        if (everyMonth) {
+            Exec(QStringLiteral("INSERT INTO TruckCalendar (ID,Years,D3,Kadou) VALUES (15,'2024-02-01',1,1)"));
+            Exec(QStringLiteral("INSERT INTO DrvCalendar (ID,Years,Kadou) VALUES (201,'2024-02-01',0),"
+                                "(202,'2024-01-01',0),(202,'2024-02-01',0)"));
+            Exec(QStringLiteral("INSERT INTO TruckCostJisseki (VehicleID,VDate) VALUES (15,'2024-02-01')"));
+        }
+        Exec(QStringLiteral("INSERT INTO WorkingMng (BelongID,WorkDate,DriverID,StartTime) VALUES (3,'2024-01-30',201,'08:00')"));
+        Exec(QStringLiteral("INSERT INTO EntrysNew (GeneralID,VehicleID,OtherTruck,HatuDate,TyakuDate,REC_DelFlag) VALUES "
+                            "(0,15,0,'2024-01-30','2024-01-31',0),(0,15,1,'2024-01-31','2024-01-31',0),"
+                            "(77,15,0,'2024-01-31','2024-01-31',0),(0,15,0,'2024-01-31','2024-01-31',1),"
+                            "(0,15,0,'2024-02-02','2024-02-03',0)"));
+    }
+
+    bool Register(QString* message = nullptr)
+    {
+        QString m;
+        const bool ok = InsertDatabase({db, config}, request, arrays.lists(), m);
+        if (message)
+            *message = m;
+        return ok;
+    }
+
+    // The rows of a query as sorted text lines ("|"-joined values), time stamps of the record
+    // left out.
+    QStringList Rows(const QString& sql)
+    {
+        QStringList rows;
+        DbReader r = db.query(sql);
+        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
+        while (r.next()) {
+            QStringList values;
+            for (int c = 0; c < r.columnCount(); ++c) {
+                const QString name = r.columnName(c).toLower();
+                if (name == QLatin1String("rec_newdate") || name == QLatin1String("rec_update"))
+                    continue;
+                values << name + u'=' + NzText(r.value(c));
+            }
+            rows << values.join(u'|');
+        }
+        rows.sort();
+        return rows;
+    }
+
+    // Every table the import and the removal touch; the tables whose rows the removal only
+    // marks deleted by their live rows.
+    std::map<QString, QStringList> Snapshot()
+    {
+        std::map<QString, QStringList> all;
+        for (const char* t : {"General", "DriversOfOp", "EventLog", "OpData", "OpDataSub", "CruisingSpeed", "RevValue",
+                              "PeakOfRev", "GSensorAV", "CriterionHistory", "GeneralCost", "JL_Payment", "WorkingMng",
+                              "TruckCalendar", "DrvCalendar", "TruckCostJisseki", "EntrysNew"})
+            if (ExistsTable(db, QLatin1String(t)))
+                all[QLatin1String(t)] = Rows(QStringLiteral("SELECT * FROM ") + QLatin1String(t));
+        for (const char* t : {"TruckCost", "TruckExpDetails", "DriversTime"})
+            all[QLatin1String(t)] = Rows(QStringLiteral("SELECT * FROM ") + QLatin1String(t) + QStringLiteral(" WHERE REC_DelFlag=0"));
+        return all;
+    }
+
+    QStringList Calendar(const QString& table, int id)
+    {
+        // Only the day columns that can be non-zero here, and Kadou.
+        return Rows(QStringLiteral("SELECT Years,D31,D1,D3,MD2,MD5,Kadou FROM ") + table +
+                    QStringLiteral(" WHERE ID=") + QString::number(id));
+    }
+};
+
+struct SysVerCase {
+    int sysVer;
+    bool hasWorkingMng;
+    bool hasJL;
+    bool hasTruckCostDriver;
+};
+
+class OfficeBySysVer : public OfficeTest, public ::testing::WithParamInterface<SysVerCase> {};
+
+TEST_P(OfficeBySysVer, CardTripAcrossMonthEndWritesEveryOfficeRow)
+{
+    const SysVerCase c = GetParam();
+    config.SysVer = c.sysVer;
+    config.HasWorkingMng = c.hasWorkingMng;
+    config.HasJL = c.hasJL;
+    config.HasTruckCostDriver = c.hasTruckCostDriver;
+    SeedOffice(false);
+    MakeTrip();
+    ASSERT_EQ(request.MonthCosts.size(), 3u);
+    QString message;
+    ASSERT_TRUE(Register(&message)) << message.toStdString();
+    const QString id = QString::number(request.Ops[0].GeneralID);
+    const QString driver = c.hasTruckCostDriver ? QStringLiteral("201") : QStringLiteral("0");
+
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ID,Date,HighwayCredit,REC_DelFlag FROM TruckExpDetails")),
+              QStringList{QStringLiteral("id=%1|date=2024/02/01|highwaycredit=2050|rec_delflag=0").arg(id)});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT VehicleID,CostBelong,Date,Kubun,SubKubun,Quantity,Price,Kingaku,Note,MakerID,DriverID "
+                                  "FROM TruckCost WHERE GeneralID=") + id),
+              (QStringList{QStringLiteral("vehicleid=15|costbelong=7|date=2024/01/31|kubun=2|subkubun=47|quantity=1|price=1200|kingaku=1200|note=|makerid=0|driverid=") + driver,
+                           QStringLiteral("vehicleid=15|costbelong=7|date=2024/02/01|kubun=2|subkubun=47|quantity=1|price=850|kingaku=850|note=|makerid=0|driverid=") + driver}));
+    // January adds to the stored totals and keeps the other kinds; February is a new row.
+    EXPECT_EQ(Rows(QStringLiteral("SELECT VDate,Quantity2,Cost2,Quantity5,Cost5,Quantity1+Quantity30 AS q,Cost1+Cost30 AS c FROM TruckCostJisseki")),
+              (QStringList{QStringLiteral("vdate=2024/01/01|quantity2=2|cost2=1700|quantity5=2|cost5=300|q=0|c=0"),
+                           QStringLiteral("vdate=2024/02/01|quantity2=1|cost2=850|quantity5=0|cost5=0|q=0|c=0")}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Quantity2,Cost2,Quantity1,Cost30 FROM GeneralCost WHERE GeneralID=") + id),
+              QStringList{QStringLiteral("quantity2=2|cost2=2050|quantity1=0|cost30=0")});
+
+    const QStringList payment = Rows(QStringLiteral("SELECT DriverCount,D1_DriverID,D1_RatioCode,D1_Ratio1,D1_Ratio2,D1_Nittou,"
+                                                    "D2_DriverID,D2_RatioCode,D2_Ratio1,D2_Ratio2,D2_Nittou FROM JL_Payment"));
+    if (c.sysVer == 6 && c.hasJL)
+        EXPECT_EQ(payment, QStringList{QStringLiteral("drivercount=2|d1_driverid=201|d1_ratiocode=11|d1_ratio1=60|d1_ratio2=40|d1_nittou=1500|"
+                                                      "d2_driverid=202|d2_ratiocode=12|d2_ratio1=50|d2_ratio2=50|d2_nittou=0")});
+    else
+        EXPECT_TRUE(payment.isEmpty());
+
+    QStringList working{QStringLiteral("belongid=3|workdate=2024/01/30|driverid=201|workkind=0|starttime=08:00")};
+    if (c.sysVer == 5 && c.hasWorkingMng) {
+        for (const char* row : {"belongid=3|workdate=2024/01/31|driverid=201", "belongid=3|workdate=2024/02/01|driverid=201",
+                                "belongid=4|workdate=2024/01/31|driverid=202", "belongid=4|workdate=2024/02/01|driverid=202"})
+            working << QLatin1String(row) + QStringLiteral("|workkind=0|starttime=");
+        working.sort();
+    }
+    EXPECT_EQ(Rows(QStringLiteral("SELECT BelongID,WorkDate,DriverID,WorkKind,StartTime FROM WorkingMng")), working);
+
+    // Both months of each calendar; Kadou recounted from D and MD.
+    EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15),
+              (QStringList{QStringLiteral("years=2024/01/01|d31=3|d1=0|d3=0|md2=0|md5=1|kadou=2"),
+                           QStringLiteral("years=2024/02/01|d31=0|d1=1|d3=0|md2=0|md5=0|kadou=1")}));
+    EXPECT_EQ(Calendar(QStringLiteral("DrvCalendar"), 201),
+              (QStringList{QStringLiteral("years=2024/01/01|d31=1|d1=0|d3=0|md2=1|md5=0|kadou=2"),
+                           QStringLiteral("years=2024/02/01|d31=0|d1=1|d3=0|md2=0|md5=0|kadou=1")}));
+    EXPECT_EQ(Calendar(QStringLiteral("DrvCalendar"), 202).size(), 2);
+
+    // Only the unlinked, own, live entry whose dates overlap the trip is linked.
+    EXPECT_EQ(Rows(QStringLiteral("SELECT HatuDate FROM EntrysNew WHERE GeneralID=") + id),
+              QStringList{QStringLiteral("hatudate=2024/01/30")});
+}
+
+INSTANTIATE_TEST_SUITE_P(SysVer, OfficeBySysVer,
+                         ::testing::Values(SysVerCase{5, true, false, false}, SysVerCase{6, false, true, true}),
+                         [](const auto& info) { return "SysVer" + std::to_string(info.param.sysVer); });
+
+TEST_F(OfficeTest, OtherSystemsAndKindsWriteOnlyWhatTheyShould)
+{
+    // SysVer 0: toll total, calendars and delivery links only.
+    config.SysVer = 0;
+    config.HasWorkingMng = config.HasJL = true;
+    MakeTrip();
+    ASSERT_TRUE(Register());
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM TruckExpDetails")), QStringList{QStringLiteral("n=1")});
+    for (const char* t : {"TruckCost", "TruckCostJisseki", "GeneralCost", "JL_Payment", "WorkingMng"})
+        EXPECT_TRUE(Rows(QStringLiteral("SELECT * FROM ") + QLatin1String(t)).isEmpty()) << t;
+    EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15).size(), 2);
+
+    // A GPS-logger trip of other times touches no office table at all.
+    const auto before = Snapshot();
+    config.SysVer = 5;
+    ResetImportArrays(arrays, config);
+    MakeTrip(100);
+    request.Ops[0].StartTime = W(2024, 3, 1, 8);
+    request.Ops[0].EndTime = W(2024, 3, 1, 9);
+    request.Ops[0].Date = W(2024, 3, 1);
+    ASSERT_TRUE(Register());
+    const auto after = Snapshot();
+    for (const char* t : {"TruckCost", "TruckExpDetails", "TruckCostJisseki", "GeneralCost", "JL_Payment", "WorkingMng",
+                          "TruckCalendar", "DrvCalendar", "EntrysNew"})
+        EXPECT_EQ(after.at(QLatin1String(t)), before.at(QLatin1String(t))) << t;
+}
+
+TEST_P(OfficeBySysVer, RemovalBringsEveryTableBack)
+{
+    const SysVerCase c = GetParam();
+    config.SysVer = c.sysVer;
+    config.HasWorkingMng = c.hasWorkingMng;
+    config.HasJL = c.hasJL;
+    config.HasTruckCostDriver = c.hasTruckCostDriver;
+    SeedOffice(true);
+    const auto before = Snapshot();
+    MakeTrip();
+    ASSERT_TRUE(Register());
+    const qint64 id = request.Ops[0].GeneralID;
+    ASSERT_NE(Snapshot(), before);
+
+    QString message;
+    ASSERT_TRUE(DeleteOperationData(db, config, id, request, 0, message)) << message.toStdString();
+    const auto after = Snapshot();
+    for (const auto& [table, rows] : before)
+        EXPECT_EQ(after.at(table), rows) << table.toStdString();
+    // Cost lines and the toll total stay, marked deleted.
+    EXPECT_EQ(Rows(QStringLiteral("SELECT REC_DelFlag FROM TruckCost WHERE GeneralID=") + QString::number(id)),
+              (QStringList{QStringLiteral("rec_delflag=1"), QStringLiteral("rec_delflag=1")}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT REC_DelFlag FROM TruckExpDetails WHERE ID=") + QString::number(id)),
+              QStringList{QStringLiteral("rec_delflag=1")});
+}
+
+TEST_F(OfficeTest, FailedRemovalLeavesTheEarlierTripWholeAndStopsTheImport)
+{
+    config.SysVer = 5;
+    SeedOffice(true);
+    MakeTrip();
+    ASSERT_TRUE(Register());
+    // The last step before DriversOfOp fails, after every office table has been backed out.
+    Exec(QStringLiteral("DROP TABLE CriterionHistory"));
+    const auto registered = Snapshot();
+    QString message;
+    EXPECT_FALSE(DeleteOperationData(db, config, request.Ops[0].GeneralID, request, 0, message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(Snapshot(), registered);
+    // An identity of 0 does nothing and succeeds.
+    EXPECT_TRUE(DeleteOperationData(db, config, 0, request, 0, message));
+}
+
+TEST_F(OfficeTest, RemovalOfAnotherKindLeavesTheCalendarsOfTheDay)
+{
+    SeedOffice(true);
+    MakeTrip();
+    ASSERT_TRUE(Register());   // the card trip marks the days
+    const QStringList card = Calendar(QStringLiteral("TruckCalendar"), 15);
+    // A logger trip of the same times, left without drivers by an interrupted import.
+    MakeTrip(100);
+    Exec(QStringLiteral("INSERT INTO General (TruckID,StartTime,EndTime) VALUES (15,?,?)"),
+         {request.Ops[0].StartTime, request.Ops[0].EndTime});
+    const qint64 logger = NzInteger(db.scalar(QStringLiteral("SELECT MAX(ID) FROM General")));
+    QString message;
+    ASSERT_TRUE(DeleteOperationData(db, config, logger, request, 0, message));
+    EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15), card);
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// Search for sudden accelerations and decelerations over the loaded trip's per-second speeds.
+#include "core/GlobalConfig.h"
+#include "trip/TripData.h"
+
+// Mode of RecalcAccDec: counts into the header and appends to the trip's events, or only lists.
+constexpr qint16 kAccDecRecalcMode = -1;
+constexpr qint16 kAccDecListMode = 0;
+
+// Appends one entry per hit (card and verification data) or per run of joined hits (logger
+// data, events 65/66) to `hits`. In recalculation mode the header's Acceleration and
+// Deceleration count them; with MileageFlg 1 the recorder's counts stay and nothing is searched.
+// False after an error (shown; entries and counts added before it stay).
+bool RecalcAccDec(GeneralData& header, const OpDataPageArray& pages, EventDataArray& hits,
+                  const PreferenceConfig& settings, qint16 mode);
+
+// True when a new hit of `kind` at `moment` joins `last` (same kind, at most UnitTime later).
+bool IsAccDecContinuation(const EventData& last, qint32 kind, const QDateTime& moment,
+                          const PreferenceConfig& settings);

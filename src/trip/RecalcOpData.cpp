@@ -1,0 +1,80 @@
+#include "trip/RecalcOpData.h"
+
+#include "core/DbConnection.h"
+#include "trip/RecalcAccDec.h"
+#include "trip/StatsWriteBack.h"
+
+#include <algorithm>
+#include <exception>
+
+bool ClearRecalcStatistics(GeneralData& header, const RecalcSettings& settings) {
+    header.DrvTime = 0;
+    header.Waiting = 0;
+    header.IdlingTime = 0;
+    header.Idling = 0;
+    header.AccumRevo = 0;
+    header.AccFlowWhileIdle = 0;
+    header.EmptyLoadDist = 0;
+    header.EnergyLossHigh = 0;
+    header.EnergyLossLow = 0;
+    header.LowDist = 0;
+    header.HighDist = 0;
+    header.LowAccFlow = 0;
+    header.HighAccFlow = 0;
+    header.AccumRevoEx = 0;
+    header.PtoIdlTime = 0;
+    header.FlowWhileIdlPto = 0;
+    // With MileageFlg 1 the recorder's own counts are kept.
+    if (header.MileageFlg != 1) {
+        header.Acceleration = 0;
+        header.Deceleration = 0;
+    }
+    if (settings.HasMileage) header.CntIdling = 0;
+    if (settings.UseTemporarilyStop) {
+        header.HiFreqOpAcc = 0;
+        header.HiFreqOpDec = 0;
+    }
+    return true;
+}
+
+bool RemoveRecalcEvents(const GeneralData& header, EventDataArray& events, const RecalcSettings& settings) {
+    if (!IsGpsLoggerData(header) || events.size() <= 1) return true;
+    const bool stops = settings.UseTemporarilyStop;
+    events.erase(std::remove_if(events.begin() + 1, events.end(),
+                                [&](const EventData& e) {
+                                    return e.EventNo == 65 || e.EventNo == 66 ||
+                                           (stops && (e.EventNo == 107 || e.EventNo == 108));
+                                }),
+                 events.end());
+    return true;
+}
+
+bool RecalcOpData(DbConnection& db, const RecalcSettings& config, GeneralData& header, OpDataPageArray& pages,
+                  EventDataArray& events) {
+    const GeneralData saved = header;
+    // The temporary-stop judgement is not part of this program's recalculation yet: with the
+    // switch off here, the loaded HiFreqOpAcc/HiFreqOpDec and events 107/108 are kept as stored.
+    RecalcSettings settings = config;
+    settings.UseTemporarilyStop = false;
+    try {
+        SpeedBandArray speedBands{};
+        RevBandArray revBands{};
+        if (events.empty()) events.resize(1);
+        bool ok = ClearRecalcStatistics(header, settings) && RemoveRecalcEvents(header, events, settings) &&
+                  CalcSpeedStatistics(header, pages, settings, speedBands, revBands) &&
+                  CalcIdlingStatistics(header, pages, settings) && CalcRevolutionsPerKm(header, pages, settings) &&
+                  RecalcAccDec(header, pages, events, settings.Preference, kAccDecRecalcMode);
+        if (ok) ok = WriteBackStatistics(db, settings, header, events, speedBands, revBands);
+        if (ok) {
+            if (settings.HasConsumpFuel) CopyConsumpFuel(db, header);
+            return true;
+        }
+    } catch (const std::exception&) {
+    }
+    header = saved;
+    return false;
+}
+
+bool RecalcOpData(GeneralData& header, OpDataPageArray& pages, EventDataArray& events) {
+    return RecalcOpData(TheDb(), RecalcSettings::FromConfig(), header, pages, events);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Storing a recalculated trip: the General row, the speed and engine-speed distributions, the
+// calendars and working days (card data) and the recomputed logger events, in one transaction.
+#include "trip/TripStatistics.h"
+
+class DbConnection;
+
+// The whole write-back; true when committed. On false nothing was written (rolled back); the
+// caller puts its saved header back.
+bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, GeneralData& header,
+                         EventDataArray& events, const SpeedBandArray& speedBands, const RevBandArray& revBands);
+
+// The steps; each shows its own message and returns false after an error.
+bool UpdateGeneralRow(DbConnection& db, const RecalcSettings& settings, GeneralData& header);
+bool UpdateCruisingSpeedRow(DbConnection& db, qint32 generalId, const SpeedBandArray& counters);
+bool UpdateRevValueRow(DbConnection& db, qint32 generalId, const RevBandArray& counters);
+bool UpdateCalendars(DbConnection& db, const GeneralData& header);
+bool UpdateCalendarTable(DbConnection& db, const QString& table, const GeneralData& header, qint32 id);
+bool UpdateWorkingMng(DbConnection& db, const RecalcSettings& settings, const GeneralData& header);
+bool RebuildGpsEvents(DbConnection& db, const RecalcSettings& settings, const GeneralData& header,
+                      EventDataArray& events);
+// Fuel figures of the trip's ConsumpFuel row into its General row, after the commit; false on
+// any error, silently.
+bool CopyConsumpFuel(DbConnection& db, const GeneralData& header);
+
+// Elements lo..hi by Date (earliest first when ascending); equal dates may come in either order.
+void SortRecordsByTime(EventDataArray& events, qint32 lo, qint32 hi, bool ascending);
+void SwapEventRecords(EventDataArray& events, qint32 i, qint32 j);
+
+// The wave products of the General row: distance × loss factor, -1 without a valid pair.
+double WaveLossOf(double distance, double factor);

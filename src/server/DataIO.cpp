@@ -34,6 +34,7 @@ void ResetImportArrays(ImportArrays& arrays, const ServerConfig& config)
         arrays.Warnings.assign(1, AlldataWarnItem{});
 }
 
+namespace {
 // The server keeps one connection for its whole run; when the database went away in between
 // (a restart of the database server), the connection is opened again before the import reads
 // anything, rather than failing every import until the server is restarted.
@@ -44,6 +45,7 @@ void EnsureConnection(DbConnection& db, const ServerConfig& config, int32_t truc
     WriteLog(truckId, QStringLiteral("DataIO:0:the database connection was lost; opening it again"));
     OpenDatabase(db, config);
 }
+} // namespace
 
 std::unique_ptr<ImportPipeline> MakeImportPipeline()
 {

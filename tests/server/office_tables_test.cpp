@@ -5,7 +5,9 @@
 #include "core/DbConnection.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
+#include "fixtures/CardGenerator.h"
 #include "server/DataIO.h"
+#include "server/ServerStartup.h"
 #include "server/OfficeTables.h"
 #include "server/Registration.h"
 #include "server/RemoveOperation.h"
@@ -13,6 +15,7 @@
 #include "server/readers/ServerConfig.h"
 #include "support/TestDb.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -334,6 +337,67 @@ TEST_F(OfficeTest, RemovalOfAnotherKindLeavesTheCalendarsOfTheDay)
     QString message;
     ASSERT_TRUE(DeleteOperationData(db, config, logger, request, 0, message));
     EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15), card);
+}
+
+struct SilentSink : KvxReplySink {
+    QStringList records;
+    void SendReply(const ReadRequest&, const QString& kind, int32_t code, const QString& message, bool) override
+    {
+        records << kind + QString::number(code) + message;
+    }
+};
+
+// A generated card read, calculated and registered by the pipeline: a drive from 31 January
+// 23:00 to 1 February with a toll on either side of midnight.
+TEST_F(OfficeTest, CardImportThroughThePipelineAndItsRemoval)
+{
+    config.SysVer = 5;
+    config.HasWorkingMng = true;
+    config.DBEngine = 1;
+    SeedOffice(true);
+    const auto before = Snapshot();
+
+    cardgen::Script script;
+    script.TruckID = 15;
+    script.Driver1 = 201;
+    script.Start = cardgen::Wall(2024, 1, 31, 23, 0);
+    script.stop(120).drive(60, 0, 80).drive(1200, 80, 80).toll(12, 3, 1200).drive(2400, 80, 80);
+    script.toll(12, 4, 0).drive(1200, 80, 80).toll(12, 5, 850).drive(60, 80, 0).stop(120);
+    QTemporaryDir work;
+    cardgen::WriteCardFolder(script, work.path());
+    DataIOPipeline pipeline(db, config);
+    SilentSink sink;
+    ReadRequest imported;
+    InitReadRequest(imported);
+    imported.Folder = work.path();
+    pipeline.DataIO(imported, sink);
+    ASSERT_TRUE(!sink.records.isEmpty() && sink.records.back().startsWith(u'I')) << sink.records.join(u';').toStdString();
+
+    const qint64 id = NzInteger(db.scalar(QStringLiteral("SELECT MAX(ID) FROM General")));
+    const QString gid = QString::number(id);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT Date,Kingaku FROM TruckCost WHERE GeneralID=") + gid),
+              (QStringList{QStringLiteral("date=2024/01/31|kingaku=1200"), QStringLiteral("date=2024/02/01|kingaku=850")}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT HighwayCredit FROM TruckExpDetails WHERE ID=") + gid),
+              QStringList{QStringLiteral("highwaycredit=2050")});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT VDate,Quantity2,Cost2 FROM TruckCostJisseki")),
+              (QStringList{QStringLiteral("vdate=2024/01/01|quantity2=2|cost2=1700"),
+                           QStringLiteral("vdate=2024/02/01|quantity2=1|cost2=850")}));
+    EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15),
+              (QStringList{QStringLiteral("years=2024/01/01|d31=3|d1=0|d3=0|md2=0|md5=1|kadou=2"),
+                           QStringLiteral("years=2024/02/01|d31=0|d1=1|d3=1|md2=0|md5=0|kadou=2")}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT WorkDate FROM WorkingMng WHERE DriverID=201 AND StartTime=''")),
+              (QStringList{QStringLiteral("workdate=2024/01/31"), QStringLiteral("workdate=2024/02/01")}));
+
+    // The removal as the import of the same trip would run it.
+    request = imported;
+    request.Ops.resize(1);
+    request.Ops[0].StartTime = NzDate(db.scalar(QStringLiteral("SELECT StartTime FROM General WHERE ID=") + gid));
+    request.Ops[0].EndTime = NzDate(db.scalar(QStringLiteral("SELECT EndTime FROM General WHERE ID=") + gid));
+    QString message;
+    ASSERT_TRUE(DeleteOperationData(db, config, id, request, 0, message)) << message.toStdString();
+    const auto after = Snapshot();
+    for (const auto& [table, rows] : before)
+        EXPECT_EQ(after.at(table), rows) << table.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,411 @@
+// Recalculation of trips stored in the real test database: the figures of an untouched trip
+// come back as the import's statistics compute them, and the write-back's rows (General,
+// distributions, calendars across a month end, working days, rebuilt logger events) commit
+// together or not at all.
+#include "core/DbConnection.h"
+#include "core/DialogService.h"
+#include "core/ValueConverters.h"
+#include "fixtures/StoredTrip.h"
+#include "server/calc/DaySeries.h"
+#include "support/TestDb.h"
+#include "trip/RecalcOpData.h"
+#include "trip/StatsWriteBack.h"
+#include "trip/TripLoader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+qint64 NzLong(const QVariant& v)
+{
+    return qint64(NzNumber(v));
+}
+
+class WriteBackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZZ_REQUIRE_TEST_DB(testDb);
+        ASSERT_TRUE(db.open(testDb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+        ASSERT_TRUE(WriteStoredDriver(db, 5, QStringLiteral("運転者A"), 11, QStringLiteral("第一"), nullptr));
+        ASSERT_TRUE(WriteStoredDriver(db, 6, QStringLiteral("運転者B"), 12, QStringLiteral("第二"), nullptr));
+        settings.Preference.DeadZone = 15;
+        settings.Preference.SpeedLimit = 8;
+        settings.Preference.UnitTime = 2;
+        settings.Preference.IdleStart = 1;
+        settings.AccumRevoEx.ARFlag = 1;
+        settings.AccumRevoEx.ARSpeed = 20;
+        settings.AccumRevoEx.ARTime = 60;
+        settings.AccumRevoEx.AROver = 10;
+        settings.AccumRevoEx.Enginebrake = 1;
+        settings.HasMileage = true;
+    }
+
+    qint32 Store(StoredTrip trip)
+    {
+        QString error;
+        const qint32 id = WriteStoredTrip(db, trip, &error);
+        EXPECT_GT(id, 0) << error.toStdString();
+        EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO CruisingSpeed (GeneralID) VALUES (?)"), {id}));
+        EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO RevValue (GeneralID) VALUES (?)"), {id}));
+        return id;
+    }
+
+    void Load(qint32 id, TripRecords& trip)
+    {
+        ClearOpData(trip);
+        trip.General.ID = id;
+        TripLoadSettings ls;
+        ls.HasMileage = true;
+        ASSERT_TRUE(LoadOpData(db, ls, trip.General, trip.OpDataPages, trip.TripEvents, trip.TenkoRecords));
+    }
+
+    QVariantMap Row(const QString& sql, const QVariantList& params)
+    {
+        QVariantMap m;
+        DbReader r = db.query(sql, params);
+        EXPECT_TRUE(r.ok()) << db.lastError().toStdString();
+        if (r.next())
+            for (int c = 0; c < r.columnCount(); ++c) m.insert(r.columnName(c).toLower(), r.value(c));
+        return m;
+    }
+    QVariantMap General(qint32 id) { return Row(QStringLiteral("SELECT * FROM General WHERE ID=?"), {id}); }
+
+    TestDb testDb;
+    DbConnection db;
+    ScopedDialogService dialogs;
+    RecalcSettings settings;
+};
+
+// What the import's statistics make of the stored samples, with the strips the loader derived.
+struct Expected {
+    SpeedResult speed;
+    IdlingResult idling;
+    double accumRevo = 0, accumRevoEx = 0;
+    AccDecResult accDec;
+};
+
+Expected ImportFigures(const StoredTrip& stored, const TripRecords& loaded, const RecalcSettings& s)
+{
+    std::vector<std::vector<quint8>> speeds, revs;
+    std::vector<std::vector<qint16>> dists, dirs;
+    std::vector<std::vector<qint32>> flows;
+    auto indexed = [](auto& store, const auto& samples) -> auto& {
+        store.emplace_back(1);
+        store.back().insert(store.back().end(), samples.begin(), samples.end());
+        return store.back();
+    };
+    std::vector<PageSeries> pages;
+    for (size_t p = 0; p < stored.Pages.size(); ++p) {
+        const StoredTripPage& sp = stored.Pages[p];
+        const OpDataPage& lp = loaded.OpDataPages[p + 1];
+        PageSeries s;
+        s.Start = WallSecondsBetween(DayZero(), sp.Start);
+        s.Speed = indexed(speeds, sp.Speed);
+        std::vector<quint8> rev = sp.Revolution;
+        if (rev.empty()) rev.assign(sp.Speed.size(), 0);
+        s.Revolution = indexed(revs, rev);
+        s.Distance = indexed(dists, sp.Distance);
+        s.Direction = indexed(dirs, sp.Direction);
+        s.AccFlow = indexed(flows, sp.AccFlow);
+        s.Expressway = lp.RoadStrip;
+        s.Load = lp.LoadRateStrip;
+        s.Pto = lp.PtoStrip;
+        s.Waiting = lp.WaitStrip;
+        s.Loading = lp.LoadingStrip;
+        s.Unloading = lp.UnloadingStrip;
+        s.LoadUnload = lp.LoadUnloadStrip;
+        pages.push_back(s);
+    }
+    const bool gps = stored.DataKind >= 100;
+    Expected e;
+    SpeedSettings ss;
+    ss.DistancePerTenSeconds = stored.DataKind == 1 || (stored.DataKind == 0 && stored.LockFlag <= 3);
+    ss.Gps = gps;
+    e.speed = WalkSpeeds(pages, ss);
+    IdlingSettings is;
+    is.IdleStartSeconds = s.Preference.IdleStart * 60;
+    is.EngineByDirection = gps;
+    e.idling = CountIdling(pages, is);
+    RevSettings rs;
+    rs.ARFlag = s.AccumRevoEx.ARFlag;
+    rs.ARSpeed = s.AccumRevoEx.ARSpeed;
+    rs.ARTime = s.AccumRevoEx.ARTime;
+    rs.AROver = s.AccumRevoEx.AROver;
+    rs.Enginebrake = s.AccumRevoEx.Enginebrake;
+    RevolutionsPerKm(SumRevolutions(pages, rs), double(float(e.speed.DistanceCount / 10.0)), e.accumRevo,
+                     e.accumRevoEx);
+    AccDecSettings as;
+    as.DeadZone = s.Preference.DeadZone;
+    as.Limit = s.Preference.SpeedLimit;
+    as.UnitTime = s.Preference.UnitTime;
+    as.Gps = gps;
+    as.MaxValidDirection = 9999;
+    e.accDec = FindAccDec(pages, as);
+    return e;
+}
+
+TEST_F(WriteBackTest, UntouchedTripRecalculatesToTheImportFigures)
+{
+    struct Case {
+        qint32 kind;
+        bool older;
+    } cases[] = {{0, false}, {1, true}, {100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        StoredTrip stored = SyntheticTrip(c.kind, 2, c.older, QDateTime(QDate(2026, 5, 11), QTime(18, 0)));
+        stored.DriverIDs = {5};
+        const qint32 id = Store(stored);
+        TripRecords trip;
+        Load(id, trip);
+        ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+        ASSERT_TRUE(dialogs->entries.isEmpty()) << dialogs->entries[0].text.toStdString();
+        const Expected e = ImportFigures(stored, trip, settings);
+        const QVariantMap g = General(id);
+        EXPECT_FLOAT_EQ(g["distance"].toFloat(), float(e.speed.DistanceCount / 10.0));
+        EXPECT_EQ(g["drvtime"].toString(), SecToHms(e.speed.DrvTime));
+        EXPECT_EQ(g["idlingtime"].toString(), SecToHms(e.idling.IdlingTime));
+        EXPECT_EQ(g["ptoidltime"].toString(), SecToHms(e.idling.PtoIdlTime));
+        EXPECT_DOUBLE_EQ(g["accflowwhileidle"].toDouble(), e.idling.AccFlowWhileIdle / 1000.0);
+        EXPECT_EQ(g["cntidling"].toInt(), e.idling.CntIdling);
+        EXPECT_DOUBLE_EQ(g["lowdist"].toDouble(), e.speed.LowDistCount / 10.0);
+        EXPECT_DOUBLE_EQ(g["emptyloaddist"].toDouble(), e.speed.EmptyDistCount / 10.0);
+        EXPECT_DOUBLE_EQ(g["energylosslow"].toDouble(), e.speed.MaxLow);
+        EXPECT_DOUBLE_EQ(g["energylosshigh"].toDouble(), e.speed.MaxHigh);
+        EXPECT_NEAR(g["accumrevo"].toDouble(), e.accumRevo, 1e-9);
+        EXPECT_NEAR(g["accumrevoex"].toDouble(), e.accumRevoEx, 1e-9);
+        EXPECT_EQ(g["acceleration"].toInt(), e.accDec.Acceleration);
+        EXPECT_EQ(g["deceleration"].toInt(), e.accDec.Deceleration);
+        EXPECT_GT(e.accDec.Acceleration + e.accDec.Deceleration, 0);
+        EXPECT_EQ(g["lockflag"].toInt(), stored.LockFlag);   // already 3 or more: unchanged
+
+        const QVariantMap cs = Row(QStringLiteral("SELECT * FROM CruisingSpeed WHERE GeneralID=?"), {id});
+        EXPECT_EQ(cs["low50"].toInt(), e.speed.CruisingSpeed[4]);
+        EXPECT_EQ(cs["high60"].toInt(), e.speed.CruisingSpeed[16]);
+        EXPECT_EQ(cs["high140over"].toInt(), e.speed.CruisingSpeed[25]);
+        qint64 total = 0;
+        for (int b : e.speed.CruisingSpeed) total += b;
+        EXPECT_GT(total, 0);
+        if (c.kind < 100) {
+            const QVariantMap rv = Row(QStringLiteral("SELECT * FROM RevValue WHERE GeneralID=?"), {id});
+            EXPECT_EQ(rv["low500"].toInt(), e.speed.RevValue[0][0]);
+            EXPECT_EQ(rv["low1100"].toInt(), e.speed.RevValue[0][3]);
+            EXPECT_EQ(rv["low2500over"].toInt(), e.speed.RevValue[0][11]);
+        }
+        if (c.kind >= 100) {
+            const qint64 stored65 = NzLong(db.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo IN (65,66)"), {id}));
+            EXPECT_EQ(stored65, qint64(e.accDec.Entries.size()));
+        }
+
+        // A stricter limit: fewer sudden changes, as the shared search counts them.
+        RecalcSettings strict = settings;
+        strict.Preference.SpeedLimit = 12;
+        TripRecords again;
+        Load(id, again);
+        ASSERT_TRUE(RecalcOpData(db, strict, again.General, again.OpDataPages, again.TripEvents));
+        const Expected e2 = ImportFigures(stored, again, strict);
+        EXPECT_EQ(General(id)["acceleration"].toInt(), e2.accDec.Acceleration);
+        EXPECT_LT(e2.accDec.Acceleration + e2.accDec.Deceleration, e.accDec.Acceleration + e.accDec.Deceleration);
+    }
+}
+
+// A card trip from 23:00 on 31 January to 01:00 on 1 February, loaded with LockFlag 2.
+StoredTrip MonthEndTrip()
+{
+    StoredTrip t = SyntheticTrip(0, 2, true, QDateTime(QDate(2026, 1, 31), QTime(23, 0)));
+    t.LockFlag = 2;
+    t.EndTime = QDateTime(QDate(2026, 2, 1), QTime(1, 0));
+    t.DriverIDs = {5, 6};
+    return t;
+}
+
+TEST_F(WriteBackTest, CalendarsAndWorkingDaysAcrossAMonthEnd)
+{
+    settings.HasWorkingMng = true;
+    const qint32 id = Store(MonthEndTrip());
+    // January already counted another trip on the 31st and a second count on the 5th.
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO TruckCalendar (ID,Years,D31,MD5) VALUES (1,?,2,1)"),
+                           {QDateTime(QDate(2026, 1, 1), QTime(0, 0))}));
+    TripRecords trip;
+    Load(id, trip);
+    ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+    EXPECT_EQ(trip.General.LockFlag, 2);
+    EXPECT_EQ(General(id)["lockflag"].toInt(), 3);
+
+    auto month = [&](const char* table, qint32 subject, int m) {
+        return Row(QStringLiteral("SELECT * FROM ") + QLatin1String(table) + QStringLiteral(" WHERE ID=? AND Years=?"),
+                   {subject, QDateTime(QDate(2026, m, 1), QTime(0, 0))});
+    };
+    const QVariantMap jan = month("TruckCalendar", 1, 1);
+    EXPECT_EQ(jan["d31"].toInt(), 3);
+    EXPECT_EQ(jan["kadou"].toInt(), 2);   // the 5th (MD) and the 31st
+    const QVariantMap feb = month("TruckCalendar", 1, 2);
+    EXPECT_EQ(feb["d1"].toInt(), 1);
+    EXPECT_EQ(feb["d2"].toInt(), 0);
+    EXPECT_EQ(feb["kadou"].toInt(), 1);
+    for (qint32 driver : {5, 6}) {
+        EXPECT_EQ(month("DrvCalendar", driver, 1)["d31"].toInt(), 1);
+        EXPECT_EQ(month("DrvCalendar", driver, 2)["d1"].toInt(), 1);
+    }
+    EXPECT_EQ(NzLong(db.scalar(QStringLiteral("SELECT COUNT(*) FROM WorkingMng"))), 4);
+    EXPECT_EQ(NzLong(db.scalar(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE BelongID=12 AND DriverID=6 "
+                                              "AND WorkDate=?"),
+                               {QDateTime(QDate(2026, 2, 1), QTime(0, 0))})),
+              1);
+
+    // Recalculated again (now stored with 3 but loaded as 3): no calendar change, working days
+    // marked again without new rows.
+    TripRecords again;
+    Load(id, again);
+    ASSERT_TRUE(RecalcOpData(db, settings, again.General, again.OpDataPages, again.TripEvents));
+    EXPECT_EQ(month("TruckCalendar", 1, 1)["d31"].toInt(), 3);
+    EXPECT_EQ(NzLong(db.scalar(QStringLiteral("SELECT COUNT(*) FROM WorkingMng"))), 4);
+}
+
+TEST_F(WriteBackTest, AFailureInTheMiddleLeavesRowsAndHeaderAsTheyWere)
+{
+    settings.HasWorkingMng = true;
+    const qint32 id = Store(MonthEndTrip());
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE WorkingMng")));
+    const QVariantMap before = General(id);
+    TripRecords trip;
+    Load(id, trip);
+    const GeneralData loaded = trip.General;
+    EXPECT_FALSE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+    ASSERT_EQ(dialogs->entries.size(), 1);
+    EXPECT_EQ(dialogs->entries[0].title, "運行データ更新エラー");
+    EXPECT_TRUE(dialogs->entries[0].text.startsWith("[WorkingMng]更新エラー："));
+
+    const QVariantMap after = General(id);
+    for (const char* col : {"drvtime", "idlingtime", "accumrevo", "lockflag", "acceleration", "dist20", "distance"})
+        EXPECT_EQ(after[col], before[col]) << col;
+    EXPECT_EQ(NzLong(db.scalar(QStringLiteral("SELECT COUNT(*) FROM TruckCalendar"))), 0);
+    EXPECT_EQ(NzLong(db.scalar(QStringLiteral("SELECT SUM(Low50) FROM CruisingSpeed WHERE GeneralID=?"), {id})), 0);
+    EXPECT_EQ(trip.General.DrvTime, loaded.DrvTime);
+    EXPECT_EQ(trip.General.Acceleration, loaded.Acceleration);
+    EXPECT_EQ(trip.General.EnergyLoss20, loaded.EnergyLoss20);
+    EXPECT_EQ(trip.General.Distance, loaded.Distance);
+    EXPECT_EQ(trip.General.LockFlag, 2);
+}
+
+// A logger trip of one short page: a log-on, an old sudden acceleration, and speeds that
+// give one new acceleration run.
+StoredTrip LoggerTrip(bool withLogOn)
+{
+    StoredTrip t;
+    t.DataKind = 100;
+    t.LockFlag = 5;
+    t.StartTime = QDateTime(QDate(2026, 4, 1), QTime(9, 0));
+    t.EndTime = t.StartTime.addSecs(9);
+    t.DriverIDs = {5};
+    StoredTripPage p;
+    p.Start = t.StartTime;
+    p.End = t.EndTime;
+    p.Speed = {20, 25, 31, 36, 36, 36, 36, 36, 36, 36};
+    for (int i = 0; i < 10; ++i) {
+        p.Distance.push_back(qint16(i));
+        p.Direction.push_back(900);
+        p.Latitude.push_back(2100000 + i);
+        p.Longitude.push_back(8340000 + i);
+    }
+    t.Pages.push_back(p);
+    if (withLogOn) t.Events.push_back({4, t.StartTime, 1, 5});
+    t.Events.push_back({7, t.StartTime.addSecs(5), 65, 5});
+    return t;
+}
+
+TEST_F(WriteBackTest, LoggerEventsAreRebuiltWithSequenceNumbersContinuing)
+{
+    settings.Preference.SpeedLimit = 10;
+    for (bool withLogOn : {true, false}) {
+        SCOPED_TRACE(withLogOn ? "after the log-on" : "no other event");
+        const qint32 id = Store(LoggerTrip(withLogOn));
+        TripRecords trip;
+        Load(id, trip);
+        ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+        DbReader r = db.query(QStringLiteral("SELECT SeqNo,EventNo,Date,PlaceID,OperationID,CurrentDist,Latitude,DriverID "
+                                             "FROM EventLog WHERE GeneralID=? AND EventNo=65"),
+                              {id});
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(NzLong(r.value(0)), withLogOn ? 5 : 0);
+        EXPECT_EQ(NzDate(r.value(2)), QDateTime(QDate(2026, 4, 1), QTime(9, 0, 3)));
+        EXPECT_EQ(NzLong(r.value(3)), 3);
+        EXPECT_EQ(NzLong(r.value(4)), 16);
+        EXPECT_EQ(NzLong(r.value(5)), 20);
+        EXPECT_EQ(NzLong(r.value(6)), 2100003);
+        EXPECT_EQ(NzLong(r.value(7)), 5);
+        EXPECT_FALSE(r.next());   // the old event 65 is gone
+        EXPECT_EQ(trip.General.Acceleration, 1);
+        // The list is sorted by time after the rebuild.
+        for (qsizetype k = 2; k <= Ubound(trip.TripEvents); ++k)
+            EXPECT_LE(trip.TripEvents[size_t(k - 1)].Date, trip.TripEvents[size_t(k)].Date);
+    }
+}
+
+TEST_F(WriteBackTest, StatementFormsFollowFlagsAndWaveBands)
+{
+    StoredTrip stored = LoggerTrip(true);
+    stored.DataKind = 90;   // verification data: General and CruisingSpeed only
+    stored.General.insert(QStringLiteral("Acceleration"), 9);
+    stored.General.insert(QStringLiteral("CntIdling"), 4);
+    const qint32 id = Store(stored);
+    TripRecords trip;
+    Load(id, trip);
+    trip.General.MileageFlg = 1;   // as an Orvane unit's trip with the recorder's own counts
+    trip.General.WaveDistance = {0, 2.5, 1, 0, 3};
+    trip.General.BandWaveIndex = {0, 2, -1, 4, 0.5, 7};
+    settings.HasMileage = false;
+    ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+    const QVariantMap g = General(id);
+    EXPECT_EQ(g["acceleration"].toInt(), 9);   // MileageFlg 1 keeps the recorder's count
+    EXPECT_EQ(g["cntidling"].toInt(), 4);      // not written without HasMileage
+    EXPECT_EQ(g["avgmileage"].toDouble(), -1);  // no distance below 20 km/h
+    EXPECT_EQ(g["energyloss20"].toDouble(), 5);
+    EXPECT_EQ(g["energyloss40"].toDouble(), -1);  // no valid factor
+    EXPECT_EQ(g["energyloss60"].toDouble(), -1);
+    EXPECT_EQ(g["energyloss80"].toDouble(), 1.5);
+    EXPECT_EQ(g["dist20"].toDouble(), 2.5);
+    EXPECT_EQ(trip.General.EnergyLoss40, -1);
+    EXPECT_EQ(trip.General.Dist80, 3);
+    EXPECT_EQ(NzLong(db.scalar(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo=65"), {id})),
+              1);   // not rebuilt for verification data
+}
+
+TEST_F(WriteBackTest, ConsumpFuelIsCopiedAfterTheCommit)
+{
+    settings.HasConsumpFuel = true;
+    const qint32 id = Store(LoggerTrip(true));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO ConsumpFuel (GeneralID,AccFlow,AccFlowWhileIdle) VALUES (?,12.5,1.25)"),
+                           {id}));
+    TripRecords trip;
+    Load(id, trip);
+    ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+    const QVariantMap g = General(id);
+    EXPECT_FLOAT_EQ(g["accflow"].toFloat(), 12.5f);
+    EXPECT_DOUBLE_EQ(g["accflowwhileidle"].toDouble(), 1.25);
+    EXPECT_EQ(trip.General.AccFlowWhileIdle, 0);   // the header keeps the recalculated figure
+}
+
+TEST(SortRecordsByTime, OrdersARangeAndKeepsEqualTimes)
+{
+    EventDataArray events = EmptyArray<EventData>();
+    const QDateTime t0(QDate(2026, 1, 1), QTime(0, 0));
+    for (int s : {5, 1, 3, 1, 9}) {
+        EventData e;
+        e.Date = t0.addSecs(s);
+        e.EventNo = s * 10 + int(events.size());
+        events.push_back(e);
+    }
+    SortRecordsByTime(events, 1, 1, true);
+    EXPECT_EQ(events[1].EventNo, 51);
+    SortRecordsByTime(events, 1, 5, true);
+    std::vector<int> secs;
+    for (size_t k = 1; k < events.size(); ++k) secs.push_back(int(t0.secsTo(events[k].Date)));
+    EXPECT_EQ(secs, (std::vector<int>{1, 1, 3, 5, 9}));
+    SortRecordsByTime(events, 1, 5, false);
+    EXPECT_EQ(events[1].Date, t0.addSecs(9));
+    EXPECT_EQ(events[5].Date, t0.addSecs(1));
+}
+
+}  // namespace

@@ -198,13 +198,14 @@ bool InsertJL_Payment(RegistrationEnv env, const ReadRequest& request, int day, 
 void UpDateEntrysNew(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime)
 {
     const OperationDay& op = request.Ops.at(size_t(day));
-    // A missing table or any other failure only costs the links, never the registration.
+    // Entries overlap the trip by date: a departure stamped later on the trip's last day still
+    // counts. A missing table or any other failure only costs the links, never the registration.
     IgnorableStep(env.Db, [&] {
         const bool ok = env.Db.execute(QStringLiteral("UPDATE EntrysNew WITH(ROWLOCK) SET GeneralID=?,REC_Update=? "
                                                       "WHERE GeneralID=0 AND VehicleID=? AND OtherTruck=0 AND Rec_DelFlag=0 "
-                                                      "AND HatuDate<=? AND TyakuDate>=?"),
+                                                      "AND HatuDate<? AND TyakuDate>=?"),
                                        {op.GeneralID, RecordStamp(recordTime), request.TruckID,
-                                        value::Date(op.EndTime), value::Date(op.StartTime)});
+                                        value::Date(op.EndTime.addDays(1)), value::Date(op.StartTime)});
         if (!ok)
             LogDbError(request.TruckID, QStringLiteral("UpDateEntrysNew"), env.Db);
         return ok;

@@ -101,7 +101,7 @@ protected:
 
     // What the office and the earlier imports left: a January month total matching the live cost
     // lines (tolls and one line of kind 5), a January vehicle calendar, a working day on another
-    // date, and four delivery entries of which only the first may be linked.
+    // date, and delivery entries of which only the first and the last may be linked.
     void SeedOffice(bool everyMonth)
     {
         Exec(QStringLiteral("INSERT INTO TruckCost (VehicleID,CostBelong,Date,Kubun,SubKubun,Quantity,Price,Kingaku,GeneralID,REC_DelFlag) "
@@ -124,7 +124,7 @@ protected:
         Exec(QStringLiteral("INSERT INTO EntrysNew (GeneralID,VehicleID,OtherTruck,HatuDate,TyakuDate,REC_DelFlag) VALUES "
                             "(0,15,0,'2024-01-30','2024-01-31',0),(0,15,1,'2024-01-31','2024-01-31',0),"
                             "(77,15,0,'2024-01-31','2024-01-31',0),(0,15,0,'2024-01-31','2024-01-31',1),"
-                            "(0,15,0,'2024-02-02','2024-02-03',0)"));
+                            "(0,15,0,'2024-02-02','2024-02-03',0),(0,15,0,'2024-02-01 10:00','2024-02-01 18:00',0)"));
     }
 
     bool Register(QString* message = nullptr)
@@ -243,9 +243,10 @@ TEST_P(OfficeBySysVer, CardTripAcrossMonthEndWritesEveryOfficeRow)
                            QStringLiteral("years=2024/02/01|d31=0|d1=1|d3=0|md2=0|md5=0|kadou=1")}));
     EXPECT_EQ(Calendar(QStringLiteral("DrvCalendar"), 202).size(), 2);
 
-    // Only the unlinked, own, live entry whose dates overlap the trip is linked.
+    // Only the unlinked, own, live entries whose dates overlap the trip are linked, one that
+    // leaves later on the trip's last day included.
     EXPECT_EQ(Rows(QStringLiteral("SELECT HatuDate FROM EntrysNew WHERE GeneralID=") + id),
-              QStringList{QStringLiteral("hatudate=2024/01/30")});
+              (QStringList{QStringLiteral("hatudate=2024/01/30"), QStringLiteral("hatudate=2024/02/01 10:00:00")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(SysVer, OfficeBySysVer,

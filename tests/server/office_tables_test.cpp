@@ -280,6 +280,29 @@ TEST_F(OfficeTest, OtherSystemsAndKindsWriteOnlyWhatTheyShould)
         EXPECT_EQ(after.at(QLatin1String(t)), before.at(QLatin1String(t))) << t;
 }
 
+TEST_F(OfficeTest, CalendarAndLinkFailuresCostOnlyThemselvesButAFailedInsertRollsBack)
+{
+    config.SysVer = 5;
+    MakeTrip();
+    // PostgreSQL aborts a transaction at its first error: the ignored steps must not take the
+    // registration with them.
+    Exec(QStringLiteral("ALTER TABLE DrvCalendar DROP COLUMN Kadou"));
+    Exec(QStringLiteral("DROP TABLE EntrysNew"));
+    QString message;
+    ASSERT_TRUE(Register(&message)) << message.toStdString();
+    EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15).size(), 2);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM GeneralCost")), QStringList{QStringLiteral("n=1")});
+
+    Exec(QStringLiteral("ALTER TABLE GeneralCost DROP COLUMN Cost30"));
+    MakeTrip();
+    request.Ops[0].StartTime = W(2024, 3, 1, 8);
+    request.Ops[0].EndTime = W(2024, 3, 1, 9);
+    EXPECT_FALSE(Register(&message));
+    EXPECT_EQ(message, QStringLiteral("GeneralCostテーブルに追加できません"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM General")), QStringList{QStringLiteral("n=1")});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM TruckCost")), QStringList{QStringLiteral("n=2")});
+}
+
 TEST_P(OfficeBySysVer, RemovalBringsEveryTableBack)
 {
     const SysVerCase c = GetParam();

@@ -1,0 +1,138 @@
+// Recalculating a seven-day Orvane card trip (one sample a second) with congestion and
+// engine-brake detection on: the whole recalculation with its write-back to the test database,
+// and the statistics steps alone. Run with the test cluster's environment (scripts/dev-db.sh).
+#include "core/DbConnection.h"
+#include "core/DialogService.h"
+#include "fixtures/StoredTrip.h"
+#include "support/TestDb.h"
+#include "trip/RecalcAccDec.h"
+#include "trip/RecalcOpData.h"
+#include "trip/TripLoader.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+struct Loaded {
+    std::unique_ptr<TestDb> testDb;
+    DbConnection db;
+    TripRecords trip;
+    QString error;
+};
+
+RecalcSettings Settings()
+{
+    RecalcSettings s;
+    s.Preference.DeadZone = 15;
+    s.Preference.SpeedLimit = 8;
+    s.Preference.UnitTime = 2;
+    s.Preference.IdleStart = 5;
+    s.AccumRevoEx.ARFlag = 1;
+    s.AccumRevoEx.ARSpeed = 20;
+    s.AccumRevoEx.ARTime = 300;
+    s.AccumRevoEx.AROver = 30;
+    s.AccumRevoEx.Enginebrake = 1;
+    s.HasMileage = true;
+    return s;
+}
+
+Loaded& Trip()
+{
+    static Loaded st;
+    static bool done = false;
+    if (done)
+        return st;
+    done = true;
+    if (!TestDb::available()) {
+        st.error = QStringLiteral("no test database: run under scripts/dev-db.sh's environment");
+        return st;
+    }
+    st.testDb = std::make_unique<TestDb>();
+    if (!st.testDb->ok() || !st.db.open(st.testDb->connectionString(), DbEngine::PostgreSql)) {
+        st.error = st.testDb->error() + st.db.lastError();
+        return st;
+    }
+    const qint32 id =
+        WriteStoredTrip(st.db, SyntheticTrip(1, 7, false, QDateTime(QDate(2026, 4, 6), QTime(0, 0))), &st.error);
+    st.db.execute(QStringLiteral("INSERT INTO CruisingSpeed (GeneralID) VALUES (?)"), {id});
+    st.db.execute(QStringLiteral("INSERT INTO RevValue (GeneralID) VALUES (?)"), {id});
+    ClearOpData(st.trip);
+    st.trip.General.ID = id;
+    TripLoadSettings ls;
+    ls.HasMileage = true;
+    if (id <= 0 || !LoadOpData(st.db, ls, st.trip.General, st.trip.OpDataPages, st.trip.TripEvents,
+                               st.trip.TenkoRecords))
+        st.error = QStringLiteral("load failed: ") + st.error;
+    return st;
+}
+
+qint64 Seconds(const OpDataPageArray& pages)
+{
+    qint64 n = 0;
+    for (size_t p = 1; p < pages.size(); ++p) n += Ubound(pages[p].Speed);
+    return n;
+}
+
+void BM_RecalcSevenDays(benchmark::State& state)
+{
+    Loaded& t = Trip();
+    if (!t.error.isEmpty()) {
+        state.SkipWithError(t.error.toUtf8().constData());
+        return;
+    }
+    ScopedDialogService dialogs;
+    const RecalcSettings settings = Settings();
+    for (auto _ : state) {
+        GeneralData header = t.trip.General;
+        EventDataArray events = t.trip.TripEvents;
+        if (!RecalcOpData(t.db, settings, header, t.trip.OpDataPages, events)) {
+            state.SkipWithError("recalculation failed");
+            return;
+        }
+    }
+    state.counters["seconds"] = double(Seconds(t.trip.OpDataPages));
+}
+BENCHMARK(BM_RecalcSevenDays)->Unit(benchmark::kMillisecond);
+
+// The statistics steps without the database.
+void BM_RecalcStepsSevenDays(benchmark::State& state)
+{
+    Loaded& t = Trip();
+    if (!t.error.isEmpty()) {
+        state.SkipWithError(t.error.toUtf8().constData());
+        return;
+    }
+    ScopedDialogService dialogs;
+    const RecalcSettings settings = Settings();
+    for (auto _ : state) {
+        GeneralData header = t.trip.General;
+        EventDataArray events = t.trip.TripEvents;
+        SpeedBandArray sb{};
+        RevBandArray rb{};
+        const bool ok = CalcSpeedStatistics(header, t.trip.OpDataPages, settings, sb, rb) &&
+                        CalcIdlingStatistics(header, t.trip.OpDataPages, settings) &&
+                        CalcRevolutionsPerKm(header, t.trip.OpDataPages, settings) &&
+                        RecalcAccDec(header, t.trip.OpDataPages, events, settings.Preference, kAccDecRecalcMode);
+        if (!ok) {
+            state.SkipWithError("a step failed");
+            return;
+        }
+        benchmark::DoNotOptimize(header.AccumRevoEx);
+    }
+    state.counters["seconds"] = double(Seconds(t.trip.OpDataPages));
+}
+BENCHMARK(BM_RecalcStepsSevenDays)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ScopedDialogService quiet;   // no message box may block a run
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

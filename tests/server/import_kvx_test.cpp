@@ -250,6 +250,9 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(t) + QStringLiteral(" WHERE GeneralID=?"), {id}), 1)
             << t;
     EXPECT_FLOAT_EQ(NzSingle(db.scalar(QStringLiteral("SELECT Mil0 FROM CriterionHistory WHERE GeneralID=?"), {id})), 3.25f);
+    // Stored under the history name the analysis program compares with.
+    EXPECT_EQ(NzText(db.scalar(QStringLiteral("SELECT CriterionID FROM CriterionHistory WHERE GeneralID=?"), {id})),
+              QStringLiteral("210305_STANDARD"));
     qint64 answers = 0;
     for (const cardgen::CallLine& c : w.Calls)
         answers += qint64(c.Answers.size());

@@ -203,8 +203,11 @@ void ReadCriterion(DbConnection& db, ReadRequest& request, const ServerConfig& c
             return;
         CriterionValues& c = request.Criterion;
         auto f = [&](const QString& col) { return NzSingleOf(r.value(col)); };
-        c.CriterionID = NzTextOf(r.value(QStringLiteral("CriterionID"))) + QLatin1Char('_') +
-                        NzDateOf(r.value(QStringLiteral("REC_UpDate"))).toString(QStringLiteral("yyMMdd"));
+        // The history name: last change as "yymmdd", "_", template ID. The analysis program builds
+        // the same name when it re-evaluates a trip and compares it with the stored one, so the
+        // order and the Null date (1900-01-01, "000101") must match it exactly.
+        c.CriterionID = NzDateOf(r.value(QStringLiteral("REC_UpDate"))).toString(QStringLiteral("yyMMdd")) +
+                        QLatin1Char('_') + NzTextOf(r.value(QStringLiteral("CriterionID")));
         c.Mil0 = f(QStringLiteral("Mil0"));
         c.Mil100 = f(QStringLiteral("Mil100"));
         c.Revex0 = f(QStringLiteral("Revex0"));

@@ -57,7 +57,7 @@ struct MonthCost {
 
 // The values of the vehicle's evaluation template (columns of Criterion and CriterionG).
 struct CriterionValues {
-    QString CriterionID;                 // template ID, "_", last update as "yymmdd"
+    QString CriterionID;                 // history name: last update as "yymmdd", "_", template ID
     std::array<float, 11> SpdLo{};       // SpdLo0, SpdLo10 … SpdLo100
     std::array<float, 15> SpdHi{};       // SpdHi0, SpdHi10 … SpdHi140
     std::array<float, 12> RevLo{};       // RevLo0, RevLo500, RevLo700 … RevLo2500

@@ -121,7 +121,9 @@ TEST(MasterLookups, VehicleDriversCostsAndTemplate)
     EXPECT_TRUE(r.MonthCosts[2].Exists);
     EXPECT_EQ(r.MonthCosts[2].Cost2, 3000);
     // A quote in the template ID is bound, not spliced: the template is found.
-    EXPECT_EQ(r.Criterion.CriterionID, QStringLiteral("O'Neil_190423"));
+    // The history name is the last change as yymmdd, "_" and the template ID, as the analysis
+    // program names it.
+    EXPECT_EQ(r.Criterion.CriterionID, QStringLiteral("190423_O'Neil"));
     EXPECT_FLOAT_EQ(r.Criterion.Mil0, 1.5f);
     EXPECT_FLOAT_EQ(r.Criterion.SpdHi[14], 2.5f);
     EXPECT_FLOAT_EQ(r.Criterion.RevPk[11], 3.5f);
@@ -135,6 +137,14 @@ TEST(MasterLookups, VehicleDriversCostsAndTemplate)
     EXPECT_EQ(unknown.TruckNo, 0);
     EXPECT_EQ(unknown.RegNumber, QStringLiteral("未登録"));
     EXPECT_TRUE(unknown.Criterion.CriterionID.isEmpty());
+
+    // A template never stamped with a change date counts as changed on 1900-01-01.
+    ASSERT_TRUE(f.db.execute(QStringLiteral("INSERT INTO Criterion (CriterionID,Mil0,REC_Update) VALUES ('PLAIN',4,NULL)")));
+    ReadRequest undated;
+    undated.TemplateName = QStringLiteral("PLAIN");
+    ReadCriterion(f.db, undated, config);
+    EXPECT_EQ(undated.Criterion.CriterionID, QStringLiteral("000101_PLAIN"));
+    EXPECT_FLOAT_EQ(undated.Criterion.Mil0, 4.0f);
 }
 
 TEST(ReadHeaderData, GeneratedCardOnceOnly)

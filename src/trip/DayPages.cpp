@@ -116,8 +116,8 @@ void ConvertLongSamples(const GeneralData& header, std::vector<qint32>& target,
         qFromBigEndian<qint32>(column.constData(), n, target.data() + 1);
 }
 
-void CalcGBaseline(const std::vector<qint16>& axis, std::vector<float>& baseline,
-                   const std::vector<quint8>& speed, int axisCode)
+void tripload::CalcGBaseline(const std::vector<qint16>& axis, std::vector<float>& baseline,
+                             const std::vector<quint8>& speed, int axisCode)
 {
     const qsizetype ub = std::min(Ubound(axis), Ubound(baseline));
     if (ub < 1)

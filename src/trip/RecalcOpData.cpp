@@ -3,6 +3,7 @@
 #include "core/DbConnection.h"
 #include "trip/RecalcAccDec.h"
 #include "trip/StatsWriteBack.h"
+#include "trip/TemporaryStop.h"
 
 #include <algorithm>
 #include <exception>
@@ -52,10 +53,7 @@ bool RemoveRecalcEvents(const GeneralData& header, EventDataArray& events, const
 bool RecalcOpData(DbConnection& db, const RecalcSettings& config, GeneralData& header, OpDataPageArray& pages,
                   EventDataArray& events) {
     const GeneralData saved = header;
-    // The temporary-stop judgement is not part of this program's recalculation yet: with the
-    // switch off here, the loaded HiFreqOpAcc/HiFreqOpDec and events 107/108 are kept as stored.
-    RecalcSettings settings = config;
-    settings.UseTemporarilyStop = false;
+    const RecalcSettings& settings = config;
     try {
         SpeedBandArray speedBands{};
         RevBandArray revBands{};
@@ -64,6 +62,11 @@ bool RecalcOpData(DbConnection& db, const RecalcSettings& config, GeneralData& h
                   CalcSpeedStatistics(header, pages, settings, speedBands, revBands) &&
                   CalcIdlingStatistics(header, pages, settings) && CalcRevolutionsPerKm(header, pages, settings) &&
                   RecalcAccDec(header, pages, events, settings.Preference, kAccDecRecalcMode);
+        if (ok && settings.UseTemporarilyStop) {
+            PlaceList stopPlaces(1);
+            LoadTempStopPlaces(db, stopPlaces);   // without places there is simply nothing to judge
+            ok = RecalcTemporaryStops(header, pages, events, stopPlaces, settings.PlaceRadius);
+        }
         if (ok) ok = WriteBackStatistics(db, settings, header, events, speedBands, revBands);
         if (ok) {
             if (settings.HasConsumpFuel) CopyConsumpFuel(db, header);

@@ -44,6 +44,7 @@ RecalcSettings RecalcSettings::FromConfig() {
     s.HasWorkingMng = c.FeatureFlags.HasWorkingMng;
     s.HasHighwayDistance = c.FeatureFlags.HasHighwayDistance;
     s.SystemModel = c.LoginInfo.SystemModel;
+    s.PlaceRadius = c.MapConfig.Radius;
     return s;
 }
 

@@ -23,6 +23,7 @@ struct RecalcSettings {
     bool HasWorkingMng = false;
     bool HasHighwayDistance = false;
     int SystemModel = 0;
+    qint32 PlaceRadius = 0;   // metres within which an event's position names a place
     static RecalcSettings FromConfig();
 };
 

@@ -219,6 +219,7 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
                               {id});
     size_t sample = 0;
     int checked = 0;
+    bool pageStartsInGap = false;
     while (pages.next()) {
         const QDateTime start = WallTime(pages.value(1).toDateTime().date(), pages.value(1).toDateTime().time());
         const QDateTime end = WallTime(pages.value(2).toDateTime().date(), pages.value(2).toDateTime().time());
@@ -227,16 +228,24 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
         ASSERT_EQ(speed.size(), start.secsTo(end) + 1) << pages.value(0).toInt();
         ASSERT_EQ(rev.size(), speed.size());
         for (; sample < w.Samples.size() && w.Samples[sample].Time <= end; ++sample, ++checked) {
-            const qint64 k = start.secsTo(w.Samples[sample].Time);
-            ASSERT_EQ(uint8_t(speed[k]), w.Samples[sample].Speed) << FormatDateTimeText(w.Samples[sample].Time).toStdString();
-            // The first second after a recorder-off gap is the readers' to fill; the engine speed
-            // is compared on the seconds that follow one another.
-            const bool resumed = sample > 0 && w.Samples[sample - 1].Time.secsTo(w.Samples[sample].Time) != 1;
-            if (!resumed)
-                ASSERT_EQ(uint8_t(rev[k]), w.Samples[sample].Revolution) << FormatDateTimeText(w.Samples[sample].Time).toStdString();
+            const cardgen::Sample& s = w.Samples[sample];
+            const qint64 k = start.secsTo(s.Time);
+            // A record closing a recorder-off gap of 4 s or more repeats the second before it, as
+            // the gap does; on a day page that begins inside the gap (the demo has one over
+            // midnight) that is the page's unwritten first second, so 0.
+            const bool firstOnPage = sample == 0 || w.Samples[sample - 1].Time < start;
+            const qint64 since = firstOnPage ? k : w.Samples[sample - 1].Time.secsTo(s.Time);
+            pageStartsInGap = pageStartsInGap || (firstOnPage && since >= 4);
+            const auto expected = [&](const QByteArray& stored, int own) {
+                return since < 4 ? own : firstOnPage ? 0 : int(uint8_t(stored[k - 1]));
+            };
+            const std::string at = FormatDateTimeText(s.Time).toStdString();
+            ASSERT_EQ(uint8_t(speed[k]), expected(speed, s.Speed)) << at;
+            ASSERT_EQ(uint8_t(rev[k]), expected(rev, s.Revolution)) << at;
         }
     }
     EXPECT_EQ(size_t(checked), w.Samples.size());
+    EXPECT_TRUE(pageStartsInGap) << "the demo card no longer has a gap over midnight";
 
     // The other tables of the trip.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpDataSub WHERE GeneralID=?"), {id}), 3);

@@ -93,6 +93,43 @@ TEST(ReadChartData1, GapFillTables)
     }
 }
 
+TEST(ReadChartData1, GapOverMidnight)
+{
+    // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,
+    // then driving on. The new day's page starts in the gap: when its first record comes 4 s or
+    // more into the day, that record's second repeats the page's unwritten first second like the
+    // rest of the gap (speed and engine speed 0, nothing carried from the day before) and only
+    // its other channels are its own; within the first 3 s it fills the page's start itself.
+    struct Case {
+        int gap;
+        int second;   // of the first record on day 2
+        bool held;
+    };
+    for (const Case c : {Case{600, 601, true}, Case{4, 5, true}, Case{3, 4, false}, Case{1, 2, false}}) {
+        SCOPED_TRACE(c.gap);
+        cardgen::Script script;
+        script.Start = WallTime(2019, 4, 1, 23, 50);
+        script.drive(600, 30, 30).gap(c.gap).drive(5, 30, 30);
+        ChartRun run(0, script.Start, script.Start.addSecs(script.totalSeconds() - 1));
+        const cardgen::Written w = cardgen::WriteCardFolder(script, run.folder.path());
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        const cardgen::Sample& first = w.Samples[600];
+        ASSERT_EQ(run.page(2).RecStart.secsTo(first.Time) + 1, c.second);
+        ASSERT_EQ(first.Revolution, 100);
+        const SamplePage& p = run.page(2);
+        const auto i = size_t(c.second);
+        EXPECT_EQ(run.page(1).Revolution[600], 100);
+        EXPECT_EQ(Speeds(p, 1, c.second), std::vector<int>(size_t(c.second), c.held ? 0 : 30));
+        EXPECT_EQ(p.Revolution[1], c.held ? 0 : 100);
+        EXPECT_EQ(p.Revolution[i], c.held ? 0 : 100);
+        EXPECT_EQ(p.AccFlow[i], first.Fuel);
+        EXPECT_EQ(p.Temp1[i], first.Temp1);
+        // The next second is the record's own.
+        EXPECT_EQ(p.Speed[i + 1], 30);
+        EXPECT_EQ(p.Revolution[i + 1], 100);
+    }
+}
+
 TEST(ReadChartData1, SpikeRuleEngineSpeedAndInvalidTimes)
 {
     ChartRun run;

@@ -3,6 +3,7 @@
 // of every second against what the generator wrote.
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
+#include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "fixtures/CardGenerator.h"
 #include "support/TestDb.h"
@@ -51,6 +52,9 @@ protected:
     {
         ZZ_REQUIRE_TEST_DB(tdb);
         SetCommonAppDataFolder(TestDb::scratchDir());
+        // The import reads the shared settings file: an empty one of this test's own.
+        qputenv("ZZ_SETTINGS_DIR", settingsDir.path().toUtf8());
+        ASSERT_TRUE(InitSettingsLocation());
         ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
         // The vehicle and driver of the generated card, and the vehicle's evaluation template.
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber, H_RES_01) VALUES (101, 7, ?, 'STANDARD')"),
@@ -60,6 +64,13 @@ protected:
                                               "VALUES ('STANDARD', 3.25, '2021-03-05 10:00:00')")));
     }
 
+    void TearDown() override
+    {
+        qunsetenv("ZZ_SETTINGS_DIR");
+        TheConfig().SettingsLocation = {};
+    }
+
+    QTemporaryDir settingsDir;
     TestDb tdb;
     DbConnection db;
     ScopedDialogService dialogs;

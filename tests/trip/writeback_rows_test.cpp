@@ -343,6 +343,46 @@ TEST_F(WriteBackTest, LoggerEventsAreRebuiltWithSequenceNumbersContinuing)
     }
 }
 
+TEST_F(WriteBackTest, TemporaryStopsAreJudgedCountedAndStored)
+{
+    // A stop place at 35°N 139°E with one approach from the south: radius 50 m, two stopped
+    // seconds at 0 km/h, continuous.
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Places (ID,Name,Latitude,Longitude,H_USR_01,REC_DelFlag) "
+                                          "VALUES (77,?,'N35.000000','E139.000000','000020005020',0)"),
+                           {QStringLiteral("一時停止A")}));
+    StoredTrip t = LoggerTrip(true);
+    StoredTripPage& p = t.Pages[0];
+    const int offsets[] = {-60, -40, -10, -10, -10, 40, 80, 120, 160, 200};
+    const quint8 speeds[] = {30, 30, 5, 0, 0, 30, 30, 30, 30, 30};   // a standing second has no heading
+    for (int i = 0; i < 10; ++i) {
+        p.Latitude[size_t(i)] = 2100000 + offsets[i];
+        p.Longitude[size_t(i)] = 8340000;
+        p.Direction[size_t(i)] = 0;
+        p.Speed[size_t(i)] = speeds[i];
+    }
+    t.Events.push_back({8, t.StartTime.addSecs(6), 108, 5});   // an old judgement, replaced
+    const qint32 id = Store(t);
+    settings.UseTemporarilyStop = true;
+    settings.PlaceRadius = 100;
+    TripRecords trip;
+    Load(id, trip);
+    ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+    EXPECT_EQ(trip.General.HiFreqOpAcc, 1);
+    EXPECT_EQ(trip.General.HiFreqOpDec, 0);
+    const QVariantMap g = General(id);
+    EXPECT_EQ(g["hifreqopacc"].toInt(), 1);
+    EXPECT_EQ(g["hifreqopdec"].toInt(), 0);
+    DbReader r = db.query(QStringLiteral("SELECT EventNo,SeqNo,PlaceID,Date FROM EventLog WHERE GeneralID=? "
+                                         "AND EventNo IN (107,108) ORDER BY SeqNo"),
+                          {id});
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(NzLong(r.value(0)), 107);
+    EXPECT_EQ(NzLong(r.value(1)), 5);   // after the log-on's 4
+    EXPECT_EQ(NzLong(r.value(2)), 77);
+    EXPECT_EQ(NzDate(r.value(3)), t.StartTime.addSecs(2));
+    EXPECT_FALSE(r.next());
+}
+
 TEST_F(WriteBackTest, StatementFormsFollowFlagsAndWaveBands)
 {
     StoredTrip stored = LoggerTrip(true);

@@ -7,6 +7,7 @@
 #include "support/TestDb.h"
 #include "trip/RecalcAccDec.h"
 #include "trip/RecalcOpData.h"
+#include "trip/TemporaryStop.h"
 #include "trip/TripLoader.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ struct Loaded {
     std::unique_ptr<TestDb> testDb;
     DbConnection db;
     TripRecords trip;
+    TripRecords logger;   // a seven-day logger trip for the temporary-stop judgement
     QString error;
 };
 
@@ -65,6 +67,13 @@ Loaded& Trip()
     if (id <= 0 || !LoadOpData(st.db, ls, st.trip.General, st.trip.OpDataPages, st.trip.TripEvents,
                                st.trip.TenkoRecords))
         st.error = QStringLiteral("load failed: ") + st.error;
+    const qint32 gps =
+        WriteStoredTrip(st.db, SyntheticTrip(100, 7, false, QDateTime(QDate(2026, 4, 6), QTime(0, 0))), &st.error);
+    ClearOpData(st.logger);
+    st.logger.General.ID = gps;
+    if (gps <= 0 || !LoadOpData(st.db, ls, st.logger.General, st.logger.OpDataPages, st.logger.TripEvents,
+                                st.logger.TenkoRecords))
+        st.error = QStringLiteral("logger trip load failed: ") + st.error;
     return st;
 }
 
@@ -124,6 +133,47 @@ void BM_RecalcStepsSevenDays(benchmark::State& state)
     state.counters["seconds"] = double(Seconds(t.trip.OpDataPages));
 }
 BENCHMARK(BM_RecalcStepsSevenDays)->Unit(benchmark::kMillisecond);
+
+// Judging a seven-day logger trip against stop places scattered over its region (the argument
+// is the number of places), most of them far from the route.
+void BM_TemporaryStopsSevenDays(benchmark::State& state)
+{
+    Loaded& t = Trip();
+    if (!t.error.isEmpty()) {
+        state.SkipWithError(t.error.toUtf8().constData());
+        return;
+    }
+    PlaceList places(1);
+    quint32 seed = 7;
+    auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    // Places within about 100 km of the route's start, every direction, radius 30 to 99 m.
+    const OpDataPage& first = t.logger.OpDataPages[1];
+    for (int k = 0; k < state.range(0); ++k) {
+        PlaceData p;
+        p.ID = k + 1;
+        p.Latitude = first.Latitude[1] + rnd(108000) - 54000;
+        p.Longitude = first.Longitude[1] + rnd(108000) - 54000;
+        p.StopDirection = {qint16(rnd(360)), qint16(rnd(360)), -1, -1};
+        p.StopAngle = {30, 30, 0, 0};
+        p.StopRadius = {qint16(30 + rnd(70)), qint16(30 + rnd(70)), 0, 0};
+        p.StopTime = {3, 3, 0, 0};
+        places.push_back(p);
+    }
+    for (auto _ : state) {
+        GeneralData header = t.logger.General;
+        EventDataArray events = t.logger.TripEvents;
+        if (!RecalcTemporaryStops(header, t.logger.OpDataPages, events, places, 100)) {
+            state.SkipWithError("judgement failed");
+            return;
+        }
+        benchmark::DoNotOptimize(header.HiFreqOpAcc);
+    }
+    state.counters["seconds"] = double(Seconds(t.logger.OpDataPages));
+}
+BENCHMARK(BM_TemporaryStopsSevenDays)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

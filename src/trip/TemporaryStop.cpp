@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -50,6 +51,35 @@ int largestRadius(const PlaceData& p, bool onlyDefined) {
         if (!onlyDefined || p.StopDirection[k] != -1) r = std::max(r, int(p.StopRadius[k]));
     return r;
 }
+
+// Stop places by grid cell of their entry zone's box, so that a second is tested only against
+// the places whose zone could hold it. Cell lists keep list order: the last match still wins.
+class StopGrid {
+public:
+    explicit StopGrid(const PlaceList& places) {
+        for (size_t i = 1; i < places.size(); ++i) {
+            const PlaceData& p = places[i];
+            if (p.Latitude < 1 || p.Longitude < 1) continue;
+            const double metres = largestRadius(p, true);
+            const double dLat = metres / 1.852 * 1.5 + 50;
+            const double cosLat = std::cos(std::min(80.0, p.Latitude / 60000.0) * M_PI / 180.0);
+            const double dLon = dLat / std::max(cosLat, 0.1);
+            for (qint64 a = cell(p.Latitude - dLat); a <= cell(p.Latitude + dLat); ++a)
+                for (qint64 b = cell(p.Longitude - dLon); b <= cell(p.Longitude + dLon); ++b)
+                    cells_[key(a, b)].push_back(qint32(i));
+        }
+    }
+    const std::vector<qint32>* at(qint32 lat, qint32 lon) const {
+        const auto it = cells_.find(key(cell(lat), cell(lon)));
+        return it == cells_.end() ? nullptr : &it->second;
+    }
+
+private:
+    static constexpr double kCell = 2000;   // 1/1000 minute, about 3.7 km of latitude
+    static qint64 cell(double v) { return qint64(std::floor(v / kCell)); }
+    static qint64 key(qint64 a, qint64 b) { return (a << 32) ^ (b & 0xffffffff); }
+    std::unordered_map<qint64, std::vector<qint32>> cells_;
+};
 
 }  // namespace
 
@@ -116,14 +146,23 @@ bool RecalcTemporaryStops(GeneralData& header, const OpDataPageArray& pages, Eve
             size_t p = size_t(std::upper_bound(pageFirst.begin() + 1, pageFirst.end(), t) - pageFirst.begin()) - 1;
             return std::pair<size_t, qsizetype>{p, t - pageFirst[p] + 1};
         };
+        const StopGrid grid(places);
         qsizetype guard = -1;   // the last second of the timeline already judged
         for (size_t p = 1; p < pages.size(); ++p) {
             const OpDataPage& pg = pages[p];
             for (qsizetype j = 2; j <= Ubound(pg.Speed); ++j) {
                 const qsizetype t0 = pageFirst[p] + j - 1;
                 if (t0 <= guard) continue;
-                qint32 group = -1;
-                const qint32 place = MatchStopPlace(places, 0, pg, j, group, StopMatch::Entry);
+                const std::vector<qint32>* near = grid.at(at(pg.Latitude, j), at(pg.Longitude, j));
+                if (!near) continue;
+                qint32 place = 0, group = -1;
+                for (qint32 candidate : *near) {
+                    qint32 g = -1;
+                    if (MatchStopPlace(places, candidate, pg, j, g, StopMatch::Entry) != 0) {
+                        place = candidate;
+                        group = g;
+                    }
+                }
                 if (place == 0) continue;
                 const PlaceData& pl = places[size_t(place)];
                 const size_t g = size_t(group);

@@ -147,4 +147,80 @@ TEST(TemporaryStops, APassGoesOnOverMidnight)
     EXPECT_EQ(r.events[1].Date, kStart.addSecs(9));
 }
 
+// The judgement with every place tried at every second (no spatial prefilter), on one page.
+std::vector<std::pair<QDateTime, qint32>> ReferenceJudgement(const OpDataPage& pg, const PlaceList& places)
+{
+    std::vector<std::pair<QDateTime, qint32>> out;
+    qsizetype guard = -1;
+    for (qsizetype j = 2; j <= Ubound(pg.Speed); ++j) {
+        qint32 group = -1;
+        const qint32 place = MatchStopPlace(places, 0, pg, j, group, StopMatch::Entry);
+        if (j <= guard || place == 0) continue;
+        const PlaceData& pl = places[size_t(place)];
+        qsizetype end = j;
+        for (qsizetype k = j + 1; k <= Ubound(pg.Speed); ++k) {
+            qint32 g = group;
+            if (!MatchStopPlace(places, place, pg, k, g, StopMatch::InGroup)) break;
+            end = k;
+        }
+        bool ok = false;
+        int count = 0;
+        for (qsizetype k = j; k <= end && !ok; ++k) {
+            if (pg.Speed[size_t(k)] > quint8(pl.StopSpeed[size_t(group)]))
+                count = pl.StopCont[size_t(group)] == 0 ? 0 : count;
+            else
+                ok = ++count >= pl.StopTime[size_t(group)];
+        }
+        out.emplace_back(pg.PageStart.addSecs(j - 1), ok ? 107 : 108);
+        for (qsizetype k = end + 1; k <= Ubound(pg.Speed); ++k) {
+            qint32 g = group;
+            if (!MatchStopPlace(places, place, pg, k, g, StopMatch::InPlace)) break;
+            end = k;
+        }
+        guard = end;
+    }
+    return out;
+}
+
+TEST(TemporaryStops, PrefilterKeepsTheResultsOfTryingEveryPlace)
+{
+    ScopedDialogService dialogs;
+    // A winding route with stops, and 400 places: most on the route, some far from it.
+    quint32 seed = 3;
+    auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    std::vector<Sample> route;
+    std::vector<qint32> lons;
+    double lat = 0, lon = 0, heading = 0;
+    for (int s = 0; s < 6000; ++s) {
+        const int v = (s % 300) < 40 ? 0 : 20 + rnd(40);
+        heading = std::fmod(heading + rnd(31) - 15 + 360, 360);
+        lat += v / 3.6 * std::cos(heading * M_PI / 180) / 1.852;
+        lon += v / 3.6 * std::sin(heading * M_PI / 180) / 1.852 / std::cos(35 * M_PI / 180);
+        route.push_back({int(lat), v, int(heading * 10)});
+        lons.push_back(kLon + qint32(lon));
+    }
+    OpDataPage page = Page(kStart, route);
+    for (size_t k = 0; k < lons.size(); ++k) page.Longitude[k + 1] = lons[k];
+    PlaceList places(1);
+    for (int k = 0; k < 400; ++k) {
+        PlaceData p = Place(k + 1, rnd(360), rnd(2));
+        const size_t at = size_t(1 + rnd(int(route.size())));
+        p.Latitude = page.Latitude[at] + (k % 5 == 0 ? 40000 : rnd(41) - 20);
+        p.Longitude = page.Longitude[at] + rnd(41) - 20;
+        p.StopAngle[0] = qint16(10 + rnd(60));
+        p.StopRadius[0] = qint16(20 + rnd(80));
+        p.StopTime[0] = qint16(1 + rnd(5));
+        places.push_back(p);
+    }
+    const auto expected = ReferenceJudgement(page, places);
+    const Result r = Judge({page}, places);
+    std::vector<std::pair<QDateTime, qint32>> got;
+    for (size_t k = 1; k < r.events.size(); ++k) got.emplace_back(r.events[k].Date, r.events[k].EventNo);
+    EXPECT_GT(expected.size(), 20u);
+    EXPECT_EQ(got, expected);
+}
+
 }  // namespace

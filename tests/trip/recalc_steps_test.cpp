@@ -343,6 +343,141 @@ TEST(RevolutionsPerKm, JamAndEngineBrakeWindows)
     EXPECT_EQ(plain.header.AccumRevoEx, 0);
 }
 
+// Revolutions per km the plain way, each look-ahead walked second by second over the trip's
+// timeline: the reference for the walk that precomputes its runs.
+struct ReferenceRev {
+    const std::vector<int>& speed;
+    const std::vector<int>& rev;
+    const AccumRevoExConfig& c;
+    int n() const { return int(speed.size()); }
+
+    bool shortExcursion(int g) const {
+        int count = 0;
+        for (int s = g + 1; s < n(); ++s) {
+            if (speed[size_t(s)] <= c.ARSpeed) return true;
+            if (++count >= c.AROver) return false;
+        }
+        return false;
+    }
+    void congestion(int g, bool& jam, bool& excursion) const {
+        if (jam) {
+            if (speed[size_t(g)] <= c.ARSpeed)
+                excursion = false;
+            else if (!excursion && shortExcursion(g))
+                excursion = true;
+            else if (!excursion)
+                jam = false;
+            return;
+        }
+        if (n() - 1 - g < c.ARTime || speed[size_t(g)] > c.ARSpeed) return;
+        bool local = false;
+        int count = 0;
+        for (int s = g + 1; s < n(); ++s) {
+            if (speed[size_t(s)] <= c.ARSpeed) local = false;
+            else if (!local) {
+                if (!shortExcursion(s)) return;
+                local = true;
+            }
+            if (++count >= c.ARTime) {
+                jam = true;
+                return;
+            }
+        }
+    }
+    void engineBrake(int g, bool& on) const {
+        if (g < 1 || g + 3 >= n()) return;
+        const int s0 = speed[size_t(g - 1)], s1 = speed[size_t(g)], s2 = speed[size_t(g + 1)],
+                  s3 = speed[size_t(g + 2)], s4 = speed[size_t(g + 3)];
+        if (on) {
+            if (s0 < s1 || s1 == 0) on = false;
+            return;
+        }
+        on = s2 < s0 && s3 < s1 && s4 < s2 && s0 >= s1 && s1 >= s2 && s2 >= s3 && s3 >= s4 &&
+             rev[size_t(g)] < rev[size_t(g + 1)] && rev[size_t(g)] < rev[size_t(g + 2)];
+    }
+    std::pair<double, double> sums(double& excluded) const {
+        bool jam = false, excursion = false, brake = false;
+        double all = 0, ex = 0;
+        for (int g = 0; g < n(); ++g) {
+            if (rev[size_t(g)] == 0) {
+                brake = false;
+                continue;
+            }
+            int r = rev[size_t(g)];
+            if (c.ARFlag != 0) {
+                congestion(g, jam, excursion);
+                if (jam) {
+                    r = 0;
+                    excluded += speed[size_t(g)];
+                    brake = false;
+                } else if (c.Enginebrake != 0) {
+                    engineBrake(g, brake);
+                    if (brake) {
+                        r = 0;
+                        excluded += speed[size_t(g)];
+                    }
+                }
+            }
+            all += r;
+            if (speed[size_t(g)] > 2) ex += r;
+        }
+        return {all, ex};
+    }
+};
+
+TEST(RevolutionsPerKm, WalkMatchesTheSecondBySecondReferenceOnRandomDrives)
+{
+    ScopedDialogService dialogs;
+    quint32 seed = 11;
+    auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    int roundsWithExclusions = 0;
+    for (int round = 0; round < 40; ++round) {
+        AccumRevoExConfig c;
+        c.ARFlag = 1;
+        c.ARSpeed = qint16(5 + rnd(30));
+        c.ARTime = qint16(rnd(4) == 0 ? rnd(3) : 1 + rnd(200));
+        c.AROver = qint16(rnd(4) == 0 ? rnd(2) : 1 + rnd(40));
+        c.Enginebrake = qint16(rnd(2));
+        // City traffic: slow and fast stretches of random lengths, over two pages.
+        std::vector<int> speed, rev;
+        int v = 0;
+        while (speed.size() < 3000) {
+            const int len = 1 + rnd(rnd(3) == 0 ? 300 : 40);
+            const int target = rnd(3) == 0 ? rnd(c.ARSpeed + 1) : c.ARSpeed + 1 + rnd(40);
+            for (int k = 0; k < len; ++k) {
+                v = std::clamp(v + (target > v ? 1 + rnd(4) : -(1 + rnd(4))), 0, 120);
+                speed.push_back(rnd(50) == 0 ? target : v);
+                rev.push_back(rnd(30) == 0 ? 0 : 40 + rnd(100));
+            }
+        }
+        Trip t = OnePage(0, {});
+        const int split = 1000 + rnd(1000);
+        t.pages[1] = MakePage(kStart, split);
+        t.pages.push_back(MakePage(kStart.addSecs(split), int(speed.size()) - split));
+        for (size_t g = 0; g < speed.size(); ++g) {
+            OpDataPage& p = t.pages[g < size_t(split) ? 1 : 2];
+            const size_t i = g < size_t(split) ? g + 1 : g - size_t(split) + 1;
+            p.Speed[i] = quint8(speed[g]);
+            p.Revolution[i] = quint8(rev[g]);
+        }
+        t.header.Distance = 10;
+        RecalcSettings s;
+        s.AccumRevoEx = c;
+        ASSERT_TRUE(CalcRevolutionsPerKm(t.header, t.pages, s));
+        double excluded = 0;
+        const auto [all, ex] = ReferenceRev{speed, rev, c}.sums(excluded);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        EXPECT_NEAR(t.header.AccumRevo, all * 14 / 60 / 10, 1e-9);
+        const double driving = 10 - excluded / 3600;
+        EXPECT_NEAR(t.header.AccumRevoEx, driving > 0 ? ex * 14 / 60 / driving : 0, 1e-9);
+        roundsWithExclusions += excluded > 0;
+    }
+    EXPECT_GT(roundsWithExclusions, 20);
+}
+
 TEST(RecalcEvents, ClearingAndRemovalFollowKindAndFlags)
 {
     RecalcSettings s;

@@ -276,7 +276,19 @@ FlatDay flatten(std::span<const PageSeries> pages) {
 
 class RevWalker {
 public:
-    RevWalker(const FlatDay& d, const RevSettings& s) : d_(d), s_(s), n_(int(d.speed.size())) {}
+    // The look-aheads are answered from runs precomputed in one backward pass, so the walk stays
+    // linear however long the slow stretches are; the answers are those of walking ahead.
+    RevWalker(const FlatDay& d, const RevSettings& s) : d_(d), s_(s), n_(int(d.speed.size())) {
+        if (s.ARFlag == 0) return;
+        nextSlow_.assign(size_t(n_) + 1, n_);
+        nextBreak_.assign(size_t(n_) + 1, n_);
+        for (int g = n_ - 1; g >= 0; --g) {
+            nextSlow_[size_t(g)] = slow(g + 1) ? g + 1 : nextSlow_[size_t(g) + 1];
+            // A fast run that starts here and does not fall back in time ends a jam's build-up.
+            const bool breaks = !slow(g) && g > 0 && slow(g - 1) && !isShortExcursion(g);
+            nextBreak_[size_t(g)] = breaks ? g : nextBreak_[size_t(g) + 1];
+        }
+    }
 
     bool congested = false;
     bool excursionConfirmed = false;
@@ -284,34 +296,16 @@ public:
 
     // True when the run above ARSpeed starting at g falls back within AROver seconds.
     bool isShortExcursion(int g) const {
-        int c = 0;
-        for (int s = g + 1; s < n_; ++s) {
-            if (d_.speed[size_t(s)] <= s_.ARSpeed) return true;
-            if (++c >= s_.AROver) return false;
-        }
-        return false;
+        const int s = nextSlow_[size_t(g)];
+        return s < n_ && s - g <= std::max(s_.AROver, 1);
     }
 
     void isCongestion(int g) {
         if (!congested) {
-            if (g + 1 + s_.ARTime > n_) return;
+            if (g + 1 + s_.ARTime > n_ || g + 1 >= n_) return;
             if (d_.speed[size_t(g)] > s_.ARSpeed) return;
-            int c = 0;
-            bool run = false;
-            for (int s = g + 1; s < n_; ++s) {
-                if (d_.speed[size_t(s)] > s_.ARSpeed) {
-                    if (!run) {
-                        if (!isShortExcursion(s)) return;
-                        run = true;
-                    }
-                } else {
-                    run = false;
-                }
-                if (++c >= s_.ARTime) {
-                    congested = true;
-                    return;
-                }
-            }
+            // The ARTime seconds after g hold no fast run that stays fast longer than AROver.
+            congested = nextBreak_[size_t(g) + 1] > g + std::max(s_.ARTime, 1);
             return;
         }
         if (d_.speed[size_t(g)] <= s_.ARSpeed) {
@@ -339,9 +333,13 @@ public:
     }
 
 private:
+    bool slow(int g) const { return g < n_ && d_.speed[size_t(g)] <= s_.ARSpeed; }
+
     const FlatDay& d_;
     const RevSettings& s_;
     int n_;
+    std::vector<int> nextSlow_;    // first slow second after g (n_ when none)
+    std::vector<int> nextBreak_;   // first jam-breaking second at or after g (n_ when none)
 };
 
 }  // namespace

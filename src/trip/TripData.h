@@ -6,6 +6,7 @@
 // array holds element 0 alone and its upper bound (Ubound) is size() - 1. Sample k of a page
 // is the moment PageStart + (k - 1) seconds; the second after a page's last sample is sample 1
 // of the next page.
+#include "core/TenkoAnswer.h"
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -168,11 +169,6 @@ struct EventData {
     QString SpeedList;
     QString DiffList;
     quint8 DropMark = 0;
-};
-
-struct TenkoAnswer {
-    qint32 SeqNo = 0;
-    qint32 Ans = 0;
 };
 
 struct TenkoData {

@@ -14,6 +14,7 @@
 // Times are wall-clock local times (the recorder's and the office's clock). They are held as
 // QDateTimes with Qt::UTC spec so that no daylight-saving rule can shift or skip a second;
 // build them with WallTime() and never convert them with toLocalTime().
+#include "core/TenkoAnswer.h"
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -197,11 +198,6 @@ struct EventItem {
     int32_t PlaceID = 0;
     int32_t OperationID = 0;
     uint8_t Discard = 0;
-};
-
-struct TenkoAnswer {
-    int32_t SeqNo = 0;
-    int32_t Ans = 0;
 };
 
 struct CallItem {

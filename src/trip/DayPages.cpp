@@ -116,73 +116,6 @@ void ConvertLongSamples(const GeneralData& header, std::vector<qint32>& target,
         qFromBigEndian<qint32>(column.constData(), n, target.data() + 1);
 }
 
-void tripload::CalcGBaseline(const std::vector<qint16>& axis, std::vector<float>& baseline,
-                             const std::vector<quint8>& speed, int axisCode)
-{
-    const qsizetype ub = std::min(Ubound(axis), Ubound(baseline));
-    if (ub < 1)
-        return;
-    if (axisCode == 14) {
-        float held = 0;
-        for (qsizetype k = 1; k <= ub; ++k) {
-            if (k > Ubound(speed) && k != 1)
-                break;
-            if (k == 1 || speed[size_t(k)] > 0) {
-                held = float(axis[size_t(k)]);
-                baseline[size_t(k)] = held;
-            } else {
-                baseline[size_t(k)] = held;
-            }
-        }
-        return;
-    }
-    // near: the sample lies within 5 of its baseline. A sample counts with its own value when
-    // it is near, or when none of the up to 10 samples before it is (a lasting shift); each
-    // sample's verdict is fixed once its baseline is known, so it is worked out once and the
-    // 30-sample window is kept as a running sum of the counted values (exact integers) and the
-    // number of samples that take the previous baseline instead.
-    std::vector<quint8> nearBase(size_t(ub) + 1);
-    std::vector<quint8> counts(size_t(ub) + 1);
-    auto settle = [&](qsizetype i) {
-        nearBase[size_t(i)] = std::fabs(baseline[size_t(i)] - float(axis[size_t(i)])) <= 5.0f;
-        bool c = nearBase[size_t(i)];
-        if (!c) {
-            c = true;
-            for (qsizetype p = i - 1; p >= 0 && p >= i - 10; --p)
-                if (nearBase[size_t(p)]) {
-                    c = false;
-                    break;
-                }
-        }
-        counts[size_t(i)] = c;
-    };
-    qint64 countedSum = 0;
-    int replaced = 0;
-    auto enter = [&](qsizetype i, int sign) {
-        if (counts[size_t(i)])
-            countedSum += sign * qint64(axis[size_t(i)]);
-        else
-            replaced += sign;
-    };
-    settle(0);
-    for (qsizetype k = 1; k <= ub; ++k) {
-        if (k <= 30) {
-            baseline[size_t(k)] = 600.0f;
-        } else {
-            if (k == 31) {
-                for (qsizetype i = 1; i <= 30; ++i)
-                    enter(i, 1);
-            } else {
-                enter(k - 1, 1);
-                enter(k - 31, -1);
-            }
-            const double previous = baseline[size_t(k - 1)];
-            baseline[size_t(k)] = float((double(countedSum) + replaced * previous) / 30.0);
-        }
-        settle(k);
-    }
-}
-
 void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
 {
     if (!(header.Distance > 0 && header.AccFlow > 0))
@@ -292,9 +225,9 @@ bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDa
         ConvertWordSamples(header, page.Temp2, row.Temp2, tempByteMode);
         ConvertWordSamples(header, page.Temp3, row.Temp3, false);
         ConvertWordSamples(header, page.Temp4, row.Temp4, false);
-        CalcGBaseline(page.GSenX, page.GBaseX, page.Speed, 12);
-        CalcGBaseline(page.GSenY, page.GBaseY, page.Speed, 13);
-        CalcGBaseline(page.GSenZ, page.GBaseZ, page.Speed, 14);
+        CalcGBaseline(page.GSenX, page.GBaseX, page.Speed, 0);
+        CalcGBaseline(page.GSenY, page.GBaseY, page.Speed, 1);
+        CalcGBaseline(page.GSenZ, page.GBaseZ, page.Speed, 2);
     }
     const int kind = header.flgOrvane;
     if (kind < 100)

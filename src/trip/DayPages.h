@@ -6,6 +6,7 @@
 // big-endian; Temp1/Temp2 of card data as single bytes), above 3 the newer one (little-endian,
 // as the import server packs the series, copied in bulk). Both store signed values in two's
 // complement.
+#include "server/readers/GBaseline.h"
 #include "trip/TripData.h"
 
 #include <QByteArray>
@@ -43,14 +44,8 @@ void ConvertWordSamples(const GeneralData& header, std::vector<qint16>& target,
 void ConvertLongSamples(const GeneralData& header, std::vector<qint32>& target,
                         const QByteArray& column);
 
-// Baseline of one G axis (code 12 X, 13 Y, 14 Z) over the page's speed. The import server's
-// readers have a baseline of the same name and arguments (axis codes 0 to 2), and programs and
-// tests link both libraries, so this one carries a namespace of its own.
-namespace tripload {
-void CalcGBaseline(const std::vector<qint16>& axis, std::vector<float>& baseline,
-                   const std::vector<quint8>& speed, int axisCode);
-}
-using tripload::CalcGBaseline;
+// The G baselines of a page come from CalcGBaseline (GBaseline.h, axis 0 X, 1 Y, 2 Z), the
+// same procedure the import server's readers use.
 
 // Mileage from fuel and distance when none is stored: each sample gets the distance per fuel
 // over the 60 samples from it, across pages.

@@ -97,7 +97,7 @@ TEST(DayPagesGBaseline, FirstThirtyAreFixedThenTheWindowAverages)
     axis[7] = 700;   // a spike right after near samples is replaced by the previous baseline
     std::vector<float> base(32);
     std::vector<quint8> speed(32, 10);
-    CalcGBaseline(axis, base, speed, 12);
+    CalcGBaseline(axis, base, speed, 0);
     for (int k = 1; k <= 30; ++k)
         ASSERT_FLOAT_EQ(base[size_t(k)], 600.0f);
     EXPECT_FLOAT_EQ(base[31], (29 * 603.0f + 600.0f) / 30.0f);
@@ -111,7 +111,7 @@ TEST(DayPagesGBaseline, LastingShiftIsFollowedAfterTenSamples)
         axis[size_t(k)] = 660;
     std::vector<float> base(size_t(n) + 1);
     std::vector<quint8> speed(size_t(n) + 1, 10);
-    CalcGBaseline(axis, base, speed, 13);
+    CalcGBaseline(axis, base, speed, 1);
     EXPECT_FLOAT_EQ(base[50], 600.0f);
     // Samples 50..59 still have a near sample within the ten before them: replaced.
     EXPECT_FLOAT_EQ(base[60], 600.0f);
@@ -125,8 +125,17 @@ TEST(DayPagesGBaseline, ZAxisHoldsItsValueWhileStanding)
     std::vector<qint16> axis{0, 510, 520, 530, 540};
     std::vector<quint8> speed{0, 0, 0, 12, 0};
     std::vector<float> base(5);
-    CalcGBaseline(axis, base, speed, 14);
+    CalcGBaseline(axis, base, speed, 2);
     EXPECT_EQ(base, (std::vector<float>{0, 510, 510, 530, 530}));
+
+    // A stored page's columns may differ in length: Z stops where the speeds end, X and Y do
+    // not need them.
+    std::vector<float> shortZ(5);
+    CalcGBaseline(axis, shortZ, std::vector<quint8>{0, 0, 20}, 2);
+    EXPECT_EQ(shortZ, (std::vector<float>{0, 510, 520, 0, 0}));
+    std::vector<float> x(5);
+    CalcGBaseline(axis, x, std::vector<quint8>(1), 0);
+    EXPECT_EQ(x, (std::vector<float>{0, 600, 600, 600, 600}));
 }
 
 OpDataPage FuelPage(int samples, int distEvery, double distStep, double fuelStep, int distStart = 0)

@@ -7,6 +7,7 @@
 //
 // Each step returns false with the message for the client; lookups and side outputs never stop
 // an import. Card files are found without regard to case.
+#include "server/readers/GBaseline.h"
 #include "server/readers/ServerTrip.h"
 
 #include <array>
@@ -88,8 +89,6 @@ void SetOpDataMemory(const ReadRequest& request, SamplePages& pages, const Event
 void EventToArray(const ReadRequest& request, SamplePages& pages, const EventItems& events, int kind);
 bool ApplyStateEvent(int kind, int eventNo, int& state);
 void SetStripValue(SamplePage& page, int second, int kind, int value);
-void CalcGBaseline(const std::vector<int16_t>& raw, std::vector<float>& baseline,
-                   const std::vector<uint8_t>& speeds, int axis);
 
 // ---- Verification data --------------------------------------------------------------------
 bool ReadKRMVHeader(ReadRequest& request, QString& message);

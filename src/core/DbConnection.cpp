@@ -234,6 +234,21 @@ struct DbConnection::Impl {
         lastTimeout = false;
         return true;
     }
+    // A savepoint name is spliced into the statement, so only a plain identifier is taken; and
+    // a savepoint exists only inside a transaction.
+    bool savepointUsable(const QString& name)
+    {
+        static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,30}$"));
+        if (!ident.match(name).hasMatch()) {
+            lastError = QStringLiteral("invalid savepoint name");
+            return false;
+        }
+        if (!inTransaction) {
+            lastError = QStringLiteral("no transaction is open");
+            return false;
+        }
+        return true;
+    }
     // Prepares (when there are parameters) and runs one statement on q.
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
     {
@@ -443,52 +458,26 @@ bool DbConnection::rollback()
 
 bool DbConnection::inTransaction() const { return d->inTransaction; }
 
-namespace {
-bool validSavepointName(const QString& name)
-{
-    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,30}$"));
-    return ident.match(name).hasMatch();
-}
-}
-
 bool DbConnection::savepoint(const QString& name)
 {
-    if (!validSavepointName(name)) {
-        d->lastError = QStringLiteral("invalid savepoint name");
+    if (!d->savepointUsable(name))
         return false;
-    }
-    if (!d->inTransaction) {
-        d->lastError = QStringLiteral("no transaction is open");
-        return false;
-    }
     return execute(d->engine == DbEngine::PostgreSql ? QStringLiteral("SAVEPOINT ") + name
                                                      : QStringLiteral("SAVE TRANSACTION ") + name);
 }
 
 bool DbConnection::rollbackToSavepoint(const QString& name)
 {
-    if (!validSavepointName(name)) {
-        d->lastError = QStringLiteral("invalid savepoint name");
+    if (!d->savepointUsable(name))
         return false;
-    }
-    if (!d->inTransaction) {
-        d->lastError = QStringLiteral("no transaction is open");
-        return false;
-    }
     return execute(d->engine == DbEngine::PostgreSql ? QStringLiteral("ROLLBACK TO SAVEPOINT ") + name
                                                      : QStringLiteral("ROLLBACK TRANSACTION ") + name);
 }
 
 bool DbConnection::releaseSavepoint(const QString& name)
 {
-    if (!validSavepointName(name)) {
-        d->lastError = QStringLiteral("invalid savepoint name");
+    if (!d->savepointUsable(name))
         return false;
-    }
-    if (!d->inTransaction) {
-        d->lastError = QStringLiteral("no transaction is open");
-        return false;
-    }
     // SQL Server has no release: the savepoint simply lapses with the transaction.
     if (d->engine != DbEngine::PostgreSql)
         return true;

@@ -5,6 +5,7 @@
 #include "core/DbConnection.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
+#include "server/ImportDbFixture.h"
 #include "fixtures/CardGenerator.h"
 #include "server/DataIO.h"
 #include "server/ServerStartup.h"
@@ -27,25 +28,8 @@ namespace {
 
 QDateTime W(int y, int mo, int d, int h = 0, int mi = 0) { return WallTime(y, mo, d, h, mi); }
 
-class OfficeTest : public ::testing::Test {
+class OfficeTest : public ImportDbFixture {
 protected:
-    TestDb tdb;
-    DbConnection db;
-    ServerConfig config;
-    ReadRequest request;
-    ImportArrays arrays;
-
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        SetCommonAppDataFolder(TestDb::scratchDir());
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        config.HasTenko = true;
-        config.HasGSensorAv = true;
-        config.HasCriterionHistory = true;
-        ResetImportArrays(arrays, config);
-    }
-
     void Exec(const QString& sql, const QVariantList& params = {})
     {
         ASSERT_TRUE(db.execute(sql, params)) << sql.toStdString() << ": " << db.lastError().toStdString();

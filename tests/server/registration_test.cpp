@@ -1,5 +1,6 @@
 // The registration of an import against a real database: the rows of every table, their values,
 // and that a failure anywhere leaves nothing of the import behind.
+#include "server/ImportDbFixture.h"
 #include "core/DbConnection.h"
 #include "platform/Cp932.h"
 #include "core/SettingsStore.h"
@@ -37,26 +38,18 @@ QByteArray Bytes(const std::vector<T>& v)
     return out;
 }
 
-class RegistrationTest : public ::testing::Test {
+class RegistrationTest : public ImportDbFixture {
 protected:
-    TestDb tdb;
-    DbConnection db;
-    ServerConfig config;
-    ReadRequest request;
-    ImportArrays arrays;
+    void Configure() override
+    {
+        config.HasNP = true;
+        config.UseTemporarilyStop = true;
+        config.BreakTime = 30;
+    }
 
     void SetUp() override
     {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        SetCommonAppDataFolder(TestDb::scratchDir());
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        config.HasTenko = true;
-        config.HasGSensorAv = true;
-        config.HasNP = true;
-        config.HasCriterionHistory = true;
-        config.UseTemporarilyStop = true;
-        config.BreakTime = 30;
-        ResetImportArrays(arrays, config);
+        ImportDbFixture::SetUp();
         request = ReadRequest{};
         request.TruckID = 15;
         request.RegNumber = QStringLiteral("品川100あ1234");

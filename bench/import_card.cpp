@@ -5,18 +5,14 @@
 //   eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_import_card
 #include "core/DbConnection.h"
 #include "fixtures/CardGenerator.h"
-#include "platform/IniFile.h"
 #include "server/KvxProtocol.h"
+#include "support/ImportServer.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -32,9 +28,8 @@ const char* const kTripTables[] = {"General",   "OpData",      "OpDataSub", "Eve
 struct Fixture {
     std::unique_ptr<TestDb> tdb;
     DbConnection db;
-    QTemporaryDir dir;
-    QString home, work, error;
-    QProcess server;
+    std::unique_ptr<ImportServer> server;
+    QString work, error;
     QTcpSocket client;
     cardgen::Script script = cardgen::DemoScript(1, 7);
     qint64 samples = 0;
@@ -46,45 +41,11 @@ struct Fixture {
             error = QStringLiteral("no test cluster (scripts/dev-db.sh)");
             return;
         }
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        home = dir.filePath(QStringLiteral("home"));
-        work = home + QStringLiteral("/Documents/WorkPath");
-        QDir().mkpath(work);
-        const QString settings = dir.filePath(QStringLiteral("settings"));
-        QDir().mkpath(settings);
-        IniFile ini(settings + QStringLiteral("/ZizodAzuda.int"));
-        const QString login = QStringLiteral("AllUser\\Vantelo\\Login");
-        ini.write(login, QStringLiteral("DBEngine"), QStringLiteral("1"));
-        ini.write(login, QStringLiteral("DSN"), TestDb::dsn());
-        ini.write(login, QStringLiteral("UID"), TestDb::user());
-        ini.write(login, QStringLiteral("DBN"), tdb->name());
-        ini.write(login, QStringLiteral("DBPort"), QString::number(port));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.insert(QStringLiteral("ZZ_SETTINGS_DIR"), settings);
-        server.setProcessEnvironment(env);
-        server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"), {});
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && server.state() != QProcess::NotRunning) {
-            client.connectToHost(QHostAddress::LocalHost, port);
-            if (client.waitForConnected(500))
-                break;
-            client.abort();
-            QThread::msleep(50);
-        }
-        if (client.state() != QAbstractSocket::ConnectedState)
+        server = std::make_unique<ImportServer>(*tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+        work = server->workFolder();
+        if (!server->start(client))
             error = QStringLiteral("the import server did not start");
         samples = cardgen::Simulate(script).Samples.size();
-    }
-    ~Fixture()
-    {
-        server.kill();
-        server.waitForFinished(5000);
     }
 
     void clearTrips()

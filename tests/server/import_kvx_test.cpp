@@ -4,94 +4,20 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
-#include "platform/Cp932.h"
-#include "platform/IniFile.h"
 #include "server/KvxProtocol.h"
+#include "support/ImportServer.h"
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kvx;
 
 namespace {
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
-}
-
-// One server with its own settings, home folder (whose documents hold the work root) and log.
-class ImportServer {
-public:
-    explicit ImportServer(const TestDb& db) : port_(FreePort())
-    {
-        home_ = dir_.filePath(QStringLiteral("home"));
-        QDir().mkpath(workFolder());
-        const QString settings = dir_.filePath(QStringLiteral("settings"));
-        QDir().mkpath(settings);
-        IniFile ini(settings + QStringLiteral("/ZizodAzuda.int"));
-        const QString login = QStringLiteral("AllUser\\Vantelo\\Login");
-        ini.write(login, QStringLiteral("DBEngine"), QStringLiteral("1"));
-        ini.write(login, QStringLiteral("DSN"), TestDb::dsn());
-        ini.write(login, QStringLiteral("UID"), TestDb::user());
-        ini.write(login, QStringLiteral("DBN"), db.name());
-        ini.write(login, QStringLiteral("DBPort"), QString::number(port_));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home_);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.insert(QStringLiteral("ZZ_SETTINGS_DIR"), settings);
-        process_.setProcessEnvironment(env);
-    }
-    ~ImportServer()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    QString workFolder() const { return home_ + QStringLiteral("/Documents/WorkPath"); }
-    QProcess& process() { return process_; }
-
-    // Starts the server and connects to it.
-    bool start(QTcpSocket& client)
-    {
-        process_.start(QStringLiteral(ZZ_BIN_DIR) + QStringLiteral("/KVX"), {});
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
-            client.connectToHost(QHostAddress::LocalHost, port_);
-            if (client.waitForConnected(500))
-                return true;
-            client.abort();
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
-    QString log() const
-    {
-        QFile f(home_ + QStringLiteral("/.local/share/QUORBA/KVX/KVXlog.txt"));
-        return f.open(QIODevice::ReadOnly) ? FromCp932(f.readAll()) : QString();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString home_;
-    quint16 port_;
-    QProcess process_;
-};
 
 // Sends a card request and collects the records up to the final one ("I", or "J" 91 or above);
 // with stopAtCode, up to that progress code instead.
@@ -163,7 +89,7 @@ protected:
 
 TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
 {
-    ImportServer server(tdb);
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     const QString work = server.workFolder();
@@ -285,7 +211,7 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
 
 TEST_F(ImportKvxTest, ServerKilledInsideTheRegistrationLeavesNoRow)
 {
-    ImportServer server(tdb);
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), server.workFolder());

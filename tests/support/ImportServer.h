@@ -1,0 +1,91 @@
+#pragma once
+// The real import server (KVX) started for a test or a benchmark: its own settings file pointing
+// at the test database, its own home folder (whose documents hold the work root) and log, and a
+// free local port. The program includes this header and links zz_server (settings file, network).
+#include "platform/Cp932.h"
+#include "platform/IniFile.h"
+#include "support/TestDb.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+class ImportServer {
+public:
+    // program: the KVX executable to start.
+    ImportServer(const TestDb& db, const QString& program) : program_(program), port_(freePort())
+    {
+        home_ = dir_.filePath(QStringLiteral("home"));
+        QDir().mkpath(workFolder());
+        const QString settings = dir_.filePath(QStringLiteral("settings"));
+        QDir().mkpath(settings);
+        IniFile ini(settings + QStringLiteral("/ZizodAzuda.int"));
+        const QString login = QStringLiteral("AllUser\\Vantelo\\Login");
+        ini.write(login, QStringLiteral("DBEngine"), QStringLiteral("1"));
+        ini.write(login, QStringLiteral("DSN"), TestDb::dsn());
+        ini.write(login, QStringLiteral("UID"), TestDb::user());
+        ini.write(login, QStringLiteral("DBN"), db.name());
+        ini.write(login, QStringLiteral("DBPort"), QString::number(port_));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("ZZ_SETTINGS_DIR"), settings);
+        process_.setProcessEnvironment(env);
+    }
+    ~ImportServer()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    ImportServer(const ImportServer&) = delete;
+    ImportServer& operator=(const ImportServer&) = delete;
+
+    QString workFolder() const { return home_ + QStringLiteral("/Documents/WorkPath"); }
+    QProcess& process() { return process_; }
+
+    // Starts the server and connects to it; false when no free port was found or the server
+    // did not accept a connection within 20 seconds.
+    bool start(QTcpSocket& client)
+    {
+        if (port_ == 0)
+            return false;
+        process_.start(program_, {});
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+            client.connectToHost(QHostAddress::LocalHost, port_);
+            if (client.waitForConnected(500))
+                return true;
+            client.abort();
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QString log() const
+    {
+        QFile f(home_ + QStringLiteral("/.local/share/QUORBA/KVX/KVXlog.txt"));
+        return f.open(QIODevice::ReadOnly) ? FromCp932(f.readAll()) : QString();
+    }
+
+private:
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    }
+
+    QTemporaryDir dir_;
+    QString program_;
+    QString home_;
+    quint16 port_;
+    QProcess process_;
+};

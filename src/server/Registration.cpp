@@ -30,6 +30,16 @@ QString RowInsert::sql(int rows) const
     return text;
 }
 
+bool InsertRow(RegistrationEnv env, int32_t truckId, const RowInsert& row, const QString& procedure,
+               const QString& table, QString& message)
+{
+    if (env.Db.execute(row.sql(), row.values()))
+        return true;
+    LogDbError(truckId, procedure, env.Db);
+    message = table + QStringLiteral("テーブルに追加できません");
+    return false;
+}
+
 bool InsertRows(RegistrationEnv env, int32_t truckId, const std::vector<RowInsert>& rows, const QString& procedure,
                 const QString& table, QString& message)
 {

@@ -142,6 +142,10 @@ QVariant Text(const QString& text);
 QVariant LocalStamp();
 } // namespace value
 
+// Writes one row. False after logging under `procedure` and setting the table's message.
+bool InsertRow(RegistrationEnv env, int32_t truckId, const RowInsert& row, const QString& procedure,
+               const QString& table, QString& message);
+
 // Writes rows of one table that share their columns as multi-row INSERTs (as many rows per
 // statement as keep the markers within what both engines accept). False after logging under
 // `procedure` and setting the table's message.

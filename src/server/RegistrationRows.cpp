@@ -9,21 +9,6 @@
 
 namespace kvx {
 
-namespace {
-
-// Runs one row; on failure logs under `procedure` and sets the table's message.
-bool Run(RegistrationEnv env, const ReadRequest& request, const RowInsert& row, const QString& procedure,
-         const QString& table, QString& message)
-{
-    if (env.Db.execute(row.sql(), row.values()))
-        return true;
-    LogDbError(request.TruckID, procedure, env.Db);
-    message = table + QStringLiteral("テーブルに追加できません");
-    return false;
-}
-
-} // namespace
-
 bool InsertDriversOfOp(RegistrationEnv env, const ReadRequest& request, int day, QString& message)
 {
     const OperationDay& op = request.Ops.at(size_t(day));
@@ -37,7 +22,8 @@ bool InsertDriversOfOp(RegistrationEnv env, const ReadRequest& request, int day,
             .add(QStringLiteral("REC_NewDate"), value::LocalStamp())
             .add(QStringLiteral("REC_UpDate"), value::LocalStamp())
             .add(QStringLiteral("REC_DelFlag"), 0);
-        if (!Run(env, request, row, QStringLiteral("InsertDriversOfOp"), QStringLiteral("DriversOfOp"), message))
+        if (!InsertRow(env, request.TruckID, row,
+                       QStringLiteral("InsertDriversOfOp"), QStringLiteral("DriversOfOp"), message))
             return false;
     }
     return true;
@@ -149,7 +135,8 @@ bool InsertCollect(RegistrationEnv env, const ReadRequest& request, int day, con
             .add(QStringLiteral("REC_NewDate"), value::LocalStamp())
             .add(QStringLiteral("REC_UpDate"), value::LocalStamp())
             .add(QStringLiteral("REC_ViewNo"), int(i));
-        if (!Run(env, request, row, QStringLiteral("InsertCollect"), QStringLiteral("NP_Zisseki"), message))
+        if (!InsertRow(env, request.TruckID, row,
+                       QStringLiteral("InsertCollect"), QStringLiteral("NP_Zisseki"), message))
             return false;
     }
     return true;
@@ -174,7 +161,8 @@ bool InsertDisposal(RegistrationEnv env, const ReadRequest& request, int day, co
             .add(QStringLiteral("EdTime"), value::DateTime(d.EdTime))
             .add(QStringLiteral("REC_NewDate"), value::LocalStamp())
             .add(QStringLiteral("REC_UpDate"), value::LocalStamp());
-        if (!Run(env, request, row, QStringLiteral("InsertDisposal"), QStringLiteral("NP_ZissekiShobun"), message))
+        if (!InsertRow(env, request.TruckID, row,
+                       QStringLiteral("InsertDisposal"), QStringLiteral("NP_ZissekiShobun"), message))
             return false;
     }
     return true;

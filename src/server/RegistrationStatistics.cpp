@@ -12,16 +12,6 @@ namespace kvx {
 
 namespace {
 
-bool Run(RegistrationEnv env, const ReadRequest& request, const RowInsert& row, const QString& procedure,
-         const QString& table, QString& message)
-{
-    if (env.Db.execute(row.sql(), row.values()))
-        return true;
-    LogDbError(request.TruckID, procedure, env.Db);
-    message = table + QStringLiteral("テーブルに追加できません");
-    return false;
-}
-
 template <size_t N>
 void AddCounts(RowInsert& row, const std::array<const char*, N>& names, const std::array<int32_t, N>& counts)
 {
@@ -60,7 +50,8 @@ bool InsertOpDataSub(RegistrationEnv env, const ReadRequest& request, int day, c
             .add(QStringLiteral("Latitude"), page.PageLatitude)
             .add(QStringLiteral("Longitude"), page.PageLongitude)
             .add(QStringLiteral("Location"), value::Text(page.Location));
-        if (!Run(env, request, row, QStringLiteral("InsertOpDataSub"), QStringLiteral("OpDataSub"), message))
+        if (!InsertRow(env, request.TruckID, row,
+                       QStringLiteral("InsertOpDataSub"), QStringLiteral("OpDataSub"), message))
             return false;
     }
     return true;
@@ -76,7 +67,8 @@ bool InsertCruisingSpeed(RegistrationEnv env, const ReadRequest& request, int da
     RowInsert row(QStringLiteral("CruisingSpeed"));
     row.add(QStringLiteral("GeneralID"), op.GeneralID);
     AddCounts(row, names, op.CruisingSpeed);
-    return Run(env, request, row, QStringLiteral("InsertCruisingSpeed"), QStringLiteral("CruisingSpeed"), message);
+    return InsertRow(env, request.TruckID, row,
+                     QStringLiteral("InsertCruisingSpeed"), QStringLiteral("CruisingSpeed"), message);
 }
 
 bool InsertRevValue(RegistrationEnv env, const ReadRequest& request, int day, QString& message)
@@ -88,7 +80,7 @@ bool InsertRevValue(RegistrationEnv env, const ReadRequest& request, int day, QS
         for (size_t i = 0; i < 12; ++i)
             row.add((road ? QStringLiteral("High") : QStringLiteral("Low")) + QLatin1String(kRevBands[i]),
                     op.RevValue[size_t(road)][i]);
-    return Run(env, request, row, QStringLiteral("InsertRevValue"), QStringLiteral("RevValue"), message);
+    return InsertRow(env, request.TruckID, row, QStringLiteral("InsertRevValue"), QStringLiteral("RevValue"), message);
 }
 
 bool InsertPeakOfRev(RegistrationEnv env, const ReadRequest& request, int day, QString& message)
@@ -99,7 +91,8 @@ bool InsertPeakOfRev(RegistrationEnv env, const ReadRequest& request, int day, Q
     for (size_t i = 0; i < 11; ++i)
         row.add(QStringLiteral("under") + QLatin1String(kRevBands[i]), op.PeakOfRev[i]);
     row.add(QStringLiteral("over2500"), op.PeakOfRev[11]);
-    return Run(env, request, row, QStringLiteral("InsertPeakOfRev"), QStringLiteral("PeakOfRev"), message);
+    return InsertRow(env, request.TruckID, row,
+                     QStringLiteral("InsertPeakOfRev"), QStringLiteral("PeakOfRev"), message);
 }
 
 bool InsertGSensorAV(RegistrationEnv env, const ReadRequest& request, int day, QString& message)
@@ -115,7 +108,8 @@ bool InsertGSensorAV(RegistrationEnv env, const ReadRequest& request, int day, Q
         for (size_t i = 0; i < 11; ++i)
             row.add(names[i], op.GSensorAV[a][i]);
     }
-    return Run(env, request, row, QStringLiteral("InsertGSensorAV"), QStringLiteral("GSensorAV"), message);
+    return InsertRow(env, request.TruckID, row,
+                     QStringLiteral("InsertGSensorAV"), QStringLiteral("GSensorAV"), message);
 }
 
 bool InsertDriversTime(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
@@ -148,7 +142,8 @@ bool InsertDriversTime(RegistrationEnv env, const ReadRequest& request, int day,
             .add(QStringLiteral("REC_NewDate"), stamp)
             .add(QStringLiteral("REC_UpDate"), stamp)
             .add(QStringLiteral("REC_DelFlag"), 0);
-        if (!Run(env, request, row, QStringLiteral("InsertDriversTime"), QStringLiteral("DriversTime"), message))
+        if (!InsertRow(env, request.TruckID, row,
+                       QStringLiteral("InsertDriversTime"), QStringLiteral("DriversTime"), message))
             return false;
     }
     return true;
@@ -198,7 +193,8 @@ bool InsertCriterionHistory(RegistrationEnv env, const ReadRequest& request, int
         band(GBandColumns(QStringLiteral("x")), c.x);
         band(GBandColumns(QStringLiteral("y")), c.y);
     }
-    return Run(env, request, row, QStringLiteral("InsertCriterionHistory"), QStringLiteral("CriterionHistory"),
+    return InsertRow(env, request.TruckID, row,
+                     QStringLiteral("InsertCriterionHistory"), QStringLiteral("CriterionHistory"),
                message);
 }
 

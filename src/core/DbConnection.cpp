@@ -243,11 +243,20 @@ struct DbConnection::Impl {
             lastError = QStringLiteral("invalid savepoint name");
             return false;
         }
-        if (!inTransaction) {
-            lastError = QStringLiteral("no transaction is open");
-            return false;
-        }
-        return true;
+        return needTransaction();
+    }
+    // Ending a transaction: a fresh error state, an open connection and a transaction to end.
+    bool transactionOpen()
+    {
+        clearError();
+        return !notOpen() && needTransaction();
+    }
+    bool needTransaction()
+    {
+        if (inTransaction)
+            return true;
+        lastError = QStringLiteral("no transaction is open");
+        return false;
     }
     // Prepares (when there are parameters) and runs one statement on q.
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
@@ -423,13 +432,8 @@ bool DbConnection::beginTransaction()
 
 bool DbConnection::commit()
 {
-    d->clearError();
-    if (d->notOpen())
+    if (!d->transactionOpen())
         return false;
-    if (!d->inTransaction) {
-        d->lastError = QStringLiteral("no transaction is open");
-        return false;
-    }
     const bool ok = d->db.commit();
     if (!ok) {
         d->setError(d->db.lastError());
@@ -442,13 +446,8 @@ bool DbConnection::commit()
 
 bool DbConnection::rollback()
 {
-    d->clearError();
-    if (d->notOpen())
+    if (!d->transactionOpen())
         return false;
-    if (!d->inTransaction) {
-        d->lastError = QStringLiteral("no transaction is open");
-        return false;
-    }
     const bool ok = d->db.rollback();
     if (!ok)
         d->setError(d->db.lastError());

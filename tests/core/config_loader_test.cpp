@@ -7,6 +7,7 @@
 #include "core/MapConfig.h"
 #include "core/Preferences.h"
 #include "core/RankThreshold.h"
+#include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
 #include "core/TollGates.h"
 #include "platform/Cp932.h"
@@ -20,22 +21,8 @@
 
 namespace {
 
-class ConfigTest : public ::testing::Test {
+class ConfigTest : public ScratchSettingsTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("ZZ_SETTINGS_DIR", settings_.path().toUtf8());
-        ASSERT_TRUE(InitSettingsLocation());
-        SetProgramFolder(program_.path());
-        SetCommonAppDataFolder(common_.path());
-    }
-    void TearDown() override
-    {
-        SetProgramFolder(QString());
-        SetCommonAppDataFolder(QString());
-        qunsetenv("ZZ_SETTINGS_DIR");
-        TheConfig().SettingsLocation = {};
-    }
     IniFile quorba()
     {
         QDir(common_.path()).mkpath("QUORBA");
@@ -45,7 +32,6 @@ protected:
     {
         return IniFile(SettingsFilePath()).value(section, key).value_or(QStringLiteral("<missing>"));
     }
-    QTemporaryDir settings_, program_, common_;
 };
 
 class ConfigDbTest : public ConfigTest {

@@ -2,6 +2,7 @@
 // the database login from the settings or the hosted-server file; the descrambling.
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
+#include "core/ScratchSettingsTest.h"
 #include "core/StartupFlags.h"
 #include "platform/IniFile.h"
 
@@ -27,24 +28,13 @@ void touch(const QString& path)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
 
-class StartupFlagsTest : public ::testing::Test {
+class StartupFlagsTest : public ScratchSettingsTest {
 protected:
     void SetUp() override
     {
-        qputenv("ZZ_SETTINGS_DIR", settings_.path().toUtf8());
-        ASSERT_TRUE(InitSettingsLocation());
-        SetProgramFolder(program_.path());
-        SetCommonAppDataFolder(common_.path());
+        ScratchSettingsTest::SetUp();
         config_ = GlobalConfig{};
     }
-    void TearDown() override
-    {
-        SetProgramFolder(QString());
-        SetCommonAppDataFolder(QString());
-        qunsetenv("ZZ_SETTINGS_DIR");
-        TheConfig().SettingsLocation = {};
-    }
-    QTemporaryDir settings_, program_, common_;
     GlobalConfig config_;
 };
 

@@ -3,6 +3,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/ValueConverters.h"
+#include "trip/DistanceTotal.h"
 #include "trip/EventStrips.h"
 #include "trip/GpsTrack.h"
 #include "trip/IdealSpeed.h"
@@ -142,9 +143,7 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
     constexpr int kWindow = 60;
     qint64 ringFuel[kWindow] = {};
     qint64 ringDist[kWindow] = {};
-    qint64 offset = 0;
-    qint64 previous = 0;
-    bool first = true;
+    DistanceCounter counter;
     qsizetype a = 0;            // samples walked so far
     qsizetype outPage = 1;      // where the value of the window starting at sample a - 59 goes
     qsizetype outIndex = 0;
@@ -154,21 +153,8 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
         qsizetype unwrappedUpTo = 0;
         qint64 unwrapped = 0;
         auto unwrapTo = [&](qsizetype e) {
-            while (unwrappedUpTo < e) {
-                ++unwrappedUpTo;
-                const qint16 raw = page.Distance[size_t(unwrappedUpTo)];
-                if (first) {
-                    previous = raw;
-                    first = false;
-                }
-                qint64 v = qint64(quint16(raw)) + offset;
-                if (v < previous) {
-                    offset += 65536;
-                    v += 65536;
-                }
-                unwrapped = v;
-                previous = v;
-            }
+            while (unwrappedUpTo < e)
+                unwrapped = counter.next(page.Distance[size_t(++unwrappedUpTo)]);
         };
         const qsizetype fub = Ubound(page.AccFlow);
         for (qsizetype t = 1; t <= fub; ++t) {

@@ -31,6 +31,13 @@ bool RecalcAccDec(GeneralData& header, const OpDataPageArray& pages, EventDataAr
     const bool recalc = mode == kAccDecRecalcMode;
     if (recalc && header.MileageFlg == 1) return true;
     try {
+        // Card data: the import counts the recorder's own events 65/66 before adding the hits of
+        // the speed search, so the recalculated counts start from the same events.
+        if (recalc && (header.flgOrvane == 0 || header.flgOrvane == 1))
+            for (size_t i = 1; i < hits.size(); ++i) {
+                if (hits[i].EventNo == 65) count16(header.Acceleration);
+                else if (hits[i].EventNo == 66) count16(header.Deceleration);
+            }
         const TripSeries series = TripPageSeries(pages);
         AccDecSettings as;
         as.DeadZone = settings.DeadZone;

@@ -104,6 +104,37 @@ TEST(RecalcAccDec, CardHitsEachSecondGpsJoinsARun)
     EXPECT_TRUE(dialogs->entries.isEmpty());
 }
 
+TEST(RecalcAccDec, CardCountsStartFromTheRecordersOwnEvents)
+{
+    ScopedDialogService dialogs;
+    // The import counts card data's events 65/66 and adds the hits; verification data has no
+    // such events and logger data's are the search's own, so neither counts those in the list.
+    struct Case {
+        qint32 kind;
+        qint16 acceleration, deceleration;
+    } cases[] = {{0, 2 + 2, 1}, {1, 2 + 2, 1}, {90, 2, 0}, {100, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Trip t = OnePage(c.kind, {20, 25, 31, 36});
+        for (qint32 no : {1, 65, 66, 65}) {
+            EventData e;
+            e.EventNo = no;
+            t.events.push_back(e);
+        }
+        ASSERT_TRUE(RecalcAccDec(t.header, t.pages, t.events, AccDecPrefs(), kAccDecRecalcMode));
+        EXPECT_EQ(t.header.Acceleration, c.acceleration);
+        EXPECT_EQ(t.header.Deceleration, c.deceleration);
+        EXPECT_EQ(t.events[2].EventNo, 65);   // the loaded events stay where they were
+        // List mode counts nothing, recorder's events included.
+        Trip listed = OnePage(c.kind, {20, 25, 31, 36});
+        listed.events = t.events;
+        ASSERT_TRUE(RecalcAccDec(listed.header, listed.pages, listed.events, AccDecPrefs(), kAccDecListMode));
+        EXPECT_EQ(listed.header.Acceleration, 0);
+        EXPECT_EQ(listed.header.Deceleration, 0);
+    }
+    EXPECT_TRUE(dialogs->entries.isEmpty());
+}
+
 TEST(RecalcAccDec, ModesDeadZoneMarksAndPageBoundary)
 {
     ScopedDialogService dialogs;

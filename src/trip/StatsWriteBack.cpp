@@ -46,9 +46,19 @@ bool trappedUpdate(const QString& lead, F&& body) {
     return false;
 }
 
-// Half-to-even to three decimals, as the stored ratio is written.
+// The stored forms of the figures, the same as the import server registers them, so that a
+// recalculation with unchanged settings stores the very values the import stored: fixed three
+// decimals rounded half to even, doubles to 15 and singles to 7 significant digits.
 double round3(double v) {
-    return std::nearbyint(v * 1000.0) / 1000.0;
+    return RoundTo(v, 3);
+}
+
+double double15(double v) {
+    return std::isfinite(v) ? QString::number(v, 'g', 15).toDouble() : v;
+}
+
+double single7(float v) {
+    return std::isfinite(v) ? QString::number(double(v), 'g', 7).toDouble() : double(v);
 }
 
 QString assignments(const QStringList& columns) {
@@ -99,29 +109,29 @@ bool UpdateGeneralRow(DbConnection& db, const RecalcSettings& settings, GeneralD
         set("Waiting", SecToHms(header.Waiting));
         set("IdlingTime", SecToHms(header.IdlingTime));
         set("Idling", round3(double(header.Idling)));
-        set("AccumRevo", header.AccumRevo);
-        set("AccFlowWhileIdle", header.AccFlowWhileIdle);
-        set("EmptyLoadDist", header.EmptyLoadDist);
-        set("EnergyLossLow", header.EnergyLossLow);
-        set("EnergyLossHigh", header.EnergyLossHigh);
-        set("LowDist", header.LowDist);
-        set("HighDist", header.HighDist);
-        set("LowAccFlow", header.LowAccFlow);
-        set("HighAccFlow", header.HighAccFlow);
-        set("AccumRevoEx", header.AccumRevoEx);
+        set("AccumRevo", round3(header.AccumRevo));
+        set("AccFlowWhileIdle", double15(header.AccFlowWhileIdle));
+        set("EmptyLoadDist", double15(header.EmptyLoadDist));
+        set("EnergyLossLow", double15(header.EnergyLossLow));
+        set("EnergyLossHigh", double15(header.EnergyLossHigh));
+        set("LowDist", double15(header.LowDist));
+        set("HighDist", double15(header.HighDist));
+        set("LowAccFlow", double15(header.LowAccFlow));
+        set("HighAccFlow", double15(header.HighAccFlow));
+        set("AccumRevoEx", round3(header.AccumRevoEx));
         set("PtoIdlTime", SecToHms(header.PtoIdlTime));
-        set("FlowWhileIdlPto", header.FlowWhileIdlPto);
-        set("Avgmileage", header.AvgMileage);
-        set("EnergyLoss20", header.EnergyLoss20);
-        set("EnergyLoss40", header.EnergyLoss40);
-        set("EnergyLoss60", header.EnergyLoss60);
-        set("EnergyLoss80", header.EnergyLoss80);
-        set("Dist0", header.Dist0);
-        set("Dist20", header.Dist20);
-        set("Dist40", header.Dist40);
-        set("Dist60", header.Dist60);
-        set("Dist80", header.Dist80);
-        set("Distance", header.Distance);
+        set("FlowWhileIdlPto", double15(header.FlowWhileIdlPto));
+        set("Avgmileage", double15(header.AvgMileage));
+        set("EnergyLoss20", double15(header.EnergyLoss20));
+        set("EnergyLoss40", double15(header.EnergyLoss40));
+        set("EnergyLoss60", double15(header.EnergyLoss60));
+        set("EnergyLoss80", double15(header.EnergyLoss80));
+        set("Dist0", double15(header.Dist0));
+        set("Dist20", double15(header.Dist20));
+        set("Dist40", double15(header.Dist40));
+        set("Dist60", double15(header.Dist60));
+        set("Dist80", double15(header.Dist80));
+        set("Distance", single7(header.Distance));
         if (settings.UseTemporarilyStop) {
             set("HiFreqOpAcc", header.HiFreqOpAcc);
             set("HiFreqOpDec", header.HiFreqOpDec);

@@ -172,8 +172,9 @@ TEST_F(WriteBackTest, UntouchedTripRecalculatesToTheImportFigures)
         EXPECT_DOUBLE_EQ(g["emptyloaddist"].toDouble(), e.speed.EmptyDistCount / 10.0);
         EXPECT_DOUBLE_EQ(g["energylosslow"].toDouble(), e.speed.MaxLow);
         EXPECT_DOUBLE_EQ(g["energylosshigh"].toDouble(), e.speed.MaxHigh);
-        EXPECT_NEAR(g["accumrevo"].toDouble(), e.accumRevo, 1e-9);
-        EXPECT_NEAR(g["accumrevoex"].toDouble(), e.accumRevoEx, 1e-9);
+        // Stored to three decimals, as the import stores them.
+        EXPECT_EQ(g["accumrevo"].toDouble(), RoundTo(e.accumRevo, 3));
+        EXPECT_EQ(g["accumrevoex"].toDouble(), RoundTo(e.accumRevoEx, 3));
         EXPECT_EQ(g["acceleration"].toInt(), e.accDec.Acceleration);
         EXPECT_EQ(g["deceleration"].toInt(), e.accDec.Deceleration);
         EXPECT_GT(e.accDec.Acceleration + e.accDec.Deceleration, 0);

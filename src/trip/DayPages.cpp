@@ -218,8 +218,13 @@ bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDa
     const int kind = header.flgOrvane;
     if (kind < 100)
         SetEventStateStrip(pages, events, 25, kind);
-    for (int strip : {4, 19, 27, 8, 10, 12, 14, 16, 18})
+    for (int strip : {4, 19, 27, 8, 10, 12, 14, 16, 18}) {
+        // Verification data carries no load information, and the import server builds it no
+        // load strip: no full-load default either, so its empty distance is the import's.
+        if (strip == 19 && kind == 90)
+            continue;
         SetEventStateStrip(pages, events, strip, kind);
+    }
     CalcIdealSpeed(header, pages, mileConvert);
     DeriveMileage(header, pages);
     CleanGpsTrack(header, pages);

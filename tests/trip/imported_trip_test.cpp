@@ -1,22 +1,13 @@
 // Generated cards imported through the import pipeline into a fresh database, then loaded back
 // by the analysis program's loader: the speeds, engine speeds, positions, events and roll calls
 // of every second against what the generator wrote.
-#include "core/DbConnection.h"
-#include "core/DialogService.h"
-#include "core/GlobalConfig.h"
-#include "core/SettingsStore.h"
 #include "fixtures/CardGenerator.h"
-#include "support/TestDb.h"
+#include "imported_card_support.h"
 #include "trip/TripLoader.h"
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <set>
 #include <tuple>
-#include <gtest/gtest.h>
-
-// In imported_trip_import.cpp.
-std::vector<qint32> ImportWorkFolder(DbConnection& db, const QString& folder, int dataKind, QStringList& records);
 
 namespace {
 
@@ -46,35 +37,7 @@ void PrintTo(const KindCase& c, std::ostream* os)
     *os << "kind " << c.Kind << ", " << c.Days << " days";
 }
 
-class ImportedTripTest : public ::testing::TestWithParam<KindCase> {
-protected:
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        SetCommonAppDataFolder(TestDb::scratchDir());
-        // The import reads the shared settings file: an empty one of this test's own.
-        qputenv("ZZ_SETTINGS_DIR", settingsDir.path().toUtf8());
-        ASSERT_TRUE(InitSettingsLocation());
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        // The vehicle and driver of the generated card, and the vehicle's evaluation template.
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber, H_RES_01) VALUES (101, 7, ?, 'STANDARD')"),
-                               {QStringLiteral("品川100あ1")}));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Criterion (CriterionID, Mil0, REC_Update) "
-                                              "VALUES ('STANDARD', 3.25, '2021-03-05 10:00:00')")));
-    }
-
-    void TearDown() override
-    {
-        qunsetenv("ZZ_SETTINGS_DIR");
-        TheConfig().SettingsLocation = {};
-    }
-
-    QTemporaryDir settingsDir;
-    TestDb tdb;
-    DbConnection db;
-    ScopedDialogService dialogs;
-};
+using ImportedTripTest = ImportedCardTest<KindCase>;
 
 // The loaded sample of a wall time: page and 1-based index, or page 0 when no page holds it.
 std::pair<size_t, qsizetype> SampleOf(const TripRecords& trip, const QDateTime& t)
@@ -122,6 +85,10 @@ TEST_P(ImportedTripTest, LoadsWhatTheGeneratorWrote)
         ASSERT_EQ(Ubound(page.Speed), WallSecondsBetween(page.PageStart, page.PageEnd) + 1) << "page " << p;
         if (c.Kind != 90) {
             ASSERT_EQ(page.Revolution.size(), page.Speed.size()) << "page " << p;
+        } else {
+            // No load information: no load-rate strip, as the import reads it, not a full load.
+            EXPECT_EQ(std::count(page.LoadRateStrip.begin(), page.LoadRateStrip.end(), 0),
+                      qsizetype(page.LoadRateStrip.size())) << "page " << p;
         }
     }
 

@@ -1,21 +1,11 @@
 // Generated cards imported through the import server's pipeline, then loaded and recalculated
 // with the settings the import used: the General, CruisingSpeed and RevValue figures come back
 // as the import wrote them; a stricter sudden-change limit changes only what it implies.
-#include "core/DbConnection.h"
-#include "core/DialogService.h"
-#include "core/GlobalConfig.h"
-#include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
-#include "support/TestDb.h"
+#include "imported_card_support.h"
 #include "trip/RecalcOpData.h"
 #include "trip/TripLoader.h"
-
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-// In imported_trip_import.cpp.
-std::vector<qint32> ImportWorkFolder(DbConnection& db, const QString& folder, int dataKind, QStringList& records);
 
 namespace {
 
@@ -32,28 +22,8 @@ RecalcSettings ImportDefaults()
     return s;
 }
 
-class RecalcImportedTest : public ::testing::TestWithParam<int> {
+class RecalcImportedTest : public ImportedCardTest<int> {
 protected:
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        SetCommonAppDataFolder(TestDb::scratchDir());
-        qputenv("ZZ_SETTINGS_DIR", settingsDir.path().toUtf8());
-        ASSERT_TRUE(InitSettingsLocation());
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber, H_RES_01) VALUES (101, 7, ?, 'STANDARD')"),
-                               {QStringLiteral("品川100あ1")}));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Criterion (CriterionID, Mil0, REC_Update) "
-                                              "VALUES ('STANDARD', 3.25, '2021-03-05 10:00:00')")));
-    }
-
-    void TearDown() override
-    {
-        qunsetenv("ZZ_SETTINGS_DIR");
-        TheConfig().SettingsLocation = {};
-    }
-
     QVariantMap Row(const QString& table, const QString& key, qint32 id)
     {
         QVariantMap m;
@@ -75,17 +45,13 @@ protected:
             return false;
         return RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents);
     }
-
-    QTemporaryDir settingsDir;
-    TestDb tdb;
-    DbConnection db;
-    ScopedDialogService dialogs;
 };
 
 const char* const kGeneralFigures[] = {
     "distance", "drvtime", "waiting", "idlingtime", "idling", "accumrevo", "accumrevoex", "accflowwhileidle",
     "ptoidltime", "flowwhileidlpto", "emptyloaddist", "lowdist", "highdist", "lowaccflow", "highaccflow",
-    "energylosslow", "energylosshigh", "cntidling", "lockflag"};
+    "energylosslow", "energylosshigh", "cntidling", "lockflag", "avgmileage", "energyloss20", "energyloss40",
+    "energyloss60", "energyloss80", "dist0", "dist20", "dist40", "dist60", "dist80"};
 
 TEST_P(RecalcImportedTest, UntouchedSettingsGiveTheImportedFigures)
 {
@@ -105,31 +71,29 @@ TEST_P(RecalcImportedTest, UntouchedSettingsGiveTheImportedFigures)
     ASSERT_TRUE(Recalc(id, ImportDefaults(), trip));
     EXPECT_TRUE(dialogs->entries.isEmpty());
     const QVariantMap after = Row(QStringLiteral("General"), QStringLiteral("ID"), id);
+    // The stored values themselves: the write-back stores each figure in the form the import
+    // registered it (durations, three decimals, 15 and 7 significant digits).
     for (const char* column : kGeneralFigures) {
-        // Without load-rate events the loader counts the whole trip as loaded, the import's
-        // verification reader as empty: a difference of the two readers, not of the figures.
-        if (kind == 90 && QLatin1String(column) == QLatin1String("emptyloaddist"))
-            continue;
         const QVariant a = general.value(column), b = after.value(column);
         if (a.typeId() == QMetaType::QString) {
             EXPECT_EQ(a.toString(), b.toString()) << column;
         } else {
-            // The import stores its doubles to three decimals.
-            EXPECT_NEAR(a.toDouble(), b.toDouble(), 5e-4) << column;
+            EXPECT_EQ(a.toDouble(), b.toDouble()) << column;
         }
     }
-    // The import adds the recorder's own sudden-change events to the hits of the speed search;
-    // the recalculation counts the hits alone and keeps those events in the list.
+    // The sudden changes: the card's own events 65/66 and the hits of the speed search, counted
+    // as the import counts them. The generated cards carry such events, which is what is tested.
     auto recorded = [&](int code) {
         return NzNumber(db.scalar(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo=?"),
                                   {id, code}));
     };
-    EXPECT_EQ(after["acceleration"].toInt(), general["acceleration"].toInt() - int(recorded(65)));
-    EXPECT_EQ(after["deceleration"].toInt(), general["deceleration"].toInt() - int(recorded(66)));
-    EXPECT_EQ(Row(QStringLiteral("CruisingSpeed"), QStringLiteral("GeneralID"), id), cruising);
     if (kind != 90) {
-        EXPECT_EQ(Row(QStringLiteral("RevValue"), QStringLiteral("GeneralID"), id), rev);
+        EXPECT_GT(recorded(65) + recorded(66), 0);
     }
+    EXPECT_EQ(after["acceleration"].toInt(), general["acceleration"].toInt());
+    EXPECT_EQ(after["deceleration"].toInt(), general["deceleration"].toInt());
+    EXPECT_EQ(Row(QStringLiteral("CruisingSpeed"), QStringLiteral("GeneralID"), id), cruising);
+    EXPECT_EQ(Row(QStringLiteral("RevValue"), QStringLiteral("GeneralID"), id), rev);
 
     // A stricter limit: the sudden changes become fewer, the other figures stay.
     RecalcSettings strict = ImportDefaults();

@@ -1,13 +1,11 @@
-// The import side of the imported-trip test. It is a file of its own because the import server's
-// trip records and the analysis program's trip records both declare a roll-call answer record
-// under one name, so their headers cannot meet in one file.
-#include "core/DbConnection.h"
+// The import side of the imported-card tests, kept apart from the trip headers (see the header).
+#include "imported_card_support.h"
+
+#include "core/GlobalConfig.h"
+#include "core/SettingsStore.h"
 #include "server/DataIO.h"
 #include "server/ServerSchema.h"
 #include "server/readers/ServerConfig.h"
-
-#include <QStringList>
-#include <vector>
 
 using namespace kvx;
 
@@ -21,9 +19,6 @@ struct RecordingSink : KvxReplySink {
 };
 } // namespace
 
-// Imports the work folder through the server's pipeline, as the server does for a "read" request
-// (verification data names vehicle 101 and driver 201 in the request). The registered trips, and
-// the progress records sent to the client.
 std::vector<qint32> ImportWorkFolder(DbConnection& db, const QString& folder, int dataKind, QStringList& records)
 {
     ServerConfig config;
@@ -49,4 +44,24 @@ std::vector<qint32> ImportWorkFolder(DbConnection& db, const QString& folder, in
         if (op.GeneralID > 0)
             ids.push_back(op.GeneralID);
     return ids;
+}
+
+void PrepareImportedCardDb(TestDb& tdb, DbConnection& db, const QTemporaryDir& settingsDir)
+{
+    ZZ_REQUIRE_TEST_DB(tdb);
+    SetCommonAppDataFolder(TestDb::scratchDir());
+    qputenv("ZZ_SETTINGS_DIR", settingsDir.path().toUtf8());
+    ASSERT_TRUE(InitSettingsLocation());
+    ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber, H_RES_01) VALUES (101, 7, ?, 'STANDARD')"),
+                           {QStringLiteral("品川100あ1")}));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Criterion (CriterionID, Mil0, REC_Update) "
+                                          "VALUES ('STANDARD', 3.25, '2021-03-05 10:00:00')")));
+}
+
+void ReleaseImportedCardSettings()
+{
+    qunsetenv("ZZ_SETTINGS_DIR");
+    TheConfig().SettingsLocation = {};
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 bash scripts/deps.sh
-bash scripts/build.sh
+ZZ_BUILD_TARGETS="${ZZ_BUILD_TARGETS:-zizodazuda KVX}" bash scripts/build.sh
 BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"
 
 DBDIR="$ROOT/.localdb"

@@ -37,12 +37,12 @@ struct Fixture {
         if (!tdb->ok() || !db.open(tdb->connectionString(), DbEngine::PostgreSql))
             return;
         QStringList names;
-        quint32 seed = 12345;
+        quint32 rngState = 12345;
         for (const Column& c : Columns) {
             QByteArray a(Samples * c.bytesPerSample, Qt::Uninitialized);
             for (char& b : a) {
-                seed = seed * 1103515245u + 12345u;
-                b = char(seed >> 24);
+                rngState = rngState * 1103515245u + 12345u;
+                b = char(rngState >> 24);
             }
             bytes += a.size();
             series << a;

@@ -144,10 +144,10 @@ void BM_TemporaryStopsSevenDays(benchmark::State& state)
         return;
     }
     PlaceList places(1);
-    quint32 seed = 7;
-    auto rnd = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 16) % quint32(n));
+    quint32 rngState = 7;
+    auto rnd = [&rngState](int n) {
+        rngState = rngState * 1103515245u + 12345u;
+        return int((rngState >> 16) % quint32(n));
     };
     // Places within about 100 km of the route's start, every direction, radius 30 to 99 m.
     const OpDataPage& first = t.logger.OpDataPages[1];

@@ -33,10 +33,10 @@ def seq(prefix, names, kind):
     return [(prefix + str(n), kind) for n in names]
 
 
-def cols(spec):
+def cols(text):
     """'A int, B real, C str50' -> [(name, kind)]"""
     out = []
-    for part in spec.split(","):
+    for part in text.split(","):
         part = part.strip()
         if part:
             name, kind = part.split()
@@ -50,7 +50,7 @@ STAMPS = cols("REC_NewDate ts, REC_UpDate ts, REC_DelFlag int")
 #   pk: primary key columns; ident_seq: PostgreSQL sequence name of the identity column;
 #   index: list of column tuples to index; pg_name / ms_name: per-engine column renames.
 TABLES = []
-ROWS = []   # seeded rows: (table, {column: value})
+ROWS = []   # rows the system expects: (table, {column: value})
 
 
 def table(name, columns, **opts):
@@ -271,7 +271,7 @@ table("QEVU_TenkoLog", cols("TenkoLogID int, GeneralID int") + STAMPS, index=[("
 table("Mi_EventOpt", cols("GeneralID int") + STAMPS, index=[("GeneralID",)])
 table("Mi_NinushiMst", cols("ID int, Name str50") + STAMPS)
 
-# ---------------------------------------------------------------- seeded rows
+# ---------------------------------------------------------------- rows the system expects
 
 RANK_ROW = {"ID": 1}
 for item in RANK_ITEMS:

@@ -459,10 +459,10 @@ struct ReferenceRev {
 TEST(RevolutionsPerKm, WalkMatchesTheSecondBySecondReferenceOnRandomDrives)
 {
     ScopedDialogService dialogs;
-    quint32 seed = 11;
-    auto rnd = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 16) % quint32(n));
+    quint32 rngState = 11;
+    auto rnd = [&rngState](int n) {
+        rngState = rngState * 1103515245u + 12345u;
+        return int((rngState >> 16) % quint32(n));
     };
     int roundsWithExclusions = 0;
     for (int round = 0; round < 40; ++round) {

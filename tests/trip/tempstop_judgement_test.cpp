@@ -186,10 +186,10 @@ TEST(TemporaryStops, PrefilterKeepsTheResultsOfTryingEveryPlace)
 {
     ScopedDialogService dialogs;
     // A winding route with stops, and 400 places: most on the route, some far from it.
-    quint32 seed = 3;
-    auto rnd = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 16) % quint32(n));
+    quint32 rngState = 3;
+    auto rnd = [&rngState](int n) {
+        rngState = rngState * 1103515245u + 12345u;
+        return int((rngState >> 16) % quint32(n));
     };
     std::vector<Sample> route;
     std::vector<qint32> lons;

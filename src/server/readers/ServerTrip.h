@@ -12,7 +12,7 @@
 //    index 1; element 0 stays 0. An unallocated array has exactly one element.
 //
 // Times are wall-clock local times (the recorder's and the office's clock). They are held as
-// QDateTimes with Qt::UTC spec so that no daylight-saving rule can shift or skip a second;
+// UTC QDateTimes so that no daylight-saving rule can shift or skip a second;
 // build them with WallTime() and never convert them with toLocalTime().
 #include "core/TenkoAnswer.h"
 #include <QDateTime>

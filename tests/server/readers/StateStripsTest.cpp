@@ -154,10 +154,10 @@ TEST(GBaseline, RunningWindowMatchesTheThirtyTermSum)
         }
     };
     std::vector<int16_t> raw(5001);
-    uint32_t seed = 12345;
-    auto rnd = [&seed](int m) {
-        seed = seed * 1103515245u + 12345u;
-        return int((seed >> 16) % uint32_t(m));
+    uint32_t rngState = 12345;
+    auto rnd = [&rngState](int m) {
+        rngState = rngState * 1103515245u + 12345u;
+        return int((rngState >> 16) % uint32_t(m));
     };
     int level = 600;
     for (size_t i = 1; i < raw.size(); ++i) {

@@ -32,4 +32,19 @@ void WriteErrorLog(int32_t truckId, const QString& procedure, int number, const 
     kvx::WriteLog(truckId, procedure + u':' + QString::number(number) + u':' + description);
 }
 
+void LogDialogService::message(DialogIcon, const QString&, const QString& text)
+{
+    kvx::WriteLog(0, text);
+}
+
+bool LogDialogService::askYesNo(const QString&, const QString& text)
+{
+    kvx::WriteLog(0, text);
+    return false;
+}
+
+QString LogDialogService::chooseOpenFile(const QString&, const QString&, const QString&) { return {}; }
+QString LogDialogService::chooseSaveFile(const QString&, const QString&, const QString&) { return {}; }
+QString LogDialogService::chooseFolder(const QString&, const QString&) { return {}; }
+
 } // namespace kvx

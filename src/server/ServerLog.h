@@ -5,6 +5,8 @@
 //
 // This header deliberately does not include "core/ServerLog.h": kvx::WriteLog and the core's
 // WriteLog take the same arguments, and server code means this one.
+#include "core/DialogService.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -24,5 +26,16 @@ void WriteLog(int32_t truckId, const QString& text);
 // The line of a trapped error: procedure, number and description joined by colons, on one
 // line whatever the description holds.
 void WriteErrorLog(int32_t truckId, const QString& procedure, int number, const QString& description);
+
+// What shared code would show in a box goes to the log instead: the server has no window.
+// Questions are answered "no" and choosers give an empty path, so nothing waits on an operator.
+class LogDialogService : public DialogService {
+public:
+    void message(DialogIcon icon, const QString& title, const QString& text) override;
+    bool askYesNo(const QString& title, const QString& text) override;
+    QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
+    QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
+    QString chooseFolder(const QString& title, const QString& startPath) override;
+};
 
 } // namespace kvx

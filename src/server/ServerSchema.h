@@ -4,8 +4,9 @@
 // optional tables and columns found are recorded in ServerConfig, so that registration and
 // deletion write only what the schema holds.
 //
-// A check that cannot run is logged (the server has nobody to show a box to) and gives False.
-// The catalogue queries are the shared ones (ExistsTable, CountColumns of core).
+// The checks both programs make are the analysis program's own (core/SchemaCheck.h); a check
+// that cannot run reports through the dialog service, which the server points at its log,
+// and gives False. Only the cost-line check is the server's alone.
 #include <QString>
 #include <QStringList>
 
@@ -14,19 +15,8 @@ struct ServerConfig;
 
 namespace kvx {
 
-// On SQL Server, renames DriversTime.MainteTime to MaintTime when the old name is still there.
-void CheckDriversTimeColumn(DbConnection& db);
-bool CheckMileage(DbConnection& db);
-bool CheckTenko(DbConnection& db);
-bool CheckGSensor(DbConnection& db);
-bool CheckNP(DbConnection& db);
-bool CheckMi(DbConnection& db);
+// The driver column of TruckCost (cost lines per driver).
 bool CheckTruckCost(DbConnection& db);
-bool CheckJL(DbConnection& db);
-// "nimbrel.ini" in the program folder and the table AlldataWarn.
-bool CheckAlldataWarn(DbConnection& db);
-bool CheckWorkingMng(DbConnection& db);
-bool CheckCriterionHistory(DbConnection& db);
 
 // SysVer and every Has… flag of the record.
 void CheckVersion(DbConnection& db, ServerConfig& config);

@@ -272,6 +272,7 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
     ServerContext& context = TheServer();
     ServerConfig& config = context.Config;
     EnsureServerLogFolder();
+    SetDialogService(std::make_unique<LogDialogService>());
 
     InitSettingsLocation();
     const SettingsLocation& location = TheConfig().SettingsLocation;

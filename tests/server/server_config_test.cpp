@@ -124,6 +124,27 @@ TEST_F(ServerConfigTest, SchemaFlagsFollowTheTablesAndColumnsPresent)
     EXPECT_FALSE(QFile::exists(ServerLogPath()));
 }
 
+TEST_F(ServerConfigTest, ACheckThatCannotRunIsLoggedAndGivesFalse)
+{
+    TestDb testDb;
+    ZZ_REQUIRE_TEST_DB(testDb);
+    DbConnection db;
+    open(db, testDb);
+    // The shared checks report through the dialog service; the server points it at its log.
+    auto previous = SetDialogService(std::make_unique<LogDialogService>());
+    db.close();
+    ServerConfig config;
+    CheckVersion(db, config);
+    SetDialogService(std::move(previous));
+    EXPECT_FALSE(config.HasMileage);
+    EXPECT_FALSE(config.HasTruckCostDriver);
+    QFile log(ServerLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = FromCp932(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("CheckMileage"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CheckTruckCost"))) << text.toStdString();
+}
+
 TEST_F(ServerConfigTest, PreferenceRowAndRelatedProductIni)
 {
     TestDb testDb;

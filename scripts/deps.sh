@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache git python3
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc qt6-serialport-dev libqt6serialport6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc qt6-serialport-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   postgresql postgresql-client odbc-postgresql unixodbc unixodbc-dev
   libarchive-dev 7zip libfftw3-dev

@@ -101,8 +101,14 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
         const int rowHeight = ui->ListView->sizeHintForRow(0);
         delete probe;
         ShowTripPage(false);
-        ui->ListView->setMinimumHeight(ui->ListView->header()->sizeHint().height()
-                                       + kTripPageRows * qMax(rowHeight, 16) + 2 * ui->ListView->frameWidth() + 4);
+        QTreeWidget* list = ui->ListView;
+        int columnsWidth = 0;
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (!list->isColumnHidden(c))
+                columnsWidth += list->columnWidth(c);
+        list->setMinimumWidth(columnsWidth + 2 * list->frameWidth() + 2);
+        list->setMinimumHeight(list->header()->sizeHint().height() + kTripPageRows * qMax(rowHeight, 16)
+                               + 2 * list->frameWidth() + 4);
     }
     resize(qMax(13335 / kTwipsPerPixel, sizeHint().width()), sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())

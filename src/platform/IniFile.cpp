@@ -158,6 +158,20 @@ private:
     int fd_ = -1;
 };
 
+// Writes a temporary file beside the target and renames it into place; the caller holds the lock.
+bool commitBytes(const QString& path, const QByteArray& out)
+{
+    QSaveFile f(path);
+    f.setDirectWriteFallback(false);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(out) != out.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
 template <typename Change>
 bool rewrite(const QString& path, Change change)
 {
@@ -176,21 +190,75 @@ bool rewrite(const QString& path, Change change)
     QByteArray out;
     for (const Line& l : lines)
         out += l.raw;
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(out) != out.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return commitBytes(path, out);
 }
 
 void ensureTerminated(QList<Line>& lines)
 {
     if (!lines.isEmpty() && !lines.back().raw.endsWith('\n'))
         lines.back().raw += "\r\n";
+}
+
+// Sets key=value in the parsed lines; false when nothing changed.
+bool applyWrite(QList<Line>& lines, const QString& section, const QString& key, const QString& value)
+{
+    const int s = findSection(lines, section);
+    if (s < 0) {
+        ensureTerminated(lines);
+        Line head;
+        head.raw = ToCp932(u'[' + section + u']') + "\r\n";
+        head.kind = Line::Section;
+        lines.append(head);
+        Line entry;
+        entry.raw = entryLine(key, value);
+        lines.append(entry);
+        return true;
+    }
+    const int k = findKey(lines, s, key);
+    if (k >= 0) {
+        // Keep the key as the file spells it.
+        const QByteArray line = entryLine(lines[k].name, value);
+        if (lines[k].raw == line)
+            return false;
+        lines[k].raw = line;
+        return true;
+    }
+    // After the section's last non-blank line, so that a blank line before the next
+    // section stays where it is.
+    int at = s + 1;
+    for (int i = s + 1; i < lines.size() && lines[i].kind != Line::Section; ++i) {
+        if (!lines[i].raw.trimmed().isEmpty())
+            at = i + 1;
+    }
+    if (at == lines.size())
+        ensureTerminated(lines);
+    else if (!lines[at - 1].raw.endsWith('\n'))
+        lines[at - 1].raw += "\r\n";
+    Line entry;
+    entry.raw = entryLine(key, value);
+    lines.insert(at, entry);
+    return true;
+}
+
+// Removes the first section of that name with its lines; false when there is none.
+bool applyRemoveSection(QList<Line>& lines, const QString& section)
+{
+    const int s = findSection(lines, section);
+    if (s < 0)
+        return false;
+    int e = s + 1;
+    while (e < lines.size() && lines[e].kind != Line::Section)
+        ++e;
+    lines.remove(s, e - s);
+    return true;
+}
+
+QByteArray join(const QList<Line>& lines)
+{
+    QByteArray out;
+    for (const Line& l : lines)
+        out += l.raw;
+    return out;
 }
 
 } // namespace
@@ -232,44 +300,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 
 bool IniFile::write(const QString& section, const QString& key, const QString& value)
 {
-    return rewrite(path_, [&](QList<Line>& lines) {
-        const int s = findSection(lines, section);
-        if (s < 0) {
-            ensureTerminated(lines);
-            Line head;
-            head.raw = ToCp932(u'[' + section + u']') + "\r\n";
-            head.kind = Line::Section;
-            lines.append(head);
-            Line entry;
-            entry.raw = entryLine(key, value);
-            lines.append(entry);
-            return true;
-        }
-        const int k = findKey(lines, s, key);
-        if (k >= 0) {
-            // Keep the key as the file spells it.
-            const QByteArray line = entryLine(lines[k].name, value);
-            if (lines[k].raw == line)
-                return false;
-            lines[k].raw = line;
-            return true;
-        }
-        // After the section's last non-blank line, so that a blank line before the next
-        // section stays where it is.
-        int at = s + 1;
-        for (int i = s + 1; i < lines.size() && lines[i].kind != Line::Section; ++i) {
-            if (!lines[i].raw.trimmed().isEmpty())
-                at = i + 1;
-        }
-        if (at == lines.size())
-            ensureTerminated(lines);
-        else if (!lines[at - 1].raw.endsWith('\n'))
-            lines[at - 1].raw += "\r\n";
-        Line entry;
-        entry.raw = entryLine(key, value);
-        lines.insert(at, entry);
-        return true;
-    });
+    return rewrite(path_, [&](QList<Line>& lines) { return applyWrite(lines, section, key, value); });
 }
 
 bool IniFile::removeKey(const QString& section, const QString& key)
@@ -290,16 +321,25 @@ bool IniFile::removeSection(const QString& section)
 {
     if (!exists())
         return true;
-    return rewrite(path_, [&](QList<Line>& lines) {
-        const int s = findSection(lines, section);
-        if (s < 0)
+    return rewrite(path_, [&](QList<Line>& lines) { return applyRemoveSection(lines, section); });
+}
+
+bool IniFile::replaceAll(const std::function<std::optional<QByteArray>(const QByteArray& current)>& build)
+{
+    WriteLock lock(path_);
+    if (!lock.held())
+        return false;
+    QByteArray current;
+    if (QFileInfo::exists(path_)) {
+        QFile in(path_);
+        if (!in.open(QIODevice::ReadOnly))
             return false;
-        int e = s + 1;
-        while (e < lines.size() && lines[e].kind != Line::Section)
-            ++e;
-        lines.remove(s, e - s);
-        return true;
-    });
+        current = in.readAll();
+    }
+    const std::optional<QByteArray> next = build(current);
+    if (!next)
+        return false;
+    return commitBytes(path_, *next);
 }
 
 QStringList IniFile::sectionNames() const
@@ -340,4 +380,30 @@ QList<QPair<QString, QString>> IniFile::entries(const QString& section) const
             out.append({l.name, l.value});
     }
     return out;
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
+    const QList<Line> lines = parse(data_);
+    const int s = findSection(lines, section);
+    const int k = s < 0 ? -1 : findKey(lines, s, key);
+    if (k < 0)
+        return std::nullopt;
+    return lines[k].value;
+}
+
+void IniDocument::write(const QString& section, const QString& key, const QString& value)
+{
+    QList<Line> lines = parse(data_);
+    if (applyWrite(lines, section, key, value))
+        data_ = join(lines);
+}
+
+bool IniDocument::removeSection(const QString& section)
+{
+    QList<Line> lines = parse(data_);
+    if (!applyRemoveSection(lines, section))
+        return false;
+    data_ = join(lines);
+    return true;
 }

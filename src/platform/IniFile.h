@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class IniFile {
@@ -37,6 +38,12 @@ public:
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
 
+    // Replaces the whole file at once, under the write lock: `build` gets the file's
+    // current bytes (empty when it does not exist) and gives the new ones. A nullopt from
+    // `build` leaves the file alone. False when the file could not be read or written or
+    // `build` gave nullopt; the file is then exactly as it was.
+    bool replaceAll(const std::function<std::optional<QByteArray>(const QByteArray& current)>& build);
+
     bool exists() const;
     // Section names in file order (the first spelling of duplicates).
     QStringList sectionNames() const;
@@ -59,3 +66,20 @@ inline bool WritePrivateIniString(const QString& path, const QString& section, c
 {
     return IniFile(path).write(section, key, value);
 }
+
+// The text of an INI file held in memory and changed by the same rules as IniFile's writes,
+// so that many changes can be made and then written at once (IniFile::replaceAll).
+class IniDocument {
+public:
+    IniDocument() = default;
+    explicit IniDocument(QByteArray data) : data_(std::move(data)) {}
+    const QByteArray& bytes() const { return data_; }
+
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    void write(const QString& section, const QString& key, const QString& value);
+    // False when there was no such section.
+    bool removeSection(const QString& section);
+
+private:
+    QByteArray data_;
+};

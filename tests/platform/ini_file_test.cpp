@@ -147,3 +147,29 @@ TEST(IniFile, TwoProcessesWritingAtOnceLoseNoKey)
         EXPECT_EQ(ini.value("Shared", "parent" + QString::number(i)), QString::number(i));
     }
 }
+
+TEST(IniFile, DocumentEditsMatchFileEditsAndReplaceAllIsAllOrNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray start = "[A]\r\nx=1\r\n\r\n[B\\c\\d]\nk=v\n[C]\r\ny=2";
+    const QString path = writeFile(dir, start);
+    IniFile file(path);
+    IniDocument doc(start);
+    // The same changes through the file and in memory give the same bytes.
+    file.write("a", "z", "3");
+    doc.write("a", "z", "3");
+    file.removeSection("b\\C\\d");
+    doc.removeSection("b\\C\\d");
+    file.write("C", "Y", "日本");
+    doc.write("C", "Y", "日本");
+    file.write("New", "n", "4");
+    doc.write("New", "n", "4");
+    EXPECT_EQ(readBytes(path), doc.bytes());
+    EXPECT_EQ(doc.value("c", "y"), QStringLiteral("日本"));
+
+    const QByteArray before = readBytes(path);
+    EXPECT_FALSE(file.replaceAll([](const QByteArray&) { return std::optional<QByteArray>(); }));
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_TRUE(file.replaceAll([](const QByteArray& current) { return std::optional<QByteArray>(current + "[D]\r\n"); }));
+    EXPECT_EQ(readBytes(path), before + "[D]\r\n");
+}

@@ -1,0 +1,141 @@
+#include "settingspages/FrmSettingMDI.h"
+
+#include "settingspages/FrmAdminMenu.h"
+#include "ui_FrmSettingMDI.h"
+
+#include "core/GlobalConfig.h"
+#include "core/WindowRegistry.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStackedLayout>
+
+namespace {
+// The drawn size, 10575 x 8600 twips.
+constexpr int kWidth = 705;
+constexpr int kHeight = 573;
+const QColor kAppWorkspace(171, 171, 171);
+
+bool isOpen(const QString& formName)
+{
+    const QWidget* w = WindowRegistry::Find(formName);
+    return w && !w->isHidden();
+}
+}
+
+FrmSettingMDI::FrmSettingMDI(QWidget* owner) : FrmSettingMDI(owner, CurrentAdminMenuFlags()) {}
+
+FrmSettingMDI::FrmSettingMDI(QWidget* owner, const AdminMenuFlags& flags)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::FrmSettingMDI>()), flags_(flags)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmSettingMDI"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    WindowRegistry::Register(QStringLiteral("frmSettingMDI"), this);
+    load(flags);
+}
+
+FrmSettingMDI::~FrmSettingMDI() = default;
+
+void FrmSettingMDI::load(const AdminMenuFlags& flags)
+{
+    QPalette p = ui->pageArea->palette();
+    p.setColor(QPalette::Window, kAppWorkspace);
+    ui->pageArea->setPalette(p);
+    pages_ = new QStackedLayout(ui->pageArea);
+    pages_->setContentsMargins(0, 0, 0, 0);
+    pages_->setStackingMode(QStackedLayout::StackAll);   // a page that stayed lies behind the new one
+
+    menu_ = new FrmAdminMenu(this, flags);
+    ui->frameLayout->insertWidget(0, menu_);
+
+    // Neither resized, minimised nor maximised; the drawn size unless the captions need more.
+    const QSize hint = sizeHint();
+    setFixedSize(qMax(kWidth, hint.width()), qMax(kHeight, hint.height()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    menu_->ViewConfig(flags.GpsToolMode ? 52 : 1);
+}
+
+QList<QWidget*> FrmSettingMDI::openPages() const
+{
+    QList<QWidget*> list;
+    for (int i = 0; i < pages_->count(); ++i) {
+        QWidget* w = pages_->widget(i);
+        if (w && !w->isHidden())
+            list.append(w);
+    }
+    return list;
+}
+
+QWidget* FrmSettingMDI::currentPage() const
+{
+    QWidget* w = pages_->currentWidget();
+    return w && !w->isHidden() ? w : nullptr;
+}
+
+bool FrmSettingMDI::IsPageOpen(const QString& key) const
+{
+    const QWidget* master = WindowRegistry::Find(QStringLiteral("frmMaster"));
+    const int configType = master ? master->property("ConfigType").toInt() : 0;
+    return ::IsPageOpen(key, isOpen, configType);
+}
+
+bool FrmSettingMDI::CloseOpenPages()
+{
+    bool all = true;
+    for (QWidget* page : openPages()) {
+        if (!page->close())
+            all = false;   // a page that asks first may stay
+    }
+    return all;
+}
+
+QWidget* FrmSettingMDI::OpenPage(const AdminMenuPage& page)
+{
+    QWidget* w = WindowRegistry::Find(page.FormName);
+    if (!w || w->isHidden()) {
+        w = CreateSettingsPage(page.FormName, ui->pageArea, page.ConfigType);
+        if (!w)
+            return nullptr;   // not available: the page area stays empty
+        w->setProperty("ConfigType", page.ConfigType);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        WindowRegistry::Register(page.FormName, w);
+        pages_->addWidget(w);
+        w->show();
+    }
+    pages_->setCurrentWidget(w);
+    w->raise();
+    return w;
+}
+
+void FrmSettingMDI::closeEvent(QCloseEvent* event)
+{
+    if (!CloseOpenPages()) {
+        event->ignore();
+        return;
+    }
+    WindowRegistry::Unregister(QStringLiteral("frmAdminMenu"));
+    WindowRegistry::Unregister(QStringLiteral("frmSettingMDI"));
+    if (!flags_.GpsToolMode) {
+        if (QWidget* main = WindowRegistry::Find(QStringLiteral("MainScreen"))) {
+            main->setEnabled(true);
+            main->raise();
+            main->activateWindow();
+            main->setFocus();
+        }
+    }
+    event->accept();
+}
+
+FrmSettingMDI* OpenGpsToolMode()
+{
+    auto* window = new FrmSettingMDI(nullptr);
+    TheConfig().MainWindowHandle = static_cast<qintptr>(window->winId());
+    window->show();
+    return window;
+}

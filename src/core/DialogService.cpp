@@ -76,6 +76,30 @@ QString DefaultDialogService::chooseFolder(const QString& title, const QString& 
     return QFileDialog::getExistingDirectory(nullptr, title, startPath);
 }
 
+bool DialogService::askOkCancel(DialogIcon, const QString& title, const QString& text, bool)
+{
+    return askYesNo(title, text);
+}
+
+bool DefaultDialogService::askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk)
+{
+    if (!interactive()) {
+        toStderr("question (answered cancel)", title, text);
+        return false;
+    }
+    QMessageBox::Icon i = QMessageBox::NoIcon;
+    switch (icon) {
+    case DialogIcon::Information: i = QMessageBox::Information; break;
+    case DialogIcon::Warning: i = QMessageBox::Warning; break;
+    case DialogIcon::Critical: i = QMessageBox::Critical; break;
+    case DialogIcon::Question: i = QMessageBox::Question; break;
+    case DialogIcon::None: break;
+    }
+    QMessageBox box(i, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(defaultOk ? QMessageBox::Ok : QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 DialogService& Dialogs() { return *slot(); }
 
 std::unique_ptr<DialogService> SetDialogService(std::unique_ptr<DialogService> service)
@@ -112,6 +136,12 @@ QString ScriptedDialogService::chooseFolder(const QString& title, const QString&
 {
     entries.append({QStringLiteral("folder"), DialogIcon::None, title, startPath});
     return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();
+}
+
+bool ScriptedDialogService::askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool)
+{
+    entries.append({QStringLiteral("okcancel"), icon, title, text});
+    return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
 }
 
 QStringList ScriptedDialogService::messages() const

@@ -19,6 +19,8 @@ public:
     virtual QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) = 0;
     virtual QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) = 0;
     virtual QString chooseFolder(const QString& title, const QString& startPath) = 0;
+    // OK and Cancel with the icon; Cancel is the default button unless defaultOk. True for OK.
+    virtual bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk);
 };
 
 // Message boxes and choosers when a QApplication with a display runs; otherwise the texts
@@ -30,6 +32,7 @@ public:
     QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& startPath) override;
+    bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     // True when real windows can be shown.
     static bool interactive();
 };
@@ -58,6 +61,8 @@ public:
     QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& startPath) override;
+    // Recorded as "okcancel", answered from yesNoAnswers (true: OK).
+    bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     // Texts of the messages shown, in order.
     QStringList messages() const;
 };

@@ -27,9 +27,29 @@ WorkbookViewer& viewer()
     return v;
 }
 
-// The program file in the program folder whose name matches without case and extension
-// ("Gavrel.EXE" finds "Gavrel" or "gavrel"); empty when there is none.
 QString FindProgramFile(const QString& name)
+{
+    return CompanionProgramPath(name);
+}
+
+// The processes of this user running the import server file of the program folder.
+QList<qint64> OwnImportServers()
+{
+    QList<qint64> pids;
+    const QString program = FindProgramFile(ImportServerProgram());
+    if (program.isEmpty())
+        return pids;
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    for (const ProcessEntry& p : ListOwnProcesses())
+        if (ProcessNameMatches(p.name, ImportServerProgram())
+            && QFileInfo(ExecutablePath(p.pid)).canonicalFilePath() == wanted)
+            pids << p.pid;
+    return pids;
+}
+
+} // namespace
+
+QString CompanionProgramPath(const QString& name)
 {
     const QDir dir(ProgramFolder());
     const QString exact = dir.filePath(name);
@@ -41,14 +61,12 @@ QString FindProgramFile(const QString& name)
     return QString();
 }
 
-} // namespace
-
 QString ImportServerProgram() { return importServerName(); }
 void SetImportServerProgram(const QString& fileName) { importServerName() = fileName; }
 
 bool StartImportServer()
 {
-    if (FindOwnProcess(ImportServerProgram()) >= 0)
+    if (!OwnImportServers().isEmpty())
         return true;
     auto fail = [](const QString& text, const QString& description) {
         Dialogs().message(DialogIcon::Critical, QStringLiteral("KVX起動エラー"), text + QLatin1Char('\n') + description);
@@ -65,11 +83,10 @@ bool StartImportServer()
 
 void StopImportServer()
 {
-    // The server is looked for by its own name; it used to be looked for by this program's
+    // The server is looked for by its own file; it used to be looked for by this program's
     // command line, which left it running whenever a switch such as /GPSTOOL was given.
-    for (const ProcessEntry& p : ListOwnProcesses())
-        if (ProcessNameMatches(p.name, ImportServerProgram()))
-            EndProcess(p.pid);
+    for (qint64 pid : OwnImportServers())
+        EndProcess(pid);
 }
 
 bool StartAutoReport(const QString& arguments, bool showErrors)

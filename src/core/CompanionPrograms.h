@@ -13,11 +13,17 @@ struct BackupConfig;
 QString ImportServerProgram();
 void SetImportServerProgram(const QString& fileName);
 
+// The program file of that name in the program folder, compared without case and extension
+// ("Gavrel.EXE" finds "Gavrel"); empty when there is none.
+QString CompanionProgramPath(const QString& name);
+
 // True when the import server runs afterwards (it already did, or it was started now with
 // the mode argument "0"). On failure a "KVX起動エラー" message has been shown.
+// Only the server of this program's folder counts, so that a copy of the programs started
+// elsewhere never takes another installation's server for its own.
 bool StartImportServer();
-// Ends the running import server, found by its program name whatever this program's own
-// command line was; only processes of this user. Shows nothing.
+// Ends the running import server of this program's folder, found by its program file whatever
+// this program's own command line was; only processes of this user. Shows nothing.
 void StopImportServer();
 
 // Starts the daily-report program with "<arguments>,<1|0>" (1 when Excel is available).

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <cstdio>
 
 namespace {
@@ -76,6 +78,19 @@ QString DefaultDialogService::chooseFolder(const QString& title, const QString& 
     return QFileDialog::getExistingDirectory(nullptr, title, startPath);
 }
 
+bool DialogService::printerSetup(QPrinter&, QWidget*)
+{
+    return false;
+}
+
+bool DefaultDialogService::printerSetup(QPrinter& printer, QWidget* owner)
+{
+    if (!interactive())
+        return false;
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 bool DialogService::askOkCancel(DialogIcon, const QString& title, const QString& text, bool)
 {
     return askYesNo(title, text);
@@ -136,6 +151,12 @@ QString ScriptedDialogService::chooseFolder(const QString& title, const QString&
 {
     entries.append({QStringLiteral("folder"), DialogIcon::None, title, startPath});
     return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();
+}
+
+bool ScriptedDialogService::printerSetup(QPrinter& printer, QWidget*)
+{
+    entries.append({QStringLiteral("printer"), DialogIcon::None, QString(), printer.printerName()});
+    return printerSetupAnswers.isEmpty() ? false : printerSetupAnswers.takeFirst();
 }
 
 bool ScriptedDialogService::askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool)

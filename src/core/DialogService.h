@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <memory>
 
+class QPrinter;
+class QWidget;
+
 enum class DialogIcon { None, Information, Warning, Critical, Question };
 
 class DialogService {
@@ -19,6 +22,9 @@ public:
     virtual QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) = 0;
     virtual QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) = 0;
     virtual QString chooseFolder(const QString& title, const QString& startPath) = 0;
+    // The printer set-up for `printer` (which printer, paper, orientation ...), modal to the
+    // owner; the choices are applied to it on OK. True on OK. Without a display it is cancelled.
+    virtual bool printerSetup(QPrinter& printer, QWidget* owner);
     // OK and Cancel with the icon; Cancel is the default button unless defaultOk. True for OK.
     virtual bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk);
 };
@@ -32,6 +38,7 @@ public:
     QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& startPath) override;
+    bool printerSetup(QPrinter& printer, QWidget* owner) override;
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     // True when real windows can be shown.
     static bool interactive();
@@ -47,7 +54,7 @@ std::unique_ptr<DialogService> SetDialogService(std::unique_ptr<DialogService> s
 class ScriptedDialogService : public DialogService {
 public:
     struct Entry {
-        QString kind;   // "message", "yesno", "open", "save", "folder"
+        QString kind;   // "message", "yesno", "open", "save", "folder", "printer" (text: the printer's name)
         DialogIcon icon = DialogIcon::None;
         QString title;
         QString text;
@@ -55,12 +62,14 @@ public:
     QList<Entry> entries;
     QList<bool> yesNoAnswers;
     QStringList pathAnswers;
+    QList<bool> printerSetupAnswers;   // OK (true) or Cancel; an empty queue cancels
 
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
     QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& startPath) override;
+    bool printerSetup(QPrinter& printer, QWidget* owner) override;
     // Recorded as "okcancel", answered from yesNoAnswers (true: OK).
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     // Texts of the messages shown, in order.

@@ -32,6 +32,14 @@ char ProcessState(qint64 pid)
     return close >= 0 && close + 2 < s.size() ? s.at(close + 2) : 0;
 }
 
+QString ExecutableLink(qint64 pid)
+{
+    QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (target.endsWith(QLatin1String(" (deleted)")))
+        target.chop(10);
+    return target;
+}
+
 QString ExecutableName(qint64 pid)
 {
     QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
@@ -60,6 +68,11 @@ QString StripExtension(const QString& name)
 }
 
 } // namespace
+
+QString ExecutablePath(qint64 pid)
+{
+    return ExecutableLink(pid);
+}
 
 bool ProcessNameMatches(const QString& processName, const QString& wanted)
 {

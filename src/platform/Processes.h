@@ -18,6 +18,8 @@ QList<ProcessEntry> ListOwnProcesses();
 bool ProcessNameMatches(const QString& processName, const QString& wanted);
 // The first process of this user with that executable name, or -1.
 qint64 FindOwnProcess(const QString& name);
+// The full path of the process's executable; empty when it cannot be read.
+QString ExecutablePath(qint64 pid);
 // True while the process exists and is not a zombie.
 bool ProcessIsAlive(qint64 pid);
 // Asks the process to end (SIGTERM), and kills it when it is still there after graceMs.

@@ -6,6 +6,7 @@
 #include "core/ServerLog.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
+#include "core/SingleInstance.h"
 #include "core/StartupFlags.h"
 #include "core/ValueConverters.h"
 #include "platform/Cp932.h"
@@ -20,10 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace kvx {
 
@@ -74,29 +71,6 @@ int32_t ParseStartMode(const QStringList& arguments)
     bool ok = false;
     const qint32 mode = ToLong(Val(arguments.join(u' ')), &ok);
     return ok ? mode : 0;
-}
-
-SingleInstanceLock::~SingleInstanceLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-bool SingleInstanceLock::tryLock(const QString& folder)
-{
-    if (fd_ >= 0)
-        return true;
-    QDir().mkpath(folder);
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("KVX.lock")));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    return true;
 }
 
 bool ReadStartupMarkers(ServerConfig& config, QString* error)
@@ -288,8 +262,9 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
         return ExitSettingsNotWritable;
     }
 
+    // One server per settings folder, held in "KVX.lock" there.
     static SingleInstanceLock instance;
-    if (!instance.tryLock(config.SettingsDir))
+    if (!instance.tryLock(config.SettingsDir, QStringLiteral("KVX.lock")))
         return ExitNormal;   // another server runs: step aside without a word
 
     QString error;

@@ -34,21 +34,6 @@ enum ServerExit : int {
 // The start mode of the command line: the leading number of the arguments, 0 when there is none.
 int32_t ParseStartMode(const QStringList& arguments);
 
-// Keeps the server to one instance per settings folder: an exclusive lock on "KVX.lock" there,
-// held while the process lives and released by the system when it ends, however it ends.
-class SingleInstanceLock {
-public:
-    SingleInstanceLock() = default;
-    ~SingleInstanceLock();
-    SingleInstanceLock(const SingleInstanceLock&) = delete;
-    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
-    // False when another process holds the lock (or the lock file cannot be opened).
-    bool tryLock(const QString& folder);
-
-private:
-    int fd_ = -1;
-};
-
 // Debug switches and the hosted-server login from the marker files of the program folder.
 // False with the reason when a file cannot be taken (such as a "Debug12h.txt" whose first
 // value is not a number); the start-up then ends.

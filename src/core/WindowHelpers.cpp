@@ -1,0 +1,140 @@
+#include "core/WindowHelpers.h"
+
+#include "core/DialogService.h"
+#include "core/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainterPath>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegion>
+#include <QWidget>
+
+void SetRoundRegion(QWidget* form, bool enabled, int corner)
+{
+    if (!form || !enabled)
+        return;
+    // The mask covers the widget itself; the windows that ask for one have no frame of their own.
+    const QSize size = form->size();
+    if (size.isEmpty())
+        return;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), corner / 2.0, corner / 2.0);
+    form->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void AnimateTrayZoom(QWidget*, bool) {}
+
+void SetWindowAlpha(QWidget* window, int alpha, bool on)
+{
+    if (!window)
+        return;
+    window->setWindowOpacity(on ? qBound(0, alpha, 255) / 255.0 : 1.0);
+}
+
+void FixWindowFrame(QWidget* window)
+{
+    if (!window)
+        return;
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    window->setFixedSize(window->size());
+    if (visible)
+        window->show();   // changing the flags hides a shown window
+}
+
+bool IsCursorOnWindow(const QWidget* window)
+{
+    if (!window)
+        return false;
+    const QRect r = window->frameGeometry();
+    const QPoint p = QCursor::pos();
+    // The edges count as inside, the right and bottom ones as well.
+    return p.x() >= r.left() && p.x() <= r.left() + r.width() && p.y() >= r.top() && p.y() <= r.top() + r.height();
+}
+
+QString CompactPath(const QString& path, const QFontMetrics& metrics, int width)
+{
+    if (path.isEmpty() || metrics.horizontalAdvance(path) <= width)
+        return path;
+    const QString ellipsis = QStringLiteral("...");
+    qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    cut = qMax(cut, path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = cut >= 0 ? path.mid(cut) : path;   // the separator stays with the name
+    QString head = cut >= 0 ? path.left(cut) : QString();
+    while (!head.isEmpty()) {
+        head.chop(1);
+        const QString candidate = head + ellipsis + name;
+        if (metrics.horizontalAdvance(candidate) <= width)
+            return candidate;
+    }
+    // Not even the file name fits: shorten it too.
+    return metrics.elidedText(ellipsis + name, Qt::ElideRight, width);
+}
+
+QString CompactPathForWindow(const QWidget* window, const QString& path)
+{
+    if (!window)
+        return path;
+    return CompactPath(path, window->fontMetrics(), window->frameGeometry().width());
+}
+
+QSize GetTextSize(const QFont& font, const QString& text)
+{
+    if (text.isEmpty())
+        return QSize(0, 0);
+    const QFontMetrics m(font);
+    return QSize(m.horizontalAdvance(text), m.height());
+}
+
+QPrinter& CurrentPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+bool SelectReportPrinter(QWidget* owner)
+{
+    const QString saved = GetIniSetting(QStringLiteral("veRedurUvo"), QStringLiteral("sectPrint"), QStringLiteral("DeviceName"));
+    if (saved.isEmpty()) {
+        Dialogs().message(DialogIcon::Critical, QStringLiteral("Not Printer"), QStringLiteral("プリンターの設定を行ってください。"));
+        return false;
+    }
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+        if (info.printerName().toUpper() == saved.toUpper()) {
+            CurrentPrinter().setPrinterName(info.printerName());
+            break;
+        }
+    }
+    if (!ShowPrinterSetup(owner))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool ShowPrinterSetup(QWidget* owner)
+{
+    return Dialogs().printerSetup(CurrentPrinter(), owner);
+}
+
+void InstallFontSubstitutions()
+{
+    const QStringList gothic = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic")};
+    const QStringList pGothic = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic")};
+    const QStringList mincho = {QStringLiteral("Noto Serif CJK JP"), QStringLiteral("IPAMincho"), QStringLiteral("IPAexMincho")};
+    const QStringList pMincho = {QStringLiteral("Noto Serif CJK JP"), QStringLiteral("IPAPMincho"), QStringLiteral("IPAexMincho")};
+    const struct {
+        const char16_t* name;
+        const QStringList* to;
+    } table[] = {
+        {u"ＭＳ ゴシック", &gothic},   {u"MS Gothic", &gothic},       {u"ＭＳ Ｐゴシック", &pGothic},
+        {u"MS PGothic", &pGothic},     {u"MS UI Gothic", &pGothic},   {u"メイリオ", &pGothic},
+        {u"Meiryo", &pGothic},         {u"Meiryo UI", &pGothic},      {u"ＭＳ 明朝", &mincho},
+        {u"MS Mincho", &mincho},       {u"ＭＳ Ｐ明朝", &pMincho},    {u"MS PMincho", &pMincho},
+    };
+    for (const auto& t : table)
+        QFont::insertSubstitutions(QString::fromUtf16(t.name), *t.to);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The common look of the windows (rounded outlines, transparency, fixed frames), the
+// cursor-over-window test, path shortening and text measuring, and the report printer that
+// every print command sets up first.
+#include <QSize>
+#include <QString>
+
+class QFont;
+class QFontMetrics;
+class QPrinter;
+class QWidget;
+
+// With enabled, gives the window a rounded-rectangle outline whose corner ellipse is
+// `corner` pixels wide and high; without, leaves it as it is.
+void SetRoundRegion(QWidget* form, bool enabled, int corner);
+// The caption zoom between a window and the notification area has no counterpart on these
+// desktops: nothing is drawn.
+void AnimateTrayZoom(QWidget* form, bool closing);
+// The window's opacity, alpha 0..255; with on false the window is opaque again.
+void SetWindowAlpha(QWidget* window, int alpha, bool on);
+// Removes sizing, minimise and maximise from the window's frame; it keeps its present size.
+void FixWindowFrame(QWidget* window);
+// True when the mouse cursor lies within the window's frame, its right and bottom edges
+// included.
+bool IsCursorOnWindow(const QWidget* window);
+// The path shortened with "..." to fit `width` pixels in that font: the file name is kept
+// and folders are dropped from the middle; an empty or fitting path comes back unchanged.
+QString CompactPath(const QString& path, const QFontMetrics& metrics, int width);
+// CompactPath to the window's width in the window's font.
+QString CompactPathForWindow(const QWidget* window, const QString& path);
+// Width and height of the text in that font; zero for an empty text.
+QSize GetTextSize(const QFont& font, const QString& text);
+
+// The program's one current printer, used by all printing.
+QPrinter& CurrentPrinter();
+// Makes the saved report printer (veRedurUvo/sectPrint/DeviceName) current and asks the
+// operator to set it up: true when confirmed. With no printer saved "Not Printer" is shown
+// and false returned; a saved printer that is no longer installed leaves the current one.
+bool SelectReportPrinter(QWidget* owner);
+// The printer set-up for the current printer through the dialog service; true on OK.
+bool ShowPrinterSetup(QWidget* owner);
+
+// Font names the Windows program asks for ("ＭＳ ゴシック", "MS UI Gothic" ...) resolve to the
+// installed Japanese fonts (Noto CJK, else IPA). Run once at start-up.
+void InstallFontSubstitutions();

@@ -1,6 +1,11 @@
 // Entry point of the analysis program.
+#include "core/WindowHelpers.h"
+#include "core/WindowRegistry.h"
+#include "mainwindow/ProgramStartup.h"
+#include "mainwindow/RegisterWindows.h"
+#include "settingspages/FrmSettingMDI.h"
+
 #include <QApplication>
-#include <QLabel>
 #include <cstdio>
 #include <cstring>
 
@@ -13,9 +18,20 @@ int main(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
-    QLabel window(QStringLiteral("ロダミナ"));
-    window.setWindowTitle(QStringLiteral("ロダミナ"));
-    window.resize(640, 480);
-    window.show();
-    return app.exec();
+    QCoreApplication::setApplicationName(ProgramStartup::ProgramTitle());
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZZ_VERSION));
+    InstallFontSubstitutions();
+    RegisterMainWindowForms();
+
+    ProgramStartup::Windows windows;
+    windows.settingsWindow = [] { return static_cast<QWidget*>(OpenGpsToolMode()); };
+    windows.mainWindow = OpenMainScreen;
+    windows.logonDialog = [] { return WindowRegistry::Load(QStringLiteral("frmODBCLogon")); };
+    ProgramStartup startup(ProgramStartup::CurrentCommandLine(), ProgramStartup::CurrentProgramName(),
+                           ProgramStartup::CtrlShiftHeldNow(), std::move(windows));
+    startup.run();
+    if (!startup.keepsRunning())
+        return startup.exitStatus();
+    app.exec();
+    return 0;
 }

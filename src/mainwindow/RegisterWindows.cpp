@@ -1,0 +1,35 @@
+#include "mainwindow/RegisterWindows.h"
+
+#include "core/WindowRegistry.h"
+#include "mainwindow/FrmAbout.h"
+#include "mainwindow/FrmODBCLogon.h"
+#include "mainwindow/FrmSplash.h"
+#include "mainwindow/MainScreen.h"
+#include "mainwindow/ProgramStartup.h"
+#include "settingspages/SettingsWindows.h"
+#include "masters/FrmSelectMaster.h"
+#include "triplist/DataOpen.h"
+
+void RegisterMainWindowForms()
+{
+    using WindowRegistry::RegisterFactory;
+    RegisterFactory(QStringLiteral("frmODBCLogon"), [](QWidget* parent) { return new FrmODBCLogon(OpenMainScreen, parent); });
+    RegisterFactory(QStringLiteral("frmSplash"), [](QWidget* parent) { return new FrmSplash(parent); });
+    RegisterFactory(QStringLiteral("frmAbout"), [](QWidget* parent) { return new FrmAbout(parent); });
+    RegisterFactory(QStringLiteral("DataOpen"), [](QWidget* parent) { return new DataOpen(parent); });
+    RegisterFactory(QStringLiteral("frmSelectMaster"), [](QWidget* parent) { return new FrmSelectMaster(parent); });
+    RegisterSettingsWindowForms();
+}
+
+bool OpenMainScreen()
+{
+    auto* window = new MainScreen;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->SetProgramName(ProgramStartup::CurrentProgramName());
+    if (!window->FormLoad()) {
+        window->deleteLater();
+        return false;
+    }
+    window->show();
+    return true;
+}

@@ -1,0 +1,78 @@
+#include "mainwindow/ChartMapping.h"
+
+#include "core/ValueConverters.h"
+
+qint32 FirstDrawIndex(double scaleLeft, qint32 pageStartSecond)
+{
+    if (scaleLeft <= pageStartSecond)
+        return 1;
+    return qint32(RoundHalfEven(scaleLeft - pageStartSecond));
+}
+
+qint32 LastDrawIndex(double scaleWidth, qint32 firstDrawIndex)
+{
+    return qint32(RoundHalfEven(scaleWidth + firstDrawIndex + 1));
+}
+
+void SetDrawWindow(ChartGeometry& geometry, GeneralData& header)
+{
+    geometry.FirstDrawIndex = FirstDrawIndex(geometry.ScaleLeft, geometry.PageStartSecond);
+    geometry.LastDrawIndex = LastDrawIndex(geometry.ScaleWidth, geometry.FirstDrawIndex);
+    header.FirstDrawIndex = geometry.FirstDrawIndex;
+    header.LastDrawIndex = geometry.LastDrawIndex;
+}
+
+double ChartHeightFactorFor(int planeHeightPixels, bool mainResize)
+{
+    if (!mainResize || planeHeightPixels <= 0)
+        return 1;
+    return double(planeHeightPixels) / double(kPlaneDesignHeight);
+}
+
+double SpeedMultiplier(bool bikeBands)
+{
+    return bikeBands ? kBikeSpeedMultiplier : 1.0;
+}
+
+SpeedScaleLayout LayoutSpeedScale(bool bikeBands, double zeroY)
+{
+    SpeedScaleLayout l;
+    l.Steps = bikeBands ? 6 : 7;
+    l.Line6Visible = !bikeBands;
+    // The product is formed in full width: at a tall window a 16-bit product overflowed and
+    // left the grid where it was.
+    for (int k = 1; k <= 5; ++k)
+        l.GridY[size_t(k - 1)] = zeroY - (zeroY * k) / l.Steps;
+    const int step = bikeBands ? 10 : 20;
+    for (int i = 1; i <= 7; ++i) {
+        l.Labels[size_t(i - 1)] = QString::number(step * i);
+        l.LabelVisible[size_t(i - 1)] = i <= l.Steps;
+    }
+    return l;
+}
+
+double BikeSpeedLabelTop(int i, const std::array<double, 7>& rpmTops)
+{
+    const size_t next = size_t(qBound(1, i + 1, 7) - 1);
+    return rpmTops[next] * 1.17 - (rpmTops[0] - rpmTops[1]) / 10.0;
+}
+
+double GridLineY(int k, double heightFactor)
+{
+    return (140.0 - 20.0 * k) * heightFactor;
+}
+
+QColor ColorFromStored(qint32 stored)
+{
+    const quint32 v = quint32(stored);
+    if (v & 0x80000000u) {
+        // The few system colours the slots use: window background, window text, button text.
+        switch (v & 0xFF) {
+        case 5: return QColor(255, 255, 255);
+        case 8: return QColor(0, 0, 0);
+        case 18: return QColor(0, 0, 0);
+        default: return QColor(192, 192, 192);
+        }
+    }
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}

@@ -1,0 +1,129 @@
+#include "mainwindow/ChartStripItem.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace {
+
+const QColor kOffGrey(160, 160, 160);
+const QColor kYellow(255, 255, 0);
+
+} // namespace
+
+int ChartStripItem::rowTop() const
+{
+    switch (kind_) {
+    case 25: return 0;
+    case 4: return 5;
+    case 19: return 10;
+    case 8: return 15;
+    case 10: return 20;
+    case 12: return 25;
+    case 14: return 30;
+    case 16: return 35;
+    case 18: return 40;
+    default: return -1;
+    }
+}
+
+QString ChartStripItem::name(int dataKind) const
+{
+    switch (kind_) {
+    case 25: return dataKind < 100 ? QStringLiteral("道路区分") : QStringLiteral("運行区分");
+    case 4: return QStringLiteral("ドライバ交代");
+    case 19: return QStringLiteral("積載状況");
+    case 8: return QStringLiteral("休憩状況");
+    case 10: return QStringLiteral("荷待ち状況");
+    case 12: return QStringLiteral("フェリー乗船状況");
+    case 14: return QStringLiteral("荷積み状況");
+    case 16: return QStringLiteral("荷降ろし状況");
+    case 18: return QStringLiteral("積降ろし状況");
+    default: return QString();
+    }
+}
+
+QColor ChartStripItem::color(quint8 value, int dataKind) const
+{
+    if (kind_ == 25) {
+        if (value == 0)
+            return QColor(0, 0, 255);
+        return dataKind >= 100 ? QColor(255, 0, 0) : QColor(0, 255, 0);
+    }
+    if (value == 0)
+        return kOffGrey;
+    switch (kind_) {
+    case 4: return QColor(96, 159, 107);
+    case 19:
+        switch (value) {
+        case 1: return QColor(160, 160, 0);
+        case 2: return QColor(190, 190, 0);
+        case 3: return QColor(220, 220, 0);
+        default: return QColor(250, 250, 0);
+        }
+    default: return kYellow;
+    }
+}
+
+const std::vector<quint8>* ChartStripItem::StripOf(const OpDataPage& page, int kind)
+{
+    switch (kind) {
+    case 25: return &page.RoadStrip;
+    case 4: return &page.DriverStrip;
+    case 19: return &page.LoadRateStrip;
+    case 27: return &page.PtoStrip;
+    case 8: return &page.RestStrip;
+    case 10: return &page.WaitStrip;
+    case 12: return &page.FerryStrip;
+    case 14: return &page.LoadingStrip;
+    case 16: return &page.UnloadingStrip;
+    case 18: return &page.LoadUnloadStrip;
+    default: return nullptr;
+    }
+}
+
+std::vector<ChartStripItem::Line> ChartStripItem::lines(const ChartGeometry& g, const std::vector<quint8>& strip,
+                                                        int dataKind) const
+{
+    std::vector<Line> out;
+    const int r = rowTop();
+    if (r < 0 || Ubound(strip) < 1 || g.SampleStep < 1)
+        return out;
+    const double top = r * g.HeightFactor;
+    const double bottom = (r + 4) * g.HeightFactor;
+    const qsizetype last = std::min<qsizetype>(g.LastDrawIndex, Ubound(strip));
+    for (qsizetype i = std::max<qsizetype>(g.FirstDrawIndex, 1); i <= last; i += g.SampleStep) {
+        const double x = g.sampleX(i);
+        out.push_back({QLineF(x, top, x, bottom), color(strip[size_t(i)], dataKind)});
+    }
+    return out;
+}
+
+void ChartStripItem::paint(QPainter& painter, const ChartGeometry& g, const std::vector<quint8>& strip,
+                           int dataKind) const
+{
+    const std::vector<Line> all = lines(g, strip, dataKind);
+    // Runs of one colour go out in one call; sample order is kept, so a later sample still
+    // covers an earlier one that falls on the same pixel.
+    QPen pen;
+    pen.setCosmetic(true);
+    pen.setWidth(1);
+    std::vector<QLineF> run;
+    run.reserve(all.size());
+    QColor current;
+    auto flush = [&] {
+        if (run.empty())
+            return;
+        pen.setColor(current);
+        painter.setPen(pen);
+        painter.drawLines(run.data(), int(run.size()));
+        run.clear();
+    };
+    for (const Line& l : all) {
+        if (l.Color != current) {
+            flush();
+            current = l.Color;
+        }
+        run.push_back(l.Segment);
+    }
+    flush();
+}

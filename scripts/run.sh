@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 bash scripts/deps.sh
-ZZ_BUILD_TARGETS="${ZZ_BUILD_TARGETS:-zizodazuda KVX}" bash scripts/build.sh
+ZZ_BUILD_TARGETS="${ZZ_BUILD_TARGETS:-zizodazuda KVX demodata}" bash scripts/build.sh
 BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"
 
 DBDIR="$ROOT/.localdb"
@@ -30,6 +30,16 @@ SETTINGS="$ZZ_SETTINGS_DIR/ZizodAzuda.int"
 if ! grep -qi '^\[AllUser\\Vantelo\\Login\]' "$SETTINGS" 2>/dev/null; then
   printf '[AllUser\\Vantelo\\Login]\r\nDSN=%s\r\nUID=%s\r\nDBN=zizodazuda\r\nDBEngine=1\r\nViewLogon=0\r\n' \
     "$ZZ_ODBC_DSN" "$ZZ_PGUSER" >> "$SETTINGS"
+fi
+
+# An empty database gets the demo: masters and three cards imported by the import server, which
+# reads the login above. The first day is two days back, so the trip list's week shows them.
+trips="$(psql -h "$ZZ_PGHOST" -p "$ZZ_PGPORT" -U "$ZZ_PGUSER" -d zizodazuda -Atc "SELECT COUNT(*) FROM General")"
+if [ "$trips" = "0" ]; then
+  echo "Importing the demo trips."
+  if ! "$BUILD/bin/demodata" --first-day "$(date -d '2 days ago' +%F)"; then
+    echo "The demo trips could not be imported (see above); the program starts without them." >&2
+  fi
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

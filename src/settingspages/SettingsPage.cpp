@@ -4,6 +4,7 @@
 #include "core/DialogService.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
+#include "core/WindowHooks.h"
 #include "core/WindowRegistry.h"
 
 #include <QAbstractButton>
@@ -42,6 +43,7 @@ SettingsPage::~SettingsPage()
 {
     // The boxes outlive this part of the page (QWidget deletes its children later).
     for (QLineEdit* box : std::as_const(order_)) {
+        UnhookControl(box);
         box->removeEventFilter(this);
         disconnect(box, nullptr, this, nullptr);
     }
@@ -76,9 +78,9 @@ void SettingsPage::InitCommandBar(QPushButton* ok, QPushButton* cancel)
 
 void SettingsPage::AddBox(QLineEdit* box, const BoxRule& rule)
 {
-    boxes_.insert(box, Box{rule, box->text()});
+    boxes_.insert(box, Box{rule, box->text(), box->palette()});
     // No context menu: nothing is pasted past the key filter.
-    box->setContextMenuPolicy(Qt::NoContextMenu);
+    HookControl(box);
     box->installEventFilter(this);
     order_.append(box);
     connect(box, &QObject::destroyed, this, [this, box] {
@@ -200,8 +202,11 @@ void SettingsPage::CheckFailed(const QString& message, QWidget* box, const QStri
 
 void SettingsPage::closeEvent(QCloseEvent* event)
 {
-    // Unsaved edits are dropped without a question; the slot is emptied at once so that
-    // the tree sees the page as closed before it is destroyed.
+    // Unsaved edits are dropped without a question (nor is the box being left checked); the
+    // slot is emptied at once so that the tree sees the page as closed before it is destroyed.
+    closing_ = true;
+    for (QLineEdit* box : std::as_const(order_))
+        UnhookControl(box);
     if (WindowRegistry::Find(formName_) == this)
         WindowRegistry::Unregister(formName_);
     event->accept();
@@ -285,12 +290,12 @@ void SettingsPage::enterBox(QLineEdit* box, const Box& state)
 
 void SettingsPage::leaveBox(QLineEdit* box, const Box& state, Qt::FocusReason reason)
 {
-    if (state.Rule.Reset != LeaveReset::None)
-        box->setPalette(QPalette());
+    if (state.Rule.Highlight || state.Rule.Reset != LeaveReset::None)
+        box->setPalette(state.Palette);
     if (state.Rule.Reset == LeaveReset::ColourAndSelection)
         box->setCursorPosition(0);
-    // Another window taking the focus (a message box) is not leaving the box.
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+    // Another window taking the focus (a message box) is not leaving the box, nor is closing.
+    if (closing_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
         return;
     if (ValidateBox(box) || state.Rule.Bad != BadValue::Message || !state.Rule.FocusStays)
         return;

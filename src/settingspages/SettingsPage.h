@@ -7,6 +7,7 @@
 // and AddBox for each box, fills the boxes with SetBoxText (which also sets the last valid
 // text), and implements StoreValues (and CheckPage where values must fit together).
 #include <QHash>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -26,6 +27,7 @@ public:
         AlwaysSave,     // OK saves, applies, and closes whatever the save gave
     };
     enum class KeyFilter { None, Digits, DigitsAndPoint };
+    // What leaving a box resets besides the highlight colour (always reset).
     enum class LeaveReset { None, Colour, ColourAndSelection };
     enum class BadValue {
         None,      // the box is not checked on leaving
@@ -97,6 +99,7 @@ private:
     struct Box {
         BoxRule Rule;
         QString Tag;
+        QPalette Palette;   // the colours before the highlight
     };
     bool filterKey(QLineEdit* box, const Box& state, QKeyEvent* key);
     void enterBox(QLineEdit* box, const Box& state);
@@ -106,7 +109,8 @@ private:
     SaveForm saveForm_;
     bool changed_ = false;
     bool keysMarkChanged_ = false;
-    bool clickRefused_ = false;   // a refused box kept the focus: the click that took it is void
+    bool clickRefused_ = false;
+    bool closing_ = false;   // a refused box kept the focus: the click that took it is void
     QPointer<QPushButton> ok_;
     QPointer<QPushButton> cancel_;
     QHash<QLineEdit*, Box> boxes_;

@@ -4,6 +4,7 @@
 
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
+#include "core/WindowHooks.h"
 #include "core/WindowRegistry.h"
 #include "support/TestDb.h"
 
@@ -168,8 +169,13 @@ TEST_F(SettingsPageTest, LeavingABadValuePutsBackTheLastValidOne)
 {
     show(SettingsPage::SaveForm::AlwaysSave);
     QLineEdit* b = page->box[0];
+    const QColor normal = page->box[2]->palette().color(QPalette::Base);
     retype(b, "50");
+    EXPECT_EQ(b->palette().color(QPalette::Base), QColor(255, 255, 128));   // highlighted while edited
+    EXPECT_EQ(b->selectedText(), QString());
     leave(b);
+    EXPECT_EQ(b->palette().color(QPalette::Base), normal);
+    EXPECT_EQ(page->box[1]->selectedText(), "1.5");   // entering a box selects its text
     EXPECT_EQ(page->lastValid(b), "50");
     EXPECT_TRUE(dialogs->messages().isEmpty());
 
@@ -223,6 +229,7 @@ TEST_F(SettingsPageTest, SaveOnChangeStoresOnlyWhenChangedAndChecked)
 TEST_F(SettingsPageTest, AlwaysSaveAppliesAndClosesEvenAfterAFailedStore)
 {
     show(SettingsPage::SaveForm::AlwaysSave);
+    EXPECT_EQ(HookedKind(page->box[0]), static_cast<int>(HookKind::TextBox));   // no context menu
     page->failStore = true;
     page->ClickOk();
     EXPECT_EQ(page->stores, 1);
@@ -230,6 +237,7 @@ TEST_F(SettingsPageTest, AlwaysSaveAppliesAndClosesEvenAfterAFailedStore)
     EXPECT_EQ(dialogs->messages(), QStringList{"データ更新時にエラーが発生しました\ndisk full"});
     EXPECT_TRUE(page->isHidden());
     EXPECT_EQ(WindowRegistry::Find("frmProbe"), nullptr);   // the page's slot is empty again
+    EXPECT_EQ(HookedKind(page->box[0]), -1);
 }
 
 TEST_F(SettingsPageTest, AFailedSaveRollsBackItsDatabaseWritesAndKeepsThePageOpen)

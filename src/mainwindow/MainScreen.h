@@ -1,0 +1,127 @@
+#pragma once
+// The main window: the frame of the analysis program. Its load sequence (FormLoad) checks the
+// schema, loads the configuration and fits menus, toolbar and panels to the database model,
+// edition and installed files; its public members steer the chart for the companion windows;
+// closing it saves the placement, closes every other window and ends the program.
+// The chart itself is reached through a ChartView.
+#include "core/ChartViewInterface.h"
+#include "core/MainScreenInterface.h"
+#include "mainwindow/MainScreenControls.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class MainScreen;
+}
+class QAction;
+
+// The address-search control of the map software. Our map offers no address search: every
+// look-up answers "not found".
+struct AddressSearchControl {
+    QString MapDir;
+    QString SearchDataDir;
+    bool GetPlaceNameByBearing(const QString& lonText, const QString& latText, QString& address) { return false; }
+    bool JustifyPlaceName(const QString& address, QString& normalised) { return false; }
+    bool GetPlaceBearing(const QString& address, QString& lonText, QString& latText) { return false; }
+};
+
+class MainScreen : public QMainWindow, public MainScreenInterface {
+    Q_OBJECT
+public:
+    explicit MainScreen(QWidget* parent = nullptr);
+    ~MainScreen() override;
+
+    // How the chart view is made; the default is the stand-in. Tests install a recording one.
+    using ChartViewFactory = std::function<std::unique_ptr<ChartView>(MainScreen&)>;
+    static void SetChartViewFactory(ChartViewFactory factory);
+
+    // The whole load sequence; the database connection is open. True when the window is to
+    // be shown.
+    bool FormLoad();
+
+    // The program file's name without folder and extension (decides the test-build caption
+    // and the exit program's parameter).
+    void SetProgramName(const QString& name) { programName_ = name; }
+    const QString& ProgramName() const { return programName_; }
+
+    Ui::MainScreen& Form() { return *ui_; }
+    ChartView& Chart() { return *chart_; }
+
+    // ---- Form state shared with the chart share ------------------------------------------
+    bool TripLoading = false;
+    bool SuppressMapSync = false;
+    bool CompactView = false;
+    double ChartValueUnit = 2.0;   // picture pixels per chart value
+    AddressSearchControl* AddressSearch() { return addressSearch_.get(); }
+
+    // ---- Controls by name ----------------------------------------------------------------
+    // Menu entries and buttons by object name; toolbar buttons as "Toolbar1/<key>".
+    ControlState StateOf(const QString& name) const;
+    void ApplyControlStates(const ControlStates& states);
+    QAction* ToolbarButton(const QString& key) const;
+    // The inputs of the control table as the configuration stands now.
+    MainControlInputs CurrentControlInputs() const;
+
+    // Places (visible) or dims (hidden) the cursor; x is limited to the visible range.
+    void MoveChartCursor(double& x, bool visible);
+    void mnuTimeScale_Click(int index);
+    void Toolbar1_ButtonClick(const QString& key);
+
+    // ---- MainScreenInterface -------------------------------------------------------------
+    QWidget* Window() override { return this; }
+    bool LoadFromMapFlg() const override { return loadFromMap_; }
+    void SetLoadFromMapFlg(bool on) override { loadFromMap_ = on; }
+    void ViewFftWindow(bool on) override;
+    void SetTimeScale(int index) override;
+    void SetCursol(const QDateTime& when) override;
+    void PageMove(int index) override;
+    void SelectTraceWindow(int mode) override;
+    QString CursolTime() override;
+    void NonSelectTraceWindow() override;
+    void ChengeViewMode() override;
+    bool GetAddress(qint32 latitude, qint32 longitude, QString& address) override;
+    bool GetLocation(const QString& address, QString& latitude, QString& longitude) override;
+    void Redraw() override;
+    void Clear() override;
+    void ApplyBaseConfig() override;
+    void ApplyColorConfig() override;
+    void ApplyPreference() override;
+    void ApplyGavrel() override;
+    void Quit() override;
+    void OpenMenue_Click() override;
+    void MultiVisible_Change(int index) override;
+    void ExecPlayer(const QString& when) override;
+    void menGPS_Click(int mode) override;
+    void cmdExec_Click(int index) override;
+
+    // Companion windows closed by shutdown, in this order, before every other loaded one.
+    static QStringList UnloadOrder();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildToolbar();
+    void ConnectCommands();
+    void InitMainWindow();
+    void CreateAddressSearchControl();
+    void ArrangeGpsLoggerPanels();
+    void ApplyLayout();
+    void FormUnload();
+    void ShowModalForm(const QString& formName);
+    bool ShowMaintenanceLogon(int mode);
+    void OpenSettingsWindow();
+
+    std::unique_ptr<Ui::MainScreen> ui_;
+    std::unique_ptr<ChartView> chart_;
+    std::unique_ptr<AddressSearchControl> addressSearch_;
+    QString programName_;
+    bool loadFromMap_ = false;
+    bool layoutCaptured_ = false;
+    bool unloaded_ = false;
+};

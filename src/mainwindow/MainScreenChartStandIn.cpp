@@ -1,0 +1,206 @@
+#include "mainwindow/MainScreenChartStandIn.h"
+
+#include "ui_MainScreen.h"
+
+#include "core/DbConnection.h"
+#include "core/GlobalConfig.h"
+#include "core/ValueConverters.h"
+#include "mainwindow/MainScreen.h"
+#include "trip/TenkoQuestions.h"
+#include "trip/TripData.h"
+
+#include <QtMath>
+
+namespace {
+
+struct ScaleRow {
+    qint32 Span;
+    int Divisor;   // 86400 / span: the margin is 150 / divisor
+};
+const ScaleRow kScales[10] = {{86400, 1}, {43200, 2}, {28800, 3}, {14400, 6}, {7200, 12},
+                              {3600, 24}, {1800, 48}, {600, 144}, {300, 288}, {60, 1440}};
+
+} // namespace
+
+StandInChartView::StandInChartView(MainScreen& screen)
+    : screen_(screen)
+{
+}
+
+void StandInChartView::ClearTripView()
+{
+    ClearOpData(TheTrip());
+    Ui::MainScreen& f = screen_.Form();
+    f.txtDate->clear();
+    f.txtTruckNo->clear();
+    f.lstDriver->clear();
+    f.RecDate->setText(QStringLiteral("9999/99/99"));
+    f.RecStart->setText(QStringLiteral("00:00:00"));
+    f.RecEnd->setText(QStringLiteral("00:00:00"));
+    f.CurTime->setText(QStringLiteral("00:00:00"));
+    f.PageNo->clear();
+    f.StatusBar1->clearMessage();
+}
+
+void StandInChartView::LoadDayPage(bool firstLoad, bool resetScale)
+{
+    TripRecords& trip = TheTrip();
+    if (firstLoad)
+        trip.General.CurrentPage = 1;
+    const qint32 page = trip.General.CurrentPage;
+    if (page < 1 || page > Ubound(trip.OpDataPages))
+        return;
+    Ui::MainScreen& f = screen_.Form();
+    const OpDataPage& p = trip.OpDataPages[size_t(page)];
+    f.PageNo->setText(QString::number(page));
+    const QDate day = trip.General.StartTime.date().addDays(page - 1);
+    f.RecDate->setText(day.toString(QStringLiteral("yyyy/MM/dd")));
+    f.lblPointDay->setText(day.toString(QStringLiteral("dd")));
+    f.RecStart->setText(p.PageStart.toString(QStringLiteral("hh:mm:ss")));
+    f.RecEnd->setText(p.PageEnd.toString(QStringLiteral("hh:mm:ss")));
+    const QTime start = p.PageStart.time();
+    trip.General.PageStartSecond = start.hour() * 3600 + start.minute() * 60 + start.second();
+    if (resetScale)
+        screen_.mnuTimeScale_Click(0);
+}
+
+void StandInChartView::RedrawChart()
+{
+    if (TheTrip().General.ID <= 0)
+        return;
+    double x = cursorSecond_;
+    screen_.MoveChartCursor(x, false);
+    Ui::MainScreen& f = screen_.Form();
+    const qint32 span = TheConfig().VisibleSpan;
+    QLabel* labels[5] = {f.TimeLeft, f.TimeQuater, f.TimeCenter, f.Time3Quater, f.TimeRight};
+    for (int i = 0; i < 5; ++i)
+        labels[i]->setText(SecToHms(qRound64(scaleLeft_ + span * i / 4.0)));
+}
+
+void StandInChartView::ApplyChartColors()
+{
+    QWidget* plane = screen_.Form().GraphPlane;
+    const qint32 back = TheConfig().ColorConfig.ChartColors[0];
+    QPalette pal = plane->palette();
+    pal.setColor(QPalette::Window, back < 0 ? QColor(0, 64, 0) : QColor(back & 0xFF, (back >> 8) & 0xFF, (back >> 16) & 0xFF));
+    plane->setPalette(pal);
+}
+
+void StandInChartView::LayoutSpeedScale()
+{
+}
+
+void StandInChartView::LoadTenkoQuestions()
+{
+    ::LoadTenkoQuestions(TheDb(), TheConfig().FeatureFlags.HasTenko, TenkoQuestions());
+}
+
+void StandInChartView::EnsureBbTemplate()
+{
+}
+
+void StandInChartView::TimeScaleClick(int index)
+{
+    if (TheTrip().General.ID <= 0)
+        return;
+    Ui::MainScreen& f = screen_.Form();
+    const QList<QAction*> entries = f.mnuTimeZoom->actions();
+    for (QAction* a : entries)
+        a->setChecked(false);
+    if (index < 0 || index > 9)
+        return;
+    entries[index]->setChecked(true);
+    GlobalConfig& config = TheConfig();
+    const qint32 span = kScales[index].Span;
+    config.VisibleSpan = span;
+    config.SampleStep = span / 1440 < 1 ? 1 : span / 1440;
+    int n = span / 60;
+    QString unit = QStringLiteral("Minute");
+    if (n >= 60) {
+        n /= 60;
+        unit = QStringLiteral("Hour");
+    }
+    f.TimeScale->setText(QStringLiteral("%1 %2%3").arg(n).arg(unit, n > 1 ? QStringLiteral("s") : QString()));
+    double left = 0;
+    if (span != 86400) {
+        const double c = qRound64(cursorSecond_ - span / 2.0);
+        if (c < 0)
+            left = 0;
+        else if (c > 86400 - span)
+            left = 86400 - span;
+        else
+            left = std::floor((c + 30) / 60) * 60;
+    }
+    scaleLeft_ = left;
+    QScrollBar* bar = f.HScroll1;
+    bar->setProperty("Tag", QStringLiteral("OFF"));
+    bar->setEnabled(span != 86400);
+    bar->setPageStep(span / 60);
+    bar->setMaximum(span == 86400 ? 1 : (86400 - span) / 60);
+    bar->setValue(qRound(left / 60));
+    bar->setProperty("Tag", QStringLiteral("ON"));
+    screen_.Redraw();
+}
+
+void StandInChartView::PointerMove(int second)
+{
+    double x = second;
+    screen_.MoveChartCursor(x, true);
+    screen_.Form().CurTime->setText(SecToHms(qint64(x)));
+}
+
+void StandInChartView::ScrollChanged(int value)
+{
+    QScrollBar* bar = screen_.Form().HScroll1;
+    if (bar->maximum() > 0)
+        scaleLeft_ = double(value) / bar->maximum() * (86400 - TheConfig().VisibleSpan);
+    screen_.Redraw();
+}
+
+void StandInChartView::MovePage(int index)
+{
+    TripRecords& trip = TheTrip();
+    const qint32 page = trip.General.CurrentPage;
+    if (trip.General.ID <= 0 || (index == 0 && page <= 1) || (index == 1 && page >= Ubound(trip.OpDataPages))
+        || (index != 0 && index != 1))
+        return;
+    trip.General.CurrentPage = page + (index == 0 ? -1 : 1);
+    LoadDayPage(false, false);
+    QScrollBar* bar = screen_.Form().HScroll1;
+    if (TheConfig().VisibleSpan == 86400) {
+        screen_.Redraw();
+        return;
+    }
+    const int target = index == 0 ? bar->maximum() : 0;
+    if (bar->value() == target)
+        screen_.Redraw();
+    else
+        bar->setValue(target);
+}
+
+void StandInChartView::SetCursorLine(double x, bool visible)
+{
+    cursorVisible_ = visible;
+    if (visible)
+        cursorSecond_ = x;
+}
+
+void StandInChartView::ToggleCompactView()
+{
+    screen_.CompactView = !screen_.CompactView;
+    Ui::MainScreen& f = screen_.Form();
+    const bool normal = !screen_.CompactView;
+    for (QWidget* w : {static_cast<QWidget*>(f.Toolbar1), static_cast<QWidget*>(f.Frame1),
+                       static_cast<QWidget*>(f.frPointData), static_cast<QWidget*>(f.frSectionData),
+                       static_cast<QWidget*>(f.StatusBar1)})
+        w->setVisible(normal);
+    f.menMin2->setText(normal ? QStringLiteral("縮小表示") : QStringLiteral("通常表示"));
+}
+
+void StandInChartView::ShowCompactWindows(bool)
+{
+}
+
+void StandInChartView::RecolorCompactWindows()
+{
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The chart view the main window uses until the chart is drawn: it keeps the chart's time
+// coordinates (scale, scroll bar, cursor second, day page) and labels so that the frame's
+// members behave, and draws nothing.
+#include "core/ChartViewInterface.h"
+
+class MainScreen;
+
+class StandInChartView : public ChartView {
+public:
+    explicit StandInChartView(MainScreen& screen);
+
+    void ClearTripView() override;
+    void LoadDayPage(bool firstLoad, bool resetScale) override;
+    void RedrawChart() override;
+    void ApplyChartColors() override;
+    void LayoutSpeedScale() override;
+    void LoadTenkoQuestions() override;
+    void EnsureBbTemplate() override;
+    void TimeScaleClick(int index) override;
+    void PointerMove(int second) override;
+    void ScrollChanged(int value) override;
+    void MovePage(int index) override;
+    double ScaleLeft() const override { return scaleLeft_; }
+    void SetCursorLine(double x, bool visible) override;
+    double CursorSecond() const override { return cursorSecond_; }
+    void ToggleCompactView() override;
+    void ShowCompactWindows(bool show) override;
+    void RecolorCompactWindows() override;
+
+    bool CursorVisible() const { return cursorVisible_; }
+
+protected:
+    MainScreen& screen_;
+
+private:
+    double scaleLeft_ = 0;
+    double cursorSecond_ = 0;
+    bool cursorVisible_ = false;
+};

@@ -6,6 +6,7 @@
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "masters/FrmSelectMaster.h"
 #include "triplist/TripListColumns.h"
@@ -113,11 +114,14 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
     resize(qMax(13335 / kTwipsPerPixel, sizeHint().width()), sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    AnimateTrayZoom(this, false);
+    SetRoundRegion(this, TheConfig().ColorConfig.WindowRounding, 20);
     listReady_ = true;
 }
 
 DataOpen::~DataOpen()
 {
+    AnimateTrayZoom(this, true);
     UnhookControl(ui->ListView);
     UnhookControl(ui->txtTruck_0);
     UnhookControl(ui->txtTruck_1);

@@ -192,6 +192,18 @@ struct Cols {
 QVariant At(const DbReader& r, int col) { return col >= 0 ? r.value(col) : QVariant(); }
 qint32 Whole(const QVariant& v) { return qint32(NzInteger(v)); }
 
+// NzDate, without building a second date-time when the driver's one is already whole seconds:
+// each local date-time built costs a time-zone look-up, and a list reads three per row.
+QDateTime WholeSecondDate(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        if (dt.isValid() && dt.time().msec() == 0)
+            return dt;
+    }
+    return NzDate(v);
+}
+
 TripListRow ReadRow(const DbReader& r, const Cols& c, const TripListOptions& o)
 {
     TripListRow row;
@@ -201,13 +213,13 @@ TripListRow ReadRow(const DbReader& r, const Cols& c, const TripListOptions& o)
     row.RegNumber = NzText(At(r, c.RegNumber));
     row.DriverID = Whole(At(r, c.DriverID));
     row.Name = NzText(At(r, c.Name));
-    row.StartTime = NzDate(At(r, c.StartTime));
-    row.EndTime = NzDate(At(r, c.EndTime));
+    row.StartTime = WholeSecondDate(At(r, c.StartTime));
+    row.EndTime = WholeSecondDate(At(r, c.EndTime));
     row.Distance = NzSingle(At(r, c.Distance));
     row.AccFlow = NzSingle(At(r, c.AccFlow));
     row.Mileage = NzSingle(At(r, c.Mileage));
     row.Idling = NzSingle(At(r, c.Idling));
-    row.InputDate = NzDate(At(r, c.InputDate));
+    row.InputDate = WholeSecondDate(At(r, c.InputDate));
     row.flgOrvane = Whole(At(r, c.flgOrvane));
     if (o.SystemModel == 1) {
         row.Acceleration = qint16(NzInteger(At(r, c.Acceleration)));

@@ -1,0 +1,200 @@
+// The trip list over 100,000 trips of 150 vehicles in 24 months (a tenth with two drivers):
+// from the statement to the first 23 formatted rows of one month (about 4,600 rows) through the
+// program's connection, the same with the count the dialog runs first for its progress bar,
+// the floor (the same statement and values run by psql, its own \timing, output discarded),
+// and a list holding every trip.
+// Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_trip_list
+#include "core/DbConnection.h"
+#include "core/ValueConverters.h"
+#include "support/TestDb.h"
+#include "triplist/TripListColumns.h"
+#include "triplist/TripListPaging.h"
+#include "triplist/TripListQuery.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct Fixture {
+    std::unique_ptr<TestDb> tdb;
+    DbConnection db;
+    QString error;
+    TripListOptions options;   // classic model, every data kind
+
+    Fixture()
+    {
+        tdb = std::make_unique<TestDb>();
+        if (!tdb->ok() || !db.open(tdb->connectionString(), DbEngine::PostgreSql)) {
+            error = QStringLiteral("no test cluster (scripts/dev-db.sh)");
+            return;
+        }
+        options.NaviFlg = true;
+        const char* const setup[] = {
+            "INSERT INTO Trucks (ID, TruckNo, RegNumber) SELECT v, 1000 + v, '品川100あ' || v FROM generate_series(1, 150) v",
+            "INSERT INTO Drivers (ID, Name, BelongID) SELECT d, '乗務員' || d, 1 FROM generate_series(1, 300) d",
+            // One trip every 631 seconds from 2023-01-01: 100,000 trips over 24 months.
+            "INSERT INTO General (Date, TruckID, StartTime, EndTime, Distance, AccFlow, Mileage, Idling, InputDate,"
+            " flgOrvane, EnergyLoss20, EnergyLoss40, EnergyLoss60, EnergyLoss80, Dist0, Dist20, Dist40, Dist60, Dist80)"
+            " SELECT date_trunc('day', s), 1 + i % 150, s, s + interval '9 hours', 100 + i % 250, 20 + i % 40,"
+            " 4.5, 10 + i % 20, s + interval '10 hours', 0, 1.5 + i % 7, 2.5, 3.0 + i % 3, 1.0, 5, 20, 30, 25, 20"
+            " FROM (SELECT i, timestamp '2023-01-01 00:00:00' + i * interval '631 seconds' AS s"
+            "       FROM generate_series(0, 99999) i) AS t",
+            "INSERT INTO DriversOfOp (GeneralID, DriverID) SELECT ID, 1 + ID % 300 FROM General",
+            "INSERT INTO DriversOfOp (GeneralID, DriverID) SELECT ID, 1 + (ID + 7) % 300 FROM General WHERE ID % 10 = 0",
+            "ANALYZE",
+        };
+        for (const char* sql : setup)
+            if (!db.execute(QString::fromUtf8(sql))) {
+                error = db.lastError();
+                return;
+            }
+    }
+
+    SqlStatement monthStatement() const
+    {
+        return BuildTripListSql(options, {MonthPeriod(QDate(2024, 6, 15)), {}, {}});
+    }
+
+    // The first page as the list shows it.
+    static int formatFirstPage(const TripRows& rows, const TripListOptions& o, benchmark::State& state)
+    {
+        const TripPage page = PageAt(0, TripRowCount(rows));
+        int cells = 0;
+        for (int k = page.First; k <= page.Last; ++k)
+            for (int c = 1; c < o.columnCount(); ++c) {
+                QString text = TripCellText(rows[size_t(k)], c, o);
+                benchmark::DoNotOptimize(text);
+                ++cells;
+            }
+        return cells;
+    }
+
+    // The statement as psql receives it: rewritten for PostgreSQL, the values written in.
+    static QString literalSql(const SqlStatement& s)
+    {
+        QString sql = RewriteSql(s.Sql, DbEngine::PostgreSql);
+        for (const QVariant& v : s.Params) {
+            const QString lit = v.typeId() == QMetaType::QDateTime
+                ? QLatin1Char('\'') + FormatDateTimeText(v.toDateTime()) + QLatin1Char('\'')
+                : v.toString();
+            sql.replace(sql.indexOf(QLatin1Char('?')), 1, lit);
+        }
+        return sql;
+    }
+
+    // psql's own time for the statement (\timing), its output discarded; -1 on failure.
+    double psqlMilliseconds(const QString& sql) const
+    {
+        QProcess p;
+        p.start(QStringLiteral("psql"),
+                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), qEnvironmentVariable("ZZ_PGHOST"),
+                 QStringLiteral("-p"), qEnvironmentVariable("ZZ_PGPORT"), QStringLiteral("-U"),
+                 qEnvironmentVariable("ZZ_PGUSER"), QStringLiteral("-d"), tdb->name()});
+        p.write(QStringLiteral("\\timing on\n\\o /dev/null\n%1;\n").arg(sql).toUtf8());
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000))
+            return -1;
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).match(QString::fromUtf8(p.readAllStandardOutput()));
+        return m.hasMatch() ? m.captured(1).toDouble() : -1;
+    }
+};
+
+std::unique_ptr<Fixture>& holder()
+{
+    static std::unique_ptr<Fixture> f;
+    return f;
+}
+
+Fixture& fixture()
+{
+    if (!holder())
+        holder() = std::make_unique<Fixture>();
+    return *holder();
+}
+
+void BM_FirstPageOfOneMonth(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.error.isEmpty()) {
+        state.SkipWithError(qPrintable(f.error));
+        return;
+    }
+    const bool counted = state.range(0) != 0;
+    int rowCount = 0;
+    for (auto _ : state) {
+        const SqlStatement s = f.monthStatement();
+        if (counted)
+            benchmark::DoNotOptimize(f.db.scalar(BuildTripListCountSql(s).Sql, s.Params));
+        TripRows rows;
+        const TripListResult r = LoadTripRows(f.db, f.options, s, rows);
+        if (!r.Ok) {
+            state.SkipWithError(qPrintable(r.Error));
+            return;
+        }
+        Fixture::formatFirstPage(rows, f.options, state);
+        rowCount = TripRowCount(rows);
+    }
+    state.counters["rows"] = rowCount;
+    state.SetLabel(counted ? "with the count for the progress bar" : "statement to first page");
+}
+BENCHMARK(BM_FirstPageOfOneMonth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+void BM_PsqlFloorOneMonth(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.error.isEmpty()) {
+        state.SkipWithError(qPrintable(f.error));
+        return;
+    }
+    const QString sql = Fixture::literalSql(f.monthStatement());
+    for (auto _ : state) {
+        const double ms = f.psqlMilliseconds(sql);
+        if (ms < 0) {
+            state.SkipWithError("psql did not report a time");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+BENCHMARK(BM_PsqlFloorOneMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_AllTrips(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.error.isEmpty()) {
+        state.SkipWithError(qPrintable(f.error));
+        return;
+    }
+    const TripPeriod all{QDateTime(QDate(2022, 12, 31), QTime(0, 0)), QDateTime(QDate(2025, 1, 31), QTime(23, 59, 59))};
+    int rowCount = 0;
+    for (auto _ : state) {
+        TripRows rows;
+        const TripListResult r = LoadTripRows(f.db, f.options, BuildTripListSql(f.options, {all, {}, {}}), rows);
+        if (!r.Ok) {
+            state.SkipWithError(qPrintable(r.Error));
+            return;
+        }
+        Fixture::formatFirstPage(rows, f.options, state);
+        rowCount = TripRowCount(rows);
+    }
+    state.counters["rows"] = rowCount;
+}
+BENCHMARK(BM_AllTrips)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    holder().reset();   // the database goes while the application object lives
+    return 0;
+}

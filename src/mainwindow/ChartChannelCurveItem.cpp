@@ -149,15 +149,5 @@ QPolygonF ChartChannelCurveItem::points(const ChartGeometry& g, const OpDataPage
 void ChartChannelCurveItem::paint(QPainter& painter, const ChartGeometry& g, const OpDataPage& page,
                                   const GeneralData& header, const QColor& color) const
 {
-    const QPolygonF p = points(g, page, header);
-    if (p.size() < 1)
-        return;
-    QPen pen(color);
-    pen.setCosmetic(true);
-    pen.setWidth(1);
-    painter.setPen(pen);
-    if (p.size() == 1)
-        painter.drawPoint(p.front());
-    else
-        painter.drawPolyline(p);
+    DrawChartPolyline(painter, points(g, page, header), color);
 }

@@ -47,15 +47,14 @@ std::vector<QLineF> ChartFrameItem::lines(const ChartGeometry& g, const SpeedSca
 
 void ChartFrameItem::paintBackground(QPainter& painter, const ChartGeometry& g, const QColor& back)
 {
-    painter.fillRect(QRectF(g.ScaleLeft, 0, g.ScaleWidth, g.scaleHeight()), back);
+    FillChartRect(painter, QRectF(g.ScaleLeft, 0, g.ScaleWidth, g.scaleHeight()), back);
 }
 
 void ChartFrameItem::paint(QPainter& painter, const ChartGeometry& g, const SpeedScaleLayout& layout,
                            const QColor& line)
 {
     const std::vector<QLineF> l = lines(g, layout);
-    painter.setPen(Cosmetic(line));
-    painter.drawLines(l.data(), int(l.size()));
+    DrawChartLines(painter, l.data(), int(l.size()), line);
 }
 
 QLineF ChartCursorItem::line(const ChartGeometry& g, double second)

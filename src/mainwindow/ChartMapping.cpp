@@ -76,3 +76,78 @@ QColor ColorFromStored(qint32 stored)
     }
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
+
+#include <QLineF>
+#include <QPainter>
+#include <QPolygonF>
+#include <vector>
+
+namespace {
+
+struct PixelMapper {
+    explicit PixelMapper(const QTransform& t) : t_(t) {}
+    QPoint operator()(const QPointF& p) const
+    {
+        return QPoint(qRound(p.x() * t_.m11() + t_.dx()), qRound(p.y() * t_.m22() + t_.dy()));
+    }
+    QTransform t_;
+};
+
+QPen PixelPen(const QColor& color)
+{
+    QPen pen(color);
+    pen.setWidth(0);
+    return pen;
+}
+
+} // namespace
+
+void DrawChartLines(QPainter& painter, const QLineF* lines, int count, const QColor& color)
+{
+    if (count <= 0)
+        return;
+    const PixelMapper map(painter.transform());
+    std::vector<QLine> pixels;
+    pixels.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        pixels.emplace_back(map(lines[i].p1()), map(lines[i].p2()));
+    painter.save();
+    painter.resetTransform();
+    painter.setPen(PixelPen(color));
+    painter.drawLines(pixels.data(), int(pixels.size()));
+    painter.restore();
+}
+
+void DrawChartPolyline(QPainter& painter, const QPolygonF& points, const QColor& color)
+{
+    if (points.isEmpty())
+        return;
+    const PixelMapper map(painter.transform());
+    QPolygon pixels;
+    pixels.reserve(points.size());
+    for (const QPointF& p : points) {
+        const QPoint q = map(p);
+        // Points falling on the same pixel add nothing to the line.
+        if (pixels.isEmpty() || pixels.back() != q)
+            pixels << q;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.setPen(PixelPen(color));
+    if (pixels.size() == 1)
+        painter.drawPoint(pixels.front());
+    else
+        painter.drawPolyline(pixels);
+    painter.restore();
+}
+
+void FillChartRect(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    const PixelMapper map(painter.transform());
+    const QPoint a = map(rect.topLeft());
+    const QPoint b = map(rect.bottomRight());
+    painter.save();
+    painter.resetTransform();
+    painter.fillRect(QRect(a, b), color);
+    painter.restore();
+}

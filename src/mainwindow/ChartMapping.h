@@ -78,3 +78,14 @@ double GridLineY(int k, double heightFactor);
 // ---- Colours ----------------------------------------------------------------------------------
 // A stored colour (red + 256 green + 65536 blue, or a system colour with the top bit set).
 QColor ColorFromStored(qint32 stored);
+
+// ---- Drawing in whole pixels ------------------------------------------------------------------
+// The items work in chart coordinates; these draw them under the painter's transform as
+// whole-pixel aliased lines, which the raster engine draws far faster than transformed ones.
+class QPainter;
+class QLineF;
+class QPolygonF;
+class QRectF;
+void DrawChartLines(QPainter& painter, const QLineF* lines, int count, const QColor& color);
+void DrawChartPolyline(QPainter& painter, const QPolygonF& points, const QColor& color);
+void FillChartRect(QPainter& painter, const QRectF& rect, const QColor& color);

@@ -64,9 +64,5 @@ void ChartSpeedCurveItem::paint(QPainter& painter, const ChartGeometry& g, const
     const std::vector<QLineF> s = segments(g, page, dataKind, bikeBands);
     if (s.empty())
         return;
-    QPen pen(color);
-    pen.setCosmetic(true);
-    pen.setWidth(1);
-    painter.setPen(pen);
-    painter.drawLines(s.data(), int(s.size()));
+    DrawChartLines(painter, s.data(), int(s.size()), color);
 }

@@ -102,28 +102,15 @@ void ChartStripItem::paint(QPainter& painter, const ChartGeometry& g, const std:
                            int dataKind) const
 {
     const std::vector<Line> all = lines(g, strip, dataKind);
-    // Runs of one colour go out in one call; sample order is kept, so a later sample still
-    // covers an earlier one that falls on the same pixel.
-    QPen pen;
-    pen.setCosmetic(true);
-    pen.setWidth(1);
-    std::vector<QLineF> run;
-    run.reserve(all.size());
-    QColor current;
-    auto flush = [&] {
-        if (run.empty())
-            return;
-        pen.setColor(current);
-        painter.setPen(pen);
-        painter.drawLines(run.data(), int(run.size()));
-        run.clear();
-    };
-    for (const Line& l : all) {
-        if (l.Color != current) {
-            flush();
-            current = l.Color;
-        }
-        run.push_back(l.Segment);
+    // A run of one colour is one rectangle from its first line to its last; runs go out in
+    // sample order, so a later sample still covers an earlier one on the same pixel.
+    size_t first = 0;
+    for (size_t i = 1; i <= all.size(); ++i) {
+        if (i < all.size() && all[i].Color == all[first].Color)
+            continue;
+        const QLineF& a = all[first].Segment;
+        const QLineF& b = all[i - 1].Segment;
+        FillChartRect(painter, QRectF(QPointF(a.x1(), a.y1()), QPointF(b.x2(), b.y2())), all[first].Color);
+        first = i;
     }
-    flush();
 }

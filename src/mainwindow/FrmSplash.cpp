@@ -62,6 +62,8 @@ FrmSplash::FrmSplash(QWidget* parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmSplash"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Closed while the main window loads, before it is shown: that must not end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_StyledBackground);
     setFixedSize(size());
     WindowRegistry::Register(QStringLiteral("frmSplash"), this);

@@ -6,9 +6,15 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
+#include "core/WindowRegistry.h"
+#include "mainwindow/MainScreen.h"
 #include "mainwindow/ProgramStartup.h"
+#include "mainwindow/RegisterWindows.h"
+#include "settingspages/FrmAdminMenu.h"
+#include "settingspages/FrmSettingMDI.h"
 
 #include <QFile>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -151,6 +157,23 @@ TEST_F(StartupTest, GpsToolModeOpensOnlyTheSettingsWindowWithoutConnection)
     EXPECT_TRUE(dialogs->entries.isEmpty());
 }
 
+TEST_F(StartupTest, GpsToolModeShowsTheSettingsWindowOnTheLoggerPage)
+{
+    ProgramStartup::Windows w = standIns();
+    w.settingsWindow = [] { return static_cast<QWidget*>(OpenGpsToolMode()); };
+    ProgramStartup s(QString(), QStringLiteral("davidoru"), false, std::move(w));
+    ASSERT_EQ(s.run(), ProgramStartup::Outcome::SettingsWindow);
+    std::unique_ptr<QWidget> window(s.window());
+    auto* settings = qobject_cast<FrmSettingMDI*>(window.get());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->windowTitle(), QStringLiteral("ロダミナのプロパティ"));
+    ASSERT_NE(settings->adminMenu(), nullptr);
+    const QTreeWidgetItem* node = settings->adminMenu()->tvMenu()->currentItem();
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(FrmAdminMenu::keyOf(node).startsWith(QStringLiteral("52"))) << FrmAdminMenu::keyOf(node).toStdString();
+    EXPECT_FALSE(TheDb().isOpen());
+}
+
 TEST_F(StartupTest, NormalStartShowsTheLogonDialogByDefaultOrWithCtrlShift)
 {
     struct Case { const char* viewLogon; bool ctrlShift; };
@@ -191,6 +214,25 @@ TEST_F(StartupTest, AutomaticLogonOpensTheMainWindowOnTheDatabase)
     EXPECT_EQ(TheConfig().LoginInfo.DBN, db.name());
     EXPECT_EQ(TheConfig().LoginInfo.DBEngine, 1);
     EXPECT_TRUE(dialogs->entries.isEmpty());
+}
+
+TEST_F(StartupTest, AutomaticLogonShowsTheRealMainWindow)
+{
+    TestDb db;
+    ZZ_REQUIRE_TEST_DB(db);
+    storeLogin(db.name());
+    save("ViewLogon", QStringLiteral("0"));
+    RegisterMainWindowForms();
+    ProgramStartup::Windows w = standIns();
+    w.mainWindow = OpenMainScreen;
+    ProgramStartup s(QString(), QStringLiteral("zizodazuda"), false, std::move(w));
+    ASSERT_EQ(s.run(), ProgramStartup::Outcome::MainWindow);
+    std::unique_ptr<MainScreen> main(WindowRegistry::FindAs<MainScreen>(QStringLiteral("MainScreen")));
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(logonCalls, 0);
+    main->setAttribute(Qt::WA_DeleteOnClose, false);
+    WindowRegistry::Reset();
 }
 
 TEST_F(StartupTest, AutomaticLogonFailureShowsTheConnectionMessageThenTheLogonDialog)

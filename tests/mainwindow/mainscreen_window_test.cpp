@@ -67,6 +67,7 @@ public:
     void EnsureBbTemplate() override { ChartLog() << "EnsureBbTemplate"; }
     void TimeScaleClick(int i) override { ChartLog() << QStringLiteral("TimeScaleClick(%1)").arg(i); StandInChartView::TimeScaleClick(i); }
     void PointerMove(int s) override { ChartLog() << QStringLiteral("PointerMove(%1)").arg(s); StandInChartView::PointerMove(s); }
+    void ShowCompactWindows(bool show) override { ChartLog() << QStringLiteral("ShowCompactWindows(%1)").arg(show); }
     void ScrollChanged(int v) override { ChartLog() << QStringLiteral("ScrollChanged(%1)").arg(v); StandInChartView::ScrollChanged(v); }
 };
 
@@ -399,4 +400,29 @@ TEST_F(MainScreenTest, ShutdownWritesNoPlacementWhenMinimisedOrFixed)
         EXPECT_TRUE(GetIniSetting("Vantelo", "Login", "MainWidth").isEmpty()) << resize;
         EXPECT_TRUE(GetIniSetting("Vantelo", "Login", "MainFull").isEmpty()) << resize;
     }
+}
+
+TEST_F(MainScreenTest, ResizeAndMinimise)
+{
+    TheConfig().MainResize = true;
+    TestDb db;
+    Connect(db);
+    MainScreen& s = Screen();
+    ASSERT_TRUE(s.FormLoad());
+    s.show();
+    QWidget* plane = Child(s, "GraphPlane");
+    const QSize before = s.size();
+    s.resize(before + QSize(200, 150));
+    QTRY_COMPARE(s.size(), before + QSize(200, 150));
+    EXPECT_DOUBLE_EQ(s.ChartValueUnit, plane->height() / 140.5);
+    EXPECT_GT(plane->height(), 281);
+    // Fonts keep their size whatever the window's.
+    EXPECT_EQ(Label(s, "CurTime")->font().pointSizeF(), s.font().pointSizeF());
+
+    // In the compact view the satellites go with a minimised window and come back on restore.
+    s.CompactView = true;
+    ChartLog().clear();
+    s.setWindowState(Qt::WindowMinimized);
+    s.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(ChartLog().filter("ShowCompactWindows"), QStringList({"ShowCompactWindows(0)", "ShowCompactWindows(1)"}));
 }

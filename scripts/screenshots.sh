@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Renders the program's windows with demo data to docs/screenshots/ (or $ZZ_SCREENSHOTS_DIR):
+# a throw-away PostgreSQL cluster, the demo trips imported by the import server at a fixed day,
+# then the windows grabbed under Xvfb, once on the classic database model and once (the main
+# window and the settings window, whose settings-file import page only that model has) on the
+# GPS-logger model.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+bash scripts/deps.sh
+ZZ_BUILD_TARGETS="${ZZ_BUILD_TARGETS:-KVX demodata screenshots}" bash scripts/build.sh
+BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"
+OUT="${ZZ_SCREENSHOTS_DIR:-$ROOT/docs/screenshots}"
+FIRST_DAY=2024-05-06   # the demo drives run on this day and the next
+LIST_DAY=2024-05-08    # the trip list's day: its week holds the demo trips
+
+TMP="$(mktemp -d /tmp/zz-screenshots.XXXXXX)"
+chmod 755 "$TMP"   # the cluster may run as the postgres user
+cleanup() {
+  bash "$ROOT/scripts/pg.sh" stop "$TMP/db" || true
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+bash scripts/pg.sh start "$TMP/db"
+eval "$(bash scripts/pg.sh env "$TMP/db")"
+sql() { psql -q -h "$ZZ_PGHOST" -p "$ZZ_PGPORT" -U "$ZZ_PGUSER" -v ON_ERROR_STOP=1 "$@"; }
+sql -d postgres -c "CREATE DATABASE zizodazuda"
+sql -d zizodazuda -f db/postgres/schema.sql >/dev/null
+
+# Everything the programs write (settings, work folder, logs) stays in the scratch folder.
+export HOME="$TMP/home" XDG_CONFIG_HOME="$TMP/home/.config"
+unset XDG_DATA_HOME XDG_DOCUMENTS_DIR || true
+mkdir -p "$HOME"
+port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+settings() {   # settings <folder> <database>
+  mkdir -p "$1"
+  printf '[AllUser\\Vantelo\\Login]\r\nDSN=%s\r\nUID=%s\r\nDBN=%s\r\nDBEngine=1\r\nViewLogon=0\r\nDBPort=%s\r\n' \
+    "$ZZ_ODBC_DSN" "$ZZ_PGUSER" "$2" "$port" > "$1/ZizodAzuda.int"
+}
+
+settings "$TMP/settings-demo" zizodazuda
+ZZ_SETTINGS_DIR="$TMP/settings-demo" "$BUILD/bin/demodata" --first-day "$FIRST_DAY"
+
+# The full schema is the GPS-logger model; without that model's tables the same data is the
+# classic model, whose database keeps the usual name for the logon dialog's picture.
+sql -d postgres -c "CREATE DATABASE zz_gps TEMPLATE zizodazuda"
+settings "$TMP/settings-gps" zz_gps
+sql -d zizodazuda -c "DROP TABLE DeliveryResults" -c "DROP TABLE HighwayDistance" -c "DROP TABLE SupplyFuel"
+settings "$TMP/settings-classic" zizodazuda
+
+mkdir -p "$OUT"
+XVFB=(xvfb-run -a -s "-screen 0 1920x1200x24")
+ZZ_SETTINGS_DIR="$TMP/settings-classic" "${XVFB[@]}" "$BUILD/bin/screenshots" "$OUT" --day "$LIST_DAY" \
+  --only FrmODBCLogon,MainScreen,FrmAbout,FrmMaintenanceLogon,DataOpen,FrmSelectMaster
+ZZ_SETTINGS_DIR="$TMP/settings-gps" "${XVFB[@]}" "$BUILD/bin/screenshots" "$OUT" --day "$LIST_DAY" \
+  --only MainScreen=MainScreen-gps,FrmSettingMDI
+echo "Pictures in $OUT"

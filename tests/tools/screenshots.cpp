@@ -1,0 +1,259 @@
+// Renders the program's windows with the data of the connected database (the login of the
+// shared settings file) to PNG files, for the README and for looking at the windows by eye:
+//   screenshots <folder> [--day yyyy-mm-dd] [--only name[=file],...]
+// Each window is created as the program creates it, shown, given a moment to lay itself out
+// and grabbed to <folder>/<FormName>.png (or <file>.png as --only names it). A window whose form is not available is
+// skipped with a note. --day fixes the trip list's day (default today). Messages the windows
+// ask for are answered "no" and printed, so nothing waits for a click.
+// Run it under a display, e.g. xvfb-run -a (scripts/screenshots.sh does it all).
+#include "core/DatabaseServices.h"
+#include "core/DbConnection.h"
+#include "core/DialogService.h"
+#include "core/GlobalConfig.h"
+#include "core/SettingsStore.h"
+#include "core/StartupFlags.h"
+#include "core/WindowHelpers.h"
+#include "core/WindowRegistry.h"
+#include "mainwindow/FrmAbout.h"
+#include "mainwindow/ProgramStartup.h"
+#include "mainwindow/RegisterWindows.h"
+
+#if __has_include("mainwindow/MainScreen.h")
+#include "mainwindow/MainScreen.h"
+#define ZZ_HAVE_MAIN_SCREEN 1
+#endif
+
+#if __has_include("settingspages/FrmSettingMDI.h") && __has_include("settingspages/FrmAdminMenu.h")
+#include "settingspages/FrmAdminMenu.h"
+#include "settingspages/FrmSettingMDI.h"
+#define ZZ_HAVE_SETTINGS_WINDOW 1
+#endif
+#if __has_include("triplist/DataOpen.h")
+#include "triplist/DataOpen.h"
+#define ZZ_HAVE_TRIP_LIST 1
+#endif
+#if __has_include("masters/FrmSelectMaster.h")
+#include "masters/FrmSelectMaster.h"
+#define ZZ_HAVE_MASTER_PICKER 1
+#endif
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMap>
+#include <QPointer>
+#include <QTextStream>
+#include <QThread>
+#include <QTreeWidget>
+#include <functional>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+// Lets the window lay itself out and paint: events for a moment.
+void settle(int ms = 400)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+struct Shooter {
+    QString folder;
+    QMap<QString, QString> only;   // form name (lower case) -> file name; empty: every form
+    ScriptedDialogService* dialogs = nullptr;
+    int saved = 0;
+    int failed = 0;
+
+    bool wanted(const QString& name) const { return only.isEmpty() || only.contains(name.toLower()); }
+
+    void reportMessages(const QString& name)
+    {
+        for (const ScriptedDialogService::Entry& e : dialogs->entries)
+            err() << name << ": the window asked (" << e.kind << ") " << e.title << ": " << e.text << "\n";
+        dialogs->entries.clear();
+    }
+
+    // Creates the window through `make`, shows it and saves its picture as <name>.png.
+    // Returns the window, still open.
+    QWidget* shoot(const QString& name, const std::function<QWidget*()>& make)
+    {
+        if (!wanted(name))
+            return nullptr;
+        QPointer<QWidget> w = make();
+        reportMessages(name);
+        if (!w) {
+            err() << name << ": not available, skipped\n";
+            return nullptr;
+        }
+        if (!w->isVisible())
+            w->show();
+        w->raise();
+        w->activateWindow();
+        settle();
+        if (!w) {
+            err() << name << ": the window closed itself, skipped\n";
+            return nullptr;
+        }
+        const QString file = QDir(folder).filePath(only.value(name.toLower(), name) + QStringLiteral(".png"));
+        if (w->grab().save(file)) {
+            ++saved;
+            err() << "saved " << file << " (" << w->width() << "x" << w->height() << ")\n";
+        } else {
+            ++failed;
+            err() << name << ": could not write " << file << "\n";
+        }
+        return w;
+    }
+};
+
+// Hides a window once it has been taken, so the next one is not covered.
+void putAway(QWidget* w)
+{
+    if (w)
+        w->hide();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // Named as the program names itself: the windows show its name and version.
+    QCoreApplication::setApplicationName(ProgramStartup::ProgramTitle());
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZZ_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Grabs the program's windows to PNG files."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where the pictures go."));
+    const QCommandLineOption dayOption(QStringLiteral("day"), QStringLiteral("The trip list's day."),
+                                       QStringLiteral("yyyy-mm-dd"));
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("Only these windows, each optionally =its file name."),
+                                        QStringLiteral("name[=file],..."));
+    parser.addOption(dayOption);
+    parser.addOption(onlyOption);
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+
+    Shooter shooter;
+    shooter.folder = parser.positionalArguments().front();
+    for (const QString& entry : parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString file = entry.section(QLatin1Char('='), 1).trimmed();
+        shooter.only.insert(name.toLower(), file.isEmpty() ? name : file);
+    }
+    QDir().mkpath(shooter.folder);
+    QDate day = QDate::currentDate();
+    if (parser.isSet(dayOption))
+        day = QDate::fromString(parser.value(dayOption), Qt::ISODate);
+    if (!day.isValid()) {
+        err() << "screenshots: --day wants yyyy-mm-dd\n";
+        return 2;
+    }
+
+    auto dialogs = std::make_unique<ScriptedDialogService>();
+    shooter.dialogs = dialogs.get();
+    SetDialogService(std::move(dialogs));
+
+    // The program's own start-up, up to the connection.
+    InstallFontSubstitutions();
+    RegisterMainWindowForms();
+    GlobalConfig& config = TheConfig();
+    InitSettingsLocation();
+    LoadStartupFlags(config);
+    LoadLoginSettings(config);
+    if (OpenDbConnection(TheDb(), config.LoginInfo, config.HostedServerMode) != 0) {
+        shooter.reportMessages(QStringLiteral("connection"));
+        err() << "screenshots: cannot connect with the login of " << SettingsFilePath() << "\n";
+        return 1;
+    }
+
+    putAway(shooter.shoot(QStringLiteral("FrmODBCLogon"),
+                          [] { return WindowRegistry::Load(QStringLiteral("frmODBCLogon")); }));
+
+    // The main window as the program opens it, under the program's own name (another name
+    // marks the captions as a test build).
+    auto openMainWindow = []() -> QWidget* {
+#ifdef ZZ_HAVE_MAIN_SCREEN
+        auto* window = new MainScreen;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->SetProgramName(QStringLiteral("zizodazuda"));
+        if (!window->FormLoad()) {
+            delete window;
+            return nullptr;
+        }
+        window->show();
+        return window;
+#else
+        return OpenMainScreen() ? WindowRegistry::Find(QStringLiteral("MainScreen")) : nullptr;
+#endif
+    };
+    QWidget* mainWindow = nullptr;
+    shooter.shoot(QStringLiteral("MainScreen"), [&] { return mainWindow = openMainWindow(); });
+    if (!mainWindow)   // the other windows expect the loaded main window
+        mainWindow = openMainWindow();
+    shooter.reportMessages(QStringLiteral("MainScreen"));
+
+    putAway(shooter.shoot(QStringLiteral("FrmAbout"), [mainWindow] {
+        AboutFacts facts = CurrentAboutFacts();
+        facts.programName = QStringLiteral("zizodazuda");
+        return new FrmAbout(mainWindow, facts);
+    }));
+
+#ifdef ZZ_HAVE_SETTINGS_WINDOW
+    QWidget* settingsWindow = shooter.shoot(QStringLiteral("FrmSettingMDI"), [mainWindow]() -> QWidget* {
+        auto* mdi = qobject_cast<FrmSettingMDI*>(WindowRegistry::Load(QStringLiteral("frmSettingMDI"), mainWindow));
+        if (!mdi)
+            return nullptr;
+        // The settings-file import page.
+        if (QTreeWidgetItem* node = mdi->adminMenu() ? mdi->adminMenu()->node(QStringLiteral("91Menu")) : nullptr) {
+            mdi->adminMenu()->tvMenu()->setCurrentItem(node);
+            mdi->adminMenu()->NodeClick(node);
+        }
+        return mdi;
+    });
+    if (settingsWindow)
+        settingsWindow->close();
+#else
+    err() << "FrmSettingMDI: not built yet, skipped\n";
+#endif
+
+    putAway(shooter.shoot(QStringLiteral("FrmMaintenanceLogon"), [mainWindow] {
+        return WindowRegistry::Load(QStringLiteral("frmMaintenanceLogon"), mainWindow);
+    }));
+
+#ifdef ZZ_HAVE_TRIP_LIST
+    putAway(shooter.shoot(QStringLiteral("DataOpen"), [mainWindow, day]() -> QWidget* {
+        DataOpenSetup setup = DataOpenSetup::FromConfig();
+        setup.Today = day;
+        return new DataOpen(setup, mainWindow);
+    }));
+#else
+    err() << "DataOpen: not built yet, skipped\n";
+#endif
+
+#ifdef ZZ_HAVE_MASTER_PICKER
+    shooter.shoot(QStringLiteral("FrmSelectMaster"), [mainWindow, day]() -> QWidget* {
+        auto* picker = new FrmSelectMaster(mainWindow);
+        picker->MasterType = 6;   // vehicles with trips in the week up to the day, as the trip list asks
+        picker->SelectDate = day;
+        picker->LoadForm();
+        return picker;
+    });
+#else
+    err() << "FrmSelectMaster: not built yet, skipped\n";
+#endif
+
+    err() << shooter.saved << " pictures in " << shooter.folder << "\n";
+    return shooter.failed == 0 ? 0 : 1;
+}

@@ -29,6 +29,7 @@ struct HookEntry {
     // The widget whose events are filtered besides the control (the viewport of a scroll
     // area, which receives its wheel and context-menu events).
     QPointer<QWidget> viewport;
+    const QObject* viewportKey = nullptr;   // stays valid as a key after the viewport is gone
     Qt::ScrollBarPolicy previousBarPolicy = Qt::ScrollBarAsNeeded;
 };
 
@@ -110,8 +111,8 @@ void forget(const QWidget* widget)
     auto it = s.hooked.find(widget);
     if (it == s.hooked.end())
         return;
-    if (it->viewport)
-        s.viewportOwner.remove(it->viewport.data());
+    if (it->viewportKey)
+        s.viewportOwner.remove(it->viewportKey);
     s.hooked.erase(it);
     updateWatcher();
 }
@@ -122,6 +123,7 @@ bool registerHook(QWidget* widget, int kind, QWidget* viewport = nullptr)
     HookEntry entry;
     entry.kind = kind;
     entry.viewport = viewport;
+    entry.viewportKey = viewport;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && kind == static_cast<int>(HookKind::ListView)) {
         entry.previousBarPolicy = area->verticalScrollBarPolicy();
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

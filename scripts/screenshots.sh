@@ -49,9 +49,22 @@ sql -d zizodazuda -c "DROP TABLE DeliveryResults" -c "DROP TABLE HighwayDistance
 settings "$TMP/settings-classic" zizodazuda
 
 mkdir -p "$OUT"
-XVFB=(xvfb-run -a -s "-screen 0 1920x1200x24")
-ZZ_SETTINGS_DIR="$TMP/settings-classic" "${XVFB[@]}" "$BUILD/bin/screenshots" "$OUT" --day "$LIST_DAY" \
-  --only FrmODBCLogon,MainScreen,FrmAbout,FrmMaintenanceLogon,DataOpen,FrmSelectMaster
-ZZ_SETTINGS_DIR="$TMP/settings-gps" "${XVFB[@]}" "$BUILD/bin/screenshots" "$OUT" --day "$LIST_DAY" \
-  --only MainScreen=MainScreen-gps,FrmSettingMDI
+# One run per window, so that a window that fails takes no other picture with it.
+failed=()
+shoot() {   # shoot <settings folder> <window[=file]>
+  if ! ZZ_SETTINGS_DIR="$1" xvfb-run -a -s "-screen 0 1920x1200x24" \
+       "$BUILD/bin/screenshots" "$OUT" --day "$LIST_DAY" --only "$2"; then
+    failed+=("$2")
+  fi
+}
+for w in FrmODBCLogon MainScreen FrmAbout FrmMaintenanceLogon DataOpen FrmSelectMaster; do
+  shoot "$TMP/settings-classic" "$w"
+done
+for w in MainScreen=MainScreen-gps FrmSettingMDI; do
+  shoot "$TMP/settings-gps" "$w"
+done
 echo "Pictures in $OUT"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Failed: ${failed[*]}" >&2
+  exit 1
+fi

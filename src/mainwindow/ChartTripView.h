@@ -1,0 +1,56 @@
+#pragma once
+// The chart view of the main window: the day page drawn on GraphPlane, the readouts at the
+// cursor, the section captions, the time scales and the day pages, over the plain chart classes
+// beside it. The compact view and the start-up steps are still the frame's stand-in ones.
+#include "mainwindow/ChartDayPage.h"
+#include "mainwindow/ChartTimeScale.h"
+#include "mainwindow/MainScreenChartStandIn.h"
+
+#include <memory>
+
+class GraphPlaneWidget;
+class QAction;
+
+class ChartTripView : public StandInChartView {
+public:
+    explicit ChartTripView(MainScreen& screen);
+
+    void ClearTripView() override;
+    void LoadDayPage(bool firstLoad, bool resetScale) override;
+    void RedrawChart() override;
+    void ApplyChartColors() override;
+    void LayoutSpeedScale() override;
+    void TimeScaleClick(int index) override;
+    void PointerMove(int second) override;
+    void ScrollChanged(int value) override;
+    double ScaleLeft() const override { return scale_.state().ScaleLeft; }
+    void SetCursorLine(double x, bool visible) override;
+    double CursorSecond() const override { return cursorSecond_; }
+
+    // The section marking of the keys S, E and Esc.
+    void StartSection(qint32 second);
+    void EndSection(qint32 second);
+    void ClearSelection();
+    void ShowSectionStatistics();
+    // The readouts and the map trace for a cursor second (after the cursor line moved).
+    void ShowCursorReadouts(qint32 second);
+
+    GraphPlaneWidget* Plane() const { return plane_; }
+    const ChartTimeScale& Scale() const { return scale_; }
+    const ChartMenuStates& MenuStates() const { return menus_; }
+
+private:
+    void setText(const QString& name, const QString& text);
+    bool checked(const QString& name) const;
+    void applyMenuStates();
+
+    GraphPlaneWidget* plane_ = nullptr;
+    ChartTimeScale scale_;
+    ChartMenuStates menus_;
+    double cursorSecond_ = 0;
+    bool selectionOpen_ = false;   // SelRect's Tag "On"
+    double selectionLeft_ = 0;
+};
+
+// Makes the main window use this chart view.
+void InstallChartTripView();

@@ -211,8 +211,11 @@ void DataOpen::SetupColumns()
             list->setColumnHidden(i, true);
             continue;
         }
-        // The stated width, widened where the caption would not fit.
-        list->setColumnWidth(i, qMax(c.WidthTwips / kTwipsPerPixel, fm.horizontalAdvance(c.Caption) + 14));
+        // The stated width, widened where the caption (or a whole period) would not fit here.
+        int width = qMax(c.WidthTwips / kTwipsPerPixel, fm.horizontalAdvance(c.Caption) + 14);
+        if (c.Caption == QStringLiteral("運行期間"))
+            width = qMax(width, QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("0000/00/00～0000/00/00")) + 12);
+        list->setColumnWidth(i, width);
     }
     indexColumn_ = int(cols.size()) - 1;
     sortMarks_.assign(cols.size() + 1, true);

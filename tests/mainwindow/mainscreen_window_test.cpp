@@ -13,6 +13,8 @@
 #include "trip/TripData.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -425,4 +427,22 @@ TEST_F(MainScreenTest, ResizeAndMinimise)
     s.setWindowState(Qt::WindowMinimized);
     s.setWindowState(Qt::WindowNoState);
     EXPECT_EQ(ChartLog().filter("ShowCompactWindows"), QStringList({"ShowCompactWindows(0)", "ShowCompactWindows(1)"}));
+}
+
+TEST_F(MainScreenTest, AboutOpensThroughTheRegistryAndNothingWithoutIt)
+{
+    MainScreen& s = Screen();
+    Action(s, "menAbout")->trigger();   // no factory: nothing to show
+    int shown = 0;
+    QWidget* owner = nullptr;
+    WindowRegistry::RegisterFactory("frmAbout", [&](QWidget* parent) {
+        auto* dialog = new QDialog(parent);
+        owner = parent;
+        QTimer::singleShot(0, dialog, [dialog, &shown] { ++shown; dialog->accept(); });
+        return dialog;
+    });
+    Action(s, "menAbout")->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(owner, &s);
+    EXPECT_EQ(WindowRegistry::Find("frmAbout"), nullptr);   // released after it closed
 }

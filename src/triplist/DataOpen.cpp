@@ -147,7 +147,7 @@ bool DataOpen::GetRunRept()
     return flag;
 }
 
-void DataOpen::SetGeneralID(qint32 id) { selectedTripID_ = id; }
+void DataOpen::GeneralID(qint32 id) { selectedTripID_ = id; }
 
 void DataOpen::ListScroll(int notches)
 {
@@ -243,10 +243,17 @@ void DataOpen::BuildTripList()
     bool counted = false;
     const qint64 count = NzInteger(Db().scalar(BuildTripListCountSql(statement).Sql, statement.Params, &counted));
     bar->setMaximum(counted && count > 0 ? int(qMin<qint64>(count, INT_MAX)) : 1);
-    const TripListResult result = LoadTripRows(Db(), options_, statement, rows_, [bar](int read) {
-        bar->setValue(qMin(read, bar->maximum()));
-        QCoreApplication::processEvents();
-    });
+    TripListResult result;
+    if (!counted && Db().lastErrorWasTimeout()) {
+        // The rows would wait as long again.
+        result.Ok = false;
+        result.TimedOut = true;
+    } else {
+        result = LoadTripRows(Db(), options_, statement, rows_, [bar](int read) {
+            bar->setValue(qMin(read, bar->maximum()));
+            QCoreApplication::processEvents();
+        });
+    }
 
     const TripScrollSetup scroll = ScrollSetupFor(TripRowCount(rows_));
     {

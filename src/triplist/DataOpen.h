@@ -41,7 +41,7 @@ public:
     qint32 GetGeneralID();        // the chosen trip, then 0
     bool GetReCalcFlg() const;    // データ更新 ticked
     bool GetRunRept();            // closed with 日報, then False
-    void SetGeneralID(qint32 id); // hands each trip of a comparison back in turn
+    void GeneralID(qint32 id);    // hands each trip of a comparison back in turn
 
     // Wheel notches over the list (positive away from the user), three rows a notch.
     void ListScroll(int notches) override;

@@ -277,6 +277,34 @@ TEST_F(DataOpenTest, ChosenTripHandedBackOnceAndStateKeptWhileHidden)
     d->close();   // the close box hides as 閉じる does
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(WindowRegistry::Find(QStringLiteral("DataOpen")), d.get());
+
+    // Enter in the list opens the focused trip; the main window hands trips back one by one.
+    d->show();
+    Click(*d, 4);
+    QTest::keyClick(List(*d), Qt::Key_Return);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->GetGeneralID(), d->Rows()[10].ID);
+    d->GeneralID(ids.front());
+    EXPECT_EQ(d->GetGeneralID(), ids.front());
+}
+
+TEST_F(DataOpenTest, TimeOutOfTheListIsReported)
+{
+    auto d = Open();
+    DbConnection locker;
+    ASSERT_TRUE(locker.open(tdb.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(locker.beginTransaction());
+    ASSERT_TRUE(locker.execute(QStringLiteral("LOCK TABLE General IN ACCESS EXCLUSIVE MODE")));
+    db.setCommandTimeout(1);
+    d->cmdRenew_Click();
+    locker.rollback();
+    ASSERT_EQ(dialogs->entries.size(), 1);
+    EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("ロダミナ"));
+    EXPECT_EQ(dialogs->entries[0].text, QStringLiteral("時間切れになりました\n少し時間をおいてからもう一度試してください"));
+    EXPECT_EQ(List(*d)->topLevelItemCount(), 0);
+    EXPECT_FALSE(Bar(*d)->isEnabled());
+    EXPECT_TRUE(d->isEnabled());
+    EXPECT_TRUE(List(*d)->isVisible());
 }
 
 TEST_F(DataOpenTest, EmptyListWithoutReadingAtLoad)

@@ -216,6 +216,33 @@ TEST(TripSelection, PaletteAndComparisonRecord)
     EXPECT_EQ(s.Labels[1], QStringLiteral("2024/05/05～2024/05/05／運転者2"));
 }
 
+// The old 16-bit limits (32,790 rows listed, 32,767 exported) are gone.
+TEST(TripListLarge, HundredThousandRowsPageSortSelectAndExport)
+{
+    const int n = 100000;
+    TripRows rows(1);
+    rows.reserve(n + 1);
+    for (int i = 1; i <= n; ++i)
+        rows.push_back(Row(i, QStringLiteral("n%1").arg(i % 97)));
+    const TripScrollSetup s = ScrollSetupFor(n);
+    EXPECT_EQ(PageAt(s.Maximum, n).First, n - 22);
+    EXPECT_EQ(PageAt(s.Maximum, n).Last, n);
+    TripListOptions o;
+    SortTripRows(rows, o, 4, 1, n, false);
+    EXPECT_EQ(rows[1].ID, n);
+    EXPECT_EQ(rows[size_t(n)].ID, 1);
+    int anchor = 0;
+    SelectOnly(rows, 40000, anchor);
+    SelectRange(rows, anchor, 99999);
+    EXPECT_EQ(CountSelectedRows(rows).Selected, 60000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("all.csv"));
+    ASSERT_TRUE(WriteTripListCsv(path, TripListCsvLines(rows, o)));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("\r\n"), n + 1);
+}
+
 // ---- Export -----------------------------------------------------------------------------------
 
 TripListRow CsvRow(qint32 id, const QString& name, float wave)

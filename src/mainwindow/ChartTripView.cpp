@@ -4,6 +4,7 @@
 
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
+#include "mainwindow/ChartColorTable.h"
 #include "mainwindow/ChartReadouts.h"
 #include "mainwindow/GraphPlaneWidget.h"
 #include "mainwindow/MainScreen.h"
@@ -187,7 +188,25 @@ void ChartTripView::RedrawChart()
 
 void ChartTripView::ApplyChartColors()
 {
-    StandInChartView::ApplyChartColors();
+    const auto& colors = TheConfig().ColorConfig.ChartColors;
+    for (const ChartColorAssignment& a : ChartColorAssignments(TheConfig().LoginInfo.SystemModel)) {
+        QWidget* w = screen_.findChild<QWidget*>(a.Control);
+        if (!w)
+            continue;
+        QPalette pal = w->palette();
+        if (a.Fore >= 0) {
+            const QColor c = ColorFromStored(colors[size_t(a.Fore)]);
+            pal.setColor(QPalette::WindowText, c);
+            pal.setColor(QPalette::Text, c);
+        }
+        if (a.Back >= 0) {
+            const QColor c = ColorFromStored(colors[size_t(a.Back)]);
+            pal.setColor(QPalette::Window, c);
+            pal.setColor(QPalette::Base, c);
+            w->setAutoFillBackground(true);
+        }
+        w->setPalette(pal);
+    }
     plane_->setPaintSettings(ChartPaintSettings::FromConfig());
 }
 
@@ -289,8 +308,11 @@ void ChartTripView::ShowCursorReadouts(qint32 second)
             f.lblAcc->setText(r.Bars->lblAcc);
             f.lblDec->setText(r.Bars->lblDec);
             const QColor text = ColorFromStored(TheConfig().ColorConfig.ChartColors[15]);
-            f.lblAcc->setStyleSheet(QStringLiteral("color: %1").arg((r.Bars->AccRed ? QColor(255, 0, 0) : text).name()));
-            f.lblDec->setStyleSheet(QStringLiteral("color: %1").arg((r.Bars->DecRed ? QColor(255, 0, 0) : text).name()));
+            for (auto [label, red] : {std::pair{f.lblAcc, r.Bars->AccRed}, std::pair{f.lblDec, r.Bars->DecRed}}) {
+                QPalette pal = label->palette();
+                pal.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : text);
+                label->setPalette(pal);
+            }
         }
         f.StatusBar1->showMessage(r.StatusText);
         f.lstDriver->setCurrentIndex(DriverListEntry(r.DriverSlot, f.lstDriver->count()));

@@ -234,6 +234,14 @@ TEST_F(ChartImportedCard, GeneratorSpeedIsDrawnAndReadAtItsSecond)
     ASSERT_NO_FATAL_FAILURE(ImportAndOpenCard(tdb, db, cardgen::DemoScript(1, 3), imported));
     TripRecords& t = imported.Trip;
     ASSERT_GE(Ubound(t.OpDataPages), 3);
+    if (const QString folder = qEnvironmentVariable("ZZ_CHART_SHOTS"); !folder.isEmpty()) {
+        t.General.CurrentPage = 2;
+        t.General.PageStartSecond = PageStartSecondOf(t.OpDataPages[2]);
+        ChartSeriesSwitches all = ChartSeriesSwitches::All();
+        all.Gsen = {false, false, false};
+        Render(t, GeometryFor(t, 0, 0), all).save(folder + QStringLiteral("/demo_24hours_plane.png"));
+        Render(t, GeometryFor(t, 5, 36000), all).save(folder + QStringLiteral("/demo_1hour_plane.png"));
+    }
 
     for (bool bike : {false, true}) {
         SCOPED_TRACE(bike);

@@ -135,4 +135,50 @@ TEST_F(ChartTripViewTest, OpenPageCursorScaleSectionPageAndClear)
     EXPECT_EQ(text("TimeScale"), QStringLiteral("1 Hour"));
 }
 
+TEST_F(ChartTripViewTest, ColoursGoToTheirControlsByModel)
+{
+    auto& colors = TheConfig().ColorConfig.ChartColors;
+    for (size_t i = 0; i < colors.size(); ++i)
+        colors[i] = Rgb(int(i), 100, 200);   // every slot told apart by its red
+    auto fore = [&](const char* name) {
+        return screen_->findChild<QWidget*>(QLatin1String(name))->palette().color(QPalette::WindowText).red();
+    };
+    auto back = [&](const char* name) {
+        return screen_->findChild<QWidget*>(QLatin1String(name))->palette().color(QPalette::Window).red();
+    };
+    struct Case {
+        int model;
+        const char* control;
+        int fore, back;
+    } cases[] = {
+        {0, "SpeedDisp", 17, 18}, {0, "RevDisp", 19, 20}, {0, "MileageDsp", 21, 22}, {0, "AccFlowDsp", 25, 26},
+        {1, "RevDisp", 35, 36},   {1, "MileageDsp", 27, 28}, {1, "AccFlowDsp", 37, 38}, {0, "txtEneLoss", 33, 28},
+        {0, "TimeLeft", 9, 0},    {0, "PageNo", 44, 45},   {0, "txtSectMileage", 41, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        TheConfig().LoginInfo.SystemModel = c.model;
+        view().ApplyChartColors();
+        EXPECT_EQ(fore(c.control), c.fore);
+        EXPECT_EQ(back(c.control), c.back);
+    }
+    EXPECT_EQ(fore("lblSpeedScale_3"), 11);
+    EXPECT_EQ(fore("lblTempScale_2"), 14);
+    EXPECT_EQ(fore("lblTTemp_4"), 15);
+    EXPECT_EQ(back("frAcde"), 16);
+}
+
+TEST_F(ChartTripViewTest, SpeedScaleLabelsOfTheBikeBands)
+{
+    TheConfig().BikeBands = true;
+    view().LayoutSpeedScale();
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(text(QStringLiteral("lblSpeedScale_%1").arg(i).toLatin1().constData()), QString::number(10 * i));
+    EXPECT_TRUE(screen_->findChild<QWidget*>(QStringLiteral("lblSpeedScale_7"))->isHidden());
+    TheConfig().BikeBands = false;
+    view().LayoutSpeedScale();
+    EXPECT_EQ(text("lblSpeedScale_7"), QStringLiteral("140"));
+    EXPECT_FALSE(screen_->findChild<QWidget*>(QStringLiteral("lblSpeedScale_7"))->isHidden());
+}
+
 } // namespace

@@ -107,14 +107,32 @@ void DrawChartLines(QPainter& painter, const QLineF* lines, int count, const QCo
     if (count <= 0)
         return;
     const PixelMapper map(painter.transform());
-    std::vector<QLine> pixels;
-    pixels.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        pixels.emplace_back(map(lines[i].p1()), map(lines[i].p2()));
     painter.save();
     painter.resetTransform();
     painter.setPen(PixelPen(color));
-    painter.drawLines(pixels.data(), int(pixels.size()));
+    // Segments that join end to start are drawn as one polyline; at coarse scales many
+    // consecutive points fall on one pixel and add nothing.
+    QPolygon chain;
+    chain.reserve(count + 1);
+    auto flush = [&] {
+        if (chain.size() == 1)
+            painter.drawPoint(chain.front());
+        else if (chain.size() > 1)
+            painter.drawPolyline(chain);
+        chain.clear();
+    };
+    QPointF previousEnd;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || lines[i].p1() != previousEnd) {
+            flush();
+            chain << map(lines[i].p1());
+        }
+        const QPoint q = map(lines[i].p2());
+        if (chain.back() != q)
+            chain << q;
+        previousEnd = lines[i].p2();
+    }
+    flush();
     painter.restore();
 }
 

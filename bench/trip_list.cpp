@@ -1,8 +1,8 @@
 // The trip list over 100,000 trips of 150 vehicles in 24 months (a tenth with two drivers):
 // from the statement to the first 23 formatted rows of one month (about 4,600 rows) through the
 // program's connection, the same with the count the dialog runs first for its progress bar,
-// the floor (the same statement and values run by psql, its own \timing, output discarded),
-// and a list holding every trip.
+// the driver's share (every value fetched, nothing converted), the floor (the same statement and
+// values run by psql, its own \timing, output discarded), and a list holding every trip.
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_trip_list
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
@@ -144,6 +144,26 @@ void BM_FirstPageOfOneMonth(benchmark::State& state)
     state.SetLabel(counted ? "with the count for the progress bar" : "statement to first page");
 }
 BENCHMARK(BM_FirstPageOfOneMonth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The driver's share: the same statement read through the connection, every value fetched and
+// nothing converted or kept.
+void BM_DriverValuesOnlyOneMonth(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.error.isEmpty()) {
+        state.SkipWithError(qPrintable(f.error));
+        return;
+    }
+    for (auto _ : state) {
+        const SqlStatement s = f.monthStatement();
+        DbReader r = f.db.query(s.Sql, s.Params);
+        const int columns = r.columnCount();
+        while (r.next())
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(r.value(c));
+    }
+}
+BENCHMARK(BM_DriverValuesOnlyOneMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_PsqlFloorOneMonth(benchmark::State& state)
 {

@@ -94,14 +94,17 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
             cmdExec_Click(0);
     });
 
+    int rowHeight = 0;
+    {
+        // Japanese text takes the height of its fallback font.
+        auto* probe = new QTreeWidgetItem(ui->ListView, QStringList(QStringLiteral("2024/05/06～2024/05/07 乗務員")));
+        rowHeight = ui->ListView->sizeHintForRow(0);
+        delete probe;
+    }
     InitTripList();
 
     // Tall enough for a page of 23 rows, wide enough for the columns.
     {
-        auto* probe = new QTreeWidgetItem(ui->ListView, QStringList(QStringLiteral("0")));
-        const int rowHeight = ui->ListView->sizeHintForRow(0);
-        delete probe;
-        ShowTripPage(false);
         QTreeWidget* list = ui->ListView;
         int columnsWidth = 0;
         for (int c = 0; c < list->columnCount(); ++c)

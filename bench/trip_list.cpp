@@ -129,10 +129,9 @@ void BM_FirstPageOfOneMonth(benchmark::State& state)
     int rowCount = 0;
     for (auto _ : state) {
         const SqlStatement s = f.monthStatement();
-        if (counted)
-            benchmark::DoNotOptimize(f.db.scalar(BuildTripListCountSql(s).Sql, s.Params));
+        const qint64 expected = counted ? NzInteger(f.db.scalar(BuildTripListCountSql(s).Sql, s.Params)) : 0;
         TripRows rows;
-        const TripListResult r = LoadTripRows(f.db, f.options, s, rows);
+        const TripListResult r = LoadTripRows(f.db, f.options, s, rows, {}, 500, expected);
         if (!r.Ok) {
             state.SkipWithError(qPrintable(r.Error));
             return;

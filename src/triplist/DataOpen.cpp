@@ -252,10 +252,13 @@ void DataOpen::BuildTripList()
         result.Ok = false;
         result.TimedOut = true;
     } else {
-        result = LoadTripRows(Db(), options_, statement, rows_, [bar](int read) {
-            bar->setValue(qMin(read, bar->maximum()));
-            QCoreApplication::processEvents();
-        });
+        result = LoadTripRows(
+            Db(), options_, statement, rows_,
+            [bar](int read) {
+                bar->setValue(qMin(read, bar->maximum()));
+                QCoreApplication::processEvents();
+            },
+            500, counted ? count : 0);
     }
 
     const TripScrollSetup scroll = ScrollSetupFor(TripRowCount(rows_));

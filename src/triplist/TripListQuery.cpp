@@ -263,9 +263,12 @@ TripListRow ReadRow(const DbReader& r, const Cols& c, const TripListOptions& o)
 } // namespace
 
 TripListResult LoadTripRows(DbConnection& db, const TripListOptions& options, const SqlStatement& statement,
-                            TripRows& rows, const std::function<void(int)>& progress, int progressEvery)
+                            TripRows& rows, const std::function<void(int)>& progress, int progressEvery,
+                            qint64 expectedRows)
 {
     ResetTripRows(rows);
+    if (expectedRows > 0 && expectedRows < 10000000)
+        rows.reserve(size_t(expectedRows) + 1);
     TripListResult result;
     DbReader reader = db.query(statement.Sql, statement.Params);
     if (!reader.ok()) {

@@ -49,10 +49,11 @@ struct TripListResult {
 };
 
 // Runs the statement and replaces rows with what it returns (element 0 first), sorted by ID,
-// largest first. progress(rowsRead) is called every `progressEvery` rows. On failure rows holds
-// element 0 only.
+// largest first. progress(rowsRead) is called every `progressEvery` rows. expectedRows, when
+// known, sizes the array once. On failure rows holds element 0 only.
 TripListResult LoadTripRows(DbConnection& db, const TripListOptions& options, const SqlStatement& statement,
-                            TripRows& rows, const std::function<void(int)>& progress = {}, int progressEvery = 500);
+                            TripRows& rows, const std::function<void(int)>& progress = {}, int progressEvery = 500,
+                            qint64 expectedRows = 0);
 
 // Wave index and band distance total of one trip from its distance and the four bands'
 // energy losses and distances (bands 20, 40, 60, 80); dist0 is the 0-20 km/h band distance.

@@ -82,9 +82,21 @@ void SortTripRows(TripRows& rows, const TripListOptions& options, int col, int f
             return false;
         return !idColumn && rows[size_t(first + a)].ID > rows[size_t(first + b)].ID;
     });
-    std::vector<TripListRow> sorted;
-    sorted.reserve(size_t(n));
-    for (int i : order)
-        sorted.push_back(std::move(rows[size_t(first + i)]));
-    std::move(sorted.begin(), sorted.end(), rows.begin() + first);
+    // Rows are put in place by following the permutation's cycles: no second array of rows.
+    for (int start = 0; start < n; ++start) {
+        if (order[size_t(start)] < 0 || order[size_t(start)] == start)
+            continue;
+        TripListRow held = std::move(rows[size_t(first + start)]);
+        int at = start;
+        while (true) {
+            const int from = order[size_t(at)];
+            order[size_t(at)] = -1;
+            if (from == start) {
+                rows[size_t(first + at)] = std::move(held);
+                break;
+            }
+            rows[size_t(first + at)] = std::move(rows[size_t(first + from)]);
+            at = from;
+        }
+    }
 }

@@ -114,7 +114,8 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
         list->setMinimumHeight(list->header()->sizeHint().height() + kTripPageRows * qMax(rowHeight, 16)
                                + 2 * list->frameWidth() + 4);
     }
-    resize(qMax(13335 / kTwipsPerPixel, sizeHint().width()), sizeHint().height());
+    // A fixed dialog frame: the stated size, or what the Japanese captions and a page need.
+    setFixedSize(qMax(13335 / kTwipsPerPixel, sizeHint().width()), sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     AnimateTrayZoom(this, false);

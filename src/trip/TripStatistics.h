@@ -1,10 +1,10 @@
 #pragma once
 // The statistics steps of a trip recalculation: speed and distance with the two distributions,
 // idling, and engine revolutions per kilometre. The walks themselves are the import server's
-// (server/calc/DaySeries.h) run over the loaded day pages, so that a recalculated trip keeps the
+// (shared/DaySeries.h) run over the loaded day pages, so that a recalculated trip keeps the
 // figures it was imported with.
 #include "core/GlobalConfig.h"
-#include "server/calc/DaySeries.h"
+#include "shared/DaySeries.h"
 #include "trip/TripData.h"
 
 #include <array>

@@ -6,7 +6,7 @@
 #include "core/DialogService.h"
 #include "core/ValueConverters.h"
 #include "fixtures/StoredTrip.h"
-#include "server/calc/DaySeries.h"
+#include "shared/DaySeries.h"
 #include "support/TestDb.h"
 #include "trip/RecalcOpData.h"
 #include "trip/StatsWriteBack.h"

@@ -6,11 +6,10 @@
 //
 // CP932 trail bytes start at 0x40, so the control bytes 0x09, 0x17 and 0x1C never occur inside
 // a Japanese character: frames can be cut out of the byte stream before decoding.
-#include "server/readers/ServerTrip.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -58,20 +57,15 @@ std::optional<KvxRequestFrame> ParseRequestFrame(const QByteArray& frame);
 // not fit.
 int32_t FrameNumber(const QString& element);
 
-// Stores the fields of a "read" frame in a fresh request: work folder, vehicle (when above
-// 0), data kind and drivers (when the highest index is above 5), backup flag (data kind 100
-// or more and highest index above 6).
-void ApplyReadFrame(const KvxRequestFrame& frame, ReadRequest& request);
-
 // Builds a request frame as the import windows send it (used by tests and tools).
 QByteArray BuildRequestFrame(const QStringList& fields);
 
 // Reply records. startMode 1 adds the folder to error messages (codes above 90) and the
 // vehicle to every "J" record.
-QByteArray BuildJRecord(const ReadRequest& request, int32_t startMode, int32_t code, const QString& message,
-                        bool noValidData);
-// The new trip identifiers of every operation day, joined by ",", and the vehicle.
-QByteArray BuildIRecord(const ReadRequest& request);
+QByteArray BuildJRecord(const QString& folder, int32_t truckId, int32_t startMode, int32_t code,
+                        const QString& message, bool noValidData);
+// The new trip identifiers (one per operation day), joined by ",", and the vehicle.
+QByteArray BuildIRecord(const std::vector<int32_t>& generalIds, int32_t truckId);
 
 // A reply record split back into its fields (FS and ETB removed); for clients and tests.
 QStringList SplitRecord(const QByteArray& record);

@@ -1,4 +1,4 @@
-#include "server/KvxProtocol.h"
+#include "shared/KvxProtocol.h"
 
 #include "core/ValueConverters.h"
 #include "platform/Cp932.h"
@@ -55,24 +55,6 @@ int32_t FrameNumber(const QString& element)
     return ok ? value : 0;
 }
 
-void ApplyReadFrame(const KvxRequestFrame& frame, ReadRequest& request)
-{
-    const QStringList& e = frame.Elements;
-    auto element = [&](int i) { return i < e.size() ? e[i] : QString(); };
-    request.Folder = element(2);
-    const int32_t truck = FrameNumber(element(3));
-    if (truck > 0)
-        request.TruckID = truck;
-    const int highest = frame.highestIndex();
-    if (highest > 5) {
-        request.DataKind = FrameNumber(element(4));
-        request.Drivers[0].DriverID = FrameNumber(element(5));
-        request.Drivers[1].DriverID = FrameNumber(element(6));
-    }
-    if (request.DataKind >= 100 && highest > 6)
-        request.BackupFlag = FrameNumber(element(7)) != 0;
-}
-
 QByteArray BuildRequestFrame(const QStringList& fields)
 {
     QString text = kFsText;
@@ -82,26 +64,26 @@ QByteArray BuildRequestFrame(const QStringList& fields)
     return ToCp932(text);
 }
 
-QByteArray BuildJRecord(const ReadRequest& request, int32_t startMode, int32_t code, const QString& message,
-                        bool noValidData)
+QByteArray BuildJRecord(const QString& folder, int32_t truckId, int32_t startMode, int32_t code,
+                        const QString& message, bool noValidData)
 {
     QString text = kFsText + kTabText + QStringLiteral("J") + kTabText + QString::number(code) + kTabText + message;
     if (startMode == 1) {
         if (code > 90)
-            text += QStringLiteral("(") + request.Folder + QStringLiteral("フォルダ)");
-        text += kTabText + QString::number(request.TruckID);
+            text += QStringLiteral("(") + folder + QStringLiteral("フォルダ)");
+        text += kTabText + QString::number(truckId);
     }
     text += kTabText + (noValidData ? QStringLiteral("True") : QStringLiteral("False")) + kTabText + kEtbText;
     return ToCp932(text);
 }
 
-QByteArray BuildIRecord(const ReadRequest& request)
+QByteArray BuildIRecord(const std::vector<int32_t>& generalIds, int32_t truckId)
 {
     QStringList ids;
-    for (const OperationDay& op : request.Ops)
-        ids << QString::number(op.GeneralID);
+    for (int32_t id : generalIds)
+        ids << QString::number(id);
     const QString text = kFsText + kTabText + QStringLiteral("I") + kTabText + ids.join(u',') + kTabText +
-                         QString::number(request.TruckID) + kTabText + kEtbText;
+                         QString::number(truckId) + kTabText + kEtbText;
     return ToCp932(text);
 }
 

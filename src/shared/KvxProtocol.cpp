@@ -28,8 +28,10 @@ std::optional<QByteArray> KvxFrameBuffer::takeFrame()
     if (etb < 0) {
         // A frame is on its way; a later FS means the earlier head was never finished.
         buffer_.remove(0, buffer_.lastIndexOf(kFS));
-        if (buffer_.size() > kMaxPending)
+        if (buffer_.size() > kMaxPending) {
+            dropped_ = buffer_.left(kDroppedHeadKept);
             buffer_.clear();
+        }
         return std::nullopt;
     }
     // The frame belongs to the last FS before its ETB; what lay before it is dropped.
@@ -37,6 +39,13 @@ std::optional<QByteArray> KvxFrameBuffer::takeFrame()
     QByteArray frame = buffer_.mid(start, etb - start + 1);
     buffer_.remove(0, etb + 1);
     return frame;
+}
+
+std::optional<QByteArray> KvxFrameBuffer::takeDroppedHead()
+{
+    std::optional<QByteArray> head;
+    head.swap(dropped_);
+    return head;
 }
 
 std::optional<KvxRequestFrame> ParseRequestFrame(const QByteArray& frame)

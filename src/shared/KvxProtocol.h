@@ -29,14 +29,25 @@ public:
     // client sending endless garbage cannot exhaust memory.
     static constexpr int kMaxPending = 1 << 20;
 
+    // What is kept of a dropped frame's beginning, enough for its command and fields.
+    static constexpr int kDroppedHeadKept = 4096;
+
     void append(const QByteArray& bytes);
     // The next complete frame (FS … ETB, both included), or nullopt when none is complete.
     std::optional<QByteArray> takeFrame();
+    // The beginning of the last partial frame dropped for its size (FS first, no ETB), once;
+    // nullopt when none was dropped since the last call.
+    std::optional<QByteArray> takeDroppedHead();
     int pendingBytes() const { return int(buffer_.size()); }
-    void clear() { buffer_.clear(); }
+    void clear()
+    {
+        buffer_.clear();
+        dropped_.reset();
+    }
 
 private:
     QByteArray buffer_;
+    std::optional<QByteArray> dropped_;
 };
 
 // One request as the client sent it: the frame split at every TAB (element 0 the FS, element

@@ -5,7 +5,7 @@
 //   eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_import_card
 #include "core/DbConnection.h"
 #include "fixtures/CardGenerator.h"
-#include "server/KvxRecords.h"
+#include "server/KvxProtocol.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 

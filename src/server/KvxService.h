@@ -7,7 +7,7 @@
 // The server listens on the loopback interface only: its one client, the analysis program,
 // runs on the same machine.
 #include "server/ImportPipeline.h"
-#include "server/KvxRecords.h"
+#include "server/KvxProtocol.h"
 
 #include <QHostAddress>
 #include <QObject>

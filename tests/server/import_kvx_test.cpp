@@ -4,7 +4,7 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
-#include "server/KvxRecords.h"
+#include "server/KvxProtocol.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 

@@ -3,7 +3,7 @@
 // keeps to one instance, and logs and fails when it cannot start.
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
-#include "server/KvxRecords.h"
+#include "server/KvxProtocol.h"
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>

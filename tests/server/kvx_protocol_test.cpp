@@ -1,7 +1,7 @@
 // The wire protocol of the import server: cutting frames out of the byte stream, taking the
 // fields of a "read" request, and building the "J" and "I" reply records.
 #include "platform/Cp932.h"
-#include "server/KvxRecords.h"
+#include "server/KvxProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The wire protocol's records as the import server fills and answers them: a "read" frame's
+// The wire protocol (shared/KvxProtocol.h) as the import server uses it: a "read" frame's
 // fields stored in a request, and the reply records of a request.
 #include "server/readers/ServerTrip.h"
 #include "shared/KvxProtocol.h"

@@ -1,4 +1,4 @@
-#include "server/KvxRecords.h"
+#include "server/KvxProtocol.h"
 
 namespace kvx {
 

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, when missing.
+# Installs the Debian 12 packages the build, the tests and the program need, when missing.
+# The package manager is asked only when something is missing, so a second run installs
+# nothing and needs neither root nor a free package manager.
+#   --check   print the missing packages and fail when there are any; never install.
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache git python3
@@ -11,10 +14,18 @@ PKGS=(
 )
 missing=()
 for p in "${PKGS[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  # The package's own state only ("installed"), so a held package counts as present.
+  if [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" != "installed" ]; then
     missing+=("$p")
   fi
 done
+if [ "${1:-}" = "--check" ]; then
+  if [ ${#missing[@]} -ne 0 ]; then
+    echo "Missing packages: ${missing[*]}" >&2
+    exit 1
+  fi
+  exit 0
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -4,6 +4,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 bash scripts/deps.sh
+# A second set-up must find nothing left to install, so it never calls the package manager.
+bash scripts/deps.sh --check
 bash scripts/build.sh
 BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"
 

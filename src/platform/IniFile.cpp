@@ -298,8 +298,22 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     return capBytes(d, maxBytes);
 }
 
+namespace {
+// A name holding a line break or NUL would split the file's lines, an "=" would end a key
+// early and a "]" a section name; such a name could never be read back as written.
+bool unwritableName(const QString& name, QChar delimiter)
+{
+    for (const QChar c : name)
+        if (c == u'\r' || c == u'\n' || c == QChar(0) || c == delimiter)
+            return true;
+    return false;
+}
+} // namespace
+
 bool IniFile::write(const QString& section, const QString& key, const QString& value)
 {
+    if (unwritableName(section, u']') || unwritableName(key, u'='))
+        return false;
     return rewrite(path_, [&](QList<Line>& lines) { return applyWrite(lines, section, key, value); });
 }
 

@@ -33,7 +33,8 @@ public:
                        int bufferBytes = 1024) const;
 
     // Writes key=value, creating the file and the section when missing. False when the
-    // file could not be written (the file is then unchanged).
+    // file could not be written, or when the section name holds CR, LF, NUL or "]" or the key
+    // CR, LF, NUL or "=" (the file is then unchanged).
     bool write(const QString& section, const QString& key, const QString& value);
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);

@@ -2,6 +2,7 @@
 
 #include "server/ServerLog.h"
 #include "server/ServerSettings.h"
+#include "platform/Cp932.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,30 @@ QString NormalizeRequestFolder(const QString& folder)
     return f;
 }
 
+QString ResolveRequestFolder(const QString& folder)
+{
+    const QString f = QDir::cleanPath(NormalizeRequestFolder(folder));
+    if (f.isEmpty() || !QDir::isAbsolutePath(f))
+        return f;
+    // The part that does not exist yet cannot hold a link; everything above it may.
+    QString existing = f;
+    QStringList rest;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        const QString parent = info.path();
+        if (parent == existing)
+            break;
+        rest.prepend(info.fileName());
+        existing = parent;
+    }
+    QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        resolved = existing;
+    for (const QString& part : rest)
+        resolved = (resolved.endsWith(u'/') ? resolved : resolved + u'/') + part;
+    return resolved;
+}
+
 bool IsInsideWorkRoot(const QString& folder, const QString& root)
 {
     if (root.isEmpty())
@@ -22,13 +47,8 @@ bool IsInsideWorkRoot(const QString& folder, const QString& root)
     const QString f = NormalizeRequestFolder(folder);
     if (f.isEmpty() || !QDir::isAbsolutePath(f))
         return false;
-    auto resolved = [](const QString& path) {
-        const QFileInfo info(path);
-        const QString canonical = info.canonicalFilePath();
-        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-    };
-    const QString r = resolved(NormalizeRequestFolder(root));
-    const QString p = resolved(f);
+    const QString r = ResolveRequestFolder(root);
+    const QString p = ResolveRequestFolder(f);
     return p.startsWith(r + u'/') && p.size() > r.size() + 1;
 }
 
@@ -36,6 +56,9 @@ KvxService::KvxService(ServerContext& context, ImportPipeline& pipeline, QObject
     : QObject(parent), context_(context), pipeline_(pipeline)
 {
     connect(&server_, &QTcpServer::newConnection, this, &KvxService::onNewConnection);
+    idleTimer_.setSingleShot(true);
+    idleTimer_.setInterval(60000);
+    connect(&idleTimer_, &QTimer::timeout, this, &KvxService::onIdle);
     connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         const QString reason = server_.errorString();
         server_.close();
@@ -68,11 +91,44 @@ void KvxService::Shutdown()
     server_.close();
 }
 
+void KvxService::SetIdleLimit(int milliseconds)
+{
+    idleTimer_.setInterval(milliseconds);
+}
+
 void KvxService::onNewConnection()
 {
-    // One client at a time: a later one waits, unserved, until the current one has gone.
+    // One client at a time: a later one waits, unserved, until the current one has gone, or
+    // until the current one has been idle too long.
     if (!connection_ && !serving_)
         takeNextConnection();
+    else
+        closeIdleConnectionIfOthersWait();
+}
+
+void KvxService::onIdle()
+{
+    if (!connection_ || serving_)
+        return;
+    idleExpired_ = true;
+    closeIdleConnectionIfOthersWait();
+}
+
+void KvxService::closeIdleConnectionIfOthersWait()
+{
+    // An idle connection is harmless on its own; it is closed only when it keeps a waiting
+    // client from being served.
+    if (!idleExpired_ || !connection_ || serving_ || ending_ || !server_.hasPendingConnections())
+        return;
+    WriteLog(0, QStringLiteral("DataArrival:0:connection closed: no complete request for %1 seconds while another client waits")
+                    .arg(idleTimer_.interval() / 1000.0));
+    QTcpSocket* idle = connection_;
+    idle->disconnect(this);
+    idle->abort();
+    idle->deleteLater();
+    connection_ = nullptr;
+    buffer_.clear();
+    takeNextConnection();
 }
 
 void KvxService::takeNextConnection()
@@ -85,6 +141,8 @@ void KvxService::takeNextConnection()
         }
         connection_ = socket;
         buffer_.clear();
+        idleExpired_ = false;
+        idleTimer_.start();
         connect(socket, &QTcpSocket::readyRead, this, &KvxService::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, &KvxService::onDisconnected);
         connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError) {
@@ -115,6 +173,7 @@ void KvxService::dropConnectionIfClosed()
     connection_->deleteLater();
     connection_ = nullptr;
     buffer_.clear();
+    idleTimer_.stop();
     if (!ending_)
         takeNextConnection();
 }
@@ -129,8 +188,13 @@ void KvxService::onReadyRead()
         buffer_.append(connection_->readAll());
         while (!ending_) {
             const std::optional<QByteArray> frame = buffer_.takeFrame();
-            if (!frame)
+            if (!frame) {
+                if (const std::optional<QByteArray> head = buffer_.takeDroppedHead())
+                    handleDroppedFrame(*head);
                 break;
+            }
+            idleExpired_ = false;
+            idleTimer_.start();
             handleFrame(*frame);
         }
     }
@@ -152,25 +216,55 @@ void KvxService::handleFrame(const QByteArray& bytes)
     }
 }
 
+void KvxService::handleDroppedFrame(const QByteArray& head)
+{
+    // The frame's head still tells whether a client waits for an answer: a "read" gets its
+    // final record, so that the client is not left waiting for one.
+    const QStringList elements = FromCp932(head).split(QChar(kTAB));
+    const KvxRequestFrame frame{elements};
+    const bool read = frame.isRead() && elements.size() > 2;
+    ReadRequest request;
+    InitReadRequest(request);
+    if (read)
+        ApplyReadFrame(frame, request);
+    WriteLog(request.TruckID, QStringLiteral("DataArrival:0:a request over %1 bytes was dropped").arg(KvxFrameBuffer::kMaxPending));
+    if (!read)
+        return;
+    request.Folder = NormalizeRequestFolder(request.Folder);
+    replyTo_ = connection_;
+    SendReply(request, QStringLiteral("J"), 93, QStringLiteral("要求が長すぎるため読み込めません"));
+    replyTo_ = nullptr;
+}
+
 void KvxService::handleRead(const KvxRequestFrame& frame)
 {
     ReadRequest request;
     InitReadRequest(request);
     ApplyReadFrame(frame, request);
-    request.Folder = NormalizeRequestFolder(request.Folder);
+    const QString requested = NormalizeRequestFolder(request.Folder);
+    // Judged and worked on as resolved: a folder that does not exist yet cannot lead through a
+    // link out of the work root between the check and the import.
+    request.Folder = ResolveRequestFolder(requested);
 
     serving_ = true;
+    idleTimer_.stop();
     replyTo_ = connection_;
     if (!IsInsideWorkRoot(request.Folder, context_.WorkRoot)) {
         WriteLog(request.TruckID, QStringLiteral("DataArrival:0:work folder outside ") + context_.WorkRoot +
-                                      QStringLiteral(" refused: ") + request.Folder);
+                                      QStringLiteral(" refused: ") + requested +
+                                      (requested != request.Folder ? QStringLiteral(" (") + request.Folder + u')' : QString()));
+        request.Folder = requested;
         SendReply(request, QStringLiteral("J"), 93,
-                  request.Folder + QStringLiteral("は取込作業フォルダではないため読み込めません"));
+                  requested + QStringLiteral("は取込作業フォルダではないため読み込めません"));
     } else {
         pipeline_.DataIO(request, *this);
     }
     replyTo_ = nullptr;
     serving_ = false;
+    if (connection_) {
+        idleExpired_ = false;
+        idleTimer_.start();
+    }
     // The client may have gone during the import.
     QMetaObject::invokeMethod(this, &KvxService::dropConnectionIfClosed, Qt::QueuedConnection);
 }

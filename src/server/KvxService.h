@@ -14,14 +14,18 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace kvx {
 
 struct ServerContext;
 
-// True when `folder` names a folder strictly below `root` (after resolving "..", symbolic
-// links and Windows separators). The server deletes a work folder after a registration, so it
-// must never take one elsewhere.
+// The folder as the file system would reach it: Windows separators turned into '/', ".."
+// removed, and the longest existing part resolved through its symbolic links; the part that
+// does not exist yet follows as named. Relative folders come back cleaned only.
+QString ResolveRequestFolder(const QString& folder);
+// True when `folder` names a folder strictly below `root` (both resolved as above). The server
+// deletes a work folder after a registration, so it must never take one elsewhere.
 bool IsInsideWorkRoot(const QString& folder, const QString& root);
 // A request's folder in this system's form: Windows separators turned into '/'.
 QString NormalizeRequestFolder(const QString& folder);
@@ -43,6 +47,10 @@ public:
     // Closes the client connection and stops listening (what unloading the window did).
     void Shutdown();
 
+    // How long a connection may go without a complete frame before it is closed for a client
+    // that waits behind it (60 seconds; tests shorten it).
+    void SetIdleLimit(int milliseconds);
+
 signals:
     // An "end" request came; the program should end.
     void endRequested();
@@ -57,6 +65,9 @@ private:
     void dropConnectionIfClosed();
     void handleFrame(const QByteArray& frame);
     void handleRead(const KvxRequestFrame& frame);
+    void handleDroppedFrame(const QByteArray& head);
+    void onIdle();
+    void closeIdleConnectionIfOthersWait();
 
     ServerContext& context_;
     ImportPipeline& pipeline_;
@@ -65,6 +76,8 @@ private:
     // The connection the running import answers on: replies never go to a later client.
     QPointer<QTcpSocket> replyTo_;
     KvxFrameBuffer buffer_;
+    QTimer idleTimer_;
+    bool idleExpired_ = false;
     bool serving_ = false;
     bool ending_ = false;
 };

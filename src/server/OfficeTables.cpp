@@ -42,17 +42,6 @@ void AddCostPairs(RowInsert& row, const QVariant& quantity2, const QVariant& cos
 
 } // namespace
 
-const QStringList& CostPairColumns()
-{
-    static const QStringList columns = [] {
-        QStringList c;
-        for (int n = 1; n <= 30; ++n)
-            c << QStringLiteral("Quantity%1").arg(n) << QStringLiteral("Cost%1").arg(n);
-        return c;
-    }();
-    return columns;
-}
-
 QVariant RecordStamp(const QString& recordTime)
 {
     const std::optional<QDateTime> parsed = ParseDateTimeText(recordTime);

@@ -8,6 +8,7 @@
 // HasWorkingMng), 6 the payment ratios (with HasJL); the toll total, calendars and delivery
 // links under any SysVer when their tables exist. Only card data (kinds 0 and 1) has office rows.
 #include "server/Registration.h"
+#include "shared/RemoveOperation.h"
 
 namespace kvx {
 
@@ -26,8 +27,5 @@ bool InsertJL_Payment(RegistrationEnv env, const ReadRequest& request, int day, 
 // Links the vehicle's unlinked delivery entries whose dates overlap the trip; a failure
 // (including a missing table) is only logged.
 void UpDateEntrysNew(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime);
-
-// "Quantity1,Cost1,…,Quantity30,Cost30", the thirty cost-kind pairs of the cost totals.
-const QStringList& CostPairColumns();
 
 } // namespace kvx

@@ -5,14 +5,12 @@
 // and Kadou, the number of days whose D + MD is above 0). The dates of an operation run from
 // the date of its start to the date of its end, both included.
 #include "server/Registration.h"
+#include "shared/WorkingCalendar.h"
 
 #include <QDate>
 #include <vector>
 
 namespace kvx {
-
-// Every calendar date from the date of `start` to the date of `end`.
-std::vector<QDate> OperationDates(const QDateTime& start, const QDateTime& end);
 
 // Step six of the office rows: a working day of kind 0 for each driver slot and date
 // (SysVer 5 with HasWorkingMng only). False after a logged error, with the client's message.
@@ -26,10 +24,5 @@ void UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, co
 // logged error.
 bool UpDateCalendarData(RegistrationEnv env, const QString& table, const ReadRequest& request, int day,
                         int32_t identifier, const QString& recordTime);
-
-// Takes the days first..last off one identifier's calendar rows (a count never goes below 0)
-// and recounts Kadou; a month without a row is left alone. False when a statement failed.
-bool RemoveCalendarDays(DbConnection& db, const QString& table, int32_t identifier, const QDate& first,
-                        const QDate& last, const QVariant& stamp);
 
 } // namespace kvx

@@ -6,7 +6,7 @@
 // big-endian; Temp1/Temp2 of card data as single bytes), above 3 the newer one (little-endian,
 // as the import server packs the series, copied in bulk). Both store signed values in two's
 // complement.
-#include "server/readers/GBaseline.h"
+#include "shared/GBaseline.h"
 #include "trip/TripData.h"
 
 #include <QByteArray>

@@ -158,8 +158,12 @@ void GetPointValuesAtCursor(const GeneralData& header, const OpDataPageArray& pa
             } else {
                 r.SpeedText = FormatFixed(pg.Speed[size_t(i)], 0);
             }
-            // The heading is read without a bound test: outside it the readout ends here.
-            if (header.flgOrvane >= 100 && !validHeading(at(pg.Direction, i))) r.SpeedText = QStringLiteral("0");
+            // The heading is read without a bound test: outside it the readout ends here. Element 0
+            // is no sample, so a cursor just before the page's first one ends it the same way.
+            if (header.flgOrvane >= 100) {
+                if (i < 1) throw std::out_of_range("Subscript out of range");
+                if (!validHeading(at(pg.Direction, i))) r.SpeedText = QStringLiteral("0");
+            }
         }
         if (Ubound(pg.Revolution) >= 1 && header.MaxRev >= 1)
             r.RevText = i < 1 || i > Ubound(pg.Revolution) ? QStringLiteral("0")

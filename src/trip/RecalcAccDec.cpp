@@ -1,6 +1,6 @@
 #include "trip/RecalcAccDec.h"
 
-#include "server/calc/DaySeries.h"
+#include "shared/DaySeries.h"
 #include "trip/TripStatistics.h"
 
 #include <QStringList>

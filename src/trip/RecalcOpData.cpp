@@ -62,7 +62,9 @@ bool RecalcOpData(DbConnection& db, const RecalcSettings& config, GeneralData& h
                   CalcSpeedStatistics(header, pages, settings, speedBands, revBands) &&
                   CalcIdlingStatistics(header, pages, settings) && CalcRevolutionsPerKm(header, pages, settings) &&
                   RecalcAccDec(header, pages, events, settings.Preference, kAccDecRecalcMode);
-        if (ok && settings.UseTemporarilyStop) {
+        // The judgement needs a position and a heading every second, which only logger data
+        // has; card and verification trips keep their counters at 0.
+        if (ok && settings.UseTemporarilyStop && IsGpsLoggerData(header)) {
             PlaceList stopPlaces(1);
             LoadTempStopPlaces(db, stopPlaces);   // without places there is simply nothing to judge
             ok = RecalcTemporaryStops(header, pages, events, stopPlaces, settings.PlaceRadius);

@@ -13,6 +13,12 @@
 #include <utility>
 
 namespace {
+// The update stamp in whole seconds, as the import stores it ("yyyy/mm/dd hh:nn:ss").
+QDateTime StampNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.addMSecs(-now.time().msec());
+}
+
 const QString kUpdateTitle = QStringLiteral("運行データ更新エラー");
 
 // A statement that failed: the driver's error code and text.
@@ -142,7 +148,7 @@ bool UpdateGeneralRow(DbConnection& db, const RecalcSettings& settings, GeneralD
             set("Deceleration", qint32(header.Deceleration));
         }
         if (settings.HasMileage) set("CntIdling", header.CntIdling);
-        set("REC_Update", QDateTime::currentDateTime());
+        set("REC_Update", StampNow());
         vals << header.ID;
         run(db, QStringLiteral("UPDATE General SET ") + assignments(cols) + QStringLiteral(" WHERE ID=?"), vals);
     });
@@ -302,7 +308,7 @@ bool RebuildGpsEvents(DbConnection& db, const RecalcSettings& settings, const Ge
 }
 
 bool CopyConsumpFuel(DbConnection& db, const GeneralData& header) {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = StampNow();
     if (db.engine() == DbEngine::PostgreSql)
         return db.execute(QStringLiteral("UPDATE General SET AccFlow=CF.AccFlow,AccFlowWhileIdle=CF.AccFlowWhileIdle,"
                                          "REC_UpDate=?,REC_DelFlag=0 FROM ConsumpFuel AS CF"

@@ -1,7 +1,7 @@
 #include "trip/TripStatistics.h"
 
 #include "core/DialogService.h"
-#include "server/calc/CalcSupport.h"
+#include "shared/RunTimeErrors.h"
 
 #include <cmath>
 #include <limits>
@@ -50,7 +50,7 @@ RecalcSettings RecalcSettings::FromConfig() {
 
 void ShowRecalcError(const QString& title, const QString& lead, const std::exception& e) {
     Dialogs().message(DialogIcon::Critical, title,
-                      lead + QString::number(calc::errorNumber(e)) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+                      lead + QString::number(RunTimeErrorNumber(e)) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
 }
 
 TripSeries TripPageSeries(const OpDataPageArray& pages) {
@@ -144,7 +144,10 @@ bool CalcIdlingStatistics(GeneralData& header, const OpDataPageArray& pages, con
         const IdlingResult r = CountIdling(series.Pages, is);
         addTo(header.IdlingTime, r.IdlingTime);
         header.AccFlowWhileIdle += double(r.AccFlowWhileIdle) / 1000.0;
-        if (settings.HasMileage) addTo(header.CntIdling, r.CntIdling);
+        // The import stores the count only for recorders of the mileage group and for logger
+        // data (other trips keep 0), so the recalculation counts for the same trips.
+        if (settings.HasMileage && (header.MileageFlg == 1 || IsGpsLoggerData(header)))
+            addTo(header.CntIdling, r.CntIdling);
         addTo(header.PtoIdlTime, r.PtoIdlTime);
         header.FlowWhileIdlPto += double(r.FlowWhileIdlPto) / 1000.0;
         float rate = header.Idling;

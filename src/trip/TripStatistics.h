@@ -1,10 +1,10 @@
 #pragma once
 // The statistics steps of a trip recalculation: speed and distance with the two distributions,
-// idling, and engine revolutions per kilometre. The walks themselves are the import server's
-// (server/calc/DaySeries.h) run over the loaded day pages, so that a recalculated trip keeps the
-// figures it was imported with.
+// idling, and engine revolutions per kilometre. The walks themselves are the ones the import
+// server runs (shared/DaySeries.h), here over the loaded day pages, so that a recalculated trip
+// keeps the figures it was imported with.
 #include "core/GlobalConfig.h"
-#include "server/calc/DaySeries.h"
+#include "shared/DaySeries.h"
 #include "trip/TripData.h"
 
 #include <array>

@@ -72,13 +72,15 @@ TEST(FileHelpers, PrivateIniAndSpecialFolders)
 
 TEST(FileHelpers, ProcessesDrivesAndThisComputer)
 {
-    // This test program itself, asked for in another case and with an extension.
+    // This test program itself, asked for in another case and with an extension. Under ctest -j
+    // the name may find a sibling run of this program, which can end at any moment, so only
+    // this process's own entry is looked up in the list.
     const QString me = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    const qint64 pid = FindProcessId(me.toUpper() + QStringLiteral(".EXE"));
-    ASSERT_GT(pid, 0);
+    EXPECT_GT(FindProcessId(me.toUpper() + QStringLiteral(".EXE")), 0);
+    const qint64 self = QCoreApplication::applicationPid();
     bool found = false;
     for (const ProcessEntry& p : ListOwnProcesses())
-        found = found || (p.pid == pid && p.name == me);
+        found = found || (p.pid == self && p.name == me);
     EXPECT_TRUE(found);
     EXPECT_EQ(FindProcessId(QStringLiteral("no-such-program-here.exe")), -1);
     EXPECT_EQ(FindProcessId(QString()), -1);

@@ -119,6 +119,28 @@ TEST(IniFile, WriteFailsWhereTheFolderCannotBeWritten)
     EXPECT_EQ(ini.value("S", "k"), std::nullopt);
 }
 
+TEST(IniFile, NamesThatWouldBreakTheFileAreRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray before = "[S]\r\nk=v\r\n";
+    const QString path = writeFile(dir, before);
+    IniFile ini(path);
+    struct Case {
+        QString section, key;
+    } cases[] = {
+        {"S\r\n[T", "k"}, {"S\n", "k"}, {"S\r", "k"}, {QString("S") + QChar(0), "k"}, {"S]x", "k"},
+        {"S", "k\r\nz=1"}, {"S", "k\n"}, {"S", QString("k") + QChar(0)}, {"S", "k=x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section.toStdString() + " / " + c.key.toStdString());
+        EXPECT_FALSE(ini.write(c.section, c.key, "w"));
+        EXPECT_EQ(readBytes(path), before);
+    }
+    // "=" in a section name and "]" in a key name read back as written.
+    EXPECT_TRUE(ini.write("a=b", "k]", "w"));
+    EXPECT_EQ(ini.value("a=b", "k]"), QString("w"));
+}
+
 TEST(IniFile, TwoProcessesWritingAtOnceLoseNoKey)
 {
     QTemporaryDir dir;

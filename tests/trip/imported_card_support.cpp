@@ -5,6 +5,8 @@
 #include "core/SettingsStore.h"
 #include "server/DataIO.h"
 #include "server/ServerSchema.h"
+#include "server/ServerSettings.h"
+#include "server/ServerStartup.h"
 #include "server/readers/ServerConfig.h"
 
 using namespace kvx;
@@ -21,11 +23,13 @@ struct RecordingSink : KvxReplySink {
 
 std::vector<qint32> ImportWorkFolder(DbConnection& db, const QString& folder, int dataKind, QStringList& records)
 {
-    ServerConfig config;
-    config.DBEngine = 1;
-    // The optional tables (roll calls among them) are written only where the server found them.
-    CheckVersion(db, config);
-    DataIOPipeline pipeline(db, config);
+    // The server's own start-up reading: schema checks (the optional tables, roll calls among
+    // them, are written only where the server found them), then its settings, the Preference
+    // row and the temporary-stop switch.
+    ServerContext context;
+    context.Config.DBEngine = 1;
+    LoadServerState(db, context);
+    DataIOPipeline pipeline(db, context.Config);
     RecordingSink sink;
     ReadRequest request;
     InitReadRequest(request);

@@ -158,6 +158,18 @@ TEST(PointReadout, DashesAndPositionsOutsideTheSamples)
     EXPECT_EQ(early.SpeedText, "0");
     EXPECT_EQ(early.RevText, "--");
     EXPECT_EQ(early.SpeedChange, -99);
+    // The second just before a page's first sample (index 0) reads the same way, on the first
+    // page and on a later one that starts after midnight.
+    Trip late = TwoPages(100);
+    late.pages[2].PageStart = QDateTime(kDay.addDays(1), QTime(0, 10));
+    for (const QDateTime& atZero : {QDateTime(kDay, QTime(22, 59, 59)), QDateTime(kDay.addDays(1), QTime(0, 9, 59))}) {
+        SCOPED_TRACE(atZero.toString(Qt::ISODate).toStdString());
+        const PointReadout zero = Read(late, atZero);
+        EXPECT_EQ(zero.SpeedText, "0");
+        EXPECT_EQ(zero.RevText, "--");
+        EXPECT_EQ(zero.WaveText, "--");
+        EXPECT_EQ(zero.SpeedChange, -99);
+    }
 }
 
 TEST(PointReadout, OlderLayoutReadsDistancePerTenSeconds)

@@ -285,6 +285,7 @@ TEST(IdlingStatistics, ThresholdPtoAndWorkIdling)
         }
         if (c.engineGap) p.Revolution[size_t(11 + c.len / 2)] = 0;
         t.header.Waiting = 1000;
+        t.header.MileageFlg = 1;   // the count is kept for the mileage group (see below)
         s.Preference.WaveLikeLimitHigh = c.excludeWork;
         ASSERT_TRUE(CalcIdlingStatistics(t.header, t.pages, s));
         EXPECT_EQ(t.header.IdlingTime, c.idling);
@@ -292,6 +293,25 @@ TEST(IdlingStatistics, ThresholdPtoAndWorkIdling)
         EXPECT_EQ(t.header.CntIdling, c.cnt);
         EXPECT_FLOAT_EQ(t.header.Idling, float(c.counted / 10.0));
         EXPECT_DOUBLE_EQ(t.header.AccFlowWhileIdle, c.idling * 10 / 1000.0);
+    }
+
+    // The idling count, as the import stores it: for the mileage group's recorders and for
+    // logger data, and only where the schema has the column; other card trips keep 0.
+    struct CountCase {
+        qint32 kind, mileageFlg;
+        bool hasMileage;
+        qint32 cnt;
+    } counts[] = {{0, 0, true, 0}, {1, 0, true, 0}, {90, 0, true, 0}, {0, 1, true, 1}, {1, 1, false, 0}, {100, 0, true, 1}};
+    for (const CountCase& c : counts) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " MileageFlg " << c.mileageFlg);
+        Trip t = Stop(600);
+        t.header.flgOrvane = c.kind;
+        t.header.MileageFlg = c.mileageFlg;
+        RecalcSettings cs = s;
+        cs.HasMileage = c.hasMileage;
+        ASSERT_TRUE(CalcIdlingStatistics(t.header, t.pages, cs));
+        EXPECT_EQ(t.header.IdlingTime, 600);
+        EXPECT_EQ(t.header.CntIdling, c.cnt);
     }
 
     // A stretch open at the end of the trip is judged there; logger data judge the engine by

@@ -1,12 +1,11 @@
 // Recalculation of trips stored in the real test database: the figures of an untouched trip
-// come back as the import's statistics compute them, and the write-back's rows (General,
+// follow by hand from the legs it was written with, and the write-back's rows (General,
 // distributions, calendars across a month end, working days, rebuilt logger events) commit
 // together or not at all.
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/ValueConverters.h"
 #include "fixtures/StoredTrip.h"
-#include "server/calc/DaySeries.h"
 #include "support/TestDb.h"
 #include "trip/RecalcOpData.h"
 #include "trip/StatsWriteBack.h"
@@ -77,137 +76,111 @@ protected:
     RecalcSettings settings;
 };
 
-// What the import's statistics make of the stored samples, with the strips the loader derived.
-struct Expected {
-    SpeedResult speed;
-    IdlingResult idling;
-    double accumRevo = 0, accumRevoEx = 0;
-    AccDecResult accDec;
+// A trip told as legs of constant speed, from 08:00, with the engine running throughout: each
+// figure the recalculation stores follows from the legs by hand. 36 km/h is 10 m and 72 km/h
+// 20 m a second; the distance counter (0.1 km) is kept per second, or per 10-second slot (the
+// value at the slot's first second) for kind 1 and the older card layout.
+struct Leg {
+    int seconds, speed;
 };
+const Leg kLegs[] = {{50, 0}, {300, 36}, {300, 72}, {300, 36}, {200, 0}, {10, 36}, {50, 0}};
 
-Expected ImportFigures(const StoredTrip& stored, const TripRecords& loaded, const RecalcSettings& s)
+StoredTrip ScriptedTrip(qint32 kind, bool older)
 {
-    std::vector<std::vector<quint8>> speeds, revs;
-    std::vector<std::vector<qint16>> dists, dirs;
-    std::vector<std::vector<qint32>> flows;
-    auto indexed = [](auto& store, const auto& samples) -> auto& {
-        store.emplace_back(1);
-        store.back().insert(store.back().end(), samples.begin(), samples.end());
-        return store.back();
-    };
-    std::vector<PageSeries> pages;
-    for (size_t p = 0; p < stored.Pages.size(); ++p) {
-        const StoredTripPage& sp = stored.Pages[p];
-        const OpDataPage& lp = loaded.OpDataPages[p + 1];
-        PageSeries s;
-        s.Start = WallSecondsBetween(DayZero(), sp.Start);
-        s.Speed = indexed(speeds, sp.Speed);
-        std::vector<quint8> rev = sp.Revolution;
-        if (rev.empty()) rev.assign(sp.Speed.size(), 0);
-        s.Revolution = indexed(revs, rev);
-        s.Distance = indexed(dists, sp.Distance);
-        s.Direction = indexed(dirs, sp.Direction);
-        s.AccFlow = indexed(flows, sp.AccFlow);
-        s.Expressway = lp.RoadStrip;
-        s.Load = lp.LoadRateStrip;
-        s.Pto = lp.PtoStrip;
-        s.Waiting = lp.WaitStrip;
-        s.Loading = lp.LoadingStrip;
-        s.Unloading = lp.UnloadingStrip;
-        s.LoadUnload = lp.LoadUnloadStrip;
-        pages.push_back(s);
+    StoredTrip t;
+    t.DataKind = kind;
+    t.LockFlag = older ? 3 : 5;
+    t.StartTime = QDateTime(QDate(2026, 5, 11), QTime(8, 0));
+    t.DriverIDs = {5};
+    const bool perTen = kind == 1 || (kind == 0 && older);
+    StoredTripPage page;
+    page.Start = t.StartTime;
+    qint64 metres = 0;
+    int second = 0;
+    for (const Leg& leg : kLegs) {
+        for (int i = 0; i < leg.seconds; ++i, ++second) {
+            metres += leg.speed * 1000 / 3600;
+            page.Speed.push_back(quint8(leg.speed));
+            if (!perTen || second % 10 == 0) page.Distance.push_back(qint16(metres / 100));
+            if (kind < 100) {
+                page.Revolution.push_back(quint8(leg.speed == 0 ? 43 : 40 + leg.speed / 2));
+                page.AccFlow.push_back(qint32(second + 1));   // 1/1000 litre a second
+            }
+            // Heading north; card data keep a position every 10 seconds.
+            if (kind >= 100 || second % 10 == 0) {
+                page.Direction.push_back(0);
+                page.Latitude.push_back(2100000 + qint32(metres / 2));
+                page.Longitude.push_back(8340000);
+            }
+        }
     }
-    const bool gps = stored.DataKind >= 100;
-    Expected e;
-    SpeedSettings ss;
-    ss.DistancePerTenSeconds = stored.DataKind == 1 || (stored.DataKind == 0 && stored.LockFlag <= 3);
-    ss.Gps = gps;
-    e.speed = WalkSpeeds(pages, ss);
-    IdlingSettings is;
-    is.IdleStartSeconds = s.Preference.IdleStart * 60;
-    is.EngineByDirection = gps;
-    e.idling = CountIdling(pages, is);
-    RevSettings rs;
-    rs.ARFlag = s.AccumRevoEx.ARFlag;
-    rs.ARSpeed = s.AccumRevoEx.ARSpeed;
-    rs.ARTime = s.AccumRevoEx.ARTime;
-    rs.AROver = s.AccumRevoEx.AROver;
-    rs.Enginebrake = s.AccumRevoEx.Enginebrake;
-    RevolutionsPerKm(SumRevolutions(pages, rs), double(float(e.speed.DistanceCount / 10.0)), e.accumRevo,
-                     e.accumRevoEx);
-    AccDecSettings as;
-    as.DeadZone = s.Preference.DeadZone;
-    as.Limit = s.Preference.SpeedLimit;
-    as.UnitTime = s.Preference.UnitTime;
-    as.Gps = gps;
-    as.MaxValidDirection = 9999;
-    e.accDec = FindAccDec(pages, as);
-    return e;
+    page.End = t.StartTime.addSecs(second - 1);
+    t.EndTime = page.End;
+    t.Pages.push_back(page);
+    t.Events.push_back({1, t.StartTime, 1, 5});
+    return t;
 }
 
-TEST_F(WriteBackTest, UntouchedTripRecalculatesToTheImportFigures)
+TEST_F(WriteBackTest, UntouchedTripRecalculatesToTheFiguresOfItsLegs)
 {
     struct Case {
         qint32 kind;
         bool older;
-    } cases[] = {{0, false}, {1, true}, {100, false}};
+    } cases[] = {{0, false}, {0, true}, {1, true}, {100, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
-        StoredTrip stored = SyntheticTrip(c.kind, 2, c.older, QDateTime(QDate(2026, 5, 11), QTime(18, 0)));
-        stored.DriverIDs = {5};
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.older ? " older layout" : ""));
+        const StoredTrip stored = ScriptedTrip(c.kind, c.older);
         const qint32 id = Store(stored);
         TripRecords trip;
         Load(id, trip);
         ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
         ASSERT_TRUE(dialogs->entries.isEmpty()) << dialogs->entries[0].text.toStdString();
-        const Expected e = ImportFigures(stored, trip, settings);
+        const bool gps = c.kind >= 100;
         const QVariantMap g = General(id);
-        EXPECT_FLOAT_EQ(g["distance"].toFloat(), float(e.speed.DistanceCount / 10.0));
-        EXPECT_EQ(g["drvtime"].toString(), SecToHms(e.speed.DrvTime));
-        EXPECT_EQ(g["idlingtime"].toString(), SecToHms(e.idling.IdlingTime));
-        EXPECT_EQ(g["ptoidltime"].toString(), SecToHms(e.idling.PtoIdlTime));
-        EXPECT_DOUBLE_EQ(g["accflowwhileidle"].toDouble(), e.idling.AccFlowWhileIdle / 1000.0);
-        EXPECT_EQ(g["cntidling"].toInt(), e.idling.CntIdling);
-        EXPECT_DOUBLE_EQ(g["lowdist"].toDouble(), e.speed.LowDistCount / 10.0);
-        EXPECT_DOUBLE_EQ(g["emptyloaddist"].toDouble(), e.speed.EmptyDistCount / 10.0);
-        EXPECT_DOUBLE_EQ(g["energylosslow"].toDouble(), e.speed.MaxLow);
-        EXPECT_DOUBLE_EQ(g["energylosshigh"].toDouble(), e.speed.MaxHigh);
-        // Stored to three decimals, as the import stores them.
-        EXPECT_EQ(g["accumrevo"].toDouble(), RoundTo(e.accumRevo, 3));
-        EXPECT_EQ(g["accumrevoex"].toDouble(), RoundTo(e.accumRevoEx, 3));
-        EXPECT_EQ(g["acceleration"].toInt(), e.accDec.Acceleration);
-        EXPECT_EQ(g["deceleration"].toInt(), e.accDec.Deceleration);
-        EXPECT_GT(e.accDec.Acceleration + e.accDec.Deceleration, 0);
+        // 610 s at 36 km/h and 300 s at 72 km/h: 12.1 km in 910 s.
+        EXPECT_FLOAT_EQ(g["distance"].toFloat(), 12.1f);
+        EXPECT_EQ(g["drvtime"].toString(), SecToHms(910));
+        EXPECT_DOUBLE_EQ(g["lowdist"].toDouble(), 12.1);   // no expressway on the trip
+        EXPECT_DOUBLE_EQ(g["energylosslow"].toDouble(), 72);
+        EXPECT_DOUBLE_EQ(g["energylosshigh"].toDouble(), 0);
+        // Standing with the engine on for more than the minute: only the 200-second stop (the
+        // first standing second opens a stop, the first moving one closes and counts).
+        EXPECT_EQ(g["idlingtime"].toString(), SecToHms(200));
+        EXPECT_EQ(g["ptoidltime"].toString(), SecToHms(0));
+        if (!gps) {
+            EXPECT_DOUBLE_EQ(g["accflowwhileidle"].toDouble(), 0.2);
+        }
+        // The count is stored for logger data; card trips outside the mileage group keep 0.
+        EXPECT_EQ(g["cntidling"].toInt(), gps ? 1 : 0);
         EXPECT_EQ(g["lockflag"].toInt(), stored.LockFlag);   // already 3 or more: unchanged
+        EXPECT_EQ(g["rec_update"].toDateTime().time().msec(), 0) << "whole seconds";
 
+        // Seconds of 3 km/h and more by speed band; logger data count in the expressway set.
         const QVariantMap cs = Row(QStringLiteral("SELECT * FROM CruisingSpeed WHERE GeneralID=?"), {id});
-        EXPECT_EQ(cs["low50"].toInt(), e.speed.CruisingSpeed[4]);
-        EXPECT_EQ(cs["high60"].toInt(), e.speed.CruisingSpeed[16]);
-        EXPECT_EQ(cs["high140over"].toInt(), e.speed.CruisingSpeed[25]);
-        qint64 total = 0;
-        for (int b : e.speed.CruisingSpeed) total += b;
-        EXPECT_GT(total, 0);
-        if (c.kind < 100) {
+        EXPECT_EQ(cs[gps ? "high40" : "low40"].toInt(), 610);
+        EXPECT_EQ(cs[gps ? "high80" : "low80"].toInt(), 300);
+        EXPECT_EQ(cs[gps ? "low40" : "high40"].toInt(), 0);
+        if (!gps) {
+            // Engine speed while moving: 36 km/h is 58 x 14 = 812 rpm, 72 km/h 76 x 14 = 1064 rpm.
             const QVariantMap rv = Row(QStringLiteral("SELECT * FROM RevValue WHERE GeneralID=?"), {id});
-            EXPECT_EQ(rv["low500"].toInt(), e.speed.RevValue[0][0]);
-            EXPECT_EQ(rv["low1100"].toInt(), e.speed.RevValue[0][3]);
-            EXPECT_EQ(rv["low2500over"].toInt(), e.speed.RevValue[0][11]);
-        }
-        if (c.kind >= 100) {
-            const qint64 stored65 = NzLong(db.scalar(
-                QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo IN (65,66)"), {id}));
-            EXPECT_EQ(stored65, qint64(e.accDec.Entries.size()));
+            EXPECT_EQ(rv["low900"].toInt(), 610);
+            EXPECT_EQ(rv["low1100"].toInt(), 300);
         }
 
-        // A stricter limit: fewer sudden changes, as the shared search counts them.
+        // The steps from 36 to 72 km/h and back are sudden changes for a limit below 36 km/h
+        // (two seconds each on card data, one run each on logger data), none above it.
+        const auto changes = [&] {
+            const QVariantMap row = General(id);
+            return row["acceleration"].toInt() + row["deceleration"].toInt();
+        };
+        const int loose = changes();
         RecalcSettings strict = settings;
-        strict.Preference.SpeedLimit = 12;
+        strict.Preference.SpeedLimit = 40;
         TripRecords again;
         Load(id, again);
         ASSERT_TRUE(RecalcOpData(db, strict, again.General, again.OpDataPages, again.TripEvents));
-        const Expected e2 = ImportFigures(stored, again, strict);
-        EXPECT_EQ(General(id)["acceleration"].toInt(), e2.accDec.Acceleration);
-        EXPECT_LT(e2.accDec.Acceleration + e2.accDec.Deceleration, e.accDec.Acceleration + e.accDec.Deceleration);
+        EXPECT_EQ(loose, gps ? 2 : 4);
+        EXPECT_EQ(changes(), 0);
     }
 }
 
@@ -425,6 +398,8 @@ TEST_F(WriteBackTest, ConsumpFuelIsCopiedAfterTheCommit)
     const QVariantMap g = General(id);
     EXPECT_FLOAT_EQ(g["accflow"].toFloat(), 12.5f);
     EXPECT_DOUBLE_EQ(g["accflowwhileidle"].toDouble(), 1.25);
+    // Stamped in whole seconds, as the import stamps its rows.
+    EXPECT_EQ(g["rec_update"].toDateTime().time().msec(), 0) << g["rec_update"].toString().toStdString();
     EXPECT_EQ(trip.General.AccFlowWhileIdle, 0);   // the header keeps the recalculated figure
 }
 

@@ -7,7 +7,7 @@
 //
 // Each step returns False after a run-time error (an index outside a page array, a 16-bit counter
 // overflow...), which it has logged as "<step>:<number>:<description>".
-#include "server/calc/DaySeries.h"
+#include "shared/DaySeries.h"
 #include "server/readers/ServerTrip.h"
 
 #include <QString>

@@ -4,6 +4,8 @@
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
+#include <limits>
+
 namespace {
 int32_t NumField(const QStringList& f, int i)
 {
@@ -97,6 +99,17 @@ void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candida
     events = std::move(list);
 }
 
+namespace {
+// One more event in a 16-bit counter of the operation record; beyond its range the event read
+// fails as it does for any number too large for its field.
+void countOne(int16_t& counter)
+{
+    if (counter == std::numeric_limits<int16_t>::max())
+        throw ReaderError(ReaderErr::Overflow, QStringLiteral("オーバーフローしました。"));
+    ++counter;
+}
+} // namespace
+
 bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& events,
                AlldataWarnItems& warnings, QString& message)
 {
@@ -136,8 +149,8 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
             e.Discard = 1;
             candidates.push_back(e);
             switch (code) {
-            case 65: op.Acceleration = int16_t(op.Acceleration + 1); break;
-            case 66: op.Deceleration = int16_t(op.Deceleration + 1); break;
+            case 65: countOne(op.Acceleration); break;
+            case 66: countOne(op.Deceleration); break;
             case 67: ++op.CntStart; break;
             case 68: ++op.CntLowSpdOv; break;
             case 69: ++op.CntHighSpdOv; break;
@@ -185,9 +198,11 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
             const int32_t toll = e.OperationID;
             if (toll == 0 && e.DriverID == 0) {
                 e.CurrentDist = 1;
-            } else if (count > 0 && gate == prevGate && prevToll <= 0) {
+            } else if (gate == prevGate && prevToll <= 0) {
+                // The first passage compares with the starting gate code 0 and toll 0, and so
+                // is type 3 when its own gate code is 0; only a previous passage is marked too.
                 e.CurrentDist = 3;
-                if (events.size() > 1)
+                if (count > 0 && events.size() > 1)
                     events.back().CurrentDist = 3;
             } else {
                 e.CurrentDist = 2;

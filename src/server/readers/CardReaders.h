@@ -7,7 +7,7 @@
 //
 // Each step returns false with the message for the client; lookups and side outputs never stop
 // an import. Card files are found without regard to case.
-#include "server/readers/GBaseline.h"
+#include "shared/GBaseline.h"
 #include "server/readers/ServerTrip.h"
 
 #include <array>

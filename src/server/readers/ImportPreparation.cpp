@@ -12,6 +12,7 @@
 
 bool CheckDataExist(DbConnection& db, ReadRequest& request, QString& message)
 {
+    QString dbFailure;   // the database's own error text when the check could not run
     try {
         std::vector<OperationDay> kept;
         QStringList duplicates;
@@ -20,8 +21,10 @@ bool CheckDataExist(DbConnection& db, ReadRequest& request, QString& message)
             // for a complete trip (possibly one without drivers): it is never imported again.
             DbReader r = db.query(QStringLiteral("SELECT ID FROM General WITH (READPAST) WHERE TruckID=? AND StartTime=? AND EndTime=?"),
                                   {request.TruckID, op.StartTime, op.EndTime});
-            if (!r.ok())
-                throw ReaderError(3146, r.error());
+            if (!r.ok()) {
+                dbFailure = r.error();
+                throw ReaderError(3146, dbFailure);
+            }
             int64_t id = 0;
             if (r.next())
                 id = r.value(0).toLongLong();
@@ -39,8 +42,11 @@ bool CheckDataExist(DbConnection& db, ReadRequest& request, QString& message)
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("CheckDataExist"), e);
     }
+    // A check that could not reach the database says so: the client would otherwise read
+    // the trip as a duplicate.
     if (message.isEmpty())
-        message = QStringLiteral("二重取り込みエラー");
+        message = dbFailure.isEmpty() ? QStringLiteral("二重取り込みエラー")
+                                      : QStringLiteral("データベースエラー：") + dbFailure;
     return true;
 }
 

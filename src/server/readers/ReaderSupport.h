@@ -2,6 +2,8 @@
 // Small helpers the card readers share: the log hook, finding card files without regard to
 // case, reading CP932 text lines, the leading-number and date readings of card text fields,
 // little-endian field decoding and the whole-number rounding of the system (halves to even).
+#include "shared/RunTimeErrors.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -11,27 +13,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-
-// A trapped run-time error of a reader: its number and description go to the log line.
-class ReaderError : public std::runtime_error {
-public:
-    ReaderError(int number, const QString& description)
-        : std::runtime_error(description.toStdString()), number_(number) {}
-    int number() const { return number_; }
-
-private:
-    int number_;
-};
-
-// Error numbers written to the log, as the server has always reported them.
-namespace ReaderErr {
-constexpr int Overflow = 6;
-constexpr int Subscript = 9;
-constexpr int TypeMismatch = 13;
-constexpr int FileNotFound = 53;
-constexpr int PastEnd = 62;
-constexpr int Io = 57;
-} // namespace ReaderErr
 
 // Writes one log line "proc:number:description" for the vehicle to the server log (WriteLog),
 // or to the sink a test sets.

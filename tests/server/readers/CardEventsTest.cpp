@@ -1,6 +1,7 @@
 #include "ReaderTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 const QDateTime kStart = WallTime(2019, 4, 1, 8);
@@ -165,4 +166,43 @@ TEST(ReadCollect, HeadersAndRows)
     empty.folder.bytes(QStringLiteral("events/disposal.csv"), {});
     EXPECT_FALSE(empty.read());
     EXPECT_EQ(empty.message, QStringLiteral("処分実績ファイル(disposal.csv)に異常があります"));
+}
+
+TEST(ReadEtcEvent, FirstPassageOfGateCodeZeroIsTypeThree)
+{
+    // Gate code 0 with a toll equals the starting previous passage (code 0, toll 0): type 3. Any
+    // other first passage is type 2, a free one without a driver type 1.
+    struct Case {
+        const char* line;
+        int type;
+    } cases[] = {
+        {"101,0,2019/04/01 13:00:00,0,0,100,200,0,500", 3},
+        {"101,0,2019/04/01 13:00:00,0,0,100,200,0,0,201", 3},
+        {"101,0,2019/04/01 13:00:00,0,0,100,200,0,0,0", 1},
+        {"101,0,2019/04/01 13:00:00,3,45,100,200,0,500", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EventRun run;
+        run.folder.text(QStringLiteral("events/event.dat"), {Line(1, "2019/04/01 09:00:00"), Line(24, "2019/04/01 10:00:00")});
+        run.folder.text(QStringLiteral("events/etcevent.dat"), {QString::fromLatin1(c.line)});
+        ASSERT_TRUE(run.read()) << run.message.toStdString();
+        ASSERT_EQ(run.codes(), (std::vector<int>{1, 24, 62}));
+        EXPECT_EQ(run.events[3].CurrentDist, c.type);
+        EXPECT_EQ(run.events[2].CurrentDist, 55) << "the event before the first passage is left alone";
+    }
+}
+
+TEST(ReadEvent, SuddenChangeCountersBeyondTheirRangeFailTheRead)
+{
+    for (int code : {65, 66}) {
+        SCOPED_TRACE(code);
+        EventRun run;
+        run.request.Ops[0].Acceleration = std::numeric_limits<int16_t>::max();
+        run.request.Ops[0].Deceleration = std::numeric_limits<int16_t>::max();
+        run.folder.text(QStringLiteral("events/event.dat"), {Line(1, "2019/04/01 09:00:00"), Line(code, "2019/04/01 10:00:00")});
+        EXPECT_FALSE(run.read());
+        EXPECT_EQ(run.message, QStringLiteral("eventファイルに異常があります"));
+        EXPECT_EQ(run.events.size(), 1u);
+    }
 }

@@ -63,23 +63,33 @@ TEST(CheckDataExist, NewPartlyAndFullyRegisteredTrips)
     EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM General WHERE TruckID=101")).toInt(), 2);
 }
 
-TEST(CheckDataExist, DatabaseErrorStopsTheImport)
+TEST(CheckDataExist, DatabaseErrorStopsTheImportAndIsNamed)
 {
-    DbFixture f;
-    ZZ_REQUIRE_TEST_DB(f.testDb);
-    ASSERT_TRUE(f.open());
-    ASSERT_TRUE(f.db.execute(QStringLiteral("DROP TABLE General")));
-    ReadRequest r;
-    r.TruckID = 101;
-    r.Ops = {Day(WallTime(2019, 4, 1, 8), WallTime(2019, 4, 1, 9))};
-    QString message;
-    QStringList log;
-    SetReaderLogSink([&](int32_t, const QString& line) { log << line; });
-    EXPECT_TRUE(CheckDataExist(f.db, r, message));
-    SetReaderLogSink({});
-    EXPECT_EQ(message, QStringLiteral("二重取り込みエラー"));
-    ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log[0].startsWith(QStringLiteral("CheckDataExist:")));
+    // A missing table, and a database that cannot be reached at all: the import stops, and the
+    // reply names the database failure rather than a duplicate.
+    for (bool unreachable : {false, true}) {
+        SCOPED_TRACE(unreachable ? "unreachable" : "no General table");
+        DbFixture f;
+        ZZ_REQUIRE_TEST_DB(f.testDb);
+        ASSERT_TRUE(f.open());
+        if (unreachable)
+            f.db.close();
+        else
+            ASSERT_TRUE(f.db.execute(QStringLiteral("DROP TABLE General")));
+        ReadRequest r;
+        r.TruckID = 101;
+        r.Ops = {Day(WallTime(2019, 4, 1, 8), WallTime(2019, 4, 1, 9))};
+        QString message;
+        QStringList log;
+        SetReaderLogSink([&](int32_t, const QString& line) { log << line; });
+        EXPECT_TRUE(CheckDataExist(f.db, r, message));
+        SetReaderLogSink({});
+        EXPECT_TRUE(message.startsWith(QStringLiteral("データベースエラー："))) << message.toStdString();
+        EXPECT_GT(message.size(), QStringLiteral("データベースエラー：").size());
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("CheckDataExist:")));
+        EXPECT_TRUE(log[0].contains(message.mid(QStringLiteral("データベースエラー：").size())));
+    }
 }
 
 TEST(MasterLookups, VehicleDriversCostsAndTemplate)

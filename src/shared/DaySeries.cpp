@@ -1,4 +1,4 @@
-#include "server/calc/DaySeries.h"
+#include "shared/DaySeries.h"
 
 #include <algorithm>
 #include <climits>

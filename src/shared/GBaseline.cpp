@@ -1,4 +1,4 @@
-#include "server/readers/GBaseline.h"
+#include "shared/GBaseline.h"
 
 #include <algorithm>
 #include <array>

@@ -51,12 +51,6 @@ SpeedScaleLayout LayoutSpeedScale(bool bikeBands, double zeroY)
     return l;
 }
 
-double BikeSpeedLabelTop(int i, const std::array<double, 7>& rpmTops)
-{
-    const size_t next = size_t(qBound(1, i + 1, 7) - 1);
-    return rpmTops[next] * 1.17 - (rpmTops[0] - rpmTops[1]) / 10.0;
-}
-
 double GridLineY(int k, double heightFactor)
 {
     return (140.0 - 20.0 * k) * heightFactor;

@@ -68,9 +68,6 @@ struct SpeedScaleLayout {
 };
 // zeroY: the current Y of value 0 (2 x Line1 - Line2; 140 units at the designed size).
 SpeedScaleLayout LayoutSpeedScale(bool bikeBands, double zeroY);
-// The top of speed label i (1-based) on the 60 km/h scale from the tops of the rpm labels
-// (rpmTops[0] is rpm label 1): (top of rpm label i + 1) x 1.17 - (rpm 1 - rpm 2) / 10.
-double BikeSpeedLabelTop(int i, const std::array<double, 7>& rpmTops);
 // Fixed horizontal grid lines: Line1..Line6 at values 20..120 of the 140 scale, in units from
 // the top (times the height factor).
 double GridLineY(int k, double heightFactor);

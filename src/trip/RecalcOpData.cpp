@@ -8,6 +8,23 @@
 #include <algorithm>
 #include <exception>
 
+namespace {
+// Inside a caller's transaction a failing statement would spoil the whole transaction, so the
+// steps whose failure is ignored run under a savepoint there.
+template <class F>
+bool IgnorableStep(DbConnection& db, F&& step) {
+    if (!db.inTransaction()) return step();
+    const QString name = QStringLiteral("recalc_optional");
+    if (!db.savepoint(name)) return false;
+    const bool ok = step();
+    if (ok)
+        db.releaseSavepoint(name);
+    else
+        db.rollbackToSavepoint(name);
+    return ok;
+}
+}  // namespace
+
 bool ClearRecalcStatistics(GeneralData& header, const RecalcSettings& settings) {
     header.DrvTime = 0;
     header.Waiting = 0;
@@ -66,12 +83,13 @@ bool RecalcOpData(DbConnection& db, const RecalcSettings& config, GeneralData& h
         // has; card and verification trips keep their counters at 0.
         if (ok && settings.UseTemporarilyStop && IsGpsLoggerData(header)) {
             PlaceList stopPlaces(1);
-            LoadTempStopPlaces(db, stopPlaces);   // without places there is simply nothing to judge
+            // without places there is simply nothing to judge
+            IgnorableStep(db, [&] { return LoadTempStopPlaces(db, stopPlaces); });
             ok = RecalcTemporaryStops(header, pages, events, stopPlaces, settings.PlaceRadius);
         }
         if (ok) ok = WriteBackStatistics(db, settings, header, events, speedBands, revBands);
         if (ok) {
-            if (settings.HasConsumpFuel) CopyConsumpFuel(db, header);
+            if (settings.HasConsumpFuel) IgnorableStep(db, [&] { return CopyConsumpFuel(db, header); });
             return true;
         }
     } catch (const std::exception&) {

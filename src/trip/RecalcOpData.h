@@ -7,7 +7,8 @@ class DbConnection;
 
 // Runs every statistics step and the write-back. False when a step or the write-back failed:
 // the header is then as it was before the call and no row has changed (the event list keeps
-// what the steps did to it; the caller discards the trip).
+// what the steps did to it; the caller discards the trip). Called inside a transaction of the
+// caller's, everything is written inside it and the caller commits or rolls back.
 bool RecalcOpData(DbConnection& db, const RecalcSettings& settings, GeneralData& header, OpDataPageArray& pages,
                   EventDataArray& events);
 // The same on the program's connection and configuration.

@@ -336,7 +336,10 @@ void SortRecordsByTime(EventDataArray& events, qint32 lo, qint32 hi, bool ascend
 
 bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, GeneralData& header,
                          EventDataArray& events, const SpeedBandArray& speedBands, const RevBandArray& revBands) {
-    if (!db.beginTransaction()) {
+    // Inside a transaction the caller opened, the write-back is part of the caller's change:
+    // the caller commits it or rolls it back with the rest.
+    const bool ownTransaction = !db.inTransaction();
+    if (ownTransaction && !db.beginTransaction()) {
         Dialogs().message(DialogIcon::Critical, kUpdateTitle,
                           QStringLiteral("[General]更新エラー：") + QString::number(-2147467259) + QLatin1Char('\n') +
                               db.lastError());
@@ -354,8 +357,8 @@ bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, Gener
         else if (kind >= 100)
             ok = RebuildGpsEvents(db, settings, header, events);
     }
-    if (ok && db.commit()) return true;
-    db.rollback();
+    if (ok && (!ownTransaction || db.commit())) return true;
+    if (ownTransaction) db.rollback();
     events = eventsBefore;
     return false;
 }

@@ -6,7 +6,9 @@
 class DbConnection;
 
 // The whole write-back; true when committed. On false nothing was written (rolled back); the
-// caller puts its saved header back.
+// caller puts its saved header back. When the connection is already in a transaction, the
+// write-back runs inside it and neither commits nor rolls back: the caller does, also after a
+// false.
 bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, GeneralData& header,
                          EventDataArray& events, const SpeedBandArray& speedBands, const RevBandArray& revBands);
 

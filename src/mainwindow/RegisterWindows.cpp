@@ -3,7 +3,10 @@
 #include "core/WindowRegistry.h"
 #include "mainwindow/FrmAbout.h"
 #include "mainwindow/FrmODBCLogon.h"
+#include "mainwindow/FrmSepDisp.h"
+#include "mainwindow/FrmSepSectDisp.h"
 #include "mainwindow/FrmSplash.h"
+#include "mainwindow/FrmZoom.h"
 #include "mainwindow/MainScreen.h"
 #include "mainwindow/ProgramStartup.h"
 #include "settingspages/SettingsWindows.h"
@@ -16,6 +19,9 @@ void RegisterMainWindowForms()
     RegisterFactory(QStringLiteral("frmODBCLogon"), [](QWidget* parent) { return new FrmODBCLogon(OpenMainScreen, parent); });
     RegisterFactory(QStringLiteral("frmSplash"), [](QWidget* parent) { return new FrmSplash(parent); });
     RegisterFactory(QStringLiteral("frmAbout"), [](QWidget* parent) { return new FrmAbout(parent); });
+    RegisterFactory(QStringLiteral("frmZoom"), [](QWidget* parent) { return new FrmZoom(parent); });
+    RegisterFactory(QStringLiteral("frmSepDisp"), [](QWidget* parent) { return new FrmSepDisp(parent); });
+    RegisterFactory(QStringLiteral("frmSepSectDisp"), [](QWidget* parent) { return new FrmSepSectDisp(parent); });
     RegisterFactory(QStringLiteral("DataOpen"), [](QWidget* parent) { return new DataOpen(parent); });
     RegisterFactory(QStringLiteral("frmSelectMaster"), [](QWidget* parent) { return new FrmSelectMaster(parent); });
     RegisterSettingsWindowForms();

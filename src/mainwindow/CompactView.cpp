@@ -1,0 +1,207 @@
+#include "mainwindow/CompactView.h"
+
+#include "core/WindowRegistry.h"
+#include "mainwindow/FrmSepDisp.h"
+#include "mainwindow/FrmSepSectDisp.h"
+#include "mainwindow/FrmZoom.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QScreen>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The compact window keeps this far (400 twips) above the bottom of the screen.
+constexpr int kBottomGap = 27;
+
+const QString kZoom = QStringLiteral("frmZoom");
+const QString kSepDisp = QStringLiteral("frmSepDisp");
+const QString kSepSectDisp = QStringLiteral("frmSepSectDisp");
+
+QWidget* Part(QWidget* main, const char* name)
+{
+    return main->findChild<QWidget*>(QLatin1String(name));
+}
+
+int HeightOf(QWidget* w)
+{
+    return w ? w->height() : 0;
+}
+
+// The main window's central rows that the compact view hides, each with the spacing it takes.
+int HiddenRowsHeight(QWidget* main)
+{
+    int h = HeightOf(Part(main, "Toolbar1")) + HeightOf(Part(main, "StatusBar1"));
+    auto* window = qobject_cast<QMainWindow*>(main);
+    QLayout* rows = window && window->centralWidget() ? window->centralWidget()->layout() : nullptr;
+    const int spacing = rows ? std::max(0, rows->spacing()) : 0;
+    for (const char* name : {"Frame1", "frPointData"})
+        if (QWidget* w = Part(main, name))
+            h += w->height() + spacing;
+    return h;
+}
+
+// Outer width minus the width the central rows are laid out in.
+int SideMargin(QWidget* main)
+{
+    auto* window = qobject_cast<QMainWindow*>(main);
+    QWidget* central = window ? window->centralWidget() : nullptr;
+    if (!central)
+        return main->frameGeometry().width() - main->width();
+    int inner = central->width();
+    if (QLayout* rows = central->layout()) {
+        const QMargins m = rows->contentsMargins();
+        inner -= m.left() + m.right();
+    }
+    return main->frameGeometry().width() - inner;
+}
+
+void Unload(const QString& name)
+{
+    QWidget* w = WindowRegistry::Find(name);
+    if (!w)
+        return;
+    WindowRegistry::Unregister(name);
+    w->hide();
+    w->deleteLater();
+}
+
+template <class T>
+T* LoadShown(const QString& name, QWidget* main)
+{
+    QWidget* w = WindowRegistry::Find(name);
+    if (!w)
+        w = new T(main);
+    w->show();
+    return dynamic_cast<T*>(w);
+}
+
+} // namespace
+
+QRect CompactSwitchGeometry(bool entering, const CompactSwitchInput& in)
+{
+    const QRect& s = in.Screen;
+    const int w = in.Window.width();
+    const int h = in.Window.height();
+    int top, width, height;
+    if (entering) {
+        top = s.top() + s.height() - h - kBottomGap;
+        width = in.ChartFrameWidth + in.SideMargin;
+        height = h - in.HiddenHeight;
+    } else {
+        top = s.top() + (s.height() - h) / 2;
+        width = in.ReadoutWidth + in.SideMargin;
+        height = h + in.HiddenHeight;
+    }
+    const int left = s.left() + (s.width() - w) / 2;
+    return QRect(std::max(left, s.left()), std::max(top, s.top()), width, height);
+}
+
+int SepDispLeft(const QRect& screen, const QRect& main, int ownWidth)
+{
+    return main.left() - screen.left() >= ownWidth ? main.left() - ownWidth : screen.left();
+}
+
+int SepSectDispLeft(const QRect& screen, const QRect& main, int ownWidth)
+{
+    const int room = screen.left() + screen.width() - (main.left() + main.width());
+    return room >= ownWidth ? main.left() + main.width() : screen.left() + screen.width() - ownWidth;
+}
+
+namespace CompactView {
+
+void Toggle(QWidget* main, bool& compactView)
+{
+    if (!main)
+        return;
+    try {
+        // Measured before the window moves.
+        const bool entering = !compactView;
+        CompactSwitchInput in;
+        const QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+        in.Screen = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+        in.Window = main->frameGeometry().size();
+        in.HiddenHeight = HiddenRowsHeight(main);
+        in.SideMargin = SideMargin(main);
+        in.ChartFrameWidth = Part(main, "Frame5") ? Part(main, "Frame5")->width() : main->width();
+        in.ReadoutWidth = Part(main, "frPointData") ? Part(main, "frPointData")->width() : main->width();
+        const QSize frame = main->frameGeometry().size() - main->size();
+
+        main->hide();
+        if (auto* entry = main->findChild<QAction*>(QStringLiteral("menMin2")))
+            entry->setText(entering ? QStringLiteral("通常表示") : QStringLiteral("縮小表示"));
+
+        for (const char* name : {"Toolbar1", "Frame1", "frPointData", "frSectionData", "StatusBar1"})
+            if (QWidget* w = Part(main, name))
+                w->setVisible(!entering);
+        if (!entering) {
+            Unload(kZoom);
+            Unload(kSepDisp);
+            Unload(kSepSectDisp);
+        }
+        // The layouts give up the hidden rows' minimum sizes before the window shrinks.
+        if (auto* window = qobject_cast<QMainWindow*>(main); window && window->centralWidget() &&
+            window->centralWidget()->layout())
+            window->centralWidget()->layout()->activate();
+        if (main->layout())
+            main->layout()->activate();
+
+        const QRect r = CompactSwitchGeometry(entering, in);
+        main->resize(r.size() - frame);
+        main->move(r.topLeft());
+        compactView = entering;
+        main->show();
+        if (entering) {
+            LoadShown<FrmZoom>(kZoom, main);
+            LoadShown<FrmSepDisp>(kSepDisp, main);
+            LoadShown<FrmSepSectDisp>(kSepSectDisp, main)->DispData();
+        }
+    } catch (const std::exception&) {
+    }
+    main->show();
+}
+
+void ShowSatellites(bool show)
+{
+    for (const QString& name : {kZoom, kSepDisp, kSepSectDisp})
+        if (QWidget* w = WindowRegistry::Find(name))
+            w->setVisible(show);
+}
+
+void Recolor()
+{
+    if (auto* w = WindowRegistry::FindAs<FrmSepDisp>(kSepDisp))
+        w->ColoringForm();
+    if (auto* w = WindowRegistry::FindAs<FrmSepSectDisp>(kSepSectDisp))
+        w->ColoringForm();
+}
+
+void DispReadouts()
+{
+    if (auto* w = WindowRegistry::FindAs<FrmSepDisp>(kSepDisp))
+        w->DispData();
+}
+
+void ClearReadouts()
+{
+    if (auto* w = WindowRegistry::FindAs<FrmSepDisp>(kSepDisp))
+        w->Clear();
+}
+
+void DispSection()
+{
+    if (auto* w = WindowRegistry::FindAs<FrmSepSectDisp>(kSepSectDisp))
+        w->DispData();
+}
+
+void ClearSection()
+{
+    if (auto* w = WindowRegistry::FindAs<FrmSepSectDisp>(kSepSectDisp))
+        w->Clear();
+}
+
+} // namespace CompactView

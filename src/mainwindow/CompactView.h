@@ -1,0 +1,58 @@
+#pragma once
+// The compact view: the main window reduced to its chart, with the readouts and the section
+// figures in two small satellite windows beside it ("frmSepDisp", "frmSepSectDisp") and a tiny
+// always-on-top window ("frmZoom") whose button returns to the normal view.
+//
+// The main window is reached as a plain QWidget: its parts are found by their object names
+// (Toolbar1, Frame1, frPointData, frSectionData, StatusBar1, Frame5 and the readout labels), and
+// the satellites call back through TheMainScreen().
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// ---- Geometry -----------------------------------------------------------------------------------
+
+// What the switch measures of the main window before it moves.
+struct CompactSwitchInput {
+    QRect Screen;             // the screen's usable area
+    QSize Window;             // the main window's outer size
+    int HiddenHeight = 0;     // height the hidden rows take (toolbar, header, readouts, status bar)
+    int SideMargin = 0;       // outer width minus the width the central rows get
+    int ChartFrameWidth = 0;  // Frame5
+    int ReadoutWidth = 0;     // frPointData
+};
+
+// The main window's outer rectangle after the switch: entering keeps the chart's width and
+// drops the hidden rows' height, placed low on the screen; leaving gives them back, centred
+// vertically by the compact height. Horizontally centred by the width before the move. The
+// window never starts above or left of the screen.
+QRect CompactSwitchGeometry(bool entering, const CompactSwitchInput& in);
+
+// Left edge of the readout window: against the main window's left side, or the screen's left
+// edge when there is no room.
+int SepDispLeft(const QRect& screen, const QRect& main, int ownWidth);
+// Left edge of the section window: against the main window's right side, or flush with the
+// screen's right edge when there is no room.
+int SepSectDispLeft(const QRect& screen, const QRect& main, int ownWidth);
+
+// ---- The switch and the satellites ----------------------------------------------------------------
+
+namespace CompactView {
+
+// Switches the main window between the normal and the compact view and inverts compactView.
+// The main window is shown again whatever happens.
+void Toggle(QWidget* main, bool& compactView);
+// Hides (the main window was minimised) or shows again the satellites that are loaded.
+void ShowSatellites(bool show);
+// Recolours the readout and section windows that are loaded.
+void Recolor();
+
+// Copies the main window's readouts, or empties them, in the readout window when loaded.
+void DispReadouts();
+void ClearReadouts();
+// Copies the main window's section captions, or empties them, in the section window when loaded.
+void DispSection();
+void ClearSection();
+
+} // namespace CompactView

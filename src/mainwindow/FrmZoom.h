@@ -1,0 +1,28 @@
+#pragma once
+// The compact view's small always-on-top window in the screen's top right corner: its button,
+// and its close box, return to the normal view.
+#include "mainwindow/CompactSatellite.h"
+
+#include <memory>
+
+namespace Ui {
+class FrmZoom;
+}
+
+class FrmZoom : public CompactSatellite {
+    Q_OBJECT
+public:
+    explicit FrmZoom(QWidget* owner = nullptr);
+    ~FrmZoom() override;
+
+    Ui::FrmZoom& Form() { return *ui_; }
+    // Its place in the screen's top right corner, taken when first shown.
+    void Snap() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::FrmZoom> ui_;
+    bool placed_ = false;
+};

@@ -1,0 +1,266 @@
+// The compact view on the real main window, offscreen: the switch there and back (rows hidden
+// and shown, satellites loaded, filled and unloaded, the window's size given back), the
+// satellites' places at the screen edges, their colours from the chart colour settings, and
+// their copies of the main window's captions.
+#include "core/ChartColors.h"
+#include "core/GlobalConfig.h"
+#include "core/MainScreenInterface.h"
+#include "core/WindowRegistry.h"
+#include "mainwindow/ChartMapping.h"
+#include "mainwindow/CompactView.h"
+#include "mainwindow/FrmSepDisp.h"
+#include "mainwindow/FrmSepSectDisp.h"
+#include "mainwindow/FrmZoom.h"
+#include "mainwindow/MainScreen.h"
+#include "mainwindow/MainScreenChartStandIn.h"
+#include "trip/TripData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The chart view the main window gets once the compact view is wired to it.
+class CompactChart : public StandInChartView {
+public:
+    explicit CompactChart(MainScreen& s) : StandInChartView(s) {}
+    void ToggleCompactView() override { CompactView::Toggle(&screen_, screen_.CompactView); }
+    void ShowCompactWindows(bool show) override { CompactView::ShowSatellites(show); }
+    void RecolorCompactWindows() override { CompactView::Recolor(); }
+};
+
+class CompactViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TheConfig() = GlobalConfig{};
+        TheTrip() = TripRecords{};
+        WindowRegistry::Reset();
+        MainScreen::SetChartViewFactory([](MainScreen& s) { return std::make_unique<CompactChart>(s); });
+        screen = std::make_unique<MainScreen>();
+        SetTheMainScreen(screen.get());
+        const QRect area = screen->screen()->availableGeometry();
+        screen->resize(std::min(area.width() - 200, 1000), std::min(area.height() - 60, 700));
+        screen->move(area.left() + 100, area.top() + 20);
+        screen->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        SetTheMainScreen(nullptr);
+        screen.reset();
+        QCoreApplication::processEvents();
+        MainScreen::SetChartViewFactory({});
+        WindowRegistry::Reset();
+    }
+    QWidget* Part(const char* name) { return screen->findChild<QWidget*>(QLatin1String(name)); }
+    QLabel* MainLabel(const char* name) { return CompactSatellite::OwnerLabel(screen.get(), QLatin1String(name)); }
+    static QLabel* Label(QWidget* w, const char* name) { return w->findChild<QLabel*>(QLatin1String(name)); }
+    void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<MainScreen> screen;
+};
+
+TEST_F(CompactViewTest, RoundTripHidesRowsLoadsSatellitesAndGivesTheSizeBack)
+{
+    const QSize normalSize = screen->size();
+    const int chartWidth = Part("Frame5")->width();
+    MainLabel("txtSectAvgSpeed")->setText("45");
+    MainLabel("PageNo")->setText("2");
+    MainLabel("SpeedDisp")->setText("62");
+
+    screen->findChild<QAction*>("menMin2")->trigger();
+    Settle();
+    EXPECT_TRUE(screen->CompactView);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(screen->findChild<QAction*>("menMin2")->text(), "通常表示");
+    for (const char* name : {"Toolbar1", "Frame1", "frPointData", "frSectionData", "StatusBar1"})
+        EXPECT_FALSE(Part(name)->isVisible()) << name;
+    EXPECT_TRUE(Part("Frame5")->isVisible());
+    EXPECT_LT(screen->height(), normalSize.height());
+    EXPECT_EQ(Part("Frame5")->width(), chartWidth);
+
+    auto* zoom = WindowRegistry::FindAs<FrmZoom>("frmZoom");
+    auto* readouts = WindowRegistry::FindAs<FrmSepDisp>("frmSepDisp");
+    auto* section = WindowRegistry::FindAs<FrmSepSectDisp>("frmSepSectDisp");
+    ASSERT_TRUE(zoom && readouts && section);
+    EXPECT_TRUE(zoom->isVisible() && readouts->isVisible() && section->isVisible());
+    EXPECT_TRUE(zoom->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Filled on entry; the readouts follow the cursor, and are emptied with the chart.
+    EXPECT_EQ(Label(section, "txtSectAvgSpeed")->text(), "45");
+    EXPECT_EQ(Label(section, "PageNo")->text(), "2");
+    EXPECT_EQ(Label(readouts, "SpeedDisp")->text(), "");
+    CompactView::DispReadouts();
+    EXPECT_EQ(Label(readouts, "SpeedDisp")->text(), "62");
+    CompactView::ClearReadouts();
+    CompactView::ClearSection();
+    EXPECT_EQ(Label(readouts, "SpeedDisp")->text(), "");
+    EXPECT_EQ(Label(section, "txtSectAvgSpeed")->text(), "");
+    EXPECT_EQ(MainLabel("txtSectAvgSpeed")->text(), "45");
+
+    // A minimised main window takes the satellites with it.
+    CompactView::ShowSatellites(false);
+    EXPECT_FALSE(readouts->isVisible() || section->isVisible() || zoom->isVisible());
+    CompactView::ShowSatellites(true);
+    EXPECT_TRUE(readouts->isVisible() && section->isVisible() && zoom->isVisible());
+
+    // The close box of the small window returns to the normal view and unloads all three.
+    QPointer<QWidget> gone[] = {zoom, readouts, section};
+    zoom->close();
+    Settle();
+    EXPECT_FALSE(screen->CompactView);
+    EXPECT_EQ(screen->findChild<QAction*>("menMin2")->text(), "縮小表示");
+    for (const char* name : {"Toolbar1", "Frame1", "frPointData", "frSectionData", "StatusBar1"})
+        EXPECT_TRUE(Part(name)->isVisible()) << name;
+    for (const char* name : {"frmZoom", "frmSepDisp", "frmSepSectDisp"})
+        EXPECT_EQ(WindowRegistry::Find(name), nullptr) << name;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& w : gone)
+        EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(screen->size(), normalSize);
+
+    // And again through the small window's button.
+    screen->ChengeViewMode();
+    Settle();
+    ASSERT_TRUE(screen->CompactView);
+    QTest::mouseClick(WindowRegistry::Find("frmZoom")->findChild<QPushButton*>("cmdBig"), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(screen->CompactView);
+    EXPECT_EQ(WindowRegistry::Find("frmZoom"), nullptr);
+    EXPECT_EQ(screen->size(), normalSize);
+}
+
+TEST(CompactGeometry, SatellitesSnapBesideTheMainWindowOrAtTheScreenEdges)
+{
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect right(1280, 0, 1920, 1080);   // a second monitor to the right
+    struct Case {
+        QRect screen, main;
+        int own, readoutLeft, sectionLeft;
+    } cases[] = {
+        {screen, QRect(100, 40, 1000, 600), 72, 28, 1100},
+        {screen, QRect(72, 40, 1000, 600), 72, 0, 1072},     // exactly room on the left
+        {screen, QRect(0, 40, 1000, 600), 72, 0, 1000},      // at the left edge
+        {screen, QRect(50, 40, 1000, 600), 72, 0, 1050},
+        {screen, QRect(190, 40, 1000, 600), 90, 100, 1190},  // exactly room on the right
+        {screen, QRect(200, 40, 1000, 600), 90, 110, 1190},  // no room: flush with the right edge
+        {screen, QRect(300, 40, 1100, 600), 85, 215, 1195},  // beyond the right edge
+        {right, QRect(1280, 0, 1000, 600), 72, 1280, 2280},
+        {right, QRect(2200, 0, 1000, 600), 72, 2128, 3128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.main.left() << "+" << c.main.width() << " own " << c.own);
+        EXPECT_EQ(SepDispLeft(c.screen, c.main, c.own), c.readoutLeft);
+        EXPECT_EQ(SepSectDispLeft(c.screen, c.main, c.own), c.sectionLeft);
+    }
+}
+
+TEST(CompactGeometry, SwitchPlacesAndSizesTheMainWindow)
+{
+    CompactSwitchInput in;
+    in.Screen = QRect(0, 0, 1280, 1024);
+    in.Window = QSize(1000, 700);
+    in.HiddenHeight = 250;
+    in.SideMargin = 20;
+    in.ChartFrameWidth = 800;
+    in.ReadoutWidth = 980;
+    // Entering: low on the screen by the normal height, the chart's width, the rows' height less.
+    EXPECT_EQ(CompactSwitchGeometry(true, in), QRect(140, 1024 - 700 - 27, 820, 450));
+    // Leaving from a compact window of 820 × 450: centred by that size, the rows given back.
+    in.Window = QSize(820, 450);
+    EXPECT_EQ(CompactSwitchGeometry(false, in), QRect(230, 287, 1000, 700));
+    // A window as high as the screen never starts above it; a second screen keeps its offset.
+    in.Window = QSize(1000, 1020);
+    in.Screen = QRect(1280, 0, 1280, 1024);
+    EXPECT_EQ(CompactSwitchGeometry(true, in).topLeft(), QPoint(1280 + 140, 0));
+}
+
+TEST_F(CompactViewTest, SatellitesSnapWhenShownAndActivated)
+{
+    screen->ChengeViewMode();
+    Settle();
+    auto* readouts = WindowRegistry::FindAs<FrmSepDisp>("frmSepDisp");
+    auto* section = WindowRegistry::FindAs<FrmSepSectDisp>("frmSepSectDisp");
+    auto* zoom = WindowRegistry::FindAs<FrmZoom>("frmZoom");
+    ASSERT_TRUE(readouts && section && zoom);
+    const QRect area = screen->screen()->availableGeometry();
+    auto expectSnapped = [&] {
+        const QRect m = screen->frameGeometry();
+        EXPECT_EQ(readouts->frameGeometry().topLeft(), QPoint(SepDispLeft(area, m, readouts->frameGeometry().width()), m.top()));
+        EXPECT_EQ(section->frameGeometry().topLeft(),
+                  QPoint(SepSectDispLeft(area, m, section->frameGeometry().width()), m.top()));
+    };
+    expectSnapped();
+    EXPECT_EQ(zoom->frameGeometry().topRight(), QPoint(area.right(), area.top()));
+
+    // The main window moved to the left edge: activation snaps the readouts to the edge too.
+    screen->move(area.left(), area.top() + 10);
+    Settle();
+    for (QWidget* w : {static_cast<QWidget*>(readouts), static_cast<QWidget*>(section)}) {
+        QApplication::setActiveWindow(w);
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(w, &activation);
+    }
+    EXPECT_EQ(readouts->frameGeometry().left(), area.left());
+    expectSnapped();
+}
+
+TEST_F(CompactViewTest, ChangedColoursRecolourBothSatellites)
+{
+    screen->ChengeViewMode();
+    Settle();
+    auto* readouts = WindowRegistry::FindAs<FrmSepDisp>("frmSepDisp");
+    auto* section = WindowRegistry::FindAs<FrmSepSectDisp>("frmSepSectDisp");
+    ASSERT_TRUE(readouts && section);
+
+    auto slot = [](const char* key) {
+        const auto& table = ChartColorSlots();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (QLatin1String(table[i].Key) == QLatin1String(key))
+                return int(i);
+        return -1;
+    };
+    auto& colors = TheConfig().ColorConfig.ChartColors;
+    for (size_t i = 0; i < colors.size(); ++i)
+        colors[i] = Rgb(int(i) * 4, 255 - int(i) * 4, 100);   // a different colour in every slot
+    screen->ApplyColorConfig();
+
+    struct Case {
+        QWidget* window;
+        const char* control;
+        const char* fore;
+        const char* back;   // nullptr: not coloured by the settings
+    } cases[] = {
+        {readouts, "lblTSpeed", "dText", nullptr},         {readouts, "lblTFlow", "dText", nullptr},
+        {readouts, "SpeedDisp", "dFontSpeed", "dFontSpeedBK"}, {readouts, "RevDisp", "dFontRev", "dFontRevBK"},
+        {readouts, "MileageDsp", "dFontMileage", "dFontMileageBK"}, {readouts, "DistDisp", "dFontDist", "dFontDistBK"},
+        {readouts, "AccFlowDsp", "dFontFuel", "dFontFuelBK"}, {section, "txtSecTimeStart", "dIntTime", "dIntTimeBK"},
+        {section, "txtSecTimeEnd", "dIntTime", "dIntTimeBK"}, {section, "txtEneLoss", "dIntTime", nullptr},
+        {section, "txtSectAvgSpeed", "dIntAvgSpeed", "dIntAvgSpeedBK"}, {section, "txtSectDist", "dIntDist", "dIntDistBK"},
+        {section, "txtSectFlow", "dIntFuel", "dIntFuelBK"},  {section, "txtSectMileage", "dIntMileage", "dIntMileageBK"},
+        {section, "PageNo", "dFontPage", "dFontPageBK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QLabel* l = Label(c.window, c.control);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), ColorFromStored(colors[size_t(slot(c.fore))]));
+        if (c.back) {
+            EXPECT_EQ(l->palette().color(QPalette::Window), ColorFromStored(colors[size_t(slot(c.back))]));
+            EXPECT_TRUE(l->autoFillBackground());
+        } else {
+            EXPECT_FALSE(l->autoFillBackground());
+        }
+    }
+}
+
+} // namespace

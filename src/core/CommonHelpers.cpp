@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QWidget>
+#include <ctime>
 
 namespace {
 bool isWindowsDrivePath(const QString& path)
@@ -127,5 +128,13 @@ void SetTopMost(QWidget* window, bool topMost)
         // Changing the flag re-creates the native window; put it back where it was.
         window->setGeometry(geometry);
         window->show();
+    }
+}
+
+void PinLocalTimeZone()
+{
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
     }
 }

@@ -27,3 +27,8 @@ void SelectAllText(QLineEdit* box, bool highlight);
 // Keeps the window above all others (or releases it) without moving or resizing it.
 void SetTopMost(QWidget* window, bool topMost);
 inline bool IsInIde() { return false; }
+
+// Points an empty TZ at the system's zone file once, before any time is converted: without it
+// the C library checks /etc/localtime on disk for every date it converts, which dominates
+// reading long lists of trips. The zone itself does not change.
+void PinLocalTimeZone();

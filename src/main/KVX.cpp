@@ -1,4 +1,5 @@
 // Entry point of the import server.
+#include "core/CommonHelpers.h"
 #include "server/DataIO.h"
 #include "server/ServerStartup.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     return kvx::RunServer(app, kvx::MakeImportPipeline());
 }

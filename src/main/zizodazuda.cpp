@@ -1,4 +1,5 @@
 // Entry point of the analysis program.
+#include "core/CommonHelpers.h"
 #include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ProgramStartup.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    PinLocalTimeZone();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(ProgramStartup::ProgramTitle());
     QCoreApplication::setApplicationVersion(QStringLiteral(ZZ_VERSION));

@@ -11,7 +11,7 @@
 #include "core/LoginInfo.h"
 #include "core/SettingsStore.h"
 #include "fixtures/DemoData.h"
-#include "server/KvxProtocol.h"
+#include "shared/KvxProtocol.h"
 #include "server/ServerSettings.h"
 
 #include <QCommandLineParser>

@@ -2,6 +2,7 @@
 
 #include "core/ChartColors.h"
 #include "core/DbConnection.h"
+#include "core/DvrPlayer.h"
 #include "core/GlobalConfig.h"
 #include "core/MapConfig.h"
 #include "core/Preferences.h"
@@ -42,7 +43,7 @@ bool CheckExcelAvailable()
 
 bool CheckDvrPlayer()
 {
-    return QFileInfo::exists(QStringLiteral("/ZIREDIVIDODODAZI/ZIREDIVIDODODAZI.EXE"));
+    return !DvrPlayerProgram().isEmpty();
 }
 
 void ReadFlashDataConfig(FlashDataConfig& flash, GlobalConfig& config)

@@ -17,7 +17,7 @@ void LoadConfig(GlobalConfig& config, DbConnection& db, RankThresholdTable& rank
 
 // Spreadsheet output goes through our own workbook layer, which is always present.
 bool CheckExcelAvailable();
-// The drive-recorder player ("\ZIREDIVIDODODAZI\ZIREDIVIDODODAZI.EXE" at the root).
+// The drive-recorder player is installed (core/DvrPlayer.h).
 bool CheckDvrPlayer();
 
 // Uses HasHighwayDistance and LoggerDllPresent of `config` and sets its UseLoggerDll.

@@ -1,11 +1,13 @@
 #include "core/DialogService.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -96,6 +98,18 @@ bool DialogService::askOkCancel(DialogIcon, const QString& title, const QString&
     return askYesNo(title, text);
 }
 
+bool DialogService::openWithDesktop(const QString&)
+{
+    return false;
+}
+
+bool DefaultDialogService::openWithDesktop(const QString& path)
+{
+    if (!interactive())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 bool DefaultDialogService::askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk)
 {
     if (!interactive()) {
@@ -163,6 +177,12 @@ bool ScriptedDialogService::askOkCancel(DialogIcon icon, const QString& title, c
 {
     entries.append({QStringLiteral("okcancel"), icon, title, text});
     return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
+}
+
+bool ScriptedDialogService::openWithDesktop(const QString& path)
+{
+    entries.append({QStringLiteral("desktop"), DialogIcon::None, QString(), path});
+    return true;
 }
 
 QStringList ScriptedDialogService::messages() const

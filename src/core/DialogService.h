@@ -27,6 +27,9 @@ public:
     virtual bool printerSetup(QPrinter& printer, QWidget* owner);
     // OK and Cancel with the icon; Cancel is the default button unless defaultOk. True for OK.
     virtual bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk);
+    // Opens a file or folder with the desktop's program for it (the shell's "Open"). True
+    // when it was handed over.
+    virtual bool openWithDesktop(const QString& path);
 };
 
 // Message boxes and choosers when a QApplication with a display runs; otherwise the texts
@@ -40,6 +43,7 @@ public:
     QString chooseFolder(const QString& title, const QString& startPath) override;
     bool printerSetup(QPrinter& printer, QWidget* owner) override;
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
+    bool openWithDesktop(const QString& path) override;
     // True when real windows can be shown.
     static bool interactive();
 };
@@ -54,7 +58,7 @@ std::unique_ptr<DialogService> SetDialogService(std::unique_ptr<DialogService> s
 class ScriptedDialogService : public DialogService {
 public:
     struct Entry {
-        QString kind;   // "message", "yesno", "open", "save", "folder", "printer" (text: the printer's name)
+        QString kind;   // "message", "yesno", "open", "save", "folder", "printer" (text: the printer's name), "desktop"
         DialogIcon icon = DialogIcon::None;
         QString title;
         QString text;
@@ -72,6 +76,8 @@ public:
     bool printerSetup(QPrinter& printer, QWidget* owner) override;
     // Recorded as "okcancel", answered from yesNoAnswers (true: OK).
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
+    // Recorded as "desktop" with the path as its text; nothing is opened.
+    bool openWithDesktop(const QString& path) override;
     // Texts of the messages shown, in order.
     QStringList messages() const;
 };

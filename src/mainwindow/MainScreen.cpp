@@ -101,6 +101,8 @@ MainScreen::MainScreen(QWidget* parent)
 
 MainScreen::~MainScreen()
 {
+    if (keyFilter_)
+        qApp->removeEventFilter(keyFilter_);
     if (TheMainScreen() == this)
         SetTheMainScreen(nullptr);
 }
@@ -151,20 +153,6 @@ QAction* MainScreen::ToolbarButton(const QString& key) const
 void MainScreen::ConnectCommands()
 {
     Ui::MainScreen& f = *ui_;
-    connect(f.OpenMenue, &QAction::triggered, this, [this] { OpenMenue_Click(); });
-    connect(f.CloseMenue, &QAction::triggered, this, [this] { Clear(); });
-    connect(f.menExit, &QAction::triggered, this, [this] { close(); });
-    connect(f.menAbout, &QAction::triggered, this, [this] { ShowModalForm(QStringLiteral("frmAbout")); });
-    connect(f.mnuConfig, &QAction::triggered, this, [this] { OpenSettingsWindow(); });
-    connect(f.mnuDBMente, &QAction::triggered, this, [this] {
-        if (ShowMaintenanceLogon(0))
-            ShowModalForm(QStringLiteral("frmDBMaintenance"));
-    });
-    connect(f.mnuDBexport, &QAction::triggered, this, [this] {
-        if (ShowMaintenanceLogon(2))
-            ShowModalForm(QStringLiteral("frmDBBackup"));
-    });
-    connect(f.menMin2, &QAction::triggered, this, [this] { chart_->ToggleCompactView(); });
     connect(f.cmdRedraw, &QPushButton::clicked, this, [this] { Redraw(); });
     connect(f.cmdMovePage_0, &QPushButton::clicked, this, [this] { chart_->MovePage(0); });
     connect(f.cmdMovePage_1, &QPushButton::clicked, this, [this] { chart_->MovePage(1); });
@@ -175,28 +163,9 @@ void MainScreen::ConnectCommands()
         if (ui_->HScroll1->property("Tag").toString() != QStringLiteral("OFF"))
             chart_->ScrollChanged(value);
     });
-    const QList<QAction*> scales = {f.mnuTimeScale_0, f.mnuTimeScale_1, f.mnuTimeScale_2, f.mnuTimeScale_3,
-                                    f.mnuTimeScale_4, f.mnuTimeScale_5, f.mnuTimeScale_6, f.mnuTimeScale_7,
-                                    f.mnuTimeScale_8, f.mnuTimeScale_9};
-    for (int i = 0; i < scales.size(); ++i) {
-        // The check marks are the scale handler's; a click alone must not move them.
-        connect(scales[i], &QAction::triggered, this, [this, i, scales](bool) {
-            scales[i]->setChecked(!scales[i]->isChecked());
-            mnuTimeScale_Click(i);
-        });
-    }
-    for (QAction* a : {f.menViewData_0, f.menViewData_1, f.menViewData_2, f.menViewData_4, f.menViewData_5,
-                       f.menViewEventData, f.menViewTempData_0, f.menViewTempData_1, f.menViewTempData_2,
-                       f.menViewTempData_3, f.menViewGsenData_0, f.menViewGsenData_1, f.menViewGsenData_2})
-        connect(a, &QAction::triggered, this, [this] { Redraw(); });
-    connect(f.menGps_0, &QAction::triggered, this, [this] {
-        ui_->menGps_0->setChecked(!ui_->menGps_0->isChecked());
-        menGPS_Click(0);
-    });
-    connect(f.menGps_1, &QAction::triggered, this, [this] {
-        ui_->menGps_1->setChecked(!ui_->menGps_1->isChecked());
-        menGPS_Click(1);
-    });
+    // Menu entries, toolbar keys and the summary button: one table (MainCommands.cpp).
+    ConnectCommandTable();
+    ConnectPointer();
 }
 
 // ---- Controls by name ------------------------------------------------------------------------
@@ -529,6 +498,8 @@ bool MainScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->GraphPlane && event->type() == QEvent::Resize)
         ChartValueUnit = ui_->GraphPlane->height() / 140.5;
+    if (PointerEvent(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -576,6 +547,7 @@ void MainScreen::ViewFftWindow(bool on)
 void MainScreen::mnuTimeScale_Click(int index)
 {
     chart_->TimeScaleClick(index);
+    SyncMapTimeScale(index);
 }
 
 void MainScreen::SetTimeScale(int index)
@@ -705,6 +677,7 @@ void MainScreen::Redraw()
 void MainScreen::Clear()
 {
     chart_->ClearTripView();
+    ClearRoadCategoryPoints();
 }
 
 void MainScreen::MoveChartCursor(double& x, bool visible)
@@ -762,31 +735,6 @@ void MainScreen::Quit()
 }
 
 // ---- Commands of the frame -----------------------------------------------------------------
-
-void MainScreen::Toolbar1_ButtonClick(const QString& key)
-{
-    if (key == QStringLiteral("Open"))
-        OpenMenue_Click();
-    else if (key == QStringLiteral("Close"))
-        Clear();
-}
-
-void MainScreen::OpenMenue_Click()
-{
-    // Opening trips comes with the trip list.
-}
-
-void MainScreen::MultiVisible_Change(int)
-{
-}
-
-void MainScreen::ExecPlayer(const QString&)
-{
-}
-
-void MainScreen::menGPS_Click(int)
-{
-}
 
 void MainScreen::cmdExec_Click(int index)
 {

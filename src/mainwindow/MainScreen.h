@@ -8,6 +8,7 @@
 #include "core/MainScreenInterface.h"
 #include "mainwindow/MainScreenControls.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@ namespace Ui {
 class MainScreen;
 }
 class QAction;
+class QProcess;
 
 // The address-search control of the map software. Our map offers no address search: every
 // look-up answers "not found".
@@ -26,6 +28,10 @@ struct AddressSearchControl {
     bool JustifyPlaceName(const QString& address, QString& normalised) { return false; }
     bool GetPlaceBearing(const QString& address, QString& lonText, QString& latText) { return false; }
 };
+
+class QMenu;
+class RoadCategoryEditor;
+struct RoadCategoryKeyHooks;
 
 class MainScreen : public QMainWindow, public MainScreenInterface {
     Q_OBJECT
@@ -99,6 +105,33 @@ public:
     // Companion windows closed by shutdown, in this order, before every other loaded one.
     static QStringList UnloadOrder();
 
+    // ---- Opening trips -------------------------------------------------------------------
+    // Two to fifteen trips of MultiTripSelection drawn together on the route map.
+    void ShowMultiTripMap();
+    // One trip of the comparison, its identifier handed over through the trip list.
+    void LoadTripForMap();
+    // The route map's trace marker to `second` of day page `page` (while the map traces).
+    void SyncMapTrace(qint32 page, qint32 second);
+
+    // ---- Commands ------------------------------------------------------------------------
+    // A menu entry or button by its object name, as the operator's click runs it; false for
+    // a name the command table does not know.
+    bool RunCommand(const QString& name);
+    // The support-sheet unpacking.
+    void UnpackSupportSheet();
+    // The drive-recorder player started last (nullptr when none ran yet).
+    QProcess* PlayerProcess() const { return player_; }
+
+    // ---- Chart pointer and keyboard --------------------------------------------------------
+    void GraphPlane_MouseMove(qint32 second);
+    void GraphPlane_MouseDown(Qt::MouseButton button);
+    void Frame5_MouseMove();
+    // The chart's keys; true when the key acted (it then goes no further).
+    bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // The last popup menu the chart asked for (for tests; the menu itself is modal).
+    using PopupHook = std::function<void(QMenu*)>;
+    static void SetPopupHook(PopupHook hook);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -116,6 +149,18 @@ private:
     void ShowModalForm(const QString& formName);
     bool ShowMaintenanceLogon(int mode);
     void OpenSettingsWindow();
+    void ConnectCommandTable();
+    void ConnectPointer();
+    bool PointerEvent(QObject* watched, QEvent* event);
+    RoadCategoryKeyHooks EditorRoadHooks();
+    void ClearRoadCategoryPoints();
+    void LoadChosenTrip(qint32 id, bool recalc, bool runReport);
+    void ShowSplash(QWidget*& splash);
+    void CloseSplash(QWidget*& splash);
+    void ShowSummaryForm();
+    void ShowModelessForm(const QString& formName);
+    void ViewFftCommand();
+    void SyncMapTimeScale(int index);
 
     std::unique_ptr<Ui::MainScreen> ui_;
     std::unique_ptr<ChartView> chart_;
@@ -124,4 +169,8 @@ private:
     bool loadFromMap_ = false;
     bool layoutCaptured_ = false;
     bool unloaded_ = false;
+    QProcess* player_ = nullptr;
+    QHash<QString, std::function<void()>> commands_;
+    QObject* keyFilter_ = nullptr;
+    std::shared_ptr<RoadCategoryEditor> roadEditor_;   // the marked road-category points
 };

@@ -5,6 +5,7 @@
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
+#include "mainwindow/CompactView.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TenkoQuestions.h"
 #include "trip/TripData.h"
@@ -187,20 +188,15 @@ void StandInChartView::SetCursorLine(double x, bool visible)
 
 void StandInChartView::ToggleCompactView()
 {
-    screen_.CompactView = !screen_.CompactView;
-    Ui::MainScreen& f = screen_.Form();
-    const bool normal = !screen_.CompactView;
-    for (QWidget* w : {static_cast<QWidget*>(f.Toolbar1), static_cast<QWidget*>(f.Frame1),
-                       static_cast<QWidget*>(f.frPointData), static_cast<QWidget*>(f.frSectionData),
-                       static_cast<QWidget*>(f.StatusBar1)})
-        w->setVisible(normal);
-    f.menMin2->setText(normal ? QStringLiteral("縮小表示") : QStringLiteral("通常表示"));
+    CompactView::Toggle(&screen_, screen_.CompactView);
 }
 
-void StandInChartView::ShowCompactWindows(bool)
+void StandInChartView::ShowCompactWindows(bool show)
 {
+    CompactView::ShowSatellites(show);
 }
 
 void StandInChartView::RecolorCompactWindows()
 {
+    CompactView::Recolor();
 }

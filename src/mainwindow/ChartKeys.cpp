@@ -165,6 +165,7 @@ void MainScreen::ConnectPointer()
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
+    ui_->lblTGsensor_1->installEventFilter(this);
     keyFilter_ = new ChartKeyFilter(*this);
     qApp->installEventFilter(keyFilter_);
 }
@@ -191,6 +192,12 @@ bool MainScreen::PointerEvent(QObject* watched, QEvent* event)
         }
         GraphPlane_MouseMove(second);
         return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched == ui_->lblTGsensor_1) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const Qt::KeyboardModifiers held = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        lblTGsensor_MouseDown(1, e->button(), held);
+        return false;
     }
     if (event->type() == QEvent::MouseButtonPress && plane) {
         GraphPlane_MouseDown(static_cast<QMouseEvent*>(event)->button());
@@ -229,6 +236,23 @@ void MainScreen::GraphPlane_MouseDown(Qt::MouseButton button)
         popupHook()(menu);
     else
         menu->popup(QCursor::pos());
+}
+
+void MainScreen::lblTGsensor_MouseDown(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    // The hidden switch of the G-sensor baselines: right button on "前後:" with Shift, Ctrl and
+    // Alt held together.
+    if (index != 1 || button != Qt::RightButton
+        || modifiers != (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return;
+    try {
+        GeneralData& g = TheTrip().General;
+        if (!g.ShowGBaseline)
+            Dialogs().message(DialogIcon::None, QString(), QStringLiteral("Gセンサ　生データ　&　基準線"));
+        g.ShowGBaseline = !g.ShowGBaseline;
+        Redraw();
+    } catch (...) {
+    }
 }
 
 void MainScreen::Frame5_MouseMove()

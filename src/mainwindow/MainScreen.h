@@ -126,6 +126,8 @@ public:
     void GraphPlane_MouseMove(qint32 second);
     void GraphPlane_MouseDown(Qt::MouseButton button);
     void Frame5_MouseMove();
+    // The G readout captions 0..2; entry 1 holds the hidden baseline switch.
+    void lblTGsensor_MouseDown(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     // The chart's keys; true when the key acted (it then goes no further).
     bool Form_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     // The last popup menu the chart asked for (for tests; the menu itself is modal).

@@ -217,6 +217,25 @@ TEST_F(ChartKeysTest, RoadCategoryKeysOverTheirHooks)
     EXPECT_TRUE(dialogs_->entries.isEmpty());
 }
 
+TEST_F(ChartKeysTest, HiddenGBaselineSwitch)
+{
+    const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    QWidget* frontBack = screen_->findChild<QWidget*>(QStringLiteral("lblTGsensor_1"));
+    ASSERT_NE(frontBack, nullptr);
+    // Other buttons, other modifiers and the other captions do nothing.
+    screen_->lblTGsensor_MouseDown(1, Qt::LeftButton, all);
+    screen_->lblTGsensor_MouseDown(1, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+    screen_->lblTGsensor_MouseDown(0, Qt::RightButton, all);
+    EXPECT_FALSE(TheTrip().General.ShowGBaseline);
+    QTest::mouseClick(frontBack, Qt::RightButton, all);
+    EXPECT_TRUE(TheTrip().General.ShowGBaseline);
+    EXPECT_EQ(dialogs_->messages(), QStringList(QStringLiteral("Gセンサ　生データ　&　基準線")));
+    // Switching off says nothing.
+    screen_->lblTGsensor_MouseDown(1, Qt::RightButton, all);
+    EXPECT_FALSE(TheTrip().General.ShowGBaseline);
+    EXPECT_EQ(dialogs_->messages().size(), 1);
+}
+
 TEST_F(ChartKeysTest, PointerMenusSearchDialogHoldAndMapTrace)
 {
     QStringList menus;

@@ -217,6 +217,21 @@ TEST_F(ChartKeysTest, RoadCategoryKeysOverTheirHooks)
     EXPECT_TRUE(dialogs_->entries.isEmpty());
 }
 
+// Without hooks of its own the window uses its road-category editor: H asks there.
+TEST_F(ChartKeysTest, RoadCategoryKeysReachTheEditor)
+{
+    PointerOnChart(true, 28900);
+    dialogs_->yesNoAnswers = {false};
+    QTest::keyClick(screen_.get(), Qt::Key_H);
+    ASSERT_EQ(dialogs_->entries.size(), 1);
+    EXPECT_EQ(dialogs_->entries[0].kind, QStringLiteral("yesno"));
+    EXPECT_TRUE(dialogs_->entries[0].text.endsWith(QStringLiteral("として登録しますか？")))
+        << dialogs_->entries[0].text.toStdString();
+    // Declined: nothing is marked, so W does nothing.
+    QTest::keyClick(screen_.get(), Qt::Key_W);
+    EXPECT_EQ(dialogs_->entries.size(), 1);
+}
+
 TEST_F(ChartKeysTest, HiddenGBaselineSwitch)
 {
     const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;

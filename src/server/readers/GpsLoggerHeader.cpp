@@ -121,7 +121,9 @@ std::vector<TrackSpan> SplitTrack(const Track& track, int64_t dataSep, bool dayM
     for (int j = 1; j < int(track.size()); ++j) {
         const int64_t seconds = SecondsOf(track[j]);
         bool split;
-        if (dayMode)
+        if (seconds < prevSeconds)
+            split = true;   // a wrapped log or a clock jump: no operation runs backwards
+        else if (dayMode)
             split = TrackDay(prevSeconds) != TrackDay(seconds);
         else
             split = dataSep > 0 && seconds - prevSeconds >= dataSep;

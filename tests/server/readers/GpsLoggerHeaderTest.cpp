@@ -70,6 +70,7 @@ TEST(GpsLoggerSplit, GapsDaysAndShortSpans)
         {"a short last span is dropped", {{0, 200}, {10000, 180}}, 600, false, {{0, 199}}},
         {"a single short span stays", {{0, 50}}, 600, false, {{0, 49}}},
         {"day mode splits at midnight without a pause", {{16 * 3600 - 200, 400}}, 600, true, {{0, 199}, {200, 399}}},
+        {"a point earlier than its predecessor splits", {{5000, 200}, {0, 200}}, 600, false, {{0, 199}, {200, 399}}},
         {"day mode ignores gaps", {{0, 200}, {5000, 200}}, 600, true, {{0, 399}}},
     };
     for (const Case& c : cases) {

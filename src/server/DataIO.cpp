@@ -6,6 +6,7 @@
 #include "core/SettingsStore.h"
 #include "server/ServerLog.h"
 #include "server/ServerSettings.h"
+#include "server/readers/GpsFinishing.h"
 #include "server/ServerStartup.h"
 #include "server/calc/CalcData.h"
 #include "server/readers/CardReaders.h"
@@ -74,6 +75,7 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
         }
         message.clear();
         noData = 0;
+        SetGpsLoggerPlaces({&TheServer().AllPlaces, &TheServer().NonEvalPlaces, &TheServer().AllPlaces});
         if (!ReadOpData(request, config_, arrays.Pages, arrays.Events, arrays.Warnings, message, noData)) {
             reply.SendReply(request, kJ, 93, message.isEmpty() ? QStringLiteral("運行データ読込エラー") : message,
                             noData != 0);

@@ -1,5 +1,7 @@
 #include "server/readers/GpsSampling.h"
 
+#include "server/readers/GpsFinishing.h"
+
 #include "core/Coordinates.h"
 #include "core/SettingsStore.h"
 #include "server/readers/ReaderSupport.h"
@@ -289,6 +291,8 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
             }
         }
     }
+    if (s.OuterEvents)
+        AssignOuterButtonPresses(request, opIndex, track, events, s, w.lastAppended);
     if (s.EngineOnOff) {
         const int64_t at = std::min(endSecs, Secs(track[size_t(std::min(stopPoint, int(track.size()) - 1))]));
         w.Append(104, at, request.LastLatitude, request.LastLongitude, true);
@@ -302,7 +306,11 @@ bool SetMtkData(ReadRequest& request, const ServerConfig& config, int opIndex, T
 {
     try {
         const GpsCorrectionSettings corrections = ReadGpsCorrectionSettings();
-        const GpsSamplingSettings sampling = ReadGpsSamplingSettings(config);
+        GpsSamplingSettings sampling = ReadGpsSamplingSettings(config);
+        const GpsLoggerPlaces& places = CurrentGpsLoggerPlaces();
+        sampling.DeliveryPlaces = config.DeliveryResultsMode ? places.Delivery : nullptr;
+        sampling.Places = places.All;
+        sampling.OuterEvents = config.OuterEventEnabled;
         const OperationDay& op = request.Ops[size_t(opIndex)];
         CorrectTrack(track, op.FirstPoint, op.LastPoint, corrections);
         return SampleGpsOperation(request, opIndex, track, pages, events, sampling);

@@ -28,6 +28,7 @@ struct GpsSamplingSettings {
     // The places the engine and idling events are looked up in (none: PlaceID 0).
     const PlaceList* Places = nullptr;
     int32_t PlaceRadius = 500;
+    bool OuterEvents = false;        // presses between operations move to their boundaries
 };
 
 // The keys of section "Login" (and "10k", "CutSpeed") of the shared settings with the
@@ -39,6 +40,11 @@ GpsSamplingSettings ReadGpsSamplingSettings(const ServerConfig& config);
 // appends its events. False when 180 or fewer points were accepted.
 bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SamplePages& pages,
                         EventItems& events, const GpsSamplingSettings& settings);
+
+// Presses of the button logged between operations become events 51 at the nearest boundary
+// of Ops[opIndex]; lastAppended is the index of the event the operation's walk appended last.
+void AssignOuterButtonPresses(ReadRequest& request, int opIndex, Track& track, EventItems& events,
+                              const GpsSamplingSettings& settings, int& lastAppended);
 
 // Corrections, then sampling, of one operation, with the settings read anew. False (logged as
 // "SetMtkData:") on a trapped error.

@@ -1,0 +1,125 @@
+#include "fixtures/LoggerGenerator.h"
+#include "server/readers/GpsFinishing.h"
+#include "server/readers/GpsLoggerHeader.h"
+#include "server/readers/ServerConfig.h"
+#include "../../core/ScratchSettingsTest.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(GpsFinishing, SpeedTraceCleaning)
+{
+    struct Case { const char* name; std::vector<double> in; std::vector<double> out; };
+    const Case blips[] = {
+        {"a short slow run goes", {0, 3, 4, 3, 0}, {0, 0, 0, 0, 0}},
+        {"three at 6 stay", {0, 6, 6, 6, 0}, {0, 6, 6, 6, 0}},
+        {"one above 10 stays", {0, 11, 0}, {0, 11, 0}},
+        {"a run at the array's end is judged too", {0, 20, 0, 2, 2}, {0, 20, 0, 0, 0}},
+    };
+    for (const Case& c : blips) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> s = c.in;
+        RemoveSpeedBlips(s);
+        EXPECT_EQ(s, c.out);
+    }
+    const Case peaks[] = {
+        {"a one-second peak is flattened", {40, 48, 41}, {40, 40.5, 41}},
+        {"a monotonic rise stays", {40, 41, 42}, {40, 41, 42}},
+    };
+    for (const Case& c : peaks) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> s = c.in;
+        FlattenSpeedPeaks(s, std::vector<int16_t>(s.size(), 900));
+        EXPECT_EQ(s, c.out);
+        std::vector<int16_t> noHeading(s.size(), 900);
+        noHeading[2] = 3600;
+        std::vector<double> kept = c.in;
+        FlattenSpeedPeaks(kept, noHeading);
+        EXPECT_EQ(kept, c.in);
+    }
+    {
+        SCOPED_TRACE("a gap without heading is bridged");
+        std::vector<double> s(20, 30);
+        std::vector<int16_t> h(20, 900);
+        s[0] = s[1] = 5;   // too slow to open a bridge of their own
+        s[2] = 50;
+        for (int k = 3; k <= 13; ++k)
+            h[size_t(k)] = 3600;
+        s[14] = 70;
+        BridgeHeadingGaps(s, h);
+        for (int k = 1; k <= 11; ++k)
+            EXPECT_EQ(s[size_t(2 + k)], 50 + (k * 20) / 12) << k;
+    }
+}
+
+TEST(GpsFinishing, DistanceCounterAndOperationDistance)
+{
+    ReadRequest r;
+    r.DataKind = 100;
+    OperationDay& op = r.Ops[0];
+    op.StartTime = WallTime(2024, 3, 4, 8);
+    op.EndTime = op.StartTime.addSecs(3600);
+    op.DayCount = 1;
+    op.FirstPage = op.LastPage = 1;
+    SamplePages pages(2);
+    ASSERT_TRUE(AllocateOpData(r, 0, pages[1], 1));
+    ASSERT_EQ(pages[1].seconds(), 3601);
+    for (int j = 1; j <= 3601; ++j) {
+        pages[1].Speed[size_t(j)] = 36;
+        pages[1].Direction[size_t(j)] = j == 100 ? 3600 : 900;
+    }
+    CalcGpsDayDistance(r, 0, pages);
+    // The first second adds nothing, nor does the one without a heading.
+    EXPECT_NEAR(r.Ops[0].Distance, 359.9, 1e-3);
+    EXPECT_EQ(pages[1].Distance[3601], 360);
+    EXPECT_EQ(pages[1].Distance[1], 0);
+}
+
+class GpsLoggerData : public ScratchSettingsTest {};
+
+TEST_F(GpsLoggerData, GeneratedDriveBecomesDayPagesAndEvents)
+{
+    QTemporaryDir dir;
+    loggergen::WriteTrackFolder(loggergen::DemoScript(3), dir.path());
+    ASSERT_TRUE(SaveIniSetting(QStringLiteral("Vantelo"), QStringLiteral("Login"), QStringLiteral("EngineON_OFF_USE"), 1));
+    for (const char* key : {"UmiHoseiSW", "HaneHoseiSW", "HaneMiHoseiSW", "SaihosokuHoseiSW"})
+        SaveIniSetting(QStringLiteral("Vantelo"), QStringLiteral("Login"), QString::fromLatin1(key), 1);
+    ReadRequest r;
+    r.Folder = dir.path();
+    r.DataKind = 100;
+    r.TruckID = 3;
+    r.Drivers[0].DriverID = 9;
+    ServerConfig config;
+    QString msg;
+    int noData = 0;
+    ASSERT_TRUE(ReadMtkHeader(r, config, msg, noData)) << msg.toStdString();
+    SamplePages pages(1);
+    EventItems events(1);
+    ASSERT_TRUE(ReadGpsLoggerData(r, config, pages, events, msg, noData)) << msg.toStdString();
+    ASSERT_EQ(r.Ops.size(), 3u);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(GetIniSetting(QStringLiteral("Vantelo"), QStringLiteral("Login"), QStringLiteral("OptLimitSpeed")),
+              QStringLiteral("3"));
+    for (int d = 0; d < 3; ++d) {
+        SCOPED_TRACE(d);
+        const OperationDay& op = r.Ops[size_t(d)];
+        const SamplePage& page = pages[size_t(op.FirstPage)];
+        EXPECT_EQ(page.RecStart, op.StartTime);
+        EXPECT_EQ(page.RecEnd, op.EndTime);
+        // About 11 km at 40 km/h, 18 at 50 and 26.5 at 60 a day (tenths of a km), the first day longer.
+        EXPECT_GT(op.Distance, 540);
+        EXPECT_LT(op.Distance, 640);
+        EXPECT_EQ(uint16_t(page.Distance[size_t(page.seconds())]), uint16_t(std::nearbyint(op.Distance)));
+        std::vector<int> codes;
+        for (size_t e = 1; e < events.size(); ++e)
+            if (events[e].DayIndex == d)
+                codes.push_back(events[e].EventNo);
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        EXPECT_EQ(codes, (std::vector<int>{1, 3, 51, 103, 104, 105, 106}));
+    }
+    // The sea excursion of the first day is gone from its positions.
+    const OperationDay& first = r.Ops[0];
+    for (int j = 1; j <= pages[size_t(first.FirstPage)].seconds(); ++j)
+        EXPECT_GT(pages[size_t(first.FirstPage)].Latitude[size_t(j)], 2100000);
+}

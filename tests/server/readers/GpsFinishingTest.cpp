@@ -123,3 +123,51 @@ TEST_F(GpsLoggerData, GeneratedDriveBecomesDayPagesAndEvents)
     for (int j = 1; j <= pages[size_t(first.FirstPage)].seconds(); ++j)
         EXPECT_GT(pages[size_t(first.FirstPage)].Latitude[size_t(j)], 2100000);
 }
+
+TEST_F(GpsLoggerData, AnOperationThatCannotBeSampledLeavesWithItsPages)
+{
+    QTemporaryDir dir;
+    loggergen::Script script = loggergen::DemoScript(3, false);
+    const int32_t day2 = loggergen::JapanTime(2024, 3, 5);
+    for (LogPoint& p : script.Points)
+        if (p.UtcSeconds >= day2 && p.UtcSeconds < day2 + 86400)
+            p.SatInUse = 2;   // too few satellites all day
+    loggergen::WriteTrackFolder(script, dir.path());
+    ReadRequest r;
+    r.Folder = dir.path();
+    r.DataKind = 100;
+    r.TruckID = 3;
+    r.Drivers[0].DriverID = 9;
+    ServerConfig config;
+    config.UseSatLimit = 4;
+    QString msg;
+    int noData = 0;
+    ASSERT_TRUE(ReadMtkHeader(r, config, msg, noData)) << msg.toStdString();
+    ASSERT_EQ(r.Ops.size(), 3u);
+    SamplePages pages(1);
+    EventItems events(1);
+    ASSERT_TRUE(ReadGpsLoggerData(r, config, pages, events, msg, noData)) << msg.toStdString();
+    ASSERT_EQ(r.Ops.size(), 2u);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(r.Ops[0].StartTime.date(), QDate(2024, 3, 4));
+    EXPECT_EQ(r.Ops[1].StartTime.date(), QDate(2024, 3, 6));
+    EXPECT_EQ(r.Ops[1].FirstPage, 2);
+    EXPECT_EQ(pages[2].RecStart, r.Ops[1].StartTime);
+    for (size_t e = 1; e < events.size(); ++e)
+        EXPECT_EQ(events[e].Date.date(), r.Ops[size_t(events[e].DayIndex)].StartTime.date());
+
+    // Every operation failing: refused with the no-data flag.
+    config.UseSatLimit = 20;
+    ReadRequest all;
+    all.Folder = dir.path();
+    all.DataKind = 100;
+    all.TruckID = 3;
+    all.Drivers[0].DriverID = 9;
+    ASSERT_TRUE(ReadMtkHeader(all, config, msg, noData));
+    SamplePages none(1);
+    EventItems noEvents(1);
+    noData = 0;
+    EXPECT_FALSE(ReadGpsLoggerData(all, config, none, noEvents, msg, noData));
+    EXPECT_EQ(msg, QStringLiteral("GPSデータに有効な捕捉データが存在しません。"));
+    EXPECT_EQ(noData, -1);
+}

@@ -78,7 +78,8 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
         }
         message.clear();
         noData = 0;
-        SetGpsLoggerPlaces({&TheServer().AllPlaces, &TheServer().NonEvalPlaces, &TheServer().AllPlaces});
+        const ServerContext& server = context_ ? *context_ : TheServer();
+        SetGpsLoggerPlaces({&server.AllPlaces, &server.NonEvalPlaces, &server.AllPlaces});
         if (!ReadOpData(request, config_, arrays.Pages, arrays.Events, arrays.Warnings, message, noData)) {
             reply.SendReply(request, kJ, 93, message.isEmpty() ? QStringLiteral("運行データ読込エラー") : message,
                             noData != 0);
@@ -89,8 +90,8 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
         message.clear();
         CalcEnvironment calc;
         calc.GetAddress = [this](int32_t latitude, int32_t longitude) { return GetAddress(config_, latitude, longitude); };
-        calc.TemporaryStops = [](ReadRequest& r, int day, SamplePages& pages, EventItems& events) {
-            return CheckTemporaryStops(TheServer().StopPlaces, kServerPlaceRadius, r, day, pages, events);
+        calc.TemporaryStops = [&server](ReadRequest& r, int day, SamplePages& pages, EventItems& events) {
+            return CheckTemporaryStops(server.StopPlaces, kServerPlaceRadius, r, day, pages, events);
         };
         if (!CalcData(config_, request, arrays.Pages, arrays.Events, message, calc)) {
             reply.SendReply(request, kJ, 93, message.isEmpty() ? QStringLiteral("更新処理エラー") : message);

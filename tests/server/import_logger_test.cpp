@@ -92,6 +92,15 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
     EXPECT_EQ(records.back().value(2), QStringLiteral("GPSデータが空です"));
     QFile::remove(work + QStringLiteral("/MtkData"));
 
+    // Moving for less than three minutes: nothing usable, said with the no-data flag.
+    loggergen::Script brief;
+    brief.at(loggergen::JapanTime(2024, 3, 4, 8)).stop(10).drive(170, 40, 40);
+    loggergen::WriteTrackFolder(brief, work);
+    records = ImportLogger(client, work);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "93"}));
+    EXPECT_EQ(records.back().value(2), QStringLiteral("GPSロガーに有効データが記録されていません"));
+    EXPECT_EQ(records.back().last(), QStringLiteral("True"));
+
     loggergen::WriteTrackFolder(loggergen::DemoScript(3), work);
     records = ImportLogger(client, work, 0);
     ASSERT_EQ(Codes(records), (QStringList{"2", "93"}));

@@ -10,6 +10,7 @@
 #include "core/SettingsStore.h"
 #include "core/StartupFlags.h"
 #include "core/ValueConverters.h"
+#include "fixtures/CardGenerator.h"
 #include "fixtures/LoggerGenerator.h"
 #include "imported_card_support.h"
 #include "trip/RecalcOpData.h"
@@ -118,6 +119,23 @@ TEST_F(RecalcLoggerTest, LoggerTripsRecalculateToTheirImportedFigures)
         EXPECT_EQ(Events(id, 107), made);
         EXPECT_EQ(Events(id, 108), missed);
     }
+}
+
+TEST_F(RecalcLoggerTest, CardTripsWithAStopPlaceRegisterWithZeroCounters)
+{
+    // Cards keep a position per 10 seconds: they are not judged, and a stop place does not
+    // block their import.
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Places (ID,Name,Latitude,Longitude,H_USR_01,REC_DelFlag) "
+                                          "VALUES (78,?,'N35.302508','E139.302508','180180900060',0)"),
+                           {QStringLiteral("一時停止B")}));
+    QTemporaryDir work;
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 1), work.path());
+    QStringList records;
+    const std::vector<qint32> ids = ImportWorkFolder(db, work.path(), 1, records);
+    ASSERT_EQ(ids.size(), 1u) << records.join(u'|').toStdString();
+    EXPECT_EQ(Row(ids[0])["hifreqopacc"].toInt(), 0);
+    EXPECT_EQ(Row(ids[0])["hifreqopdec"].toInt(), 0);
+    EXPECT_EQ(Events(ids[0], 107) + Events(ids[0], 108), 0);
 }
 
 }  // namespace

@@ -171,3 +171,57 @@ TEST_F(GpsLoggerData, AnOperationThatCannotBeSampledLeavesWithItsPages)
     EXPECT_EQ(msg, QStringLiteral("GPSデータに有効な捕捉データが存在しません。"));
     EXPECT_EQ(noData, -1);
 }
+
+TEST(GpsFinishing, PressesBetweenOperationsMoveToTheNearestBoundary)
+{
+    const int64_t t0 = WallSeconds(WallTime(2024, 3, 4, 8));
+    auto fix = [](int64_t s, int speed, int heading) {
+        TrackPoint p;
+        p.Time = DateValueOf(s);
+        p.Latitude = 2130000;
+        p.Longitude = 8380000;
+        p.Speed = uint8_t(speed);
+        p.Heading = int16_t(heading);
+        return p;
+    };
+    struct Case { const char* name; bool optLimit; int expected; };
+    const Case cases[] = {{"two presses close together give one event", false, 1}, {"with OptLimit two", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Track t;
+        for (int i = 0; i < 200; ++i)
+            t.push_back(fix(t0 + i, 30, 900));
+        t.push_back(fix(t0 + 199 + 1800, 0, 900 + kTrackButtonFlag));   // 30 minutes after the end
+        t.push_back(fix(t0 + 199 + 1860, 0, 900 + kTrackButtonFlag));
+        const int64_t t1 = WallSeconds(WallTime(2024, 3, 5, 8));
+        for (int i = 0; i < 200; ++i)
+            t.push_back(fix(t1 + i, 30, 900));
+        ReadRequest r;
+        r.Drivers[0].DriverID = 4;
+        r.Ops.resize(2);
+        r.Ops[0].FirstPoint = 0;
+        r.Ops[0].LastPoint = 199;
+        r.Ops[0].StartTime = FromWallSeconds(t0);
+        r.Ops[0].EndTime = FromWallSeconds(t0 + 199);
+        r.Ops[1].FirstPoint = 202;
+        r.Ops[1].LastPoint = 401;
+        r.Ops[1].StartTime = FromWallSeconds(t1);
+        r.Ops[1].EndTime = FromWallSeconds(t1 + 199);
+        EventItems events(2);
+        events[1].EventNo = 3;
+        int last = 1;
+        GpsSamplingSettings s;
+        s.OptLimit = c.optLimit;
+        AssignOuterButtonPresses(r, 0, t, events, s, last);
+        ASSERT_EQ(int(events.size()) - 2, c.expected);
+        for (size_t e = 2; e < events.size(); ++e) {
+            EXPECT_EQ(events[e].EventNo, 51);
+            EXPECT_EQ(events[e].Date, r.Ops[0].EndTime);
+            EXPECT_EQ(events[e].DayIndex, 0);
+        }
+        EXPECT_EQ(t[200].Heading, 900);
+        // The next operation's pass finds nothing left before it.
+        AssignOuterButtonPresses(r, 1, t, events, s, last);
+        EXPECT_EQ(int(events.size()) - 2, c.expected);
+    }
+}

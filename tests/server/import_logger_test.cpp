@@ -118,13 +118,15 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
     for (int d = 0; d < 3; ++d) {
         SCOPED_TRACE(d);
         const int id = ids[d].toInt();
-        DbReader g = db.query(QStringLiteral("SELECT Distance, flgOrvane, StartTime, EndTime FROM General WHERE ID=?"), {id});
+        DbReader g = db.query(QStringLiteral("SELECT Distance, flgOrvane, StartTime, EndTime, CntIdling FROM General WHERE ID=?"), {id});
         ASSERT_TRUE(g.next());
         EXPECT_GT(NzNumber(g.value(0)), 54.0);
         EXPECT_LT(NzNumber(g.value(0)), 64.0);
         EXPECT_EQ(NzInteger(g.value(1)), 100);
         EXPECT_EQ(g.value(2).toDateTime().time(), QTime(8, 1, 2));
         EXPECT_EQ(g.value(2).toDateTime().date(), QDate(2024, 3, 4 + d));
+        EXPECT_EQ(g.value(3).toDateTime().date(), QDate(2024, 3, 4 + d));
+        EXPECT_GE(NzInteger(g.value(4)), 1) << "the depot stop idles";
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=?"), {id}), 1);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DriversOfOp WHERE GeneralID=?"), {id}), 1);
         for (int code : {1, 3, 51, 103, 104, 105, 106})

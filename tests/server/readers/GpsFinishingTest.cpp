@@ -1,4 +1,5 @@
 #include "fixtures/LoggerGenerator.h"
+#include "platform/Cp932.h"
 #include "server/readers/GpsFinishing.h"
 #include "server/readers/GpsLoggerHeader.h"
 #include "server/readers/ServerConfig.h"
@@ -224,4 +225,35 @@ TEST(GpsFinishing, PressesBetweenOperationsMoveToTheNearestBoundary)
         AssignOuterButtonPresses(r, 1, t, events, s, last);
         EXPECT_EQ(int(events.size()) - 2, c.expected);
     }
+}
+
+TEST(GpsFinishing, DebugLogHoldsAHeaderPerOperation)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("GPSLogAfter.CSV"));
+    Track t;
+    for (int i = 0; i < 4; ++i) {
+        TrackPoint p;
+        p.Time = DateValueOf(WallSeconds(WallTime(2024, 3, 4, 8, 0, i)));
+        p.Latitude = 2130418;
+        p.Longitude = 8380000;
+        p.Speed = uint8_t(10 * i);
+        t.push_back(p);
+    }
+    ReadRequest r;
+    r.Ops.resize(2);
+    r.Ops[0].FirstPoint = 0;
+    r.Ops[0].LastPoint = 1;
+    r.Ops[1].FirstPoint = 2;
+    r.Ops[1].LastPoint = 3;
+    WriteGpsLog(path, r, 0, t);
+    WriteGpsLog(path, r, 1, t);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = FromCp932(f.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 7);   // two headers, four points, the empty rest after the last CR LF
+    EXPECT_EQ(lines[0], QStringLiteral("日時,速度,緯度(JGD2000),経度(JGD2000),緯度(WGS84),経度(WGS84)"));
+    EXPECT_EQ(lines[3], lines[0]);
+    EXPECT_EQ(lines[1], QStringLiteral("2024/03/04 8:00:00, 0 ,35.302508,139.400000, 2130418 , 8380000 ,"));
+    EXPECT_EQ(lines[5], QStringLiteral("2024/03/04 8:00:03, 30 ,35.302508,139.400000, 2130418 , 8380000 ,"));
 }

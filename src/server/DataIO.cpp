@@ -6,6 +6,8 @@
 #include "core/SettingsStore.h"
 #include "server/ServerLog.h"
 #include "server/ServerSettings.h"
+#include "server/calc/TemporaryStopCheck.h"
+#include "server/readers/GpsFinishing.h"
 #include "server/ServerStartup.h"
 #include "server/calc/CalcData.h"
 #include "server/readers/CardReaders.h"
@@ -18,6 +20,8 @@
 namespace kvx {
 
 namespace {
+// The place radius of the server's event place lookups (metres).
+constexpr int32_t kServerPlaceRadius = 500;
 const QString kJ = QStringLiteral("J");
 const QString kI = QStringLiteral("I");
 } // namespace
@@ -74,6 +78,8 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
         }
         message.clear();
         noData = 0;
+        const ServerContext& server = context_ ? *context_ : TheServer();
+        SetGpsLoggerPlaces({&server.AllPlaces, &server.NonEvalPlaces, &server.AllPlaces});
         if (!ReadOpData(request, config_, arrays.Pages, arrays.Events, arrays.Warnings, message, noData)) {
             reply.SendReply(request, kJ, 93, message.isEmpty() ? QStringLiteral("運行データ読込エラー") : message,
                             noData != 0);
@@ -84,6 +90,9 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
         message.clear();
         CalcEnvironment calc;
         calc.GetAddress = [this](int32_t latitude, int32_t longitude) { return GetAddress(config_, latitude, longitude); };
+        calc.TemporaryStops = [&server](ReadRequest& r, int day, SamplePages& pages, EventItems& events) {
+            return CheckTemporaryStops(server.StopPlaces, kServerPlaceRadius, r, day, pages, events);
+        };
         if (!CalcData(config_, request, arrays.Pages, arrays.Events, message, calc)) {
             reply.SendReply(request, kJ, 93, message.isEmpty() ? QStringLiteral("更新処理エラー") : message);
             return;

@@ -12,16 +12,22 @@ struct ServerConfig;
 
 namespace kvx {
 
+struct ServerContext;
+
 class DataIOPipeline : public ImportPipeline {
 public:
     // Both are used only while a request runs, so they may still be empty when the pipeline is
     // made (the server opens its connection after it has its pipeline).
-    DataIOPipeline(DbConnection& db, const ServerConfig& config) : db_(db), config_(config) {}
+    // The place lists (stop places, non-evaluation and delivery places) come from `context`, the
+    // running server's when none is given.
+    DataIOPipeline(DbConnection& db, const ServerConfig& config, const ServerContext* context = nullptr)
+        : db_(db), config_(config), context_(context) {}
     void DataIO(ReadRequest& request, KvxReplySink& reply) override;
 
 private:
     DbConnection& db_;
     const ServerConfig& config_;
+    const ServerContext* context_;
 };
 
 // The pipeline of the running server: its one connection and its settings record.

@@ -50,6 +50,8 @@ public:
     ImportServer& operator=(const ImportServer&) = delete;
 
     QString workFolder() const { return home_ + QStringLiteral("/Documents/WorkPath"); }
+    // The server's settings file, for a test that sets more keys before start().
+    QString settingsFile() const { return dir_.filePath(QStringLiteral("settings/ZizodAzuda.int")); }
     QProcess& process() { return process_; }
 
     // Starts the server and connects to it; false when no free port was found or the server

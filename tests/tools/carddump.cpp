@@ -1,7 +1,8 @@
-// Reads a card or verification-data folder with the import server's readers (without the
-// database steps) and prints the request, its days, pages, events and roll calls:
-// carddump <folder> [kind] [-v]   (-v adds one line per minute of every page)
+// Reads a card, verification-data or GPS-logger folder (kind 100) with the import server's
+// readers (without the database steps) and prints the request, its days, pages, events and roll
+// calls: carddump <folder> [kind] [-v]   (-v adds one line per minute of every page)
 #include "server/readers/CardReaders.h"
+#include "server/readers/GpsLoggerHeader.h"
 #include "server/readers/ServerConfig.h"
 
 #include <QCoreApplication>
@@ -30,14 +31,16 @@ int main(int argc, char** argv)
     ReadRequest& r = trip.Request;
     r.Folder = args[1];
     r.DataKind = args.size() > 2 ? args[2].toInt() : 0;
-    if (r.DataKind == 90) {
+    if (r.DataKind == 90 || r.DataKind == 100) {
         r.TruckID = 1;
         r.Drivers[0].DriverID = 1;
     }
     QString message;
     int noData = 0;
     CheckOrvane(r);
-    const bool header = r.DataKind == 90 ? ReadKRMVHeader(r, message) : ReadHeader(r, message);
+    const bool header = r.DataKind == 90 ? ReadKRMVHeader(r, message)
+        : r.DataKind == 100            ? ReadMtkHeader(r, config, message, noData)
+                                       : ReadHeader(r, message);
     if (!header) {
         out << "header: " << message << "\n";
         return 1;
@@ -69,7 +72,7 @@ int main(int argc, char** argv)
             << " moving=" << moving << " max=" << maxSpeed << "\n";
         if (verbose)
             for (int i = 1; i <= pg.seconds(); i += 60) {
-                const int slot = (i - 1) / 10 + 1;
+                const int slot = r.DataKind >= 90 ? i : (i - 1) / 10 + 1;
                 out << "  " << T(pg.RecStart.addSecs(i - 1)) << " v=" << pg.Speed[size_t(i)]
                     << " rev=" << pg.Revolution[size_t(i)];
                 if (slot < int(pg.Latitude.size()))

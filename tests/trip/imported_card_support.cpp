@@ -29,14 +29,14 @@ std::vector<qint32> ImportWorkFolder(DbConnection& db, const QString& folder, in
     ServerContext context;
     context.Config.DBEngine = 1;
     LoadServerState(db, context);
-    DataIOPipeline pipeline(db, context.Config);
+    DataIOPipeline pipeline(db, context.Config, &context);
     RecordingSink sink;
     ReadRequest request;
     InitReadRequest(request);
     request.Folder = folder;
-    if (dataKind == 90) {
+    if (dataKind >= 90) {
         request.TruckID = 101;
-        request.DataKind = 90;
+        request.DataKind = dataKind;
         request.Drivers[0].DriverID = 201;
     }
     pipeline.DataIO(request, sink);

@@ -13,7 +13,7 @@
 #include <vector>
 
 // Imports the work folder through the server's pipeline, as the server does for a "read" request
-// (verification data names vehicle 101 and driver 201 in the request). The registered trips, and
+// (verification and logger data name vehicle 101 and driver 201 in the request). The registered trips, and
 // the progress records sent to the client ("I" last when the import succeeded).
 std::vector<qint32> ImportWorkFolder(DbConnection& db, const QString& folder, int dataKind, QStringList& records);
 

@@ -1,6 +1,7 @@
 // Header step of a "read" request: the card header file, the Orvane marker and the dispatch by
 // data kind, followed by the master lookups, the duplicate check, the backup and the unit presets.
 #include "server/readers/CardReaders.h"
+#include "server/readers/GpsLoggerHeader.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
@@ -99,8 +100,10 @@ bool ReadHeaderData(ReadRequest& request, const ServerConfig& config, DbConnecti
         case 90:
             ok = ReadKRMVHeader(request, message);
             break;
+        case 100:
+            ok = ReadMtkHeader(request, config, message, noData);
+            break;
         default:
-            // GPS logger data (100) has its own header reader; any other kind is unknown.
             message = QStringLiteral("運行データの形式が特定できません");
             noData = -1;
             ok = false;

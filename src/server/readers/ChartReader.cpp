@@ -1,6 +1,7 @@
 // Sample-data step of card data: the one-second chart pages, the 10-second chart files of Orvane
 // units and the route file, read into the day pages of the trip's one operation.
 #include "server/readers/CardReaders.h"
+#include "server/readers/GpsFinishing.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
@@ -532,8 +533,10 @@ bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& p
         case 90:
             ok = ReadKrmvSpeedData(request, pages, events, message);
             break;
+        case 100:
+            ok = ReadGpsLoggerData(request, config, pages, events, message, noData);
+            break;
         default:
-            // GPS logger data (100) has its own track reader.
             message = QStringLiteral("運行データの形式が特定できません");
             noData = -1;
             return false;

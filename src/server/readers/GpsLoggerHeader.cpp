@@ -1,0 +1,291 @@
+#include "server/readers/GpsLoggerHeader.h"
+
+#include "core/SettingsStore.h"
+#include "server/readers/ReaderSupport.h"
+#include "server/readers/ServerConfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+
+constexpr double kUnixEpochDate = 25569;
+constexpr int64_t kRollOverDays = 7168;
+
+std::function<QDate()>& TodaySource()
+{
+    static std::function<QDate()> today;
+    return today;
+}
+
+QDate Today()
+{
+    if (TodaySource())
+        return TodaySource()();
+    return CurrentWallTime().date();
+}
+
+int64_t SecondsOf(const TrackPoint& p) { return TrackSeconds(p.Time); }
+int64_t DayOf(const TrackPoint& p) { return TrackDay(SecondsOf(p)); }
+
+// A setting read as a number; a text that is not one gives the default.
+double NumberSetting(const QString& key, double defaultValue)
+{
+    bool ok = false;
+    const double v = GetIniSetting(QStringLiteral("Vantelo"), QStringLiteral("FlashData"), key,
+                                   QString::number(defaultValue)).trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : defaultValue;
+}
+
+}
+
+int64_t TrackSeconds(double dateValue)
+{
+    return int64_t(std::llround((dateValue - kUnixEpochDate) * 86400.0));
+}
+
+QDateTime TrackTime(double dateValue)
+{
+    return FromWallSeconds(TrackSeconds(dateValue));
+}
+
+double DateValueOf(int64_t wallSeconds)
+{
+    return kUnixEpochDate + double(wallSeconds) / 86400.0;
+}
+
+void SetTrackToday(std::function<QDate()> today)
+{
+    TodaySource() = std::move(today);
+}
+
+bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& track, QString& message)
+{
+    try {
+        track.assign(1, TrackPoint{});
+        const QDir dir(request.Folder);
+        bool sat = true;
+        QString path = dir.filePath(TrackFileName(true));
+        if (!QFileInfo::exists(path)) {
+            sat = false;
+            path = dir.filePath(TrackFileName(false));
+            if (!QFileInfo::exists(path)) {
+                message = QStringLiteral("GPSデータが空です");
+                return false;
+            }
+        }
+        const std::optional<QByteArray> bytes = ReadWholeFile(path);
+        if (!bytes) {
+            message = QStringLiteral("GPSデータファイルに異常があります");
+            return false;
+        }
+        track = DecodeTrackFile(*bytes, sat);
+        if (track.empty()) {
+            track.assign(1, TrackPoint{});
+            message = QStringLiteral("GPSデータが空です");
+            return false;
+        }
+        if (sat)
+            return true;
+        const int64_t todaySerial = QDate(1899, 12, 30).daysTo(Today());
+        for (TrackPoint& p : track) {
+            // GPS week roll-over: a logger that counts weeks in ten bits dates its fixes 1024
+            // weeks off, either way.
+            while (TrackTime(p.Time).date().year() >= 2030)
+                p.Time -= kRollOverDays;
+            while (todaySerial - int64_t(std::floor(p.Time)) >= kRollOverDays)
+                p.Time += kRollOverDays;
+            p.SatellitesSeen = 255;
+            p.SatellitesUsed = 255;
+            if (config.Debug12hSeconds != 0)
+                p.Time = DateValueOf(SecondsOf(p) + config.Debug12hSeconds);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadMtkFile"), e);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("GPSデータファイルに異常があります");
+    return false;
+}
+
+std::vector<TrackSpan> SplitTrack(const Track& track, int64_t dataSep, bool dayMode)
+{
+    std::vector<TrackSpan> spans;
+    if (track.empty())
+        return spans;
+    TrackSpan current{0, 0};
+    int64_t count = 1;
+    int64_t prevSeconds = SecondsOf(track[0]);
+    for (int j = 1; j < int(track.size()); ++j) {
+        const int64_t seconds = SecondsOf(track[j]);
+        bool split;
+        if (seconds < prevSeconds)
+            split = true;   // a wrapped log or a clock jump: no operation runs backwards
+        else if (dayMode)
+            split = TrackDay(prevSeconds) != TrackDay(seconds);
+        else
+            split = dataSep > 0 && seconds - prevSeconds >= dataSep;
+        prevSeconds = seconds;
+        if (split) {
+            if (count > 180) {
+                current.Last = j - 1;
+                spans.push_back(current);
+            }
+            current = TrackSpan{j, j};
+            count = 1;
+        } else {
+            ++count;
+        }
+    }
+    // A short last span falls away unless it is the only one.
+    if (spans.empty() || count > 180) {
+        current.Last = int(track.size()) - 1;
+        spans.push_back(current);
+    }
+    return spans;
+}
+
+bool SplitMtkData(const ReadRequest& request, const Track& track, std::vector<TrackSpan>& spans)
+{
+    try {
+        const int64_t dataSep = int64_t(std::nearbyint(NumberSetting(QStringLiteral("DataSep"), 28800)));
+        const bool dayMode = NumberSetting(QStringLiteral("DataSepDayFlg"), 0) != 0;
+        spans = SplitTrack(track, dataSep, dayMode);
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("SplitMtkData"), e);
+    }
+    return false;
+}
+
+bool CheckMtkData(const ReadRequest& request, Track& track, const TrackSpan& span, int& first, int& last)
+{
+    first = -1;
+    last = -1;
+    try {
+        int moving = 0;
+        int fast = 0;
+        for (int i = span.First; i <= span.Last; ++i) {
+            TrackPoint& p = track[size_t(i)];
+            if (p.Heading >= kTrackButtonFlag)
+                p.Heading = int16_t(p.Heading - kTrackButtonFlag);
+            if (moving == 0 && p.Heading >= 3600)
+                continue;
+            if (moving == 0 && p.Speed == 0) {
+                first = i;
+                continue;
+            }
+            if (first == -1)
+                first = i;
+            ++moving;
+            if ((p.Distance >= 50 || p.Speed == 0) && fast <= 3) {
+                first = i;
+                moving = 0;
+                fast = 0;
+                continue;
+            }
+            if (DayOf(p) > DayOf(track[size_t(first)])) {
+                first = i;
+                if (p.Speed == 0 && fast == 0) {
+                    moving = 0;
+                    continue;
+                }
+                fast = 0;
+            }
+            if (p.Speed > 10 && ++fast > 180)
+                break;
+        }
+        if (first == -1)
+            return false;
+
+        last = span.Last;
+        moving = 0;
+        fast = 0;
+        for (int j = span.Last; j > first; --j) {
+            const TrackPoint& p = track[size_t(j)];
+            if (moving == 0 && p.Speed == 0) {
+                last = j;
+                continue;
+            }
+            ++moving;
+            if (p.Speed == 0 && fast <= 3) {
+                last = j;
+                moving = 0;
+                fast = 0;
+                continue;
+            }
+            if (DayOf(p) < DayOf(track[size_t(last)])) {
+                last = j;
+                if (p.Speed == 0 && fast == 0) {
+                    moving = 0;
+                    fast = 0;
+                    continue;
+                }
+                fast = 0;
+            }
+            if (p.Speed > 10 && ++fast > 30)
+                break;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("CheckMtkData"), e);
+    }
+    return false;
+}
+
+bool ReadMtkHeader(ReadRequest& request, const ServerConfig& config, QString& message, int& noData)
+{
+    try {
+        if (request.TruckID <= 0) {
+            message = QStringLiteral("選択された車両IDがゼロです");
+            return false;
+        }
+        if (request.Drivers[0].DriverID < 1) {
+            message = QStringLiteral("選択された乗務員IDがゼロです");
+            return false;
+        }
+        Track track;
+        if (!ReadMtkFile(request, config, track, message))
+            return false;
+        std::vector<TrackSpan> spans;
+        if (!SplitMtkData(request, track, spans)) {
+            message = QStringLiteral("GPSデータに有効データが記録されていません");
+            noData = -1;
+            return false;
+        }
+        const int64_t earliestDay = TrackDay(TrackSeconds(2000));
+        int kept = 0;
+        for (const TrackSpan& span : spans) {
+            int first = -1, last = -1;
+            if (!CheckMtkData(request, track, span, first, last))
+                continue;
+            const int64_t s1 = SecondsOf(track[size_t(first)]);
+            const int64_t s2 = SecondsOf(track[size_t(last)]);
+            if (TrackDay(s1) < earliestDay || TrackDay(s2) < earliestDay || s1 > s2 || s2 - s1 + 1 <= 180)
+                continue;
+            if (kept > 0)
+                request.Ops.emplace_back();
+            OperationDay& op = request.Ops[size_t(kept)];
+            op.StartTime = FromWallSeconds(s1);
+            op.EndTime = FromWallSeconds(s2);
+            op.Date = WallTime(op.EndTime.date());
+            op.DayCount = int32_t(TrackDay(s2) - TrackDay(s1) + 1);
+            op.FirstPoint = first;
+            op.LastPoint = last;
+            ++kept;
+        }
+        if (kept == 0) {
+            message = QStringLiteral("GPSロガーに有効データが記録されていません");
+            noData = -1;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadMtkHeader"), e);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("GPSデータファイルに異常があります");
+    return false;
+}

@@ -1,0 +1,142 @@
+// A generated GPS-logger drive imported by the real import server over TCP: one trip per
+// operation, its pages, events and distance; bad tracks refused without a row.
+#include "core/DbConnection.h"
+#include "core/ValueConverters.h"
+#include "fixtures/LoggerGenerator.h"
+#include "server/KvxProtocol.h"
+#include "support/ImportServer.h"
+#include "support/TestDb.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace kvx;
+
+namespace {
+
+QList<QStringList> ImportLogger(QTcpSocket& client, const QString& folder, int driver = 201)
+{
+    client.write(BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("101"), QStringLiteral("100"),
+                                    QString::number(driver), QStringLiteral("0"), QStringLiteral("1")}));
+    client.waitForBytesWritten(5000);
+    KvxFrameBuffer buffer;
+    QList<QStringList> records;
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired()) {
+        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+        buffer.append(client.readAll());
+        while (auto f = buffer.takeFrame()) {
+            records << SplitRecord(*f);
+            const QStringList& r = records.back();
+            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
+                return records;
+        }
+    }
+    return records;
+}
+
+QStringList Codes(const QList<QStringList>& records)
+{
+    QStringList codes;
+    for (const QStringList& r : records)
+        codes << (r.value(0) == QLatin1String("I") ? QStringLiteral("I") : r.value(1));
+    return codes;
+}
+
+class ImportLoggerTest : public ::testing::Test {
+protected:
+    TestDb tdb;
+    DbConnection db;
+
+    void SetUp() override
+    {
+        ZZ_REQUIRE_TEST_DB(tdb);
+        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber) VALUES (101, 7, ?)"),
+                               {QStringLiteral("品川100あ1")}));
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
+    }
+
+    qint64 Count(const QString& sql, const QVariantList& params = {})
+    {
+        bool ok = false;
+        const QVariant v = db.scalar(sql, params, &ok);
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << db.lastError().toStdString();
+        return NzInteger(v);
+    }
+};
+
+}
+
+TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    {
+        IniFile ini(server.settingsFile());
+        const QString login = QStringLiteral("AllUser\\Vantelo\\Login");
+        ini.write(login, QStringLiteral("EngineON_OFF_USE"), QStringLiteral("1"));
+        for (const char* key : {"UmiHoseiSW", "HaneHoseiSW", "HaneMiHoseiSW", "SaihosokuHoseiSW"})
+            ini.write(login, QString::fromLatin1(key), QStringLiteral("1"));
+    }
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    // Refusals first: nothing registered.
+    QFile(work + QStringLiteral("/MtkData")).open(QIODevice::WriteOnly);
+    QList<QStringList> records = ImportLogger(client, work);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "93"})) << server.log().toStdString();
+    EXPECT_EQ(records.back().value(2), QStringLiteral("GPSデータが空です"));
+    QFile::remove(work + QStringLiteral("/MtkData"));
+
+    // Moving for less than three minutes: nothing usable, said with the no-data flag.
+    loggergen::Script brief;
+    brief.at(loggergen::JapanTime(2024, 3, 4, 8)).stop(10).drive(170, 40, 40);
+    loggergen::WriteTrackFolder(brief, work);
+    records = ImportLogger(client, work);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "93"}));
+    EXPECT_EQ(records.back().value(2), QStringLiteral("GPSロガーに有効データが記録されていません"));
+    EXPECT_EQ(records.back().last(), QStringLiteral("True"));
+
+    loggergen::WriteTrackFolder(loggergen::DemoScript(3), work);
+    records = ImportLogger(client, work, 0);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "93"}));
+    EXPECT_EQ(records.back().value(2), QStringLiteral("選択された乗務員IDがゼロです"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 0);
+
+    records = ImportLogger(client, work);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    const QStringList ids = records.back().value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    ASSERT_EQ(ids.size(), 3) << records.back().join(QLatin1Char('|')).toStdString();
+    EXPECT_LT(ids[0].toInt(), ids[1].toInt());
+    EXPECT_LT(ids[1].toInt(), ids[2].toInt());
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/MtkDataSat")));
+
+    for (int d = 0; d < 3; ++d) {
+        SCOPED_TRACE(d);
+        const int id = ids[d].toInt();
+        DbReader g = db.query(QStringLiteral("SELECT Distance, flgOrvane, StartTime, EndTime, CntIdling FROM General WHERE ID=?"), {id});
+        ASSERT_TRUE(g.next());
+        EXPECT_GT(NzNumber(g.value(0)), 54.0);
+        EXPECT_LT(NzNumber(g.value(0)), 64.0);
+        EXPECT_EQ(NzInteger(g.value(1)), 100);
+        EXPECT_EQ(g.value(2).toDateTime().time(), QTime(8, 1, 2));
+        EXPECT_EQ(g.value(2).toDateTime().date(), QDate(2024, 3, 4 + d));
+        EXPECT_EQ(g.value(3).toDateTime().date(), QDate(2024, 3, 4 + d));
+        EXPECT_GE(NzInteger(g.value(4)), 1) << "the depot stop idles";
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=?"), {id}), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DriversOfOp WHERE GeneralID=?"), {id}), 1);
+        for (int code : {1, 3, 51, 103, 104, 105, 106})
+            EXPECT_GE(Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo=?"), {id, code}), 1)
+                << code;
+    }
+
+    // The same track again: refused, nothing added.
+    loggergen::WriteTrackFolder(loggergen::DemoScript(3), work);
+    records = ImportLogger(client, work);
+    EXPECT_EQ(Codes(records).last(), QStringLiteral("93"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 3);
+}

@@ -1,0 +1,245 @@
+#include "fixtures/LoggerGenerator.h"
+#include "server/readers/GpsLoggerHeader.h"
+#include "server/readers/ServerConfig.h"
+#include "../../core/ScratchSettingsTest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const int64_t kT0 = WallSeconds(WallTime(2024, 3, 4, 8, 0, 0));
+
+TrackPoint Fix(int64_t seconds, int speed, float distance = -1, int heading = 900)
+{
+    TrackPoint p;
+    p.Time = DateValueOf(seconds);
+    p.Latitude = 2130000;
+    p.Longitude = 8380000;
+    p.Speed = uint8_t(speed);
+    p.Heading = int16_t(heading);
+    p.Distance = distance >= 0 ? distance : float(speed / 3.6);
+    return p;
+}
+
+// `count` fixes one second apart from `start` at `speed`.
+void AddRun(Track& t, int64_t start, int count, int speed)
+{
+    for (int i = 0; i < count; ++i)
+        t.push_back(Fix(start + i, speed));
+}
+
+void WriteRecords(const QString& folder, const Track& track, bool sat)
+{
+    QFile f(QDir(folder).filePath(TrackFileName(sat)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const TrackPoint& p : track) {
+        char b[kTrackRecordSizeSat];
+        EncodeTrackRecord(p, sat, b);
+        f.write(b, sat ? kTrackRecordSizeSat : kTrackRecordSize);
+    }
+}
+
+ReadRequest Request(const QString& folder)
+{
+    ReadRequest r;
+    r.Folder = folder;
+    r.DataKind = 100;
+    r.TruckID = 101;
+    r.Drivers[0].DriverID = 201;
+    return r;
+}
+
+}
+
+TEST(GpsLoggerSplit, GapsDaysAndShortSpans)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, int>> runs;   // start offset, points
+        int64_t dataSep;
+        bool dayMode;
+        std::vector<std::pair<int, int>> spans;
+    };
+    const Case cases[] = {
+        {"exactly DataSep apart splits", {{0, 200}, {199 + 600, 200}}, 600, false, {{0, 199}, {200, 399}}},
+        {"one second less does not", {{0, 200}, {199 + 599, 200}}, 600, false, {{0, 399}}},
+        {"DataSep 0 never splits", {{0, 200}, {100000, 200}}, 0, false, {{0, 399}}},
+        {"a short first span is dropped", {{0, 180}, {10000, 200}}, 600, false, {{180, 379}}},
+        {"a short last span is dropped", {{0, 200}, {10000, 180}}, 600, false, {{0, 199}}},
+        {"a single short span stays", {{0, 50}}, 600, false, {{0, 49}}},
+        {"day mode splits at midnight without a pause", {{16 * 3600 - 200, 400}}, 600, true, {{0, 199}, {200, 399}}},
+        {"a point earlier than its predecessor splits", {{5000, 200}, {0, 200}}, 600, false, {{0, 199}, {200, 399}}},
+        {"day mode ignores gaps", {{0, 200}, {5000, 200}}, 600, true, {{0, 399}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Track t;
+        for (const auto& [offset, n] : c.runs)
+            AddRun(t, kT0 + offset, n, 30);
+        const std::vector<TrackSpan> spans = SplitTrack(t, c.dataSep, c.dayMode);
+        ASSERT_EQ(spans.size(), c.spans.size());
+        for (size_t i = 0; i < spans.size(); ++i) {
+            EXPECT_EQ(spans[i].First, c.spans[i].first);
+            EXPECT_EQ(spans[i].Last, c.spans[i].second);
+        }
+    }
+}
+
+TEST(GpsLoggerSplit, TrimsToSustainedMovement)
+{
+    const ReadRequest r = Request(QString());
+    struct Case {
+        const char* name;
+        int jumpAt;          // index among the moving points given a 60 m jump, -1 none
+        int expectFirst;
+    };
+    // 30 standing points, then 400 at 40 km/h, then 40 standing.
+    const Case cases[] = {
+        {"standing points fall away", -1, 29},
+        {"a jump among the first four fast points restarts", 2, 32},
+        {"a jump after the fourth does not", 5, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Track t;
+        AddRun(t, kT0, 30, 0);
+        AddRun(t, kT0 + 30, 400, 40);
+        AddRun(t, kT0 + 430, 40, 0);
+        t[5].Heading = 3600 + kTrackButtonFlag;
+        t[100].Heading = 900 + kTrackButtonFlag;
+        if (c.jumpAt >= 0)
+            t[size_t(30 + c.jumpAt)].Distance = 60;
+        int first = -1, last = -1;
+        ASSERT_TRUE(CheckMtkData(r, t, TrackSpan{0, int(t.size()) - 1}, first, last));
+        EXPECT_EQ(first, c.expectFirst);
+        EXPECT_EQ(last, 430);
+        EXPECT_EQ(t[100].Heading, 900);   // the button flag is cleared in this copy
+    }
+}
+
+TEST(GpsLoggerRead, FilesRollOverAndEmptyTracks)
+{
+    SetTrackToday([] { return QDate(2024, 6, 1); });
+    ServerConfig config;
+    {
+        SCOPED_TRACE("MtkDataSat wins and is taken as it is");
+        QTemporaryDir dir;
+        Track sat, plain;
+        AddRun(sat, WallSeconds(WallTime(2031, 1, 1)), 3, 20);
+        AddRun(plain, kT0, 5, 20);
+        WriteRecords(dir.path(), sat, true);
+        WriteRecords(dir.path(), plain, false);
+        Track t;
+        QString msg;
+        ASSERT_TRUE(ReadMtkFile(Request(dir.path()), config, t, msg));
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_EQ(TrackTime(t[0].Time), WallTime(2031, 1, 1));
+    }
+    struct Case { const char* name; QDateTime in; QDateTime out; };
+    const QDateTime old = WallTime(QDate(2024, 6, 1).addDays(-7168 - 3), QTime(10, 0));
+    const Case cases[] = {
+        {"2031 moves back 7168 days", WallTime(2031, 1, 1, 10), WallTime(QDate(2031, 1, 1).addDays(-7168), QTime(10, 0))},
+        {"7168 days old moves forward", old, WallTime(QDate(2024, 5, 29), QTime(10, 0))},
+        {"a recent time stays", WallTime(2024, 5, 1, 10), WallTime(2024, 5, 1, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Track in;
+        AddRun(in, WallSeconds(c.in), 1, 20);
+        WriteRecords(dir.path(), in, false);
+        Track t;
+        QString msg;
+        ASSERT_TRUE(ReadMtkFile(Request(dir.path()), config, t, msg));
+        EXPECT_EQ(TrackTime(t[0].Time), c.out);
+        EXPECT_EQ(t[0].SatellitesSeen, 255);
+        EXPECT_EQ(t[0].SatellitesUsed, 255);
+    }
+    {
+        SCOPED_TRACE("the debug shift moves plain-file times");
+        QTemporaryDir dir;
+        Track in;
+        AddRun(in, kT0, 1, 20);
+        WriteRecords(dir.path(), in, false);
+        ServerConfig shifted;
+        shifted.Debug12hSeconds = 43200;
+        Track t;
+        QString msg;
+        ASSERT_TRUE(ReadMtkFile(Request(dir.path()), shifted, t, msg));
+        EXPECT_EQ(TrackSeconds(t[0].Time), kT0 + 43200);
+    }
+    for (const QByteArray& bytes : {QByteArray(), QByteArray(22, '\1')}) {
+        QTemporaryDir dir;
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("MtkData")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        Track t;
+        QString msg;
+        EXPECT_FALSE(ReadMtkFile(Request(dir.path()), config, t, msg));
+        EXPECT_EQ(msg, QStringLiteral("GPSデータが空です"));
+    }
+    QTemporaryDir none;
+    Track t;
+    QString msg;
+    EXPECT_FALSE(ReadMtkFile(Request(none.path()), config, t, msg));
+    EXPECT_EQ(msg, QStringLiteral("GPSデータが空です"));
+    SetTrackToday(nullptr);
+}
+
+class GpsLoggerHeader : public ScratchSettingsTest {};
+
+TEST_F(GpsLoggerHeader, GeneratedDriveGivesOneOperationPerDay)
+{
+    QTemporaryDir dir;
+    const loggergen::Written w = loggergen::WriteTrackFolder(loggergen::DemoScript(3), dir.path());
+    ReadRequest r = Request(dir.path());
+    ServerConfig config;
+    QString msg;
+    int noData = 0;
+    ASSERT_TRUE(ReadMtkHeader(r, config, msg, noData)) << msg.toStdString();
+    ASSERT_EQ(r.Ops.size(), 3u);
+    for (int d = 0; d < 3; ++d) {
+        const OperationDay& op = r.Ops[size_t(d)];
+        // The standing minute at the yard and the closing stop fall away; the ramp's first
+        // two seconds are still below 1 km/h.
+        EXPECT_EQ(op.StartTime, WallTime(2024, 3, 4 + d, 8, 1, 2));
+        EXPECT_EQ(op.Date, WallTime(2024, 3, 4 + d));
+        EXPECT_EQ(op.DayCount, 1);
+        EXPECT_EQ(w.Records[size_t(op.FirstPoint)].Speed, 0);
+        EXPECT_GT(w.Records[size_t(op.FirstPoint) + 1].Speed, 0);
+        EXPECT_EQ(w.Records[size_t(op.LastPoint)].Speed, 0);
+        EXPECT_GT(w.Records[size_t(op.LastPoint) - 1].Speed, 0);
+        EXPECT_GT(op.EndTime, op.StartTime.addSecs(3 * 3600));
+    }
+    EXPECT_LT(r.Ops[0].LastPoint, r.Ops[1].FirstPoint);
+}
+
+TEST_F(GpsLoggerHeader, RefusesWhatHoldsNoOperation)
+{
+    QTemporaryDir shortDir;
+    Track t;
+    AddRun(t, kT0, 10, 0);
+    AddRun(t, kT0 + 10, 170, 40);
+    WriteRecords(shortDir.path(), t, true);
+    QTemporaryDir emptyDir;
+    struct Case { const char* name; QString folder; int driver; QString message; int noData; };
+    const Case cases[] = {
+        {"all within 180 s", shortDir.path(), 201, QStringLiteral("GPSロガーに有効データが記録されていません"), -1},
+        {"no driver", shortDir.path(), 0, QStringLiteral("選択された乗務員IDがゼロです"), 0},
+        {"no track", emptyDir.path(), 201, QStringLiteral("GPSデータが空です"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRequest r = Request(c.folder);
+        r.Drivers[0].DriverID = c.driver;
+        ServerConfig config;
+        QString msg;
+        int noData = 0;
+        EXPECT_FALSE(ReadMtkHeader(r, config, msg, noData));
+        EXPECT_EQ(msg, c.message);
+        EXPECT_EQ(noData, c.noData);
+    }
+}

@@ -1,0 +1,40 @@
+// Writes a demo GPS-logger track folder ("MtkDataSat", or "MtkData" with --nosat) from the
+// scripted drive of the test fixtures: loggergen <folder> [days] [--nosat] [--clean]
+#include "fixtures/LoggerGenerator.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimeZone>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    QTextStream out(stdout);
+    const bool noSat = args.removeAll(QStringLiteral("--nosat")) > 0;
+    const bool clean = args.removeAll(QStringLiteral("--clean")) > 0;
+    if (args.size() < 2) {
+        out << "usage: loggergen <folder> [days] [--nosat] [--clean]\n";
+        return 2;
+    }
+    const int days = args.size() > 2 ? std::max(args[2].toInt(), 1) : 3;
+    loggergen::Script script = loggergen::DemoScript(days, !clean);
+    script.Satellites = !noSat;
+    const loggergen::Written w = loggergen::WriteTrackFolder(script, args[1]);
+    if (w.File.isEmpty()) {
+        out << "cannot write " << args[1] << "\n";
+        return 1;
+    }
+    auto local = [](int32_t utc) {
+        return QDateTime::fromSecsSinceEpoch(qint64(utc) + 9 * 3600, Qt::UTC)
+            .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    };
+    out << "file     " << w.File << "\n"
+        << "points   " << w.Input.size() << "\n"
+        << "records  " << w.Records.size() << "\n";
+    if (!w.Input.empty())
+        out << "start    " << local(w.Input.front().UtcSeconds) << "\n"
+            << "end      " << local(w.Input.back().UtcSeconds) << "\n";
+    return 0;
+}

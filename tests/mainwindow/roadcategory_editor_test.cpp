@@ -204,9 +204,19 @@ TEST_F(RoadCategoryTest, PointsAlternateAndAreCheckedAgainstThePendingList)
         EXPECT_EQ(e.Longitude, Lon(k)) << i;
         EXPECT_EQ(e.DriverID, 5) << i;
     }
-    // Before the page's first sample: its first position.
+    // Before the page's first sample: its first position; without positions (verification
+    // data) 0,0; with the second driver at the wheel, that driver.
     editor->AddRoadCategoryPoint(kPageStart - 60, 1, 24);
     EXPECT_EQ(editor->PendingRoadPoints()[1].Latitude, Lat(1));
+    trip.OpDataPages[1].Latitude = EmptyArray<qint32>();
+    trip.OpDataPages[1].Longitude = EmptyArray<qint32>();
+    trip.OpDataPages[1].DriverStrip.assign(kSamples + 1, 1);
+    editor->AddRoadCategoryPoint(kPageStart + 500, 1, 25);
+    const EventData& last = editor->PendingRoadPoints().back();
+    EXPECT_EQ(last.Date, kStart.addSecs(500));
+    EXPECT_EQ(last.Latitude, 0);
+    EXPECT_EQ(last.Longitude, 0);
+    EXPECT_EQ(last.DriverID, 6);
 }
 
 TEST_F(RoadCategoryTest, OddCountIsRefusedAndNothingIsWritten)

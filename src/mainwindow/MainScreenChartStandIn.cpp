@@ -10,6 +10,7 @@
 #include "trip/TenkoQuestions.h"
 #include "trip/TripData.h"
 
+#include <QApplication>
 #include <QtMath>
 
 namespace {
@@ -165,18 +166,26 @@ void StandInChartView::MovePage(int index)
     if (trip.General.ID <= 0 || (index == 0 && page <= 1) || (index == 1 && page >= Ubound(trip.OpDataPages))
         || (index != 0 && index != 1))
         return;
-    trip.General.CurrentPage = page + (index == 0 ? -1 : 1);
-    LoadDayPage(false, false);
-    QScrollBar* bar = screen_.Form().HScroll1;
-    if (TheConfig().VisibleSpan == 86400) {
-        screen_.Redraw();
-        return;
+    // The window waits while the page loads; it comes back also after an error.
+    screen_.setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        trip.General.CurrentPage = page + (index == 0 ? -1 : 1);
+        LoadDayPage(false, false);
+        QScrollBar* bar = screen_.Form().HScroll1;
+        if (TheConfig().VisibleSpan == 86400) {
+            screen_.Redraw();
+        } else {
+            const int target = index == 0 ? bar->maximum() : 0;
+            if (bar->value() == target)
+                screen_.Redraw();
+            else
+                bar->setValue(target);
+        }
+    } catch (...) {
     }
-    const int target = index == 0 ? bar->maximum() : 0;
-    if (bar->value() == target)
-        screen_.Redraw();
-    else
-        bar->setValue(target);
+    QApplication::restoreOverrideCursor();
+    screen_.setEnabled(true);
 }
 
 void StandInChartView::SetCursorLine(double x, bool visible)

@@ -232,6 +232,38 @@ TEST_F(ChartKeysTest, RoadCategoryKeysReachTheEditor)
     EXPECT_EQ(dialogs_->entries.size(), 1);
 }
 
+// Page buttons: nothing before the first page or after the last; at 12 hours the next day shows
+// its morning, the previous day its evening.
+TEST_F(ChartKeysTest, PageButtonsAtTwelveHours)
+{
+    TripRecords t = ChartTestTrip(1, 100);
+    t.OpDataPages[1] = ChartTestPage(QDateTime(QDate(2026, 7, 1), QTime(8, 0)), 57600, 1);
+    t.OpDataPages.push_back(ChartTestPage(QDateTime(QDate(2026, 7, 2), QTime(0, 0)), 86400, 1));
+    t.OpDataPages.push_back(ChartTestPage(QDateTime(QDate(2026, 7, 3), QTime(0, 0)), 3600, 1));
+    TheTrip() = t;
+    screen_->Chart().LoadDayPage(true, true);
+    screen_->GraphPlane_MouseMove(28900);
+    screen_->mnuTimeScale_Click(1);
+    QPushButton* previous = screen_->findChild<QPushButton*>(QStringLiteral("cmdMovePage_0"));
+    QPushButton* next = screen_->findChild<QPushButton*>(QStringLiteral("cmdMovePage_1"));
+    ASSERT_EQ(text("TimeLeft"), QStringLiteral("02:02:00"));
+    struct Step {
+        QPushButton* Button;
+        const char* Page;
+        const char* Left;
+    };
+    const Step steps[] = {{previous, "1", "02:02:00"}, {next, "2", "00:00:00"}, {next, "3", "00:00:00"},
+                          {next, "3", "00:00:00"},     {previous, "2", "12:00:00"}, {previous, "1", "12:00:00"}};
+    int n = 0;
+    for (const Step& s : steps) {
+        s.Button->click();
+        EXPECT_EQ(text("PageNo"), QLatin1String(s.Page)) << n;
+        EXPECT_EQ(text("TimeLeft"), QLatin1String(s.Left)) << n++;
+        EXPECT_EQ(text("TimeScale"), QStringLiteral("12 Hours"));
+        EXPECT_TRUE(screen_->isEnabled());
+    }
+}
+
 TEST_F(ChartKeysTest, HiddenGBaselineSwitch)
 {
     const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;

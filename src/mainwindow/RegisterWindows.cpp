@@ -7,6 +7,7 @@
 #include "mainwindow/FrmSepSectDisp.h"
 #include "mainwindow/FrmSplash.h"
 #include "mainwindow/FrmZoom.h"
+#include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"
 #include "mainwindow/ProgramStartup.h"
 #include "settingspages/SettingsWindows.h"
@@ -25,6 +26,8 @@ void RegisterMainWindowForms()
     RegisterFactory(QStringLiteral("DataOpen"), [](QWidget* parent) { return new DataOpen(parent); });
     RegisterFactory(QStringLiteral("frmSelectMaster"), [](QWidget* parent) { return new FrmSelectMaster(parent); });
     RegisterSettingsWindowForms();
+    // The main window draws the opened trip with the real chart, not the stand-in.
+    InstallChartTripView();
 }
 
 bool OpenMainScreen()

@@ -1,3 +1,4 @@
+#include "mainwindow/CompactView.h"
 #include "mainwindow/ChartTripView.h"
 
 #include "ui_MainScreen.h"
@@ -63,6 +64,7 @@ void ChartTripView::ClearTripView()
         f.RecStart->setText(QStringLiteral("00:00:00"));
         f.RecEnd->setText(QStringLiteral("00:00:00"));
         plane_->clearPicture();
+        CompactView::ClearReadouts();
         f.StatusBar1->clearMessage();
     } catch (const std::exception&) {
     }
@@ -141,6 +143,7 @@ void ChartTripView::RedrawChart()
         setText(QStringLiteral("lblAcc"), QStringLiteral("0"));
         setText(QStringLiteral("lblDec"), QStringLiteral("0"));
         ClearSelection();
+        CompactView::ClearReadouts();
         f.StatusBar1->clearMessage();
         double x = 0;
         screen_.MoveChartCursor(x, false);
@@ -316,6 +319,7 @@ void ChartTripView::ShowCursorReadouts(qint32 second)
         }
         f.StatusBar1->showMessage(r.StatusText);
         f.lstDriver->setCurrentIndex(DriverListEntry(r.DriverSlot, f.lstDriver->count()));
+        CompactView::DispReadouts();
     } catch (const std::exception&) {
     }
 }
@@ -346,6 +350,7 @@ void ChartTripView::ClearSelection()
     for (const char* n : {"txtSecTimeEnd", "txtSecTimeStart", "txtSectAvgSpeed", "lblSectRev", "txtSectMileage",
                           "txtSectDist", "txtSectFlow", "txtEneLoss"})
         setText(QLatin1String(n), QString());
+    CompactView::ClearSection();
 }
 
 void ChartTripView::ShowSectionStatistics()
@@ -370,6 +375,7 @@ void ChartTripView::ShowSectionStatistics()
         setText(QStringLiteral("txtSectDist"), c.txtSectDist);
         setText(QStringLiteral("txtSectFlow"), c.txtSectFlow);
         setText(QStringLiteral("txtEneLoss"), c.txtEneLoss);
+        CompactView::DispSection();
     } catch (const std::exception&) {
     }
 }

@@ -1,3 +1,4 @@
+#include "mainwindow/BbTemplate.h"
 #include "mainwindow/MainScreenChartStandIn.h"
 
 #include "ui_MainScreen.h"
@@ -99,6 +100,7 @@ void StandInChartView::LoadTenkoQuestions()
 
 void StandInChartView::EnsureBbTemplate()
 {
+    ::EnsureBbTemplate(TheDb(), TheConfig().BBMode);
 }
 
 void StandInChartView::TimeScaleClick(int index)

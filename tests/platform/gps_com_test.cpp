@@ -23,6 +23,18 @@ protected:
     PseudoTerminal pty;
 };
 
+TEST(LoggerBytes, ReceivedBytesBecomeOneCharacterEachAndRoundTrip)
+{
+    for (int b = 0; b < 256; ++b) {
+        const QString text = LoggerTextOf(QByteArray(1, char(b)));
+        ASSERT_EQ(text.size(), 1) << b;
+        const bool singleByte = b < 0x80 || (b >= 0xA1 && b <= 0xDF);
+        // Lead bytes of double-byte characters and unused codes stand for nothing sendable.
+        EXPECT_EQ(LoggerByteOf(text.at(0)), singleByte ? b : -1) << b;
+    }
+    EXPECT_EQ(LoggerTextOf("$PMTK\xB1\r\n"), QStringLiteral("$PMTKｱ\r\n"));
+}
+
 TEST_F(GpsComTest, MissingPortsDoNotOpen)
 {
     clsGpsCom com;

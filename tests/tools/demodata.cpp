@@ -76,7 +76,8 @@ bool awaitImport(QTcpSocket& client, QStringList* ids, QString* failure)
 // Connects to the server on `port`; our own server may still be opening its database.
 bool connectToServer(QTcpSocket& client, QProcess& server, quint16 port)
 {
-    QDeadlineTimer deadline(30000);
+    // Generous: on a loaded machine the server's start-up (database, schema checks) can be slow.
+    QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired()) {
         client.connectToHost(QHostAddress::LocalHost, port);
         if (client.waitForConnected(500))

@@ -2,18 +2,32 @@
 // loader builds it): a 24-hour page with every series and strip on, at the designed plane size
 // and at a full-screen plane; the 1-hour page; and the repaint a cursor move causes (the two
 // pixel strips it leaves and enters, over the cached picture).
+// Opening the same kind of trip stored in the test database, from its General ID to page 1
+// painted at 24 hours through the main window's chart view, with and without recalculation,
+// beside fetching the trip's OpData rows alone. Run with the test cluster's environment
+// (scripts/dev-db.sh); without it the opening benchmarks are skipped.
+#include "core/DbConnection.h"
 #include "core/DialogService.h"
+#include "core/GlobalConfig.h"
 #include "fixtures/StoredTrip.h"
+#include "mainwindow/ChartDayPage.h"
 #include "mainwindow/ChartPagePainter.h"
 #include "mainwindow/ChartTimeScale.h"
+#include "mainwindow/ChartTripView.h"
 #include "mainwindow/GraphPlaneWidget.h"
+#include "mainwindow/MainScreen.h"
+#include "support/TestDb.h"
 #include "trip/DayPages.h"
 #include "trip/DistanceTotal.h"
+#include "trip/RecalcOpData.h"
+#include "trip/TripLoader.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -133,11 +147,155 @@ void CursorMove(benchmark::State& state, const QSize& size)
 void BM_CursorMoveDesignedSize(benchmark::State& state) { CursorMove(state, QSize(577, 281)); }
 void BM_CursorMoveFullScreen(benchmark::State& state) { CursorMove(state, QSize(1800, 860)); }
 
+// ---- Opening a stored trip ------------------------------------------------------------------
+
+// The test database with the seven-day trip written as the loader reads it, the program's
+// connection on it, and a main window drawing with the real chart view (shown offscreen, so
+// the plane has its designed size).
+struct OpenSetup {
+    std::unique_ptr<TestDb> testDb;
+    std::unique_ptr<MainScreen> screen;
+    qint32 id = 0;
+    QString error;
+};
+
+bool openingStarted = false;
+
+OpenSetup& Opening()
+{
+    static OpenSetup st;
+    if (openingStarted)
+        return st;
+    openingStarted = true;
+    if (!TestDb::available()) {
+        st.error = QStringLiteral("no test database: run under scripts/dev-db.sh's environment");
+        return st;
+    }
+    st.testDb = std::make_unique<TestDb>();
+    if (!st.testDb->ok() || !TheDb().open(st.testDb->connectionString(), DbEngine::PostgreSql)) {
+        st.error = st.testDb->error() + TheDb().lastError();
+        return st;
+    }
+    st.id = WriteStoredTrip(TheDb(), SyntheticTrip(1, 7, false, QDateTime(QDate(2026, 4, 6), QTime(0, 0))), &st.error);
+    if (st.id <= 0)
+        return st;
+    // The recalculation writes its figures back into these rows.
+    TheDb().execute(QStringLiteral("INSERT INTO CruisingSpeed (GeneralID) VALUES (?)"), {st.id});
+    TheDb().execute(QStringLiteral("INSERT INTO RevValue (GeneralID) VALUES (?)"), {st.id});
+
+    GlobalConfig& c = TheConfig();
+    c.LoginInfo.DBEngine = 1;
+    c.PreferenceConfig.DeadZone = 15;
+    c.PreferenceConfig.SpeedLimit = 8;
+    c.PreferenceConfig.UnitTime = 2;
+    c.PreferenceConfig.IdleStart = 5;
+    c.AccumRevoExConfig.ARFlag = 1;
+    c.AccumRevoExConfig.ARSpeed = 20;
+    c.AccumRevoExConfig.ARTime = 300;
+    c.AccumRevoExConfig.AROver = 30;
+    c.AccumRevoExConfig.Enginebrake = 1;
+    c.FeatureFlags.HasMileage = true;
+
+    InstallChartTripView();
+    st.screen = std::make_unique<MainScreen>();
+    MainScreen& screen = *st.screen;
+    // Every series and strip on.
+    for (const QString& name : {QStringLiteral("menViewEventData"), QStringLiteral("menViewData_%1"),
+                                QStringLiteral("menViewTempData_%1"), QStringLiteral("menViewGsenData_%1")}) {
+        for (int i = 0; i < 6; ++i)
+            if (QAction* a = screen.findChild<QAction*>(name.contains(QLatin1Char('%')) ? name.arg(i) : name)) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+    }
+    screen.show();
+    QCoreApplication::processEvents();
+    return st;
+}
+
+ChartTripView* ChartOf(MainScreen& screen) { return dynamic_cast<ChartTripView*>(&screen.Chart()); }
+
+// The main window's road from a chosen General ID to page 1 painted: the view cleared, the trip
+// loaded (and recalculated), the long stops and the running distance, the first day page at
+// 24 hours redrawn, and the plane painted onto the window's surface.
+void OpenTrip(benchmark::State& state, bool recalc)
+{
+    OpenSetup& o = Opening();
+    if (o.id <= 0 || !o.screen) {
+        state.SkipWithError(o.error.toUtf8().constData());
+        return;
+    }
+    MainScreen& screen = *o.screen;
+    ChartTripView* view = ChartOf(screen);
+    if (!view) {
+        state.SkipWithError("the main window does not draw with the chart view");
+        return;
+    }
+    GraphPlaneWidget* plane = view->Plane();
+    QImage target(plane->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        screen.Clear();
+        TripRecords& trip = TheTrip();
+        trip.General.ID = o.id;
+        if (!LoadOpData(trip)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        if (recalc && !RecalcOpData(trip)) {
+            state.SkipWithError("recalculation failed");
+            return;
+        }
+        MarkGpsLongStops(trip.General, trip.OpDataPages, TheConfig().PreferenceConfig.IdleStart);
+        FillDistanceTotal(trip.OpDataPages);
+        view->LoadDayPage(true, true);
+        plane->render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    const TripRecords& trip = TheTrip();
+    if (trip.General.CurrentPage != 1 || plane->picture().isNull() || view->Scale().state().VisibleSpan != 86400) {
+        state.SkipWithError("page 1 was not drawn at 24 hours");
+        return;
+    }
+    state.counters["pages"] = double(Ubound(trip.OpDataPages));
+    state.counters["planeWidth"] = plane->width();
+    state.counters["planeHeight"] = plane->height();
+}
+
+void BM_OpenSevenDayTrip(benchmark::State& state) { OpenTrip(state, false); }
+void BM_OpenSevenDayTripRecalculated(benchmark::State& state) { OpenTrip(state, true); }
+
+// The floor of the opening: the trip's OpData rows fetched through the program's connection
+// with the loader's own statement, every column's bytes read.
+void BM_FetchSevenDayOpData(benchmark::State& state)
+{
+    OpenSetup& o = Opening();
+    if (o.id <= 0) {
+        state.SkipWithError(o.error.toUtf8().constData());
+        return;
+    }
+    const QString sql = QStringLiteral("SELECT * FROM OpData WITH (READPAST) WHERE GeneralID=%1 ORDER BY Page").arg(o.id);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        DbReader r = TheDb().query(sql);
+        bytes = 0;
+        while (r.next())
+            for (int c = 0; c < r.columnCount(); ++c)
+                bytes += r.value(c).toByteArray().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
 BENCHMARK(BM_Repaint24HoursDesignedSize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Repaint24HoursFullScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Repaint1HourDesignedSize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorMoveDesignedSize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorMoveFullScreen)->Unit(benchmark::kMicrosecond);
+// Wall time: the database server's share of the work happens in another process. One
+// untimed round first, so the first open's one-time costs (fonts, statement plans) stay out.
+BENCHMARK(BM_FetchSevenDayOpData)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1)->MinTime(3);
+BENCHMARK(BM_OpenSevenDayTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1)->MinTime(3);
+BENCHMARK(BM_OpenSevenDayTripRecalculated)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1)->MinTime(3);
 
 } // namespace
 
@@ -149,5 +307,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The window and the connection go before the test database is dropped.
+    if (openingStarted) {
+        OpenSetup& o = Opening();
+        o.screen.reset();
+        TheDb().close();
+        o.testDb.reset();
+    }
     return 0;
 }

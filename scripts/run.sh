@@ -32,7 +32,7 @@ if ! grep -qi '^\[AllUser\\Vantelo\\Login\]' "$SETTINGS" 2>/dev/null; then
     "$ZZ_ODBC_DSN" "$ZZ_PGUSER" >> "$SETTINGS"
 fi
 
-# An empty database gets the demo: masters and three cards imported by the import server, which
+# An empty database gets the demo: masters, three cards and a logger track imported by the import server, which
 # reads the login above. The first day is two days back, so the trip list's week shows them.
 trips="$(psql -h "$ZZ_PGHOST" -p "$ZZ_PGPORT" -U "$ZZ_PGUSER" -d zizodazuda -Atc "SELECT COUNT(*) FROM General")"
 if [ "$trips" = "0" ]; then

@@ -1,5 +1,5 @@
-// The demo-data program against a test database: masters written, three cards imported by the
-// real import server with the expected vehicles, kinds, times and drivers; an import the
+// The demo-data program against a test database: masters written, three cards and a logger
+// track imported by the real import server with the expected vehicles, kinds, times and drivers; an import the
 // server refuses ends the program with a failure status and the server with it.
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(DemoDataTest, RegistersThreeTripsWithTheirVehiclesAndDrivers)
+TEST_F(DemoDataTest, RegistersThreeCardsAndALoggerTrackWithTheirVehiclesAndDrivers)
 {
     QString output;
     ASSERT_EQ(runDemo(&output), 0) << output.toStdString() << serverLog().toStdString();
@@ -90,6 +90,7 @@ TEST_F(DemoDataTest, RegistersThreeTripsWithTheirVehiclesAndDrivers)
         {"101", "1", "2024/05/06 08:00:00", "201", 1},
         {"102", "0", "2024/05/06 22:00:00", "202", 2},
         {"101", "1", "2024/05/07 08:00:00", "201,202", 1},
+        {"102", "100", "2024/05/07 09:0", "202", 1},
     };
     DbReader g = db.query(QStringLiteral(
         "SELECT g.TruckID, g.flgOrvane, g.StartTime, g.EndTime, "
@@ -99,19 +100,21 @@ TEST_F(DemoDataTest, RegistersThreeTripsWithTheirVehiclesAndDrivers)
         "FROM General g ORDER BY g.StartTime, g.TruckID"));
     int n = 0;
     while (g.next()) {
-        ASSERT_LT(n, 3) << "more than three trips";
+        ASSERT_LT(n, 4) << "more than four trips";
         const Trip& t = expected[n++];
         SCOPED_TRACE(t.start.toStdString());
         EXPECT_EQ(NzText(g.value(0)), t.truck);
         EXPECT_EQ(NzText(g.value(1)), t.kind);
-        EXPECT_EQ(FormatDateTimeText(g.value(2).toDateTime()), t.start);
+        // The logger trip starts where its track is trimmed, within the first minutes.
+        EXPECT_TRUE(FormatDateTimeText(g.value(2).toDateTime()).startsWith(t.start))
+            << FormatDateTimeText(g.value(2).toDateTime()).toStdString();
         EXPECT_LT(g.value(2).toDateTime().secsTo(g.value(3).toDateTime()), 10 * 3600);
         EXPECT_GT(g.value(2).toDateTime().secsTo(g.value(3).toDateTime()), 7 * 3600);
         EXPECT_EQ(NzText(g.value(4)), t.drivers);
         EXPECT_EQ(NzInteger(g.value(5)), t.pages);
         EXPECT_GT(NzNumber(g.value(6)), 100.0);
     }
-    EXPECT_EQ(n, 3) << output.toStdString();
+    EXPECT_EQ(n, 4) << output.toStdString();
 }
 
 TEST_F(DemoDataTest, RefusedImportEndsWithFailureAndStopsTheServer)

@@ -1,11 +1,11 @@
 // Fills the database of the shared settings' login with demo data: the masters, then three
-// generated recorder cards imported one by one through the real import server, as the import
-// windows hand cards over ("read" sent, "I" awaited).
+// generated recorder cards and a generated GPS logger track imported one by one through the
+// real import server, as the import windows hand them over ("read" sent, "I" awaited).
 //   demodata [--first-day yyyy-mm-dd] [--kvx path]
 // The first day defaults to two days before today. The import server is started from this
 // program's folder (or --kvx) with the same environment, so it reads the same settings file;
-// the cards are written below its work folder ("WorkPath" of the documents folder), which it
-// removes after each registration. Exit status 0 when all three trips were registered.
+// the folders are written below its work folder ("WorkPath" of the documents folder), which it
+// removes after each registration. Exit status 0 when all four trips were registered.
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "core/LoginInfo.h"
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes demo masters and imports three demo cards."));
+    parser.setApplicationDescription(QStringLiteral("Writes demo masters and imports three demo cards and a GPS logger track."));
     parser.addHelpOption();
     const QCommandLineOption firstDayOption(QStringLiteral("first-day"),
                                             QStringLiteral("Day of the first drive (default: two days ago)."),
@@ -193,6 +193,28 @@ int main(int argc, char** argv)
               << w.End.toString(QStringLiteral("yyyy/MM/dd hh:mm")) << "): trip " << ids.join(QLatin1Char(','))
               << "\n";
         out().flush();
+    }
+
+    // A GPS logger's day, for the logger model's windows.
+    if (status == 0) {
+        const QString folder = work.filePath(QStringLiteral("logger"));
+        const loggergen::Written w = loggergen::WriteTrackFolder(demo::DemoLoggerDrive(firstDay), folder);
+        const demo::DemoVehicle& truck = demo::DemoLoggerVehicle();
+        const demo::DemoDriver& driver = demo::DemoLoggerDriver();
+        client.write(kvx::BuildRequestFrame({QStringLiteral("read"), folder, QString::number(truck.ID),
+                                             QStringLiteral("100"), QString::number(driver.ID), QStringLiteral("0"),
+                                             QStringLiteral("0")}));
+        client.waitForBytesWritten(5000);
+        QStringList ids;
+        QString failure;
+        if (w.File.isEmpty() || !awaitImport(client, &ids, &failure)) {
+            err() << "demodata: the logger track was not imported: "
+                  << (w.File.isEmpty() ? QStringLiteral("no track file written") : failure) << "\n";
+            status = 1;
+        } else {
+            out() << "Logger track (vehicle " << truck.ID << ", driver " << driver.ID << ", " << w.Records.size()
+                  << " points): trip " << ids.join(QLatin1Char(',')) << "\n";
+        }
     }
 
     // Only a server we started is asked to end; one that was already running stays.

@@ -8,6 +8,9 @@
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -139,4 +142,61 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
     records = ImportLogger(client, work);
     EXPECT_EQ(Codes(records).last(), QStringLiteral("93"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 3);
+}
+
+TEST_F(ImportLoggerTest, ADayThatCannotBeSampledIsLeftOutAndTheTrackIsBackedUp)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTemporaryDir backup;
+    {
+        IniFile ini(server.settingsFile());
+        ini.write(QStringLiteral("AllUser\\Vantelo\\LoggerSettings"), QStringLiteral("UseSatLimit"), QStringLiteral("4"));
+        ini.write(QStringLiteral("AllUser\\Vantelo\\BkUp"), QStringLiteral("ENABLE"), QStringLiteral("1"));
+        // A folder setting lives in the section of the login user.
+        const QString user = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
+        ini.write(user + QStringLiteral("\\Vantelo\\BkUp"), QStringLiteral("DIR"), backup.path());
+    }
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    // The second day is logged with two satellites in use: every fix fails the satellite test,
+    // so that operation has no sampled point although the split kept it.
+    loggergen::Script script = loggergen::DemoScript(3);
+    for (LogPoint& p : script.Points)
+        if (p.UtcSeconds >= loggergen::JapanTime(2024, 3, 5) && p.UtcSeconds < loggergen::JapanTime(2024, 3, 6))
+            p.SatInUse = 2;
+    const loggergen::Written written = loggergen::WriteTrackFolder(script, work);
+    const QString trackName = QFileInfo(written.File).fileName();
+    QFile track(written.File);
+    ASSERT_TRUE(track.open(QIODevice::ReadOnly));
+    const QByteArray trackBytes = track.readAll();
+    track.close();
+
+    const QList<QStringList> records = ImportLogger(client, work);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    const QStringList ids = records.back().value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    ASSERT_EQ(ids.size(), 2) << records.back().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 2);
+    const QDate dates[] = {QDate(2024, 3, 4), QDate(2024, 3, 6)};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        DbReader g = db.query(QStringLiteral("SELECT StartTime FROM General WHERE ID=?"), {ids[k].toInt()});
+        ASSERT_TRUE(g.next());
+        EXPECT_EQ(g.value(0).toDateTime().date(), dates[k]);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=?"), {ids[k].toInt()}), 1);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID NOT IN (SELECT ID FROM General)")), 0);
+
+    // The work folder is gone; the track file was copied, byte for byte, into the backup folder.
+    EXPECT_FALSE(QFileInfo::exists(written.File));
+    QStringList copies;
+    QDirIterator it(backup.path(), {trackName}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        copies << it.next();
+    ASSERT_EQ(copies.size(), 1) << server.log().toStdString();
+    EXPECT_TRUE(copies[0].contains(QStringLiteral("/BKUP"))) << copies[0].toStdString();
+    QFile copy(copies[0]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), trackBytes);
 }

@@ -1,5 +1,6 @@
 // A generated GPS-logger drive imported by the real import server over TCP: one trip per
 // operation, its pages, events and distance; bad tracks refused without a row.
+#include "core/Coordinates.h"
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/LoggerGenerator.h"
@@ -63,6 +64,24 @@ protected:
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
     }
 
+    // A registered place at the first day's yard, where the drive logs on and the engine starts.
+    void AddYardPlace()
+    {
+        QTemporaryDir scratch;
+        const loggergen::Written w = loggergen::WriteTrackFolder(loggergen::DemoScript(1), scratch.path());
+        ASSERT_FALSE(w.Records.empty());
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Places (ID,Name,Latitude,Longitude,REC_DelFlag) VALUES (77,?,?,?,0)"),
+                               {QStringLiteral("車庫"), QStringLiteral("N") + FormatDmsText(w.Records[0].Latitude),
+                                QStringLiteral("E") + FormatDmsText(w.Records[0].Longitude)}));
+    }
+
+    // PlaceID of the trip's first event of the code.
+    qint64 FirstPlace(int id, int code)
+    {
+        return Count(QStringLiteral("SELECT PlaceID FROM EventLog WHERE GeneralID=? AND EventNo=? ORDER BY Date, SeqNo LIMIT 1"),
+                     {id, code});
+    }
+
     qint64 Count(const QString& sql, const QVariantList& params = {})
     {
         bool ok = false;
@@ -76,6 +95,7 @@ protected:
 
 TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
 {
+    ASSERT_NO_FATAL_FAILURE(AddYardPlace());
     ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
     {
         IniFile ini(server.settingsFile());
@@ -136,6 +156,9 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
             EXPECT_GE(Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo=?"), {id, code}), 1)
                 << code;
     }
+    // Delivery-results mode: the log-on and the engine start at the yard both name its place.
+    EXPECT_EQ(FirstPlace(ids[0].toInt(), 1), 77);
+    EXPECT_EQ(FirstPlace(ids[0].toInt(), 103), 77);
 
     // The same track again: refused, nothing added.
     loggergen::WriteTrackFolder(loggergen::DemoScript(3), work);
@@ -144,12 +167,17 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 3);
 }
 
-TEST_F(ImportLoggerTest, ADayThatCannotBeSampledIsLeftOutAndTheTrackIsBackedUp)
+TEST_F(ImportLoggerTest, WithoutDeliveryResultsAnUnsampledDayIsLeftOutAndTheTrackBackedUp)
 {
+    // Outside delivery-results mode the engine events still find their place (the server loads
+    // all places for them), the log-on does not.
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE DeliveryResults")));
+    ASSERT_NO_FATAL_FAILURE(AddYardPlace());
     ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
     QTemporaryDir backup;
     {
         IniFile ini(server.settingsFile());
+        ini.write(QStringLiteral("AllUser\\Vantelo\\Login"), QStringLiteral("EngineON_OFF_USE"), QStringLiteral("1"));
         ini.write(QStringLiteral("AllUser\\Vantelo\\LoggerSettings"), QStringLiteral("UseSatLimit"), QStringLiteral("4"));
         ini.write(QStringLiteral("AllUser\\Vantelo\\BkUp"), QStringLiteral("ENABLE"), QStringLiteral("1"));
         // A folder setting lives in the section of the login user.
@@ -187,6 +215,8 @@ TEST_F(ImportLoggerTest, ADayThatCannotBeSampledIsLeftOutAndTheTrackIsBackedUp)
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=?"), {ids[k].toInt()}), 1);
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID NOT IN (SELECT ID FROM General)")), 0);
+    EXPECT_EQ(FirstPlace(ids[0].toInt(), 103), 77);
+    EXPECT_EQ(FirstPlace(ids[0].toInt(), 1), 0);
 
     // The work folder is gone; the track file was copied, byte for byte, into the backup folder.
     EXPECT_FALSE(QFileInfo::exists(written.File));

@@ -1,5 +1,6 @@
 // A generated GPS-logger drive imported by the real import server over TCP: one trip per
-// operation, its pages, events and distance; bad tracks refused without a row.
+// operation, its pages, events, places and distance; bad tracks refused without a row; a day
+// that cannot be sampled left out; the track backed up. And the dump tool over the same files.
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
@@ -10,10 +11,11 @@
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kvx;
@@ -229,4 +231,32 @@ TEST_F(ImportLoggerTest, WithoutDeliveryResultsAnUnsampledDayIsLeftOutAndTheTrac
     QFile copy(copies[0]);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), trackBytes);
+}
+
+TEST(LoggerDump, CarddumpLeavesTheUsersSettingsFileAlone)
+{
+    // The readers write a missing "OptLimitSpeed" back; the dump tool must not do that to the
+    // user's own settings.
+    QTemporaryDir home, folder;
+    const QString settingsDir = home.filePath(QStringLiteral("Documents/ZozevuzevaZar"));
+    ASSERT_TRUE(QDir().mkpath(settingsDir));
+    const QByteArray settings = "[AllUser\\Vantelo\\Login]\r\nUmiHoseiSW=1\r\n";
+    QFile file(settingsDir + QStringLiteral("/ZizodAzuda.int"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(settings);
+    file.close();
+    loggergen::WriteTrackFolder(loggergen::DemoScript(1), folder.path());
+
+    QProcess dump;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.remove(QStringLiteral("ZZ_SETTINGS_DIR"));
+    dump.setProcessEnvironment(env);
+    dump.start(QStringLiteral(ZZ_BIN_DIR "/carddump"), {folder.path(), QStringLiteral("100")});
+    ASSERT_TRUE(dump.waitForFinished(60000));
+    const QString out = QString::fromUtf8(dump.readAllStandardOutput());
+    EXPECT_EQ(dump.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("day 0"))) << out.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), settings.toStdString());
 }

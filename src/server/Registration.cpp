@@ -6,6 +6,7 @@
 #include "core/ValueConverters.h"
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
+#include "shared/TripDistance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,14 +237,8 @@ bool InsertGeneral(RegistrationEnv env, ReadRequest& request, int day, QString& 
     const double index20 = op.WaveFactors[1], index40 = op.WaveFactors[2], index60 = op.WaveFactors[3],
                  index80 = op.WaveFactors[4], index0 = op.WaveFactors[5];
 
-    // Logger days: the day's distance is the sum of its speed bands.
-    if (config.HighwayDistanceMode && request.DataKind >= 100) {
-        double sum = 0;
-        for (double d : {op.Dist0, op.Dist20, op.Dist40, op.Dist60, op.Dist80})
-            if (d > 0)
-                sum += d;
-        op.Distance = float(sum);
-    }
+    if (UsesBandDistance(request.DataKind, config.HighwayDistanceMode))
+        op.Distance = float(BandDistanceSum({op.Dist0, op.Dist20, op.Dist40, op.Dist60, op.Dist80}));
 
     RowInsert row(QStringLiteral("General"));
     row.add(QStringLiteral("Date"), value::Date(op.Date))

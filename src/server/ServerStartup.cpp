@@ -3,6 +3,7 @@
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "core/LoginInfo.h"
+#include "core/SchemaCheck.h"
 #include "core/ServerLog.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
@@ -238,7 +239,11 @@ void LoadServerState(DbConnection& db, ServerContext& context)
     config.PublicDocumentsDir = MyDocumentsFolder();
     config.OuterEventEnabled =
         QFileInfo(QDir(config.PublicDocumentsDir).filePath(QStringLiteral("OuterEvent.txt"))).isFile();
-    config.HighwayDistanceMode = ExistsTable(db, QStringLiteral("HighwayDistance"));
+    // The model the analysis program detects (its first model table found), not the bare table:
+    // a database holding DeliveryResults as well runs in the delivery-results model, and a
+    // logger trip must register with the distance its recalculation writes.
+    FeatureFlags model;
+    config.HighwayDistanceMode = DetectSystemModel(db, model) == 1 && model.HasHighwayDistance;
 }
 
 int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)

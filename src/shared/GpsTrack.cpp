@@ -111,7 +111,9 @@ bool CleanLoggerTrack(std::span<const TrackPage> pages, RouteBox& box)
             } else if (dir == 9999) {
                 dir = qint16(lastHeading + 10000);
             } else if (dir >= 3600 || speed == 0) {
-                dir = qint16(dir >= 3600 ? -lastHeading : lastHeading);
+                // Minus 0 would read as due north: after a northward heading the mark is -3600
+                // (360.0 degrees), so the second still counts as one without a fix.
+                dir = qint16(dir < 3600 ? lastHeading : lastHeading == 0 ? -3600 : -lastHeading);
                 lat = lastLat;
                 lon = lastLon;
             } else {

@@ -6,7 +6,7 @@
 // headings are steadied (small wobbles and single-second spikes give way to the last accepted
 // heading), and seconds are marked: heading + 10000 for a second that had no heading (its
 // position as recorded), minus the heading for a second without a valid fix (position held at
-// the last one); a standing second keeps the last position and heading. Readers treat a
+// the last one; -3600 after a heading of 0, which has no minus); a standing second keeps the last position and heading. Readers treat a
 // heading above 9999 or below 0 as marked. Verification data (kind 90) is left alone.
 #include <QtGlobal>
 #include <array>

@@ -4,6 +4,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/ValueConverters.h"
+#include "shared/TripDistance.h"
 
 #include <QDate>
 #include <QStringList>
@@ -98,12 +99,8 @@ bool UpdateGeneralRow(DbConnection& db, const RecalcSettings& settings, GeneralD
         header.Dist40 = wd[2];
         header.Dist60 = wd[3];
         header.Dist80 = wd[4];
-        if (settings.HasHighwayDistance && settings.SystemModel == 1) {
-            double sum = 0;
-            for (double d : wd)
-                if (d > 0) sum += d;
-            header.Distance = float(sum);
-        }
+        if (UsesBandDistance(header.flgOrvane, settings.HasHighwayDistance && settings.SystemModel == 1))
+            header.Distance = float(BandDistanceSum(wd));
 
         QStringList cols;
         QVariantList vals;

@@ -1,5 +1,7 @@
 // A generated GPS-logger drive imported by the real import server over TCP: one trip per
-// operation, its pages, events and distance; bad tracks refused without a row.
+// operation, its pages, events, places and distance; bad tracks refused without a row; a day
+// that cannot be sampled left out; the track backed up. And the dump tool over the same files.
+#include "core/Coordinates.h"
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/LoggerGenerator.h"
@@ -8,8 +10,12 @@
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kvx;
@@ -60,6 +66,24 @@ protected:
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
     }
 
+    // A registered place at the first day's yard, where the drive logs on and the engine starts.
+    void AddYardPlace()
+    {
+        QTemporaryDir scratch;
+        const loggergen::Written w = loggergen::WriteTrackFolder(loggergen::DemoScript(1), scratch.path());
+        ASSERT_FALSE(w.Records.empty());
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Places (ID,Name,Latitude,Longitude,REC_DelFlag) VALUES (77,?,?,?,0)"),
+                               {QStringLiteral("車庫"), QStringLiteral("N") + FormatDmsText(w.Records[0].Latitude),
+                                QStringLiteral("E") + FormatDmsText(w.Records[0].Longitude)}));
+    }
+
+    // PlaceID of the trip's first event of the code.
+    qint64 FirstPlace(int id, int code)
+    {
+        return Count(QStringLiteral("SELECT PlaceID FROM EventLog WHERE GeneralID=? AND EventNo=? ORDER BY Date, SeqNo LIMIT 1"),
+                     {id, code});
+    }
+
     qint64 Count(const QString& sql, const QVariantList& params = {})
     {
         bool ok = false;
@@ -73,6 +97,7 @@ protected:
 
 TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
 {
+    ASSERT_NO_FATAL_FAILURE(AddYardPlace());
     ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
     {
         IniFile ini(server.settingsFile());
@@ -133,10 +158,105 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
             EXPECT_GE(Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo=?"), {id, code}), 1)
                 << code;
     }
+    // Delivery-results mode: the log-on and the engine start at the yard both name its place.
+    EXPECT_EQ(FirstPlace(ids[0].toInt(), 1), 77);
+    EXPECT_EQ(FirstPlace(ids[0].toInt(), 103), 77);
 
     // The same track again: refused, nothing added.
     loggergen::WriteTrackFolder(loggergen::DemoScript(3), work);
     records = ImportLogger(client, work);
     EXPECT_EQ(Codes(records).last(), QStringLiteral("93"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 3);
+}
+
+TEST_F(ImportLoggerTest, WithoutDeliveryResultsAnUnsampledDayIsLeftOutAndTheTrackBackedUp)
+{
+    // Outside delivery-results mode the engine events still find their place (the server loads
+    // all places for them), the log-on does not.
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE DeliveryResults")));
+    ASSERT_NO_FATAL_FAILURE(AddYardPlace());
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTemporaryDir backup;
+    {
+        IniFile ini(server.settingsFile());
+        ini.write(QStringLiteral("AllUser\\Vantelo\\Login"), QStringLiteral("EngineON_OFF_USE"), QStringLiteral("1"));
+        ini.write(QStringLiteral("AllUser\\Vantelo\\LoggerSettings"), QStringLiteral("UseSatLimit"), QStringLiteral("4"));
+        ini.write(QStringLiteral("AllUser\\Vantelo\\BkUp"), QStringLiteral("ENABLE"), QStringLiteral("1"));
+        // A folder setting lives in the section of the login user.
+        const QString user = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
+        ini.write(user + QStringLiteral("\\Vantelo\\BkUp"), QStringLiteral("DIR"), backup.path());
+    }
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    // The second day is logged with two satellites in use: every fix fails the satellite test,
+    // so that operation has no sampled point although the split kept it.
+    loggergen::Script script = loggergen::DemoScript(3);
+    for (LogPoint& p : script.Points)
+        if (p.UtcSeconds >= loggergen::JapanTime(2024, 3, 5) && p.UtcSeconds < loggergen::JapanTime(2024, 3, 6))
+            p.SatInUse = 2;
+    const loggergen::Written written = loggergen::WriteTrackFolder(script, work);
+    const QString trackName = QFileInfo(written.File).fileName();
+    QFile track(written.File);
+    ASSERT_TRUE(track.open(QIODevice::ReadOnly));
+    const QByteArray trackBytes = track.readAll();
+    track.close();
+
+    const QList<QStringList> records = ImportLogger(client, work);
+    ASSERT_EQ(Codes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    const QStringList ids = records.back().value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    ASSERT_EQ(ids.size(), 2) << records.back().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 2);
+    const QDate dates[] = {QDate(2024, 3, 4), QDate(2024, 3, 6)};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        DbReader g = db.query(QStringLiteral("SELECT StartTime FROM General WHERE ID=?"), {ids[k].toInt()});
+        ASSERT_TRUE(g.next());
+        EXPECT_EQ(g.value(0).toDateTime().date(), dates[k]);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=?"), {ids[k].toInt()}), 1);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID NOT IN (SELECT ID FROM General)")), 0);
+    EXPECT_EQ(FirstPlace(ids[0].toInt(), 103), 77);
+    EXPECT_EQ(FirstPlace(ids[0].toInt(), 1), 0);
+
+    // The work folder is gone; the track file was copied, byte for byte, into the backup folder.
+    EXPECT_FALSE(QFileInfo::exists(written.File));
+    QStringList copies;
+    QDirIterator it(backup.path(), {trackName}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        copies << it.next();
+    ASSERT_EQ(copies.size(), 1) << server.log().toStdString();
+    EXPECT_TRUE(copies[0].contains(QStringLiteral("/BKUP"))) << copies[0].toStdString();
+    QFile copy(copies[0]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), trackBytes);
+}
+
+TEST(LoggerDump, CarddumpLeavesTheUsersSettingsFileAlone)
+{
+    // The readers write a missing "OptLimitSpeed" back; the dump tool must not do that to the
+    // user's own settings.
+    QTemporaryDir home, folder;
+    const QString settingsDir = home.filePath(QStringLiteral("Documents/ZozevuzevaZar"));
+    ASSERT_TRUE(QDir().mkpath(settingsDir));
+    const QByteArray settings = "[AllUser\\Vantelo\\Login]\r\nUmiHoseiSW=1\r\n";
+    QFile file(settingsDir + QStringLiteral("/ZizodAzuda.int"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(settings);
+    file.close();
+    loggergen::WriteTrackFolder(loggergen::DemoScript(1), folder.path());
+
+    QProcess dump;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.remove(QStringLiteral("ZZ_SETTINGS_DIR"));
+    dump.setProcessEnvironment(env);
+    dump.start(QStringLiteral(ZZ_BIN_DIR "/carddump"), {folder.path(), QStringLiteral("100")});
+    ASSERT_TRUE(dump.waitForFinished(60000));
+    const QString out = QString::fromUtf8(dump.readAllStandardOutput());
+    EXPECT_EQ(dump.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("day 0"))) << out.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), settings.toStdString());
 }

@@ -320,6 +320,7 @@ TEST_F(RegistrationTest, OptionalColumnGroupsFollowSettingsAndDataKind)
         {1, 1, true, false, 3, 1, 5, 0.25, 42.5f},   // both groups
         {90, 0, true, false, 3, 0, 0, 0, 42.5f},     // verification data: no counters
         {100, 0, false, true, 0, 0, 5, 0, 24.75f},   // logger: the idling count alone, distance from bands
+        {1, 0, false, true, 0, 0, 0, 0, 42.5f},      // cards keep the counter's distance in that model too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

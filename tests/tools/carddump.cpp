@@ -1,11 +1,14 @@
 // Reads a card, verification-data or GPS-logger folder (kind 100) with the import server's
 // readers (without the database steps) and prints the request, its days, pages, events and roll
 // calls: carddump <folder> [kind] [-v]   (-v adds one line per minute of every page)
+#include "core/SettingsStore.h"
 #include "server/readers/CardReaders.h"
 #include "server/readers/GpsLoggerHeader.h"
 #include "server/readers/ServerConfig.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
@@ -18,6 +21,15 @@ QString T(const QDateTime& t)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The readers write back settings they find missing ("OptLimitSpeed" among them); a tool
+    // that only looks at data works on a copy of the settings file in a scratch folder, unless
+    // ZZ_SETTINGS_DIR already names one.
+    QTemporaryDir scratch;
+    if (qEnvironmentVariableIsEmpty("ZZ_SETTINGS_DIR") && scratch.isValid()) {
+        const QString real = DefaultSettingsDir() + QStringLiteral("/ZizodAzuda.int");
+        QFile::copy(real, scratch.filePath(QStringLiteral("ZizodAzuda.int")));
+        qputenv("ZZ_SETTINGS_DIR", scratch.path().toLocal8Bit());
+    }
     QStringList args = app.arguments();
     QTextStream out(stdout);
     const bool verbose = args.removeAll(QStringLiteral("-v")) > 0;

@@ -57,6 +57,7 @@ TEST(GpsTrackLogger, HeadingRulesTable)
         {"no heading is marked +10000", {{50, 1234, 0}, {50, 9999, 7}, {50, 1234, 7}}, 11234, skip, false},
         {"standing takes the last heading and position", {{50, 900, 0}, {0, 450, 7}, {50, 900, 7}}, 900, skip, true},
         {"invalid heading is marked negative and held", {{50, 900, 0}, {30, 4000, 7}, {50, 900, 7}}, -900, skip, true},
+        {"invalid heading after due north is marked -3600", {{50, 0, 0}, {30, 3600, 7}, {50, 0, 7}}, -3600, skip, true},
         {"a big turn kept when the next second turns as well",
          {{50, 900, 0}, {50, 1150, 7}, {50, 1100, 7}, {50, 1100, 7}}, 1150, 1100, false},
         {"a single-second spike is set back", {{50, 900, 0}, {50, 1150, 7}, {50, 950, 7}, {50, 950, 7}}, 900, 950,

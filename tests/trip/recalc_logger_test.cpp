@@ -21,11 +21,16 @@
 
 namespace {
 
-class RecalcLoggerTest : public ImportedCardTest<int> {
+// The database model decides the distance of a logger trip: the page counter in the
+// delivery-results model (the full database), the sum of the speed bands in the highway-distance
+// model (DeliveryResults dropped).
+enum class Model { DeliveryResults, HighwayDistance };
+
+class RecalcLoggerTest : public ImportedCardTest<Model> {
 protected:
     void SetUp() override
     {
-        ImportedCardTest<int>::SetUp();
+        ImportedCardTest<Model>::SetUp();
         saved = TheConfig();
         SetCommonAppDataFolder(appData.path());
         ASSERT_TRUE(QDir(appData.path()).mkpath(QStringLiteral("QUORBA")));
@@ -37,7 +42,7 @@ protected:
     {
         TheConfig() = saved;
         SetCommonAppDataFolder(TestDb::scratchDir());
-        ImportedCardTest<int>::TearDown();
+        ImportedCardTest<Model>::TearDown();
     }
 
     RecalcSettings ProgramSettings()
@@ -71,8 +76,12 @@ protected:
     GlobalConfig saved;
 };
 
-TEST_F(RecalcLoggerTest, LoggerTripsRecalculateToTheirImportedFigures)
+TEST_P(RecalcLoggerTest, LoggerTripsRecalculateToTheirImportedFigures)
 {
+    const bool highway = GetParam() == Model::HighwayDistance;
+    if (highway) {
+        ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE DeliveryResults")));
+    }
     QTemporaryDir work;
     const loggergen::Written w = loggergen::WriteTrackFolder(loggergen::DemoScript(3), work.path());
     // The sign stands at the first day's depot, approached eastwards.
@@ -98,6 +107,7 @@ TEST_F(RecalcLoggerTest, LoggerTripsRecalculateToTheirImportedFigures)
 
     const RecalcSettings settings = ProgramSettings();
     ASSERT_TRUE(settings.UseTemporarilyStop);
+    ASSERT_EQ(settings.HasHighwayDistance, highway);
     for (const qint32 id : ids) {
         SCOPED_TRACE(id);
         const QVariantMap general = Row(id);
@@ -107,19 +117,29 @@ TEST_F(RecalcLoggerTest, LoggerTripsRecalculateToTheirImportedFigures)
         TripLoadSettings ls;
         ls.HasMileage = TheConfig().FeatureFlags.HasMileage;
         ASSERT_TRUE(LoadOpData(db, ls, trip.General, trip.OpDataPages, trip.TripEvents, trip.TenkoRecords));
+        double bands = 0;
+        for (const char* column : {"dist0", "dist20", "dist40", "dist60", "dist80"})
+            bands += general.value(column).toDouble();
+        EXPECT_NEAR(general.value("distance").toDouble(),
+                    highway ? bands : quint16(trip.OpDataPages.back().Distance.back()) / 10.0, 1e-4);
         ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
         EXPECT_TRUE(dialogs->entries.isEmpty());
         const QVariantMap after = Row(id);
-        // Distance and driving time are not compared: the import takes a logger day's distance
-        // from its speed bands and skips the seconds without a heading of their own, while the
-        // recalculation reads the page counter over the cleaned track.
-        for (const char* column : {"idlingtime", "cntidling", "hifreqopacc", "hifreqopdec", "maxspeed", "dist0",
-                                   "dist20", "dist40", "dist60", "dist80", "lockflag"})
+        for (const char* column : {"distance", "drvtime", "waiting", "idlingtime", "cntidling", "hifreqopacc",
+                                   "hifreqopdec", "maxspeed", "dist0", "dist20", "dist40", "dist60", "dist80",
+                                   "lockflag"})
             EXPECT_EQ(after.value(column).toString().toStdString(), general.value(column).toString().toStdString()) << column;
         EXPECT_EQ(Events(id, 107), made);
         EXPECT_EQ(Events(id, 108), missed);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, RecalcLoggerTest,
+                         ::testing::Values(Model::DeliveryResults, Model::HighwayDistance),
+                         [](const auto& info) {
+                             return std::string(info.param == Model::HighwayDistance ? "HighwayDistance"
+                                                                                     : "DeliveryResults");
+                         });
 
 TEST_F(RecalcLoggerTest, CardTripsWithAStopPlaceRegisterWithZeroCounters)
 {

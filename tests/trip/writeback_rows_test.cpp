@@ -386,6 +386,37 @@ TEST_F(WriteBackTest, StatementFormsFollowFlagsAndWaveBands)
               1);   // not rebuilt for verification data
 }
 
+TEST_F(WriteBackTest, OnlyLoggerTripsOfTheHighwayModelTakeTheirBandDistance)
+{
+    // The import registers the same distance (one shared rule), so a recalculation keeps it.
+    struct Case {
+        int kind;
+        bool highway;
+        int systemModel;
+        float distance;
+    };
+    const Case cases[] = {
+        {100, true, 1, 6.5f},    // the positive bands 1.5 + 2 + 3
+        {100, false, 1, 42.5f},  // other models keep the counter's distance
+        {100, true, 0, 42.5f},
+        {1, true, 1, 42.5f},     // card trips as well
+    };
+    const qint32 id = Store(LoggerTrip(true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.highway);
+        settings.HasHighwayDistance = c.highway;
+        settings.SystemModel = c.systemModel;
+        GeneralData h;
+        h.ID = id;
+        h.flgOrvane = c.kind;
+        h.Distance = 42.5f;
+        h.WaveDistance = {1.5, 0, 2, -1, 3};
+        ASSERT_TRUE(UpdateGeneralRow(db, settings, h));
+        EXPECT_FLOAT_EQ(h.Distance, c.distance);
+        EXPECT_FLOAT_EQ(NzSingle(General(id)["distance"]), c.distance);
+    }
+}
+
 TEST_F(WriteBackTest, ConsumpFuelIsCopiedAfterTheCommit)
 {
     settings.HasConsumpFuel = true;

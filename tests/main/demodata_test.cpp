@@ -36,10 +36,8 @@ protected:
         const QString home = dir.filePath(QStringLiteral("home"));
         QDir().mkpath(settings);
         QDir().mkpath(home);
-        QTcpServer probe;
-        EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = TestDb::freeServerPort();
+        EXPECT_NE(port, 0);
         IniFile ini(settings + QStringLiteral("/ZizodAzuda.int"));
         const QString login = QStringLiteral("AllUser\\Vantelo\\Login");
         ini.write(login, QStringLiteral("DSN"), TestDb::dsn());

@@ -24,9 +24,9 @@ QString kvxBinary() { return QStringLiteral(ZZ_BIN_DIR) + QStringLiteral("/KVX")
 
 quint16 freePort()
 {
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
+    const quint16 port = TestDb::freeServerPort();
+    EXPECT_NE(port, 0);
+    return port;
 }
 
 // One server's world: settings folder with the login, a home folder whose documents hold the

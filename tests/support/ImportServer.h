@@ -79,11 +79,7 @@ public:
     }
 
 private:
-    static quint16 freePort()
-    {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-    }
+    static quint16 freePort() { return TestDb::freeServerPort(); }
 
     QTemporaryDir dir_;
     QString program_;

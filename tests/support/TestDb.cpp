@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QUuid>
 
 namespace {
@@ -84,4 +86,16 @@ TestDb::~TestDb()
 QString TestDb::connectionString() const
 {
     return QStringLiteral("DSN=%1;UID=%2;PWD=;Database=%3;").arg(dsn(), user(), name_);
+}
+
+quint16 TestDb::freeServerPort()
+{
+    // 20000-32767 lies below Linux's default ephemeral range (32768-60999).
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto port = quint16(20000 + QRandomGenerator::global()->bounded(12768));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
+    return 0;
 }

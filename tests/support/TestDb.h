@@ -26,6 +26,10 @@ public:
     static bool available();
     // A scratch folder of this test process, created on first use.
     static QString scratchDir();
+    // A local TCP port free now for a server a test starts (the import server), taken below
+    // the kernel's ephemeral range: a port the kernel handed out for listening could go to a
+    // client connection's own end before the server binds it. 0 when none was found.
+    static quint16 freeServerPort();
 
 private:
     QString name_;

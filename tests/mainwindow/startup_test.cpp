@@ -193,9 +193,10 @@ TEST_F(StartupTest, NormalStartShowsTheLogonDialogByDefaultOrWithCtrlShift)
         EXPECT_FALSE(TheDb().isOpen());
         EXPECT_TRUE(dialogs->entries.isEmpty());
         // Ctrl+Shift asks for the dialog this time only: the stored value stays.
-        if (c.viewLogon)
+        if (c.viewLogon) {
             EXPECT_EQ(GetIniSetting(QStringLiteral("Vantelo"), QStringLiteral("Login"), QStringLiteral("ViewLogon")),
                       QLatin1String(c.viewLogon));
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 # a throw-away PostgreSQL cluster, the demo trips imported by the import server at a fixed day,
 # then the windows grabbed under Xvfb, once on the classic database model and once (the main
 # window and the settings window, whose settings-file import page only that model has) on the
-# GPS-logger model.
+# GPS-logger model. The classic main window is also taken with the first demo trip opened: at
+# 24 hours, at 1 hour with a section marked, and in the compact view.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
@@ -57,7 +58,8 @@ shoot() {   # shoot <settings folder> <window[=file]>
     failed+=("$2")
   fi
 }
-for w in FrmODBCLogon MainScreen FrmAbout FrmMaintenanceLogon DataOpen FrmSelectMaster; do
+for w in FrmODBCLogon MainScreen FrmAbout FrmMaintenanceLogon DataOpen FrmSelectMaster \
+         MainScreenChart24h MainScreenChart1h MainScreenCompact; do
   shoot "$TMP/settings-classic" "$w"
 done
 for w in MainScreen=MainScreen-gps FrmSettingMDI; do

@@ -4,7 +4,9 @@
 // Each window is created as the program creates it, shown, given a moment to lay itself out
 // and grabbed to <folder>/<FormName>.png (or <file>.png as --only names it). A window whose form is not available is
 // skipped with a note. --day fixes the trip list's day (default today). Messages the windows
-// ask for are answered "no" and printed, so nothing waits for a click.
+// ask for are answered "no" and printed, so nothing waits for a click. MainScreenChart24h,
+// MainScreenChart1h and MainScreenCompact take the main window with the list's lowest-numbered trip opened
+// through the Open command: at 24 hours, at 1 hour with a section marked, in the compact view.
 // Run it under a display, e.g. xvfb-run -a (scripts/screenshots.sh does it all).
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
@@ -21,6 +23,11 @@
 #if __has_include("mainwindow/MainScreen.h")
 #include "mainwindow/MainScreen.h"
 #define ZZ_HAVE_MAIN_SCREEN 1
+#endif
+#if defined(ZZ_HAVE_MAIN_SCREEN) && __has_include("mainwindow/ChartTripView.h") && __has_include("triplist/DataOpen.h")
+#include "mainwindow/ChartTripView.h"
+#include "trip/TripData.h"
+#define ZZ_HAVE_CHART 1
 #endif
 
 #if __has_include("settingspages/FrmSettingMDI.h") && __has_include("settingspages/FrmAdminMenu.h")
@@ -43,9 +50,12 @@
 #include <QDir>
 #include <QMap>
 #include <QPointer>
+#include <QScreen>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -114,6 +124,71 @@ struct Shooter {
         return w;
     }
 };
+
+#ifdef ZZ_HAVE_CHART
+// Runs the main window's Open command and, once the trip list shows, picks its trip with the
+// lowest identifier and presses 実行, as the operator would. Returns that identifier (0 when the
+// list showed no trip or did not show at all).
+qint32 openFirstTrip(MainScreen& screen)
+{
+    qint32 chosen = 0;
+    QDeadlineTimer deadline(60000);
+    std::function<void()> poll;
+    poll = [&] {
+        auto* list = WindowRegistry::FindAs<DataOpen>(QStringLiteral("DataOpen"));
+        if (!list || !list->isVisible()) {
+            if (!deadline.hasExpired())
+                QTimer::singleShot(20, poll);
+            return;
+        }
+        settle(200);
+        auto* view = list->findChild<QTreeWidget*>(QStringLiteral("ListView"));
+        const int column = list->Options().idColumn() - 1;
+        QTreeWidgetItem* pick = nullptr;
+        for (int i = 0; view && i < view->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = view->topLevelItem(i);
+            const qint32 id = item->text(column).toInt();
+            if (id > 0 && (!pick || id < chosen)) {
+                pick = item;
+                chosen = id;
+            }
+        }
+        if (!pick) {
+            list->cmdExit_Click();
+            return;
+        }
+        view->setCurrentItem(pick);
+        list->cmdExec_Click(0);
+    };
+    QTimer::singleShot(0, poll);
+    screen.OpenMenue_Click();
+    return screen.isEnabled() && TheTrip().General.ID == chosen ? chosen : 0;
+}
+
+// The middle of the driving on the current day page, in seconds of the day: halfway between the
+// first and the last sample with speed (noon when nothing moved).
+qint32 middleOfDriving()
+{
+    const TripRecords& trip = TheTrip();
+    const qint32 page = trip.General.CurrentPage;
+    if (page < 1 || page > Ubound(trip.OpDataPages))
+        return 43200;
+    const std::vector<quint8>& speed = trip.OpDataPages[size_t(page)].Speed;
+    qint32 first = -1;
+    qint32 last = -1;
+    for (size_t i = 1; i < speed.size(); ++i) {
+        if (speed[i] == 0)
+            continue;
+        if (first < 0)
+            first = qint32(i);
+        last = qint32(i);
+    }
+    if (first < 0)
+        return 43200;
+    const qint32 pageStart = QTime(0, 0).secsTo(trip.OpDataPages[size_t(page)].PageStart.time());
+    return pageStart + (first + last) / 2 - 1;   // sample k is PageStart + (k - 1) seconds
+}
+#endif
 
 // Hides a window once it has been taken, so the next one is not covered.
 void putAway(QWidget* w)
@@ -252,6 +327,75 @@ int main(int argc, char** argv)
     });
 #else
     err() << "FrmSelectMaster: not built yet, skipped\n";
+#endif
+
+#ifdef ZZ_HAVE_CHART
+    // The chart: the first demo trip opened through the Open command, at 24 hours; at 1 hour
+    // around the middle of its driving with a half-hour section marked; then the compact view.
+    const QStringList chartShots = {QStringLiteral("MainScreenChart24h"), QStringLiteral("MainScreenChart1h"),
+                                    QStringLiteral("MainScreenCompact")};
+    auto* screen = qobject_cast<MainScreen*>(mainWindow);
+    if (screen && std::any_of(chartShots.begin(), chartShots.end(), [&](const QString& n) { return shooter.wanted(n); })) {
+        // The list's week is the demo trips' one.
+        WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
+            DataOpenSetup setup = DataOpenSetup::FromConfig();
+            setup.Today = day;
+            setup.DbRead = true;
+            return new DataOpen(setup, parent);
+        });
+        screen->show();
+        screen->raise();
+        const qint32 id = openFirstTrip(*screen);
+        shooter.reportMessages(QStringLiteral("Open"));
+        auto* chart = dynamic_cast<ChartTripView*>(&screen->Chart());
+        if (id <= 0 || !chart) {
+            err() << "chart: " << (chart ? "no trip could be opened" : "the main window has no chart view")
+                  << ", skipped\n";
+            ++shooter.failed;
+        } else {
+            err() << "chart: trip " << id << " opened\n";
+            shooter.shoot(chartShots[0], [screen] { return screen; });
+
+            const qint32 middle = middleOfDriving();
+            chart->PointerMove(middle);
+            screen->mnuTimeScale_Click(5);   // 1 hour around the cursor
+            chart->StartSection(middle - 1200);
+            chart->PointerMove(middle + 600);
+            chart->EndSection(middle + 600);
+            chart->PointerMove(middle);
+            shooter.shoot(chartShots[1], [screen] { return screen; });
+
+            screen->ChengeViewMode();
+            chart->PointerMove(middle);   // as the mouse over the chart fills the readout window
+            if (!screen->CompactView) {
+                err() << "chart: the compact view did not open\n";
+                ++shooter.failed;
+            } else if (shooter.wanted(chartShots[2])) {
+                // The view spans the main window and its two satellites: the screen's picture
+                // of the area they cover (the small return button sits in the screen's corner,
+                // far away, and is left out).
+                settle();
+                QRect area = screen->frameGeometry();
+                for (const char* name : {"frmSepDisp", "frmSepSectDisp"})
+                    if (QWidget* w = WindowRegistry::Find(QLatin1String(name)); w && w->isVisible())
+                        area |= w->frameGeometry();
+                const QString file =
+                    QDir(shooter.folder).filePath(shooter.only.value(chartShots[2].toLower(), chartShots[2]) + QStringLiteral(".png"));
+                QScreen* display = screen->screen();
+                const QPixmap picture = display ? display->grabWindow(0, area.x(), area.y(), area.width(), area.height()) : QPixmap();
+                if (!picture.isNull() && picture.save(file)) {
+                    ++shooter.saved;
+                    err() << "saved " << file << " (" << area.width() << "x" << area.height() << ")\n";
+                } else {
+                    ++shooter.failed;
+                    err() << chartShots[2] << ": could not write " << file << "\n";
+                }
+            }
+            shooter.reportMessages(QStringLiteral("chart"));
+        }
+    }
+#else
+    err() << "chart: not built yet, skipped\n";
 #endif
 
     err() << shooter.saved << " pictures in " << shooter.folder << "\n";

@@ -209,7 +209,7 @@ bool MainScreen::PointerEvent(QObject* watched, QEvent* event)
 void MainScreen::GraphPlane_MouseMove(qint32 second)
 {
     try {
-        for (const QString form : {QStringLiteral("DialogKairi"), QStringLiteral("DialogFind")}) {
+        for (const QString& form : {QStringLiteral("DialogKairi"), QStringLiteral("DialogFind")}) {
             if (!WindowRegistry::Find(form))
                 continue;
             if (SearchDialogHoldsCursor(form))
@@ -220,7 +220,7 @@ void MainScreen::GraphPlane_MouseMove(qint32 second)
         chart_->PointerMove(second);
         const double x = chart_->CursorSecond();
         SyncMapTrace(TheTrip().General.CurrentPage, qint32(x));
-        for (const QString form : {QStringLiteral("DialogFind"), QStringLiteral("DialogKairi")})
+        for (const QString& form : {QStringLiteral("DialogFind"), QStringLiteral("DialogKairi")})
             if (QWidget* w = WindowRegistry::Find(form))
                 w->setProperty("Tag", QString());
     } catch (...) {
@@ -312,7 +312,7 @@ bool MainScreen::Form_KeyDown(int key, Qt::KeyboardModifiers modifiers)
         auto* view = dynamic_cast<ChartTripView*>(chart_.get());
         const RoadCategoryKeyHooks road = hooks().MarkedPointCount ? hooks() : EditorRoadHooks();
         const auto refreshSummaries = [] {
-            for (const QString form : {QStringLiteral("SummaryForm"), QStringLiteral("GpsSummaryForm")}) {
+            for (const QString& form : {QStringLiteral("SummaryForm"), QStringLiteral("GpsSummaryForm")}) {
                 CallFormMember(form, "Clear");
                 CallFormMember(form, "DispData");
             }

@@ -124,7 +124,7 @@ TEST_F(WindowHooksTest, TextBoxShowsNoContextMenuButStillTypes)
     RecordingLineEdit box;
     ASSERT_TRUE(HookControl(&box));
     EXPECT_EQ(HookedKind(&box), static_cast<int>(HookKind::TextBox));
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), box.mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(&box, &menu);
     EXPECT_EQ(box.menus, 0);
     QTest::keyClicks(&box, QStringLiteral("abc"));

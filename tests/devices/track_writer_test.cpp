@@ -91,7 +91,7 @@ TEST(TrackWriter, PointsWithoutAUsableFixGiveNoRecord)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case { double lat; double lon; float speed; };
+    struct Case { double lat; double lon; float speed = 0; };
     const Case cases[] = {{0, 139}, {35, 0}, {-35, 139}, {35, -139}, {90.5, 139}, {35, 180.5},
                           {nan, 139}, {35, inf}, {35, 139, float(nan)}, {35, 139, -1}};
     TrackConverter conv;

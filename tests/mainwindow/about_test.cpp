@@ -81,8 +81,9 @@ TEST(About, TextsFollowModelEditionAndInstalledPrograms)
         EXPECT_EQ(t.version0, QString::fromUtf8(c.version0)) << c.what;
         EXPECT_EQ(t.version1, QString::fromUtf8(c.version1)) << c.what;
         EXPECT_EQ(t.showAutoReport, c.version2 != nullptr) << c.what;
-        if (c.version2)
+        if (c.version2) {
             EXPECT_EQ(t.version2, QString::fromUtf8(c.version2)) << c.what;
+        }
         EXPECT_EQ(t.showTemporarilyStop, c.temporarilyStop) << c.what;
     }
 }

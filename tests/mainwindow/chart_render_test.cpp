@@ -271,8 +271,9 @@ TEST_F(ChartImportedCard, GeneratorSpeedIsDrawnAndReadAtItsSecond)
         EXPECT_EQ(r.SpeedDisp, QString::number(s->Speed));
         EXPECT_EQ(r.RevDisp.value_or(QString()), QString::number(s->Revolution * 14));
         ASSERT_TRUE(r.Bars.has_value());
-        if (!bike)
+        if (!bike) {
             EXPECT_EQ(r.Bars->ProgBarAcc + r.Bars->ProgBarDec, 0);   // steady speed
+        }
         // Kind 1 keeps its temperatures per 10 seconds: the record of that tenth.
         const cardgen::TenRecord* ten = nullptr;
         for (const cardgen::TenRecord& rec : imported.Card.TenSeconds)

@@ -187,8 +187,9 @@ TEST_F(CommandsTest, SupportSheetUnpacking)
         const QString target = work.filePath(QStringLiteral("out%1").arg(n++));
         QDir().mkpath(folder);
         QDir().mkpath(target);
-        if (c.File && c.Real)
+        if (c.File && c.Real) {
             ASSERT_TRUE(QFile::copy(packed, folder + QLatin1Char('/') + QLatin1String(c.File)));
+        }
         if (c.File && !c.Real) {
             QFile junk(folder + QLatin1Char('/') + QLatin1String(c.File));
             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));

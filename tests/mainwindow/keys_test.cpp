@@ -78,8 +78,9 @@ TEST(ChartKeyTable, StepsAndGates)
         c.Change(s);
         const ChartKeyStep step = ChartKeyFor(c.Key, c.Mods, s);
         EXPECT_EQ(step.Action, c.Action) << c.Name;
-        if (step.Action != A::None)
+        if (step.Action != A::None) {
             EXPECT_EQ(step.Second, c.Second) << c.Name;
+        }
     }
 }
 

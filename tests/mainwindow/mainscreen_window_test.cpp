@@ -41,8 +41,9 @@ void ExpectStates(MainScreen& s, const ControlStates& expected)
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const ControlState actual = s.StateOf(it.key());
         EXPECT_EQ(actual.Visible, it->Visible) << it.key().toStdString();
-        if (it->Visible)
+        if (it->Visible) {
             EXPECT_EQ(actual.Enabled, it->Enabled) << it.key().toStdString();
+        }
     }
 }
 

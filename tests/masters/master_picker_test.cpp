@@ -222,8 +222,9 @@ TEST_F(MasterPickerTest, OfficesAsSixDigitCodesAndEmptyLists)
         QTest::mouseClick(e.findChild<QPushButton*>(QStringLiteral("cmdExec_1")), Qt::LeftButton);
         EXPECT_TRUE(e.isVisible()) << kind;
         EXPECT_EQ(e.Value(), 0);
-        if (kind == 42)
+        if (kind == 42) {
             EXPECT_EQ(e.windowTitle(), QStringLiteral("選択"));
+        }
         e.close();
         EXPECT_FALSE(e.isVisible());
         EXPECT_EQ(e.StrValue(), QString());

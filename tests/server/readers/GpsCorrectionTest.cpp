@@ -112,7 +112,8 @@ TEST(GpsCorrection, JumpsSpikesAndReacquisition)
         CorrectTrack(t, 0, int(t.size()) - 1, c.settings);
         EXPECT_EQ(Invalidated(t), c.removed);
         for (size_t i = 0; i < t.size(); ++i)
-            if (t[i].Heading != 3600)
+            if (t[i].Heading != 3600) {
                 EXPECT_EQ(t[i].Speed, before[i].Speed);
+            }
     }
 }

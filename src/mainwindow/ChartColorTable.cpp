@@ -29,7 +29,7 @@ std::vector<ChartColorAssignment> ChartColorAssignments(int systemModel)
         -1, 0);
     Add(out, {"lblPointDay", "CurTime", "Label25"}, 8, -1);
     Add(out, QStringList{"Label36", "RecDate", "Label23", "RecStart", "Label24", "RecEnd"} + timeLabels +
-                 QStringList{"lblNowDrawing", "Label17_1", "TimeScale"},
+                 QStringList{"lblNowDrawing", "Label17_1", "TimeScale", "Label34"},
         9, -1);
     Add(out, {"lblGSpeedUnit", "lblGRevUnit", "lblGFlowUnit", "lblGMilUnit", "lblGTempUnit", "lblGGsenUnit"}, 10, -1);
     Add(out, Numbered(QStringLiteral("lblSpeedScale"), 1, 7), 11, -1);
@@ -62,7 +62,6 @@ std::vector<ChartColorAssignment> ChartColorAssignments(int systemModel)
     Add(out, {"txtSectDist"}, 37, 38);
     Add(out, {"txtSectFlow"}, 39, 40);
     Add(out, {"txtSectMileage"}, 41, 42);
-    Add(out, {"Label34"}, 43, -1);
     Add(out, {"PageNo"}, 44, 45);
     return out;
 }

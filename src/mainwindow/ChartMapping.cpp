@@ -47,6 +47,7 @@ SpeedScaleLayout LayoutSpeedScale(bool bikeBands, double zeroY)
     for (int i = 1; i <= 7; ++i) {
         l.Labels[size_t(i - 1)] = QString::number(step * i);
         l.LabelVisible[size_t(i - 1)] = i <= l.Steps;
+        l.LabelY[size_t(i - 1)] = zeroY - (zeroY * i) / l.Steps;
     }
     return l;
 }

@@ -65,6 +65,7 @@ struct SpeedScaleLayout {
     bool Line6Visible = true;
     std::array<QString, 7> Labels;          // lblSpeedScale(1..7)
     std::array<bool, 7> LabelVisible{};
+    std::array<double, 7> LabelY{};         // Y of the line each label names (label 7: the top)
 };
 // zeroY: the current Y of value 0 (2 x Line1 - Line2; 140 units at the designed size).
 SpeedScaleLayout LayoutSpeedScale(bool bikeBands, double zeroY);

@@ -222,6 +222,7 @@ void ChartTripView::LayoutSpeedScale()
             w->setVisible(l.LabelVisible[size_t(i)]);
         }
     }
+    screen_.PlaceScaleLabels();
     plane_->setPaintSettings(ChartPaintSettings::FromConfig());
 }
 

@@ -13,6 +13,7 @@
 #include "core/ValueConverters.h"
 #include "core/WindowHooks.h"
 #include "core/WindowRegistry.h"
+#include "mainwindow/ChartMapping.h"
 #include "mainwindow/MainPlacement.h"
 #include "mainwindow/MainScreenChartStandIn.h"
 #include "mainwindow/MainScreenStartup.h"
@@ -21,6 +22,7 @@
 #include "trip/TripData.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
@@ -31,7 +33,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTime>
+#include <QTimer>
 #include <QToolBar>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -96,6 +101,10 @@ MainScreen::MainScreen(QWidget* parent)
         chart_ = std::make_unique<StandInChartView>(*this);
     ui_->HScroll1->setProperty("Tag", QStringLiteral("OFF"));
     ui_->GraphPlane->installEventFilter(this);
+    // The cursor box holds a whole "yyyy/mm/dd" before its time; the heading row would otherwise
+    // squeeze it. A shorter day stands against the TIME caption.
+    ui_->lblPointDay->setMinimumWidth(ui_->lblPointDay->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00")) + 2);
+    ui_->lblPointDay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ConnectCommands();
 }
 
@@ -498,9 +507,65 @@ bool MainScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->GraphPlane && event->type() == QEvent::Resize)
         ChartValueUnit = ui_->GraphPlane->height() / 140.5;
+    if (watched == ui_->GraphPlane && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        QTimer::singleShot(0, this, &MainScreen::PlaceScaleLabels);   // after the columns are laid out
     if (PointerEvent(watched, event))
         return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainScreen::PlaceScaleLabels()
+{
+    Ui::MainScreen& f = *ui_;
+    const QWidget* plane = f.GraphPlane;
+    QWidget* host = plane->parentWidget();
+    if (!host || plane->height() <= 0)
+        return;
+    // The grid's lines in pixels: the same layout the frame draws, value 0 at 140 of 140.5 units.
+    const double zeroY = 140.0 * plane->height() / kChartScaleHeight;
+    const SpeedScaleLayout speed = LayoutSpeedScale(TheConfig().BikeBands, zeroY);
+    const SpeedScaleLayout fixed = LayoutSpeedScale(false, zeroY);
+    struct Column {
+        QLayout* layout;
+        const char* prefix;
+        int count;
+        const SpeedScaleLayout& scale;
+    };
+    // Label i of every column names value 20 x i of the 140 scale (the speed scale's own steps).
+    const Column columns[] = {{f.laySpeedScale, "lblSpeedScale", 7, speed}, {f.layRevScale, "lblRevScale", 7, fixed},
+                              {f.layMilScale, "lblMilScale", 7, fixed},     {f.layFlowScale, "lblFlowScale", 7, fixed},
+                              {f.layTempScale, "lblTempScale", 3, fixed},   {f.layGsenScale, "lblGsenScale", 5, fixed}};
+    for (const Column& c : columns) {
+        // The labels leave the column's layout once; the captions above them stay and keep the
+        // column as wide as its widest label.
+        int widest = 0;
+        for (int i = 1; i <= c.count; ++i) {
+            QLabel* l = host->findChild<QLabel*>(QStringLiteral("%1_%2").arg(QLatin1String(c.prefix)).arg(i));
+            if (!l)
+                continue;
+            widest = std::max({widest, l->sizeHint().width(), l->minimumWidth()});
+            if (c.layout->indexOf(l) >= 0) {
+                c.layout->removeWidget(l);
+                if (QWidget* caption = c.layout->itemAt(0) ? c.layout->itemAt(0)->widget() : nullptr)
+                    caption->setMinimumWidth(std::max(caption->minimumWidth(), widest));
+            }
+        }
+        // Nothing may cover the captions at the column's top.
+        int captionBottom = plane->y();
+        for (int k = 0; k < c.layout->count(); ++k)
+            if (const QWidget* w = c.layout->itemAt(k)->widget(); w && !w->isHidden())
+                captionBottom = std::max(captionBottom, w->geometry().bottom() + 1);
+        const QRect column = c.layout->geometry();
+        for (int i = 1; i <= c.count; ++i) {
+            QLabel* l = host->findChild<QLabel*>(QStringLiteral("%1_%2").arg(QLatin1String(c.prefix)).arg(i));
+            if (!l)
+                continue;
+            const int h = l->sizeHint().height();
+            const int w = std::max(column.width(), l->sizeHint().width());
+            const int top = std::max(captionBottom, plane->y() + int(std::lround(c.scale.LabelY[size_t(i - 1)])) - h / 2);
+            l->setGeometry(column.right() + 1 - w, top, w, h);
+        }
+    }
 }
 
 void MainScreen::resizeEvent(QResizeEvent* event)

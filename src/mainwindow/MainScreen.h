@@ -54,6 +54,8 @@ public:
 
     Ui::MainScreen& Form() { return *ui_; }
     ChartView& Chart() { return *chart_; }
+    // Stands every scale label beside the grid line it names, at the chart picture's height.
+    void PlaceScaleLabels();
 
     // ---- Form state shared with the chart share ------------------------------------------
     bool TripLoading = false;

@@ -9,6 +9,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
+#include "BenchSupport.h"
 #include "fixtures/StoredTrip.h"
 #include "mainwindow/ChartDayPage.h"
 #include "mainwindow/ChartPagePainter.h"
@@ -39,28 +40,7 @@ TripRecords& SevenDayTrip()
         return trip;
     built = true;
     const StoredTrip stored = SyntheticTrip(1, 7, false, QDateTime(QDate(2026, 4, 6), QTime(0, 0)));
-    std::vector<OpDataRow> rows;
-    for (const StoredTripPage& p : stored.Pages) {
-        OpDataRow r;
-        r.RecDate = QDateTime(p.Start.date(), QTime(0, 0));
-        r.RecStart = QDateTime(DayZero().date(), p.Start.time());
-        r.RecEnd = QDateTime(DayZero().date(), p.End.time());
-        r.Speed = PackSeries8(p.Speed);
-        r.Revolution = PackSeries8(p.Revolution);
-        r.Distance = PackSeries16(p.Distance, false);
-        r.AccFlow = PackSeries32(p.AccFlow, false);
-        r.Latitude = PackSeries32(p.Latitude, false);
-        r.Longitude = PackSeries32(p.Longitude, false);
-        r.Direction = PackSeries16(p.Direction, false);
-        r.Temp1 = PackSeries16(p.Temp1, false);
-        r.Temp2 = PackSeries16(p.Temp2, false);
-        r.Temp3 = PackSeries16(p.Temp3, false);
-        r.Temp4 = PackSeries16(p.Temp4, false);
-        r.GSenX = PackSeries16(p.GSenX, false);
-        r.GSenY = PackSeries16(p.GSenY, false);
-        r.GSenZ = PackSeries16(p.GSenZ, false);
-        rows.push_back(r);
-    }
+    const std::vector<OpDataRow> rows = StoredTripRows(stored);
     GeneralData& h = trip.General;
     h.ID = 1;
     h.flgOrvane = 1;

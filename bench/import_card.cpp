@@ -3,6 +3,7 @@
 // bytes written by one psql run of COPY statements.
 // Needs the test cluster and the KVX binary beside this one:
 //   eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_import_card
+#include "BenchSupport.h"
 #include "core/DbConnection.h"
 #include "fixtures/CardGenerator.h"
 #include "server/KvxProtocol.h"
@@ -85,22 +86,9 @@ struct Fixture {
     }
 };
 
-std::unique_ptr<Fixture>& holder()
-{
-    static std::unique_ptr<Fixture> f;
-    return f;
-}
-
-Fixture& fixture()
-{
-    if (!holder())
-        holder() = std::make_unique<Fixture>();
-    return *holder();
-}
-
 void BM_ImportSevenDayCardOverTcp(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = SharedFixture<Fixture>();
     if (!f.error.isEmpty()) {
         state.SkipWithError(qPrintable(f.error));
         return;
@@ -125,7 +113,7 @@ void BM_ImportSevenDayCardOverTcp(benchmark::State& state)
 // (process start included).
 void BM_CopyFloorPsql(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = SharedFixture<Fixture>();
     if (!f.error.isEmpty()) {
         state.SkipWithError(qPrintable(f.error));
         return;
@@ -178,6 +166,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    holder().reset();   // the server and the database go while the application object lives
+    FixtureHolder<Fixture>().reset();   // the server and the database go while the application object lives
     return 0;
 }

@@ -2,6 +2,7 @@
 // database into the in-memory trip. Run with the test cluster's environment (scripts/dev-db.sh).
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
+#include "BenchSupport.h"
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"
 #include "trip/DayPages.h"
@@ -91,28 +92,7 @@ void BM_FetchSevenDayRows(benchmark::State& state)
 void BM_BuildSevenDayPages(benchmark::State& state)
 {
     const StoredTrip stored = SyntheticTrip(1, 7, false, QDateTime(QDate(2026, 4, 6), QTime(0, 0)));
-    std::vector<OpDataRow> rows;
-    for (const StoredTripPage& p : stored.Pages) {
-        OpDataRow r;
-        r.RecDate = QDateTime(p.Start.date(), QTime(0, 0));
-        r.RecStart = QDateTime(DayZero().date(), p.Start.time());
-        r.RecEnd = QDateTime(DayZero().date(), p.End.time());
-        r.Speed = PackSeries8(p.Speed);
-        r.Revolution = PackSeries8(p.Revolution);
-        r.Distance = PackSeries16(p.Distance, false);
-        r.AccFlow = PackSeries32(p.AccFlow, false);
-        r.Latitude = PackSeries32(p.Latitude, false);
-        r.Longitude = PackSeries32(p.Longitude, false);
-        r.Direction = PackSeries16(p.Direction, false);
-        r.Temp1 = PackSeries16(p.Temp1, false);
-        r.Temp2 = PackSeries16(p.Temp2, false);
-        r.Temp3 = PackSeries16(p.Temp3, false);
-        r.Temp4 = PackSeries16(p.Temp4, false);
-        r.GSenX = PackSeries16(p.GSenX, false);
-        r.GSenY = PackSeries16(p.GSenY, false);
-        r.GSenZ = PackSeries16(p.GSenZ, false);
-        rows.push_back(r);
-    }
+    const std::vector<OpDataRow> rows = StoredTripRows(stored);
     GeneralData header;
     header.flgOrvane = 1;
     header.LockFlag = 5;

@@ -4,6 +4,7 @@
 // the driver's share (every value fetched, nothing converted), the floor (the same statement and
 // values run by psql, its own \timing, output discarded), and a list holding every trip.
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_trip_list
+#include "BenchSupport.h"
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "support/TestDb.h"
@@ -105,22 +106,9 @@ struct Fixture {
     }
 };
 
-std::unique_ptr<Fixture>& holder()
-{
-    static std::unique_ptr<Fixture> f;
-    return f;
-}
-
-Fixture& fixture()
-{
-    if (!holder())
-        holder() = std::make_unique<Fixture>();
-    return *holder();
-}
-
 void BM_FirstPageOfOneMonth(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = SharedFixture<Fixture>();
     if (!f.error.isEmpty()) {
         state.SkipWithError(qPrintable(f.error));
         return;
@@ -148,7 +136,7 @@ BENCHMARK(BM_FirstPageOfOneMonth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // nothing converted or kept.
 void BM_DriverValuesOnlyOneMonth(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = SharedFixture<Fixture>();
     if (!f.error.isEmpty()) {
         state.SkipWithError(qPrintable(f.error));
         return;
@@ -166,7 +154,7 @@ BENCHMARK(BM_DriverValuesOnlyOneMonth)->Unit(benchmark::kMillisecond)->MinTime(2
 
 void BM_PsqlFloorOneMonth(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = SharedFixture<Fixture>();
     if (!f.error.isEmpty()) {
         state.SkipWithError(qPrintable(f.error));
         return;
@@ -185,7 +173,7 @@ BENCHMARK(BM_PsqlFloorOneMonth)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 void BM_AllTrips(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture& f = SharedFixture<Fixture>();
     if (!f.error.isEmpty()) {
         state.SkipWithError(qPrintable(f.error));
         return;
@@ -214,6 +202,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    holder().reset();   // the database goes while the application object lives
+    FixtureHolder<Fixture>().reset();   // the database goes while the application object lives
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
+#include "ImportRequest.h"
 #include "server/KvxProtocol.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
@@ -19,37 +20,11 @@ using namespace kvx;
 
 namespace {
 
-// Sends a card request and collects the records up to the final one ("I", or "J" 91 or above);
-// with stopAtCode, up to that progress code instead.
+// Sends a card request and collects the records up to the final one; with stopAtCode, up to
+// that progress code instead.
 QList<QStringList> Import(QTcpSocket& client, const QString& folder, int stopAtCode = 0, int ms = 120000)
 {
-    client.write(BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
-    client.waitForBytesWritten(5000);
-    KvxFrameBuffer buffer;
-    QList<QStringList> records;
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            break;
-        buffer.append(client.readAll());
-        while (auto f = buffer.takeFrame()) {
-            records << SplitRecord(*f);
-            const QStringList& r = records.back();
-            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
-                return records;
-            if (stopAtCode && r.value(1).toInt() == stopAtCode)
-                return records;
-        }
-    }
-    return records;
-}
-
-QStringList Codes(const QList<QStringList>& records)
-{
-    QStringList codes;
-    for (const QStringList& r : records)
-        codes << (r.value(0) == QLatin1String("I") ? QStringLiteral("I") : r.value(1));
-    return codes;
+    return SendImportRequest(client, {QStringLiteral("read"), folder, QStringLiteral("0")}, stopAtCode, ms);
 }
 
 class ImportKvxTest : public ::testing::Test {
@@ -101,7 +76,7 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
     header.write("garbage\r\n");
     header.close();
     QList<QStringList> records = Import(client, work);
-    EXPECT_EQ(Codes(records), (QStringList{"2", "93"})) << server.log().toStdString();
+    EXPECT_EQ(ImportCodes(records), (QStringList{"2", "93"})) << server.log().toStdString();
     EXPECT_EQ(TripRows(), 0);
     EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/events/header.dat")));
 
@@ -109,7 +84,7 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
     const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), work);
     ASSERT_EQ(w.Pages, 3);
     records = Import(client, work);
-    ASSERT_EQ(Codes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
     const QStringList result = records.back();
     EXPECT_EQ(result.value(1), QString::number(result.value(1).toInt()));   // one identifier
     EXPECT_EQ(result.value(2), QStringLiteral("101"));
@@ -203,7 +178,7 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
     const qint64 before = TripRows();
     cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), work);
     records = Import(client, work);
-    ASSERT_EQ(Codes(records), (QStringList{"2", "93"}));
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "93"}));
     EXPECT_EQ(records.back().value(2),
               QStringLiteral("すでに運行ID:") + QString::number(id) + QStringLiteral("として記録されています"));
     EXPECT_EQ(TripRows(), before);
@@ -223,7 +198,7 @@ TEST_F(ImportKvxTest, ServerKilledInsideTheRegistrationLeavesNoRow)
     ASSERT_TRUE(blocker.execute(QStringLiteral("LOCK TABLE CriterionHistory IN ACCESS EXCLUSIVE MODE")));
 
     const QList<QStringList> records = Import(client, server.workFolder(), 5);
-    ASSERT_EQ(Codes(records), (QStringList{"2", "3", "4", "5"})) << server.log().toStdString();
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5"})) << server.log().toStdString();
     const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() "
                                            "AND wait_event_type='Lock'");
     QDeadlineTimer deadline(30000);

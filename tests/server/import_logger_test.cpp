@@ -5,6 +5,7 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/LoggerGenerator.h"
+#include "ImportRequest.h"
 #include "server/KvxProtocol.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
@@ -24,32 +25,8 @@ namespace {
 
 QList<QStringList> ImportLogger(QTcpSocket& client, const QString& folder, int driver = 201)
 {
-    client.write(BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("101"), QStringLiteral("100"),
-                                    QString::number(driver), QStringLiteral("0"), QStringLiteral("1")}));
-    client.waitForBytesWritten(5000);
-    KvxFrameBuffer buffer;
-    QList<QStringList> records;
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            break;
-        buffer.append(client.readAll());
-        while (auto f = buffer.takeFrame()) {
-            records << SplitRecord(*f);
-            const QStringList& r = records.back();
-            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
-                return records;
-        }
-    }
-    return records;
-}
-
-QStringList Codes(const QList<QStringList>& records)
-{
-    QStringList codes;
-    for (const QStringList& r : records)
-        codes << (r.value(0) == QLatin1String("I") ? QStringLiteral("I") : r.value(1));
-    return codes;
+    return SendImportRequest(client, {QStringLiteral("read"), folder, QStringLiteral("101"), QStringLiteral("100"),
+                                      QString::number(driver), QStringLiteral("0"), QStringLiteral("1")});
 }
 
 class ImportLoggerTest : public ::testing::Test {
@@ -113,7 +90,7 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
     // Refusals first: nothing registered.
     QFile(work + QStringLiteral("/MtkData")).open(QIODevice::WriteOnly);
     QList<QStringList> records = ImportLogger(client, work);
-    ASSERT_EQ(Codes(records), (QStringList{"2", "93"})) << server.log().toStdString();
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "93"})) << server.log().toStdString();
     EXPECT_EQ(records.back().value(2), QStringLiteral("GPSデータが空です"));
     QFile::remove(work + QStringLiteral("/MtkData"));
 
@@ -122,18 +99,18 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
     brief.at(loggergen::JapanTime(2024, 3, 4, 8)).stop(10).drive(170, 40, 40);
     loggergen::WriteTrackFolder(brief, work);
     records = ImportLogger(client, work);
-    ASSERT_EQ(Codes(records), (QStringList{"2", "93"}));
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "93"}));
     EXPECT_EQ(records.back().value(2), QStringLiteral("GPSロガーに有効データが記録されていません"));
     EXPECT_EQ(records.back().last(), QStringLiteral("True"));
 
     loggergen::WriteTrackFolder(loggergen::DemoScript(3), work);
     records = ImportLogger(client, work, 0);
-    ASSERT_EQ(Codes(records), (QStringList{"2", "93"}));
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "93"}));
     EXPECT_EQ(records.back().value(2), QStringLiteral("選択された乗務員IDがゼロです"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 0);
 
     records = ImportLogger(client, work);
-    ASSERT_EQ(Codes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
     const QStringList ids = records.back().value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     ASSERT_EQ(ids.size(), 3) << records.back().join(QLatin1Char('|')).toStdString();
     EXPECT_LT(ids[0].toInt(), ids[1].toInt());
@@ -165,7 +142,7 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
     // The same track again: refused, nothing added.
     loggergen::WriteTrackFolder(loggergen::DemoScript(3), work);
     records = ImportLogger(client, work);
-    EXPECT_EQ(Codes(records).last(), QStringLiteral("93"));
+    EXPECT_EQ(ImportCodes(records).last(), QStringLiteral("93"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 3);
 }
 
@@ -204,7 +181,7 @@ TEST_F(ImportLoggerTest, WithoutDeliveryResultsAnUnsampledDayIsLeftOutAndTheTrac
     track.close();
 
     const QList<QStringList> records = ImportLogger(client, work);
-    ASSERT_EQ(Codes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
     const QStringList ids = records.back().value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     ASSERT_EQ(ids.size(), 2) << records.back().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 2);

@@ -1,0 +1,43 @@
+#pragma once
+// A read request sent to the running import server and its records collected, shared by the
+// tests that import over TCP.
+#include "server/KvxProtocol.h"
+
+#include <QDeadlineTimer>
+#include <QStringList>
+#include <QTcpSocket>
+
+// Sends the request and collects the records up to the final one ("I", or "J" 91 or above);
+// with stopAtCode, up to that progress code instead; whatever arrived when ms run out.
+inline QList<QStringList> SendImportRequest(QTcpSocket& client, const QStringList& request, int stopAtCode = 0,
+                                            int ms = 120000)
+{
+    client.write(kvx::BuildRequestFrame(request));
+    client.waitForBytesWritten(5000);
+    kvx::KvxFrameBuffer buffer;
+    QList<QStringList> records;
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+        buffer.append(client.readAll());
+        while (auto f = buffer.takeFrame()) {
+            records << kvx::SplitRecord(*f);
+            const QStringList& r = records.back();
+            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
+                return records;
+            if (stopAtCode && r.value(1).toInt() == stopAtCode)
+                return records;
+        }
+    }
+    return records;
+}
+
+// The progress codes of the records, the final "I" as "I".
+inline QStringList ImportCodes(const QList<QStringList>& records)
+{
+    QStringList codes;
+    for (const QStringList& r : records)
+        codes << (r.value(0) == QLatin1String("I") ? QStringLiteral("I") : r.value(1));
+    return codes;
+}

@@ -1,13 +1,18 @@
 // The import side of the imported-card tests, kept apart from the trip headers (see the header).
 #include "imported_card_support.h"
 
+#include "core/ConfigLoader.h"
 #include "core/GlobalConfig.h"
+#include "core/RankThreshold.h"
+#include "core/SchemaCheck.h"
 #include "core/SettingsStore.h"
+#include "core/StartupFlags.h"
 #include "server/DataIO.h"
 #include "server/ServerSchema.h"
 #include "server/ServerSettings.h"
 #include "server/ServerStartup.h"
 #include "server/readers/ServerConfig.h"
+#include "trip/TripStatistics.h"
 
 using namespace kvx;
 
@@ -68,4 +73,15 @@ void ReleaseImportedCardSettings()
 {
     qunsetenv("ZZ_SETTINGS_DIR");
     TheConfig().SettingsLocation = {};
+}
+
+RecalcSettings ProgramRecalcSettings(DbConnection& db)
+{
+    GlobalConfig& c = TheConfig();
+    LoadStartupFlags(c);
+    c.LoginInfo.DBEngine = 1;
+    CheckDatabase(db, c.LoginInfo, c.FeatureFlags, DefaultSchemaCheckPaths());
+    RankThresholdTable ranks;
+    LoadConfig(c, db, ranks);
+    return RecalcSettings::FromConfig();
 }

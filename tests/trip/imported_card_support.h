@@ -24,6 +24,11 @@ void PrepareImportedCardDb(TestDb& tdb, DbConnection& db, const QTemporaryDir& s
 // Points the settings back after the test.
 void ReleaseImportedCardSettings();
 
+struct RecalcSettings;
+// The analysis program's start-up reading over `db` (start-up flags, schema checks, LoadConfig),
+// then the recalculation's view of it.
+RecalcSettings ProgramRecalcSettings(DbConnection& db);
+
 template <class Param>
 class ImportedCardTest : public ::testing::TestWithParam<Param> {
 protected:

@@ -47,18 +47,6 @@ protected:
         ini.write(on ? "[Install]\r\nUseTemporarilyStop=1\r\n" : "[Install]\r\nUseTemporarilyStop=0\r\n");
     }
 
-    // The analysis program's start-up reading, then the recalculation's view of it.
-    RecalcSettings ProgramSettings()
-    {
-        GlobalConfig& c = TheConfig();
-        LoadStartupFlags(c);
-        c.LoginInfo.DBEngine = 1;
-        CheckDatabase(db, c.LoginInfo, c.FeatureFlags, DefaultSchemaCheckPaths());
-        RankThresholdTable ranks;
-        LoadConfig(c, db, ranks);
-        return RecalcSettings::FromConfig();
-    }
-
     qint32 ImportDemoCard(int kind)
     {
         QTemporaryDir work;
@@ -110,7 +98,7 @@ TEST_P(RecalcImportedTest, UntouchedSettingsGiveTheImportedFigures)
     SwitchTemporaryStops(false);
     const qint32 id = ImportDemoCard(kind);
     ASSERT_GT(id, 0);
-    const RecalcSettings settings = ProgramSettings();
+    const RecalcSettings settings = ProgramRecalcSettings(db);
     ASSERT_TRUE(settings.HasMileage) << "the full schema has the mileage columns";
     const QVariantMap general = Row(QStringLiteral("General"), QStringLiteral("ID"), id);
     const QVariantMap cruising = Row(QStringLiteral("CruisingSpeed"), QStringLiteral("GeneralID"), id);
@@ -172,7 +160,7 @@ TEST_P(RecalcImportedTest, CardTripsRecalculateWithTemporaryStopChecking)
     const qint32 id = ImportDemoCard(kind);
     ASSERT_GT(id, 0);
     const QVariantMap general = Row(QStringLiteral("General"), QStringLiteral("ID"), id);
-    const RecalcSettings settings = ProgramSettings();
+    const RecalcSettings settings = ProgramRecalcSettings(db);
     ASSERT_TRUE(settings.UseTemporarilyStop);
 
     // A stop place about 900 m north of the first position of the route, approached from

@@ -45,17 +45,6 @@ protected:
         ImportedCardTest<Model>::TearDown();
     }
 
-    RecalcSettings ProgramSettings()
-    {
-        GlobalConfig& c = TheConfig();
-        LoadStartupFlags(c);
-        c.LoginInfo.DBEngine = 1;
-        CheckDatabase(db, c.LoginInfo, c.FeatureFlags, DefaultSchemaCheckPaths());
-        RankThresholdTable ranks;
-        LoadConfig(c, db, ranks);
-        return RecalcSettings::FromConfig();
-    }
-
     QVariantMap Row(qint32 id)
     {
         QVariantMap m;
@@ -105,7 +94,7 @@ TEST_P(RecalcLoggerTest, LoggerTripsRecalculateToTheirImportedFigures)
     EXPECT_EQ(Events(ids[0], 107), 1);
     EXPECT_EQ(Row(ids[1])["hifreqopacc"].toInt() + Row(ids[1])["hifreqopdec"].toInt(), 0);
 
-    const RecalcSettings settings = ProgramSettings();
+    const RecalcSettings settings = ProgramRecalcSettings(db);
     ASSERT_TRUE(settings.UseTemporarilyStop);
     ASSERT_EQ(settings.HasHighwayDistance, highway);
     for (const qint32 id : ids) {

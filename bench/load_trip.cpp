@@ -22,13 +22,14 @@ struct Stored {
     QString error;
 };
 
+bool databaseMade = false;
+
 Stored& Database()
 {
     static Stored st;
-    static bool done = false;
-    if (done)
+    if (databaseMade)
         return st;
-    done = true;
+    databaseMade = true;
     if (!TestDb::available()) {
         st.error = QStringLiteral("no test database: run under scripts/dev-db.sh's environment");
         return st;
@@ -123,5 +124,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The connection and the test database go while the application object still exists.
+    if (databaseMade) {
+        Database().db.close();
+        Database().testDb.reset();
+    }
     return 0;
 }

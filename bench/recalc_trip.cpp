@@ -40,13 +40,14 @@ RecalcSettings Settings()
     return s;
 }
 
+bool tripMade = false;
+
 Loaded& Trip()
 {
     static Loaded st;
-    static bool done = false;
-    if (done)
+    if (tripMade)
         return st;
-    done = true;
+    tripMade = true;
     if (!TestDb::available()) {
         st.error = QStringLiteral("no test database: run under scripts/dev-db.sh's environment");
         return st;
@@ -184,5 +185,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The connection and the test database go while the application object still exists.
+    if (tripMade) {
+        Trip().db.close();
+        Trip().testDb.reset();
+    }
     return 0;
 }

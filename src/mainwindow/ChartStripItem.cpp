@@ -1,4 +1,5 @@
 #include "mainwindow/ChartStripItem.h"
+#include "trip/EventStrips.h"
 
 #include <QPainter>
 #include <QPen>
@@ -66,19 +67,7 @@ QColor ChartStripItem::color(quint8 value, int dataKind) const
 
 const std::vector<quint8>* ChartStripItem::StripOf(const OpDataPage& page, int kind)
 {
-    switch (kind) {
-    case 25: return &page.RoadStrip;
-    case 4: return &page.DriverStrip;
-    case 19: return &page.LoadRateStrip;
-    case 27: return &page.PtoStrip;
-    case 8: return &page.RestStrip;
-    case 10: return &page.WaitStrip;
-    case 12: return &page.FerryStrip;
-    case 14: return &page.LoadingStrip;
-    case 16: return &page.UnloadingStrip;
-    case 18: return &page.LoadUnloadStrip;
-    default: return nullptr;
-    }
+    return ::StripOf(page, kind);
 }
 
 std::vector<ChartStripItem::Line> ChartStripItem::lines(const ChartGeometry& g, const std::vector<quint8>& strip,

@@ -186,6 +186,11 @@ std::vector<quint8>* StripOf(OpDataPage& page, int stripKind)
     }
 }
 
+const std::vector<quint8>* StripOf(const OpDataPage& page, int stripKind)
+{
+    return StripOf(const_cast<OpDataPage&>(page), stripKind);
+}
+
 void SetStripValue(OpDataPage& page, qsizetype sample, int stripKind, quint8 value)
 {
     std::vector<quint8>* strip = StripOf(page, stripKind);

@@ -26,6 +26,7 @@ void SetStripValue(OpDataPage& page, qsizetype sample, int stripKind, quint8 val
 
 // The strip of that kind (nullptr for other kinds).
 std::vector<quint8>* StripOf(OpDataPage& page, int stripKind);
+const std::vector<quint8>* StripOf(const OpDataPage& page, int stripKind);
 
 // Fills one strip of every page from the events; dataKind is the trip's flgOrvane.
 void SetEventStateStrip(OpDataPageArray& pages, const EventDataArray& events, int stripKind,

@@ -158,6 +158,9 @@ private:
     bool PointerEvent(QObject* watched, QEvent* event);
     RoadCategoryKeyHooks EditorRoadHooks();
     void ClearRoadCategoryPoints();
+    // Loads the trip's rows with the status texts and, in the GPS-logger model, its wave
+    // settings; false when the loader failed (it has shown why).
+    bool FetchTrip(qint32 id);
     void LoadChosenTrip(qint32 id, bool recalc, bool runReport);
     void ShowSplash(QWidget*& splash);
     void CloseSplash(QWidget*& splash);

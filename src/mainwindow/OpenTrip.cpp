@@ -147,21 +147,30 @@ void MainScreen::OpenMenue_Click()
     CloseSplash(splashRaw);
 }
 
-void MainScreen::LoadChosenTrip(qint32 id, bool recalc, bool report)
+bool MainScreen::FetchTrip(qint32 id)
 {
     TripRecords& trip = TheTrip();
     GlobalConfig& config = TheConfig();
     trip.General.ID = id;
     ShowStatus(*this, QStringLiteral("データ取得中"));
-    // The loader and the recalculation show their own messages; the view stays cleared.
+    // The loader shows its own message; the view stays cleared.
     if (!LoadOpData(trip))
-        return;
+        return false;
     if (config.LoginInfo.SystemModel == 1) {
         config.BusinessBikeMode = trip.General.IsBusinessBike;
         LoadWaveConfig();
         chart_->LayoutSpeedScale();
     }
     ShowStatus(*this, QStringLiteral("データ取得終了"));
+    return true;
+}
+
+void MainScreen::LoadChosenTrip(qint32 id, bool recalc, bool report)
+{
+    TripRecords& trip = TheTrip();
+    // The loader and the recalculation show their own messages; the view stays cleared.
+    if (!FetchTrip(id))
+        return;
     if (RouteMapInterface* map = LoadedRouteMap())
         map->SetMapDirection(0);
     if (trip.General.LockFlag < 3 || recalc) {
@@ -285,17 +294,8 @@ void MainScreen::LoadTripForMap()
         chart_->ClearTripView();
         ClearRoadCategoryPoints();
         TripRecords& trip = TheTrip();
-        GlobalConfig& config = TheConfig();
-        trip.General.ID = id;
-        ShowStatus(*this, QStringLiteral("データ取得中"));
-        if (!LoadOpData(trip))
+        if (!FetchTrip(id))
             return;
-        if (config.LoginInfo.SystemModel == 1) {
-            config.BusinessBikeMode = trip.General.IsBusinessBike;
-            LoadWaveConfig();
-            chart_->LayoutSpeedScale();
-        }
-        ShowStatus(*this, QStringLiteral("データ取得終了"));
         if (trip.General.LockFlag < 3 || recalc) {
             ShowStatus(*this, QStringLiteral("走行データ測定中"));
             if (!RecalcOpData(trip)) {

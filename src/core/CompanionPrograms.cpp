@@ -32,7 +32,15 @@ QString FindProgramFile(const QString& name)
     return CompanionProgramPath(name);
 }
 
-// The processes of this user running the import server file of the program folder.
+// The settings folder a process was pointed at; empty for the user's own.
+QString SettingsFolderOf(const QString& overridden)
+{
+    return overridden.isEmpty() ? QString() : QFileInfo(overridden).absoluteFilePath();
+}
+
+// The processes of this user running the import server file of the program folder on this
+// program's settings folder. A server started on another settings folder belongs to another
+// installation sharing the program files and is left alone.
 QList<qint64> OwnImportServers()
 {
     QList<qint64> pids;
@@ -40,9 +48,12 @@ QList<qint64> OwnImportServers()
     if (program.isEmpty())
         return pids;
     const QString wanted = QFileInfo(program).canonicalFilePath();
+    const QString settingsVariable = QStringLiteral("ZZ_SETTINGS_DIR");
+    const QString ours = SettingsFolderOf(qEnvironmentVariable("ZZ_SETTINGS_DIR"));
     for (const ProcessEntry& p : ListOwnProcesses())
         if (ProcessNameMatches(p.name, ImportServerProgram())
-            && QFileInfo(ExecutablePath(p.pid)).canonicalFilePath() == wanted)
+            && QFileInfo(ExecutablePath(p.pid)).canonicalFilePath() == wanted
+            && SettingsFolderOf(ProcessEnvironmentValue(p.pid, settingsVariable)) == ours)
             pids << p.pid;
     return pids;
 }

@@ -74,6 +74,18 @@ QString ExecutablePath(qint64 pid)
     return ExecutableLink(pid);
 }
 
+QString ProcessEnvironmentValue(qint64 pid, const QString& name)
+{
+    QFile f(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray prefix = name.toLocal8Bit() + '=';
+    for (const QByteArray& entry : f.readAll().split('\0'))
+        if (entry.startsWith(prefix))
+            return QString::fromLocal8Bit(entry.mid(prefix.size()));
+    return QString();
+}
+
 bool ProcessNameMatches(const QString& processName, const QString& wanted)
 {
     const QString w = StripExtension(wanted);

@@ -20,6 +20,9 @@ bool ProcessNameMatches(const QString& processName, const QString& wanted);
 qint64 FindOwnProcess(const QString& name);
 // The full path of the process's executable; empty when it cannot be read.
 QString ExecutablePath(qint64 pid);
+// The value of one environment variable the process was started with; null when it was not
+// set or cannot be read.
+QString ProcessEnvironmentValue(qint64 pid, const QString& name);
 // True while the process exists and is not a zombie.
 bool ProcessIsAlive(qint64 pid);
 // Asks the process to end (SIGTERM), and kills it when it is still there after graceMs.

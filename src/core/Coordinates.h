@@ -32,3 +32,25 @@ double MilliMinutesToDegrees(int32_t milliMinutes);
 // the arguments are milli-minutes in the Tokyo datum (rounded to whole numbers, then shifted
 // to WGS84); without it they are decimal degrees.
 double CalcDistance(double lon1, double lat1, double lon2, double lat2, bool fromTokyo);
+
+// --- The map library's conversions ------------------------------------------------------------
+// Map position texts: "E" or "N" followed by FormatDmsText's text, Tokyo datum.
+QString MapLonText(int32_t milliMinutes);   // "E139.453012"
+QString MapLatText(int32_t milliMinutes);   // "N35.302508"
+// The degrees of a map position text (its first character dropped, D.MMSSss read digit by
+// digit, so every text FormatDmsText writes reads back exactly). False for a text that is not
+// such a number.
+bool MapTextToDegrees(const QString& text, double* degrees);
+
+// The point `east` metres east and `north` metres north of (lon, lat), Tokyo-datum degrees:
+// on the ellipsoid and with the Tokyo-datum shift that CalcDistance uses (the offset is laid
+// out in WGS84 and the result shifted back).
+void OffsetMetres(double lon, double lat, double east, double north, double* outLon, double* outLat);
+// The same on map position texts; the offsets are rounded to whole metres first. False (the
+// outputs untouched) when an input text cannot be read.
+bool ExOffsetMeter(const QString& x, const QString& y, double east, double north, QString* outX, QString* outY);
+// Map position texts to decimal degrees (Tokyo datum). False when a text cannot be read.
+bool ExBearingToFlBearing(const QString& x, const QString& y, double* lon, double* lat);
+// Decimal degrees (Tokyo datum) to map position texts: -1 on success, 0 when the degrees are
+// not finite or out of range (outputs untouched).
+int ExFlBearingToBearing(double lon, double lat, QString* x, QString* y);

@@ -61,6 +61,8 @@ public:
     bool Add(LogPoint& point, TrackPoint* written = nullptr);
     void Close();
     int RecordCounter() const { return m_recordCounter; }
+    bool SatelliteFlag() const { return m_satelliteFlag; }
+    bool IsOpen() const { return m_track != nullptr; }
     QString FilePath() const { return m_track ? m_track->fileName() : QString(); }
 
 private:

@@ -10,6 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   postgresql postgresql-client odbc-postgresql unixodbc unixodbc-dev
   libarchive-dev 7zip libfftw3-dev
+  libnetcdf-dev gmt-gshhg-low gmt-gshhg-high
   fonts-noto-cjk xvfb xauth
 )
 missing=()

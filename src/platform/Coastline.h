@@ -41,8 +41,8 @@ struct CoastData {
 };
 
 // Reads Japan's bins (120°–155° E, 20°–50° N) of binned_GSHHS_<res>.nc in `folder`.
-// Levels 1 (land/sea) become coast lines, 2 (lake shores) lake lines; the other levels are
-// not drawn. A missing or unreadable file gives empty, not loaded, data.
+// Level 1 (land and sea) become coast lines; levels 2 to 4 (lake shores, islands in lakes,
+// ponds on those) lake lines. A missing or unreadable file gives empty, not loaded, data.
 CoastData LoadGshhgCoast(const QString& folder, char resolution);
 
 // The place import's shift of WGS84 degrees to the Tokyo datum (both lines use the unshifted
@@ -71,6 +71,9 @@ private:
     mutable std::mutex mutex_;
     mutable std::unique_ptr<CoastData> low_, mid_, high_;
 };
+
+// One coastline per folder for the whole program, so windows opened again load nothing.
+std::shared_ptr<GshhgCoastline> SharedGshhgCoastline(const QString& folder);
 
 // The graticule alone (drawn also under the coast): lines every 10°, 5°, 1°, 30′, 10′, 5′ or 1′
 // depending on the scale, so a few lines cross the window.

@@ -166,9 +166,15 @@ public:
     // Bumped by every change; the layer's caches key on it.
     quint64 revision() const { return revision_; }
 
+    // Mercator vertices, bounds and the per-scale simplification, rebuilt when the revision
+    // changes.
+    struct Cache;
+    const Cache& cache() const;
+
 private:
     friend class MapFigureLayer;
     void touch();
+    mutable std::shared_ptr<Cache> cache_;
     MapFigureType type_;
     std::vector<MapPoint> points_;
     QString tag_;
@@ -224,11 +230,8 @@ private:
     friend class MapFigure;
     friend class MapView;
     void figureChanged() { emit changed(); }
-    struct Cache;   // per figure: Mercator vertices, bounds, per-scale simplification
     std::vector<std::shared_ptr<MapFigure>> figures_;
-    mutable std::map<const MapFigure*, std::shared_ptr<Cache>> cache_;
     bool inMapAction_ = false;
-    const Cache& cacheFor(const MapFigure& f) const;
 };
 
 // The map widget.

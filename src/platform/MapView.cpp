@@ -1,0 +1,1076 @@
+#include "platform/MapView.h"
+
+#include "platform/Coastline.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double EarthRadius = 6378137.0;
+constexpr double MaxLat = 85.05112878;
+
+double Clamp(double v, double lo, double hi) { return std::max(lo, std::min(hi, v)); }
+
+// Distance in pixels from p to the segment a-b.
+double SegmentDistance(QPointF p, QPointF a, QPointF b)
+{
+    const double vx = b.x() - a.x(), vy = b.y() - a.y();
+    const double wx = p.x() - a.x(), wy = p.y() - a.y();
+    const double len2 = vx * vx + vy * vy;
+    double t = len2 > 0 ? (wx * vx + wy * vy) / len2 : 0;
+    t = Clamp(t, 0, 1);
+    const double dx = wx - t * vx, dy = wy - t * vy;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+Qt::PenStyle PenStyleOf(int style)
+{
+    switch (style) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    case 5: return Qt::NoPen;
+    default: return Qt::SolidLine;
+    }
+}
+
+QPen FigurePen(const MapFigure& f)
+{
+    QPen pen(f.penColor(), std::max(1, f.penWidth()), PenStyleOf(f.penStyle()));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+// Pixels of a radius in ground metres at a latitude.
+double RadiusPixels(const MapProjection& proj, double metres, double lat)
+{
+    const double c = std::cos(Clamp(lat, -MaxLat, MaxLat) * Pi / 180);
+    return metres / c / proj.mercatorPerPixel();
+}
+
+QRectF TextBox(const MapFigure& f, QPointF at)
+{
+    const QFontMetricsF fm(f.font());
+    const QRectF r = fm.boundingRect(f.detail().isEmpty() ? QStringLiteral(" ") : f.detail());
+    return QRectF(at.x() - r.width() / 2 - 2, at.y() - fm.height() / 2 - 1, r.width() + 4, fm.height() + 2);
+}
+
+} // namespace
+
+// --- Scales and projection ---------------------------------------------------------------------
+
+double MapScales::MetresPerPixel(int scaleIndex)
+{
+    const int k = std::clamp(scaleIndex, 0, Count - 1);
+    return Denominators[size_t(k)] * 0.0254 / 96.0;
+}
+
+QPointF MapMercator::Forward(MapPoint p)
+{
+    const double lat = Clamp(p.lat, -MaxLat, MaxLat) * Pi / 180;
+    return QPointF(EarthRadius * p.lon * Pi / 180, EarthRadius * std::log(std::tan(Pi / 4 + lat / 2)));
+}
+
+MapPoint MapMercator::Inverse(QPointF m)
+{
+    return MapPoint{m.x() / EarthRadius * 180 / Pi, (2 * std::atan(std::exp(m.y() / EarthRadius)) - Pi / 2) * 180 / Pi};
+}
+
+MapProjection::MapProjection(MapPoint centre, int scaleIndex, int dir, QSize size)
+    : centre_(centre), centreM_(MapMercator::Forward(centre)), scale_(std::clamp(scaleIndex, 0, MapScales::Count - 1)),
+      dir_(((dir % 8) + 8) % 8), size_(size)
+{
+    mercPerPx_ = MapScales::MetresPerPixel(scale_) / std::cos(Clamp(centre.lat, -MaxLat, MaxLat) * Pi / 180);
+    const double a = rotationDegrees() * Pi / 180;
+    cos_ = std::cos(a);
+    sin_ = std::sin(a);
+    // Exact values for the right angles, so the four turns give back the identity.
+    if (dir_ % 2 == 0) {
+        cos_ = std::round(cos_);
+        sin_ = std::round(sin_);
+    }
+}
+
+double MapProjection::rotationDegrees() const { return double(((8 - dir_) % 8) * 45); }
+
+QPointF MapProjection::mercatorToWindow(QPointF m) const
+{
+    const double dx = (m.x() - centreM_.x()) / mercPerPx_;
+    const double dy = -(m.y() - centreM_.y()) / mercPerPx_;
+    return QPointF(size_.width() / 2.0 + dx * cos_ - dy * sin_, size_.height() / 2.0 + dx * sin_ + dy * cos_);
+}
+
+QPointF MapProjection::toWindow(MapPoint p) const { return mercatorToWindow(MapMercator::Forward(p)); }
+
+QPointF MapProjection::windowToMercator(QPointF px) const
+{
+    const double ux = px.x() - size_.width() / 2.0, uy = px.y() - size_.height() / 2.0;
+    const double dx = ux * cos_ + uy * sin_;
+    const double dy = -ux * sin_ + uy * cos_;
+    return QPointF(centreM_.x() + dx * mercPerPx_, centreM_.y() - dy * mercPerPx_);
+}
+
+MapPoint MapProjection::fromWindow(QPointF px) const { return MapMercator::Inverse(windowToMercator(px)); }
+
+QRectF MapProjection::mercatorBounds() const
+{
+    const QPointF c[4] = {windowToMercator(QPointF(0, 0)), windowToMercator(QPointF(size_.width(), 0)),
+                          windowToMercator(QPointF(0, size_.height())),
+                          windowToMercator(QPointF(size_.width(), size_.height()))};
+    double x0 = c[0].x(), x1 = x0, y0 = c[0].y(), y1 = y0;
+    for (const QPointF& p : c) {
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+    }
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+// --- Figures -----------------------------------------------------------------------------------
+
+struct MapFigure::Cache {
+    quint64 revision = 0;
+    std::vector<QPointF> mercator;
+    QRectF bounds;
+    // Per scale index: indexes of the vertices kept (empty until first drawn at that scale).
+    std::array<std::vector<uint32_t>, MapScales::Count> simplified;
+    std::array<bool, MapScales::Count> built{};
+};
+
+MapFigure::MapFigure(MapFigureType type) : type_(type) { font_.setPointSize(9); }
+
+const MapFigure::Cache& MapFigure::cache() const
+{
+    if (!cache_ || cache_->revision != revision_) {
+        auto c = std::make_shared<Cache>();
+        c->revision = revision_;
+        c->mercator.reserve(points_.size());
+        double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        for (size_t i = 0; i < points_.size(); ++i) {
+            const QPointF m = MapMercator::Forward(points_[i]);
+            c->mercator.push_back(m);
+            if (i == 0) {
+                x0 = x1 = m.x();
+                y0 = y1 = m.y();
+            } else {
+                x0 = std::min(x0, m.x());
+                x1 = std::max(x1, m.x());
+                y0 = std::min(y0, m.y());
+                y1 = std::max(y1, m.y());
+            }
+        }
+        c->bounds = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+        cache_ = std::move(c);
+    }
+    return *cache_;
+}
+
+void MapFigure::touch()
+{
+    ++revision_;
+    if (layer_)
+        layer_->figureChanged();
+}
+
+void MapFigure::addPoint(double lon, double lat)
+{
+    points_.push_back({lon, lat});
+    touch();
+}
+
+MapPoint MapFigure::point(int index) const
+{
+    if (index < 0 || index >= int(points_.size()))
+        return {};
+    return points_[size_t(index)];
+}
+
+void MapFigure::setPoint(int index, double lon, double lat)
+{
+    if (index < 0 || index >= int(points_.size()))
+        return;
+    points_[size_t(index)] = {lon, lat};
+    touch();
+}
+
+void MapFigure::clearPoints()
+{
+    points_.clear();
+    touch();
+}
+
+void MapFigure::setPosition(double lon, double lat)
+{
+    if (points_.empty())
+        points_.push_back({lon, lat});
+    else
+        points_[0] = {lon, lat};
+    touch();
+}
+
+void MapFigure::setTag(const QString& tag) { tag_ = tag; }   // not drawn
+void MapFigure::setPenColor(QColor c)
+{
+    penColor_ = c;
+    touch();
+}
+void MapFigure::setPenWidth(int w)
+{
+    penWidth_ = std::max(0, w);
+    touch();
+}
+void MapFigure::setPenStyle(int s)
+{
+    penStyle_ = s;
+    touch();
+}
+void MapFigure::setBrushColor(QColor c)
+{
+    brushColor_ = c;
+    touch();
+}
+void MapFigure::setBrushHatch(int h)
+{
+    brushHatch_ = h;
+    touch();
+}
+void MapFigure::setRadius(double metres)
+{
+    radius_ = std::max(0.0, metres);
+    touch();
+}
+void MapFigure::setDetail(const QString& text)
+{
+    detail_ = text;
+    touch();
+}
+void MapFigure::setFont(const QFont& f)
+{
+    font_ = f;
+    touch();
+}
+void MapFigure::setFontSize(int points)
+{
+    if (points > 0)
+        font_.setPointSize(points);
+    touch();
+}
+void MapFigure::setFrameVisible(bool v)
+{
+    frameVisible_ = v;
+    touch();
+}
+void MapFigure::setMouseHitCheckWidth(int px) { hitWidth_ = std::max(0, px); }
+void MapFigure::setArrowAngle(int degrees)
+{
+    arrowAngle_ = degrees;
+    touch();
+}
+
+// --- Figure layers -----------------------------------------------------------------------------
+
+MapFigureLayer::MapFigureLayer(QObject* parent) : QObject(parent) {}
+
+MapFigureLayer::~MapFigureLayer()
+{
+    for (auto& f : figures_)
+        if (f->layer_ == this)
+            f->layer_ = nullptr;
+}
+
+void MapFigureLayer::clearFigure()
+{
+    for (auto& f : figures_)
+        if (f->layer_ == this)
+            f->layer_ = nullptr;
+    figures_.clear();
+    emit changed();
+}
+
+void MapFigureLayer::addFigure(std::shared_ptr<MapFigure> figure)
+{
+    if (!figure || std::find(figures_.begin(), figures_.end(), figure) != figures_.end())
+        return;
+    figure->layer_ = this;
+    figures_.push_back(std::move(figure));
+    emit changed();
+}
+
+std::shared_ptr<MapFigure> MapFigureLayer::figList(int index) const
+{
+    if (index < 0 || index >= int(figures_.size()))
+        return nullptr;
+    return figures_[size_t(index)];
+}
+
+void MapFigureLayer::moveFigureTop(int index)
+{
+    if (index < 0 || index >= int(figures_.size()))
+        return;
+    auto f = figures_[size_t(index)];
+    figures_.erase(figures_.begin() + index);
+    figures_.push_back(std::move(f));
+    emit changed();
+}
+
+int MapFigureLayer::hitTest(const MapProjection& proj, QPointF at, int defaultHitWidth) const
+{
+    for (int i = int(figures_.size()) - 1; i >= 0; --i) {
+        const MapFigure& f = *figures_[size_t(i)];
+        if (f.pointCount() == 0)
+            continue;
+        const int width = f.mouseHitCheckWidth() > 0 ? f.mouseHitCheckWidth() : defaultHitWidth;
+        switch (f.type()) {
+        case MapFigureType::Polyline:
+        case MapFigureType::Arrow: {
+            const auto& c = f.cache();
+            const double slack = width * proj.mercatorPerPixel();
+            const QPointF m = proj.windowToMercator(at);
+            if (m.x() < c.bounds.left() - slack || m.x() > c.bounds.right() + slack
+                || m.y() < c.bounds.top() - slack || m.y() > c.bounds.bottom() + slack)
+                break;
+            QPointF prev = proj.mercatorToWindow(c.mercator.front());
+            if (c.mercator.size() == 1 && SegmentDistance(at, prev, prev) <= width)
+                return i;
+            for (size_t k = 1; k < c.mercator.size(); ++k) {
+                const QPointF cur = proj.mercatorToWindow(c.mercator[k]);
+                if (SegmentDistance(at, prev, cur) <= width)
+                    return i;
+                prev = cur;
+            }
+            break;
+        }
+        case MapFigureType::Circle: {
+            const QPointF centre = proj.toWindow(f.position());
+            const double r = RadiusPixels(proj, f.radius(), f.position().lat);
+            if (std::hypot(at.x() - centre.x(), at.y() - centre.y()) <= r + width)
+                return i;
+            break;
+        }
+        case MapFigureType::Text:
+            if (TextBox(f, proj.toWindow(f.position())).contains(at))
+                return i;
+            break;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+void PaintPolyline(QPainter& p, const MapProjection& proj, const MapFigure& f, const QRectF& view)
+{
+    const auto& c = f.cache();
+    if (c.mercator.empty() || !c.bounds.adjusted(-1, -1, 1, 1).intersects(view))
+        return;
+    // Vertices closer than half a pixel to the last kept one are dropped, once per scale.
+    auto& cache = const_cast<MapFigure::Cache&>(c);
+    const int k = proj.scaleIndex();
+    if (!cache.built[size_t(k)]) {
+        const double latMid = MapMercator::Inverse(c.bounds.center()).lat;
+        const double tol = 0.5 * MapScales::MetresPerPixel(k) / std::cos(Clamp(latMid, -MaxLat, MaxLat) * Pi / 180);
+        std::vector<uint32_t>& keep = cache.simplified[size_t(k)];
+        keep.clear();
+        keep.push_back(0);
+        QPointF last = c.mercator[0];
+        const size_t n = c.mercator.size();
+        for (size_t i = 1; i < n; ++i) {
+            const QPointF& m = c.mercator[i];
+            if (i + 1 < n && std::abs(m.x() - last.x()) < tol && std::abs(m.y() - last.y()) < tol)
+                continue;
+            keep.push_back(uint32_t(i));
+            last = m;
+        }
+        cache.built[size_t(k)] = true;
+    }
+    const std::vector<uint32_t>& keep = c.simplified[size_t(k)];
+    thread_local QPolygonF poly;
+    poly.resize(qsizetype(keep.size()));
+    QPointF* out = poly.data();
+    for (size_t i = 0; i < keep.size(); ++i)
+        out[i] = proj.mercatorToWindow(c.mercator[keep[i]]);
+    p.setPen(FigurePen(f));
+    p.setBrush(Qt::NoBrush);
+    if (poly.size() == 1)
+        p.drawPoint(poly[0]);
+    else
+        p.drawPolyline(poly);
+}
+
+void PaintArrowHead(QPainter& p, const MapProjection& proj, const MapFigure& f)
+{
+    if (f.pointCount() < 2)
+        return;
+    const QPointF tip = proj.toWindow(f.point(0));
+    const QPointF tail = proj.toWindow(f.point(1));
+    const double len = std::hypot(tip.x() - tail.x(), tip.y() - tail.y());
+    if (len <= 0)
+        return;
+    const double ux = (tail.x() - tip.x()) / len, uy = (tail.y() - tip.y()) / len;
+    const double head = std::min(len, 12.0);
+    const double a = f.arrowAngle() * Pi / 180;
+    auto side = [&](double s) {
+        const double ca = std::cos(s * a), sa = std::sin(s * a);
+        return QPointF(tip.x() + head * (ux * ca - uy * sa), tip.y() + head * (ux * sa + uy * ca));
+    };
+    QPolygonF tri;
+    tri << tip << side(1) << side(-1);
+    p.setPen(QPen(f.penColor(), 1));
+    p.setBrush(f.brushColor());
+    p.drawPolygon(tri);
+}
+
+void PaintCircle(QPainter& p, const MapProjection& proj, const MapFigure& f)
+{
+    const QPointF centre = proj.toWindow(f.position());
+    const double r = RadiusPixels(proj, f.radius(), f.position().lat);
+    p.setPen(FigurePen(f));
+    switch (f.brushHatch()) {
+    case 1: p.setBrush(QBrush(f.brushColor(), Qt::SolidPattern)); break;
+    case 4: p.setBrush(QBrush(f.brushColor(), Qt::DiagCrossPattern)); break;
+    default: p.setBrush(Qt::NoBrush); break;
+    }
+    p.drawEllipse(centre, r, r);
+}
+
+void PaintText(QPainter& p, const MapProjection& proj, const MapFigure& f)
+{
+    const QPointF at = proj.toWindow(f.position());
+    const QRectF box = TextBox(f, at);
+    p.setFont(f.font());
+    if (f.frameVisible()) {
+        p.setPen(QPen(f.penColor(), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(box);
+    }
+    p.setPen(f.penColor());
+    p.drawText(box, Qt::AlignCenter, f.detail());
+}
+
+} // namespace
+
+void MapFigureLayer::paint(QPainter& p, const MapProjection& proj) const
+{
+    const QRectF view = proj.mercatorBounds();
+    const QRectF window(QPointF(0, 0), QSizeF(proj.size()));
+    for (const auto& fp : figures_) {
+        const MapFigure& f = *fp;
+        if (f.pointCount() == 0)
+            continue;
+        switch (f.type()) {
+        case MapFigureType::Polyline:
+            PaintPolyline(p, proj, f, view);
+            break;
+        case MapFigureType::Arrow:
+            PaintPolyline(p, proj, f, view);
+            PaintArrowHead(p, proj, f);
+            break;
+        case MapFigureType::Circle:
+            PaintCircle(p, proj, f);
+            break;
+        case MapFigureType::Text:
+            if (window.adjusted(-200, -50, 200, 50).contains(proj.toWindow(f.position())))
+                PaintText(p, proj, f);
+            break;
+        }
+    }
+}
+
+// --- The view ----------------------------------------------------------------------------------
+
+MapView::MapView(QWidget* parent) : QWidget(parent)
+{
+    base_ = SharedGshhgCoastline(DefaultGshhgFolder());
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(50, 50);
+}
+
+MapView::~MapView() = default;
+
+void MapView::invalidateBase()
+{
+    baseStale_ = true;
+    update();
+}
+
+void MapView::setMapDir(const QString& folder)
+{
+    mapDir_ = folder;
+    base_ = SharedGshhgCoastline(folder.isEmpty() ? DefaultGshhgFolder() : folder);
+    invalidateBase();
+}
+
+void MapView::setMapScale(int index)
+{
+    const int k = std::clamp(index, 0, MapScales::Count - 1);
+    if (k != scale_) {
+        scale_ = k;
+        invalidateBase();
+    }
+}
+
+void MapView::setCenterX(double lon)
+{
+    if (lon != centre_.lon && std::isfinite(lon)) {
+        centre_.lon = lon;
+        invalidateBase();
+    }
+}
+
+void MapView::setCenterY(double lat)
+{
+    if (lat != centre_.lat && std::isfinite(lat)) {
+        centre_.lat = Clamp(lat, -MaxLat, MaxLat);
+        invalidateBase();
+    }
+}
+
+void MapView::setDir(int d)
+{
+    const int v = ((d % 8) + 8) % 8;
+    if (v != dir_) {
+        dir_ = v;
+        invalidateBase();
+    }
+}
+
+void MapView::jumpMap(double lon, double lat, int scale, int dir)
+{
+    setCenterX(lon);
+    setCenterY(lat);
+    setMapScale(scale);
+    setDir(dir);
+}
+
+MapProjection MapView::projection() const { return MapProjection(centre_, scale_, dir_, size()); }
+
+MapView::ViewRect MapView::getViewRect() const
+{
+    const MapProjection proj = projection();
+    const QSizeF s(size());
+    const MapPoint c[4] = {proj.fromWindow(QPointF(0, 0)), proj.fromWindow(QPointF(s.width(), 0)),
+                           proj.fromWindow(QPointF(0, s.height())), proj.fromWindow(QPointF(s.width(), s.height()))};
+    ViewRect r{c[0].lon, c[0].lat, c[0].lon, c[0].lat};
+    for (const MapPoint& p : c) {
+        r.x1 = std::min(r.x1, p.lon);
+        r.x2 = std::max(r.x2, p.lon);
+        r.y1 = std::min(r.y1, p.lat);
+        r.y2 = std::max(r.y2, p.lat);
+    }
+    return r;
+}
+
+bool MapView::bearingToWin(double lon, double lat, int* x, int* y) const
+{
+    if (!std::isfinite(lon) || !std::isfinite(lat))
+        return false;
+    const QPointF w = projection().toWindow({lon, lat});
+    const double rx = std::nearbyint(w.x()), ry = std::nearbyint(w.y());
+    if (std::abs(rx) > 1e9 || std::abs(ry) > 1e9)
+        return false;
+    if (x)
+        *x = int(rx);
+    if (y)
+        *y = int(ry);
+    return rx >= 0 && ry >= 0 && rx < width() && ry < height();
+}
+
+void MapView::setHomeVisible(bool v)
+{
+    homeVisible_ = v;
+    update();
+}
+
+void MapView::setScaleVisible(bool v)
+{
+    scaleVisible_ = v;
+    invalidateBase();
+}
+
+void MapView::setViewColor(int, int, int, int) {}
+
+void MapView::setColors(const MapColors& c)
+{
+    colors_ = c;
+    invalidateBase();
+}
+
+bool MapView::setAMTable(const QString& path)
+{
+    bool readable = false;
+    colors_ = ReadMapColors(path, &readable);
+    invalidateBase();
+    return readable;
+}
+
+bool MapView::saveAMTable(const QString& path) const { return SaveMapColors(path, colors_); }
+
+void MapView::addLinkLayer(MapFigureLayer* layer)
+{
+    if (!layer)
+        return;
+    for (const auto& l : links_)
+        if (l == layer)
+            return;
+    links_.emplace_back(layer);
+    connect(layer, &MapFigureLayer::changed, this, qOverload<>(&QWidget::update), Qt::UniqueConnection);
+    update();
+}
+
+void MapView::removeLinkLayer(MapFigureLayer* layer)
+{
+    links_.erase(std::remove_if(links_.begin(), links_.end(),
+                                [&](const QPointer<MapFigureLayer>& l) { return l.isNull() || l == layer; }),
+                 links_.end());
+    if (layer)
+        disconnect(layer, &MapFigureLayer::changed, this, nullptr);
+    update();
+}
+
+// --- Unit layers -------------------------------------------------------------------------------
+
+MapView::UnitLayer* MapView::findLayer(int layer)
+{
+    for (auto& l : unitLayers_)
+        if (l.number == layer)
+            return &l;
+    return nullptr;
+}
+
+const MapView::UnitLayer* MapView::findLayer(int layer) const
+{
+    return const_cast<MapView*>(this)->findLayer(layer);
+}
+
+bool MapView::addLayer(int layer, bool flag, const QString& text, int number)
+{
+    if (findLayer(layer))
+        return false;
+    UnitLayer l;
+    l.number = layer;
+    l.flag = flag;
+    l.text = text;
+    l.value = number;
+    unitLayers_.push_back(std::move(l));
+    update();
+    return true;
+}
+
+bool MapView::setLayer(int layer, bool flag, const QString& text, int number)
+{
+    UnitLayer* l = findLayer(layer);
+    if (!l)
+        return false;
+    l->flag = flag;
+    l->text = text;
+    l->value = number;
+    return true;
+}
+
+bool MapView::getLayer(int layer, bool* flag, QString* text, int* number) const
+{
+    const UnitLayer* l = findLayer(layer);
+    if (!l)
+        return false;
+    if (flag)
+        *flag = l->flag;
+    if (text)
+        *text = l->text;
+    if (number)
+        *number = l->value;
+    return true;
+}
+
+bool MapView::deleteLayer(int layer)
+{
+    const auto it = std::find_if(unitLayers_.begin(), unitLayers_.end(), [&](const UnitLayer& l) { return l.number == layer; });
+    if (it == unitLayers_.end())
+        return false;
+    unitLayers_.erase(it);
+    update();
+    return true;
+}
+
+void MapView::moveLayerBottom(int layer)
+{
+    const auto it = std::find_if(unitLayers_.begin(), unitLayers_.end(), [&](const UnitLayer& l) { return l.number == layer; });
+    if (it != unitLayers_.end())
+        std::rotate(unitLayers_.begin(), it, it + 1);
+    update();
+}
+
+void MapView::moveLayerTop(int layer)
+{
+    const auto it = std::find_if(unitLayers_.begin(), unitLayers_.end(), [&](const UnitLayer& l) { return l.number == layer; });
+    if (it != unitLayers_.end())
+        std::rotate(it, it + 1, unitLayers_.end());
+    update();
+}
+
+void MapView::setLayerIconSize(int layer, int width, int height)
+{
+    if (UnitLayer* l = findLayer(layer)) {
+        l->iconSize = QSize(std::max(1, width), std::max(1, height));
+        update();
+    }
+}
+
+int MapView::entryPinIcon(const QString& path)
+{
+    QImage img(path);
+    if (img.isNull())
+        return -1;
+    icons_.push_back(std::move(img));
+    return int(icons_.size()) - 1;
+}
+
+bool MapView::addUnit(int layer, int unitId, double lon, double lat, QColor colour, const QString& comment, int icon)
+{
+    UnitLayer* l = findLayer(layer);
+    if (!l || std::any_of(l->units.begin(), l->units.end(), [&](const Unit& u) { return u.id == unitId; }))
+        return false;
+    Unit u;
+    u.id = unitId;
+    u.pos = {lon, lat};
+    u.colour = colour;
+    u.comment = comment;
+    u.icon = icon;
+    l->units.push_back(std::move(u));
+    update();
+    return true;
+}
+
+bool MapView::setUnit(int layer, int unitId, double lon, double lat, QColor colour, const QString& comment, int icon)
+{
+    UnitLayer* l = findLayer(layer);
+    if (!l)
+        return false;
+    for (Unit& u : l->units) {
+        if (u.id == unitId) {
+            u.pos = {lon, lat};
+            u.colour = colour;
+            u.comment = comment;
+            u.icon = icon;
+            update();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MapView::getUnit(int layer, int unitId, double* lon, double* lat, QColor* colour, QString* comment, int* icon) const
+{
+    const UnitLayer* l = findLayer(layer);
+    if (!l)
+        return false;
+    for (const Unit& u : l->units) {
+        if (u.id == unitId) {
+            if (lon)
+                *lon = u.pos.lon;
+            if (lat)
+                *lat = u.pos.lat;
+            if (colour)
+                *colour = u.colour;
+            if (comment)
+                *comment = u.comment;
+            if (icon)
+                *icon = u.icon;
+            return true;
+        }
+    }
+    return false;
+}
+
+int MapView::getUnitCount(int layer) const
+{
+    const UnitLayer* l = findLayer(layer);
+    return l ? int(l->units.size()) : 0;
+}
+
+void MapView::showUnitComment(int layer, int unitId, bool show)
+{
+    if (UnitLayer* l = findLayer(layer))
+        for (Unit& u : l->units)
+            if (u.id == unitId)
+                u.showComment = show;
+    update();
+}
+
+void MapView::setCommentColor(int layer, int unitId, QColor text, QColor back)
+{
+    if (UnitLayer* l = findLayer(layer))
+        for (Unit& u : l->units)
+            if (u.id == unitId) {
+                u.commentText = text;
+                u.commentBack = back;
+            }
+    update();
+}
+
+// --- Painting ----------------------------------------------------------------------------------
+
+void MapView::setBaseLayer(std::shared_ptr<MapBaseLayer> base)
+{
+    base_ = std::move(base);
+    invalidateBase();
+}
+
+void MapView::paintBase(QPainter& p, const MapProjection& proj) const
+{
+    p.fillRect(QRect(QPoint(0, 0), proj.size()), colors_.background);
+    if (base_)
+        base_->paint(p, proj, colors_);
+    else
+        PaintGraticule(p, proj, colors_.graticule);
+    if (scaleVisible_) {
+        // A bar of a round length near 100 pixels, bottom left.
+        const double mpp = MapScales::MetresPerPixel(proj.scaleIndex());
+        double metres = 1;
+        for (double m : {1.0, 2.0, 5.0}) {
+            for (double e = 1; e <= 1e7; e *= 10)
+                if (m * e / mpp <= 120 && m * e > metres)
+                    metres = m * e;
+        }
+        const int px = int(std::lround(metres / mpp));
+        const int y = proj.size().height() - 12;
+        p.save();
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(10, y, 10 + px, y);
+        p.drawLine(10, y - 4, 10, y);
+        p.drawLine(10 + px, y - 4, 10 + px, y);
+        QFont f = p.font();
+        f.setPointSize(8);
+        p.setFont(f);
+        p.drawText(QPoint(14, y - 4), metres >= 1000 ? QStringLiteral("%1 km").arg(metres / 1000) : QStringLiteral("%1 m").arg(metres));
+        p.restore();
+    }
+}
+
+const QImage& MapView::baseImage()
+{
+    if (baseStale_ || baseCache_.size() != size()) {
+        baseCache_ = QImage(size(), QImage::Format_RGB32);
+        QPainter p(&baseCache_);
+        paintBase(p, projection());
+        baseStale_ = false;
+        ++baseRedraws_;
+    }
+    return baseCache_;
+}
+
+void MapView::paintOverlays(QPainter& p, const MapProjection& proj) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& l : links_)
+        if (l)
+            l->paint(p, proj);
+    for (const UnitLayer& l : unitLayers_) {
+        for (const Unit& u : l.units) {
+            const QPointF at = proj.toWindow(u.pos);
+            const QRectF box(at.x() - l.iconSize.width() / 2.0, at.y() - l.iconSize.height() / 2.0, l.iconSize.width(),
+                             l.iconSize.height());
+            if (!box.intersects(QRectF(QPointF(0, 0), QSizeF(proj.size()))))
+                continue;
+            if (u.icon >= 0 && u.icon < int(icons_.size())) {
+                p.drawImage(box, icons_[size_t(u.icon)]);
+            } else {
+                p.setPen(QPen(Qt::black, 1));
+                p.setBrush(u.colour.isValid() ? u.colour : QColor(Qt::red));
+                p.drawEllipse(box.adjusted(2, 2, -2, -2));
+            }
+            if (u.showComment && !u.comment.isEmpty()) {
+                const QFontMetricsF fm(p.font());
+                const QRectF t = fm.boundingRect(u.comment);
+                const QRectF r(box.right() + 2, box.top() - t.height() - 2, t.width() + 8, t.height() + 4);
+                p.setPen(QPen(u.commentText, 1));
+                p.setBrush(u.commentBack);
+                p.drawRect(r);
+                p.drawText(r, Qt::AlignCenter, u.comment);
+            }
+        }
+    }
+    if (homeVisible_) {
+        const QPointF c(proj.size().width() / 2.0, proj.size().height() / 2.0);
+        p.setPen(QPen(QColor(80, 80, 80), 1));
+        p.drawLine(c - QPointF(6, 0), c + QPointF(6, 0));
+        p.drawLine(c - QPointF(0, 6), c + QPointF(0, 6));
+    }
+    p.restore();
+}
+
+void MapView::paintEvent(QPaintEvent*)
+{
+    const QImage& base = baseImage();
+    QPainter p(this);
+    p.drawImage(0, 0, base);
+    paintOverlays(p, projection());
+}
+
+void MapView::resizeEvent(QResizeEvent*) { baseStale_ = true; }
+
+void MapView::refreshDraw() { update(); }
+
+QImage MapView::renderToImage(QSize s) const
+{
+    if (!s.isValid() || s.isEmpty())
+        s = size();
+    QImage img(s, QImage::Format_RGB32);
+    QPainter p(&img);
+    const MapProjection proj(centre_, scale_, dir_, s);
+    paintBase(p, proj);
+    paintOverlays(p, proj);
+    return img;
+}
+
+void MapView::render(QPainter& p, const QRect& target) const
+{
+    const QSize s = size();
+    if (s.isEmpty() || target.isEmpty())
+        return;
+    p.save();
+    p.translate(target.topLeft());
+    const double k = std::min(double(target.width()) / s.width(), double(target.height()) / s.height());
+    p.scale(k, k);
+    p.setClipRect(QRect(QPoint(0, 0), s));
+    const MapProjection proj = projection();
+    paintBase(p, proj);
+    paintOverlays(p, proj);
+    p.restore();
+}
+
+void MapView::copyClip() const
+{
+    if (QClipboard* c = QGuiApplication::clipboard())
+        c->setImage(renderToImage());
+}
+
+bool MapView::justifyPlaceName(const QString& address, QString* normalised) const
+{
+    const QString t = address.trimmed();
+    if (normalised)
+        *normalised = t;
+    return !t.isEmpty();
+}
+
+bool MapView::getPlaceBearing(const QString&, double*, double*) const { return false; }
+
+// --- Mouse -------------------------------------------------------------------------------------
+
+bool MapView::pinHit(const MapProjection& proj, QPointF pt, int* layer, int* unitId, MapPoint* pos) const
+{
+    for (auto l = unitLayers_.rbegin(); l != unitLayers_.rend(); ++l) {
+        for (auto u = l->units.rbegin(); u != l->units.rend(); ++u) {
+            const QPointF at = proj.toWindow(u->pos);
+            const QRectF box(at.x() - l->iconSize.width() / 2.0, at.y() - l->iconSize.height() / 2.0,
+                             l->iconSize.width(), l->iconSize.height());
+            if (box.contains(pt)) {
+                *layer = l->number;
+                *unitId = u->id;
+                *pos = u->pos;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void MapView::clickAt(QPointF pt)
+{
+    const MapProjection proj = projection();
+    if (pinAction_) {
+        int layer = 0, unitId = 0;
+        MapPoint pos;
+        if (pinHit(proj, pt, &layer, &unitId, &pos)) {
+            emit pinClick(pos.lon, pos.lat, layer, unitId);
+            return;
+        }
+    }
+    const MapPoint at = proj.fromWindow(pt);
+    for (auto l = links_.rbegin(); l != links_.rend(); ++l) {
+        MapFigureLayer* layer = *l;
+        if (!layer || !layer->inMapActionEnabled())
+            continue;
+        const int idx = layer->hitTest(proj, pt, DefaultHitWidth);
+        if (idx >= 0) {
+            emit layer->figClick(idx, at.lon, at.lat);
+            return;
+        }
+    }
+    emit mapClick(at.lon, at.lat);
+    if (mapAction_ && mapScroll_ == 2)
+        jumpMap(at.lon, at.lat, scale_, dir_);
+}
+
+void MapView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    dragStart_ = e->position();
+    dragCentre_ = centre_;
+    dragging_ = true;
+    dragMoved_ = false;
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPointF pos = e->position();
+    if (dragging_ && mapAction_ && mapScroll_ == 1) {
+        if (!dragMoved_ && std::hypot(pos.x() - dragStart_.x(), pos.y() - dragStart_.y()) >= 3)
+            dragMoved_ = true;
+        if (dragMoved_) {
+            // The point under the pointer at the press stays under it.
+            const MapProjection start(dragCentre_, scale_, dir_, size());
+            const QPointF d = start.windowToMercator(pos) - start.windowToMercator(dragStart_);
+            const MapPoint c = MapMercator::Inverse(MapMercator::Forward(dragCentre_) - d);
+            jumpMap(c.lon, c.lat, scale_, dir_);
+        }
+    }
+    const MapPoint at = projection().fromWindow(pos);
+    emit mouseMoved(at.lon, at.lat, int(std::lround(pos.x())), int(std::lround(pos.y())));
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !dragging_)
+        return;
+    dragging_ = false;
+    if (!dragMoved_)
+        clickAt(e->position());
+}
+
+// --- Layer helpers -----------------------------------------------------------------------------
+
+bool GetMapLayer(const MapView* map, int layer, bool* flag, QString* text, int* number)
+{
+    return map && map->getLayer(layer, flag, text, number);
+}
+
+bool GetMapUnit(const MapView* map, int layer, int unitId)
+{
+    return map && map->getUnit(layer, unitId, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void DeleteMapLayer(MapView* map, int layer)
+{
+    bool flag = false;
+    QString text;
+    int number = 0;
+    if (GetMapLayer(map, layer, &flag, &text, &number))
+        map->deleteLayer(layer);
+}

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <array>
 
 struct MtkDownloadState {
     qint32 RetriesLeft = 0;     // sends of the current step still allowed
@@ -23,4 +24,9 @@ struct MtkDownloadState {
     bool SatelliteFlag = false; // bit 12 of the format: satellite counts are logged
     bool EraseRequested = false;
     bool EraseDone = false;
+
+    // The memory decoder's values (devices/MtkLogDecoder.h), set from each sector header.
+    qint32 SectorRecordLimit = 0;          // data records the header announces; 0 no limit
+    std::array<quint8, 32> FieldFlags{};   // 1 where bit n of the current log format is set
+    qint32 RecordSize = 0;                 // bytes of one data record in the current format
 };

@@ -45,6 +45,8 @@ bool MtkFormatKnown(quint32 format);
 using MtkClock = std::function<QDate()>;
 // Replaces the clock (an empty function restores the system's local date); the old one is returned.
 MtkClock SetMtkClock(MtkClock clock);
+// Today's date as the decoder sees it (the installed clock, else the system's local date).
+QDate MtkClockToday();
 class ScopedMtkClock {
 public:
     explicit ScopedMtkClock(MtkClock clock) : old_(SetMtkClock(std::move(clock))) {}

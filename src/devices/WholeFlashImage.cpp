@@ -1,0 +1,98 @@
+#include "devices/WholeFlashImage.h"
+
+#include "core/clsAlarmLong.h"
+#include "core/clsMsgString.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+quint32 U32At(const QByteArray& b, int pos)
+{
+    return quint32(quint8(b[pos])) | (quint32(quint8(b[pos + 1])) << 8) | (quint32(quint8(b[pos + 2])) << 16)
+        | (quint32(quint8(b[pos + 3])) << 24);
+}
+
+WholeFlashResult Failed(const QString& reason)
+{
+    WholeFlashResult r;
+    r.Error = reason;
+    return r;
+}
+
+} // namespace
+
+quint32 WholeFlashImageFormat(const QByteArray& head)
+{
+    quint32 format = head.size() >= 6 ? U32At(head, 2) : 0;
+    for (int pos = kMtkSectorHeaderSize; pos + 16 <= head.size(); pos += 16) {
+        bool special = true;
+        for (int i = 0; i < 7 && special; ++i)
+            special = quint8(head[pos + i]) == 0xAA;
+        for (int i = 12; i < 16 && special; ++i)
+            special = quint8(head[pos + i]) == 0xBB;
+        if (!special)
+            break;
+        if (quint8(head[pos + 7]) == 2)
+            format = U32At(head, pos + 8);
+    }
+    return format;
+}
+
+WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString& workFolder,
+                                        clsMsgString* messages, clsAlarmLong* progress,
+                                        const MtkPointObserver& observer)
+{
+    QFile image(imagePath);
+    if (!image.open(QIODevice::ReadOnly))
+        return Failed(QStringLiteral("ファイルを開けません：") + QDir::toNativeSeparators(imagePath));
+    const qint64 length = image.size();
+    if (length > std::numeric_limits<qint32>::max())
+        return Failed(QStringLiteral("ファイルが大きすぎます：") + QDir::toNativeSeparators(imagePath));
+
+    // The format is judged from the first sector alone.
+    const QByteArray head = image.peek(kMtkSectorSize);
+    WholeFlashResult result;
+    result.Format = WholeFlashImageFormat(head);
+    result.Satellites = (result.Format >> 12) & 1u;
+
+    if (!QDir().mkpath(workFolder))
+        return Failed(QStringLiteral("作業フォルダを作成できません：") + QDir::toNativeSeparators(workFolder));
+    TrackWriter writer;
+    if (!writer.Open(workFolder, result.Satellites))
+        return Failed(QStringLiteral("作業フォルダに書き込めません：") + QDir::toNativeSeparators(workFolder));
+    const QString trackFile = writer.FilePath();
+    auto fail = [&](const QString& reason) {
+        writer.Close();
+        QFile::remove(trackFile);
+        return Failed(reason);
+    };
+
+    MtkDownloadState state;
+    state.TotalSize = qint32(length);
+    state.RecordCounter = 0;
+    state.SatelliteFlag = result.Satellites;
+    for (qint64 address = 0; address < length; address += kMtkSectorSize) {
+        state.CurrentAddress = qint32(address);
+        state.SectorBytes = image.read(kMtkSectorSize);
+        if (state.SectorBytes.size() != std::min<qint64>(kMtkSectorSize, length - address))
+            return fail(QStringLiteral("ファイルを読み込めません：") + QDir::toNativeSeparators(imagePath));
+        if (DecodeMtkLog(state, &writer, messages, progress, observer) == MtkSectorResult::Damaged)
+            result.DamagedSectors << address;
+    }
+    if (progress)
+        progress->setCurrentValue(100);
+    result.Records = writer.RecordCounter();
+    const qint64 recordSize = result.Satellites ? kTrackRecordSizeSat : kTrackRecordSize;
+    writer.Close();
+    // The writer says nothing of a failed write; the file's length does.
+    if (QFileInfo(trackFile).size() != qint64(result.Records) * recordSize) {
+        QFile::remove(trackFile);
+        return Failed(QStringLiteral("トラックファイルを書き込めません：") + QDir::toNativeSeparators(trackFile));
+    }
+    result.Ok = true;
+    result.TrackFile = trackFile;
+    return result;
+}

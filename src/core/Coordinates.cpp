@@ -174,3 +174,118 @@ double CalcDistance(double lon1, double lat1, double lon2, double lat2, bool fro
     const double b = dLon * n * std::cos(mu);
     return std::sqrt(a * a + b * b) / 1000;
 }
+
+// --- The map library's conversions ------------------------------------------------------------
+
+QString MapLonText(int32_t milliMinutes) { return QStringLiteral("E") + FormatDmsText(milliMinutes); }
+QString MapLatText(int32_t milliMinutes) { return QStringLiteral("N") + FormatDmsText(milliMinutes); }
+
+bool MapTextToDegrees(const QString& text, double* degrees)
+{
+    // D.MMSSss read as digits: the seconds' hundredths that FormatDmsText writes come back
+    // exactly, where going through a binary fraction would not.
+    QString t = text.mid(1).trimmed();
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        t = t.mid(1);
+    }
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? t : t.left(dot);
+    QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+    if (whole.isEmpty() || whole.size() > 3)
+        return false;
+    for (const QChar c : whole + frac)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    while (frac.size() < 6)
+        frac += QLatin1Char('0');
+    const double d = whole.toInt();
+    const double m = frac.left(2).toInt();
+    // Seconds: two digits, then the rest as the decimals.
+    const double s = (frac.mid(2, 2) + QLatin1Char('.') + frac.mid(4)).toDouble();
+    if (m >= 60 || s >= 60)
+        return false;
+    const double v = d + m / 60 + s / 3600;
+    *degrees = negative ? -v : v;
+    return true;
+}
+
+namespace {
+
+// CalcDistance's shift of the Tokyo datum to WGS84 and its exact inverse (the shift is linear).
+void TokyoToWgs(double lon, double lat, double* wLon, double* wLat)
+{
+    *wLat = lat - 0.00010695 * lat + 0.000017464 * lon + 0.0046017;
+    *wLon = lon - 0.000046038 * lat - 0.000083043 * lon + 0.01004;
+}
+
+void WgsToTokyo(double wLon, double wLat, double* lon, double* lat)
+{
+    // wLat = a·lat + b·lon + c, wLon = d·lat + e·lon + f
+    const double a = 1 - 0.00010695, b = 0.000017464, c = 0.0046017;
+    const double d = -0.000046038, e = 1 - 0.000083043, f = 0.01004;
+    const double y = wLat - c, x = wLon - f;
+    const double det = a * e - b * d;
+    *lat = (y * e - b * x) / det;
+    *lon = (a * x - d * y) / det;
+}
+
+} // namespace
+
+void OffsetMetres(double lon, double lat, double east, double north, double* outLon, double* outLat)
+{
+    constexpr double Pi = 3.14159265358979;
+    constexpr double E2 = 0.006694379990197;
+    double wLon = 0, wLat = 0;
+    TokyoToWgs(lon, lat, &wLon, &wLat);
+    // Hubeny's radii at the mean latitude of the two points, as CalcDistance measures: a few
+    // rounds settle the mean latitude.
+    const double phi1 = wLat * Pi / 180;
+    double phi2 = phi1, dLon = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double mu = (phi1 + phi2) / 2;
+        const double s = std::sin(mu);
+        const double w = std::sqrt(1 - E2 * s * s);
+        const double m = 6335439.32729246 / (w * w * w);
+        const double n = 6378137 / w;
+        phi2 = phi1 + north / m;
+        dLon = east / (n * std::cos(mu));
+    }
+    const double wLat2 = phi2 * 180 / Pi;
+    const double wLon2 = wLon + dLon * 180 / Pi;
+    WgsToTokyo(wLon2, wLat2, outLon, outLat);
+}
+
+int ExFlBearingToBearing(double lon, double lat, QString* x, QString* y)
+{
+    if (!std::isfinite(lon) || !std::isfinite(lat) || std::abs(lon) > 180 || std::abs(lat) > 90)
+        return 0;
+    if (x)
+        *x = MapLonText(int32_t(Nearest(lon * 60000)));
+    if (y)
+        *y = MapLatText(int32_t(Nearest(lat * 60000)));
+    return -1;
+}
+
+bool ExBearingToFlBearing(const QString& x, const QString& y, double* lon, double* lat)
+{
+    double a = 0, b = 0;
+    if (!MapTextToDegrees(x, &a) || !MapTextToDegrees(y, &b))
+        return false;
+    if (lon)
+        *lon = a;
+    if (lat)
+        *lat = b;
+    return true;
+}
+
+bool ExOffsetMeter(const QString& x, const QString& y, double east, double north, QString* outX, QString* outY)
+{
+    double lon = 0, lat = 0;
+    if (!ExBearingToFlBearing(x, y, &lon, &lat) || !std::isfinite(east) || !std::isfinite(north))
+        return false;
+    double oLon = 0, oLat = 0;
+    OffsetMetres(lon, lat, Nearest(east), Nearest(north), &oLon, &oLat);
+    return ExFlBearingToBearing(oLon, oLat, outX, outY) == -1;
+}

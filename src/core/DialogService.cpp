@@ -1,6 +1,7 @@
 #include "core/DialogService.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -202,3 +203,19 @@ ScopedDialogService::ScopedDialogService()
 }
 
 ScopedDialogService::~ScopedDialogService() { SetDialogService(std::move(previous_)); }
+
+QColor DialogService::chooseColor(const QString&, const QColor&) { return QColor(); }
+
+QColor DefaultDialogService::chooseColor(const QString& title, const QColor& initial)
+{
+    if (!interactive())
+        return QColor();
+    const QColor c = QColorDialog::getColor(initial, nullptr, title);
+    return c.isValid() ? c : QColor();
+}
+
+QColor ScriptedDialogService::chooseColor(const QString& title, const QColor& initial)
+{
+    entries.append({QStringLiteral("color"), DialogIcon::None, title, initial.name()});
+    return colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Every message box and file or folder chooser of the programs goes through this service,
 // so that tests can answer and record them and the headless server never blocks on one.
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ public:
     // Opens a file or folder with the desktop's program for it (the shell's "Open"). True
     // when it was handed over.
     virtual bool openWithDesktop(const QString& path);
+    // The colour chooser starting at `initial`: the chosen colour, or an invalid colour when
+    // the operator cancelled. Without a display it is cancelled.
+    virtual QColor chooseColor(const QString& title, const QColor& initial);
 };
 
 // Message boxes and choosers when a QApplication with a display runs; otherwise the texts
@@ -44,6 +48,7 @@ public:
     bool printerSetup(QPrinter& printer, QWidget* owner) override;
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     bool openWithDesktop(const QString& path) override;
+    QColor chooseColor(const QString& title, const QColor& initial) override;
     // True when real windows can be shown.
     static bool interactive();
 };
@@ -58,7 +63,7 @@ std::unique_ptr<DialogService> SetDialogService(std::unique_ptr<DialogService> s
 class ScriptedDialogService : public DialogService {
 public:
     struct Entry {
-        QString kind;   // "message", "yesno", "open", "save", "folder", "printer" (text: the printer's name), "desktop"
+        QString kind;   // "message", "yesno", "open", "save", "folder", "printer" (text: the printer's name), "desktop", "color"
         DialogIcon icon = DialogIcon::None;
         QString title;
         QString text;
@@ -67,6 +72,7 @@ public:
     QList<bool> yesNoAnswers;
     QStringList pathAnswers;
     QList<bool> printerSetupAnswers;   // OK (true) or Cancel; an empty queue cancels
+    QList<QColor> colorAnswers;        // chosen colours; an invalid colour or an empty queue cancels
 
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
@@ -78,6 +84,8 @@ public:
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     // Recorded as "desktop" with the path as its text; nothing is opened.
     bool openWithDesktop(const QString& path) override;
+    // Recorded as "color" with the title and the initial colour's name ("#rrggbb") as its text.
+    QColor chooseColor(const QString& title, const QColor& initial) override;
     // Texts of the messages shown, in order.
     QStringList messages() const;
 };

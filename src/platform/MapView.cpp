@@ -922,7 +922,8 @@ void MapView::paintEvent(QPaintEvent*)
     paintOverlays(p, projection());
 }
 
-void MapView::resizeEvent(QResizeEvent*) { baseStale_ = true; }
+// The base image is remade when its size no longer matches (baseImage).
+void MapView::resizeEvent(QResizeEvent*) {}
 
 void MapView::refreshDraw() { update(); }
 

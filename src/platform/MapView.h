@@ -339,6 +339,7 @@ public:
     QImage renderToImage(QSize size = QSize()) const;
     // Paints the view into `target` (a printer page or an image) scaled to fill it.
     void render(QPainter& p, const QRect& target) const;
+    using QWidget::render;
     void copyClip() const;   // the rendered view to the clipboard
 
     // Address search: there are no address data, so nothing is ever found.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <limits>
 
 namespace {
 
@@ -15,8 +16,15 @@ quint32 U32At(const QByteArray& b, int pos)
         | (quint32(quint8(b[pos + 3])) << 24);
 }
 
-WholeFlashResult Failed(const QString& reason)
+// No track file may stay behind a failure, not even one of an earlier run, so that nothing
+// is sent on.
+WholeFlashResult Failed(const QString& workFolder, const QString& reason)
 {
+    const QDir dir(workFolder);
+    if (dir.exists()) {
+        QFile::remove(dir.filePath(TrackFileName(true)));
+        QFile::remove(dir.filePath(TrackFileName(false)));
+    }
     WholeFlashResult r;
     r.Error = reason;
     return r;
@@ -47,10 +55,10 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
 {
     QFile image(imagePath);
     if (!image.open(QIODevice::ReadOnly))
-        return Failed(QStringLiteral("ファイルを開けません：") + QDir::toNativeSeparators(imagePath));
+        return Failed(workFolder, QStringLiteral("ファイルを開けません：") + QDir::toNativeSeparators(imagePath));
     const qint64 length = image.size();
     if (length > std::numeric_limits<qint32>::max())
-        return Failed(QStringLiteral("ファイルが大きすぎます：") + QDir::toNativeSeparators(imagePath));
+        return Failed(workFolder, QStringLiteral("ファイルが大きすぎます：") + QDir::toNativeSeparators(imagePath));
 
     // The format is judged from the first sector alone.
     const QByteArray head = image.peek(kMtkSectorSize);
@@ -59,15 +67,14 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
     result.Satellites = (result.Format >> 12) & 1u;
 
     if (!QDir().mkpath(workFolder))
-        return Failed(QStringLiteral("作業フォルダを作成できません：") + QDir::toNativeSeparators(workFolder));
+        return Failed(workFolder, QStringLiteral("作業フォルダを作成できません：") + QDir::toNativeSeparators(workFolder));
     TrackWriter writer;
     if (!writer.Open(workFolder, result.Satellites))
-        return Failed(QStringLiteral("作業フォルダに書き込めません：") + QDir::toNativeSeparators(workFolder));
+        return Failed(workFolder, QStringLiteral("作業フォルダに書き込めません：") + QDir::toNativeSeparators(workFolder));
     const QString trackFile = writer.FilePath();
     auto fail = [&](const QString& reason) {
         writer.Close();
-        QFile::remove(trackFile);
-        return Failed(reason);
+        return Failed(workFolder, reason);
     };
 
     MtkDownloadState state;
@@ -88,10 +95,8 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
     const qint64 recordSize = result.Satellites ? kTrackRecordSizeSat : kTrackRecordSize;
     writer.Close();
     // The writer says nothing of a failed write; the file's length does.
-    if (QFileInfo(trackFile).size() != qint64(result.Records) * recordSize) {
-        QFile::remove(trackFile);
-        return Failed(QStringLiteral("トラックファイルを書き込めません：") + QDir::toNativeSeparators(trackFile));
-    }
+    if (QFileInfo(trackFile).size() != qint64(result.Records) * recordSize)
+        return Failed(workFolder, QStringLiteral("トラックファイルを書き込めません：") + QDir::toNativeSeparators(trackFile));
     result.Ok = true;
     result.TrackFile = trackFile;
     return result;

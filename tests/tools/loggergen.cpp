@@ -1,5 +1,6 @@
 // Writes a demo GPS-logger track folder ("MtkDataSat", or "MtkData" with --nosat) from the
-// scripted drive of the test fixtures: loggergen <folder> [days] [--nosat] [--clean]
+// scripted drive of the test fixtures, and with --image the logger's whole-flash image of the
+// same drive ("Marugoto.bin") beside it: loggergen <folder> [days] [--nosat] [--clean] [--image]
 #include "fixtures/LoggerGenerator.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,9 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const bool noSat = args.removeAll(QStringLiteral("--nosat")) > 0;
     const bool clean = args.removeAll(QStringLiteral("--clean")) > 0;
+    const bool image = args.removeAll(QStringLiteral("--image")) > 0;
     if (args.size() < 2) {
-        out << "usage: loggergen <folder> [days] [--nosat] [--clean]\n";
+        out << "usage: loggergen <folder> [days] [--nosat] [--clean] [--image]\n";
         return 2;
     }
     const int days = args.size() > 2 ? std::max(args[2].toInt(), 1) : 3;
@@ -25,6 +27,16 @@ int main(int argc, char** argv)
     if (w.File.isEmpty()) {
         out << "cannot write " << args[1] << "\n";
         return 1;
+    }
+    if (image) {
+        const loggergen::FlashImage flash = loggergen::WriteFlashImage(script);
+        const QString path = args[1] + QStringLiteral("/Marugoto.bin");
+        if (!loggergen::SaveFlashImage(flash, path)) {
+            out << "cannot write " << path << "\n";
+            return 1;
+        }
+        out << "image    " << path << " (" << flash.Bytes.size() << " bytes, " << flash.RecordCount
+            << " records)\n";
     }
     auto local = [](int32_t utc) {
         return QDateTime::fromSecsSinceEpoch(qint64(utc) + 9 * 3600, Qt::UTC)

@@ -8,7 +8,8 @@
 // records, its close or a socket error end the dialogue.
 //
 // Everything runs on the thread of the object (the GUI thread); the connect waits on a timer,
-// so the window keeps repainting meanwhile.
+// so the window keeps repainting meanwhile. A slot may call abort() or start() again, but must
+// not delete the client (deleteLater() is fine).
 #include "shared/KvxProtocol.h"
 
 #include <QAbstractSocket>

@@ -89,55 +89,88 @@ double CalcHeading(const LogPoint& previous, const LogPoint& current)
     return result;
 }
 
+double DegreesToDdmmSixDecimals(double degrees)
+{
+    const double d = std::floor(degrees);
+    const double m = (degrees - d) * 60;
+    const double v = d * 100 + m;
+    if (!(v >= 0 && v < 1e9))
+        return DegreesToDdmmText(degrees, false).toDouble();
+    // The text rounds the exact value of v to whole millionths, halves up. v × 10^6 = p + err
+    // exactly; the text's number read back is that integer divided by 10^6, which a correctly
+    // rounded division gives as the same double.
+    const double p = v * 1e6;
+    const double err = std::fma(v, 1e6, -p);
+    const double whole = std::floor(p);
+    const double half = (p - whole) - 0.5;   // exact
+    const double n = half >= -err ? whole + 1 : whole;
+    return n / 1e6;
+}
+
 QString TrackConverter::ConvertLogPoint(LogPoint& point, int recordCounter, TrackPoint& record,
                                         bool satelliteFlag)
+{
+    QString line;
+    return Convert(point, recordCounter, record, satelliteFlag, &line) ? line : QString();
+}
+
+bool TrackConverter::Convert(LogPoint& point, int recordCounter, TrackPoint& record, bool satelliteFlag,
+                             QString* line)
 {
     // No fix, the other hemispheres, or values no logger gives: no record.
     if (!std::isfinite(point.Latitude) || !std::isfinite(point.Longitude)
         || !(point.Latitude > 0 && point.Latitude <= 90)
         || !(point.Longitude > 0 && point.Longitude <= 180)
         || !std::isfinite(point.Speed) || point.Speed < 0)
-        return QString();
+        return false;
 
     record = TrackPoint{};
     record.Time = UnixTimeToDate(point.UtcSeconds) + 9.0 / 24;
-    QString line = LocalTimeText(point.UtcSeconds);
 
     const double lat = point.Latitude;
     const double lon = point.Longitude;
     const double tokyoLat = lat + (lat * 0.00010696 - lon * 0.000017467 - 0.004602);
     const double tokyoLon = lon + (lat * 0.000046047 + lon * 0.000083049 - 0.010041);
-    record.Latitude = DdmmToMilliMinutes(DegreesToDdmmText(tokyoLat, false).toDouble());
-    record.Longitude = DdmmToMilliMinutes(DegreesToDdmmText(tokyoLon, false).toDouble());
-    line += QLatin1Char(',') + DegreesToDdmmText(lat, true);
-    line += QLatin1Char(',') + DegreesToDdmmText(lon, true);
+    record.Latitude = DdmmToMilliMinutes(DegreesToDdmmSixDecimals(tokyoLat));
+    record.Longitude = DdmmToMilliMinutes(DegreesToDdmmSixDecimals(tokyoLon));
 
     record.Speed = uint8_t(std::min(std::floor(double(point.Speed)), 255.0));
-    line += QLatin1Char(',') + GeneralNumber(RoundDecimals(point.Speed, 3));
 
+    const double previousHeading = point.Heading;
     point.Heading = CalcHeading(m_previous, point);
     int heading = int(std::floor(point.Heading * 10));
-    line += QLatin1Char(',') + GeneralNumber(RoundDecimals(point.Heading, 2));
     if (point.RecordReason & 8)
         heading += kTrackButtonFlag;
     record.Heading = int16_t(heading);
 
+    const double previousDistance = point.Distance;
     point.Distance = 0;
     if (recordCounter > 0)
         point.Distance = CalcDistance(m_previous.Longitude, m_previous.Latitude, lon, lat, false);
-    if (!std::isfinite(point.Distance))
-        return QString();
+    if (!std::isfinite(point.Distance)) {
+        point.Heading = previousHeading;
+        point.Distance = previousDistance;
+        return false;
+    }
     record.Distance = float(RoundDecimals(point.Distance * 1000, 2));
-    line += QLatin1Char(',') + GeneralNumber(RoundDecimals(point.Distance, 8));
 
     if (satelliteFlag) {
         record.SatellitesSeen = point.SatInView;
         record.SatellitesUsed = point.SatInUse;
-        line += QLatin1Char(',') + QString::number(point.SatInView) + QLatin1Char(',')
-            + QString::number(point.SatInUse);
+    }
+    if (line) {
+        *line = LocalTimeText(point.UtcSeconds);
+        *line += QLatin1Char(',') + DegreesToDdmmText(lat, true);
+        *line += QLatin1Char(',') + DegreesToDdmmText(lon, true);
+        *line += QLatin1Char(',') + GeneralNumber(RoundDecimals(point.Speed, 3));
+        *line += QLatin1Char(',') + GeneralNumber(RoundDecimals(point.Heading, 2));
+        *line += QLatin1Char(',') + GeneralNumber(RoundDecimals(point.Distance, 8));
+        if (satelliteFlag)
+            *line += QLatin1Char(',') + QString::number(point.SatInView) + QLatin1Char(',')
+                + QString::number(point.SatInUse);
     }
     m_previous = point;
-    return line;
+    return true;
 }
 
 void WriteTrackRecord(QFile* file, int& recordCounter, const TrackPoint& record, bool satelliteFlag)
@@ -147,7 +180,9 @@ void WriteTrackRecord(QFile* file, int& recordCounter, const TrackPoint& record,
     const int size = satelliteFlag ? kTrackRecordSizeSat : kTrackRecordSize;
     char bytes[kTrackRecordSizeSat];
     EncodeTrackRecord(record, satelliteFlag, bytes);
-    if (!file->seek(qint64(recordCounter) * size))
+    // Seeking flushes the file's buffer: only when the record is not the next one anyway.
+    const qint64 offset = qint64(recordCounter) * size;
+    if (file->pos() != offset && !file->seek(offset))
         return;
     if (file->write(bytes, size) != size)
         return;
@@ -188,12 +223,13 @@ bool TrackWriter::Open(const QString& folder, bool satelliteFlag, bool textOutpu
 bool TrackWriter::Add(LogPoint& point, TrackPoint* written)
 {
     TrackPoint record;
-    const QString line = m_converter.ConvertLogPoint(point, m_recordCounter, record, m_satelliteFlag);
-    if (line.isEmpty())
+    QString line;
+    if (!m_converter.Convert(point, m_recordCounter, record, m_satelliteFlag, m_text ? &line : nullptr))
         return false;
     const int before = m_recordCounter;
     WriteTrackRecord(m_track.get(), m_recordCounter, record, m_satelliteFlag);
-    WriteTrackTextLine(m_text.get(), line);
+    if (m_text)
+        WriteTrackTextLine(m_text.get(), line);
     if (written)
         *written = record;
     return m_recordCounter > before;

@@ -40,11 +40,17 @@ public:
     // ranges, a speed that is not a finite number ≥ 0). recordCounter > 0: the file already
     // holds a record, so a distance is formed.
     QString ConvertLogPoint(LogPoint& point, int recordCounter, TrackPoint& record, bool satelliteFlag);
+    // The same; the text line is only built when `line` is given. False: no record.
+    bool Convert(LogPoint& point, int recordCounter, TrackPoint& record, bool satelliteFlag, QString* line);
     const LogPoint& Previous() const { return m_previous; }
 
 private:
     LogPoint m_previous;
 };
+
+// The DDMM.mmmmmm number of degrees as its six-decimal text reads back ("#0.000000"), worked
+// out without the text: the same double, far cheaper.
+double DegreesToDdmmSixDecimals(double degrees);
 
 // Writes the record at recordCounter × record size and counts it; a null or closed file writes
 // nothing. A failed write leaves the counter as it was.

@@ -1,3 +1,4 @@
+#include "core/Coordinates.h"
 #include "devices/TrackWriter.h"
 #include "fixtures/LoggerGenerator.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -175,4 +177,26 @@ TEST(LoggerGenerator, WritesTheScriptThroughTheTrackWriter)
     EXPECT_EQ(DateValueToWall(back.front().Time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
               QStringLiteral("2024-03-04 08:00:00"));
     EXPECT_EQ(DateValueToWall(back.back().Time).date(), QDate(2024, 3, 5));
+}
+
+TEST(TrackWriter, DdmmWithoutTheTextGivesTheTextsNumber)
+{
+    // A million random positions over the whole first quadrant and around Japan, and the
+    // halves that the text rounds up.
+    std::mt19937_64 random(19);
+    std::uniform_real_distribution<double> anywhere(0.0, 180.0);
+    std::uniform_real_distribution<double> japan(20.0, 150.0);
+    int differing = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const double deg = i % 2 ? anywhere(random) : japan(random);
+        if (DegreesToDdmmSixDecimals(deg) != DegreesToDdmmText(deg, false).toDouble())
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+    for (double deg : {0.0, 1.0, 35.5, 139.0 + 1.0 / 7, 89.999999999})
+        EXPECT_EQ(DegreesToDdmmSixDecimals(deg), DegreesToDdmmText(deg, false).toDouble()) << deg;
+    // 35 + 1/512 degrees is DDMM 3500.1171875 exactly, half a millionth: the text rounds it up.
+    const double half = 35 + 1.0 / 512;
+    EXPECT_EQ(DegreesToDdmmText(half, false), QStringLiteral("3500.117188"));
+    EXPECT_EQ(DegreesToDdmmSixDecimals(half), 3500.117188);
 }

@@ -298,7 +298,7 @@ void MapFigureLayer::clearFigure()
         if (f->layer_ == this)
             f->layer_ = nullptr;
     figures_.clear();
-    emit changed();
+    bump();
 }
 
 void MapFigureLayer::addFigure(std::shared_ptr<MapFigure> figure)
@@ -307,7 +307,7 @@ void MapFigureLayer::addFigure(std::shared_ptr<MapFigure> figure)
         return;
     figure->layer_ = this;
     figures_.push_back(std::move(figure));
-    emit changed();
+    bump();
 }
 
 std::shared_ptr<MapFigure> MapFigureLayer::figList(int index) const
@@ -324,7 +324,7 @@ void MapFigureLayer::moveFigureTop(int index)
     auto f = figures_[size_t(index)];
     figures_.erase(figures_.begin() + index);
     figures_.push_back(std::move(f));
-    emit changed();
+    bump();
 }
 
 int MapFigureLayer::hitTest(const MapProjection& proj, QPointF at, int defaultHitWidth) const
@@ -377,12 +377,12 @@ void PaintPolyline(QPainter& p, const MapProjection& proj, const MapFigure& f, c
     const auto& c = f.cache();
     if (c.mercator.empty() || !c.bounds.adjusted(-1, -1, 1, 1).intersects(view))
         return;
-    // Vertices closer than half a pixel to the last kept one are dropped, once per scale.
+    // Vertices within a pixel of the last kept one are dropped, once per scale.
     auto& cache = const_cast<MapFigure::Cache&>(c);
     const int k = proj.scaleIndex();
     if (!cache.built[size_t(k)]) {
         const double latMid = MapMercator::Inverse(c.bounds.center()).lat;
-        const double tol = 0.5 * MapScales::MetresPerPixel(k) / std::cos(Clamp(latMid, -MaxLat, MaxLat) * Pi / 180);
+        const double tol = 1.0 * MapScales::MetresPerPixel(k) / std::cos(Clamp(latMid, -MaxLat, MaxLat) * Pi / 180);
         std::vector<uint32_t>& keep = cache.simplified[size_t(k)];
         keep.clear();
         keep.push_back(0);
@@ -405,10 +405,15 @@ void PaintPolyline(QPainter& p, const MapProjection& proj, const MapFigure& f, c
         out[i] = proj.mercatorToWindow(c.mercator[keep[i]]);
     p.setPen(FigurePen(f));
     p.setBrush(Qt::NoBrush);
-    if (poly.size() == 1)
+    if (poly.size() == 1) {
         p.drawPoint(poly[0]);
-    else
-        p.drawPolyline(poly);
+        return;
+    }
+    // Stroking cost grows faster than the length of one polyline (the stroke is filled as one
+    // self-crossing path), so long ones go in short overlapping pieces.
+    constexpr qsizetype Piece = 64;
+    for (qsizetype i = 0; i + 1 < poly.size(); i += Piece)
+        p.drawPolyline(poly.constData() + i, int(std::min(Piece + 1, poly.size() - i)));
 }
 
 void PaintArrowHead(QPainter& p, const MapProjection& proj, const MapFigure& f)
@@ -873,13 +878,15 @@ const QImage& MapView::baseImage()
     return baseCache_;
 }
 
-void MapView::paintOverlays(QPainter& p, const MapProjection& proj) const
+void MapView::paintOverlays(QPainter& p, const MapProjection& proj) const { paintOverlays(p, proj, 0); }
+
+void MapView::paintOverlays(QPainter& p, const MapProjection& proj, size_t firstLayer) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    for (const auto& l : links_)
-        if (l)
-            l->paint(p, proj);
+    for (size_t i = firstLayer; i < links_.size(); ++i)
+        if (links_[i])
+            links_[i]->paint(p, proj);
     for (const UnitLayer& l : unitLayers_) {
         for (const Unit& u : l.units) {
             const QPointF at = proj.toWindow(u.pos);
@@ -916,10 +923,47 @@ void MapView::paintOverlays(QPainter& p, const MapProjection& proj) const
 
 void MapView::paintEvent(QPaintEvent*)
 {
+    const bool baseWasStale = baseStale_ || baseCache_.size() != size();
     const QImage& base = baseImage();
+    std::vector<const MapFigureLayer*> ids;
+    std::vector<quint64> revs;
+    for (const auto& l : links_) {
+        ids.push_back(l.data());
+        revs.push_back(l ? l->revision() : 0);
+    }
+    if (baseWasStale)
+        chain_.clear();
+    // The images whose layers are as they were stay.
+    size_t valid = 0;
+    while (valid < chain_.size() && valid < ids.size() && ids[valid] && chainIds_[valid] == ids[valid]
+           && chainRevs_[valid] == revs[valid])
+        ++valid;
+    chain_.resize(valid);
+    chainIds_.resize(valid);
+    chainRevs_.resize(valid);
+    // A layer that did not change since the previous repaint gets an image; one that changes
+    // (the marker) and those above it are painted live.
+    const MapProjection proj = projection();
+    while (chain_.size() < ids.size()) {
+        const size_t k = chain_.size();
+        if (!ids[k] || k >= lastIds_.size() || lastIds_[k] != ids[k] || lastRevs_[k] != revs[k])
+            break;
+        QImage img = k == 0 ? base : chain_.back();
+        {
+            QPainter cp(&img);
+            cp.setRenderHint(QPainter::Antialiasing, true);
+            links_[k]->paint(cp, proj);
+        }
+        chain_.push_back(std::move(img));
+        chainIds_.push_back(ids[k]);
+        chainRevs_.push_back(revs[k]);
+        ++compositeRedraws_;
+    }
+    lastIds_ = std::move(ids);
+    lastRevs_ = std::move(revs);
     QPainter p(this);
-    p.drawImage(0, 0, base);
-    paintOverlays(p, projection());
+    p.drawImage(0, 0, chain_.empty() ? base : chain_.back());
+    paintOverlays(p, proj, chain_.size());
 }
 
 // The base image is remade when its size no longer matches (baseImage).

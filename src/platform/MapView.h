@@ -13,10 +13,12 @@
 // north on the right.
 //
 // Painting: the base layer (background, coastlines, graticule) goes into a cached image that
-// is redrawn only when the view, the size, the colours or the base data change; the figure and
-// unit layers are painted over it on every repaint, so moving a marker costs only the
-// overlays. Long polylines are simplified once per scale (vertices closer than half a pixel to
-// the last kept one are skipped) and culled by their bounding box.
+// is redrawn only when the view, the size, the colours or the base data change. Each figure
+// layer that did not change since the previous repaint (the route, while the marker moves)
+// gets a cached image over the one below it; the layers from the lowest changed one up and
+// the pins are painted on every repaint, so moving a marker costs only the marker. Long
+// polylines are simplified once per scale (vertices within a pixel of the last kept one are
+// skipped), culled by their bounding box and stroked in short pieces.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -219,6 +221,8 @@ public:
     int hitTest(const MapProjection& proj, QPointF windowPoint, int defaultHitWidth) const;
     // Paints every figure (culled and simplified as the header says).
     void paint(QPainter& p, const MapProjection& proj) const;
+    // Bumped by every change of the list or of a figure on it.
+    quint64 revision() const { return revision_; }
 
 signals:
     // "FigClick": list index of the clicked figure and the clicked position.
@@ -229,8 +233,14 @@ signals:
 private:
     friend class MapFigure;
     friend class MapView;
-    void figureChanged() { emit changed(); }
+    void figureChanged() { bump(); }
+    void bump()
+    {
+        ++revision_;
+        emit changed();
+    }
     std::vector<std::shared_ptr<MapFigure>> figures_;
+    quint64 revision_ = 1;
     bool inMapAction_ = false;
 };
 
@@ -350,8 +360,10 @@ public:
     // The base layer (coastlines); replaced by tests. The view does not own a shared one.
     void setBaseLayer(std::shared_ptr<MapBaseLayer> base);
     std::shared_ptr<MapBaseLayer> baseLayer() const { return base_; }
-    // How often the cached base image was drawn (for tests of the cache).
+    // How often the cached base image and the cached figure layers were drawn (for tests of
+    // the caches).
     int baseRedrawCount() const { return baseRedraws_; }
+    int layerCacheRedrawCount() const { return compositeRedraws_; }
 
 signals:
     // "OnMapClick": a left click on the map not taken by a pin or a figure.
@@ -395,6 +407,8 @@ private:
     UnitLayer* findLayer(int layer);
     const UnitLayer* findLayer(int layer) const;
     void paintOverlays(QPainter& p, const MapProjection& proj) const;
+    // From linked layer `firstLayer` up, then the pins and the centre cross.
+    void paintOverlays(QPainter& p, const MapProjection& proj, size_t firstLayer) const;
     void paintBase(QPainter& p, const MapProjection& proj) const;
     const QImage& baseImage();
     void invalidateBase();
@@ -415,6 +429,15 @@ private:
     QImage baseCache_;
     bool baseStale_ = true;
     int baseRedraws_ = 0;
+    // Cached images of the figure layers: chain_[k] is the base with linked layers 0..k drawn,
+    // made while those layers were at chainIds_/chainRevs_. A changed layer drops its image
+    // and those above it; the images below stay.
+    std::vector<QImage> chain_;
+    std::vector<const MapFigureLayer*> chainIds_;
+    std::vector<quint64> chainRevs_;
+    std::vector<const MapFigureLayer*> lastIds_;
+    std::vector<quint64> lastRevs_;   // at the previous repaint
+    int compositeRedraws_ = 0;
     QPointF dragStart_;
     MapPoint dragCentre_;
     bool dragging_ = false, dragMoved_ = false;

@@ -313,27 +313,47 @@ TEST(MapView, RenderedFiguresLieAtTheirComputedPixels)
     EXPECT_EQ(v.renderToImage().pixelColor(300, 60), QColor(204, 0, 0));
 }
 
-TEST(MapView, MarkerMovesReuseTheCachedBase)
+TEST(MapView, MarkerMovesReuseTheCachedBaseAndRoute)
 {
     PlainView pv;
     MapView& v = pv.view;
-    MapFigureLayer truck;
+    MapFigureLayer root, truck;
+    v.addLinkLayer(&root);
     v.addLinkLayer(&truck);
+    auto route = std::make_shared<MapFigure>(MapFigureType::Polyline);
+    route->setPenColor(Qt::blue);
+    route->setPenWidth(3);
+    route->addPoint(pv.at(20, 250).lon, pv.at(20, 250).lat);
+    route->addPoint(pv.at(380, 250).lon, pv.at(380, 250).lat);
+    root.addFigure(route);
     auto arrow = std::make_shared<MapFigure>(MapFigureType::Arrow);
     arrow->addPoint(pv.at(200, 150).lon, pv.at(200, 150).lat);
     arrow->addPoint(pv.at(200, 170).lon, pv.at(200, 170).lat);
     arrow->setPenColor(Qt::red);
     arrow->setBrushColor(Qt::red);
     truck.addFigure(arrow);
-    QImage first = v.grab().toImage();
+    auto moveMarker = [&](int x, int y) {
+        arrow->setPoint(0, pv.at(x, y).lon, pv.at(x, y).lat);
+        arrow->setPoint(1, pv.at(x, y + 20).lon, pv.at(x, y + 20).lat);
+    };
+    const QImage first = v.grab().toImage();
     EXPECT_EQ(v.baseRedrawCount(), 1);
-    arrow->setPoint(0, pv.at(100, 100).lon, pv.at(100, 100).lat);
-    arrow->setPoint(1, pv.at(100, 120).lon, pv.at(100, 120).lat);
-    QImage second = v.grab().toImage();
+    moveMarker(100, 100);
+    v.grab();   // the route, unchanged since the first repaint, goes into the layer cache
+    const int routeImages = v.layerCacheRedrawCount();
+    EXPECT_EQ(routeImages, 1);
+    moveMarker(120, 100);
+    const QImage third = v.grab().toImage();
     EXPECT_EQ(v.baseRedrawCount(), 1);
-    EXPECT_NE(first, second);
-    EXPECT_GT(second.pixelColor(100, 103).red(), 200);
-    EXPECT_LT(second.pixelColor(100, 103).green(), 60);
+    EXPECT_EQ(v.layerCacheRedrawCount(), routeImages);
+    EXPECT_GT(third.pixelColor(120, 103).red(), 200);
+    EXPECT_LT(third.pixelColor(120, 103).green(), 60);
+    EXPECT_EQ(third.pixelColor(100, 103), QColor(Qt::white));   // the old marker is gone
+    EXPECT_EQ(third.pixelColor(200, 250), QColor(Qt::blue));
+    EXPECT_EQ(third.pixelColor(200, 153), QColor(Qt::white));
+    // A changed route is drawn changed.
+    route->setPenColor(Qt::green);
+    EXPECT_EQ(v.grab().toImage().pixelColor(200, 250), QColor(Qt::green));
     v.jumpMap(139.8, 35.0, 10, 0);
     v.grab();
     EXPECT_EQ(v.baseRedrawCount(), 2);

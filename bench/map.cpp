@@ -137,6 +137,21 @@ void BM_RoutePointPass(benchmark::State& state)
 }
 BENCHMARK(BM_RoutePointPass)->Unit(benchmark::kMillisecond);
 
+// Adding the figures point by point to a layer linked into a view (each change marks the view
+// for a repaint).
+void BM_RouteBuildLinked(benchmark::State& state)
+{
+    MapView view;
+    view.resize(ViewSize);
+    for (auto _ : state) {
+        MapFigureLayer layer;
+        view.addLinkLayer(&layer);
+        AddBandedRoute(layer);
+        view.removeLinkLayer(&layer);
+    }
+}
+BENCHMARK(BM_RouteBuildLinked)->Unit(benchmark::kMillisecond);
+
 void BM_RouteSimplify(benchmark::State& state)
 {
     MapView view;

@@ -191,13 +191,13 @@ const CoastData& GshhgCoastline::data(char resolution) const
 std::shared_ptr<GshhgCoastline> SharedGshhgCoastline(const QString& folder)
 {
     static std::mutex m;
-    static std::map<QString, std::weak_ptr<GshhgCoastline>> shared;
+    // Kept for the program's life: a few megabytes at most, and a window opened again loads
+    // nothing.
+    static std::map<QString, std::shared_ptr<GshhgCoastline>> shared;
     std::lock_guard<std::mutex> lock(m);
-    std::shared_ptr<GshhgCoastline> c = shared[folder].lock();
-    if (!c) {
+    std::shared_ptr<GshhgCoastline>& c = shared[folder];
+    if (!c)
         c = std::make_shared<GshhgCoastline>(folder);
-        shared[folder] = c;
-    }
     return c;
 }
 

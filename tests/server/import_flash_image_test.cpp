@@ -1,6 +1,6 @@
 // A GPS logger's whole-flash image, converted into the work folder as the logger import does
 // and registered by the real import server over TCP: the three days of the scripted drive
-// become three trips.
+// become three trips. And the dump tool over an image.
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "devices/WholeFlashImage.h"
@@ -10,6 +10,7 @@
 #include "support/TestDb.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -71,4 +72,59 @@ TEST(ImportFlashImage, ThreeDayImageBecomesThreeTrips)
         EXPECT_EQ(g.value(1).toDateTime().date(), QDate(2024, 3, 4 + d));
         EXPECT_EQ(NzInteger(g.value(2)), 100);
     }
+}
+
+TEST(ImportFlashImage, DumpToolPrintsEveryPointAndNamesDamage)
+{
+    ScopedMtkClock clock([] { return QDate(2024, 3, 20); });
+    LogPoint p;
+    p.UtcSeconds = loggergen::JapanTime(2024, 3, 4, 8);
+    p.ValidFlag = 2;
+    p.Latitude = 35.6;
+    p.Longitude = 139.6;
+    p.Speed = 20.5f;
+    p.SatInView = 9;
+    p.SatInUse = 7;
+    p.RecordReason = 1;
+    // Sector 0: two fixes with every field; sector 1: garbage; sector 2: a format without the
+    // validity word and the satellite counts, with a point south and west.
+    loggergen::FlashBuilder b(kMtkFormatSatellites);
+    b.record(p);
+    LogPoint q = p;
+    ++q.UtcSeconds;
+    q.ValidFlag = 1;   // no fix
+    b.record(q).nextSector();
+    b.record(p).nextSector();
+    LogPoint r = p;
+    r.UtcSeconds += 60;
+    r.Latitude = -33.5;
+    r.Longitude = -70.25;
+    b.changeFormat(0x0000002D).record(r);
+    loggergen::FlashImage image = b.build();
+    loggergen::GarbageSector(image, 1);
+    QTemporaryDir disk;
+    const QString path = disk.filePath(QStringLiteral("Marugoto.bin"));
+    ASSERT_TRUE(loggergen::SaveFlashImage(image, path));
+
+    QProcess dump;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Tokyo"));
+    dump.setProcessEnvironment(env);
+    dump.start(QStringLiteral(ZZ_BIN_DIR "/loggerdump"), {path});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    EXPECT_EQ(dump.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(dump.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("utc,lat,lon,speed_kmh,heading,valid,sats"));
+    EXPECT_EQ(lines[1], QStringLiteral("2024-03-03T23:00:00.000,35.600000,139.600000,20.50,0.00,1,7"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2024-03-03T23:00:01.000,35.600000,139.600000,20.50,0.00,0,7")))
+        << lines[2].toStdString();
+    // No track record for the other hemispheres: no heading; the format has no validity word or counts.
+    EXPECT_EQ(lines[3], QStringLiteral("2024-03-03T23:01:00.000,-33.500000,-70.250000,20.50,,,"));
+    EXPECT_EQ(QString::fromLocal8Bit(dump.readAllStandardError()).trimmed(),
+              QStringLiteral("■警告：ロガーデータ破損(アドレス 0x00010000)"));
+
+    dump.start(QStringLiteral(ZZ_BIN_DIR "/loggerdump"), {disk.filePath(QStringLiteral("missing.bin"))});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    EXPECT_EQ(dump.exitCode(), 1);
 }

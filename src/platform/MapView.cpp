@@ -49,8 +49,9 @@ Qt::PenStyle PenStyleOf(int style)
 QPen FigurePen(const MapFigure& f)
 {
     QPen pen(f.penColor(), std::max(1, f.penWidth()), PenStyleOf(f.penStyle()));
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+    // Round ends and joins cost several times as much to stroke and look the same at these widths.
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::BevelJoin);
     return pen;
 }
 

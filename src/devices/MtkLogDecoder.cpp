@@ -46,7 +46,8 @@ void ApplyLogFormat(MtkDownloadState& state, quint32 format)
     state.SatelliteFlag = false;
     state.RecordSize = 2;
     for (int n = 0; n < 32; ++n) {
-        const bool on = (format >> n) & 1u;
+        // Bit 31 is never reported as a field (the format is judged damaged anyway).
+        const bool on = n < 31 && ((format >> n) & 1u);
         state.FieldFlags[n] = on ? 1 : 0;
         if (on && n < 20) {
             state.RecordSize += kFieldSizes[n];

@@ -60,10 +60,21 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
     if (length > std::numeric_limits<qint32>::max())
         return Failed(workFolder, QStringLiteral("ファイルが大きすぎます：") + QDir::toNativeSeparators(imagePath));
 
-    // The format is judged from the first sector alone.
-    const QByteArray head = image.peek(kMtkSectorSize);
+    // The format is judged from the first sector; when its header is damaged (a field bit no
+    // logger has), from the first sound sector header after it, so that damage at address 0
+    // does not choose the file's record size.
     WholeFlashResult result;
-    result.Format = WholeFlashImageFormat(head);
+    result.Format = WholeFlashImageFormat(image.peek(kMtkSectorSize));
+    for (qint64 address = kMtkSectorSize; !MtkFormatKnown(result.Format) && address < length;
+         address += kMtkSectorSize) {
+        if (!image.seek(address))
+            break;
+        const quint32 format = WholeFlashImageFormat(image.peek(kMtkSectorSize));
+        if (MtkFormatKnown(format))
+            result.Format = format;
+    }
+    if (!image.seek(0))
+        return Failed(workFolder, QStringLiteral("ファイルを読み込めません：") + QDir::toNativeSeparators(imagePath));
     result.Satellites = (result.Format >> 12) & 1u;
 
     if (!QDir().mkpath(workFolder))

@@ -3,7 +3,7 @@
 // address order) into the track file of an import's work folder, block by block through the
 // memory decoder, as a download would. The track file's kind ("MtkDataSat" or "MtkData") follows
 // the format word of the first sector header, or the last format-change record of the unbroken
-// run right after that header.
+// run right after that header (a damaged first header gives way to the first sound one).
 #include "devices/MtkLogDecoder.h"
 
 #include <QList>

@@ -161,8 +161,9 @@ TEST_F(WholeFlash, DamagedImagesConvertWhatIsSoundAndNameTheRest)
         for (qint64 a : c.damaged)
             named << QStringLiteral("■警告：ロガーデータ破損(アドレス 0x") + QString::asprintf("%08llX", a) + QStringLiteral(")");
         EXPECT_EQ(messages, named);
-        // The file's kind follows the first header, garbage or not; the sound records are all there.
-        EXPECT_TRUE(ReadAll(r.TrackFile) == Expected(image, r.Satellites));
+        // Damage at address 0 does not choose the file's kind; the sound records are all there.
+        EXPECT_TRUE(r.Satellites);
+        EXPECT_TRUE(ReadAll(r.TrackFile) == Expected(image, true));
     }
 }
 

@@ -6,15 +6,22 @@
 #include "core/GlobalConfig.h"
 #include "devices/LoggerPause.h"
 #include "devices/MtkDownload.h"
+#include "devices/MtkLogDecoder.h"
+#include "devices/WholeFlashImage.h"
+#include "fixtures/LoggerGenerator.h"
 #include "fixtures/SimulatedGpsLogger.h"
 #include "platform/GpsCom.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+// Texts in failure output as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -96,9 +103,9 @@ protected:
         for (int ticks = 0; read.IsRunning() && ticks < 200000; ++ticks) {
             if (during)
                 during();
-            // The erase is waited for in ticks of the window's 10 ms timer; a tick here is
-            // at least 1 ms, so the unit's erase delay fits well inside the count.
-            if (paceErase && read.State().Step == 6)
+            // Time-outs count ticks of the window's 10 ms timer; a tick here is at least 1 ms
+            // apart, so a unit slowed by a busy machine stays well inside the counts.
+            if (paced)
                 QThread::msleep(1);
             read.tick();
         }
@@ -120,7 +127,7 @@ protected:
     GpsLoggerRead read {com};
     QStringList messages;
     QStringList events;
-    bool paceErase = true;
+    bool paced = true;
     ScopedLoggerPause noPause {[](int) {}};
 };
 
@@ -403,7 +410,7 @@ TEST_F(GpsLoggerReadTest, UnansweredEraseTimesOut)
 {
     unit.SetLogging(false);
     unit.SilentFrom(kErase);
-    paceErase = false;
+    paced = false; // 9,000 ticks: only the count matters here
     Run(true);
     EXPECT_EQ(events, QStringList({"stopped クリア処理中にタイムアウトしました"}));
     EXPECT_EQ(unit.Journal().count(kErase), 1);
@@ -427,6 +434,79 @@ TEST_F(GpsLoggerReadTest, UnpluggingMidReadStops)
                 || events[0] == QStringLiteral("stopped GPSが接続されていないか、GPSの電源が入っていません"))
         << events[0].toStdString();
     EXPECT_EQ(com.Status(), 0);
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A download writes the track file that the whole-flash conversion makes of the same memory,
+// which is the file the generator writes for the script's points.
+TEST_F(GpsLoggerReadTest, DownloadedTrackEqualsTheImageConversion)
+{
+    ScopedMtkClock clock([] { return QDate(2024, 3, 20); });
+    const loggergen::Script script = loggergen::DemoScript(1);
+    struct Case {
+        quint32 format;
+        int dataSize;
+        QString file;
+    };
+    for (const Case& c : {Case {kMtkFormatSatellites, 65536, "MtkDataSat"}, Case {kMtkFormatBasic, 4096, "MtkData"}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        loggergen::FlashOptions options;
+        options.Format = c.format;
+        const loggergen::FlashImage image = loggergen::WriteFlashImage(script, options);
+        ASSERT_GT(image.Bytes.size(), 2 * kMtkSectorSize);
+        SimulatedGpsLogger fresh;
+        ASSERT_TRUE(fresh.LinkAs(dir.path()));
+        fresh.SetFormatRegister(c.format);
+        fresh.SetLog(image.Bytes, image.UsedSize, image.RecordCount);
+        TheConfig().FlashDataConfig.DataSize = c.dataSize;
+        events.clear();
+        messages.clear();
+        Run(false);
+        EXPECT_EQ(events, QStringList({"read finished"}));
+        EXPECT_EQ(messages, QStringList({"GPSデータ取得中", "GPSデータ取得完了"}));
+
+        const QString imagePath = dir.filePath(QStringLiteral("Marugoto.bin"));
+        ASSERT_TRUE(loggergen::SaveFlashImage(image, imagePath));
+        const WholeFlashResult converted = ConvertWholeFlashImage(imagePath, dir.filePath(QStringLiteral("Converted")));
+        ASSERT_TRUE(converted.Ok) << converted.Error.toStdString();
+        EXPECT_EQ(QFileInfo(converted.TrackFile).fileName(), c.file);
+        const QByteArray downloaded = FileBytes(TrackFile(c.format == kMtkFormatSatellites));
+        EXPECT_GT(read.State().RecordCounter, 1000);
+        EXPECT_EQ(read.State().RecordCounter, converted.Records);
+        EXPECT_TRUE(downloaded == FileBytes(converted.TrackFile));
+        const loggergen::Written generated = loggergen::WriteTrackFolder(
+            image.Points, c.format == kMtkFormatSatellites, dir.filePath(QStringLiteral("Generated")));
+        EXPECT_TRUE(downloaded == FileBytes(generated.File));
+    }
+}
+
+// A sector that arrives as garbage is named and left out; the rest of the download decodes,
+// as the conversion of the raw dump shows.
+TEST_F(GpsLoggerReadTest, GarbageSectorIsNamedAndTheRestDecodes)
+{
+    ScopedMtkClock clock([] { return QDate(2024, 3, 20); });
+    loggergen::FlashOptions options;
+    options.Format = kMtkFormatBasic;
+    const loggergen::FlashImage image = loggergen::WriteFlashImage(loggergen::DemoScript(1), options);
+    ASSERT_GT(image.Bytes.size(), 2 * kMtkSectorSize);
+    unit.SetLog(image.Bytes, image.UsedSize, image.RecordCount);
+    unit.GarbleSector(1);
+    TheConfig().LoggerDllSwitches.DumpLoggerBin = true;
+    TheConfig().LoggerBinPos = 1;
+    Run(false);
+    EXPECT_EQ(events, QStringList({"read finished"}));
+    EXPECT_EQ(messages, QStringList({"GPSデータ取得中", MtkDamageMessage(kMtkSectorSize), "GPSデータ取得完了"}));
+    const WholeFlashResult converted = ConvertWholeFlashImage(LoggerBinPath(), dir.filePath(QStringLiteral("Converted")));
+    ASSERT_TRUE(converted.Ok);
+    EXPECT_EQ(converted.DamagedSectors, QList<qint64>({kMtkSectorSize}));
+    EXPECT_EQ(read.State().RecordCounter, converted.Records);
+    EXPECT_LT(converted.Records, int(image.Points.size()));
+    EXPECT_TRUE(FileBytes(TrackFile(false)) == FileBytes(converted.TrackFile));
 }
 
 TEST_F(GpsLoggerReadTest, MissingPortReportsNotConnected)

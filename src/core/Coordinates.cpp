@@ -184,7 +184,15 @@ bool MapTextToDegrees(const QString& text, double* degrees)
 {
     // D.MMSSss read as digits: the seconds' hundredths that FormatDmsText writes come back
     // exactly, where going through a binary fraction would not.
-    QString t = text.mid(1).trimmed();
+    // The letter stands first ("E139.453012"); a text with it last ("139.453012E") reads the same.
+    const QString trimmed = text.trimmed();
+    QString t;
+    if (!trimmed.isEmpty() && trimmed.front().isLetter())
+        t = trimmed.mid(1).trimmed();
+    else if (!trimmed.isEmpty() && trimmed.back().isLetter())
+        t = trimmed.left(trimmed.size() - 1).trimmed();
+    else
+        return false;
     bool negative = false;
     if (t.startsWith(QLatin1Char('-'))) {
         negative = true;

@@ -37,9 +37,9 @@ double CalcDistance(double lon1, double lat1, double lon2, double lat2, bool fro
 // Map position texts: "E" or "N" followed by FormatDmsText's text, Tokyo datum.
 QString MapLonText(int32_t milliMinutes);   // "E139.453012"
 QString MapLatText(int32_t milliMinutes);   // "N35.302508"
-// The degrees of a map position text (its first character dropped, D.MMSSss read digit by
-// digit, so every text FormatDmsText writes reads back exactly). False for a text that is not
-// such a number.
+// The degrees of a map position text (its letter dropped, first or last; D.MMSSss read digit
+// by digit, so every text FormatDmsText writes reads back exactly). False for a text without
+// the letter or that is not such a number.
 bool MapTextToDegrees(const QString& text, double* degrees);
 
 // The point `east` metres east and `north` metres north of (lon, lat), Tokyo-datum degrees:

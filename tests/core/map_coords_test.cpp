@@ -27,8 +27,13 @@ TEST(MapCoordinates, TextsRoundTrip)
     ASSERT_TRUE(ExBearingToFlBearing(QStringLiteral("E139.453012"), QStringLiteral("N35.3025"), &lon, &lat));
     EXPECT_NEAR(lon, 139 + 45 / 60.0 + 30.12 / 3600, 1e-12);
     EXPECT_NEAR(lat, 35 + 30 / 60.0 + 25 / 3600.0, 1e-12);
+    // The letter last reads the same.
+    double lon2 = 0, lat2 = 0;
+    ASSERT_TRUE(ExBearingToFlBearing(QStringLiteral("139.453012E"), QStringLiteral("35.3025N"), &lon2, &lat2));
+    EXPECT_EQ(lon2, lon);
+    EXPECT_EQ(lat2, lat);
     // Not a position text: nothing read, nothing written.
-    for (const char* bad : {"", "E", "Eabc", "E139.996000", "E139.45x0", "E1390.0"})
+    for (const char* bad : {"", "E", "Eabc", "E139.996000", "E139.45x0", "E1390.0", "139.453012"})
         EXPECT_FALSE(ExBearingToFlBearing(QString::fromLatin1(bad), QStringLiteral("N35.0"), &lon, &lat)) << bad;
     QString x = QStringLiteral("keep");
     EXPECT_EQ(ExFlBearingToBearing(std::nan(""), 35, &x, nullptr), 0);

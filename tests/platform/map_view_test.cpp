@@ -428,6 +428,16 @@ TEST(Coastline, WithoutTheDataFilesOnlyTheGraticuleIsDrawn)
     v.setMapDir(empty.path());
     const QSet<QRgb> bare = colours();
     EXPECT_EQ(bare, (QSet<QRgb>{v.colors().background.rgb(), v.colors().graticule.rgb()}));
+    // Files that are not netCDF read as none.
+    QTemporaryDir damaged;
+    for (const char* name : {"binned_GSHHS_l.nc", "binned_GSHHS_i.nc", "binned_GSHHS_h.nc"}) {
+        QFile f(damaged.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CDF\x01 not really");
+    }
+    v.setMapDir(damaged.path());
+    EXPECT_EQ(colours(), bare);
+    EXPECT_FALSE(GshhgCoastline(damaged.path()).data('h').loaded);
     if (!HaveData('h'))
         return;
     v.setMapDir(QString());   // the packages' folder

@@ -1,6 +1,8 @@
 #include "mainwindow/RegisterWindows.h"
 
+#include "chartwindows/ChartWindows.h"
 #include "core/WindowRegistry.h"
+#include "import/ImportWindows.h"
 #include "mainwindow/FrmAbout.h"
 #include "mainwindow/FrmODBCLogon.h"
 #include "mainwindow/FrmSepDisp.h"
@@ -12,6 +14,7 @@
 #include "mainwindow/ProgramStartup.h"
 #include "settingspages/SettingsWindows.h"
 #include "masters/FrmSelectMaster.h"
+#include "map/MapWindows.h"
 #include "triplist/DataOpen.h"
 
 void RegisterMainWindowForms()
@@ -26,6 +29,9 @@ void RegisterMainWindowForms()
     RegisterFactory(QStringLiteral("DataOpen"), [](QWidget* parent) { return new DataOpen(parent); });
     RegisterFactory(QStringLiteral("frmSelectMaster"), [](QWidget* parent) { return new FrmSelectMaster(parent); });
     RegisterSettingsWindowForms();
+    RegisterChartWindowForms();
+    RegisterMapWindowForms();
+    RegisterImportWindowForms();
     // The main window draws the opened trip with the real chart, not the stand-in.
     InstallChartTripView();
 }

@@ -109,6 +109,12 @@ bool SystemDriveService::eject(const QString& drive)
     return true;
 }
 
+QString SystemDriveService::volumeLabel(const QString& drive)
+{
+    const QStorageInfo s(drive);
+    return s.isValid() ? s.name() : QString();
+}
+
 DriveService& Drives()
 {
     static SystemDriveService system;

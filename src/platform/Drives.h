@@ -19,6 +19,8 @@ public:
     // Unmounts a removable drive (retrying while it is busy) and powers it off. False for a
     // fixed disk, which is never touched, and when the drive stays busy.
     virtual bool eject(const QString& drive) = 0;
+    // The volume's label, shown beside the mount point in drive lists; empty when it has none.
+    virtual QString volumeLabel(const QString& drive) { (void)drive; return QString(); }
 };
 
 // The real drives of this machine.
@@ -28,6 +30,7 @@ public:
     QString driveOf(const QString& path) override;
     bool isReady(const QString& drive) override;
     bool eject(const QString& drive) override;
+    QString volumeLabel(const QString& drive) override;
 };
 
 // The process's drive service (the system one until another is installed).

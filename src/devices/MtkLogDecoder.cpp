@@ -24,6 +24,19 @@ MtkClock& clockSlot()
     return clock;
 }
 
+// todayDay: days from 1970-01-01 to today. The loop forward stops short of 2^31, which only a
+// clock decades ahead could reach.
+qint32 CorrectTime(quint32 raw, qint64 todayDay)
+{
+    qint64 t = raw;
+    while (t >= 0x80000000LL)
+        t -= kRollOver;
+    while (t >= kYear2030)
+        t -= kRollOver;
+    while (todayDay - t / kSecondsPerDay >= 7168 && t + kRollOver < 0x80000000LL)
+        t += kRollOver;
+    return qint32(t);
+}
 
 quint8 At(const QByteArray& b, int pos)
 {
@@ -112,18 +125,10 @@ bool ReadLogRecord(const MtkDownloadState& state, const QByteArray& b, int pos, 
             break;
         const char* f = p + offset;
         switch (n) {
-        case 0: {
-            qint64 t = U32(f);
-            while (t >= 0x80000000LL)
-                t -= kRollOver;
-            while (t >= kYear2030)
-                t -= kRollOver;
-            while (todayDay - t / kSecondsPerDay >= 7168 && t + kRollOver < 0x80000000LL)
-                t += kRollOver;
-            point.UtcSeconds = qint32(t);
+        case 0:
+            point.UtcSeconds = CorrectTime(U32(f), todayDay);
             TheConfig().LastRecordTime = point.UtcSeconds;
             break;
-        }
         case 1: point.ValidFlag = U16(f); break;
         case 2: std::memcpy(&point.Latitude, f, 8); break;
         case 3: std::memcpy(&point.Longitude, f, 8); break;
@@ -186,15 +191,7 @@ MtkClock SetMtkClock(MtkClock clock)
 
 qint32 CorrectMtkTime(quint32 raw, const QDate& today)
 {
-    qint64 t = raw;
-    while (t >= 0x80000000LL)
-        t -= kRollOver;
-    while (t >= kYear2030)
-        t -= kRollOver;
-    const qint64 todayDay = DayNumber(today);
-    while (todayDay - t / kSecondsPerDay >= 7168 && t + kRollOver < 0x80000000LL)
-        t += kRollOver;
-    return qint32(t);
+    return CorrectTime(raw, DayNumber(today));
 }
 
 QString MtkDamageMessage(qint64 address)

@@ -2,7 +2,10 @@
 #include "platform/MapColors.h"
 #include "platform/MapView.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -442,4 +445,47 @@ TEST(Coastline, WithoutTheDataFilesOnlyTheGraticuleIsDrawn)
         return;
     v.setMapDir(QString());   // the packages' folder
     EXPECT_TRUE(colours().contains(v.colors().coast.rgb()));
+}
+
+TEST(MapView, MouseClicksMovesAndPanModes)
+{
+    PlainView pv;
+    MapView& v = pv.view;
+    QSignalSpy maps(&v, &MapView::mapClick);
+    QSignalSpy moves(&v, &MapView::mouseMoved);
+    const MapPoint target = pv.at(250, 100);
+
+    QTest::mouseClick(&v, Qt::LeftButton, {}, QPoint(250, 100));
+    ASSERT_EQ(maps.size(), 1);
+    EXPECT_NEAR(maps[0][0].toDouble(), target.lon, 1e-9);
+    EXPECT_NEAR(maps[0][1].toDouble(), target.lat, 1e-9);
+    EXPECT_DOUBLE_EQ(v.centerX(), 139.7);   // no pan mode: the view stays
+
+    QMouseEvent hover(QEvent::MouseMove, QPointF(30, 40), v.mapToGlobal(QPointF(30, 40)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&v, &hover);
+    ASSERT_FALSE(moves.isEmpty());
+    EXPECT_EQ(moves.last()[2].toInt(), 30);
+    EXPECT_EQ(moves.last()[3].toInt(), 40);
+    EXPECT_NEAR(moves.last()[0].toDouble(), pv.at(30, 40).lon, 1e-9);
+
+    // Scrolling by click: the clicked point becomes the centre.
+    v.setMapScroll(2);
+    QTest::mouseClick(&v, Qt::LeftButton, {}, QPoint(250, 100));
+    EXPECT_NEAR(v.centerX(), target.lon, 1e-9);
+    EXPECT_NEAR(v.centerY(), target.lat, 1e-9);
+
+    // Smooth scrolling: the point under the pointer follows it, and a drag is not a click.
+    v.setMapScroll(1);
+    maps.clear();
+    const MapPoint grabbed = v.projection().fromWindow(QPointF(100, 100));
+    QTest::mousePress(&v, Qt::LeftButton, {}, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(160, 130), v.mapToGlobal(QPointF(160, 130)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&v, &move);
+    QTest::mouseRelease(&v, Qt::LeftButton, {}, QPoint(160, 130));
+    const QPointF now = v.projection().toWindow(grabbed);
+    EXPECT_NEAR(now.x(), 160, 0.01);   // the scale follows the new centre latitude
+    EXPECT_NEAR(now.y(), 130, 0.01);
+    EXPECT_TRUE(maps.isEmpty());
 }

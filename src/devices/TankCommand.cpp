@@ -9,7 +9,9 @@
 #include "devices/TankLogDecoder.h"
 #include "platform/GpsCom.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -30,6 +32,7 @@ void DumpReceived(const QByteArray& bytes)
 {
     GlobalConfig& config = TheConfig();
     QFile file(LoggerBinPath());
+    QDir().mkpath(QFileInfo(file.fileName()).path());
     if (!file.open(QIODevice::ReadWrite))
         return;
     const qint64 at = qMax<qint64>(1, config.LoggerBinPos) - 1;
@@ -82,11 +85,7 @@ bool IsTankEraseReply(const QByteArray& received)
 
 bool TankDumpComplete(const QByteArray& received)
 {
-    const TankFrames frames = FrameTankDump(received);
-    for (const QByteArray& line : frames.Texts)
-        if (line.startsWith("$END"))
-            return true;
-    return false;
+    return TankDumpHasEndLine(received);
 }
 
 bool SendTankLoggerCommand(clsGpsCom& port, int step, TankDownloadState& state,

@@ -44,30 +44,50 @@ void Raise(clsAlarmLong* progress, qint32 start, int span, double done)
         progress->setCurrentValue(value + 1);
 }
 
-} // namespace
-
-TankFrames FrameTankDump(const QByteArray& dump)
+// Calls onRecord(position) for each record and onText(position, length) for each other line.
+template <typename OnRecord, typename OnText>
+void ScanTankDump(const QByteArray& dump, OnRecord onRecord, OnText onText)
 {
-    TankFrames frames;
     const qsizetype n = dump.size();
     qsizetype p = 0;
     while (p < n) {
         if (dump[p] != '$' && p + kTankRecordSize <= n
             && (p + kTankRecordSize == n || IsCrLf(dump, p + kTankRecordSize)
                 || (p + kTankRecordSize + 1 == n && dump[p + kTankRecordSize] == '\r'))) {
-            frames.Records.append(dump.mid(p, kTankRecordSize));
+            onRecord(p);
             p = qMin(n, p + kTankRecordSize + 2);
             continue;
         }
         const qsizetype end = dump.indexOf("\r\n", p);
         if (end < 0) {
-            frames.Texts.append(dump.mid(p));
+            onText(p, n - p);
             break;
         }
-        frames.Texts.append(dump.mid(p, end - p));
+        onText(p, end - p);
         p = end + 2;
     }
+}
+
+} // namespace
+
+TankFrames FrameTankDump(const QByteArray& dump)
+{
+    TankFrames frames;
+    ScanTankDump(
+        dump, [&](qsizetype at) { frames.Records.append(dump.mid(at, kTankRecordSize)); },
+        [&](qsizetype at, qsizetype length) { frames.Texts.append(dump.mid(at, length)); });
     return frames;
+}
+
+bool TankDumpHasEndLine(const QByteArray& dump)
+{
+    bool found = false;
+    ScanTankDump(
+        dump, [](qsizetype) {},
+        [&](qsizetype at, qsizetype length) {
+            found = found || (length >= 4 && dump[at] == '$' && dump[at + 1] == 'E' && dump[at + 2] == 'N' && dump[at + 3] == 'D');
+        });
+    return found;
 }
 
 bool ReadTankRecord(const QByteArray& record, LogPoint& point)

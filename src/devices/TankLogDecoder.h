@@ -23,6 +23,8 @@ struct TankFrames {
 // by CR LF, so one whose own bytes hold 0D 0A stays whole; the last record is kept also
 // without its CR LF. A line beginning with "$" is a reply text: no record kind is that large.
 TankFrames FrameTankDump(const QByteArray& dump);
+// The dump holds the unit's closing line, "$END" (its CR LF may still be due).
+bool TankDumpHasEndLine(const QByteArray& dump);
 
 // Fills the point from one 16-byte record: times of 2030 and later moved back by 1024 weeks
 // (as often as needed), positions in WGS84 degrees, speed, record reason 8 for kind 1 and the

@@ -6,6 +6,7 @@
 #include "core/TrackRecord.h"
 #include "devices/GpsLoggerRead.h"
 #include "devices/LoggerPause.h"
+#include "devices/MtkDownload.h"
 #include "fixtures/LoggerGenerator.h"
 #include "fixtures/SimulatedTankLogger.h"
 #include "fixtures/TankDumpGenerator.h"
@@ -55,6 +56,8 @@ protected:
         c.GpsLoggerConfig.LoggerKind = 1;
         c.LoggerDllSwitches.DumpLoggerBin = false;
         ASSERT_TRUE(dir.isValid());
+        home = qgetenv("HOME");
+        qputenv("HOME", dir.path().toUtf8());
         ASSERT_TRUE(unit.LinkAs(dir.path()));
         SetSerialDeviceFolder(dir.path());
         read.SetWorkFolder(dir.filePath(QStringLiteral("WorkPath")));
@@ -69,10 +72,12 @@ protected:
     {
         com.CloseSerial();
         SetSerialDeviceFolder(QStringLiteral("/dev"));
+        qputenv("HOME", home);
         GlobalConfig& c = TheConfig();
         c.FlashDataConfig = saved.FlashDataConfig;
         c.GpsLoggerConfig = saved.GpsLoggerConfig;
         c.LoggerDllSwitches = saved.LoggerDllSwitches;
+        c.LoggerBinPos = saved.LoggerBinPos;
     }
 
     // Ticks the running sequence to its end (the window's timer), calling `during` first.
@@ -99,6 +104,7 @@ protected:
     }
 
     GlobalConfig saved;
+    QByteArray home;
     QTemporaryDir dir;
     SimulatedTankLogger unit;
     clsGpsCom com;
@@ -114,6 +120,9 @@ TEST_F(TankLoggerReadTest, ReadKeepsEveryRecordThenTheEraseEndsWithoutReadLine)
     const tankgen::TankDump dump = Drive();
     unit.SetLog(dump.Bytes);
     unit.SetPacing(700, 2); // the stream arrives over many passes and ticks
+    TheConfig().FlashDataConfig.OutputText_Flg = true;
+    TheConfig().LoggerDllSwitches.DumpLoggerBin = true;
+    TheConfig().LoggerBinPos = 1;
     Run(false);
     EXPECT_EQ(events, QStringList({"read finished"}));
     EXPECT_EQ(messages, QStringList({"GPSデータ取得中", "GPSデータ取得完了"}));
@@ -126,6 +135,14 @@ TEST_F(TankLoggerReadTest, ReadKeepsEveryRecordThenTheEraseEndsWithoutReadLine)
     EXPECT_EQ(com.Status(), 0);
     EXPECT_EQ(unit.Journal(), QStringList({kRead}));
     EXPECT_EQ(com.clLoggerKind, 1);
+    // The raw stream and the text lines beside the track.
+    QFile raw(LoggerBinPath());
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readAll(), dump.Bytes + "$END\r\n");
+    EXPECT_EQ(TheConfig().LoggerBinPos, dump.Bytes.size() + 7);
+    QFile text(QDir(read.WorkFolder()).filePath(QStringLiteral("CheckMtkData.txt")));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll().count("\r\n"), qsizetype(track.size()));
 
     // The erase after the registration runs the post-import actions, with no read line.
     events.clear();

@@ -105,7 +105,7 @@ protected:
                 during();
             // Time-outs count ticks of the window's 10 ms timer; a tick here is at least 1 ms
             // apart, so a unit slowed by a busy machine stays well inside the counts.
-            if (paced)
+            if (read.State().Step != 6 || paceEraseWait)
                 QThread::msleep(1);
             read.tick();
         }
@@ -127,7 +127,7 @@ protected:
     GpsLoggerRead read {com};
     QStringList messages;
     QStringList events;
-    bool paced = true;
+    bool paceEraseWait = true;
     ScopedLoggerPause noPause {[](int) {}};
 };
 
@@ -410,7 +410,7 @@ TEST_F(GpsLoggerReadTest, UnansweredEraseTimesOut)
 {
     unit.SetLogging(false);
     unit.SilentFrom(kErase);
-    paced = false; // 9,000 ticks: only the count matters here
+    paceEraseWait = false; // 9,000 ticks: only the count matters here
     Run(true);
     EXPECT_EQ(events, QStringList({"stopped クリア処理中にタイムアウトしました"}));
     EXPECT_EQ(unit.Journal().count(kErase), 1);
@@ -507,6 +507,40 @@ TEST_F(GpsLoggerReadTest, GarbageSectorIsNamedAndTheRestDecodes)
     EXPECT_EQ(read.State().RecordCounter, converted.Records);
     EXPECT_LT(converted.Records, int(image.Points.size()));
     EXPECT_TRUE(FileBytes(TrackFile(false)) == FileBytes(converted.TrackFile));
+}
+
+// A damaged line costs a repeat of its read, not data; a read given up half-way through a
+// sector leaves nothing behind for the next one.
+TEST_F(GpsLoggerReadTest, RepeatsAndFailuresLeaveTheTrackWhole)
+{
+    ScopedMtkClock clock([] { return QDate(2024, 3, 20); });
+    loggergen::FlashOptions options;
+    options.Format = kMtkFormatBasic;
+    const loggergen::FlashImage image = loggergen::WriteFlashImage(loggergen::DemoScript(1), options);
+    const QString imagePath = dir.filePath(QStringLiteral("Marugoto.bin"));
+    ASSERT_TRUE(loggergen::SaveFlashImage(image, imagePath));
+    const WholeFlashResult converted = ConvertWholeFlashImage(imagePath, dir.filePath(QStringLiteral("Converted")));
+    ASSERT_TRUE(converted.Ok);
+    const QByteArray expected = FileBytes(converted.TrackFile);
+    TheConfig().FlashDataConfig.DataSize = 4096;
+
+    {
+        SimulatedGpsLogger failing;
+        ASSERT_TRUE(failing.LinkAs(dir.path()));
+        failing.SetLog(image.Bytes, image.UsedSize, image.RecordCount);
+        failing.SilentFrom(QStringLiteral("PMTK182,7,3000,"));
+        Run(false);
+        EXPECT_EQ(events, QStringList({"stopped GPSとの通信がタイムアウトしました"}));
+        EXPECT_EQ(read.State().HexText.size(), 2 * 3 * 4096); // three reads gathered when it fell silent
+    }
+    events.clear();
+    unit.SetLog(image.Bytes, image.UsedSize, image.RecordCount);
+    unit.CorruptNextReadLine(1);
+    ASSERT_TRUE(unit.LinkAs(dir.path()));
+    Run(false);
+    EXPECT_EQ(events, QStringList({"read finished"}));
+    EXPECT_EQ(unit.Journal().filter(QStringLiteral("PMTK182,7,0,")).size(), 2);
+    EXPECT_TRUE(FileBytes(TrackFile(false)) == expected);
 }
 
 TEST_F(GpsLoggerReadTest, MissingPortReportsNotConnected)

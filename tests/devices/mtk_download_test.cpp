@@ -19,6 +19,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+// Texts in failure output as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 QByteArray Line(const QString& body) { return FrameLoggerSentence(body).toLatin1(); }
@@ -247,6 +250,46 @@ TEST_F(MtkReplyByHandTest, FormatRegisterIsCheckedAndAQuestionDecides)
             EXPECT_EQ(messages.last(), QStringLiteral("設定異常の為、読み込みを中断しました。"));
         }
     }
+}
+
+TEST_F(MtkReplyByHandTest, DiagnosticsByLevel)
+{
+    const QByteArray methodLine = Line(QStringLiteral("$PMTK182,3,6,1"));
+    const QByteArray ack = Line(QStringLiteral("$PMTK001,182,2,3"));
+    const QString length = QStringLiteral("3:Length=%1").arg(methodLine.size() + ack.size());
+    const QString ackText = QStringLiteral("4:ACK:") + QString::fromLatin1(ack.chopped(2));
+    const QString method = QStringLiteral("2:ログステータス(Recording method):(Overwrite)");
+    const QString warning = QStringLiteral("■警告：GPSロガー設定不良(Recording method='Overwrite')");
+    const QString label = QStringLiteral("1:ログステータス(時間)取得");
+    struct Case {
+        int level;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {label}},
+        {2, {method, warning, label}},
+        {4, {length, ackText, method, warning, label}},
+        {5, {length, ackText, "5:コマンド:", QString::fromLatin1(methodLine.chopped(2)), method, warning, label}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        TheConfig().FlashDataConfig.DebugLebel = c.level;
+        At(43);
+        messages.clear();
+        ASSERT_TRUE(pty.Write(methodLine + ack));
+        QString error;
+        EXPECT_TRUE(Handle(error));
+        EXPECT_EQ(messages, c.expected);
+    }
+    // The interval in seconds, warned about unless it is one second.
+    TheConfig().FlashDataConfig.DebugLebel = 2;
+    At(39);
+    messages.clear();
+    ASSERT_TRUE(pty.Write(Line(QStringLiteral("$PMTK182,3,3,5")) + ack));
+    QString error;
+    EXPECT_TRUE(Handle(error));
+    EXPECT_EQ(messages.mid(0, 2), QStringList({"2:ログステータス(時間):0.5秒", "■警告：GPSロガー設定不良(記録間隔=0.5秒)"}));
 }
 
 TEST_F(MtkReplyByHandTest, BadLinesFailTheStep)

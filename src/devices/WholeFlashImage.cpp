@@ -53,12 +53,14 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
                                         clsMsgString* messages, clsAlarmLong* progress,
                                         const MtkPointObserver& observer)
 {
+    const QString imageName = QDir::toNativeSeparators(imagePath);
+    const QString folderName = QDir::toNativeSeparators(workFolder);
     QFile image(imagePath);
     if (!image.open(QIODevice::ReadOnly))
-        return Failed(workFolder, QStringLiteral("ファイルを開けません：") + QDir::toNativeSeparators(imagePath));
+        return Failed(workFolder, QStringLiteral("ファイルを開けません：") + imageName);
     const qint64 length = image.size();
     if (length > std::numeric_limits<qint32>::max())
-        return Failed(workFolder, QStringLiteral("ファイルが大きすぎます：") + QDir::toNativeSeparators(imagePath));
+        return Failed(workFolder, QStringLiteral("ファイルが大きすぎます：") + imageName);
 
     // The format is judged from the first sector; when its header is damaged (a field bit no
     // logger has), from the first sound sector header after it, so that damage at address 0
@@ -74,14 +76,14 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
             result.Format = format;
     }
     if (!image.seek(0))
-        return Failed(workFolder, QStringLiteral("ファイルを読み込めません：") + QDir::toNativeSeparators(imagePath));
+        return Failed(workFolder, QStringLiteral("ファイルを読み込めません：") + imageName);
     result.Satellites = (result.Format >> 12) & 1u;
 
     if (!QDir().mkpath(workFolder))
-        return Failed(workFolder, QStringLiteral("作業フォルダを作成できません：") + QDir::toNativeSeparators(workFolder));
+        return Failed(workFolder, QStringLiteral("作業フォルダを作成できません：") + folderName);
     TrackWriter writer;
     if (!writer.Open(workFolder, result.Satellites))
-        return Failed(workFolder, QStringLiteral("作業フォルダに書き込めません：") + QDir::toNativeSeparators(workFolder));
+        return Failed(workFolder, QStringLiteral("作業フォルダに書き込めません：") + folderName);
     const QString trackFile = writer.FilePath();
     auto fail = [&](const QString& reason) {
         writer.Close();
@@ -96,7 +98,7 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
         state.CurrentAddress = qint32(address);
         state.SectorBytes = image.read(kMtkSectorSize);
         if (state.SectorBytes.size() != std::min<qint64>(kMtkSectorSize, length - address))
-            return fail(QStringLiteral("ファイルを読み込めません：") + QDir::toNativeSeparators(imagePath));
+            return fail(QStringLiteral("ファイルを読み込めません：") + imageName);
         if (DecodeMtkLog(state, &writer, messages, progress, observer) == MtkSectorResult::Damaged)
             result.DamagedSectors << address;
     }
@@ -106,8 +108,10 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
     const qint64 recordSize = result.Satellites ? kTrackRecordSizeSat : kTrackRecordSize;
     writer.Close();
     // The writer says nothing of a failed write; the file's length does.
-    if (QFileInfo(trackFile).size() != qint64(result.Records) * recordSize)
-        return Failed(workFolder, QStringLiteral("トラックファイルを書き込めません：") + QDir::toNativeSeparators(trackFile));
+    if (QFileInfo(trackFile).size() != qint64(result.Records) * recordSize) {
+        const QString trackName = QDir::toNativeSeparators(trackFile);
+        return Failed(workFolder, QStringLiteral("トラックファイルを書き込めません：") + trackName);
+    }
     result.Ok = true;
     result.TrackFile = trackFile;
     return result;

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -133,6 +132,12 @@ protected:
 
 TEST_F(GpsLoggerReadTest, ReadTakesTheStepsAndLeavesTheUnitAsItWas)
 {
+    ScopedMtkClock clock([] { return QDate(2024, 3, 20); });
+    loggergen::Script script;
+    script.at(loggergen::JapanTime(2024, 3, 5, 8)).drive(2500, 0, 60); // two sectors of log
+    loggergen::FlashOptions options;
+    options.Format = kMtkFormatBasic;
+    const loggergen::FlashImage image = loggergen::WriteFlashImage(script, options);
     for (const bool logging : {true, false}) {
         SCOPED_TRACE(logging);
         messages.clear();
@@ -140,25 +145,25 @@ TEST_F(GpsLoggerReadTest, ReadTakesTheStepsAndLeavesTheUnitAsItWas)
         SimulatedGpsLogger fresh;
         ASSERT_TRUE(fresh.LinkAs(dir.path()));
         fresh.SetLogging(logging);
-        fresh.SetLog(Pattern(70000), 70000, 500);
+        fresh.SetLog(image.Bytes, image.UsedSize, image.RecordCount);
         Run(false);
         QStringList expected = Opening();
         if (logging)
             expected << kStop;
-        expected << "PMTK182,2,10" << "PMTK182,2,8" << Reads(70000, 65536);
+        expected << "PMTK182,2,10" << "PMTK182,2,8" << Reads(image.UsedSize, 65536);
         if (logging)
             expected << kStart;
         expected << kRestoreOutput;
         EXPECT_EQ(fresh.Journal(), expected);
         EXPECT_EQ(events, QStringList({"read finished"}));
-        // (The pattern is no log: the decoder names its sectors damaged.)
-        EXPECT_EQ(messages.filter(QRegularExpression("^[^■]")), QStringList({"GPSデータ取得中", "GPSデータ取得完了"}));
+        EXPECT_EQ(messages, QStringList({"GPSデータ取得中", "GPSデータ取得完了"}));
         const SimulatedGpsLogger::State s = fresh.Snapshot();
         EXPECT_EQ(s.Logging, logging);
         EXPECT_TRUE(s.NmeaOutput);
         EXPECT_EQ(s.Erases, 0);
-        EXPECT_TRUE(QFile::exists(TrackFile(false)));
-        EXPECT_EQ(read.State().DataCount, 500);
+        EXPECT_EQ(QFileInfo(TrackFile(false)).size(), qint64(image.Points.size()) * 23);
+        EXPECT_EQ(read.State().RecordCounter, int(image.Points.size()));
+        EXPECT_EQ(read.State().DataCount, image.RecordCount);
         EXPECT_EQ(read.State().Step, 0);
     }
 }

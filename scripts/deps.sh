@@ -12,6 +12,7 @@ PKGS=(
   libarchive-dev 7zip libfftw3-dev
   libnetcdf-dev gmt-gshhg-low gmt-gshhg-high
   fonts-noto-cjk xvfb xauth
+  poppler-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

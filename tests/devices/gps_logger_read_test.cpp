@@ -99,6 +99,10 @@ protected:
     void Run(bool clearOnly, const std::function<void()>& during = {})
     {
         ASSERT_TRUE(read.StartGpsLoggerRead(clearOnly));
+        TickToEnd(during);
+    }
+    void TickToEnd(const std::function<void()>& during = {})
+    {
         for (int ticks = 0; read.IsRunning() && ticks < 200000; ++ticks) {
             if (during)
                 during();
@@ -240,8 +244,7 @@ TEST_F(GpsLoggerReadTest, ClearAfterNoReadEndsSilentlyAndTheClearEntryDispatches
     unit.SetLogging(false);
     unit.SetLog(Pattern(5000), 5000, 40);
     EXPECT_TRUE(read.ClearLoggerMemory(false));
-    for (int ticks = 0; read.IsRunning() && ticks < 200000; ++ticks)
-        read.tick();
+    TickToEnd();
     EXPECT_EQ(messages, QStringList({"GPSロガークリア中", "クリア完了"}));
     EXPECT_EQ(events, QStringList({"stopped "}));
     EXPECT_EQ(unit.Snapshot().Erases, 1);

@@ -1,0 +1,1524 @@
+#include "map/FrmDataMap.h"
+
+#include "ui_FrmDataMap.h"
+
+#include "core/Coordinates.h"
+#include "core/DialogService.h"
+#include "core/FileHelpers.h"
+#include "core/GlobalConfig.h"
+#include "core/MainScreenInterface.h"
+#include "core/MapColorEdit.h"
+#include "core/SettingsStore.h"
+#include "core/ValueConverters.h"
+#include "core/WindowRegistry.h"
+#include "map/MapTables.h"
+#include "map/TruckMarker.h"
+#include "platform/Cp932.h"
+#include "platform/MapView.h"
+#include "trip/SectionStats.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+#include <QUrl>
+#include <cmath>
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("ロダミナ");
+
+std::function<void(const QString&)>& WebMapOpener()
+{
+    static std::function<void(const QString&)> opener = [](const QString& address) {
+        QString url = address;
+        if (url.startsWith(QLatin1Char('"')) && url.endsWith(QLatin1Char('"')) && url.size() >= 2)
+            url = url.mid(1, url.size() - 2);
+        QDesktopServices::openUrl(QUrl(url));
+    };
+    return opener;
+}
+
+double Degrees(qint32 milliMinutes)
+{
+    return milliMinutes / 60000.0;
+}
+
+qint32 MilliMinutes(double degrees)
+{
+    return qint32(std::llround(degrees * 60000.0));
+}
+
+// Twips of a pixel at 96 dpi.
+constexpr int kTwipsPerPixel = 15;
+
+// Six-place fixed text with halves going to the even digit.
+QString Fixed(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return QString::number(std::nearbyint(value * scale) / scale, 'f', decimals);
+}
+
+}   // namespace
+
+QString WebMapAddress(const QString& base, double lon, double lat, int scaleIndex)
+{
+    if (base.trimmed().isEmpty())
+        return QString();
+    // Tokyo datum to WGS84, the shift the web map needs.
+    const double y = lat - 0.00010695 * lat + 0.000017464 * lon + 0.0046017;
+    const double x = lon - 0.000046038 * lat - 0.000083043 * lon + 0.01004;
+    const QString ys = QString::number(y, 'g', 15);
+    const QString xs = QString::number(x, 'g', 15);
+    return QStringLiteral("\"%1/maps/?q=loc:%2,%3&ll=%2,%3&z=%4&hl=ja\"")
+        .arg(base.trimmed(), ys, xs)
+        .arg(WebZoomOf(scaleIndex));
+}
+
+void FrmDataMap::SetWebMapOpener(std::function<void(const QString&)> opener)
+{
+    WebMapOpener() = std::move(opener);
+}
+
+FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::FrmDataMap>())
+{
+    ui_->setupUi(this);
+    setObjectName(RouteMapFormName());
+    setAttribute(Qt::WA_DeleteOnClose);
+    WindowRegistry::Register(RouteMapFormName(), this);
+
+    amMap_ = new MapView(ui_->mapHolder);
+    amMap_->setObjectName(QStringLiteral("amMap"));
+    ui_->mapHolder->layout()->addWidget(amMap_);
+    amSectionRoot_ = new MapFigureLayer(this);
+    amSectionRoot_->setObjectName(QStringLiteral("amSectionRoot"));
+    amRoot_ = new MapFigureLayer(this);
+    amRoot_->setObjectName(QStringLiteral("amRoot"));
+    amTruck_ = new MapFigureLayer(this);
+    amTruck_->setObjectName(QStringLiteral("amTruck"));
+
+    for (auto [label, key] : {std::pair{&sbMapScale_, "sbMapScale"}, std::pair{&sbTimeScale_, "sbTimeScale"},
+                              std::pair{&sbAddress_, "sbAddress"}}) {
+        *label = new QLabel(this);
+        (*label)->setObjectName(QLatin1String(key));
+        ui_->sbInfo->addWidget(*label, key == std::string_view("sbAddress") ? 1 : 0);
+    }
+    sbMapScale_->setMinimumWidth(150);
+    sbTimeScale_->setMinimumWidth(130);
+
+    tmSync.setInterval(10);
+    tmTrace.setInterval(10);
+    connect(&tmSync, &QTimer::timeout, this, &FrmDataMap::tmSync_Timer);
+    connect(&tmTrace, &QTimer::timeout, this, &FrmDataMap::tmTrace_Timer);
+
+    for (int i = 0; i < kMapScaleCount; ++i)
+        connect(Action(QStringLiteral("mnuScale_%1").arg(i)), &QAction::triggered, this, [this, i] { mnuScale_Click(i); });
+    for (int i = 0; i < kTimeScaleEntries; ++i)
+        connect(Action(QStringLiteral("mnuTimeScale_%1").arg(i)), &QAction::triggered, this,
+                [this, i] { mnuTimeScale_Click(i); });
+    for (int i = 0; i < 2; ++i)
+        connect(Action(QStringLiteral("mnScroll_%1").arg(i)), &QAction::triggered, this, [this, i] {
+            // The entry toggled itself; the handler decides from the state before.
+            QAction* a = Action(QStringLiteral("mnScroll_%1").arg(i));
+            a->setChecked(!a->isChecked());
+            mnScroll_Click(i);
+        });
+    for (int i = 0; i < 3; ++i)
+        connect(Action(QStringLiteral("mnuViewPlace_%1").arg(i)), &QAction::triggered, this, [this, i] {
+            QAction* a = Action(QStringLiteral("mnuViewPlace_%1").arg(i));
+            a->setChecked(!a->isChecked());
+            mnuViewPlace_Click(i);
+        });
+    connect(ui_->mnuViewChart, &QAction::triggered, this, [this] {
+        ui_->mnuViewChart->setChecked(!ui_->mnuViewChart->isChecked());
+        mnuViewChart_Click();
+    });
+    connect(ui_->mnuViewData_0, &QAction::triggered, this, [this] { RedrawChartStrip(); });
+    connect(ui_->mnuViewData_1, &QAction::triggered, this, [this] { RedrawChartStrip(); });
+    connect(ui_->mnuViewData_2, &QAction::triggered, this, [this] {
+        MainScreenInterface* main = TheMainScreen();
+        const auto t = CursorTime();
+        if (!main || !t)
+            return;
+        main->SetCursol(*t);
+        main->ExecPlayer(QStringLiteral("pickTime"));
+    });
+    connect(ui_->mnuViewAddress, &QAction::triggered, this, [this](bool on) {
+        if (MainScreenInterface* main = TheMainScreen())
+            main->SelectTraceWindow(on ? 1 : 0);
+        sbAddress_->clear();
+    });
+    connect(ui_->mnuDetailRoad, &QAction::triggered, this, [this](bool on) { amMap_->setDetailedRoadMap(on ? 1 : 0); });
+    connect(ui_->mnuMapColor, &QAction::triggered, this, [this] {
+        MapColors colors = amMap_->colors();
+        if (!EditMapColors(colors))
+            return;
+        amMap_->setColors(colors);
+        QDir().mkpath(QFileInfo(ColorTablePath()).absolutePath());
+        amMap_->saveAMTable(ColorTablePath());
+    });
+    connect(ui_->mnuClose, &QAction::triggered, this, [this] { close(); });
+    connect(ui_->mnuQuit, &QAction::triggered, this, [] {
+        if (MainScreenInterface* main = TheMainScreen())
+            main->Quit();
+    });
+    for (const QString& key : RouteMapToolbarKeys()) {
+        if (QAction* a = Action(key))
+            connect(a, &QAction::triggered, this, [this, key] { tbMenu_ButtonClick(key); });
+    }
+    connect(ui_->VScroll1, &QScrollBar::valueChanged, this, [this](int v) {
+        if (scaleGuard_ != QLatin1String("OFF"))
+            mnuScale_Click(v);
+    });
+    connect(ui_->scChartScroll, &QScrollBar::valueChanged, this, &FrmDataMap::scChartScroll_Change);
+    connect(ui_->cmdCloseGraph, &QToolButton::clicked, this, [this] {
+        ui_->mnuViewChart->setChecked(!ui_->mnuViewChart->isChecked());
+        mnuViewChart_Click();
+    });
+    connect(amRoot_, &MapFigureLayer::figClick, this, &FrmDataMap::amRoot_FigClick);
+    connect(amMap_, &MapView::pinClick, this, [this](double lon, double lat, int layer, int unitId) {
+        amMap_->jumpMap(lon, lat, amMap_->mapScale(), MapDirection);
+        // Event places carry the event's index; the others only centre the map.
+        const TripRecords& trip = TheTrip();
+        if (layer == 1 || !TripLoaded() || unitId < 1 || unitId > Ubound(trip.TripEvents))
+            return;
+        const QDateTime at = trip.TripEvents[size_t(unitId)].Date;
+        const qsizetype page = trip.General.StartTime.date().daysTo(at.date()) + 1;
+        if (page < 1 || page > Ubound(trip.OpDataPages))
+            return;
+        const qsizetype second = WallSecondsBetween(trip.OpDataPages[size_t(page)].PageStart, at) + 1;
+        if (second < 1 || second > Ubound(trip.OpDataPages[size_t(page)].Speed))
+            return;
+        ViewPointData(page, second);
+    });
+    ui_->picChart->installEventFilter(this);
+    Form_Load();
+}
+
+FrmDataMap::~FrmDataMap()
+{
+    tmSync.stop();
+    tmTrace.stop();
+}
+
+QAction* FrmDataMap::Action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+QLabel* FrmDataMap::StatusPanel(const QString& key) const
+{
+    return findChild<QLabel*>(key);
+}
+
+QString FrmDataMap::ColorTablePath() const
+{
+    return QDir(GetCommonAppDataPath()).filePath(QStringLiteral("QUORBA/TachoMapColor.inf"));
+}
+
+bool FrmDataMap::TripLoaded() const
+{
+    return TheTrip().General.ID > 0 && Ubound(TheTrip().OpDataPages) >= 1;
+}
+
+void FrmDataMap::Form_Load()
+{
+    InitEndFlg = false;
+    const GlobalConfig& config = TheConfig();
+    try {
+        if (config.LoginInfo.SystemModel == 0)
+            for (const char* key : {"tbKairi", "tbTeisi", "tbReport", "dbPlace"})
+                Action(QLatin1String(key))->setVisible(false);
+        if (!config.UseTemporarilyStop)
+            ui_->tbTeisi->setVisible(false);
+        ui_->mnuViewData_2->setEnabled(config.DvrPlayerAvailable);
+        amMap_->setHomeVisible(false);
+        amMap_->setAMTable(ColorTablePath());
+        ui_->mnuDetailRoad->setVisible(config.MapConfig.MapVersion == 2);
+        ViewMode = 0;
+        SetViewColors();
+        ClearSectionRange();
+        Trace = TraceState{};
+        scaleGuard_ = QStringLiteral("ON");
+        KeyGuard = QStringLiteral("ON");
+
+        locusSpanMenu_ = new QMenu(this);
+        for (int i = 0; i < 4; ++i) {
+            const QString text = QStringList{QStringLiteral("1分"), QStringLiteral("5分"), QStringLiteral("10分"),
+                                             QStringLiteral("30分")}[i];
+            connect(locusSpanMenu_->addAction(text), &QAction::triggered, this,
+                    [this, i] { tbMenu_ButtonMenuClick(QStringLiteral("tbLocusSpan"), i + 1); });
+        }
+        ui_->tbLocusSpan->setMenu(locusSpanMenu_);
+        ui_->tbLocusSpan->setText(QStringLiteral("30分"));
+        LocusSpan = 1800;
+        traceSpanMenu_ = new QMenu(this);
+        for (int n = 1; n <= 6; ++n) {
+            const QString text = n == 1 ? QStringLiteral("標準") : QStringLiteral("%1x").arg(1 << (n - 1));
+            connect(traceSpanMenu_->addAction(text), &QAction::triggered, this,
+                    [this, n] { tbMenu_ButtonMenuClick(QStringLiteral("tbTraceSpan"), n); });
+        }
+        ui_->tbTraceSpan->setMenu(traceSpanMenu_);
+        ui_->tbTraceSpan->setText(QStringLiteral("標準"));
+        for (const char* key : {"tbLocusSpan", "tbTraceSpan"})
+            if (auto* button = qobject_cast<QToolButton*>(ui_->tbMenu->widgetForAction(Action(QLatin1String(key)))))
+                button->setPopupMode(QToolButton::InstantPopup);
+        Trace.Step = 1;
+        tmTrace.stop();
+
+        // An empty map data folder means the installed coastline packages.
+        amMap_->setMapDir(config.MapConfig.MapDir);
+        amMap_->setPinActionEnabled(true);
+        amRoot_->setInMapActionEnabled(config.RouteClickFlag || true);
+        amMap_->addLinkLayer(amSectionRoot_);
+        amMap_->addLinkLayer(amRoot_);
+        amMap_->addLinkLayer(amTruck_);
+
+        for (int i = 12; i < kMapScaleCount; ++i)
+            Action(QStringLiteral("mnuScale_%1").arg(i))->setVisible(config.HouseScaleOn);
+        ScaleCount = config.HouseScaleOn ? kMapScaleCount : 12;
+        scaleGuard_ = QStringLiteral("OFF");
+        ui_->VScroll1->setRange(0, ScaleCount - 1);
+        scaleGuard_ = QStringLiteral("ON");
+        mnuScale_Click(kMapScaleOpening);
+
+        const char* placeKeys[3] = {"tbMstPlace", "tbEventPlace", "tbAlertPlace"};
+        for (int i = 0; i < 3; ++i) {
+            const bool on = config.MapConfig.ViewPlace[size_t(i)];
+            Action(QStringLiteral("mnuViewPlace_%1").arg(i))->setChecked(on);
+            Action(QLatin1String(placeKeys[i]))->setChecked(on);
+        }
+
+        const bool chart = config.MapConfig.ViewChart;
+        ui_->mnuViewChart->setChecked(chart);
+        ui_->mnuViewData_0->setChecked(true);
+        mnuTimeScale_Click(SpanToIndex(config.VisibleSpan > 0 ? config.VisibleSpan : 86400));
+        ChartStartTime.clear();
+        scrollGuard_ = QStringLiteral("ON");
+        ui_->chartArea->setVisible(chart);
+        sbTimeScale_->setVisible(chart);
+        ui_->mnuViewDataMenu->setEnabled(chart);
+        ui_->mnuTimeScaleMenu->setEnabled(chart);
+
+        move(0, 0);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            resize(screen->availableGeometry().size().boundedTo(QSize(1280, 900)));
+        const QList<int> sizes = {std::max(249, height() - 330), 170};
+        ui_->picSplitBar->setSizes(sizes);
+
+        RedrawChartStrip();
+        SetMapData();
+        if (config.LoginInfo.SystemModel == 1)
+            SetSpeedLegend();
+        MapDirection = 0;
+    } catch (...) {
+    }
+    InitEndFlg = true;
+    KeyGuard = QStringLiteral("ON");
+}
+
+void FrmDataMap::SetViewColors()
+{
+    const auto& c = TheConfig().ColorConfig.ChartColors;
+    for (int b = 0; b < 6; ++b) {
+        auto* shape = findChild<QLabel*>(QStringLiteral("spSpeed_%1").arg(b));
+        shape->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid black; }")
+                                 .arg(MapColorFromStored(c[size_t(46 + b)]).name()));
+    }
+    const QStringList captions = SpeedLegendCaptions(false);
+    for (int b = 0; b < 6; ++b)
+        findChild<QLabel*>(QStringLiteral("lblSpeedFoot_%1").arg(b))->setText(captions[b]);
+    auto style = [&](QLabel* l, int text, int back) {
+        l->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; padding: 1px; }")
+                             .arg(MapColorFromStored(c[size_t(text)]).name(), MapColorFromStored(c[size_t(back)]).name()));
+    };
+    style(ui_->txtSecTimeStart, 33, 34);
+    style(ui_->txtSecTimeEnd, 33, 34);
+    style(ui_->txtEneLoss, 33, 34);
+    style(ui_->txtSectAvgSpeed, 35, 36);
+    style(ui_->txtSectDist, 37, 38);
+    ui_->picFootnote2->setVisible(false);
+}
+
+void FrmDataMap::SetSpeedLegend()
+{
+    const QStringList captions = SpeedLegendCaptions(TheConfig().BikeBands);
+    for (int b = 0; b < 6; ++b)
+        findChild<QLabel*>(QStringLiteral("lblSpeedFoot_%1").arg(b))->setText(captions[b]);
+}
+
+// ---- Public members ------------------------------------------------------------------------
+
+void FrmDataMap::SetMapData()
+{
+    try {
+        const TripRecords& trip = TheTrip();
+        if (TripLoaded()) {
+            const OpDataPage& pg = trip.OpDataPages[1];
+            if (Ubound(pg.Latitude) >= 1 && Ubound(pg.Longitude) >= 1) {
+                amMap_->setCenterX(Degrees(pg.Longitude[1]));
+                amMap_->setCenterY(Degrees(pg.Latitude[1]));
+            }
+            ViewPointData(1, 1);
+        }
+        DrawTripRoute();
+    } catch (...) {
+    }
+}
+
+void FrmDataMap::SetChartTime(const QString& text)
+{
+    try {
+        const auto when = ParseDateTimeText(text);
+        const GeneralData& g = TheTrip().General;
+        if (!when || !TripLoaded()) {
+            ChartStartTime.clear();
+            return;
+        }
+        const int span = std::max(60, TheConfig().VisibleSpan);
+        const QDateTime centre = ClampChartCenter(when->addSecs(span / 2), span, g.StartTime, g.EndTime);
+        const QDateTime left = centre.addSecs(-(span / 2));
+        ChartStartTime = FormatDateTimeText(left);
+        int value = 0;
+        if (ui_->scChartScroll->maximum() >= 2)
+            value = int(WallSecondsBetween(QDateTime(g.StartTime.date(), QTime(0, 0)), left) / 60);
+        scrollGuard_ = QStringLiteral("OFF");
+        if (ui_->scChartScroll->maximum() > 1)
+            ui_->scChartScroll->setValue(value);
+        InitEndFlg = true;
+        RedrawChartStrip();
+        scrollGuard_ = QStringLiteral("ON");
+    } catch (...) {
+        ChartStartTime.clear();
+        scrollGuard_ = QStringLiteral("ON");
+    }
+}
+
+void FrmDataMap::SetViewAddress(int mode)
+{
+    ui_->mnuViewAddress->setChecked(mode != 0);
+    sbAddress_->clear();
+}
+
+void FrmDataMap::SetTimeScale(int index)
+{
+    InitEndFlg = false;
+    if (!TimeScaleBusyFlg) {
+        TimeScaleFromMainFlg = true;
+        mnuTimeScale_Click(index);
+        TimeScaleFromMainFlg = false;
+    }
+    InitEndFlg = true;
+}
+
+void FrmDataMap::SetTracePosition(const QDateTime& when)
+{
+    EnableSyncTimer(true);
+    SyncTarget = FormatDateTimeText(when);
+}
+
+void FrmDataMap::Clear(bool)
+{
+    StopTrace();
+    EnableSyncTimer(false);
+    const GlobalConfig& config = TheConfig();
+    const int count = config.MultiTripSelection.CountCopy;
+    if (count <= 1 || config.MultiTripIndex == count) {
+        amRoot_->clearFigure();
+        drawnRoute_.clear();
+        DeleteMapLayer(amMap_, 2);
+        DeleteMapLayer(amMap_, 3);
+    }
+    amTruck_->clearFigure();
+    for (QLabel* l : {ui_->lblDay, ui_->lblTime, ui_->lblSpeed, ui_->lblWave})
+        l->clear();
+    sbAddress_->clear();
+    mnuTimeScale_Click(SpanToIndex(86400));
+    ChartStartTime.clear();
+}
+
+void FrmDataMap::SetMapDirection(int direction)
+{
+    MapDirection = direction;
+    amMap_->setDir(direction);
+}
+
+void FrmDataMap::SetLayer(int layer, bool shown, const QString& text, int kind)
+{
+    amMap_->setLayer(layer, shown, text, kind);
+}
+
+void FrmDataMap::ChangeMapScaleMax(double& minLongitude, double& minLatitude, double& maxLongitude,
+                                   double& maxLatitude, bool keepScale)
+{
+    // The box as D.MMSSss numbers: the same fit as the whole route's.
+    GeneralData& g = TheTrip().General;
+    g.LongitudeRange = {(minLongitude + maxLongitude) / 2, minLongitude, maxLongitude};
+    g.LatitudeRange = {(minLatitude + maxLatitude) / 2, minLatitude, maxLatitude};
+    const auto toDeg = [](double dms) { return DmsToMilliMinutes(dms) / 60000.0; };
+    const double cx = (toDeg(minLongitude) + toDeg(maxLongitude)) / 2;
+    const double cy = (toDeg(minLatitude) + toDeg(maxLatitude)) / 2;
+    int scale = keepScale ? amMap_->mapScale() : ScaleCount - 1;
+    amMap_->jumpMap(cx, cy, scale, MapDirection);
+    while (scale > 0) {
+        const MapView::ViewRect r = amMap_->getViewRect();
+        if (toDeg(minLatitude) >= r.y1 && toDeg(maxLatitude) <= r.y2 && toDeg(minLongitude) >= r.x1
+            && toDeg(maxLongitude) <= r.x2)
+            break;
+        amMap_->setMapScale(--scale);
+    }
+    mnuScale_Click(scale);
+}
+
+void FrmDataMap::SetSingleTripLayout(bool single)
+{
+    singleTrip_ = single;
+    ui_->picFootnote->setVisible(single);
+    ui_->picFootnote2->setVisible(!single);
+}
+
+void FrmDataMap::SetToolbarButtonVisible(const QString& key, bool visible)
+{
+    if (QAction* a = Action(key))
+        a->setVisible(visible);
+}
+
+void FrmDataMap::SetLegendSlot(int slot, const MapLegendSlot& entry)
+{
+    auto* swatch = findChild<QLabel*>(QStringLiteral("spMulti_%1").arg(slot));
+    auto* number = findChild<QLabel*>(QStringLiteral("lblMulti_%1").arg(slot));
+    auto* id = findChild<QLabel*>(QStringLiteral("lblMultiT_%1").arg(slot));
+    if (!swatch || !number || !id)
+        return;
+    swatch->setStyleSheet(QStringLiteral("QLabel { background-color: %1; }").arg(MapColorFromStored(entry.Color).name()));
+    number->setText(entry.Number);
+    id->setText(entry.IdText);
+    for (QLabel* l : {swatch, number, id}) {
+        l->setToolTip(entry.ToolTip);
+        l->setVisible(entry.Visible);
+    }
+}
+
+// ---- Strip ---------------------------------------------------------------------------------
+
+std::optional<QDateTime> FrmDataMap::StripLeft() const
+{
+    if (ChartStartTime.isEmpty())
+        return std::nullopt;
+    return ParseDateTimeText(ChartStartTime);
+}
+
+std::optional<QDateTime> FrmDataMap::CursorTime() const
+{
+    const auto left = StripLeft();
+    if (!left)
+        return std::nullopt;
+    return left->addSecs(StripSecondsAt(CursorX, std::max(60, TheConfig().VisibleSpan)));
+}
+
+void FrmDataMap::ViewCursorLine(double x, bool visible)
+{
+    CursorVisible = visible;
+    if (visible)
+        CursorX = x;
+    ui_->picChart->update();
+}
+
+void FrmDataMap::SetCursol(const QDateTime& when)
+{
+    try {
+        auto left = StripLeft();
+        const GeneralData& g = TheTrip().General;
+        if (!left) {
+            ViewCursorLine(kStripLeft, false);
+            return;
+        }
+        const int span = std::max(60, TheConfig().VisibleSpan);
+        QDateTime t = when.addSecs(-(span / 2));
+        const QDateTime firstMidnight(g.StartTime.date(), QTime(0, 0));
+        if (t.date() < g.StartTime.date())
+            t = firstMidnight;
+        if (t.time().second() >= 30)
+            t = t.addSecs(60);
+        if (ui_->scChartScroll->isEnabled()) {
+            const int m = int(std::min<qint64>(WallSecondsBetween(firstMidnight, t) / 60, ui_->scChartScroll->maximum()));
+            if (ui_->scChartScroll->value() != m) {
+                ui_->scChartScroll->setValue(m);
+                left = StripLeft();
+                if (!left)
+                    return;
+            }
+        }
+        const double x = kStripLeft + double(UnitsPerSecond(span)) * double(WallSecondsBetween(*left, when));
+        ViewCursorLine(x, true);
+    } catch (...) {
+        ViewCursorLine(kStripLeft, false);
+    }
+}
+
+void FrmDataMap::RedrawChartStrip()
+{
+    ViewCursorLine(kStripLeft, false);
+    ClearSectionRange();
+    if (!InitEndFlg || stripScale_.Margin <= 0)
+        stripScale_ = MakeStripScale(std::max(1, ui_->picChart->height()) * kTwipsPerPixel, TheConfig().BikeBands);
+    stripScale_.Factor = TheConfig().BikeBands ? 2.3333335 : 1.0;
+    ui_->picChart->update();
+    ui_->chartArea->setVisible(TheConfig().MapConfig.ViewChart);
+}
+
+void FrmDataMap::paintStrip()
+{
+    QPainter painter(ui_->picChart);
+    const auto& c = TheConfig().ColorConfig.ChartColors;
+    StripPaintOptions o;
+    if (const auto left = StripLeft())
+        o.Left = *left;
+    o.Span = std::max(60, TheConfig().VisibleSpan);
+    o.BikeBands = TheConfig().BikeBands;
+    o.Speed = ui_->mnuViewData_0->isChecked();
+    o.IdealSpeed = ui_->mnuViewData_1->isChecked();
+    o.ShowDate = TheConfig().MultiTripSelection.CountCopy < 2;
+    o.DrawData = TripLoaded() && InitEndFlg;
+    o.Back = MapColorFromStored(c[0]);
+    o.Line = MapColorFromStored(c[5]);
+    o.Unit = MapColorFromStored(c[10]);
+    o.Scale = MapColorFromStored(c[11]);
+    o.SpeedColor = MapColorFromStored(c[1]);
+    const QSize size = ui_->picChart->size();
+    PaintSpeedStrip(painter, size, TheTrip(), stripScale_, o);
+    const double sx = size.width() / double(kStripWidth);
+    const double sy = size.height() / double(stripScale_.Height());
+    if (SectionShown) {
+        const QRectF r(QPointF(SectionLeftX * sx, stripScale_.Margin * sy),
+                       QPointF((SectionLeftX + std::max(0.0, SectionWidth)) * sx, stripScale_.ZeroY() * sy));
+        painter.fillRect(r, QColor(0, 192, 192, 90));
+        painter.setPen(QColor(0, 192, 192));
+        painter.drawRect(r);
+    }
+    if (CursorVisible) {
+        painter.setPen(MapColorFromStored(c[6]));
+        painter.drawLine(QPointF(CursorX * sx, stripScale_.Margin * sy), QPointF(CursorX * sx, stripScale_.ZeroY() * sy));
+    }
+}
+
+double FrmDataMap::StripUnitX(int pixelX) const
+{
+    return (pixelX + 0.5) * kStripWidth / std::max(1, ui_->picChart->width());
+}
+
+int FrmDataMap::StripPixelX(double unitX) const
+{
+    return int(std::floor(unitX * std::max(1, ui_->picChart->width()) / kStripWidth));
+}
+
+bool FrmDataMap::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_->picChart) {
+        switch (event->type()) {
+        case QEvent::Paint:
+            paintStrip();
+            return true;
+        case QEvent::Resize:
+            ui_->cmdCloseGraph->move(ui_->picChart->width() - ui_->cmdCloseGraph->width(), 0);
+            break;
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPointF p = me->position();
+            picChart_MouseMove(StripUnitX(int(p.x())), p.y() * stripScale_.Height() / std::max(1, ui_->picChart->height()));
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            picChart_MouseDown(me->button(), me->modifiers(), me->globalPosition().toPoint());
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmDataMap::picChart_MouseMove(double x, double y)
+{
+    try {
+        if (ViewMode == 1) {
+            ui_->tbLocus->setChecked(false);
+            ViewMode = 0;
+            amTruck_->clearFigure();
+        } else if (ViewMode == 2) {
+            return;
+        }
+        const bool inside = x >= kStripLeft && x <= kStripWidth - kStripRightMargin && y >= stripScale_.Margin
+                            && y <= stripScale_.Height() - stripScale_.Margin;
+        ui_->picChart->setCursor(inside ? Qt::SizeHorCursor : Qt::ArrowCursor);
+        ViewCursorLine(x, inside);
+        const auto left = StripLeft();
+        if (!inside || !left || !TripLoaded())
+            return;
+        const TripRecords& trip = TheTrip();
+        const QDateTime t = left->addSecs(StripSecondsAt(x, std::max(60, TheConfig().VisibleSpan)));
+        if (t < trip.General.StartTime || t > trip.General.EndTime)
+            return;
+        const qsizetype page = trip.General.StartTime.date().daysTo(t.date()) + 1;
+        if (page < 1 || page > Ubound(trip.OpDataPages))
+            return;
+        const qsizetype second = WallSecondsBetween(trip.OpDataPages[size_t(page)].PageStart, t) + 1;
+        Trace.ResumePage = page;
+        Trace.ResumeIndex = second;
+        ViewTruckPosition(second, page);
+        if (SectionMarker == QLatin1String("On"))
+            SectionWidth = CursorX >= SectionLeftX ? CursorX - SectionLeftX : 0;
+    } catch (...) {
+    }
+}
+
+int FrmDataMap::TickedTimeScale() const
+{
+    for (int i = 0; i < kTimeScaleEntries; ++i)
+        if (Action(QStringLiteral("mnuTimeScale_%1").arg(i))->isChecked())
+            return i;
+    return -1;
+}
+
+void FrmDataMap::picChart_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at)
+{
+    const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (button == Qt::LeftButton) {
+        const int index = TickedTimeScale();
+        if (mods == Qt::ControlModifier) {
+            // The click zoom stops at "5分"; "1分" is reached through the menu only.
+            if (index < 8)
+                mnuTimeScale_Click(index + 1);
+        } else if (mods == Qt::ShiftModifier) {
+            if (index > 0)
+                mnuTimeScale_Click(index - 1);
+        } else {
+            ui_->mnuTimeScaleMenu->popup(at);
+        }
+    } else if (button == Qt::RightButton) {
+        ui_->mnuViewDataMenu->popup(at);
+    }
+}
+
+void FrmDataMap::scChartScroll_Change(int value)
+{
+    if (scrollGuard_ == QLatin1String("OFF") || !StripLeft() || !TripLoaded())
+        return;
+    const QDateTime firstMidnight(TheTrip().General.StartTime.date(), QTime(0, 0));
+    ChartStartTime = FormatDateTimeText(firstMidnight.addSecs(qint64(value) * 60));
+    RedrawChartStrip();
+}
+
+void FrmDataMap::UpdateChartScrollBar()
+{
+    const int span = std::max(60, TheConfig().VisibleSpan);
+    const qint64 pages = std::max<qsizetype>(0, Ubound(TheTrip().OpDataPages));
+    scrollGuard_ = QStringLiteral("OFF");
+    ui_->scChartScroll->setPageStep(std::max(1, span / 60));
+    const qint64 max = (pages * 86400 - span) / 60;
+    if (max <= 0) {
+        ui_->scChartScroll->setMaximum(1);
+        ui_->scChartScroll->setEnabled(false);
+    } else {
+        ui_->scChartScroll->setMaximum(int(max));
+        ui_->scChartScroll->setEnabled(true);
+    }
+    scrollGuard_ = QStringLiteral("ON");
+}
+
+// ---- Scales --------------------------------------------------------------------------------
+
+void FrmDataMap::mnuScale_Click(int index)
+{
+    try {
+        if (index < 0 || index >= kMapScaleCount)
+            return;
+        for (int i = 0; i < ScaleCount; ++i)
+            Action(QStringLiteral("mnuScale_%1").arg(i))->setChecked(false);
+        Action(QStringLiteral("mnuScale_%1").arg(index))->setChecked(true);
+        // A ready window whose map is hidden (while the whole route is fitted) keeps its scale.
+        if (!InitEndFlg || !amMap_->isHidden())
+            amMap_->setMapScale(index);
+        scaleGuard_ = QStringLiteral("OFF");
+        ui_->VScroll1->setValue(index);
+        scaleGuard_ = QStringLiteral("ON");
+        sbMapScale_->setText(MapScaleStatusText(index));
+        ResizeTruckArrows();
+    } catch (...) {
+        scaleGuard_ = QStringLiteral("ON");
+    }
+}
+
+void FrmDataMap::mnuTimeScale_Click(int index)
+{
+    if (TimeScaleBusyFlg || index < 0 || index >= kTimeScaleEntries)
+        return;
+    TimeScaleBusyFlg = true;
+    try {
+        GlobalConfig& config = TheConfig();
+        std::optional<QDateTime> wanted;
+        if (TimeScaleFromMainFlg) {
+            wanted = ParseDateTimeText(MainCenterDate);
+            MainCenterDate.clear();
+            InitEndFlg = true;
+        }
+        for (int i = 0; i < kTimeScaleEntries; ++i)
+            Action(QStringLiteral("mnuTimeScale_%1").arg(i))->setChecked(i == index);
+        const int span = MapTimeScaleTable()[size_t(index)].Span;
+        std::optional<QDateTime> c;
+        if (InitEndFlg) {
+            c = CursorTime();
+            if (!TimeScaleFromMainFlg) {
+                MainScreenInterface* main = TheMainScreen();
+                if (main && c)
+                    main->SetCursol(*c);
+                if (main)
+                    main->SetTimeScale(SpanToIndex(span));
+            }
+        }
+        // Without a main window (or before it answers) the strip keeps its own span.
+        if (!TheMainScreen() || config.VisibleSpan <= 0)
+            config.VisibleSpan = span;
+        sbTimeScale_->setText(TimeScaleStatusText(index));
+        UpdateChartScrollBar();
+        const GeneralData& g = TheTrip().General;
+        const std::optional<QDateTime> centre = TimeScaleFromMainFlg ? wanted : c;
+        if (TripLoaded() && StripLeft() && InitEndFlg && centre) {
+            const QDateTime mid = ClampChartCenter(*centre, span, g.StartTime, g.EndTime);
+            SetChartTime(FormatDateTimeText(mid.addSecs(-(span / 2))));
+        }
+    } catch (...) {
+    }
+    TimeScaleBusyFlg = false;
+}
+
+// ---- Menus and toolbar ---------------------------------------------------------------------
+
+void FrmDataMap::mnScroll_Click(int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    const int other = 1 - index;
+    Action(QStringLiteral("mnScroll_%1").arg(other))->setChecked(false);
+    Action(QStringLiteral("tbScroll%1").arg(other))->setChecked(false);
+    QAction* entry = Action(QStringLiteral("mnScroll_%1").arg(index));
+    const bool wasTicked = entry->isChecked();
+    if (!wasTicked) {
+        amMap_->setScrollWidth(2);
+        amMap_->setMapScroll(index + 1);
+        Action(QStringLiteral("tbScroll%1").arg(index))->setChecked(true);
+    } else {
+        amMap_->setScrollWidth(0);
+        amMap_->setMapScroll(0);
+        Action(QStringLiteral("tbScroll%1").arg(index))->setChecked(false);
+    }
+    entry->setChecked(!wasTicked);
+}
+
+void FrmDataMap::mnuViewPlace_Click(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    QAction* entry = Action(QStringLiteral("mnuViewPlace_%1").arg(index));
+    const bool shown = !entry->isChecked();
+    entry->setChecked(shown);
+    GlobalConfig& config = TheConfig();
+    config.MapConfig.ViewPlace[size_t(index)] = shown;
+    SaveIniSetting(QStringLiteral("Vantelo"), QStringLiteral("MAP"), QStringLiteral("ViewPlace_Flg%1").arg(index),
+                   shown ? QStringLiteral("1") : QStringLiteral("0"));
+    const bool multi = config.MultiTripSelection.CountCopy > 1;
+    if (multi) {
+        if (shown)
+            amMap_->setLayerIconSize(index + 1, index == 2 ? 16 : 8, index == 2 ? 16 : 8);
+        const int kinds[3] = {2, 0, 4};
+        amMap_->setLayer(index + 1, shown, QString(), kinds[index]);
+    } else if (!shown) {
+        DeleteMapLayer(amMap_, index + 1);
+    }
+    const char* keys[3] = {"tbMstPlace", "tbEventPlace", "tbAlertPlace"};
+    Action(QLatin1String(keys[index]))->setChecked(shown);
+}
+
+void FrmDataMap::mnuViewChart_Click()
+{
+    GlobalConfig& config = TheConfig();
+    const bool shown = !config.MapConfig.ViewChart;
+    ui_->mnuViewChart->setChecked(shown);
+    config.MapConfig.ViewChart = shown;
+    SaveIniSetting(QStringLiteral("Vantelo"), QStringLiteral("MAP"), QStringLiteral("ViewChart_Flg"),
+                   shown ? QStringLiteral("1") : QStringLiteral("0"));
+    ui_->chartArea->setVisible(shown);
+    sbTimeScale_->setVisible(shown);
+    ui_->mnuViewDataMenu->setEnabled(shown);
+    ui_->mnuTimeScaleMenu->setEnabled(shown);
+}
+
+void FrmDataMap::tbMenu_ButtonClick(const QString& key)
+{
+    try {
+        if (key == QLatin1String("tbScroll0") || key == QLatin1String("tbScroll1")) {
+            // The button toggled itself; the menu entry holds the state.
+            const int index = key.right(1).toInt();
+            mnScroll_Click(index);
+        } else if (key == QLatin1String("tbAll")) {
+            repaint();
+            FitMapToRoute(false);
+        } else if (key == QLatin1String("tbRotate")) {
+            Rotate();
+        } else if (key == QLatin1String("tbMstPlace") || key == QLatin1String("tbEventPlace")
+                   || key == QLatin1String("tbAlertPlace")) {
+            const int index = key == QLatin1String("tbMstPlace") ? 0 : key == QLatin1String("tbEventPlace") ? 1 : 2;
+            mnuViewPlace_Click(index);
+        } else if (key == QLatin1String("tbAcdc") || key == QLatin1String("tbKairi") || key == QLatin1String("tbTeisi")) {
+            // The search dialogs come with their own windows; one at a time.
+            const QString forms[3] = {QStringLiteral("DialogFind"), QStringLiteral("DialogKairi"), QStringLiteral("DialogTeisi")};
+            const int mine = key == QLatin1String("tbAcdc") ? 0 : key == QLatin1String("tbKairi") ? 1 : 2;
+            for (int i = 0; i < 3; ++i)
+                if (i != mine && WindowRegistry::Find(forms[i]))
+                    return;
+            if (QWidget* w = WindowRegistry::Load(forms[mine], this)) {
+                w->setWindowFlag(Qt::Window, true);
+                w->show();
+                w->raise();
+            }
+        } else if (key == QLatin1String("tbLocus")) {
+            ViewLocus();
+        } else if (key == QLatin1String("tbTraceStart")) {
+            StartTrace();
+        } else if (key == QLatin1String("tbTraceStop")) {
+            StopTrace();
+        } else if (key == QLatin1String("tbDataOpen")) {
+            OpenAnotherTrip();
+        } else if (key == QLatin1String("tbReport")) {
+            if (MainScreenInterface* main = TheMainScreen())
+                main->cmdExec_Click(0);
+        }
+    } catch (...) {
+    }
+}
+
+void FrmDataMap::tbMenu_ButtonMenuClick(const QString& key, int index)
+{
+    try {
+        if (key == QLatin1String("tbLocusSpan")) {
+            const int spans[4] = {60, 300, 600, 1800};
+            LocusSpan = index >= 1 && index <= 4 ? spans[index - 1] : 0;
+            if (index >= 1 && index <= 4)
+                ui_->tbLocusSpan->setText(locusSpanMenu_->actions().at(index - 1)->text());
+            if (ViewMode == 1)
+                ViewLocus();
+        } else if (key == QLatin1String("tbTraceSpan")) {
+            if (index >= 1 && index <= 6) {
+                Trace.Step = 1 << (index - 1);
+                ui_->tbTraceSpan->setText(traceSpanMenu_->actions().at(index - 1)->text());
+            }
+        }
+    } catch (...) {
+    }
+    ui_->tbMenu->update();
+}
+
+void FrmDataMap::Rotate()
+{
+    MapDirection = MapDirection == 0 ? 6 : MapDirection - 2;
+    amMap_->setDir(MapDirection);
+    amMap_->jumpMap(amMap_->centerX(), amMap_->centerY(), amMap_->mapScale(), MapDirection);
+    amMap_->refreshDraw();
+}
+
+void FrmDataMap::OpenAnotherTrip()
+{
+    MainScreenInterface* main = TheMainScreen();
+    if (!main)
+        return;
+    main->SetLoadFromMapFlg(true);
+    const int remembered = std::max(0, TickedTimeScale());
+    main->OpenMenue_Click();
+    if (main->LoadFromMapFlg()) {
+        main->SetLoadFromMapFlg(false);
+        return;
+    }
+    SetSpeedLegend();
+    mnuTimeScale_Click(0);
+    if (remembered != 0)
+        mnuTimeScale_Click(remembered);
+    raise();
+    activateWindow();
+}
+
+void FrmDataMap::OpenWebMap()
+{
+    QFile file(QDir(ProgramFolder()).filePath(QStringLiteral("DebugGoogleMap.txt")));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString base = FromCp932(file.readLine()).trimmed();
+    const QString address = WebMapAddress(base, amMap_->centerX(), amMap_->centerY(), amMap_->mapScale());
+    if (!address.isEmpty() && WebMapOpener())
+        WebMapOpener()(address);
+}
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+void FrmDataMap::keyPressEvent(QKeyEvent* event)
+{
+    try {
+        const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const int key = event->key();
+        if (key == Qt::Key_P && (mods & Qt::ControlModifier))
+            return;   // printing comes with the print window
+        if (key == Qt::Key_T) {
+            if (TripLoaded() && ViewMode != 2) {
+                Trace.Page = Trace.ResumePage;
+                Trace.Index = Trace.ResumeIndex;
+                Trace.ResumeFlg = true;
+                StartTrace();
+            }
+            return;
+        }
+        if (key == Qt::Key_G && (mods & Qt::ControlModifier) && TheConfig().WebMapLink)
+            OpenWebMap();
+        if (mods == Qt::ShiftModifier && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)) {
+            PanMap(key);
+        } else if (mods == Qt::ControlModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            if (KeyGuard == QLatin1String("ON")) {
+                KeyGuard = QStringLiteral("OFF");
+                const int scale = amMap_->mapScale();
+                if (key == Qt::Key_Up)
+                    mnuScale_Click(std::min(scale + 1, ScaleCount - 1));
+                else
+                    mnuScale_Click(std::max(scale - 1, 0));
+            }
+        }
+        SectionKey(key, mods);
+    } catch (...) {
+    }
+}
+
+void FrmDataMap::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat())
+        KeyGuard = QStringLiteral("ON");
+    QMainWindow::keyReleaseEvent(event);
+}
+
+void FrmDataMap::PanMap(int key)
+{
+    const double d = PanDistance(amMap_->mapScale());
+    double east = 0, north = 0;
+    if (key == Qt::Key_Up)
+        north = d;
+    else if (key == Qt::Key_Down)
+        north = -d;
+    else if (key == Qt::Key_Right)
+        east = d;
+    else
+        east = -d;
+    double lon = 0, lat = 0;
+    OffsetMetres(amMap_->centerX(), amMap_->centerY(), east, north, &lon, &lat);
+    amMap_->setCenterX(lon);
+    amMap_->setCenterY(lat);
+}
+
+void FrmDataMap::SectionKey(int key, Qt::KeyboardModifiers mods)
+{
+    if (key == Qt::Key_Escape) {
+        const bool one = mods == Qt::ShiftModifier || mods == Qt::ControlModifier || mods == Qt::AltModifier;
+        if (!one)
+            ClearSectionRange();
+        return;
+    }
+    if ((key != Qt::Key_S && key != Qt::Key_E) || mods != Qt::NoModifier || !CursorVisible)
+        return;
+    const auto t = CursorTime();
+    const GeneralData& g = TheTrip().General;
+    if (!t || !TripLoaded() || *t < g.StartTime || *t > g.EndTime)
+        return;
+    if (key == Qt::Key_S) {
+        if (WindowRegistry::Find(QStringLiteral("DialogFind")) || WindowRegistry::Find(QStringLiteral("DialogKairi")))
+            return;
+        ClearSectionRange();
+        SectionMarker = QStringLiteral("On");
+        SectionLeftX = CursorX;
+        SectionWidth = 0;
+        SectionShown = true;
+        ui_->frSectionData->setMaximumWidth(1335 / kTwipsPerPixel);
+        ui_->frSectionData->setMinimumWidth(1335 / kTwipsPerPixel);
+        ui_->txtSecTimeStart->setProperty("Tag", t->toString(QStringLiteral("yyyy/MM/dd")));
+        ui_->txtSecTimeStart->setText(t->toString(QStringLiteral("HH:mm:ss")));
+        ui_->picChart->update();
+    } else if (SectionMarker != QLatin1String("Off")) {
+        SectionMarker = QStringLiteral("Off");
+        SectionWidth = CursorX - SectionLeftX;
+        ui_->txtSecTimeEnd->setProperty("Tag", t->toString(QStringLiteral("yyyy/MM/dd")));
+        ui_->txtSecTimeEnd->setText(t->toString(QStringLiteral("HH:mm:ss")));
+        ShowSectionData();
+        ui_->picChart->update();
+    }
+}
+
+void FrmDataMap::ClearSectionRange()
+{
+    SectionShown = false;
+    SectionMarker = QStringLiteral("Off");
+    SectionWidth = 0;
+    ui_->frSectionData->setMinimumWidth(0);
+    ui_->frSectionData->setMaximumWidth(0);
+    for (QLabel* l : {ui_->txtSecTimeStart, ui_->txtSecTimeEnd, ui_->txtSectAvgSpeed, ui_->txtSectDist, ui_->txtEneLoss}) {
+        l->clear();
+        l->setProperty("Tag", QString());
+    }
+    if (amSectionRoot_)
+        amSectionRoot_->clearFigure();
+    ui_->picChart->update();
+}
+
+void FrmDataMap::ShowSectionData()
+{
+    try {
+        if (!SectionShown || SectionMarker == QLatin1String("On") || !TripLoaded())
+            return;
+        const auto start = ParseDateTimeText(ui_->txtSecTimeStart->property("Tag").toString() + QLatin1Char(' ')
+                                             + ui_->txtSecTimeStart->text());
+        const auto end = ParseDateTimeText(ui_->txtSecTimeEnd->property("Tag").toString() + QLatin1Char(' ')
+                                           + ui_->txtSecTimeEnd->text());
+        if (!start || !end)
+            return;
+        SectionStats stats;
+        stats.SectionStart = *start;
+        stats.SectionEnd = *end;
+        const TripRecords& trip = TheTrip();
+        CalcSectionData(trip.General, trip.OpDataPages, stats);
+        const bool ok = stats.Valid;
+        ui_->txtSectAvgSpeed->setText(ok ? Fixed(stats.AvgSpeed, 0) : QStringLiteral("--"));
+        ui_->txtSectDist->setText(ok ? Fixed(stats.SectionDist, 1) : QStringLiteral("--"));
+        ui_->txtEneLoss->setText(ok ? Fixed(stats.LossPerKm, 2) : QStringLiteral("--"));
+        // Only the highlight is drawn again: the route itself is on the map already.
+        amSectionRoot_->clearFigure();
+        RouteOptions options = RouteOptions::FromConfig();
+        options.Section = std::make_pair(*start, *end);
+        const TripRoute route = BuildTripRoute(trip, options);
+        if (!route.Section.Points.empty()) {
+            auto fig = std::make_shared<MapFigure>(MapFigureType::Polyline);
+            for (const RouteVertex& v : route.Section.Points)
+                fig->addPoint(Degrees(v.Longitude), Degrees(v.Latitude));
+            fig->setPenColor(route.Section.Color);
+            fig->setPenWidth(route.Section.PenWidth);
+            fig->setShowScale(0);
+            amSectionRoot_->addFigure(fig);
+        }
+    } catch (...) {
+    }
+}
+
+// ---- Route ---------------------------------------------------------------------------------
+
+void FrmDataMap::DrawTripRoute()
+{
+    try {
+        amSectionRoot_->clearFigure();
+        RouteOptions options = RouteOptions::FromConfig();
+        if (SectionShown) {
+            const auto start = ParseDateTimeText(ui_->txtSecTimeStart->property("Tag").toString() + QLatin1Char(' ')
+                                                 + ui_->txtSecTimeStart->text());
+            const auto end = ParseDateTimeText(ui_->txtSecTimeEnd->property("Tag").toString() + QLatin1Char(' ')
+                                               + ui_->txtSecTimeEnd->text());
+            if (start && end)
+                options.Section = std::make_pair(*start, *end);
+        }
+        const TripRoute route = BuildTripRoute(TheTrip(), options);
+        const bool wideHit = TheConfig().MapConfig.MapVersion == 2;
+        for (const RoutePolyline& line : route.Lines) {
+            auto fig = std::make_shared<MapFigure>(MapFigureType::Polyline);
+            for (const RouteVertex& v : line.Points)
+                fig->addPoint(Degrees(v.Longitude), Degrees(v.Latitude));
+            fig->setPenWidth(line.PenWidth);
+            fig->setShowScale(0);
+            fig->setPenColor(line.Color);
+            fig->setTag(line.Tag);
+            if (wideHit)
+                fig->setMouseHitCheckWidth(6);
+            amRoot_->addFigure(fig);
+            drawnRoute_.push_back(line);
+        }
+        if (!route.Section.Points.empty()) {
+            auto fig = std::make_shared<MapFigure>(MapFigureType::Polyline);
+            for (const RouteVertex& v : route.Section.Points)
+                fig->addPoint(Degrees(v.Longitude), Degrees(v.Latitude));
+            fig->setPenColor(route.Section.Color);
+            fig->setPenWidth(route.Section.PenWidth);
+            fig->setShowScale(0);
+            amSectionRoot_->addFigure(fig);
+        }
+    } catch (...) {
+    }
+}
+
+void FrmDataMap::amRoot_FigClick(int figureIndex, double lon, double lat)
+{
+    try {
+        if (!singleTrip_ || TheConfig().MultiTripSelection.CountCopy > 1 || !TripLoaded())
+            return;
+        const std::shared_ptr<MapFigure> fig = amRoot_->figList(figureIndex);
+        if (!fig || fig->type() != MapFigureType::Polyline || figureIndex >= int(drawnRoute_.size()))
+            return;
+        if (!fig->tag().contains(QLatin1Char(',')))
+            return;
+        const RoutePolyline& line = drawnRoute_[size_t(figureIndex)];
+        if (line.Points.empty())
+            return;
+        // The vertex drawn nearest to the click, and the position it was drawn from.
+        const RouteVertex& v = line.Points[size_t(NearestRouteVertex(line, MilliMinutes(lat), MilliMinutes(lon)))];
+        const TripRecords& trip = TheTrip();
+        if (v.Page < 1 || v.Page > Ubound(trip.OpDataPages))
+            return;
+        const qsizetype s = PositionFirstSecond(trip.General, v.Position);
+        const QDateTime t = trip.OpDataPages[size_t(v.Page)].PageStart.addSecs(s - 1);
+        SetCursol(t);
+        ViewPointData(v.Page, s);
+        ViewTruckPosition(s, v.Page);
+    } catch (...) {
+    }
+}
+
+// ---- Marker, locus, readouts ---------------------------------------------------------------
+
+void FrmDataMap::ViewPointData(qsizetype page, qsizetype sample)
+{
+    if (!TripLoaded())
+        return;
+    const MarkerPointTexts t = MarkerReadouts(TheTrip(), page, sample, TheConfig().PreferenceConfig.EcoLimit);
+    if (t.Day.isEmpty())
+        return;
+    ui_->lblDay->setText(t.Day);
+    ui_->lblTime->setText(t.Time);
+    ui_->lblSpeed->setText(t.Speed);
+    ui_->lblWave->setText(t.Wave);
+}
+
+void FrmDataMap::DrawTruckMarker(qsizetype page, qsizetype position, int figure, bool locus)
+{
+    const TripRecords& trip = TheTrip();
+    const OpDataPage& pg = trip.OpDataPages.at(size_t(page));
+    if (position < 1 || position > Ubound(pg.Latitude) || position > Ubound(pg.Longitude))
+        return;
+    const double lon = Degrees(pg.Longitude[size_t(position)]);
+    const double lat = Degrees(pg.Latitude[size_t(position)]);
+    const qint16 dir = position <= Ubound(pg.Direction) ? pg.Direction[size_t(position)] : qint16(0);
+    const MarkerHeading heading = MarkerHeadingOf(dir);
+    const int length = ArrowLengthFor(amMap_->mapScale());
+    const auto [east, north] = ArrowTailOffsets(heading.Bearing10, length);
+    double tailLon = lon, tailLat = lat;
+    OffsetMetres(lon, lat, east, north, &tailLon, &tailLat);
+    std::shared_ptr<MapFigure> fig = figure >= 0 ? amTruck_->figList(figure) : nullptr;
+    if (!fig) {
+        fig = std::make_shared<MapFigure>(MapFigureType::Arrow);
+        fig->setArrowType(3);
+        fig->setArrowAngle(15);
+        fig->setArrowDir(2);
+        fig->setArrowUnitType(1);
+        fig->setPenWidth(0);
+        fig->setShowScale(0);
+        fig->setArrowLength(length);
+        fig->addPoint(lon, lat);
+        fig->addPoint(tailLon, tailLat);
+        fig->setPenColor(heading.Color());
+        fig->setBrushColor(heading.Color());
+        fig->setTag(QString::number(heading.Bearing10));
+        amTruck_->addFigure(fig);
+    } else {
+        fig->setPoint(0, lon, lat);
+        fig->setPoint(1, tailLon, tailLat);
+        fig->setArrowLength(length);
+        fig->setTag(QString::number(heading.Bearing10));
+        fig->setPenColor(heading.Color());
+        fig->setBrushColor(heading.Color());
+    }
+    if (!locus) {
+        amMap_->jumpMap(lon, lat, amMap_->mapScale(), MapDirection);
+        QString address;
+        MainScreenInterface* main = TheMainScreen();
+        if (ui_->mnuViewAddress->isChecked() && main
+            && main->GetAddress(pg.Latitude[size_t(position)], pg.Longitude[size_t(position)], address))
+            sbAddress_->setText(QStringLiteral("住所 :") + address);
+    }
+}
+
+void FrmDataMap::ViewTruckPosition(qsizetype sample, qsizetype page)
+{
+    try {
+        if (!TripLoaded())
+            return;
+        const TripRecords& trip = TheTrip();
+        const bool locus = ViewMode == 1;
+        auto blue = [this](int index) {
+            if (auto f = amTruck_->figList(index)) {
+                f->setPenColor(QColor(0, 0, 255));
+                f->setBrushColor(QColor(0, 0, 255));
+            }
+        };
+        for (const TruckMark& m : TruckMarksFor(trip, sample, page, locus, LocusSpan)) {
+            const int n = amTruck_->getFigureCount();
+            int figure = -1;
+            if (n > 0) {
+                if (locus)
+                    blue(n - 1);
+                else
+                    figure = n - 1;
+            }
+            DrawTruckMarker(m.Page, m.Position, figure, locus);
+            ViewPointData(m.Page, m.Sample);
+        }
+        if (locus) {
+            if (amTruck_->getFigureCount() > 0)
+                blue(amTruck_->getFigureCount() - 1);
+            const TruckMark last = LastTruckMark(trip);
+            if (last.Page > 0) {
+                DrawTruckMarker(last.Page, last.Position, -1, true);
+                ViewPointData(last.Page, last.Sample);
+            }
+        }
+    } catch (...) {
+    }
+}
+
+void FrmDataMap::ResizeTruckArrows()
+{
+    if (!amTruck_)
+        return;
+    const int length = ArrowLengthFor(amMap_->mapScale());
+    for (int i = 0; i < amTruck_->getFigureCount(); ++i) {
+        const auto fig = amTruck_->figList(i);
+        if (!fig || fig->type() != MapFigureType::Arrow)
+            continue;
+        const auto [east, north] = ArrowTailOffsets(int(std::nearbyint(fig->tag().toDouble())), length);
+        double lon = 0, lat = 0;
+        OffsetMetres(fig->pointX(0), fig->pointY(0), east, north, &lon, &lat);
+        fig->setArrowLength(length);
+        fig->setPoint(1, lon, lat);
+    }
+    amMap_->refreshDraw();
+}
+
+void FrmDataMap::ViewLocus()
+{
+    if (!TripLoaded())
+        return;
+    try {
+        amTruck_->clearFigure();
+        if (ui_->tbLocus->isChecked()) {
+            ViewMode = 1;
+            EnableSyncTimer(false);
+            amMap_->hide();
+            ViewTruckPosition(0, 0);
+            FitMapToRoute(true);
+        } else {
+            ViewMode = 0;
+        }
+    } catch (...) {
+    }
+    if (amMap_->isHidden())
+        amMap_->show();
+}
+
+void FrmDataMap::FitMapToRoute(bool keepVisible)
+{
+    GeneralData& g = TheTrip().General;
+    const GlobalConfig& config = TheConfig();
+    if (config.MultiTripSelection.CountCopy > 1) {
+        g.LatitudeRange = config.MultiTripSelection.LatitudeRange;
+        g.LongitudeRange = config.MultiTripSelection.LongitudeRange;
+    } else if (!TripLoaded()) {
+        return;
+    }
+    if (!keepVisible)
+        amMap_->hide();
+    const int s0 = amMap_->mapScale();
+    try {
+        const auto toDeg = [](double dms) { return DmsToMilliMinutes(dms) / 60000.0; };
+        const double y1 = std::min(toDeg(g.LatitudeRange[1]), toDeg(g.LatitudeRange[2]));
+        const double y2 = std::max(toDeg(g.LatitudeRange[1]), toDeg(g.LatitudeRange[2]));
+        const double x1 = std::min(toDeg(g.LongitudeRange[1]), toDeg(g.LongitudeRange[2]));
+        const double x2 = std::max(toDeg(g.LongitudeRange[1]), toDeg(g.LongitudeRange[2]));
+        amMap_->jumpMap(toDeg(g.LongitudeRange[0]), toDeg(g.LatitudeRange[0]), ScaleCount - 1, MapDirection);
+        while (true) {
+            const MapView::ViewRect r = amMap_->getViewRect();
+            if ((y1 >= r.y1 && y2 <= r.y2 && x1 >= r.x1 && x2 <= r.x2) || amMap_->mapScale() == 0)
+                break;
+            amMap_->setMapScale(amMap_->mapScale() - 1);
+        }
+        if (amMap_->mapScale() != s0)
+            mnuScale_Click(amMap_->mapScale());
+    } catch (...) {
+        if (amMap_->mapScale() != s0) {
+            amMap_->setMapScale(s0);
+            mnuScale_Click(s0);
+        }
+    }
+    if (!keepVisible)
+        amMap_->show();
+}
+
+// ---- Replay and following ------------------------------------------------------------------
+
+void FrmDataMap::SetTraceButton(const QString& caption, const QString& tip)
+{
+    ui_->tbTraceStart->setText(caption);
+    ui_->tbTraceStart->setToolTip(tip);
+}
+
+void FrmDataMap::EnableMapMenu(bool enabled)
+{
+    ui_->mnuCtrl->setEnabled(enabled);
+    ui_->menuScroll->setEnabled(enabled);
+    for (const QString& key : RouteMapToolbarKeys()) {
+        if (key == QLatin1String("tbMstPlace") || key == QLatin1String("tbEventPlace") || key == QLatin1String("tbAlertPlace")
+            || key == QLatin1String("tbTraceStart") || key == QLatin1String("tbTraceStop"))
+            continue;
+        if (QAction* a = Action(key))
+            a->setEnabled(enabled);
+    }
+}
+
+void FrmDataMap::EnableSyncTimer(bool enabled)
+{
+    if (tmSync.isActive() != enabled) {
+        if (enabled)
+            tmSync.start();
+        else
+            tmSync.stop();
+    }
+    SyncTarget.clear();
+}
+
+void FrmDataMap::StartTrace()
+{
+    if (!TripLoaded())
+        return;
+    if (ViewMode == 2) {
+        if (Trace.PauseFlg) {
+            SetTraceButton(QStringLiteral("中断"), QStringLiteral("走行ルートのトレースを中断します"));
+            Trace.PauseFlg = false;
+            tmTrace.start();
+        } else {
+            Trace.PauseFlg = true;
+        }
+        return;
+    }
+    ViewMode = 2;
+    Trace.StopFlg = false;
+    Trace.PauseFlg = false;
+    SetTraceButton(QStringLiteral("中断"), QStringLiteral("走行ルートのトレースを中断します"));
+    EnableSyncTimer(false);
+    ui_->tbLocus->setChecked(false);
+    amTruck_->clearFigure();
+    EnableMapMenu(false);
+    tmTrace.start();
+}
+
+void FrmDataMap::StopTrace()
+{
+    Trace.ResumeFlg = false;
+    if (!TripLoaded())
+        return;
+    try {
+        ViewMode = 0;
+        tmTrace.stop();
+        Trace.StopFlg = true;
+        Trace.PauseFlg = true;
+        SetTraceButton(QStringLiteral("開始"), QStringLiteral("走行ルートのトレースを開始します"));
+        EnableMapMenu(true);
+        Trace.Page = 1;
+        Trace.Index = 1;
+    } catch (const std::exception& e) {
+        Dialogs().message(DialogIcon::None, kProgramTitle, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void FrmDataMap::tmTrace_Timer()
+{
+    try {
+        const TraceTick tick = RunTraceTick(TheTrip(), Trace);
+        if (tick.Found && tick.Draw) {
+            DrawTruckMarker(tick.Page, tick.Position, amTruck_->getFigureCount() == 0 ? -1 : 0, false);
+            ViewPointData(tick.Page, tick.Second);
+            SetCursol(TheTrip().OpDataPages[size_t(tick.Page)].PageStart.addSecs(tick.Second - 1));
+        }
+        if (tick.Stop) {
+            StopTrace();
+            return;
+        }
+        if (tick.Pause) {
+            SetTraceButton(QStringLiteral("再開"), QStringLiteral("走行ルートのトレースを再開します"));
+            tmTrace.stop();
+        }
+    } catch (...) {
+    }
+}
+
+void FrmDataMap::tmSync_Timer()
+{
+    try {
+        if (ViewMode == 1) {
+            ui_->tbLocus->setChecked(false);
+            ViewMode = 0;
+            amTruck_->clearFigure();
+        } else if (ViewMode == 2) {
+            return;
+        }
+        if (!ParseDateTimeText(SyncTarget))
+            return;
+        MainScreenInterface* main = TheMainScreen();
+        if (!main || !TripLoaded())
+            return;
+        const auto t = ParseDateTimeText(main->CursolTime());
+        const TripRecords& trip = TheTrip();
+        if (!t || *t < trip.General.StartTime || *t > trip.General.EndTime)
+            return;
+        const qsizetype page = trip.General.CurrentPage;
+        if (page < 1 || page > Ubound(trip.OpDataPages))
+            return;
+        const qsizetype s = WallSecondsBetween(trip.OpDataPages[size_t(page)].PageStart, *t) + 1;
+        ViewTruckPosition(s, 0);
+        SetCursol(*t);
+        const auto again = ParseDateTimeText(main->CursolTime());
+        if (again && *again == *t)
+            tmSync.stop();
+    } catch (...) {
+    }
+}
+
+// ---- Closing -------------------------------------------------------------------------------
+
+void FrmDataMap::closeEvent(QCloseEvent* event)
+{
+    // The replay stops before the layers go.
+    if (tmTrace.isActive()) {
+        Trace.StopFlg = true;
+        tmTrace.stop();
+    }
+    tmSync.stop();
+    amMap_->hide();
+    for (MapFigureLayer* layer : {amTruck_, amRoot_, amSectionRoot_}) {
+        layer->clearFigure();
+        amMap_->removeLinkLayer(layer);
+    }
+    drawnRoute_.clear();
+    for (int layer = 1; layer <= 3; ++layer)
+        DeleteMapLayer(amMap_, layer);
+    if (MainScreenInterface* main = TheMainScreen())
+        main->NonSelectTraceWindow();
+    TheConfig().AccDecMapMode = false;
+    if (WindowRegistry::Find(RouteMapFormName()) == this)
+        WindowRegistry::Unregister(RouteMapFormName());
+    event->accept();
+}

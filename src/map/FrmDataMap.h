@@ -1,0 +1,178 @@
+#pragma once
+// "frmDataMap", the route map window: the opened trip's route by speed band on our map widget,
+// the vehicle arrow and readouts following the main window's chart cursor, a speed strip with
+// its own time scale and section marking, the locus and the replay. What it computes lives in
+// the plain classes beside it (MapTables, RouteDrawing, StripDrawing, TruckMarker,
+// TraceReplay); the window shows, forwards and asks. Its timers call public slots that tests
+// call directly.
+#include "core/RouteMapInterface.h"
+#include "map/MapTables.h"
+#include "map/RouteDrawing.h"
+#include "map/StripDrawing.h"
+#include "map/TraceReplay.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <memory>
+
+namespace Ui {
+class FrmDataMap;
+}
+class MapView;
+class MapFigureLayer;
+class QAction;
+class QLabel;
+class QMenu;
+
+class FrmDataMap : public QMainWindow, public RouteMapInterface {
+    Q_OBJECT
+public:
+    explicit FrmDataMap(QWidget* parent = nullptr);
+    ~FrmDataMap() override;
+
+    Ui::FrmDataMap& Form() { return *ui_; }
+    MapView* amMap() const { return amMap_; }
+    MapFigureLayer* amRoot() const { return amRoot_; }
+    MapFigureLayer* amTruck() const { return amTruck_; }
+    MapFigureLayer* amSectionRoot() const { return amSectionRoot_; }
+    QLabel* StatusPanel(const QString& key) const;
+
+    // ---- RouteMapInterface -----------------------------------------------------------------
+    void SetMapData() override;
+    void SetChartTime(const QString& text) override;
+    void SetViewAddress(int mode) override;
+    void SetMainCenterDate(const QString& text) override { MainCenterDate = text; }
+    void SetTimeScale(int index) override;
+    void SetTracePosition(const QDateTime& when) override;
+    QString ChartTag() const override { return ChartStartTime; }
+    void SetChartTag(const QString& tag) override { ChartStartTime = tag; }
+    void Clear(bool keepLayout) override;
+    void SetNonFadeFlg(bool on) override { nonFadeFlg = on; }
+    void SetMapDirection(int direction) override;
+    void SetLayer(int layer, bool shown, const QString& text, int kind) override;
+    void InitChartEx() override { RedrawChartStrip(); }
+    void Form_ResizeEx() override {}
+    void ChangeMapScaleMax(double& minLongitude, double& minLatitude, double& maxLongitude, double& maxLatitude,
+                           bool keepScale) override;
+    void SetSingleTripLayout(bool single) override;
+    void SetToolbarButtonVisible(const QString& key, bool visible) override;
+    void ArrangeMultiTripLegend() override {}
+    void SetLegendSlot(int slot, const MapLegendSlot& entry) override;
+
+    // ---- Members other windows and the tests call ------------------------------------------
+    void SetCursol(const QDateTime& when);
+    void mnuScale_Click(int index);
+    void mnuTimeScale_Click(int index);
+    void mnScroll_Click(int index);
+    void mnuViewPlace_Click(int index);
+    void mnuViewChart_Click();
+    void tbMenu_ButtonClick(const QString& key);
+    void tbMenu_ButtonMenuClick(const QString& key, int index);
+    void FitMapToRoute(bool keepVisible);
+    void ViewTruckPosition(qsizetype sample, qsizetype page);
+    void ViewPointData(qsizetype page, qsizetype sample);
+    void ResizeTruckArrows();
+    void ViewLocus();
+    void StartTrace();
+    void StopTrace();
+    void RedrawChartStrip();
+    void ShowSectionData();
+    void ClearSectionRange();
+    // A click on a route polyline (figure index and the clicked position in degrees).
+    void amRoot_FigClick(int figureIndex, double lon, double lat);
+    // The strip's mouse, in strip user units (0..90400 across, 0..scale height down).
+    void picChart_MouseMove(double x, double y);
+    void picChart_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at);
+    void scChartScroll_Change(int value);
+    // The strip's user x of a widget pixel and back.
+    double StripUnitX(int pixelX) const;
+    int StripPixelX(double unitX) const;
+
+    // Where the web map opens (its base address is the first line of the program folder's
+    // "DebugGoogleMap.txt"); tests replace it.
+    static void SetWebMapOpener(std::function<void(const QString&)> opener);
+
+    // ---- State (the names of the window's own variables) -----------------------------------
+    QString MainCenterDate;
+    int MapDirection = 0;
+    bool nonFadeFlg = false;
+    bool InitEndFlg = false;
+    int ViewMode = 0;           // 0 follows the chart, 1 locus shown, 2 replay
+    int LocusSpan = 1800;
+    TraceState Trace;           // page, index, step, flags, resume point, last position
+    bool TimeScaleBusyFlg = false;
+    bool TimeScaleFromMainFlg = false;
+    int ScaleCount = 12;
+    QString ChartStartTime;     // the strip's left edge, "yyyy/mm/dd hh:nn:ss"
+    QString SyncTarget;         // the cursor-follow timer's target
+    QString KeyGuard = QStringLiteral("ON");
+    QString SectionMarker = QStringLiteral("Off");
+    bool CursorVisible = false;
+    double CursorX = kStripLeft;
+    double SectionLeftX = 0;
+    double SectionWidth = 0;
+    bool SectionShown = false;
+
+    QTimer tmSync;
+    QTimer tmTrace;
+
+public slots:
+    void tmSync_Timer();
+    void tmTrace_Timer();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void SetViewColors();
+    void SetSpeedLegend();
+    void ViewCursorLine(double x, bool visible);
+    void EnableMapMenu(bool enabled);
+    void EnableSyncTimer(bool enabled);
+    void DrawTripRoute();
+    void DrawTruckMarker(qsizetype page, qsizetype position, int figure, bool locus);
+    void Rotate();
+    void OpenAnotherTrip();
+    void OpenWebMap();
+    void PanMap(int key);
+    void SectionKey(int key, Qt::KeyboardModifiers modifiers);
+    void ShowStripTime(int index);
+    void SetTraceButton(const QString& caption, const QString& tip);
+    void UpdateChartScrollBar();
+    bool TripLoaded() const;
+    std::optional<QDateTime> StripLeft() const;
+    std::optional<QDateTime> CursorTime() const;
+    int TickedTimeScale() const;
+    QAction* Action(const QString& name) const;
+    QString ColorTablePath() const;
+    void paintStrip();
+
+    std::unique_ptr<Ui::FrmDataMap> ui_;
+    MapView* amMap_ = nullptr;
+    MapFigureLayer* amSectionRoot_ = nullptr;
+    MapFigureLayer* amRoot_ = nullptr;
+    MapFigureLayer* amTruck_ = nullptr;
+    QLabel* sbMapScale_ = nullptr;
+    QLabel* sbTimeScale_ = nullptr;
+    QLabel* sbAddress_ = nullptr;
+    QMenu* locusSpanMenu_ = nullptr;
+    QMenu* traceSpanMenu_ = nullptr;
+    QString scrollGuard_ = QStringLiteral("ON");
+    QString scaleGuard_ = QStringLiteral("ON");
+    StripScale stripScale_;
+    // The route as drawn, figure by figure of amRoot, so that a click finds the position
+    // drawn at the clicked vertex.
+    std::vector<RoutePolyline> drawnRoute_;
+    bool singleTrip_ = true;
+};
+
+// The web-map address for a map centre (Tokyo-datum degrees) at a scale index, in double
+// quotes; empty when the base address is empty.
+QString WebMapAddress(const QString& base, double lon, double lat, int scaleIndex);

@@ -34,6 +34,12 @@ bool DeviceIsRemovable(const QByteArray& device)
     QFile removable(disk + QStringLiteral("/removable"));
     if (removable.open(QIODevice::ReadOnly) && removable.readAll().trimmed() == "1")
         return true;
+    // A memory card in a built-in reader is an mmc disk that reports itself fixed; its card
+    // type tells an SD card from soldered eMMC storage ("MMC"), which stays a fixed disk.
+    QFile mmcType(disk + QStringLiteral("/device/type"));
+    if (QFileInfo(disk).fileName().startsWith(QLatin1String("mmcblk")) && mmcType.open(QIODevice::ReadOnly)
+        && mmcType.readAll().trimmed() == "SD")
+        return true;
     return disk.contains(QLatin1String("/usb"));
 }
 

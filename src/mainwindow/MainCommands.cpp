@@ -4,6 +4,7 @@
 
 #include "ui_MainScreen.h"
 
+#include "chartwindows/ChartPrinting.h"
 #include "core/ArchiveWrappers.h"
 #include "core/DialogService.h"
 #include "core/DvrPlayer.h"
@@ -247,6 +248,15 @@ void MainScreen::ConnectCommandTable()
             ShowModelessForm(fm);
         });
     }
+    // Printing and preview of the chart sheets, over the range the chart shows now.
+    const auto shown = [this] { return ChartShownRange{TheConfig().VisibleSpan, chart_->ScaleLeft()}; };
+    for (int i : {0, 1})
+        add(QStringLiteral("menPrintPreview_%1").arg(i), [this, i, shown] { menPrintPreview_Click(this, i, shown()); });
+    for (int i : {0, 1})
+        add(QStringLiteral("menPrintChart_%1").arg(i), [this, i, shown] { menPrintChart_Click(this, i, shown()); });
+    for (int i : {0, 1})
+        add(QStringLiteral("menPrintTemp_%1").arg(i), [this, i, shown] { menPrintTemp_Click(this, i, shown()); });
+    add(QStringLiteral("menPrintEvent"), [this, shown] { menPrintEvent_Click(this, shown()); });
     add(QStringLiteral("menSummary"), [this] { ShowSummaryForm(); });
     add(QStringLiteral("cmdSummary"), [this] { ShowSummaryForm(); });
     add(QStringLiteral("menFind"), [this] {

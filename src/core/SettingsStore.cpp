@@ -180,6 +180,18 @@ bool SaveIniSetting(const QString& app, const QString& section, const QString& k
     return SaveIniSettingForUser(userPartFor(app, section, key), app, section, key, value);
 }
 
+bool SaveIniSettings(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values)
+{
+    if (values.isEmpty())
+        return true;
+    // One file section per write: keys that live under different user parts cannot go together.
+    const QString user = userPartFor(app, section, values.first().first);
+    for (const auto& v : values)
+        if (userPartFor(app, section, v.first) != user)
+            return false;
+    return IniFile(SettingsFilePath()).writeMany(sectionName(user, app, section), values);
+}
+
 bool SaveIniSettingForUser(const QString& userPart, const QString& app, const QString& section,
                            const QString& key, const QVariant& value)
 {

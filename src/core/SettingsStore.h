@@ -5,6 +5,8 @@
 // Vantelo, which live under the user's own name. Every call goes to the file.
 //
 // The folder is ~/Documents/ZozevuzevaZar unless ZZ_SETTINGS_DIR names another one.
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -38,6 +40,8 @@ QString GetIniSetting(const QString& app, const QString& section, const QString&
                       const QVariant& defaultValue = QString());
 // Return false when the file could not be written; callers other than the write test ignore it.
 bool SaveIniSetting(const QString& app, const QString& section, const QString& key, const QVariant& value);
+// Several keys of one section in one locked write: all of them are written, or none (false).
+bool SaveIniSettings(const QString& app, const QString& section, const QList<QPair<QString, QString>>& values);
 bool SaveIniSettingForUser(const QString& userPart, const QString& app, const QString& section,
                            const QString& key, const QVariant& value);
 bool ClearIniSetting(const QString& app, const QString& section, const QString& key);

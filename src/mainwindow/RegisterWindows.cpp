@@ -1,5 +1,6 @@
 #include "mainwindow/RegisterWindows.h"
 
+#include "chartwindows/ChartCompanionWindows.h"
 #include "chartwindows/ChartWindows.h"
 #include "core/WindowRegistry.h"
 #include "import/ImportWindows.h"
@@ -30,6 +31,7 @@ void RegisterMainWindowForms()
     RegisterFactory(QStringLiteral("frmSelectMaster"), [](QWidget* parent) { return new FrmSelectMaster(parent); });
     RegisterSettingsWindowForms();
     RegisterChartWindowForms();
+    RegisterChartCompanionForms();
     RegisterMapWindowForms();
     RegisterImportWindowForms();
     // The main window draws the opened trip with the real chart, not the stand-in.

@@ -199,6 +199,18 @@ void ensureTerminated(QList<Line>& lines)
         lines.back().raw += "\r\n";
 }
 
+// A written entry line with its parsed fields, so that later writes to the same lines (several
+// keys in one rewrite) find the section and the key.
+Line newEntry(const QString& key, const QString& value)
+{
+    Line entry;
+    entry.raw = entryLine(key, value);
+    entry.kind = Line::Entry;
+    entry.name = key;
+    entry.value = value.trimmed();
+    return entry;
+}
+
 // Sets key=value in the parsed lines; false when nothing changed.
 bool applyWrite(QList<Line>& lines, const QString& section, const QString& key, const QString& value)
 {
@@ -208,10 +220,9 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key, 
         Line head;
         head.raw = ToCp932(u'[' + section + u']') + "\r\n";
         head.kind = Line::Section;
+        head.name = section;
         lines.append(head);
-        Line entry;
-        entry.raw = entryLine(key, value);
-        lines.append(entry);
+        lines.append(newEntry(key, value));
         return true;
     }
     const int k = findKey(lines, s, key);
@@ -221,6 +232,7 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key, 
         if (lines[k].raw == line)
             return false;
         lines[k].raw = line;
+        lines[k].value = value.trimmed();
         return true;
     }
     // After the section's last non-blank line, so that a blank line before the next
@@ -234,9 +246,7 @@ bool applyWrite(QList<Line>& lines, const QString& section, const QString& key, 
         ensureTerminated(lines);
     else if (!lines[at - 1].raw.endsWith('\n'))
         lines[at - 1].raw += "\r\n";
-    Line entry;
-    entry.raw = entryLine(key, value);
-    lines.insert(at, entry);
+    lines.insert(at, newEntry(key, value));
     return true;
 }
 
@@ -315,6 +325,21 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
     if (unwritableName(section, u']') || unwritableName(key, u'='))
         return false;
     return rewrite(path_, [&](QList<Line>& lines) { return applyWrite(lines, section, key, value); });
+}
+
+bool IniFile::writeMany(const QString& section, const QList<QPair<QString, QString>>& entries)
+{
+    if (unwritableName(section, u']'))
+        return false;
+    for (const auto& [key, value] : entries)
+        if (unwritableName(key, u'='))
+            return false;
+    return rewrite(path_, [&](QList<Line>& lines) {
+        bool changed = false;
+        for (const auto& [key, value] : entries)
+            changed = applyWrite(lines, section, key, value) || changed;
+        return changed;
+    });
 }
 
 bool IniFile::removeKey(const QString& section, const QString& key)

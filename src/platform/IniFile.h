@@ -36,6 +36,9 @@ public:
     // file could not be written, or when the section name holds CR, LF, NUL or "]" or the key
     // CR, LF, NUL or "=" (the file is then unchanged).
     bool write(const QString& section, const QString& key, const QString& value);
+    // Writes several keys of one section under one lock and one rename: either every key is
+    // written or the file stays as it was. Same refusals as write, for any of the names.
+    bool writeMany(const QString& section, const QList<QPair<QString, QString>>& entries);
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
 

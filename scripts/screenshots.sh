@@ -32,7 +32,16 @@ sql -d zizodazuda -f db/postgres/schema.sql >/dev/null
 export HOME="$TMP/home" XDG_CONFIG_HOME="$TMP/home/.config"
 unset XDG_DATA_HOME XDG_DOCUMENTS_DIR || true
 mkdir -p "$HOME"
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+# The analysis program reads the port as a 16-bit signed number: take a free one below 32768.
+port="$(python3 -c 'import random, socket
+for p in random.sample(range(20000, 32000), 500):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", p)); print(p); break
+    except OSError:
+        pass
+    finally:
+        s.close()')"
 settings() {   # settings <folder> <database>
   mkdir -p "$1"
   printf '[AllUser\\Vantelo\\Login]\r\nDSN=%s\r\nUID=%s\r\nDBN=%s\r\nDBEngine=1\r\nViewLogon=0\r\nDBPort=%s\r\n' \
@@ -59,11 +68,14 @@ shoot() {   # shoot <settings folder> <window[=file]>
   fi
 }
 for w in FrmODBCLogon MainScreen FrmAbout FrmMaintenanceLogon DataOpen FrmSelectMaster \
-         MainScreenChart24h MainScreenChart1h MainScreenCompact; do
+         MainScreenChart24h MainScreenChart1h MainScreenCompact FrmFlashData; do
   shoot "$TMP/settings-classic" "$w"
 done
 for w in MainScreen=MainScreen-gps FrmSettingMDI; do
   shoot "$TMP/settings-gps" "$w"
+done
+for w in PrintPrv ChartSheetPrinted; do
+  shoot "$TMP/settings-classic" "$w"
 done
 echo "Pictures in $OUT"
 if [ ${#failed[@]} -gt 0 ]; then

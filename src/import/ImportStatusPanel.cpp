@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 const QColor ImportStatusPanel::kMidGreen{0, 128, 0};
 const QColor ImportStatusPanel::kBrightGreen{0, 255, 0};
@@ -84,8 +85,14 @@ ImportStatusPanel::ImportStatusPanel(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
-    outer->addWidget(MakeLabel(this, "lblSQLName", QStringLiteral("SQL Server")));
-    outer->addWidget(MakeLabel(this, "lblSQLEdition", QStringLiteral("SQL Server Edition")));
+    // The server's version line can be long: it is cut at the panel's edge, whole in its tip.
+    const std::pair<const char*, QString> serverLines[] = {{"lblSQLName", QStringLiteral("SQL Server")},
+                                                           {"lblSQLEdition", QStringLiteral("SQL Server Edition")}};
+    for (const auto& [name, caption] : serverLines) {
+        QLabel* l = MakeLabel(this, name, caption);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        outer->addWidget(l);
+    }
 
     figureRow_ = new QWidget(this);
     figureRow_->setObjectName(QStringLiteral("fraDiskFigures"));
@@ -143,6 +150,7 @@ bool ImportStatusPanel::FiguresShown() const
 void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 {
     label("lblSQLName")->setText(info.VersionText);
+    label("lblSQLName")->setToolTip(info.VersionText);
     label("lblSQLEdition")->setText(info.EditionText);
     GetDbFileStats(TheDb(), info);
     ShowUsageFigures(info, GetDbCapacity(info), GetDbUsedSpace(info));
@@ -152,6 +160,7 @@ void ImportStatusPanel::ShowUsageFigures(const DbServerInfo& info, double capaci
 {
     label("lblSQLName")->setText(info.VersionText);
     label("lblSQLEdition")->setText(info.EditionText);
+    label("lblSQLName")->setToolTip(info.VersionText);
     const bool local = info.IsLocalServer;
     for (const char* name : {"lblDiskUsedPercent", "txtDiskUsedPercent", "lblDiskUsedPercentUnit"})
         label(name)->setVisible(local);

@@ -44,6 +44,48 @@
 #define ZZ_HAVE_MASTER_PICKER 1
 #endif
 
+#if __has_include("import/FrmFlashData.h")
+#include "core/CompanionPrograms.h"
+#include "fixtures/CardGenerator.h"
+#include "import/FrmFlashData.h"
+#include "platform/Drives.h"
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#define ZZ_HAVE_CARD_IMPORT 1
+#endif
+
+#if defined(ZZ_HAVE_CHART) && __has_include("chartwindows/PrintPrv.h")
+#include "chartwindows/ChartPrinting.h"
+#include "chartwindows/PrintPrv.h"
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#define ZZ_HAVE_CHART_SHEETS 1
+#endif
+
+#if defined(ZZ_HAVE_CHART) && __has_include("map/FrmDataMap.h")
+#include "map/FrmDataMap.h"
+#include "platform/MapView.h"
+#define ZZ_HAVE_ROUTE_MAP 1
+#endif
+
+#if __has_include("devices/FrmGpsHardwareConfig.h") && __has_include("devices/FrmDrvPref.h")
+#include "devices/FrmDrvPref.h"
+#include "devices/FrmGpsHardwareConfig.h"
+#include "trip/TripData.h"
+#define ZZ_HAVE_LOGGER_PAGE 1
+#endif
+
+#if defined(ZZ_HAVE_CHART) && __has_include("chartwindows/ChartCompanionWindows.h")
+#include "chartwindows/FftForm.h"
+#include "chartwindows/FrmColorSet.h"
+#include "chartwindows/FrmOptionName.h"
+#include "chartwindows/GpsSummaryForm.h"
+#include "chartwindows/SummaryForm.h"
+#define ZZ_HAVE_COMPANION_WINDOWS 1
+#endif
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -190,6 +232,56 @@ qint32 middleOfDriving()
 }
 #endif
 
+#ifdef ZZ_HAVE_CARD_IMPORT
+// A folder standing for a memory card in a USB reader; ejecting it only says yes.
+class PictureCardDrive : public DriveService {
+public:
+    explicit PictureCardDrive(const QString& root) : root_(root) {}
+    QStringList removableDrives() override { return {root_}; }
+    QString driveOf(const QString& path) override { return path.startsWith(root_) ? root_ : QString(); }
+    bool isReady(const QString& drive) override { return drive == root_; }
+    bool eject(const QString& drive) override { return drive == root_; }
+    QString volumeLabel(const QString&) override { return QStringLiteral("CARD"); }
+
+private:
+    QString root_;
+};
+
+// The card window after reading a generated one-day card through the import server started
+// from the program folder (the clearing question is answered "no").
+QWidget* importCardWindow(QWidget* owner, const QString& cardRoot)
+{
+    cardgen::WriteCard(cardgen::DemoScript(1, 1), cardRoot, cardgen::CardForm::Archive);
+    SetDriveService(std::make_unique<PictureCardDrive>(cardRoot));
+    TheConfig().FlashDataConfig.DReport = false;
+    TheConfig().FlashDataConfig.Eject = true;
+    // The server gets the time it needs to listen before the window connects a second after
+    // starting it.
+    if (StartImportServer()) {
+        QDeadlineTimer deadline(60000);
+        bool listening = false;
+        while (!listening && !deadline.hasExpired()) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(TheConfig().DBPort));
+            listening = probe.waitForConnected(200);
+            probe.abort();
+            if (!listening)
+                QThread::msleep(100);
+        }
+    }
+    auto* window = qobject_cast<FrmFlashData*>(WindowRegistry::Load(QStringLiteral("frmFlashData"), owner));
+    if (!window)
+        return nullptr;
+    window->show();
+    settle(200);
+    window->Read_Click();
+    QDeadlineTimer deadline(180000);
+    while (window->ReadingFlag() && !deadline.hasExpired())
+        settle(100);
+    return window;
+}
+#endif
+
 // Hides a window once it has been taken, so the next one is not covered.
 void putAway(QWidget* w)
 {
@@ -197,7 +289,188 @@ void putAway(QWidget* w)
         w->hide();
 }
 
+#ifdef ZZ_HAVE_LOGGER_PAGE
+// The logger configuration page with its hidden controls shown (as the service gesture shows
+// them; no logger plugged in), and the unit preset viewer over a trip header with presets.
+void shootLoggerWindows(Shooter& shooter)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmGpsHardwareConfig"), []() -> QWidget* {
+        auto* page = new FrmGpsHardwareConfig;
+        page->ToggleHiddenDisplay();
+        return page;
+    }));
+    putAway(shooter.shoot(QStringLiteral("FrmDrvPref"), []() -> QWidget* {
+        GeneralData g;
+        g.MileageFlg = 1;
+        g.PreHighLimit = 80;
+        g.PreHighReset = 12.5;
+        g.PreLowLimit = 60;
+        g.PreLowReset = 5;
+        g.PreStart = 7;
+        g.PreAcc = 8;
+        g.PreDeadZone = 10;
+        g.PreDec = 0.25;
+        return new FrmDrvPref(g, nullptr);
+    }));
+}
+#endif
+
+
+#ifdef ZZ_HAVE_CHART_SHEETS
+// The chart sheets of the list's first trip: the preview at 1 hour around the middle of its
+// driving (PrintPrv), and its first day page printed with the event strips to PDF and rendered
+// by pdftoppm (ChartSheetPrinted).
+void shootChartSheets(Shooter& shooter, MainScreen& screen, const QDate& day)
+{
+    const QString printed = QStringLiteral("ChartSheetPrinted");
+    if (!shooter.wanted(QStringLiteral("PrintPrv")) && !shooter.wanted(printed))
+        return;
+    // The list's week is the demo trips' one.
+    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
+        DataOpenSetup setup = DataOpenSetup::FromConfig();
+        setup.Today = day;
+        setup.DbRead = true;
+        return new DataOpen(setup, parent);
+    });
+    screen.show();
+    if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
+        err() << "chart sheets: no trip could be opened, skipped\n";
+        ++shooter.failed;
+        return;
+    }
+    screen.Chart().PointerMove(middleOfDriving());
+    screen.mnuTimeScale_Click(5);
+    putAway(shooter.shoot(QStringLiteral("PrintPrv"), [&screen] {
+        auto* preview = new PrintPrv(&screen);
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->SetChartType(0);
+        preview->SetScaleLeft(ChartShownRange{TheConfig().VisibleSpan, screen.Chart().ScaleLeft()}.FirstSecond());
+        return preview;
+    }));
+    if (!shooter.wanted(printed))
+        return;
+    QTemporaryDir work;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(work.filePath(QStringLiteral("sheet.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    SheetJob job;
+    job.FirstPage = job.LastPage = TheTrip().General.CurrentPage;
+    job.EventStrips = true;
+    const QString file = QDir(shooter.folder).filePath(shooter.only.value(printed.toLower(), printed));
+    if (PrintSheets(printer, TheTrip(), job, SheetOptions::FromConfig()) &&
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
+                                                       QStringLiteral("-singlefile"), printer.outputFileName(), file}) == 0) {
+        ++shooter.saved;
+        err() << "saved " << file << ".png\n";
+    } else {
+        ++shooter.failed;
+        err() << printed << ": could not print or render the sheet\n";
+    }
+}
+#endif
 } // namespace
+
+#ifdef ZZ_HAVE_ROUTE_MAP
+// The route map on the opened demo trip (opened here when the chart shots did not): at the
+// opening scale 1/12500 with the marker where the chart's cursor stands, then the whole route.
+void shootRouteMap(Shooter& shooter, MainScreen& screen)
+{
+    const QString near = QStringLiteral("FrmDataMap12500"), whole = QStringLiteral("FrmDataMapWhole");
+    if (!shooter.wanted(near) && !shooter.wanted(whole))
+        return;
+    if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
+        err() << "route map: no trip could be opened, skipped\n";
+        ++shooter.failed;
+        return;
+    }
+    MapConfig& map = TheConfig().MapConfig;
+    map.MapVersion = 2;
+    // The coastline packages' folder; there are no address data.
+    if (map.MapDir.isEmpty())
+        map.MapDir = QStringLiteral("/usr/share/gmt-gshhg");
+    if (map.AdrDir.isEmpty())
+        map.AdrDir = QStringLiteral("-");
+    map.ViewChart = true;
+    screen.menGPS_Click(0);
+    auto* window = WindowRegistry::FindAs<FrmDataMap>(QStringLiteral("frmDataMap"));
+    shooter.reportMessages(QStringLiteral("route map"));
+    if (!window) {
+        err() << "route map: the window did not open\n";
+        ++shooter.failed;
+        return;
+    }
+    window->resize(1100, 760);
+    // The marker a quarter into the first day's driving, as the chart cursor would put it.
+    const TripRecords& trip = TheTrip();
+    const OpDataPage& page = trip.OpDataPages[1];
+    qsizetype second = 1;
+    qint64 moving = 0;
+    for (qsizetype s = 1; s <= Ubound(page.Speed); ++s)
+        if (page.Speed[size_t(s)] > 30 && ++moving == 1800) {
+            second = s;
+            break;
+        }
+    screen.SetCursol(page.PageStart.addSecs(second - 1));
+    window->tmSync_Timer();
+    window->SetCursol(page.PageStart.addSecs(second - 1));
+    shooter.shoot(near, [window] { return window; });
+    window->tbMenu_ButtonClick(QStringLiteral("tbAll"));
+    shooter.shoot(whole, [window] { return window; });
+    window->close();
+}
+#endif
+
+#ifdef ZZ_HAVE_COMPANION_WINDOWS
+// The chart's companion windows on the opened demo trip (opened here when no earlier shot did):
+// both summaries with their event lists, the speed spectrum of one hour, the colour page and
+// the option-button names of the trip's first driver.
+void shootCompanionWindows(Shooter& shooter, MainScreen& screen)
+{
+    const QStringList names = {QStringLiteral("SummaryForm"), QStringLiteral("GpsSummaryForm"), QStringLiteral("FftForm"),
+                               QStringLiteral("FrmColorSet"), QStringLiteral("FrmOptionName")};
+    if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return shooter.wanted(n); }))
+        return;
+    screen.show();
+    if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
+        err() << "companion windows: no trip could be opened, skipped\n";
+        ++shooter.failed;
+        return;
+    }
+    screen.Chart().PointerMove(middleOfDriving());
+    screen.mnuTimeScale_Click(5);
+    for (const QString& form : {names[0], names[1]})
+        putAway(shooter.shoot(form, [&screen, form]() -> QWidget* {
+            auto* w = qobject_cast<TripSummaryWindow*>(WindowRegistry::Load(form, &screen));
+            if (!w)
+                return nullptr;
+            w->DispData();
+            w->cmdEvent_Click();
+            return w;
+        }));
+    putAway(shooter.shoot(names[2], [&screen]() -> QWidget* {
+        auto* w = qobject_cast<FftForm*>(WindowRegistry::Load(QStringLiteral("FftForm"), &screen));
+        if (w) {
+            w->show();
+            w->DrawChart();
+        }
+        return w;
+    }));
+    putAway(shooter.shoot(names[3], [] {
+        auto* w = new FrmColorSet;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    }));
+    putAway(shooter.shoot(names[4], [&screen] {
+        auto* w = new FrmOptionName(&screen);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->SetDriverID(TheTrip().General.Drivers[0].DriverID);
+        w->SetDriverName(TheTrip().General.Drivers[0].DriverName);
+        return w;
+    }));
+}
+#endif
 
 int main(int argc, char** argv)
 {
@@ -396,6 +669,38 @@ int main(int argc, char** argv)
     }
 #else
     err() << "chart: not built yet, skipped\n";
+#endif
+
+#ifdef ZZ_HAVE_ROUTE_MAP
+    if (auto* mapScreen = qobject_cast<MainScreen*>(mainWindow))
+        shootRouteMap(shooter, *mapScreen);
+#endif
+
+#ifdef ZZ_HAVE_CARD_IMPORT
+    QTemporaryDir cardFolder;
+    QWidget* cardWindow = shooter.shoot(QStringLiteral("FrmFlashData"), [mainWindow, &cardFolder] {
+        return importCardWindow(mainWindow, cardFolder.filePath(QStringLiteral("CARD")));
+    });
+    if (cardWindow) {
+        cardWindow->close();   // stops the import server
+        SetDriveService(nullptr);
+    }
+#else
+    err() << "FrmFlashData: not built yet, skipped\n";
+#endif
+
+#ifdef ZZ_HAVE_CHART_SHEETS
+    if (auto* sheetScreen = qobject_cast<MainScreen*>(mainWindow))
+        shootChartSheets(shooter, *sheetScreen, day);
+#endif
+
+#ifdef ZZ_HAVE_LOGGER_PAGE
+    shootLoggerWindows(shooter);
+#endif
+
+#ifdef ZZ_HAVE_COMPANION_WINDOWS
+    if (auto* companionScreen = qobject_cast<MainScreen*>(mainWindow))
+        shootCompanionWindows(shooter, *companionScreen);
 #endif
 
     err() << shooter.saved << " pictures in " << shooter.folder << "\n";

@@ -3,6 +3,7 @@
 #include "chartwindows/ChartCompanionWindows.h"
 #include "chartwindows/ChartWindows.h"
 #include "core/WindowRegistry.h"
+#include "devices/DeviceWindows.h"
 #include "import/ImportWindows.h"
 #include "mainwindow/FrmAbout.h"
 #include "mainwindow/FrmODBCLogon.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"
 #include "mainwindow/ProgramStartup.h"
+#include "settingspages/GpsHardwarePage.h"
 #include "settingspages/SettingsWindows.h"
 #include "masters/FrmSelectMaster.h"
 #include "map/MapWindows.h"
@@ -34,6 +36,8 @@ void RegisterMainWindowForms()
     RegisterChartCompanionForms();
     RegisterMapWindowForms();
     RegisterImportWindowForms();
+    RegisterDeviceWindowForms();
+    RegisterGpsHardwarePage();
     // The main window draws the opened trip with the real chart, not the stand-in.
     InstallChartTripView();
 }

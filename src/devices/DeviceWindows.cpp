@@ -1,0 +1,10 @@
+#include "devices/DeviceWindows.h"
+
+#include "core/WindowRegistry.h"
+#include "devices/FrmDrvPref.h"
+
+void RegisterDeviceWindowForms()
+{
+    WindowRegistry::RegisterFactory(QStringLiteral("frmDrvPref"),
+                                    [](QWidget* parent) -> QWidget* { return new FrmDrvPref(parent); });
+}

@@ -1,0 +1,10 @@
+#include "settingspages/GpsHardwarePage.h"
+
+#include "devices/FrmGpsHardwareConfig.h"
+#include "settingspages/AdminMenuNodes.h"
+
+void RegisterGpsHardwarePage()
+{
+    RegisterSettingsPage(QStringLiteral("frmGpsHardwareConfig"),
+                         [](QWidget* parent, int) -> QWidget* { return new FrmGpsHardwareConfig(parent); });
+}

@@ -63,6 +63,15 @@ public:
     // then pauses 10 ms like the command sender.
     bool SendBody(const QString& body);
 
+    // The output stop (step 10; the command sender pauses after it) then the flush; sets
+    // OutputStopped. ResumeOutput sends step 9 and clears it.
+    bool StopOutput();
+    bool ResumeOutput();
+    // The end of every command: when the output is still stopped, the resume best effort; then
+    // the port is closed.
+    void EndConversation();
+    bool OutputStopped = false;
+
     // Waits for the next complete reply line. 0 with the line (no CR LF, no "*" and checksum) in
     // ReplyLine; -1 on ReplyTimeoutMs of silence, a damaged line, or a negative acknowledgement.
     // A positive acknowledgement of the table is stepped over (ReturnAckLine false) or delivered

@@ -2,8 +2,10 @@
 
 #include "core/WindowRegistry.h"
 #include "import/FrmFlashData.h"
+#include "import/FrmFNaviData.h"
 
 void RegisterImportWindowForms()
 {
     WindowRegistry::RegisterFactory(QStringLiteral("frmFlashData"), [](QWidget* parent) -> QWidget* { return new FrmFlashData(parent); });
+    WindowRegistry::RegisterFactory(QStringLiteral("frmFNaviData"), [](QWidget* parent) -> QWidget* { return new FrmFNaviData(parent); });
 }

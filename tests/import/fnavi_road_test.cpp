@@ -1,0 +1,127 @@
+// The logger window's roads, offscreen with the real import server and database: a simulated
+// GPS logger read through to three registered trips and the erase, and backup folders.
+#include "fnavi_fixture.h"
+
+namespace {
+
+class FNaviRoadTest : public FNaviFixture {
+protected:
+    void SetUp() override
+    {
+        FNaviFixture::SetUp();
+        StartDb(db_);
+    }
+    // Three days of driving, each night longer than the server's split gap.
+    static loggergen::FlashImage ThreeDays()
+    {
+        loggergen::FlashOptions options;
+        options.Format = kMtkFormatBasic;
+        options.FormatChangeAt = 0;
+        options.NewFormat = kMtkFormatSatellites;
+        return loggergen::WriteFlashImage(loggergen::DemoScript(3), options);
+    }
+    QString BackupFolder(const QString& name) const
+    {
+        const QString folder = scratch_.filePath(QStringLiteral("backup/") + name);
+        QDir().mkpath(folder);
+        return folder;
+    }
+    TestDb db_;
+    ScopedMtkClock clock_{[] { return QDate(2024, 3, 20); }};
+};
+
+TEST_F(FNaviRoadTest, GpsLoggerReadRegistersThreeTripsErasesAndEnables)
+{
+    const loggergen::FlashImage image = ThreeDays();
+    SimulatedGpsLogger unit;
+    unit.SetLog(image.Bytes, image.UsedSize, image.RecordCount);
+    ASSERT_TRUE(unit.LinkAs(dev_));
+    UsbDevice(QStringLiteral("1-2"), "0E8D", "3329", QStringLiteral("ttyUSB0"));
+    OpenNavi();
+    ASSERT_EQ(N<QLabel>("SerialPort")->text(), QStringLiteral("COM1"));
+    Choose(QStringLiteral("201"), QStringLiteral("7"));
+    WarmServer();
+    ReadNavi();
+
+    const QStringList log = NaviLog();
+    const qint64 trips = TripsOf(101, 201);
+    EXPECT_EQ(trips, 3) << log.join(QLatin1Char('\n')).toStdString();
+    const QString ids = navi_->Import().RegisteredIds();
+    EXPECT_EQ(ids.count(QLatin1Char(',')), 2);
+    EXPECT_TRUE(InOrder(log, {QStringLiteral("GPSデータ取得開始"), QStringLiteral("GPSデータ取得中"), QStringLiteral("GPSデータ取得完了"),
+                              QStringLiteral("運行データ取込開始"), QStringLiteral("新規レコード作成"), QStringLiteral("レコードインサート終了"),
+                              ids + QStringLiteral("番でDB登録しました。"), QStringLiteral("クリア完了"),
+                              QStringLiteral("読み取りが終了しました")}));
+    const SimulatedGpsLogger::State state = unit.Snapshot();
+    EXPECT_EQ(state.Erases, 1);
+    EXPECT_TRUE(state.Logging);
+    EXPECT_TRUE(state.NmeaOutput);
+    EXPECT_TRUE(navi_->isEnabled());
+    EXPECT_FALSE(navi_->ReadingFlag());
+}
+
+TEST_F(FNaviRoadTest, BackupFolderWithBothTrackFilesImportsMtkData)
+{
+    const QString folder = BackupFolder(QStringLiteral("both"));
+    loggergen::Script script = loggergen::DemoScript(3);
+    script.Satellites = false;
+    const loggergen::Written written = loggergen::WriteTrackFolder(script, folder);
+    ASSERT_EQ(QFileInfo(written.File).fileName(), QStringLiteral("MtkData"));
+    // A satellite file that no reader takes: registering it would fail.
+    QFile sat(QDir(folder).filePath(QStringLiteral("MtkDataSat")));
+    ASSERT_TRUE(sat.open(QIODevice::WriteOnly));
+    sat.write(QByteArray(100, 'x'));
+    sat.close();
+
+    TheConfig().FlashDataConfig.HardType = 2;
+    OpenNavi();
+    Choose(QStringLiteral("201"), QStringLiteral("7"));
+    dialogs_->pathAnswers << folder;
+    WarmServer();
+    ReadNavi();
+    EXPECT_EQ(TripsOf(101, 201), 3) << NaviLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(navi_->Import().WholeFlashConverted());
+    EXPECT_TRUE(InOrder(NaviLog(), {QStringLiteral("GPSデータ取得開始"), QStringLiteral("運行データ取込開始"),
+                                    QStringLiteral("読み取りが終了しました")}));
+    ASSERT_FALSE(dialogs_->entries.isEmpty());
+    EXPECT_EQ(dialogs_->entries[0].kind, QStringLiteral("folder"));
+    EXPECT_EQ(dialogs_->entries[0].title, QStringLiteral("バックアップデータのあるフォルダを選択してください。"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !ServerRuns(); }, 20000));
+}
+
+TEST_F(FNaviRoadTest, WholeFlashImageAloneIsConvertedAndRegistered)
+{
+    const QString folder = BackupFolder(QStringLiteral("image"));
+    ASSERT_TRUE(loggergen::SaveFlashImage(ThreeDays(), QDir(folder).filePath(QStringLiteral("Marugoto.bin"))));
+    TheConfig().FlashDataConfig.HardType = 2;
+    OpenNavi();
+    Choose(QStringLiteral("201"), QStringLiteral("7"));
+    dialogs_->pathAnswers << folder;
+    WarmServer();
+    ReadNavi();
+    EXPECT_EQ(TripsOf(101, 201), 3) << NaviLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(navi_->Import().WholeFlashConverted());
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Marugoto.bin"))));
+}
+
+TEST_F(FNaviRoadTest, BackupFolderWithoutDataOrCancelledImportsNothing)
+{
+    const QString empty = BackupFolder(QStringLiteral("empty"));
+    TheConfig().FlashDataConfig.HardType = 2;
+    OpenNavi();
+    Choose(QStringLiteral("201"), QStringLiteral("7"));
+    const struct {
+        QString answer, line;
+    } cases[] = {{empty, QStringLiteral("指定フォルダ内にバックアップデータが存在しません")}, {QString(), QStringLiteral("キャンセルしました")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        dialogs_->pathAnswers = QStringList{c.answer};
+        QTest::mouseClick(N<QPushButton>("Read"), Qt::LeftButton);
+        EXPECT_EQ(NaviLog(), (QStringList{QStringLiteral("GPSデータ取得開始"), c.line}));
+        EXPECT_TRUE(navi_->isEnabled());
+        EXPECT_FALSE(navi_->ReadingFlag());
+    }
+    EXPECT_EQ(GeneralCount(), 0);
+}
+
+} // namespace

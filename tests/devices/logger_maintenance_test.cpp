@@ -5,7 +5,9 @@
 #include "devices/LoggerMaintenance.h"
 #include "fixtures/SimulatedGpsLogger.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <functional>
 #include <QFileInfo>
 
 using namespace tooltest;
@@ -141,6 +143,60 @@ TEST_F(MaintenanceTest, FourthBadLineEndsTheDumpAndKeepsTheOlderFile)
     ASSERT_TRUE(m.ReceiveWholeMemory(1));
     EXPECT_EQ(caption, QStringLiteral("受信テスト(3)"));
     EXPECT_EQ(ReadFile(path), Memory(3000));
+}
+
+TEST_F(MaintenanceTest, DumpBadInput)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SimulatedGpsLogger&)> fault;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"silent record count", [](SimulatedGpsLogger& u) { u.SilentFrom(QStringLiteral("PMTK182,2,10")); },
+         "GPSとの通信がタイムアウトしました"},
+        {"bad checksum on the used size", [](SimulatedGpsLogger& u) { u.CorruptRepliesTo(QStringLiteral("PMTK182,2,8")); },
+         "GPSとの通信がタイムアウトしました"},
+        {"empty log", [](SimulatedGpsLogger&) {}, "受信データが存在しません。"},
+    };
+    TheConfig().CardDataBackup.Enable = true;
+    TheConfig().CardDataBackup.Dir = dir.filePath("backup");
+    QDir().mkpath(dir.filePath("backup"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs->entries.clear();
+        SimulatedGpsLogger u;
+        ASSERT_TRUE(u.LinkAs(devices));
+        c.fault(u);
+        LoggerMaintenance m(conv, hooks);
+        EXPECT_FALSE(m.ReceiveWholeMemory(1));
+        EXPECT_EQ(Messages(), QStringList {QString::fromUtf8(c.message)});
+        EXPECT_EQ(u.Journal().last(), kResume);
+        EXPECT_FALSE(busy);
+        // No image is left anywhere under the backup folder.
+        QStringList files;
+        for (QDirIterator it(dir.filePath("backup"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+        EXPECT_TRUE(files.isEmpty()) << files.join(' ').toStdString();
+    }
+    // With the backup on, a receive test still creates no folder.
+    QDir(dir.filePath("backup")).removeRecursively();
+    ASSERT_TRUE(unit.LinkAs(devices));
+    unit.SetLog(Memory(3000), 3000, 5);
+    LoggerMaintenance m(conv, hooks);
+    ASSERT_TRUE(m.ReceiveWholeMemory(0));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("backup")));
+}
+
+TEST_F(MaintenanceTest, FactoryResetSilentUnit)
+{
+    unit.SilentFrom(QStringLiteral("PMTK182,2,2"));
+    LoggerMaintenance m(conv, hooks);
+    dialogs->yesNoAnswers = {true};
+    EXPECT_FALSE(m.ResetLoggerToFactory());
+    EXPECT_EQ(Messages(), QStringList {"GPSとの通信がタイムアウトしました"});
+    EXPECT_EQ(unit.Journal().last(), kResume);
+    EXPECT_FALSE(busy);
 }
 
 TEST_F(ToolTest, DumpPathFollowsTheBackupSetting)

@@ -135,6 +135,16 @@ TEST_F(GpsHardwareConfigTest, PortAndLampFollowThePlugAndTheUnplug)
     EXPECT_EQ(page->LampColour(), QColor(255, 0, 0));
     EXPECT_TRUE(page->Button(2)->isEnabled());
     EXPECT_TRUE(page->Button(3)->isEnabled());
+    // With the details toggle on, no port disables them; finding one again with the toggle off
+    // enables them.
+    page->ToggleDetails();
+    EXPECT_FALSE(page->Button(2)->isEnabled());
+    EXPECT_FALSE(page->Button(3)->isEnabled());
+    page->ToggleDetails();
+    Plug(0);
+    page->RunDeviceCheck();
+    EXPECT_TRUE(page->Button(2)->isEnabled());
+    EXPECT_TRUE(page->Button(3)->isEnabled());
 }
 
 TEST_F(GpsHardwareConfigTest, KindDependentControlsAndTooltips)
@@ -225,6 +235,18 @@ TEST_F(GpsHardwareConfigTest, RefusedEntryBringsBackTheLastAcceptedText)
     page->SetPageValues(v);
     Type(1, QStringLiteral("999"));
     EXPECT_EQ(page->Box(1)->text(), QStringLiteral("45"));
+
+    // "ビープ音なし" exists in GPS-tool mode only and puts 0 into every box without making it
+    // an accepted entry.
+    TheConfig().GpsToolMode = true;
+    Open();
+    ASSERT_TRUE(Shown("cmdSet_30"));
+    Type(1, QStringLiteral("45"));
+    QTest::mouseClick(page->Button(30), Qt::LeftButton);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(page->Box(i)->text(), QStringLiteral("0")) << i;
+    Type(1, QStringLiteral("700"));
+    EXPECT_EQ(page->Box(1)->text(), QStringLiteral("45"));
 }
 
 class GpsHardwareUnitTest : public GpsHardwareConfigTest {
@@ -311,6 +333,53 @@ TEST_F(GpsHardwareUnitTest, ReadAndWriteThroughThePage)
     EXPECT_EQ(s.DeadZone, 9);
     EXPECT_TRUE(s.NmeaOutput);
     EXPECT_TRUE(page->isEnabled());
+}
+
+// Records the enabled state a widget takes on each change.
+class EnabledLog : public QObject {
+public:
+    explicit EnabledLog(QWidget* w) : w_(w) { w->installEventFilter(this); }
+    QList<bool> states;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == w_ && event->type() == QEvent::EnabledChange)
+            states << w_->isEnabled();
+        return false;
+    }
+
+private:
+    QWidget* w_;
+};
+
+TEST_F(GpsHardwareUnitTest, PageIsDisabledDuringACommandAndTheFrameDuringTheDump)
+{
+    QWidget frame;
+    QWidget tree;
+    WindowRegistry::Register(QStringLiteral("frmSettingMDI"), &frame);
+    WindowRegistry::Register(QStringLiteral("frmAdminMenu"), &tree);
+    Open();
+    EnabledLog pageLog(page.get());
+    EnabledLog frameLog(&frame);
+    EnabledLog treeLog(&tree);
+
+    page->cmdSet_Click(2);
+    EXPECT_EQ(dialogs->messages().value(0), QStringLiteral("取得完了しました。"));
+    EXPECT_EQ(pageLog.states.value(0, true), false);
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_TRUE(frameLog.states.isEmpty());
+
+    // The receive test holds the settings frame and its tree too.
+    pageLog.states.clear();
+    page->ToggleHiddenDisplay();
+    page->cmdSet_Click(7);
+    EXPECT_EQ(frameLog.states, (QList<bool>{false, true}));
+    EXPECT_EQ(treeLog.states, (QList<bool>{false, true}));
+    EXPECT_EQ(pageLog.states.value(0, true), false);
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_TRUE(unit.Snapshot().NmeaOutput);
+    EXPECT_FALSE(page->CommunicationBusy());
 }
 
 TEST_F(GpsHardwareUnitTest, NoUnitSendsNothingAndEnablesThePageAgain)

@@ -209,6 +209,29 @@ TEST(ChartSheet, GpsLoggerModelHasTheSpeedPanelAloneWithGapsWithoutFix)
     EXPECT_GT(speed->Segments.size(), 1300u);
 }
 
+TEST(ChartSheet, BikeBandsPutTheSpeedPanelOnSixRowsOnly)
+{
+    TripRecords trip = HandTrip(1, 0, 30);
+    SheetOptions bike;
+    bike.BikeBands = true;
+    const Drawn d = DrawChart(trip, 1, 86400, 0, false, bike);
+    // Left labels 60 .. 0 on rows of 7u/6 over the same panel height.
+    for (int q = 0; q <= 6; ++q) {
+        const SheetText* t = d.text(QString::number(60 - 10 * q));
+        ASSERT_NE(t, nullptr) << q;
+        EXPECT_NEAR(t->Box.center().y(), 2500 + q * 3500.0 / 6, 0.5) << q;
+    }
+    EXPECT_EQ(d.text(QStringLiteral("140")), nullptr);
+    // 30 km/h is half the 60 km/h full scale.
+    const SheetCurve* speed = d.curve(QStringLiteral("speed"));
+    ASSERT_NE(speed, nullptr);
+    EXPECT_DOUBLE_EQ(speed->Segments.front().y1(), 6000 - 1750);
+    // The engine-speed panel and the fuel scale keep their rows.
+    EXPECT_NEAR(d.text(QStringLiteral("3500"))->Box.center().y(), 7500, 0.5);
+    EXPECT_NEAR(d.text(QStringLiteral("70"))->Box.center().y(), 2500, 0.5);
+    EXPECT_NEAR(d.text(QStringLiteral("L"))->Box.center().y(), 2250, 0.5);
+}
+
 TEST(TempSheet, PanelsRowsAndTenSecondSamples)
 {
     TripRecords trip = HandTrip(1, 0);

@@ -2,6 +2,8 @@
 // GPS logger read through to three registered trips and the erase, and backup folders.
 #include "fnavi_fixture.h"
 
+#include "devices/GpsLoggerRead.h"
+
 namespace {
 
 class FNaviRoadTest : public FNaviFixture {
@@ -58,6 +60,50 @@ TEST_F(FNaviRoadTest, GpsLoggerReadRegistersThreeTripsErasesAndEnables)
     EXPECT_TRUE(state.NmeaOutput);
     EXPECT_TRUE(navi_->isEnabled());
     EXPECT_FALSE(navi_->ReadingFlag());
+}
+
+TEST_F(FNaviRoadTest, WithoutAutoClearDataStayARepeatIsRefusedAndClearErases)
+{
+    TheConfig().FlashDataConfig.GPSClear = false;
+    const loggergen::FlashImage image = ThreeDays();
+    SimulatedGpsLogger unit;
+    unit.SetLog(image.Bytes, image.UsedSize, image.RecordCount);
+    ASSERT_TRUE(unit.LinkAs(dev_));
+    UsbDevice(QStringLiteral("1-2"), "0E8D", "3329", QStringLiteral("ttyUSB0"));
+    OpenNavi();
+    EXPECT_TRUE(N<QPushButton>("cmdClear")->isVisible());
+    Choose(QStringLiteral("201"), QStringLiteral("7"));
+    WarmServer();
+
+    // Closing during the read asks; No keeps the window and the read.
+    QTest::mouseClick(N<QPushButton>("Read"), Qt::LeftButton);
+    ASSERT_TRUE(navi_->ReadingFlag());
+    dialogs_->yesNoAnswers = {false};
+    navi_->close();
+    EXPECT_TRUE(navi_->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !navi_->ReadingFlag() && navi_->isEnabled(); }, 240000));
+    ASSERT_FALSE(dialogs_->entries.isEmpty());
+    EXPECT_EQ(dialogs_->entries[0].kind, QStringLiteral("yesno"));
+    EXPECT_EQ(dialogs_->entries[0].title, QStringLiteral("取込終了"));
+    EXPECT_EQ(dialogs_->entries[0].text, QStringLiteral("運行データ登録中ですが、強制終了を行いますか？"));
+    EXPECT_EQ(TripsOf(101, 201), 3);
+    EXPECT_EQ(unit.Snapshot().Erases, 0);
+    EXPECT_TRUE(InOrder(NaviLog(), {QStringLiteral("運行データ取込開始"), QStringLiteral("読み取りが終了しました")}));
+
+    // The same drive again: the server refuses it, nothing is registered or erased.
+    ReadNavi();
+    const QStringList again = NaviLog();
+    EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const QString& l) { return l.startsWith(QStringLiteral("(93)")); }))
+        << again.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TripsOf(101, 201), 3);
+    EXPECT_EQ(unit.Snapshot().Erases, 0);
+
+    // クリア erases the unit.
+    QTest::mouseClick(N<QPushButton>("cmdClear"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !navi_->Import().Gps().IsRunning(); }, 60000));
+    EXPECT_EQ(unit.Snapshot().Erases, 1);
+    EXPECT_TRUE(NaviLog().contains(QStringLiteral("クリア完了")));
+    EXPECT_TRUE(navi_->isEnabled());
 }
 
 TEST_F(FNaviRoadTest, BackupFolderWithBothTrackFilesImportsMtkData)

@@ -3,6 +3,9 @@
 #include "fnavi_fixture.h"
 
 #include "devices/GpsLoggerRead.h"
+#include "devices/TankLoggerRead.h"
+#include "fixtures/SimulatedTankLogger.h"
+#include "fixtures/TankDumpGenerator.h"
 
 namespace {
 
@@ -103,6 +106,37 @@ TEST_F(FNaviRoadTest, WithoutAutoClearDataStayARepeatIsRefusedAndClearErases)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !navi_->Import().Gps().IsRunning(); }, 60000));
     EXPECT_EQ(unit.Snapshot().Erases, 1);
     EXPECT_TRUE(NaviLog().contains(QStringLiteral("クリア完了")));
+    EXPECT_TRUE(navi_->isEnabled());
+}
+
+TEST_F(FNaviRoadTest, TankLoggerDumpWithCrLfInsideRecordsRegistersEveryRecordThenErases)
+{
+    loggergen::Script script = loggergen::DemoScript(3);
+    script.Satellites = false;
+    std::vector<tankgen::TankRecord> records;
+    for (const LogPoint& p : script.Points)
+        records.push_back(tankgen::TankRecordOf(p));
+    for (size_t i = 10; i + 1 < records.size(); i += 997) {
+        records[i].Spare = 0x0D0A;
+        records[i + 1] = tankgen::WithCrLfAt(records[i + 1], 13);
+    }
+    SimulatedTankLogger unit;
+    unit.SetLog(tankgen::WriteTankDump(records).Bytes);
+    ASSERT_TRUE(unit.LinkAs(dev_));
+    UsbDevice(QStringLiteral("1-4"), "10C4", "EA60", QStringLiteral("ttyUSB0"));
+    OpenNavi();
+    ASSERT_EQ(TheConfig().GpsLoggerConfig.LoggerKind, 1);
+    Choose(QStringLiteral("201"), QStringLiteral("7"));
+    WarmServer();
+    ReadNavi();
+
+    const QStringList log = NaviLog();
+    EXPECT_EQ(navi_->Import().Tank().State().RecordCounter, int(records.size()));
+    EXPECT_EQ(TripsOf(101, 201), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(unit.Erases(), 1);
+    EXPECT_TRUE(InOrder(log, {QStringLiteral("GPSデータ取得開始"), QStringLiteral("GPSデータ取得完了"), QStringLiteral("運行データ取込開始"),
+                              navi_->Import().RegisteredIds() + QStringLiteral("番でDB登録しました。"), QStringLiteral("クリア完了")}));
+    EXPECT_FALSE(log.contains(QStringLiteral("読み取りが終了しました")));
     EXPECT_TRUE(navi_->isEnabled());
 }
 

@@ -65,6 +65,7 @@ void KvxClient::start(quint16 port, const QByteArray& request)
     request_ = request;
     buffer_.clear();
     active_ = true;
+    firstAttempt_.invalidate();
     connectTimer_.start(connectDelayMs_);
 }
 
@@ -92,6 +93,8 @@ void KvxClient::connectNow()
 {
     if (!active_)
         return;
+    if (!firstAttempt_.isValid())
+        firstAttempt_.start();
     socket_ = new QTcpSocket(this);
     connect(socket_, &QTcpSocket::connected, this, &KvxClient::onConnected);
     connect(socket_, &QTcpSocket::readyRead, this, &KvxClient::onReadyRead);
@@ -200,6 +203,16 @@ void KvxClient::onSocketError(QAbstractSocket::SocketError error)
 {
     if (!active_ || !socket_)
         return;
+    if (error == QAbstractSocket::ConnectionRefusedError && firstAttempt_.isValid()
+        && firstAttempt_.elapsed() + kConnectRetryMs <= connectGraceMs_) {
+        // Not listening yet: try again shortly, silently.
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
+        socket_ = nullptr;
+        connectTimer_.start(kConnectRetryMs);
+        return;
+    }
     if (error == QAbstractSocket::RemoteHostClosedError) {
         // The server closed; records that came with the close are still handled.
         onReadyRead();

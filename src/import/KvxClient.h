@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdint>
 
@@ -54,6 +55,10 @@ public:
     Q_ENUM(Outcome)
 
     static constexpr int kConnectDelayMs = 1000;
+    // A server the window has just started may need longer than the delay to listen: a refused
+    // connection is tried again every kConnectRetryMs until this long after the first attempt.
+    static constexpr int kConnectGraceMs = 10000;
+    static constexpr int kConnectRetryMs = 250;
 
     explicit KvxClient(KvxWindowKind kind, QObject* parent = nullptr);
     ~KvxClient() override;
@@ -71,6 +76,9 @@ public:
 
     // The delay before connecting (kConnectDelayMs unless set; tests set 0).
     void setConnectDelay(int ms) { connectDelayMs_ = ms; }
+    // How long refused connections are tried again (kConnectGraceMs unless set; 0 gives up at
+    // the first refusal).
+    void setConnectGrace(int ms) { connectGraceMs_ = ms; }
 
     // The log text of a result record ("<ids>番でDB登録しました。" or the text for a record
     // without identifiers).
@@ -114,6 +122,8 @@ private:
     QByteArray request_;
     quint16 port_ = 0;
     int connectDelayMs_ = kConnectDelayMs;
+    int connectGraceMs_ = kConnectGraceMs;
+    QElapsedTimer firstAttempt_;   // started at the dialogue's first connect
     bool active_ = false;
     quint64 run_ = 0;   // counts dialogues, so a slot that started a new one is noticed
 };

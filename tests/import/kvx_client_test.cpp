@@ -39,9 +39,9 @@ public:
     QByteArray request;
     QPointer<QTcpSocket> peer;
 
-    quint16 listen()
+    quint16 listen(quint16 port = 0)
     {
-        server_.listen(QHostAddress::LocalHost, 0);
+        server_.listen(QHostAddress::LocalHost, port);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             peer = server_.nextPendingConnection();
             connect(peer, &QTcpSocket::readyRead, this, [this] {
@@ -81,11 +81,12 @@ struct Dialogue {
     QString socketError;
 };
 
-Dialogue Talk(KvxWindowKind kind, ScriptedServer& server, quint16 port, const QByteArray& request)
+Dialogue Talk(KvxWindowKind kind, ScriptedServer& server, quint16 port, const QByteArray& request, int graceMs = 0)
 {
     Dialogue run;
     KvxClient client(kind);
     client.setConnectDelay(0);
+    client.setConnectGrace(graceMs);
     QObject::connect(&client, &KvxClient::logLine, [&](const QString& t) { run.log << t; });
     QObject::connect(&client, &KvxClient::progress, [&](int c) { run.progress << c; });
     QObject::connect(&client, &KvxClient::registered, [&](const KvxRegistration& r) { run.registered << r; });
@@ -280,6 +281,22 @@ TEST(KvxClient, RefusedAndLostConnectionsAreLogged)
         EXPECT_EQ(run.log, (QStringList{kStart, QStringLiteral("新規レコード作成"), run.socketError}));
         EXPECT_TRUE(run.registered.isEmpty());
     }
+}
+
+TEST(KvxClient, AServerStillStartingIsWaitedForWithinTheGrace)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port = probe.serverPort();
+    }
+    ScriptedServer late;
+    late.chunks = {I({5})};
+    QTimer::singleShot(700, &late, [&] { late.listen(port); });
+    const Dialogue run = Talk(KvxWindowKind::Card, late, port, BuildCardReadRequest(QStringLiteral("/w")), 5000);
+    EXPECT_EQ(run.outcome, KvxClient::Outcome::Registered);
+    EXPECT_EQ(run.log.value(0), kStart);   // the refusals before it left no line
 }
 
 TEST(KvxClient, WaitsBeforeConnectingAndAbortsSilently)

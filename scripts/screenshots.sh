@@ -77,6 +77,9 @@ done
 for w in PrintPrv ChartSheetPrinted; do
   shoot "$TMP/settings-classic" "$w"
 done
+for w in SummaryForm GpsSummaryForm FftForm FrmColorSet FrmOptionName; do
+  shoot "$TMP/settings-classic" "$w"
+done
 echo "Pictures in $OUT"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed: ${failed[*]}" >&2

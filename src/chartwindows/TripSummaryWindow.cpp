@@ -23,7 +23,11 @@ void TripSummaryWindow::FormLoad()
     flxEvent_ = findChild<QTableWidget*>(QStringLiteral("flxEvent"));
     const bool gps = kind_ == SummaryKind::GpsLogger;
     // Twips to pixels at the usual 15 twips a pixel.
-    flxEvent_->setColumnWidth(0, (gps ? 1600 : 1500) / 15);
+    // The time column holds a whole "yy/MM/dd hh:mm:ss" on one line whatever the font.
+    const int timeWidth = flxEvent_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00 00:00:00")) + 16;
+    flxEvent_->setColumnWidth(0, qMax((gps ? 1600 : 1500) / 15, timeWidth));
+    flxEvent_->setWordWrap(false);
+    flxEvent_->verticalHeader()->setDefaultSectionSize(flxEvent_->fontMetrics().height() + 6);
     flxEvent_->setColumnWidth(1, (gps ? 6050 : 5300) / 15);
     flxEvent_->horizontalHeader()->setStretchLastSection(true);
     connect(cmdEvent_, &QPushButton::clicked, this, [this] { cmdEvent_Click(); });

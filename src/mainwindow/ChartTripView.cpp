@@ -8,6 +8,7 @@
 #include "mainwindow/ChartColorTable.h"
 #include "mainwindow/ChartReadouts.h"
 #include "mainwindow/GraphPlaneWidget.h"
+#include "mainwindow/MainCommands.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TripData.h"
 
@@ -66,6 +67,8 @@ void ChartTripView::ClearTripView()
         plane_->clearPicture();
         CompactView::ClearReadouts();
         f.StatusBar1->clearMessage();
+        for (const char* form : {"SummaryForm", "GpsSummaryForm", "FftForm"})
+            CallFormMember(QLatin1String(form), "Clear");
     } catch (const std::exception&) {
     }
 }
@@ -185,6 +188,9 @@ void ChartTripView::RedrawChart()
         plane_->setSeriesSwitches(view);
         plane_->setPaintSettings(ChartPaintSettings::FromConfig());
         plane_->redrawChart();
+        // The spectrum window follows every redraw while its menu entry is ticked.
+        if (checked(QStringLiteral("menViewData_3")))
+            CallFormMember(QStringLiteral("FftForm"), "DrawChart");
     } catch (const std::exception&) {
     }
 }

@@ -20,6 +20,7 @@
 #include "settingspages/FrmMaintenanceLogon.h"
 #include "trip/TenkoQuestions.h"
 #include "trip/TripData.h"
+#include "trip/TripLoader.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -805,6 +806,27 @@ void MainScreen::cmdExec_Click(int index)
 {
     if (TheTrip().General.ID < 1)
         return;
+    if (index == 1) {
+        // The names dialog edits the row the trip loader reads: the first driver's in the
+        // GPS-logger model, the vehicle's in the classic model.
+        GeneralData& g = TheTrip().General;
+        const int model = TheConfig().LoginInfo.SystemModel;
+        const qint32 owner = model == 1 ? g.Drivers[0].DriverID : g.TruckID;
+        const QString form = QStringLiteral("frmOptionName");
+        QWidget* w = WindowRegistry::Load(form, this);
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog)
+            return;
+        dialog->setProperty("DriverID", owner);
+        dialog->setProperty("DriverName", g.Drivers[0].DriverName);
+        dialog->exec();
+        const int value = dialog->property("Value").toInt();
+        WindowRegistry::Unregister(form);
+        dialog->deleteLater();
+        if (value > 0)
+            ReadOptionNames(TheDb(), owner, g.OptionNames, model);
+        return;
+    }
     if (index == 2) {
         ShowModalForm(QStringLiteral("frmEditRept"));
         raise();

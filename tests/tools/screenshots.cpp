@@ -426,12 +426,19 @@ void shootRouteMap(Shooter& shooter, MainScreen& screen)
 // The chart's companion windows on the opened demo trip (opened here when no earlier shot did):
 // both summaries with their event lists, the speed spectrum of one hour, the colour page and
 // the option-button names of the trip's first driver.
-void shootCompanionWindows(Shooter& shooter, MainScreen& screen)
+void shootCompanionWindows(Shooter& shooter, MainScreen& screen, const QDate& day)
 {
     const QStringList names = {QStringLiteral("SummaryForm"), QStringLiteral("GpsSummaryForm"), QStringLiteral("FftForm"),
                                QStringLiteral("FrmColorSet"), QStringLiteral("FrmOptionName")};
     if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return shooter.wanted(n); }))
         return;
+    // The list's week is the demo trips' one.
+    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
+        DataOpenSetup setup = DataOpenSetup::FromConfig();
+        setup.Today = day;
+        setup.DbRead = true;
+        return new DataOpen(setup, parent);
+    });
     screen.show();
     if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
         err() << "companion windows: no trip could be opened, skipped\n";
@@ -700,7 +707,7 @@ int main(int argc, char** argv)
 
 #ifdef ZZ_HAVE_COMPANION_WINDOWS
     if (auto* companionScreen = qobject_cast<MainScreen*>(mainWindow))
-        shootCompanionWindows(shooter, *companionScreen);
+        shootCompanionWindows(shooter, *companionScreen, day);
 #endif
 
     err() << shooter.saved << " pictures in " << shooter.folder << "\n";

@@ -68,7 +68,8 @@ shoot() {   # shoot <settings folder> <window[=file]>
   fi
 }
 for w in FrmODBCLogon MainScreen FrmAbout FrmMaintenanceLogon DataOpen FrmSelectMaster \
-         MainScreenChart24h MainScreenChart1h MainScreenCompact FrmFlashData; do
+         MainScreenChart24h MainScreenChart1h MainScreenCompact FrmFlashData \
+         FrmDataMap12500 FrmDataMapWhole; do
   shoot "$TMP/settings-classic" "$w"
 done
 for w in MainScreen=MainScreen-gps FrmSettingMDI; do

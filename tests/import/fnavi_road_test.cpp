@@ -121,7 +121,7 @@ TEST_F(FNaviRoadTest, TankLoggerDumpWithCrLfInsideRecordsRegistersEveryRecordThe
         records[i + 1] = tankgen::WithCrLfAt(records[i + 1], 13);
     }
     SimulatedTankLogger unit;
-    unit.SetLog(tankgen::WriteTankDump(records).Bytes);
+    unit.SetLog(tankgen::WriteTankDump(records, false).Bytes);
     ASSERT_TRUE(unit.LinkAs(dev_));
     UsbDevice(QStringLiteral("1-4"), "10C4", "EA60", QStringLiteral("ttyUSB0"));
     OpenNavi();
@@ -138,6 +138,32 @@ TEST_F(FNaviRoadTest, TankLoggerDumpWithCrLfInsideRecordsRegistersEveryRecordThe
                               navi_->Import().RegisteredIds() + QStringLiteral("番でDB登録しました。"), QStringLiteral("クリア完了")}));
     EXPECT_FALSE(log.contains(QStringLiteral("読み取りが終了しました")));
     EXPECT_TRUE(navi_->isEnabled());
+}
+
+TEST_F(FNaviRoadTest, TankStreamWithoutEndOrSilentUnitRegistersAndErasesNothing)
+{
+    loggergen::Script script = loggergen::DemoScript(1, false);
+    script.Satellites = false;
+    UsbDevice(QStringLiteral("1-4"), "10C4", "EA60", QStringLiteral("ttyUSB0"));
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        SimulatedTankLogger unit;
+        unit.SetLog(tankgen::WriteTankDump(script, false).Bytes);
+        if (silent)
+            unit.Silent();
+        else
+            unit.OmitEnd();
+        ASSERT_TRUE(unit.LinkAs(dev_));
+        OpenNavi();
+        Choose(QStringLiteral("201"), QStringLiteral("7"));
+        ReadNavi();
+        EXPECT_TRUE(NaviLog().contains(QStringLiteral("GPSとの通信がタイムアウトしました"))) << NaviLog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(NaviLog().contains(QStringLiteral("運行データ取込開始")));
+        EXPECT_EQ(unit.Erases(), 0);
+        EXPECT_EQ(GeneralCount(), 0);
+        navi_.reset();
+        QFile::remove(QDir(dev_).filePath(QStringLiteral("ttyUSB0")));
+    }
 }
 
 TEST_F(FNaviRoadTest, BackupFolderWithBothTrackFilesImportsMtkData)

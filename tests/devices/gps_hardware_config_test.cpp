@@ -9,6 +9,7 @@
 #include "core/WindowRegistry.h"
 #include "devices/LoggerPause.h"
 #include "fixtures/SimulatedGpsLogger.h"
+#include "fixtures/SimulatedTankLogger.h"
 #include "platform/GpsCom.h"
 
 #include <QApplication>
@@ -410,6 +411,39 @@ TEST_F(GpsHardwareUnitTest, ColdStartGestureAsksFirst)
     EXPECT_EQ(unit.Snapshot().ColdStarts, 1);
     EXPECT_TRUE(unit.Snapshot().NmeaOutput);
     EXPECT_TRUE(page->isEnabled());
+}
+
+TEST_F(GpsHardwareConfigTest, TankReadAndWriteMapTheLists)
+{
+    SimulatedTankLogger unit;
+    ScopedLoggerPause pause{[](int) {}};
+    ASSERT_TRUE(unit.LinkAs(devices()));
+    Plug(1);
+    unit.SetSettings({"80", "3", "5", "300", "2", "15", "2", "15", "15", "0", "1"});
+    Open();
+    ASSERT_EQ(TheConfig().GpsLoggerConfig.LoggerKind, 1);
+    page->cmdSet_Click(2);
+    ASSERT_EQ(dialogs->messages().value(0), QStringLiteral("取得完了しました。")) << dialogs->messages().join('|').toStdString();
+    const QStringList expected = {"80", "3", "5", "300", "15", "2", "15", "2", "15"};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(page->Box(i)->text(), expected[i]) << i;
+    EXPECT_EQ(page->findChild<QComboBox*>("cboTankBuzzer")->currentIndex(), 0);
+    EXPECT_EQ(page->findChild<QComboBox*>("cboMode")->currentIndex(), 1);
+    EXPECT_TRUE(page->findChild<QCheckBox*>("chkGSensor")->isChecked());
+    EXPECT_FALSE(page->findChild<QCheckBox*>("chkSleep")->isChecked());
+    EXPECT_TRUE(page->findChild<QCheckBox*>("chkPower")->isChecked());
+
+    page->ToggleHiddenDisplay();
+    page->findChild<QComboBox*>("cboTankBuzzer")->setCurrentIndex(1);
+    page->findChild<QComboBox*>("cboMode")->setCurrentIndex(0);
+    dialogs->entries.clear();
+    page->cmdSet_Click(3);
+    ASSERT_EQ(dialogs->messages().value(0), QStringLiteral("設定完了しました。")) << dialogs->messages().join('|').toStdString();
+    const QStringList stored = unit.Settings();
+    ASSERT_EQ(stored.size(), 11);
+    EXPECT_EQ(stored.mid(9), (QStringList{"1", "0"}));
+    EXPECT_TRUE(page->isEnabled());
+    unit.Unplug();
 }
 
 } // namespace

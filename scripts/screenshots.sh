@@ -68,7 +68,7 @@ shoot() {   # shoot <settings folder> <window[=file]>
   fi
 }
 for w in FrmODBCLogon MainScreen FrmAbout FrmMaintenanceLogon DataOpen FrmSelectMaster \
-         MainScreenChart24h MainScreenChart1h MainScreenCompact FrmFlashData \
+         MainScreenChart24h MainScreenChart1h MainScreenCompact FrmFlashData FrmFNaviData \
          FrmDataMap12500 FrmDataMapWhole; do
   shoot "$TMP/settings-classic" "$w"
 done

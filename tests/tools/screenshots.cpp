@@ -55,6 +55,13 @@
 #define ZZ_HAVE_CARD_IMPORT 1
 #endif
 
+#if defined(ZZ_HAVE_CARD_IMPORT) && __has_include("import/FrmFNaviData.h")
+#include "fixtures/LoggerGenerator.h"
+#include "import/FrmFNaviData.h"
+#include <QComboBox>
+#define ZZ_HAVE_LOGGER_IMPORT 1
+#endif
+
 #if defined(ZZ_HAVE_CHART) && __has_include("chartwindows/PrintPrv.h")
 #include "chartwindows/ChartPrinting.h"
 #include "chartwindows/PrintPrv.h"
@@ -283,6 +290,46 @@ QWidget* importCardWindow(QWidget* owner, const QString& cardRoot)
     window->Read_Click();
     QDeadlineTimer deadline(180000);
     while (window->ReadingFlag() && !deadline.hasExpired())
+        settle(100);
+    return window;
+}
+#endif
+
+#ifdef ZZ_HAVE_LOGGER_IMPORT
+// The logger window after importing a one-day backup folder (a generated track file) for the
+// first listed driver and vehicle; the picker is answered with the folder.
+QWidget* importLoggerWindow(QWidget* owner, ScriptedDialogService* dialogs, const QString& folder)
+{
+    loggergen::Script script = loggergen::DemoScript(1, false);
+    script.Satellites = false;
+    loggergen::WriteTrackFolder(script, folder);
+    TheConfig().FlashDataConfig.HardType = 2;
+    TheConfig().FlashDataConfig.DReport = false;
+    if (StartImportServer()) {
+        QDeadlineTimer deadline(60000);
+        bool listening = false;
+        while (!listening && !deadline.hasExpired()) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, quint16(TheConfig().DBPort));
+            listening = probe.waitForConnected(200);
+            probe.abort();
+            if (!listening)
+                QThread::msleep(100);
+        }
+    }
+    auto* window = qobject_cast<FrmFNaviData*>(WindowRegistry::Load(QStringLiteral("frmFNaviData"), owner));
+    if (!window)
+        return nullptr;
+    window->show();
+    settle(200);
+    if (auto* drivers = window->findChild<QComboBox*>(QStringLiteral("cmbDriver")); drivers && drivers->count() > 1)
+        drivers->setCurrentIndex(1);
+    if (auto* trucks = window->findChild<QComboBox*>(QStringLiteral("cmbTruck")); trucks && trucks->count() > 1)
+        trucks->setCurrentIndex(1);
+    dialogs->pathAnswers << folder;
+    window->Read_Click();
+    QDeadlineTimer deadline(180000);
+    while ((window->ReadingFlag() || !window->isEnabled()) && !deadline.hasExpired())
         settle(100);
     return window;
 }
@@ -763,6 +810,15 @@ int main(int argc, char** argv)
     }
 #else
     err() << "FrmFlashData: not built yet, skipped\n";
+#endif
+
+#ifdef ZZ_HAVE_LOGGER_IMPORT
+    QTemporaryDir loggerFolder;
+    QWidget* loggerWindow = shooter.shoot(QStringLiteral("FrmFNaviData"), [mainWindow, &shooter, &loggerFolder] {
+        return importLoggerWindow(mainWindow, shooter.dialogs, loggerFolder.filePath(QStringLiteral("backup")));
+    });
+    if (loggerWindow)
+        loggerWindow->close();   // stops the import server
 #endif
 
 #ifdef ZZ_HAVE_CHART_SHEETS

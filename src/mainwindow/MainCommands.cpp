@@ -91,13 +91,12 @@ const std::vector<std::pair<QString, QString>>& ToolbarCommands()
 
 QString MapOpenRefusal(int mapVersion, const QString& mapDir, const QString& adrDir)
 {
-    const QString where = QStringLiteral("「管理ツール」→「地図設定」より設定を行ってください。");
+    // The map widget draws from the coastline packages when no map data folder is set, and
+    // there are no address data to ask for, so only a missing map control refuses.
+    Q_UNUSED(mapDir);
+    Q_UNUSED(adrDir);
     if (mapVersion == 0)
         return QStringLiteral("地図ソフトがインストールされていません。");
-    if (mapVersion == 2 && mapDir.isEmpty())
-        return QStringLiteral("地図データのインストール先が設定されていません。") + QChar(10) + where;
-    if (adrDir.isEmpty())
-        return QStringLiteral("住所データのインストール先が設定されていません。") + QChar(10) + where;
     return QString();
 }
 

@@ -230,7 +230,7 @@ TEST_F(CommandsTest, SupportSheetUnpacking)
     EXPECT_EQ(TheConfig().ConsultingConfig.Input, work.filePath(QStringLiteral("in3")));
 }
 
-TEST_F(CommandsTest, MapRefusedByTheMapSettings)
+TEST_F(CommandsTest, MapRefusedOnlyWithoutAMapControl)
 {
     struct Case {
         int Version;
@@ -241,9 +241,9 @@ TEST_F(CommandsTest, MapRefusedByTheMapSettings)
     const QString where = QStringLiteral("\n「管理ツール」→「地図設定」より設定を行ってください。");
     const Case cases[] = {
         {0, "/m", "/a", "地図ソフトがインストールされていません。"},
-        {2, "", "/a", "地図データのインストール先が設定されていません。"},
-        {2, "/m", "", "住所データのインストール先が設定されていません。"},
-        {1, "", "", "住所データのインストール先が設定されていません。"},
+        {2, "", "/a", nullptr},   // no folder: the coastline packages' folder
+        {2, "/m", "", nullptr},   // there are no address data to ask for
+        {2, "", "", nullptr},
         {1, "", "/a", nullptr},
         {2, "/m", "/a", nullptr},
     };

@@ -93,12 +93,6 @@
 #define ZZ_HAVE_COMPANION_WINDOWS 1
 #endif
 
-#if defined(ZZ_HAVE_CHART) && __has_include("map/FrmDataMap.h")
-#include "map/FrmDataMap.h"
-#include "platform/MapView.h"
-#define ZZ_HAVE_ROUTE_MAP 1
-#endif
-
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -428,11 +422,19 @@ void shootChartSheets(Shooter& shooter, MainScreen& screen, const QDate& day)
 #ifdef ZZ_HAVE_ROUTE_MAP
 // The route map on the opened demo trip (opened here when the chart shots did not): at the
 // opening scale 1/12500 with the marker where the chart's cursor stands, then the whole route.
-void shootRouteMap(Shooter& shooter, MainScreen& screen)
+void shootRouteMap(Shooter& shooter, MainScreen& screen, const QDate& day)
 {
     const QString near = QStringLiteral("FrmDataMap12500"), whole = QStringLiteral("FrmDataMapWhole");
     if (!shooter.wanted(near) && !shooter.wanted(whole))
         return;
+    // The list's week is the demo trips' one.
+    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
+        DataOpenSetup setup = DataOpenSetup::FromConfig();
+        setup.Today = day;
+        setup.DbRead = true;
+        return new DataOpen(setup, parent);
+    });
+    screen.show();
     if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
         err() << "route map: no trip could be opened, skipped\n";
         ++shooter.failed;
@@ -466,7 +468,7 @@ void shootRouteMap(Shooter& shooter, MainScreen& screen)
             break;
         }
     screen.SetCursol(page.PageStart.addSecs(second - 1));
-    window->tmSync_Timer();
+    window->ViewTruckPosition(second, 1);
     window->SetCursol(page.PageStart.addSecs(second - 1));
     shooter.shoot(near, [window] { return window; });
     window->tbMenu_ButtonClick(QStringLiteral("tbAll"));
@@ -529,64 +531,6 @@ void shootCompanionWindows(Shooter& shooter, MainScreen& screen, const QDate& da
         w->SetDriverName(TheTrip().General.Drivers[0].DriverName);
         return w;
     }));
-}
-#endif
-
-#ifdef ZZ_HAVE_ROUTE_MAP
-// The route map on the opened demo trip (opened here when the chart shots did not): at the
-// opening scale 1/12500 with the marker where the chart's cursor stands, then the whole route.
-void shootRouteMap(Shooter& shooter, MainScreen& screen, const QDate& day)
-{
-    const QString near = QStringLiteral("FrmDataMap12500"), whole = QStringLiteral("FrmDataMapWhole");
-    if (!shooter.wanted(near) && !shooter.wanted(whole))
-        return;
-    // The list's week is the demo trips' one.
-    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
-        DataOpenSetup setup = DataOpenSetup::FromConfig();
-        setup.Today = day;
-        setup.DbRead = true;
-        return new DataOpen(setup, parent);
-    });
-    screen.show();
-    if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
-        err() << "route map: no trip could be opened, skipped\n";
-        ++shooter.failed;
-        return;
-    }
-    MapConfig& map = TheConfig().MapConfig;
-    map.MapVersion = 2;
-    // The coastline packages' folder; there are no address data.
-    if (map.MapDir.isEmpty())
-        map.MapDir = QStringLiteral("/usr/share/gmt-gshhg");
-    if (map.AdrDir.isEmpty())
-        map.AdrDir = QStringLiteral("-");
-    map.ViewChart = true;
-    screen.menGPS_Click(0);
-    auto* window = WindowRegistry::FindAs<FrmDataMap>(QStringLiteral("frmDataMap"));
-    shooter.reportMessages(QStringLiteral("route map"));
-    if (!window) {
-        err() << "route map: the window did not open\n";
-        ++shooter.failed;
-        return;
-    }
-    window->resize(1100, 760);
-    // The marker a quarter into the first day's driving, as the chart cursor would put it.
-    const TripRecords& trip = TheTrip();
-    const OpDataPage& page = trip.OpDataPages[1];
-    qsizetype second = 1;
-    qint64 moving = 0;
-    for (qsizetype s = 1; s <= Ubound(page.Speed); ++s)
-        if (page.Speed[size_t(s)] > 30 && ++moving == 1800) {
-            second = s;
-            break;
-        }
-    screen.SetCursol(page.PageStart.addSecs(second - 1));
-    window->ViewTruckPosition(second, 1);
-    window->SetCursol(page.PageStart.addSecs(second - 1));
-    shooter.shoot(near, [window] { return window; });
-    window->tbMenu_ButtonClick(QStringLiteral("tbAll"));
-    shooter.shoot(whole, [window] { return window; });
-    window->close();
 }
 #endif
 
@@ -787,11 +731,6 @@ int main(int argc, char** argv)
     }
 #else
     err() << "chart: not built yet, skipped\n";
-#endif
-
-#ifdef ZZ_HAVE_ROUTE_MAP
-    if (auto* mapScreen = qobject_cast<MainScreen*>(mainWindow))
-        shootRouteMap(shooter, *mapScreen);
 #endif
 
 #ifdef ZZ_HAVE_ROUTE_MAP

@@ -71,6 +71,7 @@ void KvxClient::start(quint16 port, const QByteArray& request)
 
 void KvxClient::abort()
 {
+    handlingReplies_ = false;
     connectTimer_.stop();
     active_ = false;
     buffer_.clear();
@@ -115,17 +116,24 @@ void KvxClient::onConnected()
 
 void KvxClient::onReadyRead()
 {
-    if (!active_ || !socket_)
+    if (!active_ || !socket_ || handlingReplies_)
         return;
-    buffer_.append(socket_->readAll());
+    handlingReplies_ = true;
     const quint64 run = run_;
-    while (active_ && run_ == run) {
+    // The window repaints while a record is handled; bytes that reach the socket meanwhile can
+    // sit in its buffer without another readyRead, so the buffer is read again until it is empty.
+    while (active_ && run_ == run && socket_) {
+        buffer_.append(socket_->readAll());
         const std::optional<QByteArray> frame = buffer_.takeFrame();
-        if (!frame)
+        if (!frame) {
+            if (socket_->bytesAvailable() > 0)
+                continue;
             break;
+        }
         if (!handleRecord(*frame))
             break;
     }
+    handlingReplies_ = false;
 }
 
 bool KvxClient::handleRecord(const QByteArray& frame)
@@ -196,6 +204,11 @@ void KvxClient::onDisconnected()
 {
     if (!active_)
         return;
+    if (handlingReplies_) {
+        // Records already received are handled first.
+        QMetaObject::invokeMethod(this, &KvxClient::onDisconnected, Qt::QueuedConnection);
+        return;
+    }
     finish(Outcome::Closed, QString());
 }
 
@@ -203,6 +216,11 @@ void KvxClient::onSocketError(QAbstractSocket::SocketError error)
 {
     if (!active_ || !socket_)
         return;
+    if (handlingReplies_) {
+        // Records already received are handled first.
+        QMetaObject::invokeMethod(this, [this, error] { onSocketError(error); }, Qt::QueuedConnection);
+        return;
+    }
     if (error == QAbstractSocket::ConnectionRefusedError && firstAttempt_.isValid()
         && firstAttempt_.elapsed() + kConnectRetryMs <= connectGraceMs_) {
         // Not listening yet: try again shortly, silently.

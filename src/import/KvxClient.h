@@ -125,6 +125,7 @@ private:
     int connectGraceMs_ = kConnectGraceMs;
     QElapsedTimer firstAttempt_;   // started at the dialogue's first connect
     bool active_ = false;
+    bool handlingReplies_ = false;   // onReadyRead is running (a nested event loop may call it again)
     quint64 run_ = 0;   // counts dialogues, so a slot that started a new one is noticed
 };
 

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -297,6 +298,31 @@ TEST(KvxClient, AServerStillStartingIsWaitedForWithinTheGrace)
     const Dialogue run = Talk(KvxWindowKind::Card, late, port, BuildCardReadRequest(QStringLiteral("/w")), 5000);
     EXPECT_EQ(run.outcome, KvxClient::Outcome::Registered);
     EXPECT_EQ(run.log.value(0), kStart);   // the refusals before it left no line
+}
+
+TEST(KvxClient, RecordsArrivingWhileTheWindowRepaintsAreNotLeftInTheSocket)
+{
+    // The windows repaint inside each log line without handling sockets; the result that
+    // arrives meanwhile must still be handled.
+    ScriptedServer server;
+    server.chunks = {J(5, QString()), J(6, QString()), I({8})};
+    const quint16 port = server.listen();
+    KvxClient client(KvxWindowKind::Logger);
+    client.setConnectDelay(0);
+    QStringList log;
+    int registered = 0;
+    QObject::connect(&client, &KvxClient::logLine, [&](const QString& t) {
+        log << t;
+        QElapsedTimer t0;
+        t0.start();
+        while (t0.elapsed() < 60)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    });
+    QObject::connect(&client, &KvxClient::registered, [&] { ++registered; });
+    client.start(port, BuildLoggerReadRequest(QStringLiteral("/w"), 1, 2, false));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !client.isActive(); }, 10000)) << log.join(u'|').toStdString();
+    EXPECT_EQ(registered, 1);
+    EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("8番でDB登録しました。"));
 }
 
 TEST(KvxClient, WaitsBeforeConnectingAndAbortsSilently)

@@ -48,12 +48,12 @@ QList<qint64> OwnImportServers()
     if (program.isEmpty())
         return pids;
     const QString wanted = QFileInfo(program).canonicalFilePath();
-    const QString settingsVariable = QStringLiteral("ZZ_SETTINGS_DIR");
-    const QString ours = SettingsFolderOf(qEnvironmentVariable("ZZ_SETTINGS_DIR"));
+    constexpr char settingsVariable[] = "ZZ_SETTINGS_DIR";
+    const QString ours = SettingsFolderOf(qEnvironmentVariable(settingsVariable));
     for (const ProcessEntry& p : ListOwnProcesses())
         if (ProcessNameMatches(p.name, ImportServerProgram())
             && QFileInfo(ExecutablePath(p.pid)).canonicalFilePath() == wanted
-            && SettingsFolderOf(ProcessEnvironmentValue(p.pid, settingsVariable)) == ours)
+            && SettingsFolderOf(ProcessEnvironmentValue(p.pid, QLatin1String(settingsVariable))) == ours)
             pids << p.pid;
     return pids;
 }

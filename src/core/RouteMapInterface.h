@@ -63,6 +63,20 @@ public:
     virtual void ArrangeMultiTripLegend() = 0;
     // Legend slot 0..14.
     virtual void SetLegendSlot(int slot, const MapLegendSlot& entry) = 0;
+
+    // ---- Ideal-speed deviation display, driven by the deviation search dialog -------------
+    // Not pure, so that the map window takes them up when it draws the deviation marks.
+    // Width of the deviation marks in km/h (0 removes them) and their speed threshold.
+    virtual void SetKairi_Haba(qint16 width) { (void)width; }
+    virtual void SetKairi_Davidoru(qint16 threshold) { (void)threshold; }
+    // Clears the route figures; then draws the route with its deviation marks on top.
+    virtual void ClearAmRoot() {}
+    virtual void ViewRootObjectKairiTop() {}
+    // Redraws the speed strip, with the ideal-speed curve while that strip item is ticked.
+    virtual void DrawChartKairi() {}
+    // Check state of the strip's ideal-speed item ("理想速度", item 1 of mnuViewData).
+    virtual bool IdealSpeedItemChecked() const { return false; }
+    virtual void SetIdealSpeedItemChecked(bool checked) { (void)checked; }
 };
 
 // The form name the map window registers under.

@@ -311,6 +311,8 @@ DbConnection::DbConnection() : d(std::make_unique<Impl>())
 
 DbConnection::~DbConnection() { close(); }
 
+void DbConnection::swap(DbConnection& other) noexcept { d.swap(other.d); }
+
 bool DbConnection::open(const QString& connectionString, DbEngine engine)
 {
     close();

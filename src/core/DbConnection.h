@@ -58,6 +58,8 @@ public:
     // or "Driver={…};Server=…;…"). Returns false and keeps the reason in lastError().
     bool open(const QString& connectionString, DbEngine engine);
     void close();
+    // Exchanges the two connections, so that a new one replaces the program's only after it opened.
+    void swap(DbConnection& other) noexcept;
     bool isOpen() const;
     DbEngine engine() const;
 

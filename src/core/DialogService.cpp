@@ -99,6 +99,31 @@ bool DialogService::askOkCancel(DialogIcon, const QString& title, const QString&
     return askYesNo(title, text);
 }
 
+DialogAnswer DialogService::askYesNoCancel(DialogIcon, const QString& title, const QString& text)
+{
+    return askYesNo(title, text) ? DialogAnswer::Yes : DialogAnswer::No;
+}
+
+DialogAnswer DefaultDialogService::askYesNoCancel(DialogIcon icon, const QString& title, const QString& text)
+{
+    if (!interactive()) {
+        toStderr("question (answered cancel)", title, text);
+        return DialogAnswer::Cancel;
+    }
+    QMessageBox::Icon i = QMessageBox::NoIcon;
+    switch (icon) {
+    case DialogIcon::Information: i = QMessageBox::Information; break;
+    case DialogIcon::Warning: i = QMessageBox::Warning; break;
+    case DialogIcon::Critical: i = QMessageBox::Critical; break;
+    case DialogIcon::Question: i = QMessageBox::Question; break;
+    case DialogIcon::None: break;
+    }
+    QMessageBox box(i, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    const int answer = box.exec();
+    return answer == QMessageBox::Yes ? DialogAnswer::Yes : answer == QMessageBox::No ? DialogAnswer::No : DialogAnswer::Cancel;
+}
+
 bool DialogService::openWithDesktop(const QString&)
 {
     return false;
@@ -178,6 +203,12 @@ bool ScriptedDialogService::askOkCancel(DialogIcon icon, const QString& title, c
 {
     entries.append({QStringLiteral("okcancel"), icon, title, text});
     return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
+}
+
+DialogAnswer ScriptedDialogService::askYesNoCancel(DialogIcon icon, const QString& title, const QString& text)
+{
+    entries.append({QStringLiteral("yesnocancel"), icon, title, text});
+    return threeWayAnswers.isEmpty() ? DialogAnswer::Cancel : threeWayAnswers.takeFirst();
 }
 
 bool ScriptedDialogService::openWithDesktop(const QString& path)

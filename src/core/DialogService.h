@@ -11,6 +11,7 @@ class QPrinter;
 class QWidget;
 
 enum class DialogIcon { None, Information, Warning, Critical, Question };
+enum class DialogAnswer { Yes, No, Cancel };
 
 class DialogService {
 public:
@@ -28,6 +29,8 @@ public:
     virtual bool printerSetup(QPrinter& printer, QWidget* owner);
     // OK and Cancel with the icon; Cancel is the default button unless defaultOk. True for OK.
     virtual bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk);
+    // Yes, No and Cancel with the icon; Yes is the default button.
+    virtual DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text);
     // Opens a file or folder with the desktop's program for it (the shell's "Open"). True
     // when it was handed over.
     virtual bool openWithDesktop(const QString& path);
@@ -47,6 +50,7 @@ public:
     QString chooseFolder(const QString& title, const QString& startPath) override;
     bool printerSetup(QPrinter& printer, QWidget* owner) override;
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
+    DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text) override;
     bool openWithDesktop(const QString& path) override;
     QColor chooseColor(const QString& title, const QColor& initial) override;
     // True when real windows can be shown.
@@ -73,6 +77,7 @@ public:
     QStringList pathAnswers;
     QList<bool> printerSetupAnswers;   // OK (true) or Cancel; an empty queue cancels
     QList<QColor> colorAnswers;        // chosen colours; an invalid colour or an empty queue cancels
+    QList<DialogAnswer> threeWayAnswers;   // Yes/No/Cancel questions; an empty queue cancels
 
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
@@ -82,6 +87,8 @@ public:
     bool printerSetup(QPrinter& printer, QWidget* owner) override;
     // Recorded as "okcancel", answered from yesNoAnswers (true: OK).
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
+    // Recorded as "yesnocancel", answered from threeWayAnswers.
+    DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text) override;
     // Recorded as "desktop" with the path as its text; nothing is opened.
     bool openWithDesktop(const QString& path) override;
     // Recorded as "color" with the title and the initial colour's name ("#rrggbb") as its text.

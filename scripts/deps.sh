@@ -8,7 +8,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config ccache git python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc qt6-serialport-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  postgresql postgresql-client odbc-postgresql unixodbc unixodbc-dev
+  postgresql postgresql-client odbc-postgresql unixodbc unixodbc-dev libpq-dev
   libarchive-dev 7zip libfftw3-dev
   libnetcdf-dev gmt-gshhg-low gmt-gshhg-high
   fonts-noto-cjk xvfb xauth

@@ -4,6 +4,7 @@
 #include "chartwindows/ChartWindows.h"
 #include "core/WindowRegistry.h"
 #include "devices/DeviceWindows.h"
+#include "evaluation/EvaluationWindows.h"
 #include "import/ImportWindows.h"
 #include "mainwindow/FrmAbout.h"
 #include "mainwindow/FrmODBCLogon.h"
@@ -14,11 +15,13 @@
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"
 #include "mainwindow/ProgramStartup.h"
+#include "settingspages/DbAdminWindows.h"
 #include "settingspages/GpsHardwarePage.h"
 #include "settingspages/SettingsWindows.h"
 #include "masters/FrmSelectMaster.h"
 #include "map/MapWindows.h"
 #include "triplist/DataOpen.h"
+#include "triplist/TripListWindows.h"
 
 void RegisterMainWindowForms()
 {
@@ -38,6 +41,9 @@ void RegisterMainWindowForms()
     RegisterImportWindowForms();
     RegisterDeviceWindowForms();
     RegisterGpsHardwarePage();
+    RegisterEvaluationForms();
+    RegisterTripListForms();
+    RegisterDatabaseAdminForms();
     // The main window draws the opened trip with the real chart, not the stand-in.
     InstallChartTripView();
 }

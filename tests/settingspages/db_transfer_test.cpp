@@ -1,0 +1,443 @@
+// The database jobs on the real PostgreSQL: export (loose and packed) and import into a fresh
+// database, table for table; imports that fail leave the target as it was; a full disk, a
+// failed pack; the backup file restored elsewhere and a dump cut off midway; the purge of the
+// trips before a month with every per-trip table; the command texts and the disk panel figures.
+#include "settingspages/DbTransfer.h"
+
+#include "core/ArchiveWrappers.h"
+#include "core/DbConnection.h"
+#include "core/ValueConverters.h"
+#include "platform/Archive.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Snapshot = QMap<QString, QString>;
+
+// Every table's row count and a digest of its rows in a fixed order.
+Snapshot Take(DbConnection& db)
+{
+    Snapshot s;
+    for (const QString& t : SchemaTables(db)) {
+        const QString sql = QStringLiteral(
+            "SELECT CAST(COUNT(*) AS text) || ':' || md5(COALESCE(string_agg(CAST(x AS text), '|' ORDER BY CAST(x AS text)), '')) "
+            "FROM %1 x").arg(t);
+        s.insert(t.toLower(), db.scalar(sql).toString());
+    }
+    return s;
+}
+
+void Exec(DbConnection& db, const QString& sql, const QVariantList& params = {})
+{
+    ASSERT_TRUE(db.execute(sql, params)) << sql.toStdString() << ": " << db.lastError().toStdString();
+}
+
+struct Trip {
+    int id;
+    int truck;
+    const char* start;
+    const char* end;
+};
+const Trip kTrips[] = {
+    {100, 1, "2023-04-10 08:00:00", "2023-04-10 17:00:00"},
+    {101, 2, "2023-04-30 23:59:59", "2023-05-01 03:00:00"},
+    {102, 1, "2023-05-01 00:00:00", "2023-05-01 09:00:00"},
+    {103, 2, "2023-05-20 08:00:00", "2023-05-20 18:30:00"},
+};
+
+const QStringList kTripTables = {
+    QStringLiteral("EventLog"), QStringLiteral("OpDataSub"), QStringLiteral("DriversTime"),
+    QStringLiteral("CruisingSpeed"), QStringLiteral("PeakOfRev"), QStringLiteral("RevValue"),
+    QStringLiteral("GSensorAV"), QStringLiteral("NP_Zisseki"), QStringLiteral("NP_ZissekiShobun"),
+    QStringLiteral("Mi_EventOpt"), QStringLiteral("JL_Payment"), QStringLiteral("GeneralCost"),
+    QStringLiteral("CriterionHistory"), QStringLiteral("DriversOfOp"), QStringLiteral("DeliveryResults"),
+    QStringLiteral("HighwayDistance"), QStringLiteral("ConsumpFuel"), QStringLiteral("SupplyFuel")};
+
+// Two months of trips with rows in every per-trip table, roll calls, data-check warnings,
+// delivery entries, costs and calendars, and masters with Japanese text.
+void Seed(DbConnection& db)
+{
+    Exec(db, QStringLiteral("INSERT INTO Belongs (ID,Name) VALUES (1,'東京営業所')"));
+    Exec(db, QStringLiteral("INSERT INTO Trucks (ID,RegNumber,BelongID) VALUES (1,'品川 100 あ 12-34',1),(2,'練馬 800 か 56-78',1)"));
+    Exec(db, QStringLiteral("INSERT INTO Drivers (ID,Name,BelongID) VALUES (5,'山田　太郎',1)"));
+    Exec(db, QStringLiteral("INSERT INTO Places (ID,Name,Kana) VALUES (1,'本社・第１倉庫','ﾎﾝｼｬ')"));
+    Exec(db, QStringLiteral("INSERT INTO TruckCalendar (ID,Years,D1) VALUES (1,'2023-04-01',1)"));
+    Exec(db, QStringLiteral("INSERT INTO DrvCalendar (ID,Years,D2) VALUES (5,'2023-05-01',1)"));
+    for (const Trip& t : kTrips) {
+        const QString id = QString::number(t.id);
+        Exec(db, QStringLiteral("INSERT INTO General (ID,TruckID,StartTime,EndTime,Date,Distance) VALUES (%1,%2,'%3','%4','%3',12.5)")
+                     .arg(id).arg(t.truck).arg(QLatin1String(t.start), QLatin1String(t.end)));
+        QByteArray series(3456, '\0');
+        for (int i = 0; i < series.size(); ++i)
+            series[i] = char((i * 7 + t.id) & 0xff);
+        Exec(db, QStringLiteral("INSERT INTO OpData (GeneralID,Page,Speed) VALUES (?,1,?)"), {t.id, series});
+        for (const QString& table : kTripTables)
+            Exec(db, QStringLiteral("INSERT INTO %1 (GeneralID) VALUES (%2)").arg(table, id));
+        const qint64 log = db.insertReturningId(
+            QStringLiteral("INSERT INTO TenkoLog (GeneralID,TruckID) VALUES (%1,%2)").arg(id).arg(t.truck), QStringLiteral("TenkoLogID"));
+        ASSERT_GT(log, 0) << db.lastError().toStdString();
+        Exec(db, QStringLiteral("INSERT INTO TenkoAns (TenkoLogID,SeqNo,Ans) VALUES (%1,1,1),(%1,2,0)").arg(log));
+        Exec(db, QStringLiteral("INSERT INTO AlldataWarn (TruckID,StartTime,EndTime,DrName) VALUES (%1,'%2','%3','山田')")
+                     .arg(t.truck).arg(QLatin1String(t.start), QLatin1String(t.end)));
+        Exec(db, QStringLiteral("INSERT INTO TruckExpDetails (ID,HighwayCredit) VALUES (%1,500)").arg(id));
+        Exec(db, QStringLiteral("INSERT INTO EntrysNew (GeneralID,VehicleID) VALUES (%1,%2)").arg(id).arg(t.truck));
+    }
+    // A warning of another vehicle at the same time belongs to no trip.
+    Exec(db, QStringLiteral("INSERT INTO AlldataWarn (TruckID,StartTime,EndTime) VALUES (9,'2023-04-10 08:00:00','2023-04-10 17:00:00')"));
+}
+
+class DbTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZZ_REQUIRE_TEST_DB(source);
+        ASSERT_TRUE(src.open(source.connectionString(), DbEngine::PostgreSql)) << src.lastError().toStdString();
+        QString error;
+        ASSERT_TRUE(ReadPgEndpoint(src, QString(), endpoint, &error)) << error.toStdString();
+        ASSERT_TRUE(TestPgEndpoint(endpoint, &error)) << error.toStdString();
+        tables = ExportTableList(SchemaTables(src));
+        temp = QDir(work.path()).filePath(QStringLiteral("BackupTmp"));
+    }
+    void TearDown() override
+    {
+        SetSevenZipProgram(QString());
+        SetPgDumpProgram(QString());
+    }
+    QString folder(const QString& name)
+    {
+        const QString path = QDir(work.path()).filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+    PgEndpoint endpointOf(DbConnection& db)
+    {
+        PgEndpoint e;
+        ReadPgEndpoint(db, QString(), e);
+        return e;
+    }
+    JobResult exportTo(const QString& dir, bool pack)
+    {
+        return ExportDatabase(endpoint, tables, dir, pack, QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58)),
+                              QStringLiteral("エクスポート"));
+    }
+
+    TestDb source;
+    DbConnection src;
+    PgEndpoint endpoint;
+    QStringList tables;
+    QTemporaryDir work;
+    QString temp;
+};
+
+TEST_F(DbTransferTest, TableListPutsTheClassicTablesFirst)
+{
+    ASSERT_GE(tables.size(), 40);
+    EXPECT_EQ(tables.mid(0, 21), ClassicExportTables(true, true));
+    EXPECT_EQ(tables.first(), QStringLiteral("Belongs"));
+    EXPECT_EQ(tables.at(18), QStringLiteral("OpData"));
+    EXPECT_TRUE(tables.contains(QStringLiteral("TenkoAns")));
+    EXPECT_TRUE(tables.contains(QStringLiteral("TruckCalendar")));
+    EXPECT_EQ(ClassicExportTables(false, false).size(), 19);
+    EXPECT_EQ(ExportTableList({"opdata", "general", "zz_extra", "tenkolog"}),
+              (QStringList{"General", "OpData", "TenkoLog", "zz_extra"}));
+}
+
+TEST_F(DbTransferTest, ExportAndImportLooseAndPackedEqualTheSource)
+{
+    Seed(src);
+    const Snapshot before = Take(src);
+    // A folder named with a blank, a quote and Japanese.
+    for (const bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "packed" : "loose");
+        const QString dir = folder(pack ? QStringLiteral("書出 o'k 2") : QStringLiteral("書出 o'k"));
+        const JobResult r = exportTo(dir, pack);
+        ASSERT_TRUE(r.Ok) << r.Message.toStdString() << " " << r.Reason.toStdString();
+        EXPECT_EQ(r.Message, QStringLiteral("エクスポートが終了しました。"));
+        const QStringList files = QDir(dir).entryList(QDir::Files);
+        if (pack) {
+            EXPECT_EQ(files, QStringList{QStringLiteral("DBBackup")});
+            QStringList members;
+            ASSERT_EQ(ListSevenZip(QDir(dir).filePath("DBBackup"), ArchivePassword(), &members), 0);
+            EXPECT_EQ(members.size(), tables.size() + 1);
+            EXPECT_EQ(members.value(0), QStringLiteral("BackupInfo.txt"));
+            QStringList none;
+            EXPECT_NE(ListSevenZip(QDir(dir).filePath("DBBackup"), QStringLiteral("wrong"), &none), 0);
+            EXPECT_TRUE(none.isEmpty());
+        } else {
+            EXPECT_EQ(files.size(), tables.size() + 1);
+            QFile info(QDir(dir).filePath("BackupInfo.txt"));
+            ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+            EXPECT_EQ(info.readAll(), QByteArray("2024/01/31 23:59:58\r\n"));
+        }
+        const ExportFolderInfo seen = CheckExportData(dir, temp);
+        EXPECT_EQ(seen.Form, pack ? ExportForm::Packed : ExportForm::Loose);
+        EXPECT_EQ(seen.ExportDate, QStringLiteral("2024/01/31 23:59:58"));
+
+        TestDb fresh;
+        ZZ_REQUIRE_TEST_DB(fresh);
+        DbConnection target;
+        ASSERT_TRUE(target.open(fresh.connectionString(), DbEngine::PostgreSql));
+        int stops = 0;
+        const JobResult in = ImportDatabase(endpointOf(target), ExportTableList(SchemaTables(target)), dir, temp,
+                                            [&stops] { ++stops; });
+        ASSERT_TRUE(in.Ok) << in.Message.toStdString();
+        EXPECT_TRUE(in.Message.startsWith(QStringLiteral("インポートが終了しました。")));
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(Take(target), before);
+        // New trips draw past the highest imported ID.
+        EXPECT_EQ(target.scalar(QStringLiteral("SELECT nextval('general_id_seq')")).toInt(), 104);
+        EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty());
+    }
+}
+
+TEST_F(DbTransferTest, FailedImportsLeaveTheTargetAsItWas)
+{
+    Seed(src);
+    const QString loose = folder(QStringLiteral("loose"));
+    ASSERT_TRUE(exportTo(loose, false).Ok);
+    const QString packed = folder(QStringLiteral("packed"));
+    ASSERT_TRUE(exportTo(packed, true).Ok);
+
+    TestDb fresh;
+    ZZ_REQUIRE_TEST_DB(fresh);
+    DbConnection target;
+    ASSERT_TRUE(target.open(fresh.connectionString(), DbEngine::PostgreSql));
+    Exec(target, QStringLiteral("INSERT INTO General (ID,TruckID,StartTime) VALUES (7,3,'2022-01-01 00:00:00')"));
+    const QStringList targetTables = ExportTableList(SchemaTables(target));
+    const Snapshot before = Take(target);
+
+    struct Case {
+        const char* what;
+        std::function<QString()> prepare;   // the folder to import
+    };
+    const Case cases[] = {
+        {"missing table file",
+         [&] {
+             const QString dir = folder(QStringLiteral("missing"));
+             for (const QString& f : QDir(loose).entryList(QDir::Files))
+                 QFile::copy(QDir(loose).filePath(f), QDir(dir).filePath(f));
+             QFile::remove(QDir(dir).filePath(QStringLiteral("TruckCalendar.data")));
+             return dir;
+         }},
+        {"truncated table file",
+         [&] {
+             const QString dir = folder(QStringLiteral("truncated"));
+             for (const QString& f : QDir(loose).entryList(QDir::Files))
+                 QFile::copy(QDir(loose).filePath(f), QDir(dir).filePath(f));
+             QFile::resize(QDir(dir).filePath(QStringLiteral("OpData.data")), 100);
+             return dir;
+         }},
+        {"damaged archive member",
+         [&] {
+             const QString dir = folder(QStringLiteral("damaged"));
+             const QString archive = QDir(dir).filePath(QStringLiteral("DBBackup"));
+             QFile::copy(QDir(packed).filePath(QStringLiteral("DBBackup")), archive);
+             QFile f(archive);
+             f.open(QIODevice::ReadWrite);
+             const qint64 middle = f.size() / 2;
+             f.seek(middle);
+             QByteArray bytes = f.read(64);
+             for (char& c : bytes)
+                 c = char(~c);
+             f.seek(middle);
+             f.write(bytes);
+             return dir;
+         }},
+        {"trigger raising on a late table",
+         [&] {
+             Exec(target, QStringLiteral(
+                 "CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+             Exec(target, QStringLiteral("CREATE TRIGGER zz_refuse BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION zz_refuse()")
+                              .arg(QStringLiteral("TruckCalendar")));
+             return loose;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = c.prepare();
+        int stops = 0;
+        const JobResult r = ImportDatabase(endpointOf(target), targetTables, dir, temp, [&stops] { ++stops; });
+        EXPECT_FALSE(r.Ok);
+        EXPECT_TRUE(r.Message.startsWith(QStringLiteral("インポート中に、エラーが発生しました。\n"))) << r.Message.toStdString();
+        EXPECT_EQ(Take(target), before);
+        EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty());
+    }
+    // No description file and no archive: nothing to import.
+    const JobResult none = ImportDatabase(endpointOf(target), targetTables, folder(QStringLiteral("empty")), temp, {});
+    EXPECT_EQ(none.Message, QStringLiteral("エクスポートされたデータがありません。"));
+}
+
+TEST_F(DbTransferTest, ExportToAFullDiskStopsWithoutDescriptionFile)
+{
+    const QString dir = folder(QStringLiteral("full"));
+    QFile old(QDir(dir).filePath(QStringLiteral("BackupInfo.txt")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("2020/01/01 00:00:00\r\n");
+    old.close();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QDir(dir).filePath(QStringLiteral("Drivers.data"))));
+    const JobResult r = exportTo(dir, false);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Message.startsWith(QStringLiteral("エクスポート中に、エラーが発生しました。\n"))) << r.Message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("BackupInfo.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("OpData.data"))));
+}
+
+TEST_F(DbTransferTest, FailedPackKeepsTheLooseFiles)
+{
+    SetSevenZipProgram(QDir(work.path()).filePath(QStringLiteral("no-such-7zz")));
+    const QString dir = folder(QStringLiteral("pack"));
+    const JobResult r = exportTo(dir, true);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, QStringLiteral("圧縮中に、エラーが発生しました。(ファイル数)\r再度、実行してください。"));
+    const QStringList files = QDir(dir).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), tables.size() + 1);
+    EXPECT_TRUE(files.contains(QStringLiteral("BackupInfo.txt")));
+    EXPECT_FALSE(files.contains(QStringLiteral("DBBackup")));
+}
+
+TEST_F(DbTransferTest, BackupFileRestoresToTheSourceAndACutDumpFails)
+{
+    Seed(src);
+    const QString dir = folder(QStringLiteral("bk"));
+    QString file;
+    const QDateTime now(QDate(2024, 1, 31), QTime(23, 59, 58));
+    const JobResult r = BackupDatabaseFile(endpoint, dir, now, &file);
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    EXPECT_EQ(QFileInfo(file).fileName(), source.name() + QStringLiteral("_20240131235958.bkf"));
+
+    const QString scratch = source.name() + QStringLiteral("_restored");
+    ASSERT_TRUE(TestDb::admin(QStringLiteral("CREATE DATABASE %1").arg(scratch)));
+    QProcess restore;
+    restore.start(QStringLiteral("pg_restore"), {"-h", endpoint.Host, "-p", QString::number(endpoint.Port), "-U",
+                                                 endpoint.User, "-d", scratch, "--no-owner", file});
+    ASSERT_TRUE(restore.waitForFinished(120000));
+    EXPECT_EQ(restore.exitCode(), 0) << restore.readAllStandardError().toStdString();
+    {
+        DbConnection restored;
+        QString cs = source.connectionString();
+        cs.replace(source.name(), scratch);
+        ASSERT_TRUE(restored.open(cs, DbEngine::PostgreSql));
+        EXPECT_EQ(Take(restored), Take(src));
+    }
+    TestDb::admin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(scratch));
+
+    // A dump cut off midway (file size limit) takes the failure path and leaves no file.
+    const QString wrapper = QDir(work.path()).filePath(QStringLiteral("cut_dump.sh"));
+    QFile w(wrapper);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write("#!/bin/sh\nexec prlimit --fsize=2048 pg_dump \"$@\"\n");
+    w.close();
+    w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetPgDumpProgram(wrapper);
+    const JobResult cut = BackupDatabaseFile(endpoint, dir, now.addSecs(1), &file);
+    EXPECT_FALSE(cut.Ok);
+    EXPECT_TRUE(cut.Message.startsWith(QStringLiteral("データベースのバックアップに失敗しました。\n"))) << cut.Message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+int Count(DbConnection& db, const QString& sql)
+{
+    return db.scalar(sql).toInt();
+}
+
+TEST_F(DbTransferTest, PurgeDeletesTripsBeforeTheMonthEverywhere)
+{
+    Seed(src);
+    int trips = -1;
+    const JobResult r = PurgeTrips(src, PurgeCutoff(QDate(2023, 5, 17)), &trips);
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    EXPECT_EQ(trips, 2);
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM General"), 2);
+    EXPECT_EQ(Count(src, "SELECT MIN(ID) FROM General"), 102);
+    for (const QString& t : kTripTables + QStringList{QStringLiteral("OpData"), QStringLiteral("TenkoLog")}) {
+        EXPECT_EQ(Count(src, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GeneralID IN (100,101)").arg(t)), 0) << t.toStdString();
+        EXPECT_EQ(Count(src, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GeneralID IN (102,103)").arg(t)), 2) << t.toStdString();
+    }
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM TenkoAns"), 4);
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM TenkoAns WHERE TenkoLogID NOT IN (SELECT TenkoLogID FROM TenkoLog)"), 0);
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM AlldataWarn"), 3);   // two kept trips and the other vehicle's
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM AlldataWarn WHERE TruckID=9"), 1);
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM TruckExpDetails"), 2);
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM EntrysNew WHERE GeneralID=0"), 2);
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM EntrysNew WHERE GeneralID IN (102,103)"), 2);
+
+    // Nothing before the cut-off: nothing deleted.
+    const Snapshot now = Take(src);
+    EXPECT_TRUE(PurgeTrips(src, PurgeCutoff(QDate(2023, 4, 1)), &trips).Ok);
+    EXPECT_EQ(trips, 0);
+    EXPECT_EQ(Take(src), now);
+}
+
+TEST_F(DbTransferTest, PurgeFailingMidwayDeletesNothing)
+{
+    Seed(src);
+    Exec(src, QStringLiteral(
+        "CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+    Exec(src, QStringLiteral("CREATE TRIGGER zz_refuse BEFORE DELETE ON TenkoLog FOR EACH ROW EXECUTE FUNCTION zz_refuse()"));
+    const Snapshot before = Take(src);
+    int trips = -1;
+    const JobResult r = PurgeTrips(src, PurgeCutoff(QDate(2023, 5, 1)), &trips);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Message.startsWith(QStringLiteral("データ削除に失敗しました。\n"))) << r.Message.toStdString();
+    EXPECT_EQ(trips, 0);
+    EXPECT_FALSE(src.inTransaction());
+    EXPECT_EQ(Take(src), before);
+}
+
+TEST_F(DbTransferTest, DeleteAllEmptiesEveryTableInOneGo)
+{
+    Seed(src);
+    const JobResult r = DeleteAllTables(src, tables);
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    for (const QString& t : tables)
+        EXPECT_EQ(Count(src, QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), 0) << t.toStdString();
+}
+
+TEST(DbTransferTexts, CommandLinesAndNames)
+{
+    EXPECT_EQ(BcpCommandLine("zz", "General", true, "C:\\exp", "sa", "pw", "SRV"),
+              QStringLiteral("zz.dbo.General out \"C:\\exp\\General.data\" -n  -U sa -P pw  -S SRV "));
+    EXPECT_EQ(BcpCommandLine("zz", "OpData", false, "C:\\tmp", "sa", "pw", "SRV", "-h TABLOCK"),
+              QStringLiteral("zz.dbo.OpData in \"C:\\tmp\\OpData.data\" -n  -U sa -P pw -E -k -S SRV -h TABLOCK"));
+    EXPECT_EQ(SqlServerBackupSql("zz]db", "C:\\b\\o'k.bkf"),
+              QStringLiteral("BACKUP DATABASE [zz]]db] TO DISK=N'C:\\b\\o''k.bkf' WITH INIT, STATS=10"));
+    EXPECT_EQ(BackupFileName("D", QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58))), QStringLiteral("D_20240131235958.bkf"));
+    EXPECT_EQ(PurgeCutoff(QDate(2023, 5, 31)), QDateTime(QDate(2023, 5, 1), QTime(0, 0)));
+}
+
+TEST(DbTransferTexts, DiskPanelFigures)
+{
+    const double g = 1024.0 * 1024.0 * 1024.0;
+    struct Case {
+        bool local;
+        double limit, capacity, used, reserve;
+        const char *total, *usedText, *percent, *totalCaption;
+        bool percentShown, alert;
+    };
+    const Case cases[] = {
+        {true, 0, 1234.5 * g, 600 * g, 5 * g, "1,234.5", "600.0", "48.6", "HDD総容量：", true, false},
+        {true, 10 * g, 10 * g, 9 * g, 2.5 * g, "10.0", "9.0", "90.0", "データ領域:", true, true},
+        {true, 0, -1, -1, 5 * g, "-----", "-----", "-----", "HDD総容量：", true, false},
+        {true, 0, 0, 0, 0, "0.0", "0.0", "-----", "HDD総容量：", true, false},
+        {false, 0, 3 * g, 3 * g, 0, "3.0", "3.0", "", "データ領域:", false, false},
+    };
+    for (const Case& c : cases) {
+        const DiskPanel p = DiskPanelFigures(c.local, c.limit, c.capacity, c.used, c.reserve);
+        EXPECT_EQ(p.Total, QString::fromUtf8(c.total));
+        EXPECT_EQ(p.Used, QString::fromUtf8(c.usedText));
+        EXPECT_EQ(p.Percent, QString::fromUtf8(c.percent));
+        EXPECT_EQ(p.TotalCaption, QString::fromUtf8(c.totalCaption));
+        EXPECT_EQ(p.PercentVisible, c.percentShown);
+        EXPECT_EQ(p.Alert, c.alert) << c.total;
+    }
+}
+
+} // namespace

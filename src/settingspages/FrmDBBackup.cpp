@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QTimer>
 
 namespace {
 const QString kJobTexts[] = {
@@ -57,6 +58,11 @@ FrmDBBackup::FrmDBBackup(QWidget* parent)
     connect(ui->cmdExit, &QPushButton::clicked, this, &QDialog::reject);
 
     GlobalConfig& config = TheConfig();
+    // A hosted server offers no export or import: the window closes as soon as it shows.
+    if (config.HostedServerMode) {
+        QTimer::singleShot(0, this, &QDialog::reject);
+        return;
+    }
     indicator_->showProgress(false);
     ShowDiskInfo(this, TheDb(), config.DbServerInfo);
     tempFolder_ = QDir(GetCommonAppDataPath()).filePath(QStringLiteral("QUORBA/BackupTmp"));
@@ -216,7 +222,7 @@ bool FrmDBBackup::cmdStartClick()
 
 void FrmDBBackup::done(int result)
 {
-    if (!closed_) {
+    if (!closed_ && !tempFolder_.isEmpty()) {
         closed_ = true;
         BackupConfig& backup = TheConfig().DbServerInfo.Backup;
         backup.BackupMode = selectedJob();

@@ -29,7 +29,6 @@ public:
     void selectJob(int index);
     int selectedJob() const;
 
-protected:
     // Closing stores the job choice and removes the temporary folder.
     void done(int result) override;
 

@@ -1,0 +1,238 @@
+// The export/import window and the maintenance window, driven as the operator does: an export
+// and its import into another database (the program then ends), the stored job choice, the
+// backup question (cancel, missing folder, no backup), the remote-server reminder, the export
+// backup of the GPS-logger model, and the settings tree opening the two database pages.
+#include "settingspages/DbAdminWindows.h"
+#include "settingspages/FrmDBBackup.h"
+#include "settingspages/FrmDBMaintenance.h"
+#include "settingspages/FrmDatabaseConfig.h"
+#include "settingspages/FrmUserSet.h"
+#include "settingspages/AdminMenuNodes.h"
+
+#include "core/DbConnection.h"
+#include "core/DialogService.h"
+#include "core/GlobalConfig.h"
+#include "core/SettingsStore.h"
+#include "core/WindowRegistry.h"
+#include "support/TestDb.h"
+#include "settingspages/db_seed.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DbWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZZ_REQUIRE_TEST_DB(source);
+        qputenv("ZZ_SETTINGS_DIR", QDir(work.path()).filePath("settings").toUtf8());
+        QDir().mkpath(QDir(work.path()).filePath("settings"));
+        ASSERT_TRUE(InitSettingsLocation());
+        SetCommonAppDataFolder(QDir(work.path()).filePath("common"));
+        saved = TheConfig();
+        ASSERT_TRUE(TheDb().open(source.connectionString(), DbEngine::PostgreSql));
+        Seed(TheDb());
+        GlobalConfig& c = TheConfig();
+        c.LoginInfo.PWD.clear();
+        c.LoginInfo.SystemModel = 0;
+        c.HostedServerMode = false;
+        c.DbServerInfo.IsLocalServer = true;
+        c.DbServerInfo.Backup = {};
+        exportDir = QDir(work.path()).filePath(QStringLiteral("エクスポート 先"));
+        QDir().mkpath(exportDir);
+    }
+    void TearDown() override
+    {
+        TheDb().close();
+        TheConfig() = saved;
+        TheConfig().SettingsLocation = {};
+        SetCommonAppDataFolder(QString());
+        WindowRegistry::Reset();
+        qunsetenv("ZZ_SETTINGS_DIR");
+    }
+    int trips() { return TheDb().scalar(QStringLiteral("SELECT COUNT(*) FROM General")).toInt(); }
+
+    TestDb source;
+    QTemporaryDir work;
+    GlobalConfig saved;
+    QString exportDir;
+};
+
+template <class T>
+T* child(const QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+TEST_F(DbWindowsTest, ExportThenImportIntoAnotherDatabaseEndsTheProgram)
+{
+    const Snapshot before = Take(TheDb());
+    TheConfig().DbServerInfo.Backup.DirEx = exportDir;
+    TheConfig().DbServerInfo.Backup.BackupComp = 1;
+    {
+        ScopedDialogService dialogs;
+        FrmDBBackup window;
+        EXPECT_TRUE(child<QPushButton>(&window, "cmdStart")->isEnabled());
+        EXPECT_EQ(child<QLabel>(&window, "lblBackupFolder")->text(), exportDir);
+        EXPECT_TRUE(child<QCheckBox>(&window, "optCompress")->isChecked());
+        dialogs->yesNoAnswers = {true};
+        EXPECT_TRUE(window.cmdStartClick());
+        ASSERT_EQ(dialogs->entries.size(), 2) << dialogs->messages().join(u'|').toStdString();
+        EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("エクスポート確認"));
+        EXPECT_EQ(dialogs->entries[1].text, QStringLiteral("エクスポートが終了しました。"));
+        EXPECT_EQ(QDir(exportDir).entryList(QDir::Files), QStringList{QStringLiteral("DBBackup")});
+        // Switching to import shows the export's date.
+        window.selectJob(1);
+        EXPECT_TRUE(child<QLabel>(&window, "lblMessage")->text().startsWith(QStringLiteral("エクスポートされた日時は、")));
+        window.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(GetIniSetting(QStringLiteral("Vantelo"), QStringLiteral("DB"), QStringLiteral("DBBackupMode")), QStringLiteral("1"));
+
+    TestDb target;
+    ZZ_REQUIRE_TEST_DB(target);
+    TheDb().close();
+    ASSERT_TRUE(TheDb().open(target.connectionString(), DbEngine::PostgreSql));
+    TheConfig().DbServerInfo.Backup.BackupMode = 1;
+    QWidget mainWindow;
+    WindowRegistry::Register(QStringLiteral("MainScreen"), &mainWindow);
+    mainWindow.show();
+    ScopedDialogService dialogs;
+    FrmDBBackup window;
+    int stops = 0;
+    window.setImportServerStopper([&stops] { ++stops; });
+    EXPECT_EQ(window.selectedJob(), 1);
+    EXPECT_FALSE(child<QCheckBox>(&window, "optCompress")->isEnabled());
+    // No: nothing happens.
+    EXPECT_FALSE(window.cmdStartClick());
+    EXPECT_EQ(stops, 0);
+    dialogs->yesNoAnswers = {true};
+    EXPECT_TRUE(window.cmdStartClick());
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(dialogs->messages().last().startsWith(QStringLiteral("インポートが終了しました。")));
+    EXPECT_FALSE(mainWindow.isVisible());
+    EXPECT_EQ(Take(TheDb()), before);
+}
+
+TEST_F(DbWindowsTest, ImportWithoutExportRefusesAndStoredModeSelectsDeletion)
+{
+    TheConfig().DbServerInfo.Backup.DirEx = exportDir;
+    TheConfig().DbServerInfo.Backup.BackupMode = 1;
+    {
+        ScopedDialogService dialogs;
+        FrmDBBackup window;
+        EXPECT_FALSE(window.cmdStartClick());
+        EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("エクスポートされたデータがありません。")});
+    }
+    // The operation-data deletion, selected by the stored mode alone, removes every trip and
+    // keeps the masters.
+    TheConfig().DbServerInfo.Backup.BackupMode = 3;
+    ScopedDialogService dialogs;
+    FrmDBBackup window;
+    EXPECT_TRUE(child<QRadioButton>(&window, "optCommand_3")->isChecked());
+    dialogs->yesNoAnswers = {true};
+    EXPECT_TRUE(window.cmdStartClick());
+    EXPECT_EQ(dialogs->messages().last(), QStringLiteral("削除が終了しました。"));
+    EXPECT_EQ(trips(), 0);
+    EXPECT_EQ(TheDb().scalar(QStringLiteral("SELECT COUNT(*) FROM TenkoAns")).toInt(), 0);
+    EXPECT_EQ(TheDb().scalar(QStringLiteral("SELECT COUNT(*) FROM EntrysNew WHERE GeneralID=0")).toInt(), 4);
+    EXPECT_EQ(TheDb().scalar(QStringLiteral("SELECT COUNT(*) FROM Trucks")).toInt(), 2);
+}
+
+TEST_F(DbWindowsTest, MaintenanceBackupQuestionAndPurge)
+{
+    const QString backupDir = QDir(work.path()).filePath(QStringLiteral("bk"));
+    TheConfig().DbServerInfo.Backup.Enable = true;
+    TheConfig().DbServerInfo.Backup.Dir = backupDir;   // not there yet
+    ScopedDialogService dialogs;
+    FrmDBMaintenance window;
+    EXPECT_TRUE(child<QRadioButton>(&window, "optBackup_1")->isChecked());
+    EXPECT_EQ(child<QLabel>(&window, "lblBackupFolder")->text(), backupDir);
+    window.setPickedMonth(QDate(2023, 5, 9));
+
+    // Cancel at the backup question, then a missing backup folder: nothing deleted.
+    dialogs->threeWayAnswers = {DialogAnswer::Cancel, DialogAnswer::Yes};
+    window.cmdDeleteClick();
+    window.cmdDeleteClick();
+    EXPECT_EQ(trips(), 4);
+    ASSERT_EQ(dialogs->entries.size(), 3);
+    EXPECT_EQ(dialogs->entries[1].kind, QStringLiteral("yesnocancel"));
+    EXPECT_EQ(dialogs->entries[2].title, QStringLiteral("選択フォルダエラー"));
+    EXPECT_EQ(dialogs->entries[2].text, QStringLiteral("指定されたバックアップフォルダが存在しません。"));
+
+    // Yes with the folder: the backup file is written, then the trips before May go.
+    QDir().mkpath(backupDir);
+    dialogs->entries.clear();
+    dialogs->threeWayAnswers = {DialogAnswer::Yes};
+    dialogs->yesNoAnswers = {true};
+    window.cmdDeleteClick();
+    EXPECT_EQ(QDir(backupDir).entryList({QStringLiteral("*.bkf")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(dialogs->messages().value(0).startsWith(QStringLiteral("データベースバックアップ完了"))) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_EQ(dialogs->entries.last().title, QStringLiteral("削除確認"));
+    EXPECT_EQ(trips(), 2);
+    EXPECT_EQ(window.deletedTrips(), 2);
+    EXPECT_TRUE(window.isEnabled());
+}
+
+TEST_F(DbWindowsTest, RemoteServerRemindsAndExportBackupOfTheLoggerModel)
+{
+    {
+        TheConfig().DbServerInfo.IsLocalServer = false;
+        ScopedDialogService dialogs;
+        FrmDBMaintenance window;
+        EXPECT_FALSE(child<QRadioButton>(&window, "optBackup_1")->isEnabled());
+        EXPECT_EQ(child<QLabel>(&window, "lblBackupFolder")->text(),
+                  QStringLiteral("リモート接続でバックアップ機能は使用できません。"));
+        window.setPickedMonth(QDate(2023, 5, 1));
+        dialogs->yesNoAnswers = {false};
+        window.cmdDeleteClick();
+        ASSERT_EQ(dialogs->entries.size(), 2);
+        EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("バックアップ確認"));
+        EXPECT_EQ(dialogs->entries[0].text, QStringLiteral("データを削除する前にサーバー上で\nデータベースのバックアップを実行して下さい。"));
+        EXPECT_EQ(trips(), 4);
+    }
+    // The GPS-logger model backs up by exporting into the backup folder.
+    TheConfig().DbServerInfo.IsLocalServer = true;
+    TheConfig().LoginInfo.SystemModel = 1;
+    TheConfig().DbServerInfo.Backup.Enable = true;
+    TheConfig().DbServerInfo.Backup.Dir = exportDir;
+    TheConfig().DbServerInfo.Backup.BackupComp = 0;
+    ScopedDialogService dialogs;
+    FrmDBMaintenance window;
+    window.setPickedMonth(QDate(2023, 5, 1));
+    dialogs->threeWayAnswers = {DialogAnswer::Yes};
+    dialogs->yesNoAnswers = {true};
+    window.cmdDeleteClick();
+    EXPECT_TRUE(QFileInfo::exists(QDir(exportDir).filePath(QStringLiteral("BackupInfo.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(QDir(exportDir).filePath(QStringLiteral("OpData.data"))));
+    EXPECT_EQ(trips(), 2);
+    EXPECT_EQ(child<QLabel>(&window, "lblMessageEx")->text(), QStringLiteral("データ削除終了。"));
+}
+
+TEST_F(DbWindowsTest, SettingsTreeOpensTheDatabasePages)
+{
+    ResetSettingsPages();
+    RegisterDatabaseAdminForms();
+    QWidget parent;
+    for (const char* key : {"6Menu", "10Menu"}) {
+        const AdminMenuPage page = PageForNode(QString::fromLatin1(key));
+        QWidget* w = CreateSettingsPage(page.FormName, &parent, page.ConfigType);
+        ASSERT_NE(w, nullptr) << key;
+        EXPECT_EQ(w->objectName(), page.FormName);
+        delete w;
+    }
+    EXPECT_TRUE(WindowRegistry::HasFactory(QStringLiteral("frmDBBackup")));
+    EXPECT_TRUE(WindowRegistry::HasFactory(QStringLiteral("frmDBMaintenance")));
+    ResetSettingsPages();
+}
+
+} // namespace

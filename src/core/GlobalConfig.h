@@ -8,6 +8,7 @@
 #include "core/LoginInfo.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <array>
 
@@ -189,6 +190,14 @@ struct PlacePickState {
     qint16 PlaceMoved = 0;
 };
 
+// The driving evaluation's query condition: belong (0 = all) and the period's first and last
+// instants. Cleared to 0 and 1900-01-01 00:00:01 before each use.
+struct QueryCondition {
+    qint32 BelongID = 0;
+    QDateTime FromDate;
+    QDateTime ToDate;
+};
+
 struct GlobalConfig {
     ::LoginInfo LoginInfo;
     ::CompanyIds CompanyIds;
@@ -234,7 +243,11 @@ struct GlobalConfig {
     bool DispEventIdling = false;
     bool LoggerAutoSetting = false;
     std::array<bool, 11> ItemExcludeFlags{};   // 1 to 10
-    QString QueryCondition;
+    ::QueryCondition QueryCondition;
+    bool RefDateIsStart = false;      // trips belong to days and periods by start (True) or end time
+    bool WeightedTotalMode = false;   // the total is the weighted wave and acc/dec score
+    bool EvalMonCalc = false;         // the evaluation's daily mean
+    qint16 EvalReportType = 0;        // -1, 0 standard, 1 EX
     bool GpsToolMode = false;
     qint16 DispAddress = 0;
     bool BusinessBikeMode = false;

@@ -1,5 +1,8 @@
 #include "chartwindows/ChartCompanionWindows.h"
 
+#include "chartwindows/DialogFind.h"
+#include "chartwindows/DialogKairi.h"
+#include "chartwindows/DialogTeisi.h"
 #include "chartwindows/FftForm.h"
 #include "chartwindows/FrmColorSet.h"
 #include "chartwindows/FrmOptionName.h"
@@ -16,6 +19,10 @@ void RegisterChartCompanionForms()
     RegisterFactory(QStringLiteral("GpsSummaryForm"), [](QWidget* parent) { return new GpsSummaryForm(parent); });
     RegisterFactory(QStringLiteral("frmOptionName"), [](QWidget* parent) { return new FrmOptionName(parent); });
     RegisterFactory(QStringLiteral("frmColorSet"), [](QWidget* parent) { return new FrmColorSet(parent); });
+    // The search dialogs: the main window opens the first, the route map's toolbar any one.
+    RegisterFactory(QStringLiteral("DialogFind"), [](QWidget* parent) { return new DialogFind(parent); });
+    RegisterFactory(QStringLiteral("DialogKairi"), [](QWidget* parent) { return new DialogKairi(parent); });
+    RegisterFactory(QStringLiteral("DialogTeisi"), [](QWidget* parent) { return new DialogTeisi(parent); });
     // The settings window's node "色" opens the colour page in its page area.
     RegisterSettingsPage(QStringLiteral("frmColorSet"), [](QWidget* parent, int) -> QWidget* { return new FrmColorSet(parent); });
 }

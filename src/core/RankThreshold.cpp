@@ -5,6 +5,42 @@
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
 
+#include <QtGlobal>
+
+RankPoints& RankThresholdTable::Item(int item)
+{
+    Q_ASSERT(item >= 0 && item < kRankItemCount);
+    RankPoints* items[kRankItemCount] = {&Wave80, &Wave60, &Wave40, &Wave20, &Wave,
+                                         &AcDe,   &SpdLo,  &Idl,    &Total,  &RevPk};
+    return *items[item];
+}
+
+const RankPoints& RankThresholdTable::Item(int item) const
+{
+    return const_cast<RankThresholdTable*>(this)->Item(item);
+}
+
+float& RankThresholdTable::Threshold(int item, int k)
+{
+    Q_ASSERT(k >= 0 && k < 4);
+    RankPoints& p = Item(item);
+    float* values[4] = {&p.Ex, &p.A, &p.B, &p.C};
+    return *values[k];
+}
+
+float RankThresholdTable::Threshold(int item, int k) const
+{
+    return const_cast<RankThresholdTable*>(this)->Threshold(item, k);
+}
+
+QString RankItemColumnPrefix(int item)
+{
+    static const char* const prefixes[kRankItemCount] = {"Wave80", "Wave60", "Wave40", "Wave20", "Wave",
+                                                         "AcDe",   "SpdLo",  "Idl",    "Total",  "RevPk"};
+    Q_ASSERT(item >= 0 && item < kRankItemCount);
+    return QString::fromLatin1(prefixes[item]);
+}
+
 RankThresholdTable& TheRankThresholds()
 {
     static RankThresholdTable table;

@@ -13,6 +13,21 @@ struct RankPoints {
     float C = 0;
 };
 
+// The items in the order of the table (and of the rank settings window's rows).
+enum RankItemNo {
+    RankWave80 = 0,
+    RankWave60,
+    RankWave40,
+    RankWave20,
+    RankWave,
+    RankAcDe,
+    RankSpdLo,
+    RankIdl,
+    RankTotal,
+    RankRevPk,
+};
+inline constexpr int kRankItemCount = 10;
+
 struct RankThresholdTable {
     RankPoints Wave80;
     RankPoints Wave60;
@@ -25,7 +40,17 @@ struct RankThresholdTable {
     RankPoints Total;
     RankPoints RevPk;
     QString DefaultCriterionID;   // upper case; "MODEL_GPS" when the row holds none
+
+    // Item 0 .. 9 (RankItemNo); an item out of range is a programming error.
+    RankPoints& Item(int item);
+    const RankPoints& Item(int item) const;
+    // Threshold k of an item: 0 Ex, 1 A, 2 B, 3 C.
+    float& Threshold(int item, int k);
+    float Threshold(int item, int k) const;
 };
+
+// The column prefix of an item in table Rank ("Wave80" .. "RevPk").
+QString RankItemColumnPrefix(int item);
 
 // The program-wide table.
 RankThresholdTable& TheRankThresholds();

@@ -1,0 +1,7 @@
+#include "core/BatchCondition.h"
+
+OrgSelection& TheOrgSelection()
+{
+    static OrgSelection selection;
+    return selection;
+}

@@ -434,8 +434,10 @@ JobResult ImportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
             ClearFolderFiles(tempFolder);
         return failure(reason);
     };
-    if (!Exec(conn.get(), QStringLiteral("BEGIN"), &error))
-        return failure(error);
+    // A table another session keeps busy gives a clear failure instead of an endless wait.
+    if (!Exec(conn.get(), QStringLiteral("BEGIN"), &error)
+        || !Exec(conn.get(), QStringLiteral("SET LOCAL lock_timeout = '60s'"), &error))
+        return rollback(error);
     QStringList idents;
     for (const QString& t : tables)
         idents << Ident(conn.get(), t);

@@ -236,4 +236,20 @@ void SortWaveDrivers(QVector<WaveDriver>& drivers, int first, int last, bool asc
     });
 }
 
+QHash<qint32, QVector<WaveTripRow>> WaveTripsByDriver(const QVector<WaveTripRow>& trips, const QDateTime& from,
+                                                      const QDateTime& to)
+{
+    QHash<qint32, QVector<WaveTripRow>> byDriver;
+    for (int i = 1; i < trips.size(); ++i) {
+        const WaveTripRow& t = trips[i];
+        if (t.StartTime < from || t.StartTime > to)
+            continue;
+        QVector<WaveTripRow>& list = byDriver[t.DriverID];
+        if (list.isEmpty())
+            list.resize(1);   // the empty element 0
+        list.append(t);
+    }
+    return byDriver;
+}
+
 }   // namespace WaveRanking

@@ -8,6 +8,7 @@
 #include "core/DbConnection.h"
 #include "core/WaveTripRow.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <QVector>
@@ -70,5 +71,10 @@ bool GetDriverList(const QVector<WaveTripRow>& trips, QVector<WaveDriver>& drive
                    const QDateTime& to);
 int FindWaveDriver(const QVector<WaveDriver>& drivers, const WaveTripRow& trip);   // -1 when absent
 void SortWaveDrivers(QVector<WaveDriver>& drivers, int first, int last, bool ascending);
+
+// Each driver's trips of [from, to] by start time, in the array's order, each list numbered
+// from 1 like the array: built in one pass, so a run need not scan the whole array per driver.
+QHash<qint32, QVector<WaveTripRow>> WaveTripsByDriver(const QVector<WaveTripRow>& trips, const QDateTime& from,
+                                                      const QDateTime& to);
 
 }   // namespace WaveRanking

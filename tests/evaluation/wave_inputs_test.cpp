@@ -127,6 +127,14 @@ TEST_F(WaveInputsTest, TripsCarryTheCorrectedBandsInStartOrder)
     EXPECT_FALSE(GetDriverList(rows, drivers, At("2026-05-20T00:00:00"), At("2026-05-31T00:00:00")));
     EXPECT_EQ(drivers.size(), 1);
 
+    const auto byDriver = WaveTripsByDriver(rows, At("2026-05-03T00:00:00"), condition_.ToDate);
+    EXPECT_FALSE(byDriver.contains(4));   // its only trip starts before
+    ASSERT_EQ(byDriver.value(1).size(), 3);
+    EXPECT_EQ(byDriver.value(1)[0].ID, 0);
+    EXPECT_EQ(byDriver.value(1)[1].ID, 10);
+    EXPECT_EQ(byDriver.value(1)[2].ID, 11);
+    EXPECT_EQ(byDriver.value(2).size(), 2);
+
     // Business motorcycles only with the bike bands, and a driver's belong when asked.
     options_.BikeBands = true;
     ASSERT_TRUE(read(rows));

@@ -255,6 +255,41 @@ TEST_F(EvalDbTest, TripsReadAsRecords)
     EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
+TEST_F(EvalDbTest, GpsLoggerModelAndStopCounts)
+{
+    Exec(QStringLiteral("UPDATE Trucks SET Type=1 WHERE ID=2"));
+    Exec(QStringLiteral("UPDATE General SET HiFreqOpAcc=3, HiFreqOpDec=1 WHERE ID=?"), {ids["f2"]});
+    ctx.SystemModel = 1;
+    ctx.UseTemporarilyStop = true;
+    const struct {
+        qint16 bb;
+        QStringList trips;
+    } cases[] = {
+        {0, {"f0/1", "f1/1", "f1/2", "f2/1", "f3/4"}},   // trucks only
+        {1, {"f4/5"}},                                    // business motorcycles only
+        {2, {"f0/1", "f1/1", "f1/2", "f2/1", "f3/4", "f4/5"}},
+    };
+    for (const auto& c : cases) {
+        ctx.BBMode = c.bb;
+        const QVector<EvalTripRecord> trips = Read(Month(2), true);
+        EXPECT_EQ(Order(trips), c.trips) << c.bb;
+        for (int i = 1; i < trips.size(); ++i) {
+            EXPECT_EQ(trips[i].IsBike, trips[i].TruckID == 2) << c.bb;
+            const bool stops = trips[i].ID == ids["f2"];
+            EXPECT_EQ(trips[i].HiFreqOpAcc, stops ? 3 : 0);
+            EXPECT_EQ(trips[i].HiFreqOpDec, stops ? 1 : 0);
+        }
+    }
+    // The classic model reads no vehicle type; without stop checking the counts stay 0.
+    ctx.SystemModel = 0;
+    ctx.UseTemporarilyStop = false;
+    ctx.BBMode = 2;
+    for (const EvalTripRecord& t : Read(Month(2), true)) {
+        EXPECT_FALSE(t.IsBike);
+        EXPECT_EQ(t.HiFreqOpAcc, 0);
+    }
+}
+
 TEST_F(EvalDbTest, CriteriaFromSnapshotsOrVehicles)
 {
     QVector<EvalCriterion> criteria;

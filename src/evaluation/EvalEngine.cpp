@@ -6,7 +6,6 @@
 #include "evaluation/EvalScoring.h"
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 
 namespace {

@@ -2,8 +2,6 @@
 
 #include "core/ValueConverters.h"
 
-#include <cmath>
-
 float CalcScoreRatio(float value, float good, float bad)
 {
     if (value < good)

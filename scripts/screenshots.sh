@@ -81,6 +81,9 @@ done
 for w in SummaryForm GpsSummaryForm FftForm FrmColorSet FrmOptionName; do
   shoot "$TMP/settings-classic" "$w"
 done
+for w in FrmDBBackup FrmDBMaintenance FrmDatabaseConfig FrmUserSet; do
+  shoot "$TMP/settings-gps" "$w"
+done
 echo "Pictures in $OUT"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed: ${failed[*]}" >&2

@@ -44,6 +44,8 @@ void ShowDiskInfo(QWidget* window, DbConnection& db, DbServerInfo& info)
         alert->setVisible(p.Alert);
     }
     if (QLabel* gauge = label("picDiskSpace")) {
+        // Drawn at the label's size when known; the label stretches it to its width.
+        gauge->setScaledContents(true);
         const QSize size = gauge->contentsRect().size().expandedTo(QSize(300, 20));
         QPixmap pix(size);
         pix.fill(Qt::white);

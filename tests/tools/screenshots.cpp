@@ -71,6 +71,14 @@
 #define ZZ_HAVE_CHART_SHEETS 1
 #endif
 
+#if __has_include("settingspages/FrmDBBackup.h")
+#include "settingspages/FrmDBBackup.h"
+#include "settingspages/FrmDBMaintenance.h"
+#include "settingspages/FrmDatabaseConfig.h"
+#include "settingspages/FrmUserSet.h"
+#define ZZ_HAVE_DB_ADMIN 1
+#endif
+
 #if defined(ZZ_HAVE_CHART) && __has_include("map/FrmDataMap.h")
 #include "map/FrmDataMap.h"
 #include "platform/MapView.h"
@@ -534,6 +542,26 @@ void shootCompanionWindows(Shooter& shooter, MainScreen& screen, const QDate& da
 }
 #endif
 
+#ifdef ZZ_HAVE_DB_ADMIN
+// The export/import window, the maintenance window and the database and administrator pages,
+// each as it opens (the pages at the size the settings window gives them).
+void shootDatabaseWindows(Shooter& shooter, QWidget* owner)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmDBBackup"), [owner] { return new FrmDBBackup(owner); }));
+    putAway(shooter.shoot(QStringLiteral("FrmDBMaintenance"), [owner] { return new FrmDBMaintenance(owner); }));
+    putAway(shooter.shoot(QStringLiteral("FrmDatabaseConfig"), [] {
+        auto* page = new FrmDatabaseConfig;
+        page->resize(516, 542);
+        return page;
+    }));
+    putAway(shooter.shoot(QStringLiteral("FrmUserSet"), [] {
+        auto* page = new FrmUserSet;
+        page->resize(512, 542);
+        return page;
+    }));
+}
+#endif
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -641,6 +669,9 @@ int main(int argc, char** argv)
     putAway(shooter.shoot(QStringLiteral("FrmMaintenanceLogon"), [mainWindow] {
         return WindowRegistry::Load(QStringLiteral("frmMaintenanceLogon"), mainWindow);
     }));
+#ifdef ZZ_HAVE_DB_ADMIN
+    shootDatabaseWindows(shooter, mainWindow);
+#endif
 
 #ifdef ZZ_HAVE_TRIP_LIST
     putAway(shooter.shoot(QStringLiteral("DataOpen"), [mainWindow, day]() -> QWidget* {

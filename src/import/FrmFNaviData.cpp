@@ -55,8 +55,9 @@ FrmFNaviData::FrmFNaviData(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     ui->cmdDevice->setVisible(false);
 
     import_ = std::make_unique<LoggerImport>(*this, this);
+    bulk_ = std::make_unique<BulkImport>(static_cast<BulkImportHost&>(*this), *import_);
     ui->StatusPanel->Attach(ui->optAlert, ui->ReadIndicator);
-    ui->StatusPanel->SetReadingFlag([this] { return import_ && import_->ReadingFlag(); });
+    ui->StatusPanel->SetReadingFlag([this] { return import_ && bulk_ && ReadingFlag(); });
     connect(ui->StatusPanel, &ImportStatusPanel::layoutChanged, this, [this] { adjustSize(); });
 
     deviceCheck_.setObjectName(QStringLiteral("DeviceCheck"));
@@ -87,6 +88,8 @@ FrmFNaviData::FrmFNaviData(QWidget* parent) : QDialog(parent), ui(std::make_uniq
 
 FrmFNaviData::~FrmFNaviData()
 {
+    if (bulk_)
+        bulk_->Abort();
     if (import_)
         import_->Abort();
     UnhookWindow(this);
@@ -306,14 +309,17 @@ bool FrmFNaviData::eventFilter(QObject* watched, QEvent* event)
 
 void FrmFNaviData::Read_Click()
 {
-    if (import_->ReadingFlag())
+    if (ReadingFlag())
         return;
     // A number still in the box counts before the lists are read.
     if (ui->txtEdit_0->hasFocus() && !txtEdit_Validate(ui->txtEdit_0))
         return;
     if (ui->txtEdit_1->hasFocus() && !txtEdit_Validate(ui->txtEdit_1))
         return;
-    import_->StartReadData();
+    if (hardKind_ == 3)
+        bulk_->Start();
+    else
+        import_->StartReadData();
 }
 
 void FrmFNaviData::cmdClear_Click()
@@ -346,7 +352,34 @@ void FrmFNaviData::ClearLog()
 
 void FrmFNaviData::SetWindowEnabled(bool enabled)
 {
-    setEnabled(enabled);
+    // A bulk import keeps the window disabled between its folders.
+    setEnabled(enabled && !(bulk_ && bulk_->Running()));
+}
+
+QStringList FrmFNaviData::DriverItems() const
+{
+    QStringList texts;
+    for (int i = 0; i < ui->cmbDriver->count(); ++i)
+        texts << ui->cmbDriver->itemText(i);
+    return texts;
+}
+
+int FrmFNaviData::TruckItemOf(qint32 truckNo) const
+{
+    for (int i = 1; i < ui->cmbTruck->count(); ++i)
+        if (ui->cmbTruck->itemData(i).toInt() == truckNo)
+            return i;
+    return -1;
+}
+
+void FrmFNaviData::SelectDriverItem(int index)
+{
+    ui->cmbDriver->setCurrentIndex(index);
+}
+
+void FrmFNaviData::SelectTruckItem(int index)
+{
+    ui->cmbTruck->setCurrentIndex(index);
 }
 
 void FrmFNaviData::StartReadTimer()
@@ -424,12 +457,13 @@ void FrmFNaviData::reject()
 
 void FrmFNaviData::closeEvent(QCloseEvent* event)
 {
-    if (import_->ReadingFlag()
+    if (ReadingFlag()
         && !Dialogs().askYesNo(QStringLiteral("取込終了"), QStringLiteral("運行データ登録中ですが、強制終了を行いますか？"))) {
         event->ignore();
         return;
     }
     AnimateTrayZoom(this, true);
+    bulk_->Abort();
     import_->Abort();
     StopImportServer();
     event->accept();

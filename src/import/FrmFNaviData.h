@@ -4,6 +4,7 @@
 // this window shows it (log, progress, lamp, status panel), keeps its settings (kind, daily
 // report) and finds the logger's port again after a device change.
 #include "core/WindowHooks.h"
+#include "import/BulkImport.h"
 #include "import/LoggerImport.h"
 
 #include <QDialog>
@@ -16,7 +17,7 @@ class FrmFNaviData;
 class QComboBox;
 class QLineEdit;
 
-class FrmFNaviData : public QDialog, public LoggerImportHost, public DeviceCheckOwner {
+class FrmFNaviData : public QDialog, public LoggerImportHost, public BulkImportHost, public DeviceCheckOwner {
     Q_OBJECT
 public:
     explicit FrmFNaviData(QWidget* parent = nullptr);
@@ -26,8 +27,9 @@ public:
     void cmdClear_Click();
     void lblHard_DblClick();
     void WriteOpMsg(const QString& text) override;
-    bool ReadingFlag() const { return import_->ReadingFlag(); }
+    bool ReadingFlag() const { return import_->ReadingFlag() || bulk_->Running(); }
     LoggerImport& Import() { return *import_; }
+    BulkImport& Bulk() { return *bulk_; }
 
     // Selects the list item whose data is the number typed (empty: "未选択"); asks otherwise.
     static bool SelectListById(const QString& text, QComboBox* list);
@@ -57,6 +59,12 @@ private:
     void cmbTruck_Click();
     bool txtEdit_Validate(QLineEdit* box);
 
+    // BulkImportHost
+    QStringList DriverItems() const override;
+    int TruckItemOf(qint32 truckNo) const override;
+    void SelectDriverItem(int index) override;
+    void SelectTruckItem(int index) override;
+
     // LoggerImportHost
     void ClearLog() override;
     void SetWindowEnabled(bool enabled) override;
@@ -74,6 +82,7 @@ private:
 
     std::unique_ptr<Ui::FrmFNaviData> ui;
     std::unique_ptr<LoggerImport> import_;
+    std::unique_ptr<BulkImport> bulk_;
     QTimer deviceCheck_;
     class QLabel* serialPortPanel_ = nullptr;
     class QLabel* backupPathPanel_ = nullptr;

@@ -333,7 +333,8 @@ void LoggerImport::onErrorRecord(int, const QString& text, bool noValidData)
     host_.SetWindowEnabled(true);
     const qint32 written = TheConfig().GpsLoggerConfig.LoggerKind == 0 ? gps_->State().RecordCounter : tank_->State().RecordCounter;
     bool erase = false;
-    if (noValidData && written >= 100000)
+    // Only a logger just read can be erased: backup data leave the last read's count behind.
+    if (noValidData && written >= 100000 && host_.HardKind() == 1)
         erase = Dialogs().askYesNo(QCoreApplication::applicationName(), QStringLiteral("不要なデータがあります。クリアしてもいいですか？"));
     host_.WriteOpMsg(text);
     if (erase) {

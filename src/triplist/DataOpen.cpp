@@ -12,6 +12,7 @@
 #include "triplist/TripListColumns.h"
 #include "triplist/TripListCsv.h"
 #include "triplist/TripListPaging.h"
+#include "triplist/TripDeletion.h"
 #include "triplist/TripListSort.h"
 #include "triplist/TripSelection.h"
 #include "ui_DataOpen.h"
@@ -20,10 +21,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
@@ -74,18 +77,26 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
     connect(ui->cmdMultiRead, &QPushButton::clicked, this, &DataOpen::cmdMultiRead_Click);
     connect(ui->cmdExit, &QPushButton::clicked, this, &DataOpen::cmdExit_Click);
     connect(ui->cmdCSVOut, &QPushButton::clicked, this, &DataOpen::cmdCSVOut_Click);
-    connect(ui->cmdDeliveryResults, &QPushButton::clicked, this,
-            [this] { OpenEntryForm(QStringLiteral("frmDeliveryResults")); });
-    connect(ui->cmdHighwayDist, &QPushButton::clicked, this,
-            [this] { OpenEntryForm(QStringLiteral("frmHighwayDistance")); });
+    connect(ui->cmdDeliveryResults, &QPushButton::clicked, this, [this] {
+        multiReadReady_ = false;
+        OpenEntryForm(QStringLiteral("frmDeliveryResults"), options_.idColumn() - 1);
+    });
+    connect(ui->cmdHighwayDist, &QPushButton::clicked, this, [this] {
+        multiReadReady_ = false;
+        OpenEntryForm(QStringLiteral("frmHighwayDistance"), options_.idColumn() - 1);
+    });
     connect(ui->cmdConsumpFuel, &QPushButton::clicked, this, [this] {
-        OpenEntryForm(options_.HasSupplyFuel ? QStringLiteral("frmAccFlow") : QStringLiteral("frmConsumpFuel"));
+        if (options_.HasSupplyFuel) {
+            OpenEntryForm(QStringLiteral("frmAccFlow"), options_.idColumn() - 1);
+            return;
+        }
+        // Fuel is entered by hand only for trips without measured fuel or with fuel entered before.
+        const TripListRow* row = CurrentRow();
+        if (row && row->InputFuelFlag)
+            OpenEntryForm(QStringLiteral("frmConsumpFuel"), options_.idColumn() - 1);
     });
-    connect(ui->cmdEdit_0, &QPushButton::clicked, this, [this] {
-        // The correction form does nothing while a comparison is selected.
-        if (!multiReadReady_)
-            OpenEntryForm(QStringLiteral("frmDataRepair"));
-    });
+    connect(ui->cmdEdit_0, &QPushButton::clicked, this, &DataOpen::OpenRepairForm);
+    connect(ui->cmdDelete, &QPushButton::clicked, this, &DataOpen::cmdDelete_Click);
     connect(ui->vScroll, &QScrollBar::valueChanged, this, &DataOpen::OnScroll);
     connect(ui->ListView->header(), &QHeaderView::sectionClicked, this, &DataOpen::OnColumnClick);
     connect(ui->ListView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { ListView_ItemClick(item); });
@@ -498,10 +509,153 @@ void DataOpen::cmdCSVOut_Click()
         Dialogs().message(DialogIcon::None, kProgramTitle, QStringLiteral("出力エラーが発生しました。"));
 }
 
-void DataOpen::OpenEntryForm(const QString& formName)
+TripListRow* DataOpen::CurrentRow()
 {
-    multiReadReady_ = false;
-    WindowRegistry::Load(formName, this);
+    const int k = ItemRowIndex(ui->ListView->currentItem());
+    return k >= 1 && k <= TripRowCount(rows_) ? &rows_[size_t(k)] : nullptr;
+}
+
+void DataOpen::OpenEntryForm(const QString& formName, int idColumn)
+{
+    const QTreeWidgetItem* item = ui->ListView->currentItem();
+    if (!item)
+        return;
+    const QString id = item->text(idColumn);
+    if (!IsNumericText(id))
+        return;
+    QPointer<QWidget> w = WindowRegistry::Load(formName, this);
+    if (!w)
+        return;
+    w->setProperty("fmDRGID", id);
+    w->setProperty("EndCheckFlg", QStringLiteral("False"));
+    if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
+        dialog->exec();
+        delete w.data();
+    }
+}
+
+void DataOpen::OpenRepairForm()
+{
+    // The correction form does nothing while a comparison is selected.
+    if (multiReadReady_)
+        return;
+    const TripListRow* row = CurrentRow();
+    if (!row) {
+        ui->ListView->setFocus();
+        return;
+    }
+    if (row->flgOrvane == 0 || row->flgOrvane == 1) {
+        Dialogs().message(DialogIcon::Information, kProgramTitle, QStringLiteral("「QUORBA」のデータは修正できません。"));
+        ui->ListView->setFocus();
+        return;
+    }
+    QPointer<QWidget> w = WindowRegistry::Load(QStringLiteral("frmDataRepair"), this);
+    if (w) {
+        w->setProperty("ID", row->ID);
+        w->setProperty("DriverID", row->DriverID);
+        w->setProperty("TruckNo", row->TruckNo);
+        int ret = 0;
+        if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
+            dialog->exec();
+            ret = w->property("GetRet").toInt();
+            delete w.data();
+        }
+        if (ret > 0)
+            cmdRenew_Click();
+    }
+    ui->ListView->setFocus();
+}
+
+// ---- Deletion ---------------------------------------------------------------------------------
+
+void DataOpen::cmdDelete_Click()
+{
+    if (ui->ListView->currentItem() && DeleteSelectedTrips()) {
+        cmdRenew_Click();
+        ui->cmdDelete->setVisible(false);
+    }
+}
+
+bool DataOpen::DeleteSelectedTrips()
+{
+    const TripListRow* focused = CurrentRow();
+    if (!focused || focused->ID <= 0)
+        return false;
+    TripDeletion deletion(Db(), TripDeletionFlags::FromConfig());
+    if (deletion.CheckOffice(focused->ID))
+        return false;
+    if (!Dialogs().askYesNo(QStringLiteral("削除確認"),
+                            QStringLiteral("選択した運行データを完全に削除します。\n\n本当に削除しますか？")))
+        return false;
+    std::vector<DeletedTrip> trips;
+    for (int k = 1; k <= TripRowCount(rows_); ++k) {
+        const TripListRow& row = rows_[size_t(k)];
+        if (!row.Selected)
+            continue;
+        // A trip appears once per driver in the list; it is deleted once.
+        if (std::any_of(trips.begin(), trips.end(), [&](const DeletedTrip& t) { return t.ID == row.ID; }))
+            continue;
+        trips.push_back({row.ID, row.TruckID, row.flgOrvane, row.StartTime, row.EndTime});
+    }
+    return deletion.DeleteTrips(trips, [this](qint32 id) {
+        ui->stBar->showMessage(QStringLiteral("削除中 (%1)").arg(id));
+        repaint();
+    });
+}
+
+bool DataOpen::DeleteTenko(qint32 id) { return TripDeletion(Db(), TripDeletionFlags::FromConfig()).DeleteTenko(id); }
+
+// ---- Entry-form callbacks ---------------------------------------------------------------------
+
+void DataOpen::DeliveryInstNo_Update(const QString& text)
+{
+    QTreeWidgetItem* item = ui->ListView->currentItem();
+    TripListRow* row = CurrentRow();
+    if (!item || !row)
+        return;
+    item->setText(9, text);
+    row->DeliveryInstNo = text;
+}
+
+void DataOpen::HighwayDist_Update(const QString& text)
+{
+    QTreeWidgetItem* item = ui->ListView->currentItem();
+    TripListRow* row = CurrentRow();
+    if (!item || !row)
+        return;
+    const QString value = text.isEmpty() ? QString() : FormatFixed(Val(text), 1);
+    item->setText(9, value);
+    row->DistHigh = value;
+    const QColor colour = HighwayRowColour(*row);
+    for (int c = 0; c <= indexColumn_; ++c)
+        item->setForeground(c, colour);
+}
+
+void DataOpen::ConsumpFuel_Update(const QString& text)
+{
+    QTreeWidgetItem* item = ui->ListView->currentItem();
+    TripListRow* row = CurrentRow();
+    if (!item || !row)
+        return;
+    const QString value = text.isEmpty() ? QStringLiteral("0.0") : FormatFixed(Val(text), 1);
+    item->setText(6, value);
+    row->AccFlow = float(Val(value));
+    const double fuel = Val(value);
+    const double economy = fuel == 0 ? 0.0 : Val(item->text(5)) / fuel;
+    const QString shown = FormatFixed(economy, 3);
+    item->setText(7, shown);
+    row->Mileage = float(Val(shown));
+}
+
+void DataOpen::AccFlow_Update(const QString& text)
+{
+    QTreeWidgetItem* item = ui->ListView->currentItem();
+    TripListRow* row = CurrentRow();
+    if (!item || !row)
+        return;
+    const QString value = text.isEmpty() ? QStringLiteral("0.0") : FormatFixed(Val(text), 1);
+    item->setText(6, value);
+    row->SupplyFuel = value;
 }
 
 void DataOpen::OpenVehiclePicker(QLineEdit* box)

@@ -52,7 +52,21 @@ public:
     void cmdMultiRead_Click();
     void cmdExit_Click();
     void cmdCSVOut_Click();
+    void cmdDelete_Click();
     bool CheckVehicleRange();
+
+    // Deletes every selected trip with all its rows in one transaction (asks first); True when
+    // committed.
+    bool DeleteSelectedTrips();
+    // The roll-call records of one trip, inside the caller's transaction.
+    bool DeleteTenko(qint32 id);
+
+    // Called by the entry forms after a write, while the list is visible: the selected row
+    // takes the new value.
+    void DeliveryInstNo_Update(const QString& text);
+    void HighwayDist_Update(const QString& text);
+    void ConsumpFuel_Update(const QString& text);
+    void AccFlow_Update(const QString& text);
 
     // Reads the rows for the chosen period and vehicles (does not touch the list items).
     void BuildTripList();
@@ -79,7 +93,9 @@ private:
     void ListView_ItemClick(QTreeWidgetItem* item);
     void ListView_Click();
     void OpenVehiclePicker(QLineEdit* box);
-    void OpenEntryForm(const QString& formName);
+    void OpenEntryForm(const QString& formName, int idColumn);
+    void OpenRepairForm();
+    TripListRow* CurrentRow();
     int ItemRowIndex(const QTreeWidgetItem* item) const;
     std::vector<std::pair<int, bool>> VisibleMarks() const;
     DbConnection& Db() const;

@@ -1,0 +1,73 @@
+#pragma once
+// Complete deletion of stored trips from the trip list: every row the trips own, their traces in
+// the office tables (driver times, payments, toll and cost lines, monthly cost totals, day
+// calendars, work days, delivery entries), in one transaction over all the trips. A trip the
+// office has accepted is never deleted. The calendar and cost arithmetic is the one the import
+// server uses when it removes an incomplete registration (shared/).
+#include <QDateTime>
+#include <functional>
+#include <vector>
+
+class DbConnection;
+
+// What the run knows of the database: the feature flags and the model.
+struct TripDeletionFlags {
+    int SystemModel = 0;   // 1 GPS-logger model: driver times are deleted, not marked
+    bool HasGSensorAv = false;
+    bool HasTenko = false;
+    bool HasAlldataWarn = false;
+    bool HasNP = false;
+    bool HasMi = false;
+    bool HasJL = false;
+    bool HasWorkingMng = false;
+    bool HasCriterionHistory = false;
+    bool HasDeliveryResults = false;
+    bool HasHighwayDistance = false;
+    bool HasSupplyFuel = false;
+    bool HasConsumpFuel = false;
+    static TripDeletionFlags FromConfig();
+};
+
+// One trip as the list row names it.
+struct DeletedTrip {
+    qint32 ID = 0;
+    qint32 TruckID = 0;
+    qint32 DataKind = 0;   // flgOrvane: only card data (0, 1) marked calendars and work days
+    QDateTime StartTime;
+    QDateTime EndTime;
+};
+
+class TripDeletion {
+public:
+    TripDeletion(DbConnection& db, const TripDeletionFlags& flags);
+
+    // True when the office has accepted the trip (Check1 or Check2 is 1) or the check failed:
+    // the trip must not be deleted. Shows the refusal or the error.
+    bool CheckOffice(qint32 id);
+
+    // Deletes the trips in one transaction: every trip or none. progress(id) is called before
+    // each trip. False (rolled back) when a trip is refused or a step failed; the failing step
+    // has shown its message.
+    bool DeleteTrips(const std::vector<DeletedTrip>& trips, const std::function<void(qint32)>& progress = {});
+
+    // The roll-call records of one trip (inside the caller's transaction).
+    bool DeleteTenko(qint32 id);
+
+private:
+    struct Tables {
+        bool OpDataSub = false, QevuGeneralCheck = false, TruckExpDetails = false, TruckCost = false,
+             GeneralCost = false, EntrysNew = false, TruckCalendar = false, DrvCalendar = false,
+             TruckCostJisseki = false;
+    };
+    void ReadTables();
+    bool DeleteOneTrip(const DeletedTrip& trip);
+    bool DeleteOfficeData(const DeletedTrip& trip);
+    bool UndoTripCalendars(const DeletedTrip& trip, const std::vector<qint32>& drivers);
+    bool DeleteWorkingMng(const DeletedTrip& trip, const std::vector<qint32>& drivers);
+    bool Exec(const QString& sql, const QVariantList& params);
+
+    DbConnection& db_;
+    TripDeletionFlags flags_;
+    Tables tables_;
+    bool tablesRead_ = false;
+};

@@ -115,6 +115,13 @@
 #include <algorithm>
 #include <functional>
 
+#if __has_include("triplist/FrmConsumpFuel.h") && __has_include("triplist/FrmCallConfig.h")
+#include "core/ValueConverters.h"
+#include "triplist/FrmCallConfig.h"
+#include "triplist/FrmConsumpFuel.h"
+#include "triplist/FrmDataRepair.h"
+#endif
+
 namespace {
 
 QTextStream& err()
@@ -343,6 +350,45 @@ void putAway(QWidget* w)
     if (w)
         w->hide();
 }
+
+#if __has_include("triplist/FrmConsumpFuel.h") && __has_include("triplist/FrmCallConfig.h")
+// The fuel entry form and the correction dialog on the first demo trip, and the roll-call
+// question page.
+void shootTripMaintenance(Shooter& shooter)
+{
+    const qint32 trip = qint32(NzInteger(TheDb().scalar(QStringLiteral("SELECT MIN(ID) FROM General"))));
+    if (trip <= 0)
+        return;
+    putAway(shooter.shoot(QStringLiteral("frmConsumpFuel"), [trip]() -> QWidget* {
+        auto* f = new FrmConsumpFuel;
+        f->setAttribute(Qt::WA_DeleteOnClose);
+        f->setProperty("fmDRGID", QString::number(trip));
+        f->setProperty("EndCheckFlg", QStringLiteral("False"));
+        f->LoadForm();
+        return f;
+    }));
+    putAway(shooter.shoot(QStringLiteral("frmDataRepair"), [trip]() -> QWidget* {
+        auto* d = new FrmDataRepair;
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        DbReader r = TheDb().query(QStringLiteral("SELECT DriversOfOp.DriverID,Trucks.TruckNo FROM General "
+                                                  "INNER JOIN DriversOfOp ON DriversOfOp.GeneralID=General.ID "
+                                                  "INNER JOIN Trucks ON Trucks.ID=General.TruckID WHERE General.ID=?"),
+                                   {trip});
+        if (r.ok() && r.next()) {
+            d->setProperty("ID", trip);
+            d->setProperty("DriverID", int(NzInteger(r.value(0))));
+            d->setProperty("TruckNo", int(NzInteger(r.value(1))));
+        }
+        return d;
+    }));
+    putAway(shooter.shoot(QStringLiteral("frmCallConfig"), []() -> QWidget* {
+        auto* page = new FrmCallConfig;
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        return page;
+    }));
+}
+#define ZZ_HAVE_TRIP_MAINTENANCE 1
+#endif
 
 #ifdef ZZ_HAVE_LOGGER_PAGE
 // The logger configuration page with its hidden controls shown (as the service gesture shows
@@ -798,6 +844,9 @@ int main(int argc, char** argv)
 
 #ifdef ZZ_HAVE_LOGGER_PAGE
     shootLoggerWindows(shooter);
+#endif
+#ifdef ZZ_HAVE_TRIP_MAINTENANCE
+    shootTripMaintenance(shooter);
 #endif
 
 #ifdef ZZ_HAVE_COMPANION_WINDOWS

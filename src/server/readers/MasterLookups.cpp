@@ -184,8 +184,9 @@ QString GetCriterionSQL(const ServerConfig& config)
     QString sql = QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM Criterion AS CR");
     if (config.HasGSensorAv)
         sql += QStringLiteral(" LEFT JOIN CriterionG AS CRG ON CR.CriterionID=CRG.CriterionID");
-    // The template ID is bound, so any character in it is safe.
-    sql += QStringLiteral(" WHERE CR.CriterionID=?");
+    // The template ID is bound, so any character in it is safe. Vehicles name their template in any
+    // case, as the SQL Server collation matched it; compared in upper case on every server.
+    sql += QStringLiteral(" WHERE UPPER(CR.CriterionID)=UPPER(?)");
     return sql;
 }
 

@@ -67,7 +67,7 @@ void ChartTripView::ClearTripView()
         plane_->clearPicture();
         CompactView::ClearReadouts();
         f.StatusBar1->clearMessage();
-        for (const char* form : {"SummaryForm", "GpsSummaryForm", "FftForm"})
+        for (const char* form : {"SummaryForm", "GpsSummaryForm", "FftForm", "DialogFind"})
             CallFormMember(QLatin1String(form), "Clear");
     } catch (const std::exception&) {
     }

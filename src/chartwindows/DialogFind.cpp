@@ -6,8 +6,10 @@
 #include "chartwindows/SearchHits.h"
 #include "core/GlobalConfig.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidgetItem>
+#include <algorithm>
 
 DialogFind::DialogFind(QWidget* parent)
     : SearchDialogFrame(QStringLiteral("DialogFind"), QStringLiteral("急加速・急減速を検索"), 3, true, parent),
@@ -37,9 +39,12 @@ void DialogFind::LoadCriteria()
     grid->setHorizontalHeaderLabels(QStringLiteral("時間|速度推移|変化速度").split(QLatin1Char('|')));
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setColumnWidth(0, 1670 / 15);
-    grid->setColumnWidth(1, 1500 / 15);
-    grid->setColumnWidth(2, 1000 / 15);
+    // The stated widths, widened where the font needs more for "00:00:00 → 00:00:00".
+    const QFontMetrics fm(grid->font());
+    const int pad = 12;
+    grid->setColumnWidth(0, std::max(1670 / 15, fm.horizontalAdvance(QStringLiteral("00:00:00 → 00:00:00")) + pad));
+    grid->setColumnWidth(1, std::max(1500 / 15, fm.horizontalAdvance(QStringLiteral("000 → 000")) + pad));
+    grid->setColumnWidth(2, std::max(1000 / 15, fm.horizontalAdvance(QStringLiteral("変化速度")) + pad));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -66,6 +66,8 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes as 閉じる does, with its question.
+    void reject() override { close(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

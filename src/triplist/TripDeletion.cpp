@@ -8,6 +8,11 @@
 #include "shared/RemoveOperation.h"
 #include "shared/WorkingCalendar.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <set>
+
 namespace {
 
 void ShowError(const QString& what, const QString& title, const QString& description)
@@ -26,6 +31,18 @@ QDateTime ServerNow(DbConnection& db)
 QDateTime DayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
 bool IsCard(const DeletedTrip& trip) { return trip.DataKind == 0 || trip.DataKind == 1; }
+
+// Trips handled by one statement: well below the engines' limits on bound values.
+constexpr size_t kChunk = 200;
+
+// "(?,?,…)" for n values.
+QString Marks(int n)
+{
+    QString s(QStringLiteral("("));
+    for (int i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s + u')';
+}
 
 } // namespace
 
@@ -71,22 +88,35 @@ void TripDeletion::ReadTables()
 
 bool TripDeletion::Exec(const QString& sql, const QVariantList& params) { return db_.execute(sql, params); }
 
-bool TripDeletion::CheckOffice(qint32 id)
+bool TripDeletion::CheckOffice(qint32 id) { return CheckOffice(std::vector<qint32>{id}); }
+
+bool TripDeletion::CheckOffice(const std::vector<qint32>& ids)
 {
     ReadTables();
-    if (!tables_.QevuGeneralCheck)
+    if (!tables_.QevuGeneralCheck || ids.empty())
         return false;
-    DbReader r = db_.query(QStringLiteral("SELECT Check1,Check2 FROM QEVU_GeneralCheck WHERE GeneralID=?"), {id});
-    if (!r.ok()) {
-        ShowError(QStringLiteral("CheckOfficeでエラーが発生しました"), QStringLiteral("Office稼働チェック"), db_.lastError());
-        return true;
-    }
     bool refused = false;
-    if (r.next()) {
-        const QVariant c1 = r.value(0), c2 = r.value(1);
-        refused = (!c1.isNull() && NzInteger(c1) == 1) || (!c2.isNull() && NzInteger(c2) == 1);
+    for (size_t first = 0; first < ids.size() && !refused; first += kChunk) {
+        QVariantList chunk;
+        for (size_t i = first; i < std::min(ids.size(), first + kChunk); ++i)
+            chunk << ids[i];
+        DbReader r = db_.query(QStringLiteral("SELECT GeneralID,Check1,Check2 FROM QEVU_GeneralCheck WHERE GeneralID IN ") +
+                                   Marks(int(chunk.size())),
+                               chunk);
+        if (!r.ok()) {
+            ShowError(QStringLiteral("CheckOfficeでエラーが発生しました"), QStringLiteral("Office稼働チェック"), db_.lastError());
+            return true;
+        }
+        // The first row of each trip decides, as a trip's own check reads it.
+        std::set<qint64> seen;
+        while (r.next()) {
+            if (!seen.insert(NzInteger(r.value(0))).second)
+                continue;
+            const QVariant c1 = r.value(1), c2 = r.value(2);
+            if ((!c1.isNull() && NzInteger(c1) == 1) || (!c2.isNull() && NzInteger(c2) == 1))
+                refused = true;
+        }
     }
-    r.close();
     if (refused)
         Dialogs().message(DialogIcon::Information, QStringLiteral("データ削除"),
                           QStringLiteral("検収が行われているので、削除できません。"));
@@ -96,16 +126,29 @@ bool TripDeletion::CheckOffice(qint32 id)
 bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std::function<void(qint32)>& progress)
 {
     ReadTables();
+    // A trip appears once however many of its rows were selected.
+    std::vector<DeletedTrip> unique;
+    for (const DeletedTrip& t : trips)
+        if (std::none_of(unique.begin(), unique.end(), [&](const DeletedTrip& u) { return u.ID == t.ID; }))
+            unique.push_back(t);
     if (!db_.beginTransaction())
         return false;
-    for (const DeletedTrip& trip : trips) {
-        if (CheckOffice(trip.ID)) {
-            db_.rollback();
-            return false;
-        }
+    std::vector<qint32> ids;
+    for (const DeletedTrip& t : unique)
+        ids.push_back(t.ID);
+    if (CheckOffice(ids)) {
+        db_.rollback();
+        return false;
+    }
+    // Statement by statement over a chunk of trips rather than trip by trip: a deletion of many
+    // trips would otherwise wait on thousands of round trips.
+    for (size_t first = 0; first < unique.size(); first += kChunk) {
+        const std::vector<DeletedTrip> chunk(unique.begin() + qsizetype(first),
+                                             unique.begin() + qsizetype(std::min(unique.size(), first + kChunk)));
         if (progress)
-            progress(trip.ID);
-        if (!DeleteOneTrip(trip)) {
+            for (const DeletedTrip& t : chunk)
+                progress(t.ID);
+        if (!DeleteChunk(chunk)) {
             db_.rollback();
             return false;
         }
@@ -128,11 +171,14 @@ bool TripDeletion::DeleteTenko(qint32 id)
     return false;
 }
 
-bool TripDeletion::DeleteOneTrip(const DeletedTrip& trip)
+bool TripDeletion::DeleteChunk(const std::vector<DeletedTrip>& trips)
 {
-    const QVariantList id{trip.ID};
+    QVariantList ids;
+    for (const DeletedTrip& t : trips)
+        ids << t.ID;
+    const QString in = Marks(int(ids.size()));
     auto del = [&](const char* table) {
-        return Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE GeneralID=?"), id);
+        return Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" WHERE GeneralID IN ") + in, ids);
     };
     if (!del("EventLog") || !del("OpData"))
         return false;
@@ -142,18 +188,30 @@ bool TripDeletion::DeleteOneTrip(const DeletedTrip& trip)
         return false;
     if (flags_.HasGSensorAv && !del("GSensorAv"))
         return false;
-    if (!DeleteTenko(trip.ID))
+    if (flags_.HasTenko &&
+        (!Exec(QStringLiteral("DELETE FROM TenkoAns WHERE TenkoLogID IN (SELECT TenkoLogID FROM TenkoLog WHERE GeneralID IN ") +
+                   in + u')',
+               ids) ||
+         !del("TenkoLog"))) {
+        ShowError(QStringLiteral("DeleteTenkoでエラーが発生しました"), QStringLiteral("点呼データ削除"), db_.lastError());
         return false;
-    if (flags_.HasAlldataWarn &&
-        !Exec(QStringLiteral("DELETE FROM AlldataWarn WHERE TruckID=? AND StartTime=? AND EndTime=?"),
-              {trip.TruckID, trip.StartTime, trip.EndTime}))
-        return false;
+    }
+    if (flags_.HasAlldataWarn) {
+        QStringList terms;
+        QVariantList params;
+        for (const DeletedTrip& t : trips) {
+            terms << QStringLiteral("(TruckID=? AND StartTime=? AND EndTime=?)");
+            params << t.TruckID << t.StartTime << t.EndTime;
+        }
+        if (!Exec(QStringLiteral("DELETE FROM AlldataWarn WHERE ") + terms.join(QStringLiteral(" OR ")), params))
+            return false;
+    }
     if (flags_.HasNP && (!del("NP_Zisseki") || !del("NP_ZissekiShobun")))
         return false;
     if (flags_.HasMi && !del("Mi_EventOpt"))
         return false;
-    // Before the trip's drivers go: the calendars and work days find them through DriversOfOp.
-    if (!DeleteOfficeData(trip))
+    // Before the trips' drivers go: the calendars and work days find them through DriversOfOp.
+    if (!DeleteOfficeData(trips, in, ids))
         return false;
     if (flags_.HasCriterionHistory && !del("CriterionHistory"))
         return false;
@@ -167,116 +225,227 @@ bool TripDeletion::DeleteOneTrip(const DeletedTrip& trip)
         return false;
     if (flags_.HasConsumpFuel && !del("ConsumpFuel"))
         return false;
-    return Exec(QStringLiteral("DELETE FROM General WHERE ID=?"), id);
+    return Exec(QStringLiteral("DELETE FROM General WHERE ID IN ") + in, ids);
 }
 
-bool TripDeletion::DeleteOfficeData(const DeletedTrip& trip)
+bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const QString& in, const QVariantList& ids)
 {
-    const QVariant id = trip.ID;
     const QDateTime now = ServerNow(db_);
+    QVariantList stamped{now};
+    stamped << ids;
     auto fail = [this] {
         ShowError(QStringLiteral("DeleteOfficeDataでエラーが発生しました"), QStringLiteral("QUORBA Officeデータ削除"),
                   db_.lastError());
         return false;
     };
     if (flags_.SystemModel == 1) {
-        if (!Exec(QStringLiteral("DELETE FROM DriversTime WHERE GeneralID=?"), {id}))
+        if (!Exec(QStringLiteral("DELETE FROM DriversTime WHERE GeneralID IN ") + in, ids))
             return fail();
-    } else if (!Exec(QStringLiteral("UPDATE DriversTime SET REC_DelFlag = 1,REC_UpDate=? WHERE GeneralID=?"), {now, id})) {
+    } else if (!Exec(QStringLiteral("UPDATE DriversTime SET REC_DelFlag = 1,REC_UpDate=? WHERE GeneralID IN ") + in, stamped)) {
         return fail();
     }
-    if (flags_.HasJL && !Exec(QStringLiteral("DELETE FROM JL_Payment WHERE GeneralID=?"), {id}))
+    if (flags_.HasJL && !Exec(QStringLiteral("DELETE FROM JL_Payment WHERE GeneralID IN ") + in, ids))
         return fail();
     if (tables_.TruckExpDetails &&
-        !Exec(QStringLiteral("UPDATE TruckExpDetails SET REC_DelFlag = 1,REC_UpDate=? WHERE ID=?"), {now, id}))
+        !Exec(QStringLiteral("UPDATE TruckExpDetails SET REC_DelFlag = 1,REC_UpDate=? WHERE ID IN ") + in, stamped))
         return fail();
     if (tables_.TruckCost &&
-        !Exec(QStringLiteral("UPDATE TruckCost SET REC_DelFlag = 1,REC_UpDate=? WHERE GeneralID=?"), {now, id}))
+        !Exec(QStringLiteral("UPDATE TruckCost SET REC_DelFlag = 1,REC_UpDate=? WHERE GeneralID IN ") + in, stamped))
         return fail();
-    if (tables_.GeneralCost && !Exec(QStringLiteral("DELETE FROM GeneralCost WHERE GeneralID=?"), {id}))
+    if (tables_.GeneralCost && !Exec(QStringLiteral("DELETE FROM GeneralCost WHERE GeneralID IN ") + in, ids))
         return fail();
 
-    std::vector<qint32> drivers;
+    std::multimap<qint32, qint32> drivers;   // trip -> driver
     {
-        DbReader r = db_.query(QStringLiteral("SELECT DriverID FROM DriversOfOp WHERE GeneralID=?"), {id});
+        DbReader r = db_.query(QStringLiteral("SELECT GeneralID,DriverID FROM DriversOfOp WHERE GeneralID IN ") + in, ids);
         if (!r.ok())
             return fail();
         while (r.next())
-            if (const qint64 d = NzInteger(r.value(0)); d > 0)
-                drivers.push_back(qint32(d));
+            if (const qint64 d = NzInteger(r.value(1)); d > 0)
+                drivers.emplace(qint32(NzInteger(r.value(0))), qint32(d));
     }
     // Only card imports marked calendars and work days; another kind's deletion must not take
     // the marks of the card trips of the same days away.
-    if (IsCard(trip) && !UndoTripCalendars(trip, drivers))
+    std::vector<DeletedTrip> cards;
+    std::copy_if(trips.begin(), trips.end(), std::back_inserter(cards), IsCard);
+    if (!UndoTripCalendars(cards, drivers))
         return false;
-    if (tables_.TruckCostJisseki) {
-        RemovedTrip removed;
-        removed.GeneralID = trip.ID;
-        removed.TruckID = trip.TruckID;
-        removed.DataKind = trip.DataKind;
-        removed.StartTime = trip.StartTime;
-        removed.EndTime = trip.EndTime;
-        if (!RecalcTruckCostJisseki(db_, removed)) {
+    if (!RecalcMonthlyCosts(trips))
+        return false;
+    if (flags_.HasWorkingMng && !DeleteWorkingMng(cards, drivers, ids))
+        return false;
+    if (tables_.EntrysNew &&
+        !Exec(QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID IN ") + in, stamped))
+        return fail();
+    return true;
+}
+
+bool TripDeletion::UndoTripCalendars(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers)
+{
+    // Days to take off per calendar row owner: each trip takes one off each of its days.
+    std::map<qint32, std::map<QDate, int>> vehicles, persons;
+    for (const DeletedTrip& t : trips)
+        for (const QDate& day : OperationDates(t.StartTime, t.EndTime)) {
+            ++vehicles[t.TruckID][day];
+            const auto range = drivers.equal_range(t.ID);
+            for (auto it = range.first; it != range.second; ++it)
+                ++persons[it->second][day];
+        }
+    const QDateTime now = ServerNow(db_);
+    auto undo = [&](const QString& table, const std::map<qint32, std::map<QDate, int>>& owners) {
+        for (const auto& [id, days] : owners)
+            if (!TakeCalendarDays(table, id, days, now)) {
+                ShowError(QStringLiteral("DeleteCalendarDataでエラーが発生しました"), u'[' + table + QStringLiteral("]データ削除"),
+                          db_.lastError());
+                return false;
+            }
+        return true;
+    };
+    return (!tables_.TruckCalendar || undo(QStringLiteral("TruckCalendar"), vehicles)) &&
+           (!tables_.DrvCalendar || undo(QStringLiteral("DrvCalendar"), persons));
+}
+
+bool TripDeletion::TakeCalendarDays(const QString& table, qint32 identifier, const std::map<QDate, int>& days,
+                                    const QDateTime& stamp)
+{
+    if (days.empty())
+        return true;
+    // Each month row loses only its own days; a month without a row is left alone, and a day
+    // count never goes below 0. Kadou is recounted as the import server counts it.
+    QStringList columns;
+    for (int n = 1; n <= 31; ++n)
+        columns << QStringLiteral("D%1").arg(n);
+    for (int n = 1; n <= 31; ++n)
+        columns << QStringLiteral("MD%1").arg(n);
+    const QDate first = days.begin()->first, last = days.rbegin()->first;
+    struct Row {
+        QDate Month;
+        std::array<qint64, 32> D{}, MD{};
+    };
+    std::vector<Row> rows;
+    {
+        DbReader r = db_.query(QStringLiteral("SELECT Years,") + columns.join(u',') + QStringLiteral(" FROM ") + table +
+                                   QStringLiteral(" WHERE ID=? AND Years>=? AND Years<=?"),
+                               {identifier, DayStart(QDate(first.year(), first.month(), 1)),
+                                DayStart(QDate(last.year(), last.month(), 1))});
+        if (!r.ok())
+            return false;
+        while (r.next()) {
+            Row row;
+            row.Month = NzDate(r.value(0)).date();
+            for (int n = 1; n <= 31; ++n) {
+                row.D[size_t(n)] = NzInteger(r.value(n));
+                row.MD[size_t(n)] = NzInteger(r.value(31 + n));
+            }
+            rows.push_back(row);
+        }
+    }
+    for (Row& row : rows) {
+        QStringList sets;
+        QVariantList params;
+        for (const auto& [day, count] : days) {
+            if (day.year() != row.Month.year() || day.month() != row.Month.month())
+                continue;
+            qint64& c = row.D[size_t(day.day())];
+            c = std::max<qint64>(0, c - count);
+            sets << QStringLiteral("D%1=?").arg(day.day());
+            params << c;
+        }
+        if (sets.isEmpty())
+            continue;
+        qint64 kadou = 0;
+        for (size_t n = 1; n <= 31; ++n)
+            kadou += row.D[n] + row.MD[n] > 0 ? 1 : 0;
+        params << kadou << stamp << identifier << DayStart(row.Month);
+        if (!Exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(u',') +
+                      QStringLiteral(",Kadou=?,REC_UpDate=? WHERE ID=? AND Years=?"),
+                  params))
+            return false;
+    }
+    return true;
+}
+
+bool TripDeletion::RecalcMonthlyCosts(const std::vector<DeletedTrip>& trips)
+{
+    if (!tables_.TruckCostJisseki)
+        return true;
+    // Each vehicle month the trips touch, once.
+    std::set<std::pair<qint32, QDate>> months;
+    for (const DeletedTrip& t : trips)
+        for (QDate m(t.StartTime.date().year(), t.StartTime.date().month(), 1); m <= t.EndTime.date(); m = m.addMonths(1))
+            months.emplace(t.TruckID, m);
+    for (const auto& [truck, month] : months) {
+        RemovedTrip span;
+        span.TruckID = truck;
+        span.StartTime = DayStart(month);
+        span.EndTime = DayStart(month);
+        if (!RecalcTruckCostJisseki(db_, span)) {
             ShowError(QStringLiteral("車両経費実績データ更新エラー"), QStringLiteral("[TruckCostJisseki]データ更新"),
                       db_.lastError());
             return false;
         }
     }
-    if (IsCard(trip) && flags_.HasWorkingMng && !DeleteWorkingMng(trip, drivers))
-        return false;
-    if (tables_.EntrysNew &&
-        !Exec(QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID=?"), {now, id}))
-        return fail();
     return true;
 }
 
-bool TripDeletion::UndoTripCalendars(const DeletedTrip& trip, const std::vector<qint32>& drivers)
-{
-    const QDate first = trip.StartTime.date(), last = trip.EndTime.date();
-    const QDateTime now = ServerNow(db_);
-    // Each month row loses only the trip's days of that month; a missing month row leaves the
-    // others right, and a day count never goes below 0.
-    auto undo = [&](const QString& table, qint32 identifier) {
-        if (RemoveCalendarDays(db_, table, identifier, first, last, now))
-            return true;
-        ShowError(QStringLiteral("DeleteCalendarDataでエラーが発生しました"), u'[' + table + QStringLiteral("]データ削除"),
-                  db_.lastError());
-        return false;
-    };
-    if (tables_.TruckCalendar && !undo(QStringLiteral("TruckCalendar"), trip.TruckID))
-        return false;
-    if (tables_.DrvCalendar)
-        for (qint32 d : drivers)
-            if (!undo(QStringLiteral("DrvCalendar"), d))
-                return false;
-    return true;
-}
-
-bool TripDeletion::DeleteWorkingMng(const DeletedTrip& trip, const std::vector<qint32>& drivers)
+bool TripDeletion::DeleteWorkingMng(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
+                                    const QVariantList& ids)
 {
     auto fail = [this] {
         ShowError(QStringLiteral("DeleteWorkingMngでエラーが発生しました"), QStringLiteral("[DeleteWorkingMng]データ削除"),
                   db_.lastError());
         return false;
     };
-    for (const qint32 driver : drivers) {
-        for (const QDate& day : OperationDates(trip.StartTime, trip.EndTime)) {
-            // The work day stays while another card trip of the driver still covers the date.
-            bool ok = false;
-            const qint64 others = NzInteger(db_.scalar(
-                QStringLiteral("SELECT COUNT(*) FROM DriversOfOp INNER JOIN General ON General.ID=DriversOfOp.GeneralID "
-                               "WHERE DriversOfOp.DriverID=? AND DriversOfOp.GeneralID<>? "
-                               "AND General.flgOrvane IN (0,1) AND General.StartTime<? AND General.EndTime>=?"),
-                {driver, trip.ID, DayStart(day.addDays(1)), DayStart(day)}, &ok));
-            if (!ok)
-                return fail();
-            if (others > 0)
-                continue;
-            // By driver and date whatever office the driver belongs to now, as the import
-            // server removes them: the row was written under the office of the import.
-            if (!Exec(QStringLiteral("DELETE FROM WorkingMng WHERE WorkDate=? AND DriverID=?"), {DayStart(day), driver}))
-                return fail();
+    // The work days of the trips' drivers, per driver.
+    std::map<qint32, std::set<QDate>> days;
+    QDate first, last;
+    for (const DeletedTrip& t : trips) {
+        const auto range = drivers.equal_range(t.ID);
+        for (const QDate& day : OperationDates(t.StartTime, t.EndTime)) {
+            for (auto it = range.first; it != range.second; ++it)
+                days[it->second].insert(day);
+            first = first.isValid() ? std::min(first, day) : day;
+            last = last.isValid() ? std::max(last, day) : day;
         }
+    }
+    if (days.empty())
+        return true;
+    // A work day stays while another card trip of the driver, not deleted now, covers the date.
+    QVariantList params;
+    QStringList driverMarks;
+    for (const auto& entry : days) {
+        params << entry.first;
+        driverMarks << QStringLiteral("?");
+    }
+    params << DayStart(last.addDays(1)) << DayStart(first) << ids;
+    {
+        DbReader r = db_.query(QStringLiteral("SELECT DriversOfOp.DriverID,General.StartTime,General.EndTime FROM DriversOfOp "
+                                              "INNER JOIN General ON General.ID=DriversOfOp.GeneralID WHERE DriversOfOp.DriverID IN (") +
+                                   driverMarks.join(u',') +
+                                   QStringLiteral(") AND General.flgOrvane IN (0,1) AND General.StartTime<? AND General.EndTime>=? "
+                                                  "AND General.ID NOT IN ") +
+                                   Marks(int(ids.size())),
+                               params);
+        if (!r.ok())
+            return fail();
+        while (r.next()) {
+            auto it = days.find(qint32(NzInteger(r.value(0))));
+            if (it == days.end())
+                continue;
+            for (const QDate& d : OperationDates(NzDate(r.value(1)), NzDate(r.value(2))))
+                it->second.erase(d);
+        }
+    }
+    // By driver and date whatever office the driver belongs to now, as the import server
+    // removes them: the row was written under the office of the import.
+    for (const auto& [driver, dates] : days) {
+        if (dates.empty())
+            continue;
+        QVariantList p{driver};
+        for (const QDate& d : dates)
+            p << DayStart(d);
+        if (!Exec(QStringLiteral("DELETE FROM WorkingMng WHERE DriverID=? AND WorkDate IN ") + Marks(int(dates.size())), p))
+            return fail();
     }
     return true;
 }

@@ -5,6 +5,8 @@
 // office has accepted is never deleted. The calendar and cost arithmetic is the one the import
 // server uses when it removes an incomplete registration (shared/).
 #include <QDateTime>
+#include <QVariantList>
+#include <map>
 #include <functional>
 #include <vector>
 
@@ -44,9 +46,10 @@ public:
     // True when the office has accepted the trip (Check1 or Check2 is 1) or the check failed:
     // the trip must not be deleted. Shows the refusal or the error.
     bool CheckOffice(qint32 id);
+    bool CheckOffice(const std::vector<qint32>& ids);
 
-    // Deletes the trips in one transaction: every trip or none. progress(id) is called before
-    // each trip. False (rolled back) when a trip is refused or a step failed; the failing step
+    // Deletes the trips in one transaction: every trip or none. progress(id) is called for each
+    // trip as its chunk begins. False (rolled back) when a trip is refused or a step failed; the failing step
     // has shown its message.
     bool DeleteTrips(const std::vector<DeletedTrip>& trips, const std::function<void(qint32)>& progress = {});
 
@@ -60,10 +63,14 @@ private:
              TruckCostJisseki = false;
     };
     void ReadTables();
-    bool DeleteOneTrip(const DeletedTrip& trip);
-    bool DeleteOfficeData(const DeletedTrip& trip);
-    bool UndoTripCalendars(const DeletedTrip& trip, const std::vector<qint32>& drivers);
-    bool DeleteWorkingMng(const DeletedTrip& trip, const std::vector<qint32>& drivers);
+    // The trips of one chunk, statement by statement over all of them.
+    bool DeleteChunk(const std::vector<DeletedTrip>& trips);
+    bool DeleteOfficeData(const std::vector<DeletedTrip>& trips, const QString& in, const QVariantList& ids);
+    bool UndoTripCalendars(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers);
+    bool TakeCalendarDays(const QString& table, qint32 identifier, const std::map<QDate, int>& days, const QDateTime& stamp);
+    bool RecalcMonthlyCosts(const std::vector<DeletedTrip>& trips);
+    bool DeleteWorkingMng(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
+                          const QVariantList& ids);
     bool Exec(const QString& sql, const QVariantList& params);
 
     DbConnection& db_;

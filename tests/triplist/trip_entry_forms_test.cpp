@@ -315,6 +315,10 @@ TEST_F(EntryFormTest, ClosingAsksOnlyWhenTheImportOpenedItUnregistered)
         ASSERT_EQ(dialogs->entries.size(), 1);
         EXPECT_EQ(dialogs->entries[0].text, QStringLiteral("未登録のまま終了していいですか？"));
         EXPECT_TRUE(f->isVisible());
+        // Esc asks as well.
+        QTest::keyClick(f.get(), Qt::Key_Escape);
+        EXPECT_EQ(dialogs->entries.size(), 2);
+        EXPECT_TRUE(f->isVisible());
         dialogs->yesNoAnswers = {true};
         f->close();
         EXPECT_FALSE(f->isVisible());

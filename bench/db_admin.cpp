@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,28 +27,47 @@ int EnvInt(const char* name, int fallback)
     return ok && v > 0 ? v : fallback;
 }
 
-// One trip of `samples` seconds per vehicle and day of May 2023.
+// One trip of `samples` seconds per vehicle and day of May 2023, all cut from one synthetic day.
 StoredTrip MonthTrip(int vehicle, int day, int samples)
 {
-    const QDateTime start(QDate(2023, 5, day), QTime(8, 0));
-    StoredTrip t = SyntheticTrip(1, 1, false, start);
+    static StoredTrip base;
+    static int baseSamples = 0;
+    const QDateTime first(QDate(2023, 5, 1), QTime(8, 0));
+    if (baseSamples != samples) {
+        baseSamples = samples;
+        base = SyntheticTrip(1, 1, false, first);
+        base.RollCalls.clear();
+        if (base.Pages.size() > 1)
+            base.Pages.resize(1);
+        for (StoredTripPage& p : base.Pages) {
+            auto cut = [samples](auto& series) {
+                if (series.size() > size_t(samples))
+                    series.resize(samples);
+            };
+            cut(p.Speed), cut(p.Revolution), cut(p.Distance), cut(p.Direction), cut(p.Temp1), cut(p.Temp2);
+            cut(p.Temp3), cut(p.Temp4), cut(p.GSenX), cut(p.GSenY), cut(p.GSenZ), cut(p.Mileage), cut(p.AccFlow);
+            cut(p.Latitude), cut(p.Longitude);
+            p.End = p.Start.addSecs(samples);
+        }
+        base.EndTime = base.StartTime.addSecs(samples);
+        const QDateTime end = base.EndTime;
+        base.Events.erase(std::remove_if(base.Events.begin(), base.Events.end(),
+                                         [&end](const StoredEvent& e) { return e.Date > end; }),
+                          base.Events.end());
+    }
+    StoredTrip t = base;
+    const int shift = day - 1;
     t.TruckID = vehicle;
     t.TruckNo = 1000 + vehicle;
     t.WriteTruck = day == 1;
-    t.RollCalls.clear();
+    t.StartTime = t.StartTime.addDays(shift);
+    t.EndTime = t.EndTime.addDays(shift);
     for (StoredTripPage& p : t.Pages) {
-        auto cut = [samples](auto& series) {
-            if (series.size() > size_t(samples))
-                series.resize(samples);
-        };
-        cut(p.Speed), cut(p.Revolution), cut(p.Distance), cut(p.Direction), cut(p.Temp1), cut(p.Temp2);
-        cut(p.Temp3), cut(p.Temp4), cut(p.GSenX), cut(p.GSenY), cut(p.GSenZ), cut(p.Mileage), cut(p.AccFlow);
-        cut(p.Latitude), cut(p.Longitude);
-        p.End = p.Start.addSecs(samples);
+        p.Start = p.Start.addDays(shift);
+        p.End = p.End.addDays(shift);
     }
-    if (t.Pages.size() > 1)
-        t.Pages.resize(1);
-    t.EndTime = start.addSecs(samples);
+    for (StoredEvent& e : t.Events)
+        e.Date = e.Date.addDays(shift);
     return t;
 }
 

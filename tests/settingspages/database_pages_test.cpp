@@ -174,6 +174,24 @@ TEST_F(DatabasePageTest, UnchangedRowsNeitherReconnectNorStopButWriteKeys)
     EXPECT_TRUE(TheConfig().DBREAD);
 }
 
+TEST_F(DatabasePageTest, HostedServerChangesOnlyTheOptions)
+{
+    TheConfig().HostedServerMode = true;
+    ScopedDialogService dialogs;
+    open();
+    EXPECT_FALSE(child<QWidget>("frUser")->isVisibleTo(page));
+    EXPECT_FALSE(child<QComboBox>("cmbDSN")->isVisibleTo(page));
+    EXPECT_FALSE(child<QLineEdit>("txtEdit_2")->isEnabled());
+    child<QCheckBox>("chkLogonView")->setChecked(true);
+    page->ClickOk();
+    EXPECT_TRUE(dialogs->entries.isEmpty());
+    EXPECT_EQ(key("ViewLogon"), QStringLiteral("1"));
+    EXPECT_EQ(key("DBREAD"), QStringLiteral("False"));
+    EXPECT_EQ(key("DSN"), QStringLiteral("<none>"));
+    EXPECT_EQ(key("DBN"), QStringLiteral("<none>"));
+    EXPECT_EQ(stops, 0);
+}
+
 TEST_F(DatabasePageTest, FailedReconnectKeepsTheOldDatabaseAndStoresNothing)
 {
     struct Case {

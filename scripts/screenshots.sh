@@ -84,6 +84,7 @@ done
 for w in FrmDBBackup FrmDBMaintenance FrmDatabaseConfig FrmUserSet; do
   shoot "$TMP/settings-gps" "$w"
 done
+shoot "$TMP/settings-gps" FrmRankSetting
 echo "Pictures in $OUT"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed: ${failed[*]}" >&2

@@ -92,6 +92,11 @@
 #define ZZ_HAVE_LOGGER_PAGE 1
 #endif
 
+#if __has_include("evaluation/FrmRankSetting.h")
+#include "evaluation/FrmRankSetting.h"
+#define ZZ_HAVE_RANK_SETTING 1
+#endif
+
 #if defined(ZZ_HAVE_CHART) && __has_include("chartwindows/ChartCompanionWindows.h")
 #include "chartwindows/FftForm.h"
 #include "chartwindows/FrmColorSet.h"
@@ -106,6 +111,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMap>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTextStream>
@@ -350,6 +356,24 @@ void putAway(QWidget* w)
     if (w)
         w->hide();
 }
+
+#ifdef ZZ_HAVE_RANK_SETTING
+// The rank settings window over the thresholds the program loaded, with its hidden share
+// frames shown as the administrator's gesture shows them.
+void shootRankSetting(Shooter& shooter)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmRankSetting"), []() -> QWidget* {
+        auto* w = new FrmRankSetting;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        if (auto* frame = w->findChild<QWidget*>(QStringLiteral("frOption"))) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), frame->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                              Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+            QCoreApplication::sendEvent(frame, &press);
+        }
+        return w;
+    }));
+}
+#endif
 
 #if __has_include("triplist/FrmConsumpFuel.h") && __has_include("triplist/FrmCallConfig.h")
 // The fuel entry form and the correction dialog on the first demo trip, and the roll-call
@@ -715,6 +739,10 @@ int main(int argc, char** argv)
     putAway(shooter.shoot(QStringLiteral("FrmMaintenanceLogon"), [mainWindow] {
         return WindowRegistry::Load(QStringLiteral("frmMaintenanceLogon"), mainWindow);
     }));
+
+#ifdef ZZ_HAVE_RANK_SETTING
+    shootRankSetting(shooter);
+#endif
 #ifdef ZZ_HAVE_DB_ADMIN
     shootDatabaseWindows(shooter, mainWindow);
 #endif

@@ -7,8 +7,15 @@
 //   BM_RouteSimplify           the one-time simplification of the whole route at a scale
 //   BM_RouteRepaint*           a repaint at full extent, caches built, 960 × 600
 //   BM_FollowStep              marker moved, map recentred, repaint at 1/12500 with the route
+//   BM_DeviationSecondsPass    one pass over the week's seconds (speed against ideal speed): the
+//                              floor of building the deviation marks
+//   BM_DeviationMarksBuild     the deviation marks at width 1 (one per second, about 600,000)
+//                              found and put into their figure
+//   BM_DeviationMarksRepaint   a repaint at full extent with the marks over the banded route
+#include "map/DeviationMarks.h"
 #include "platform/Coastline.h"
 #include "platform/MapView.h"
+#include "trip/TripData.h"
 
 #include <QApplication>
 #include <QImage>
@@ -239,6 +246,98 @@ void BM_FollowStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FollowStep)->Unit(benchmark::kMicrosecond);
+
+// The week as the analysis program holds a logger trip: seven day pages of one-second samples,
+// the ideal speed a little off the speed everywhere so that width 1 marks every second.
+const TripRecords& SevenDayTrip()
+{
+    static const TripRecords t = [] {
+        TripRecords out;
+        out.General.ID = 1;
+        out.General.flgOrvane = 100;
+        const Route& r = SevenDayRoute();
+        const QDateTime start(QDate(2024, 5, 1), QTime(0, 0));
+        out.General.StartTime = start;
+        for (int d = 0; d < 7; ++d) {
+            OpDataPage pg;
+            pg.PageStart = start.addDays(d);
+            pg.PageEnd = pg.PageStart.addSecs(86399);
+            for (int s = 0; s < 86400; ++s) {
+                const size_t i = size_t(d) * 86400 + size_t(s);
+                pg.Speed.push_back(quint8(r.speed[i]));
+                pg.IdealSpeed.push_back(r.speed[i] + (s % 2 ? 1.4 : -2.6));
+                pg.Latitude.push_back(qint32(std::lround(r.points[i].lat * 60000)));
+                pg.Longitude.push_back(qint32(std::lround(r.points[i].lon * 60000)));
+                pg.Direction.push_back(qint16(0));
+            }
+            out.OpDataPages.push_back(std::move(pg));
+        }
+        out.General.EndTime = out.OpDataPages.back().PageEnd;
+        return out;
+    }();
+    return t;
+}
+
+DeviationMarkOptions WidthOne()
+{
+    DeviationMarkOptions o;
+    o.Kairi_Haba = 1;
+    o.Kairi_Davidoru = 0;
+    o.MapVersion = 2;
+    for (int b = 0; b < 6; ++b)
+        o.BandColors[size_t(b)] = QColor::fromHsv(b * 50, 255, 220);
+    return o;
+}
+
+void BM_DeviationSecondsPass(benchmark::State& state)
+{
+    const TripRecords& t = SevenDayTrip();
+    for (auto _ : state) {
+        qint64 marked = 0;
+        for (qsizetype p = 1; p <= Ubound(t.OpDataPages); ++p) {
+            const OpDataPage& pg = t.OpDataPages[size_t(p)];
+            for (qsizetype i = 1; i <= Ubound(pg.Speed); ++i)
+                marked += std::abs(pg.Speed[size_t(i)] - pg.IdealSpeed[size_t(i)]) >= 1 ? pg.Latitude[size_t(i)] & 1 : 0;
+        }
+        benchmark::DoNotOptimize(marked);
+    }
+}
+BENCHMARK(BM_DeviationSecondsPass)->Unit(benchmark::kMillisecond);
+
+void BM_DeviationMarksBuild(benchmark::State& state)
+{
+    const TripRecords& t = SevenDayTrip();
+    int marks = 0;
+    for (auto _ : state) {
+        MapFigureLayer layer;
+        marks = int(DrawDeviationMarks(layer, t, WidthOne()));
+        benchmark::DoNotOptimize(layer.figList(0).get());
+    }
+    state.SetLabel(std::to_string(marks) + " marks");
+}
+BENCHMARK(BM_DeviationMarksBuild)->Unit(benchmark::kMillisecond);
+
+// The marks' layer changed on every repaint (its cached image cannot be used), the base image kept.
+void BM_DeviationMarksRepaint(benchmark::State& state)
+{
+    MapView view;
+    view.resize(ViewSize);
+    MapFigureLayer root;
+    AddBandedRoute(root);
+    root.addFigure(DeviationMarkFigure(FindDeviationMarks(SevenDayTrip(), WidthOne()), WidthOne()));
+    view.addLinkLayer(&root);
+    FitWhole(view);
+    QImage img(ViewSize, QImage::Format_RGB32);
+    view.QWidget::render(&img);
+    const int marks = root.getFigureCount() - 1;
+    for (auto _ : state) {
+        root.moveFigureTop(marks);
+        view.QWidget::render(&img);
+    }
+    state.SetLabel("scale " + std::to_string(view.mapScale()) + ", "
+                   + std::to_string(root.figList(marks)->pointCount()) + " marks");
+}
+BENCHMARK(BM_DeviationMarksRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

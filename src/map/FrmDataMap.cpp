@@ -104,6 +104,7 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     amRoot_->setObjectName(QStringLiteral("amRoot"));
     amTruck_ = new MapFigureLayer(this);
     amTruck_->setObjectName(QStringLiteral("amTruck"));
+    placeLayers_ = PlaceLayers(amMap_);
 
     for (auto [label, key] : {std::pair{&sbMapScale_, "sbMapScale"}, std::pair{&sbTimeScale_, "sbTimeScale"},
                               std::pair{&sbAddress_, "sbAddress"}}) {
@@ -200,6 +201,7 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
         ViewPointData(page, second);
     });
     ui_->picChart->installEventFilter(this);
+    InstallLegendFilters();
     Form_Load();
 }
 
@@ -234,6 +236,7 @@ void FrmDataMap::Form_Load()
     InitEndFlg = false;
     const GlobalConfig& config = TheConfig();
     try {
+        LoadPlaceLists();
         if (config.LoginInfo.SystemModel == 0)
             for (const char* key : {"tbKairi", "tbTeisi", "tbReport", "dbPlace"})
                 Action(QLatin1String(key))->setVisible(false);
@@ -315,6 +318,8 @@ void FrmDataMap::Form_Load()
         ui_->picSplitBar->setSizes(sizes);
 
         RedrawChartStrip();
+        if (config.MapConfig.ViewPlace[0])
+            ShowPlaceLayer(0);
         SetMapData();
         if (config.LoginInfo.SystemModel == 1)
             SetSpeedLegend();
@@ -370,6 +375,9 @@ void FrmDataMap::SetMapData()
             ViewPointData(1, 1);
         }
         DrawTripRoute();
+        for (int kind = 1; kind <= 2; ++kind)
+            if (TheConfig().MapConfig.ViewPlace[size_t(kind)])
+                ShowPlaceLayer(kind);
     } catch (...) {
     }
 }
@@ -499,8 +507,9 @@ void FrmDataMap::SetLegendSlot(int slot, const MapLegendSlot& entry)
     if (!swatch || !number || !id)
         return;
     swatch->setStyleSheet(QStringLiteral("QLabel { background-color: %1; }").arg(MapColorFromStored(entry.Color).name()));
-    number->setText(entry.Number);
-    id->setText(entry.IdText);
+    // The identifier label lblMulti, the number label lblMultiT.
+    number->setText(entry.IdText);
+    id->setText(entry.Number);
     for (QLabel* l : {swatch, number, id}) {
         l->setToolTip(entry.ToolTip);
         l->setVisible(entry.Visible);
@@ -622,6 +631,8 @@ int FrmDataMap::StripPixelX(double unitX) const
 
 bool FrmDataMap::eventFilter(QObject* watched, QEvent* event)
 {
+    if (LegendEvent(watched, event))
+        return true;
     if (watched == ui_->picChart) {
         switch (event->type()) {
         case QEvent::Paint:
@@ -754,6 +765,11 @@ void FrmDataMap::mnuScale_Click(int index)
         scaleGuard_ = QStringLiteral("ON");
         sbMapScale_->setText(MapScaleStatusText(index));
         ResizeTruckArrows();
+        // Circle marks take the new scale's radius while the deviation search is open.
+        if (WindowRegistry::Find(QStringLiteral("DialogKairi")) && TheConfig().MapConfig.MapVersion == 1) {
+            ClearAmRoot();
+            ViewRootObjectKairiTop();
+        }
     } catch (...) {
         scaleGuard_ = QStringLiteral("ON");
     }
@@ -843,7 +859,9 @@ void FrmDataMap::mnuViewPlace_Click(int index)
         const int kinds[3] = {2, 0, 4};
         amMap_->setLayer(index + 1, shown, QString(), kinds[index]);
     } else if (!shown) {
-        DeleteMapLayer(amMap_, index + 1);
+        DeletePlaceLayer(index);
+    } else {
+        ShowPlaceLayer(index);
     }
     const char* keys[3] = {"tbMstPlace", "tbEventPlace", "tbAlertPlace"};
     Action(QLatin1String(keys[index]))->setChecked(shown);
@@ -974,6 +992,8 @@ void FrmDataMap::keyPressEvent(QKeyEvent* event)
     try {
         const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         const int key = event->key();
+        if (mods == Qt::NoModifier && LegendKey(key))
+            return;
         if (key == Qt::Key_P && (mods & Qt::ControlModifier))
             return;   // printing comes with the print window
         if (key == Qt::Key_T) {
@@ -1126,6 +1146,7 @@ void FrmDataMap::DrawTripRoute()
 {
     try {
         amSectionRoot_->clearFigure();
+        DrawPlaceOverlays();
         RouteOptions options = RouteOptions::FromConfig();
         if (SectionShown) {
             const auto start = ParseDateTimeText(ui_->txtSecTimeStart->property("Tag").toString() + QLatin1Char(' ')
@@ -1159,6 +1180,7 @@ void FrmDataMap::DrawTripRoute()
             fig->setShowScale(0);
             amSectionRoot_->addFigure(fig);
         }
+        DrawKairiMarks();
     } catch (...) {
     }
 }

@@ -7,6 +7,7 @@
 // call directly.
 #include "core/RouteMapInterface.h"
 #include "map/MapTables.h"
+#include "map/PlaceLayers.h"
 #include "map/RouteDrawing.h"
 #include "map/StripDrawing.h"
 #include "map/TraceReplay.h"
@@ -91,6 +92,33 @@ public:
     double StripUnitX(int pixelX) const;
     int StripPixelX(double unitX) const;
 
+    // ---- Place layers, overlays, deviation marks, compared trips (FrmDataMapLayers.cpp) ----
+    void ShowPlaceLayer(int kind);
+    void DeletePlaceLayer(int kind);
+    PlaceLayers& Places() { return placeLayers_; }
+    PlaceList NonEvalPlaces;
+    PlaceList StopPlaces;
+    // The deviation search's dead zone and width in km/h; width 0: no marks.
+    int Kairi_Davidoru() const { return kairiDavidoru_; }
+    void SetKairi_Davidoru(qint16 kmh) override { kairiDavidoru_ = kmh; }
+    int Kairi_Haba() const { return kairiHaba_; }
+    void SetKairi_Haba(qint16 kmh) override { kairiHaba_ = kmh; }
+    void DrawChartKairi() override;
+    void ClearAmRoot() override;
+    void ViewRootObjectKairiTop() override;
+    bool IdealSpeedItemChecked() const override;
+    void SetIdealSpeedItemChecked(bool checked) override;
+    // Brings trip n's routes to the top (digit keys, legend clicks).
+    void RootTop(int n);
+    // A click on legend label index 0..14 (the number and the identifier label alike).
+    void lblMulti_Click(int index);
+    // A press on the legend box at a point of the box.
+    void picFootnote2_MouseDown(const QPoint& at);
+    // A legend label dropped on label `index`; the source is named as the labels are.
+    void lblMulti_DragDrop(int index, const QString& sourceName, int sourceIndex);
+    // The key D switches the legend labels between click (false) and drag (true).
+    bool LegendDragMode = false;
+
     // Where the web map opens (its base address is the first line of the program folder's
     // "DebugGoogleMap.txt"); tests replace it.
     static void SetWebMapOpener(std::function<void(const QString&)> opener);
@@ -153,6 +181,12 @@ private:
     QAction* Action(const QString& name) const;
     QString ColorTablePath() const;
     void paintStrip();
+    void LoadPlaceLists();
+    void DrawPlaceOverlays();
+    void DrawKairiMarks();
+    bool LegendKey(int key);
+    bool LegendEvent(QObject* watched, QEvent* event);
+    void InstallLegendFilters();
 
     std::unique_ptr<Ui::FrmDataMap> ui_;
     MapView* amMap_ = nullptr;
@@ -171,6 +205,9 @@ private:
     // drawn at the clicked vertex.
     std::vector<RoutePolyline> drawnRoute_;
     bool singleTrip_ = true;
+    PlaceLayers placeLayers_{nullptr};
+    int kairiDavidoru_ = 0;
+    int kairiHaba_ = 0;
 };
 
 // The web-map address for a map centre (Tokyo-datum degrees) at a scale index, in double

@@ -211,7 +211,35 @@ void MapFigure::setPoint(int index, double lon, double lat)
 void MapFigure::clearPoints()
 {
     points_.clear();
+    markColours_.clear();
     touch();
+}
+
+void MapFigure::addMark(double lon, double lat, QColor colour)
+{
+    points_.push_back({lon, lat});
+    markColours_.push_back(colour.rgba());
+    touch();
+}
+
+void MapFigure::addMarkRgb(double lon, double lat, QRgb rgba)
+{
+    points_.push_back({lon, lat});
+    markColours_.push_back(rgba);
+    touch();
+}
+
+void MapFigure::reserveMarks(size_t count)
+{
+    points_.reserve(count);
+    markColours_.reserve(count);
+}
+
+QColor MapFigure::markColor(int index) const
+{
+    if (index < 0 || index >= int(markColours_.size()))
+        return QColor();
+    return QColor::fromRgba(markColours_[size_t(index)]);
 }
 
 void MapFigure::setPosition(double lon, double lat)
@@ -366,6 +394,8 @@ int MapFigureLayer::hitTest(const MapProjection& proj, QPointF at, int defaultHi
             if (TextBox(f, proj.toWindow(f.position())).contains(at))
                 return i;
             break;
+        case MapFigureType::Marks:
+            break;
         }
     }
     return -1;
@@ -467,6 +497,116 @@ void PaintText(QPainter& p, const MapProjection& proj, const MapFigure& f)
     p.drawText(box, Qt::AlignCenter, f.detail());
 }
 
+// One mark drawn as the figure draws it, centred on `at`, in colour c.
+void PaintOneMark(QPainter& p, const MapFigure& f, QPointF at, QColor c, double radiusPx)
+{
+    if (f.radius() > 0) {
+        QPen pen = FigurePen(f);
+        pen.setColor(c);
+        p.setPen(pen);
+        switch (f.brushHatch()) {
+        case 1: p.setBrush(QBrush(c, Qt::SolidPattern)); break;
+        case 4: p.setBrush(QBrush(c, Qt::DiagCrossPattern)); break;
+        default: p.setBrush(Qt::NoBrush); break;
+        }
+        p.drawEllipse(at, radiusPx, radiusPx);
+        return;
+    }
+    const QRectF box = TextBox(f, at);
+    p.setFont(f.font());
+    if (f.frameVisible()) {
+        p.setPen(QPen(c, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(box);
+    }
+    p.setPen(c);
+    p.drawText(box, Qt::AlignCenter, f.detail());
+}
+
+// The marks of one figure: each window pixel keeps the last mark that falls on it, and the
+// kept marks are drawn in their order from one small image per colour, so a long trip's marks
+// cost a pass over the points and one blit per covered pixel, not one text layout per mark.
+void PaintMarks(QPainter& p, const MapProjection& proj, const MapFigure& f, const QRectF& view)
+{
+    const auto& c = f.cache();
+    const std::vector<QRgb>& colours = f.markColours();
+    const size_t n = std::min(c.mercator.size(), colours.size());
+    if (n == 0)
+        return;
+    const bool circles = f.radius() > 0;
+    const double radiusPx = circles ? RadiusPixels(proj, f.radius(), proj.centre().lat) : 0;
+    const QRectF box = circles ? QRectF(-radiusPx, -radiusPx, 2 * radiusPx, 2 * radiusPx).adjusted(-2, -2, 2, 2)
+                               : TextBox(f, QPointF(0, 0));
+    const double reach = std::max({-box.left(), box.right(), -box.top(), box.bottom()}) + 1;
+    const QRectF slackView = view.adjusted(-reach * proj.mercatorPerPixel(), -reach * proj.mercatorPerPixel(),
+                                           reach * proj.mercatorPerPixel(), reach * proj.mercatorPerPixel());
+    if (!c.bounds.adjusted(-1, -1, 1, 1).intersects(slackView))
+        return;
+
+    // The grid spans the window and the marks' reach around it (at most 256 pixels).
+    const int margin = int(std::min(256.0, std::ceil(reach)));
+    const int gw = proj.size().width() + 2 * margin;
+    const int gh = proj.size().height() + 2 * margin;
+    if (gw <= 0 || gh <= 0)
+        return;
+    std::vector<int32_t> last(size_t(gw) * size_t(gh), -1);
+    // The projection is affine in Mercator metres: its three coefficients once, then plain
+    // arithmetic per mark.
+    const QPointF o = proj.mercatorToWindow(QPointF(0, 0));
+    const QPointF ex = proj.mercatorToWindow(QPointF(1, 0)) - o, ey = proj.mercatorToWindow(QPointF(0, 1)) - o;
+    const QPointF* m = c.mercator.data();
+    for (size_t i = 0; i < n; ++i) {
+        const double gx = std::floor(o.x() + ex.x() * m[i].x() + ey.x() * m[i].y()) + margin;
+        const double gy = std::floor(o.y() + ex.y() * m[i].x() + ey.y() * m[i].y()) + margin;
+        if (gx < 0 || gy < 0 || gx >= gw || gy >= gh)
+            continue;
+        last[size_t(gy) * size_t(gw) + size_t(gx)] = int32_t(i);
+    }
+    std::vector<int32_t> kept;
+    for (int32_t v : last)
+        if (v >= 0)
+            kept.push_back(v);
+    std::sort(kept.begin(), kept.end());
+
+    // On a scaled painter (a printer page) each mark is drawn as itself, sharp.
+    const QTransform t = p.worldTransform();
+    const bool direct = std::abs(t.m11()) > 1.5 || std::abs(t.m22()) > 1.5 || std::abs(t.m12()) > 0.01;
+    p.save();
+    if (direct) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (int32_t i : kept) {
+            const QPointF w = proj.mercatorToWindow(c.mercator[size_t(i)]);
+            PaintOneMark(p, f, QPointF(std::floor(w.x()) + 0.5, std::floor(w.y()) + 0.5),
+                         QColor::fromRgba(colours[size_t(i)]), radiusPx);
+        }
+        p.restore();
+        return;
+    }
+    const QRect spriteRect = box.toAlignedRect();
+    std::vector<std::pair<QRgb, QImage>> sprites;
+    auto spriteOf = [&](QRgb rgb) -> const QImage& {
+        for (const auto& s : sprites)
+            if (s.first == rgb)
+                return s.second;
+        QImage img(spriteRect.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter sp(&img);
+        sp.setRenderHint(QPainter::Antialiasing, true);
+        sp.setRenderHint(QPainter::TextAntialiasing, true);
+        sp.translate(-spriteRect.topLeft() + QPointF(0.5, 0.5));
+        PaintOneMark(sp, f, QPointF(0, 0), QColor::fromRgba(rgb), radiusPx);
+        sp.end();
+        sprites.emplace_back(rgb, std::move(img));
+        return sprites.back().second;
+    };
+    for (int32_t i : kept) {
+        const QPointF w = proj.mercatorToWindow(c.mercator[size_t(i)]);
+        const QImage& img = spriteOf(colours[size_t(i)]);
+        p.drawImage(QPoint(int(std::floor(w.x())) + spriteRect.left(), int(std::floor(w.y())) + spriteRect.top()), img);
+    }
+    p.restore();
+}
+
 } // namespace
 
 void MapFigureLayer::paint(QPainter& p, const MapProjection& proj) const
@@ -491,6 +631,9 @@ void MapFigureLayer::paint(QPainter& p, const MapProjection& proj) const
         case MapFigureType::Text:
             if (window.adjusted(-200, -50, 200, 50).contains(proj.toWindow(f.position())))
                 PaintText(p, proj, f);
+            break;
+        case MapFigureType::Marks:
+            PaintMarks(p, proj, f, view);
             break;
         }
     }
@@ -726,6 +869,39 @@ void MapView::moveLayerTop(int layer)
     if (it != unitLayers_.end())
         std::rotate(it, it + 1, unitLayers_.end());
     update();
+}
+
+std::vector<int> MapView::layerOrder() const
+{
+    std::vector<int> order;
+    for (const UnitLayer& l : unitLayers_)
+        order.push_back(l.number);
+    return order;
+}
+
+QSize MapView::layerIconSize(int layer) const
+{
+    const UnitLayer* l = findLayer(layer);
+    return l ? l->iconSize : QSize();
+}
+
+bool MapView::getUnitComment(int layer, int unitId, bool* shown, QColor* text, QColor* back) const
+{
+    const UnitLayer* l = findLayer(layer);
+    if (!l)
+        return false;
+    for (const Unit& u : l->units) {
+        if (u.id != unitId)
+            continue;
+        if (shown)
+            *shown = u.showComment;
+        if (text)
+            *text = u.commentText;
+        if (back)
+            *back = u.commentBack;
+        return true;
+    }
+    return false;
 }
 
 void MapView::setLayerIconSize(int layer, int width, int height)

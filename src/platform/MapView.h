@@ -96,6 +96,7 @@ enum class MapFigureType {
     Text = 5,       // a text at one point ("●" marks)
     Circle = 6,     // a circle with a radius in metres
     Arrow = 8,      // a polyline with an arrow head at point 0
+    Marks = 9,      // many marks at many points, one colour each (see MapFigure::addMark)
 };
 
 class MapFigureLayer;
@@ -116,6 +117,16 @@ public:
     void setPoint(int index, double lon, double lat);   // ignored outside the range
     void clearPoints();
     const std::vector<MapPoint>& points() const { return points_; }
+    // Marks: one point and one colour per mark, all drawn alike: as the figure's text (Detail
+    // and font, as a text figure draws it) or, with a radius above 0, as circles of that radius
+    // in the brush hatch; pen and brush take the mark's colour. Hundreds of thousands stay
+    // compact (a point and a colour each) and are drawn in one pass that paints each window
+    // pixel's last mark only. Marks are not hit by clicks: a click goes to what lies below.
+    void addMark(double lon, double lat, QColor colour);
+    void addMarkRgb(double lon, double lat, QRgb rgba);   // the same with the colour as stored
+    void reserveMarks(size_t count);
+    QColor markColor(int index) const;   // invalid outside the range
+    const std::vector<QRgb>& markColours() const { return markColours_; }
     // Texts and circles: their one position (point 0; a polyline's first vertex).
     void setPosition(double lon, double lat);
     MapPoint position() const { return point(0); }
@@ -179,6 +190,7 @@ private:
     mutable std::shared_ptr<Cache> cache_;
     MapFigureType type_;
     std::vector<MapPoint> points_;
+    std::vector<QRgb> markColours_;
     QString tag_;
     QColor penColor_ = Qt::black;
     int penWidth_ = 1;
@@ -341,6 +353,12 @@ public:
     int getUnitCount(int layer) const;   // 0 for a missing layer
     void showUnitComment(int layer, int unitId, bool show);
     void setCommentColor(int layer, int unitId, QColor text, QColor back);
+    // What the calls above set, for the callers' checks: the unit layers from the bottom up,
+    // a layer's icon size, whether a unit's comment shows and its colours (False when the unit
+    // does not exist).
+    std::vector<int> layerOrder() const;
+    QSize layerIconSize(int layer) const;   // invalid for a missing layer
+    bool getUnitComment(int layer, int unitId, bool* shown, QColor* text, QColor* back) const;
 
     // --- Misc -----------------------------------------------------------------------------
     // Repaints the overlays (and the base when it is stale).

@@ -166,6 +166,8 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
         QDir().mkpath(QFileInfo(ColorTablePath()).absolutePath());
         amMap_->saveAMTable(ColorTablePath());
     });
+    connect(ui_->mnuPrint, &QAction::triggered, this, [this] { mnuPrint_Click(); });
+    connect(ui_->mnuSelectPrint, &QAction::triggered, this, [this] { mnuSelectPrint_Click(); });
     connect(ui_->mnuClose, &QAction::triggered, this, [this] { close(); });
     connect(ui_->mnuQuit, &QAction::triggered, this, [] {
         if (MainScreenInterface* main = TheMainScreen())
@@ -321,6 +323,8 @@ void FrmDataMap::Form_Load()
         if (config.MapConfig.ViewPlace[0])
             ShowPlaceLayer(0);
         SetMapData();
+        if (config.AccDecMapMode)
+            ViewAccDecPoint();
         if (config.LoginInfo.SystemModel == 1)
             SetSpeedLegend();
         MapDirection = 0;
@@ -994,8 +998,10 @@ void FrmDataMap::keyPressEvent(QKeyEvent* event)
         const int key = event->key();
         if (mods == Qt::NoModifier && LegendKey(key))
             return;
-        if (key == Qt::Key_P && (mods & Qt::ControlModifier))
-            return;   // printing comes with the print window
+        if (key == Qt::Key_P && (mods & Qt::ControlModifier)) {
+            mnuPrint_Click();
+            return;
+        }
         if (key == Qt::Key_T) {
             if (TripLoaded() && ViewMode != 2) {
                 Trace.Page = Trace.ResumePage;
@@ -1188,6 +1194,8 @@ void FrmDataMap::DrawTripRoute()
 void FrmDataMap::amRoot_FigClick(int figureIndex, double lon, double lat)
 {
     try {
+        if (AccDecPointClick(figureIndex, lon, lat))
+            return;
         if (!singleTrip_ || TheConfig().MultiTripSelection.CountCopy > 1 || !TripLoaded())
             return;
         const std::shared_ptr<MapFigure> fig = amRoot_->figList(figureIndex);

@@ -27,6 +27,7 @@ class MapFigureLayer;
 class QAction;
 class QLabel;
 class QMenu;
+struct MapPrintPage;
 
 class FrmDataMap : public QMainWindow, public RouteMapInterface {
     Q_OBJECT
@@ -73,6 +74,12 @@ public:
     void tbMenu_ButtonClick(const QString& key);
     void tbMenu_ButtonMenuClick(const QString& key, int index);
     void FitMapToRoute(bool keepVisible);
+    // The batch acceleration points (AccDecMapEvents) and the click on one of them.
+    void ViewAccDecPoint();
+    bool AccDecPointClick(int figureIndex, double lon, double lat);
+    // "印刷" (also Ctrl+P) and "選択印刷".
+    void mnuPrint_Click();
+    void mnuSelectPrint_Click();
     void ViewTruckPosition(qsizetype sample, qsizetype page);
     void ViewPointData(qsizetype page, qsizetype sample);
     void ResizeTruckArrows();
@@ -187,6 +194,7 @@ private:
     bool LegendKey(int key);
     bool LegendEvent(QObject* watched, QEvent* event);
     void InstallLegendFilters();
+    MapPrintPage PrintPageContents() const;
 
     std::unique_ptr<Ui::FrmDataMap> ui_;
     MapView* amMap_ = nullptr;

@@ -13,6 +13,7 @@ PKGS=(
   libnetcdf-dev gmt-gshhg-low gmt-gshhg-high
   fonts-noto-cjk xvfb xauth
   poppler-utils
+  libxlsxwriter-dev python3-openpyxl
 )
 missing=()
 for p in "${PKGS[@]}"; do

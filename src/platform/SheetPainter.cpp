@@ -1,0 +1,400 @@
+#include "platform/SheetPainter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+// A column width in characters of the default font as points: seven pixels a character
+// plus five of padding, at 96 dpi.
+double widthPoints(double chars)
+{
+    return chars <= 0 ? 0 : (std::floor(chars * 7 + 0.5) + 5) * 0.75;
+}
+
+QString formatNumber(double v, const QString& fmtIn)
+{
+    QString fmt = fmtIn;
+    // The first section is for positive numbers and zero; a second one for negatives.
+    const QStringList sections = fmt.split(QLatin1Char(';'));
+    bool negSection = false;
+    if (v < 0 && sections.size() > 1) {
+        fmt = sections[1];
+        v = -v;
+        negSection = true;
+    } else {
+        fmt = sections[0];
+    }
+    QString prefix, suffix;
+    QString core = fmt;
+    core.remove(QRegularExpression(QStringLiteral("\\[[^\\]]*\\]")));
+    // Literal text around the digits stays as it is.
+    const int firstDigit = int(core.indexOf(QRegularExpression(QStringLiteral("[0#?]"))));
+    if (firstDigit < 0)
+        return QString(core).remove(QLatin1Char('"'));
+    int lastDigit = int(core.lastIndexOf(QRegularExpression(QStringLiteral("[0#?.,]"))));
+    prefix = core.left(firstDigit);
+    suffix = core.mid(lastDigit + 1);
+    QString digits = core.mid(firstDigit, lastDigit - firstDigit + 1);
+    if (suffix.contains(QLatin1Char('%')))
+        v *= 100;
+    prefix.remove(QLatin1Char('"')).remove(QLatin1Char('\\'));
+    suffix.remove(QLatin1Char('"')).remove(QLatin1Char('\\'));
+    const bool grouping = digits.contains(QLatin1Char(','));
+    const int dot = int(digits.indexOf(QLatin1Char('.')));
+    const QString decimals = dot < 0 ? QString() : digits.mid(dot + 1);
+    const int minDec = int(decimals.count(QLatin1Char('0')));
+    const int maxDec = int(decimals.size());
+    QString text = QString::number(std::fabs(v), 'f', maxDec);
+    if (maxDec > minDec) {
+        while (text.endsWith(QLatin1Char('0')) && text.size() - text.indexOf(QLatin1Char('.')) - 1 > minDec)
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    const QString intDigits = dot < 0 ? digits : digits.left(dot);
+    if (!intDigits.contains(QLatin1Char('0')) && text.startsWith(QLatin1String("0")) && text.size() > 1 && text[1] == QLatin1Char('.'))
+        text.remove(0, 1);
+    if (!intDigits.contains(QLatin1Char('0')) && text == QLatin1String("0"))
+        text.clear();
+    if (grouping) {
+        const int point = text.contains(QLatin1Char('.')) ? int(text.indexOf(QLatin1Char('.'))) : int(text.size());
+        for (int i = point - 3; i > 0; i -= 3)
+            text.insert(i, QLatin1Char(','));
+    }
+    const bool negative = v < 0 && !negSection && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return (negative ? QStringLiteral("-") : QString()) + prefix + text + suffix;
+}
+
+QString formatDate(const QDateTime& t, QString fmt)
+{
+    fmt.remove(QRegularExpression(QStringLiteral("\\[[^\\]]*\\]")));
+    // Minutes: "mm" right after an hour or before seconds.
+    QString out;
+    bool lastWasHour = false;
+    for (int i = 0; i < fmt.size();) {
+        const QChar c = fmt[i].toLower();
+        int n = 1;
+        while (i + n < fmt.size() && fmt[i + n].toLower() == c)
+            ++n;
+        const QString rest = fmt.mid(i + n).toLower();
+        switch (c.unicode()) {
+        case 'y': out += n <= 2 ? t.toString(QStringLiteral("yy")) : t.toString(QStringLiteral("yyyy")); lastWasHour = false; break;
+        case 'm':
+            if (lastWasHour || (rest.trimmed().startsWith(QLatin1Char(':')) && rest.contains(QLatin1Char('s'))))
+                out += n >= 2 ? t.toString(QStringLiteral("mm")) : t.toString(QStringLiteral("m"));
+            else
+                out += n >= 2 ? t.toString(QStringLiteral("MM")) : t.toString(QStringLiteral("M"));
+            lastWasHour = false;
+            break;
+        case 'd': out += n >= 2 ? t.toString(QStringLiteral("dd")) : t.toString(QStringLiteral("d")); lastWasHour = false; break;
+        case 'h': out += n >= 2 ? t.toString(QStringLiteral("HH")) : t.toString(QStringLiteral("H")); lastWasHour = true; break;
+        case 's': out += n >= 2 ? t.toString(QStringLiteral("ss")) : t.toString(QStringLiteral("s")); lastWasHour = false; break;
+        case '"': {
+            const int end = int(fmt.indexOf(QLatin1Char('"'), i + 1));
+            out += fmt.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? int(fmt.size()) : end + 1;
+            continue;
+        }
+        case '\\': out += i + 1 < fmt.size() ? fmt[i + 1] : QChar(); i += 2; continue;
+        default: out += fmt.mid(i, n); if (c != QLatin1Char(':')) lastWasHour = lastWasHour && c == QLatin1Char(' ');
+        }
+        i += n;
+    }
+    return out;
+}
+
+double serial(const QDateTime& t)
+{
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return epoch.msecsTo(t) / 86400000.0;
+}
+
+bool isDateFormat(const QString& fmt)
+{
+    QString plain = fmt;
+    plain.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]")));
+    return plain.contains(QRegularExpression(QStringLiteral("[yYdDhHsS]")));
+}
+
+Qt::PenStyle penStyle(BorderStyle s)
+{
+    switch (s) {
+    case BorderStyle::Dashed: return Qt::DashLine;
+    case BorderStyle::Dotted: case BorderStyle::Hair: return Qt::DotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+double penWidth(BorderStyle s)
+{
+    switch (s) {
+    case BorderStyle::Medium: return 1.0;
+    case BorderStyle::Thick: return 1.5;
+    case BorderStyle::Double: return 1.5;
+    default: return 0.5;
+    }
+}
+
+} // namespace
+
+QString FormatCellText(const QVariant& value, const QString& numberFormat)
+{
+    const QString fmt = numberFormat.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ? QString() : numberFormat;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: return {};
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::QDateTime:
+        if (fmt.isEmpty() || !isDateFormat(fmt))
+            return fmt.isEmpty() ? value.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : formatNumber(serial(value.toDateTime()), fmt);
+        return formatDate(value.toDateTime(), fmt);
+    case QMetaType::Double: {
+        const double v = value.toDouble();
+        if (fmt.isEmpty() || fmt == QLatin1String("@")) {
+            QString s = QString::number(v, 'g', 11);
+            return s;
+        }
+        if (isDateFormat(fmt))
+            return formatDate(QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qRound64(v * 86400000.0)), fmt);
+        return formatNumber(v, fmt);
+    }
+    default: return value.toString();
+    }
+}
+
+SheetPainter::SheetPainter(const Worksheet& sheet) : m_sheet(sheet)
+{
+    const PageSetup& pg = sheet.pageSetup();
+    m_area = pg.PrintArea.isValid() ? pg.PrintArea : sheet.usedRange();
+    if (!m_area.isValid())
+        return;
+    double x = 0;
+    for (int c = m_area.Left; c <= m_area.Right; ++c) {
+        m_colX.push_back(x);
+        x += widthPoints(sheet.columnWidth(c));
+    }
+    m_colX.push_back(x);
+    double y = 0;
+    for (int r = m_area.Top; r <= m_area.Bottom; ++r) {
+        m_rowY.push_back(y);
+        y += sheet.rowHeight(r);
+    }
+    m_rowY.push_back(y);
+    const QRectF printable = pageLayout().paintRect(QPageLayout::Point);
+    if (pg.FitToWidth && x > printable.width())
+        m_scale = printable.width() / x;
+    const double pageHeight = printable.height() / m_scale;
+    int first = m_area.Top;
+    for (int r = m_area.Top; r <= m_area.Bottom; ++r) {
+        const bool manual = r > first && pg.RowBreaks.contains(r);
+        const double bottom = m_rowY[size_t(r - m_area.Top + 1)] - m_rowY[size_t(first - m_area.Top)];
+        if (manual || (r > first && bottom > pageHeight)) {
+            m_pages.push_back({first, r - 1});
+            first = r;
+        }
+    }
+    m_pages.push_back({first, m_area.Bottom});
+}
+
+QPageLayout SheetPainter::pageLayout() const
+{
+    const PageSetup& pg = m_sheet.pageSetup();
+    return QPageLayout(QPageSize(QPageSize::A4), pg.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(pg.MarginLeft * 72, pg.MarginTop * 72, pg.MarginRight * 72, pg.MarginBottom * 72),
+                       QPageLayout::Point);
+}
+
+double SheetPainter::columnX(int column) const
+{
+    if (column <= m_area.Left)
+        return 0;
+    if (column > m_area.Right + 1)
+        return m_colX.back();
+    return m_colX[size_t(column - m_area.Left)];
+}
+
+double SheetPainter::rowY(int row) const
+{
+    if (row <= m_area.Top)
+        return 0;
+    if (row > m_area.Bottom + 1)
+        return m_rowY.back();
+    return m_rowY[size_t(row - m_area.Top)];
+}
+
+QRectF SheetPainter::cellRect(int top, int left, int bottom, int right, int pageFirstRow) const
+{
+    const double y0 = rowY(pageFirstRow);
+    return QRectF(QPointF(columnX(left), rowY(top) - y0), QPointF(columnX(right + 1), rowY(bottom + 1) - y0));
+}
+
+void SheetPainter::paintPage(QPainter& p, int page) const
+{
+    if (page < 0 || page >= pageCount() || !m_area.isValid())
+        return;
+    const Page pg = m_pages[size_t(page)];
+    p.save();
+    p.scale(m_scale, m_scale);
+    const CellRect visible{pg.FirstRow, m_area.Left, pg.LastRow, m_area.Right};
+    const Workbook& book = m_sheet.workbook();
+    QFont baseFont(QStringLiteral("Noto Sans CJK JP"));
+
+    auto drawCell = [&](int row, int col, const CellRect& span, const Cell* cell) {
+        const CellFormat& f = book.formatAt(cell ? cell->Format : 0);
+        const QRectF r = cellRect(span.Top, span.Left, span.Bottom, span.Right, pg.FirstRow);
+        if (f.Fill.isValid())
+            p.fillRect(r, f.Fill);
+        if (cell && cell->Value.isValid()) {
+            QFont font = baseFont;
+            if (!f.FontName.isEmpty())
+                font.setFamilies({f.FontName, baseFont.family()});
+            font.setPointSizeF(f.FontSize);
+            font.setBold(f.Bold);
+            font.setItalic(f.Italic);
+            font.setUnderline(f.Underline);
+            p.setFont(font);
+            p.setPen(f.FontColor.isValid() ? f.FontColor : QColor(Qt::black));
+            const QString text = FormatCellText(cell->Value, f.NumberFormat);
+            int flags = 0;
+            switch (f.HAlignment) {
+            case HAlign::General:
+                flags |= cell->Value.typeId() == QMetaType::QString ? Qt::AlignLeft : Qt::AlignRight;
+                break;
+            case HAlign::Left: flags |= Qt::AlignLeft; break;
+            case HAlign::Center: flags |= Qt::AlignHCenter; break;
+            case HAlign::Right: flags |= Qt::AlignRight; break;
+            }
+            flags |= f.VAlignment == VAlign::Top ? Qt::AlignTop : f.VAlignment == VAlign::Center ? Qt::AlignVCenter : Qt::AlignBottom;
+            if (f.Wrap)
+                flags |= Qt::TextWordWrap;
+            p.save();
+            p.setClipRect(r);
+            p.drawText(r.adjusted(2, 1, -2, -1), flags, text);
+            p.restore();
+        }
+        Q_UNUSED(row);
+        Q_UNUSED(col);
+    };
+    auto drawBorders = [&](const CellRect& span, const CellFormat& f) {
+        const QRectF r = cellRect(span.Top, span.Left, span.Bottom, span.Right, pg.FirstRow);
+        auto line = [&](BorderStyle s, QPointF a, QPointF b) {
+            if (s == BorderStyle::None)
+                return;
+            p.setPen(QPen(Qt::black, penWidth(s), penStyle(s)));
+            p.drawLine(a, b);
+        };
+        line(f.Left, r.topLeft(), r.bottomLeft());
+        line(f.Top, r.topLeft(), r.topRight());
+        line(f.Right, r.topRight(), r.bottomRight());
+        line(f.Bottom, r.bottomLeft(), r.bottomRight());
+    };
+
+    // Cells covered by a merged block are drawn once, with the block's first cell.
+    QList<CellRect> merges;
+    for (const CellRect& m : m_sheet.mergedRanges())
+        if (m.intersects(visible))
+            merges.append(m);
+    auto coveredBy = [&](int row, int col) -> const CellRect* {
+        for (const CellRect& m : merges)
+            if (m.contains(row, col))
+                return &m;
+        return nullptr;
+    };
+    const auto& cells = m_sheet.cells();
+    for (const CellRect& m : merges) {
+        const auto it = cells.find(Worksheet::key(m.Top, m.Left));
+        const CellRect clipped{std::max(m.Top, visible.Top), std::max(m.Left, visible.Left),
+                               std::min(m.Bottom, visible.Bottom), std::min(m.Right, visible.Right)};
+        drawCell(m.Top, m.Left, clipped, it == cells.end() ? nullptr : &it->second);
+    }
+    for (auto it = cells.lower_bound(Worksheet::key(pg.FirstRow, 1)); it != cells.end() && Worksheet::keyRow(it->first) <= pg.LastRow; ++it) {
+        const int row = Worksheet::keyRow(it->first), col = Worksheet::keyColumn(it->first);
+        if (col < m_area.Left || col > m_area.Right || coveredBy(row, col))
+            continue;
+        drawCell(row, col, {row, col, row, col}, &it->second);
+    }
+    for (auto it = cells.lower_bound(Worksheet::key(pg.FirstRow, 1)); it != cells.end() && Worksheet::keyRow(it->first) <= pg.LastRow; ++it) {
+        const int row = Worksheet::keyRow(it->first), col = Worksheet::keyColumn(it->first);
+        if (col < m_area.Left || col > m_area.Right || it->second.Format == 0)
+            continue;
+        drawBorders({row, col, row, col}, book.formatAt(it->second.Format));
+    }
+    for (const SheetShape& s : m_sheet.shapes()) {
+        if (!s.Anchor.intersects(visible))
+            continue;
+        Cell c;
+        c.Value = s.Text;
+        CellFormat f = s.Format;
+        f.Wrap = true;
+        c.Format = const_cast<Workbook&>(book).formatIndex(f);
+        drawCell(s.Anchor.Top, s.Anchor.Left, s.Anchor, &c);
+        p.setPen(QPen(Qt::black, 0.5));
+        p.drawRect(cellRect(s.Anchor.Top, s.Anchor.Left, s.Anchor.Bottom, s.Anchor.Right, pg.FirstRow));
+    }
+    for (const SheetPicture& pic : m_sheet.pictures()) {
+        if (pic.Row < pg.FirstRow || pic.Row > pg.LastRow || pic.Column < m_area.Left || pic.Column > m_area.Right)
+            continue;
+        QImage img;
+        if (!img.loadFromData(pic.Png))
+            continue;
+        const QSizeF size = pic.Size.isEmpty() ? QSizeF(img.width() * 0.75, img.height() * 0.75) : pic.Size;
+        const QPointF at = cellRect(pic.Row, pic.Column, pic.Row, pic.Column, pg.FirstRow).topLeft() + QPointF(pic.OffsetX, pic.OffsetY);
+        p.drawImage(QRectF(at, size), img);
+    }
+    p.restore();
+}
+
+bool PaintSheets(QPagedPaintDevice& device, const QList<const Worksheet*>& sheets, QString* error)
+{
+    QString dummy;
+    QString& err = error ? *error : dummy;
+    if (sheets.isEmpty()) {
+        err = QStringLiteral("no sheet to print");
+        return false;
+    }
+    std::vector<std::unique_ptr<SheetPainter>> painters;
+    for (const Worksheet* s : sheets)
+        painters.push_back(std::make_unique<SheetPainter>(*s));
+    device.setPageLayout(painters.front()->pageLayout());
+    QPainter p;
+    if (!p.begin(&device)) {
+        err = QStringLiteral("the printer cannot be drawn on");
+        return false;
+    }
+    bool first = true;
+    for (const auto& sp : painters) {
+        for (int page = 0; page < sp->pageCount(); ++page) {
+            if (!first) {
+                device.setPageLayout(sp->pageLayout());
+                device.newPage();
+            }
+            first = false;
+            // Points on any device: its resolution over the 72 points of an inch.
+            p.save();
+            p.resetTransform();
+            p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+            sp->paintPage(p, page);
+            p.restore();
+        }
+    }
+    p.end();
+    return true;
+}
+
+bool PrintSheetsToPdf(const QList<const Worksheet*>& sheets, const QString& pdfPath, QString* error)
+{
+    QPdfWriter pdf(pdfPath);
+    pdf.setResolution(300);
+    pdf.setCreator(QStringLiteral("zizodazuda"));
+    const bool ok = PaintSheets(pdf, sheets, error);
+    if (!ok)
+        QFile::remove(pdfPath);
+    return ok;
+}

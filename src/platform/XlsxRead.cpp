@@ -1,0 +1,294 @@
+// Workbook::open: values, sheet names and order, merged blocks and the definition property of
+// an .xlsx file, read with libarchive's zip reader and QXmlStreamReader. Formats are not read:
+// our own workbooks take theirs from the definition they name.
+#include "platform/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace {
+
+bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* error)
+{
+    archive* a = archive_read_new();
+    // The seekable reader works from the central directory, as every zip writer expects.
+    archive_read_support_format_zip_seekable(a);
+    const QByteArray name = QFile::encodeName(path);
+    if (archive_read_open_filename(a, name.constData(), 65536) != ARCHIVE_OK) {
+        *error = QStringLiteral("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(archive_error_string(a)));
+        archive_read_free(a);
+        return false;
+    }
+    archive_entry* e;
+    int r;
+    while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
+        const QString member = QString::fromUtf8(archive_entry_pathname(e));
+        if (!member.endsWith(QLatin1String(".xml")) && !member.endsWith(QLatin1String(".rels"))) {
+            archive_read_data_skip(a);
+            continue;
+        }
+        QByteArray data;
+        char buf[65536];
+        la_ssize_t n;
+        while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+            data.append(buf, n);
+        if (n < 0) {
+            *error = QStringLiteral("%1: %2 cannot be read: %3").arg(QDir::toNativeSeparators(path), member, QString::fromLocal8Bit(archive_error_string(a)));
+            archive_read_free(a);
+            return false;
+        }
+        parts.insert(member, data);
+    }
+    if (r != ARCHIVE_EOF) {
+        *error = QStringLiteral("%1 is damaged: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(archive_error_string(a)));
+        archive_read_free(a);
+        return false;
+    }
+    archive_read_free(a);
+    return true;
+}
+
+// The text of an <si> or <is> element: its <t> runs, without the phonetic <rPh> readings.
+QString richText(QXmlStreamReader& x)
+{
+    const QStringView end = x.name();
+    const QString endName = end.toString();
+    QString s;
+    int phonetic = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (x.name() == QLatin1String("t") && phonetic == 0)
+                s += x.readElementText();
+        } else if (x.isEndElement()) {
+            if (x.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (x.name() == endName)
+                break;
+        }
+    }
+    return s;
+}
+
+bool isDateFormatCode(const QString& code)
+{
+    QString plain;
+    bool quoted = false;
+    int bracket = 0;
+    for (QChar c : code) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('['))
+            ++bracket;
+        else if (!quoted && c == QLatin1Char(']'))
+            --bracket;
+        else if (!quoted && bracket == 0)
+            plain += c.toLower();
+    }
+    return plain.contains(QLatin1Char('y')) || plain.contains(QLatin1Char('d')) || plain.contains(QLatin1Char('h'))
+        || plain.contains(QLatin1Char('s'));
+}
+
+// Which cell style indexes show a date.
+QList<bool> dateStyles(const QByteArray& styles)
+{
+    QHash<int, bool> custom;
+    QList<bool> result;
+    QXmlStreamReader x(styles);
+    bool inXfs = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("numFmt"))
+                custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                              isDateFormatCode(x.attributes().value(QLatin1String("formatCode")).toString()));
+            else if (x.name() == QLatin1String("cellXfs"))
+                inXfs = true;
+            else if (inXfs && x.name() == QLatin1String("xf")) {
+                const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                const bool builtIn = (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
+                result.append(custom.contains(id) ? custom.value(id) : builtIn);
+            }
+        } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+            inXfs = false;
+        }
+    }
+    return result;
+}
+
+QDateTime fromSerial(double serial)
+{
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    const qint64 ms = qRound64(serial * 86400000.0);
+    return epoch.addMSecs(ms);
+}
+
+QString resolveTarget(const QString& target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    return QStringLiteral("xl/") + target;
+}
+
+bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, const QList<bool>& dates, QString* error)
+{
+    static const QRegularExpression ref(QStringLiteral("^([A-Z]+)([0-9]+)$"));
+    QXmlStreamReader x(xml);
+    int row = 0, col = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("row")) {
+            row = x.attributes().hasAttribute(QLatin1String("r")) ? x.attributes().value(QLatin1String("r")).toInt() : row + 1;
+            col = 0;
+        } else if (x.name() == QLatin1String("c")) {
+            const auto at = x.attributes();
+            const QString r = at.value(QLatin1String("r")).toString();
+            if (r.isEmpty()) {
+                ++col;
+            } else {
+                const auto m = ref.match(r);
+                if (!m.hasMatch()) {
+                    *error = QStringLiteral("%1: bad cell reference %2").arg(s.name(), r);
+                    return false;
+                }
+                col = ColumnNumber(m.captured(1));
+                row = m.captured(2).toInt();
+            }
+            const QString t = at.value(QLatin1String("t")).toString();
+            const int style = at.value(QLatin1String("s")).toInt();
+            QString v;
+            QString inlineText;
+            bool hasInline = false;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == QLatin1String("v"))
+                    v = x.readElementText();
+                else if (x.isStartElement() && x.name() == QLatin1String("is")) {
+                    inlineText = richText(x);
+                    hasInline = true;
+                } else if (x.isEndElement() && x.name() == QLatin1String("c"))
+                    break;
+            }
+            if (row < 1 || col < 1)
+                continue;
+            QVariant value;
+            if (t == QLatin1String("s")) {
+                const int i = v.toInt();
+                if (i >= 0 && i < shared.size())
+                    value = shared[i];
+            } else if (t == QLatin1String("inlineStr")) {
+                if (hasInline)
+                    value = inlineText;
+            } else if (t == QLatin1String("str") || t == QLatin1String("e")) {
+                value = v;
+            } else if (t == QLatin1String("b")) {
+                value = v.trimmed() == QLatin1String("1");
+            } else if (!v.isEmpty()) {
+                const double d = v.toDouble();
+                value = (style >= 0 && style < dates.size() && dates[style]) ? QVariant(fromSerial(d)) : QVariant(d);
+            }
+            // Read text is stored as it stands: a leading apostrophe in a read value is part of it.
+            if (value.typeId() == QMetaType::QString && value.toString().startsWith(QLatin1Char('\'')))
+                s.setValue(row, col, QString(QLatin1Char('\'') + value.toString()));
+            else
+                s.setValue(row, col, value);
+        } else if (x.name() == QLatin1String("mergeCell")) {
+            try {
+                s.merge(ParseRange(x.attributes().value(QLatin1String("ref")).toString()));
+            } catch (const WorkbookError&) {
+                // A damaged merge list loses the block, not the values.
+            }
+        }
+    }
+    if (x.hasError()) {
+        *error = QStringLiteral("%1: %2").arg(s.name(), x.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Workbook> Workbook::open(const QString& path, QString* error)
+{
+    QString dummy;
+    QString& err = error ? *error : dummy;
+    QHash<QString, QByteArray> parts;
+    if (!readZip(path, parts, &err))
+        return nullptr;
+    if (!parts.contains(QStringLiteral("xl/workbook.xml"))) {
+        err = QStringLiteral("%1 is not a workbook").arg(QDir::toNativeSeparators(path));
+        return nullptr;
+    }
+    QHash<QString, QString> targets;
+    {
+        QXmlStreamReader x(parts.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship"))
+                targets.insert(x.attributes().value(QLatin1String("Id")).toString(),
+                               resolveTarget(x.attributes().value(QLatin1String("Target")).toString()));
+    }
+    QStringList shared;
+    {
+        QXmlStreamReader x(parts.value(QStringLiteral("xl/sharedStrings.xml")));
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
+                shared.append(richText(x));
+    }
+    const QList<bool> dates = dateStyles(parts.value(QStringLiteral("xl/styles.xml")));
+
+    auto book = std::make_unique<Workbook>();
+    QXmlStreamReader x(parts.value(QStringLiteral("xl/workbook.xml")));
+    int activeTab = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("workbookView")) {
+            activeTab = x.attributes().value(QLatin1String("activeTab")).toInt();
+        } else if (x.name() == QLatin1String("sheet")) {
+            const QString name = x.attributes().value(QLatin1String("name")).toString();
+            QString rid;
+            for (const auto& a : x.attributes())
+                if (a.name() == QLatin1String("id"))
+                    rid = a.value().toString();
+            Worksheet* s;
+            try {
+                s = &book->addSheet(name);
+            } catch (const WorkbookError& e) {
+                err = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), e.description());
+                return nullptr;
+            }
+            const QString part = targets.value(rid);
+            if (!parts.contains(part))
+                continue; // a chart sheet or a missing part: the name only
+            if (!readSheet(parts.value(part), *s, shared, dates, &err))
+                return nullptr;
+        }
+    }
+    if (book->count() == 0) {
+        err = QStringLiteral("%1 holds no sheet").arg(QDir::toNativeSeparators(path));
+        return nullptr;
+    }
+    if (activeTab >= 0 && activeTab < book->count())
+        book->setActiveSheet(activeTab + 1);
+    {
+        QXmlStreamReader c(parts.value(QStringLiteral("docProps/custom.xml")));
+        while (!c.atEnd())
+            if (c.readNext() == QXmlStreamReader::StartElement && c.name() == QLatin1String("property")
+                && c.attributes().value(QLatin1String("name")) == QLatin1String(kWorkbookDefinitionProperty)) {
+                while (!c.atEnd() && c.readNext() != QXmlStreamReader::StartElement) {}
+                book->setDefinition(c.readElementText());
+                break;
+            }
+    }
+    return book;
+}

@@ -1,0 +1,296 @@
+// Workbook::save: the model written as .xlsx through libxlsxwriter.
+#include "platform/Workbook.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+namespace {
+
+uint8_t lxwBorder(BorderStyle s)
+{
+    switch (s) {
+    case BorderStyle::None: return LXW_BORDER_NONE;
+    case BorderStyle::Thin: return LXW_BORDER_THIN;
+    case BorderStyle::Medium: return LXW_BORDER_MEDIUM;
+    case BorderStyle::Thick: return LXW_BORDER_THICK;
+    case BorderStyle::Dashed: return LXW_BORDER_DASHED;
+    case BorderStyle::Dotted: return LXW_BORDER_DOTTED;
+    case BorderStyle::Double: return LXW_BORDER_DOUBLE;
+    case BorderStyle::Hair: return LXW_BORDER_HAIR;
+    }
+    return LXW_BORDER_NONE;
+}
+
+lxw_color_t lxwColor(const QColor& c) { return lxw_color_t(c.rgb() & 0xFFFFFF); }
+
+// One libxlsxwriter format per pool entry, made when a cell first needs it.
+class Formats {
+public:
+    Formats(lxw_workbook* wb, const Workbook& book) : m_wb(wb), m_book(book), m_made(size_t(book.formatCount()), nullptr) {}
+    lxw_format* get(int index, bool dateTime)
+    {
+        if (dateTime) {
+            auto& f = m_dates[index];
+            if (!f) {
+                f = make(m_book.formatAt(index));
+                if (m_book.formatAt(index).NumberFormat.isEmpty())
+                    format_set_num_format(f, "yyyy/mm/dd hh:mm:ss");
+            }
+            return f;
+        }
+        if (index == 0)
+            return nullptr;
+        if (size_t(index) >= m_made.size())
+            m_made.resize(size_t(index) + 1, nullptr);
+        if (!m_made[size_t(index)])
+            m_made[size_t(index)] = make(m_book.formatAt(index));
+        return m_made[size_t(index)];
+    }
+    lxw_format* make(const CellFormat& f)
+    {
+        lxw_format* x = workbook_add_format(m_wb);
+        if (!f.FontName.isEmpty())
+            format_set_font_name(x, f.FontName.toUtf8().constData());
+        if (f.FontSize != 11)
+            format_set_font_size(x, f.FontSize);
+        if (f.Bold)
+            format_set_bold(x);
+        if (f.Italic)
+            format_set_italic(x);
+        if (f.Underline)
+            format_set_underline(x, LXW_UNDERLINE_SINGLE);
+        if (f.FontColor.isValid())
+            format_set_font_color(x, lxwColor(f.FontColor));
+        switch (f.HAlignment) {
+        case HAlign::General: break;
+        case HAlign::Left: format_set_align(x, LXW_ALIGN_LEFT); break;
+        case HAlign::Center: format_set_align(x, LXW_ALIGN_CENTER); break;
+        case HAlign::Right: format_set_align(x, LXW_ALIGN_RIGHT); break;
+        }
+        switch (f.VAlignment) {
+        case VAlign::Bottom: break;
+        case VAlign::Center: format_set_align(x, LXW_ALIGN_VERTICAL_CENTER); break;
+        case VAlign::Top: format_set_align(x, LXW_ALIGN_VERTICAL_TOP); break;
+        }
+        if (f.Wrap)
+            format_set_text_wrap(x);
+        if (!f.NumberFormat.isEmpty())
+            format_set_num_format(x, f.NumberFormat.toUtf8().constData());
+        format_set_left(x, lxwBorder(f.Left));
+        format_set_top(x, lxwBorder(f.Top));
+        format_set_right(x, lxwBorder(f.Right));
+        format_set_bottom(x, lxwBorder(f.Bottom));
+        if (f.Fill.isValid()) {
+            format_set_pattern(x, LXW_PATTERN_SOLID);
+            format_set_bg_color(x, lxwColor(f.Fill));
+        }
+        return x;
+    }
+
+private:
+    lxw_workbook* m_wb;
+    const Workbook& m_book;
+    std::vector<lxw_format*> m_made;
+    QHash<int, lxw_format*> m_dates;
+};
+
+lxw_datetime lxwDate(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return {d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second() + tm.msec() / 1000.0};
+}
+
+QString failure(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
+
+bool writeSheet(lxw_workbook* wb, const Worksheet& s, Formats& formats, QList<QByteArray>& keep, QString* error)
+{
+    const QByteArray name = s.name().toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
+    if (!ws) {
+        *error = QStringLiteral("the sheet \"%1\" cannot be written").arg(s.name());
+        return false;
+    }
+    for (auto it = s.columnWidths().cbegin(); it != s.columnWidths().cend(); ++it)
+        worksheet_set_column(ws, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
+    for (auto it = s.rowHeights().cbegin(); it != s.rowHeights().cend(); ++it)
+        worksheet_set_row(ws, lxw_row_t(it.key() - 1), it.value(), nullptr);
+
+    Workbook& book = s.workbook();
+    auto cellFormat = [&](int row, int col) {
+        const auto it = s.cells().find(Worksheet::key(row, col));
+        return formats.get(it == s.cells().end() ? 0 : it->second.Format, false);
+    };
+    // Merged blocks and shapes first: merging writes blanks over the block, the cells follow.
+    for (const CellRect& m : s.mergedRanges())
+        worksheet_merge_range(ws, lxw_row_t(m.Top - 1), lxw_col_t(m.Left - 1), lxw_row_t(m.Bottom - 1),
+                              lxw_col_t(m.Right - 1), "", cellFormat(m.Top, m.Left));
+    for (const auto& [k, c] : s.cells()) {
+        const lxw_row_t r = lxw_row_t(Worksheet::keyRow(k) - 1);
+        const lxw_col_t col = lxw_col_t(Worksheet::keyColumn(k) - 1);
+        lxw_error e = LXW_NO_ERROR;
+        switch (c.Value.typeId()) {
+        case QMetaType::UnknownType:
+            e = worksheet_write_blank(ws, r, col, formats.get(c.Format, false));
+            break;
+        case QMetaType::QString:
+            e = worksheet_write_string(ws, r, col, c.Value.toString().toUtf8().constData(), formats.get(c.Format, false));
+            break;
+        case QMetaType::Double:
+            e = worksheet_write_number(ws, r, col, c.Value.toDouble(), formats.get(c.Format, false));
+            break;
+        case QMetaType::Bool:
+            e = worksheet_write_boolean(ws, r, col, c.Value.toBool() ? 1 : 0, formats.get(c.Format, false));
+            break;
+        case QMetaType::QDateTime: {
+            lxw_datetime d = lxwDate(c.Value.toDateTime());
+            e = worksheet_write_datetime(ws, r, col, &d, formats.get(c.Format, true));
+            break;
+        }
+        default:
+            break;
+        }
+        if (e != LXW_NO_ERROR) {
+            *error = QStringLiteral("%1!%2: %3").arg(s.name(), CellAddress(int(r) + 1, int(col) + 1), failure(e));
+            return false;
+        }
+    }
+    // A text box becomes a merged, wrapped block holding its text (libxlsxwriter writes no
+    // text boxes).
+    for (const SheetShape& sh : s.shapes()) {
+        CellFormat f = sh.Format;
+        f.Wrap = true;
+        lxw_format* x = formats.make(f);
+        const CellRect& a = sh.Anchor;
+        const QByteArray text = sh.Text.toUtf8();
+        lxw_error e;
+        if (a.rows() == 1 && a.columns() == 1)
+            e = worksheet_write_string(ws, lxw_row_t(a.Top - 1), lxw_col_t(a.Left - 1), text.constData(), x);
+        else
+            e = worksheet_merge_range(ws, lxw_row_t(a.Top - 1), lxw_col_t(a.Left - 1), lxw_row_t(a.Bottom - 1),
+                                      lxw_col_t(a.Right - 1), text.constData(), x);
+        if (e != LXW_NO_ERROR) {
+            *error = QStringLiteral("%1: shape \"%2\": %3").arg(s.name(), sh.Name, failure(e));
+            return false;
+        }
+    }
+    for (const SheetPicture& p : s.pictures()) {
+        QImage img;
+        if (!img.loadFromData(p.Png)) {
+            *error = QStringLiteral("%1: the picture at %2 is not an image").arg(s.name(), CellAddress(p.Row, p.Column));
+            return false;
+        }
+        QByteArray png = p.Png;
+        if (!p.Png.startsWith("\x89PNG")) {
+            QBuffer b(&png);
+            png.clear();
+            b.open(QIODevice::WriteOnly);
+            img.save(&b, "PNG");
+        }
+        keep.append(png);
+        lxw_image_options o{};
+        o.x_offset = int32_t(p.OffsetX * 96 / 72);
+        o.y_offset = int32_t(p.OffsetY * 96 / 72);
+        // libxlsxwriter sizes the image by its own resolution; asking for points, the scale
+        // goes from the pixels at 96 dpi.
+        const double dpiX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() * 0.0254 : 96;
+        const double dpiY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() * 0.0254 : 96;
+        o.x_scale = p.Size.isEmpty() ? 1.0 : (p.Size.width() * 96 / 72) / (img.width() * 96 / dpiX);
+        o.y_scale = p.Size.isEmpty() ? 1.0 : (p.Size.height() * 96 / 72) / (img.height() * 96 / dpiY);
+        const lxw_error e = worksheet_insert_image_buffer_opt(ws, lxw_row_t(p.Row - 1), lxw_col_t(p.Column - 1),
+                                                              reinterpret_cast<const unsigned char*>(keep.last().constData()),
+                                                              size_t(keep.last().size()), &o);
+        if (e != LXW_NO_ERROR) {
+            *error = QStringLiteral("%1: picture at %2: %3").arg(s.name(), CellAddress(p.Row, p.Column), failure(e));
+            return false;
+        }
+    }
+    const PageSetup& pg = s.pageSetup();
+    worksheet_set_paper(ws, 9); // A4
+    if (pg.Landscape)
+        worksheet_set_landscape(ws);
+    worksheet_set_margins(ws, pg.MarginLeft, pg.MarginRight, pg.MarginTop, pg.MarginBottom);
+    if (pg.PrintArea.isValid())
+        worksheet_print_area(ws, lxw_row_t(pg.PrintArea.Top - 1), lxw_col_t(pg.PrintArea.Left - 1),
+                             lxw_row_t(pg.PrintArea.Bottom - 1), lxw_col_t(pg.PrintArea.Right - 1));
+    if (pg.CenterHorizontally)
+        worksheet_center_horizontally(ws);
+    if (!pg.RowBreaks.isEmpty()) {
+        std::vector<lxw_row_t> breaks;
+        for (int b : pg.RowBreaks)
+            breaks.push_back(lxw_row_t(b - 1));
+        breaks.push_back(0);
+        worksheet_set_h_pagebreaks(ws, breaks.data());
+    } else if (pg.FitToWidth) {
+        worksheet_fit_to_pages(ws, 1, 0);
+    }
+    if (book.indexOf(s) == book.activeSheet())
+        worksheet_activate(ws);
+    return true;
+}
+
+} // namespace
+
+bool Workbook::save(const QString& path, QString* error) const
+{
+    QString dummy;
+    QString& err = error ? *error : dummy;
+    const QFileInfo target(path);
+    const QString dir = target.absolutePath();
+    if (!QFileInfo(dir).isDir()) {
+        err = QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(dir));
+        return false;
+    }
+    // A unique temporary name beside the target, so that the rename stays in one file system.
+    QString tmp;
+    {
+        QTemporaryFile probe(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        if (!probe.open()) {
+            err = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), probe.errorString());
+            return false;
+        }
+        tmp = probe.fileName();
+        probe.setAutoRemove(false);
+    }
+    const QByteArray tmpName = QFile::encodeName(tmp);
+    const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options{};
+    options.constant_memory = 0;
+    options.tmpdir = const_cast<char*>(tmpDir.constData());
+    lxw_workbook* wb = workbook_new_opt(tmpName.constData(), &options);
+    if (!wb) {
+        QFile::remove(tmp);
+        err = QStringLiteral("the workbook writer could not start");
+        return false;
+    }
+    Formats formats(wb, *this);
+    QList<QByteArray> keep;
+    bool ok = true;
+    const QByteArray definition = m_definition.toUtf8();
+    if (!m_definition.isEmpty())
+        workbook_set_custom_property_string(wb, kWorkbookDefinitionProperty, definition.constData());
+    for (const auto& s : m_sheets)
+        if (!(ok = writeSheet(wb, *s, formats, keep, &err)))
+            break;
+    const lxw_error closed = workbook_close(wb);
+    if (ok && closed != LXW_NO_ERROR) {
+        err = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), failure(closed));
+        ok = false;
+    }
+    if (ok && std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        err = QStringLiteral("%1 cannot be replaced: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno)));
+        ok = false;
+    }
+    if (!ok)
+        QFile::remove(tmp);
+    return ok;
+}

@@ -1,0 +1,420 @@
+// The workbook layer: the model's operations, .xlsx written and read back by an independent
+// reader (openpyxl), openpyxl's files read by ours, a sheet printed to PDF and rasterised, and
+// a save that cannot succeed.
+#include "platform/SheetPainter.h"
+#include "platform/Workbook.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// Debian's interpreter, where python3-openpyxl lives, ahead of any other on the PATH.
+QString Python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
+QByteArray RunPython(const QString& script, const QStringList& args)
+{
+    QProcess p;
+    p.start(Python(), QStringList{QStringLiteral("-c"), script} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+int RefusalNumber(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const WorkbookError& e) {
+        return e.Number;
+    }
+    return 0;
+}
+
+QByteArray Png(QColor color, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(WorkbookAddress, ColumnsAndRanges)
+{
+    const struct { int column; const char* letters; } columns[] = {
+        {1, "A"}, {26, "Z"}, {27, "AA"}, {49, "AW"}, {50, "AX"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
+    for (const auto& c : columns) {
+        EXPECT_EQ(ColumnLetters(c.column), QLatin1String(c.letters));
+        EXPECT_EQ(ColumnNumber(QLatin1String(c.letters)), c.column);
+    }
+    EXPECT_EQ(ColumnNumber(QStringLiteral("XFE")), 0);
+
+    const struct { const char* address; CellRect rect; } ranges[] = {
+        {"A1", {1, 1, 1, 1}}, {"$AX$7", {7, 50, 7, 50}}, {"E3:AI4", {3, 5, 4, 35}}, {"AI4:E3", {3, 5, 4, 35}},
+        {"a1:f3", {1, 1, 3, 6}}, {"12:13", {12, 1, 13, kMaxSheetColumns}}, {"B:C", {1, 2, kMaxSheetRows, 3}}};
+    for (const auto& r : ranges)
+        EXPECT_EQ(ParseRange(QLatin1String(r.address)), r.rect) << r.address;
+    for (const char* bad : {"", "A0", "1A", "A1:", "XFE1", "A1048577", "A1:B2:C3", "A:3"})
+        EXPECT_EQ(RefusalNumber([&] { ParseRange(QLatin1String(bad)); }), 1004) << bad;
+    EXPECT_EQ(RangeAddress({3, 5, 4, 35}), QStringLiteral("E3:AI4"));
+    EXPECT_EQ(CellAddress(17, 4, true), QStringLiteral("$D$17"));
+}
+
+TEST(WorkbookModel, ValuesRangesAndClearing)
+{
+    Workbook book;
+    Worksheet& s = book.addSheet(QStringLiteral("DataSheet"));
+    s.setValue(1, 1, QStringLiteral("'0012"));
+    s.setValue(1, 2, 12);
+    s.setValue(1, 3, true);
+    s.setValue(1, 4, QDateTime(QDate(2026, 12, 5), QTime(8, 30)));
+    s.setValue(QStringLiteral("AW2"), QStringLiteral("past AV"));
+    EXPECT_EQ(s.value(1, 1), QVariant(QStringLiteral("0012")));
+    EXPECT_EQ(s.value(1, 2).typeId(), QMetaType::Double);
+    EXPECT_EQ(s.value(1, 3), QVariant(true));
+    EXPECT_EQ(s.value(2, 49), QVariant(QStringLiteral("past AV")));
+    EXPECT_FALSE(s.value(9, 9).isValid());
+    EXPECT_EQ(RefusalNumber([&] { s.value(0, 1); }), 1004);
+
+    // Array row r, column c go to the block's row r, column c.
+    s.setValues(QStringLiteral("B5:D6"), {{1, 2, 3}, {QStringLiteral("a"), QVariant(), 4.5}});
+    EXPECT_EQ(s.value(QStringLiteral("D5")).toDouble(), 3);
+    EXPECT_EQ(s.value(QStringLiteral("B6")).toString(), QStringLiteral("a"));
+    EXPECT_FALSE(s.value(QStringLiteral("C6")).isValid());
+    EXPECT_EQ(s.value(QStringLiteral("D6")).toDouble(), 4.5);
+
+    s.setBorders(ParseRange(QStringLiteral("B5:D6")), BorderStyle::Thin);
+    s.setFillColorIndex(ParseRange(QStringLiteral("B5:B6")), 6);
+    s.setNumberFormat(ParseRange(QStringLiteral("D5:D6")), QStringLiteral("0.0"));
+    s.clearContents(ParseRange(QStringLiteral("B5:D6")));
+    EXPECT_FALSE(s.value(QStringLiteral("B5")).isValid());
+    EXPECT_EQ(s.format(5, 2).Fill, QColor(0xFF, 0xFF, 0x00));
+    EXPECT_EQ(s.format(6, 4).Bottom, BorderStyle::Thin);
+    EXPECT_EQ(s.format(6, 4).NumberFormat, QStringLiteral("0.0"));
+    s.setBorders(ParseRange(QStringLiteral("B5:D6")), BorderStyle::None);
+    s.setFillColorIndex(ParseRange(QStringLiteral("B5:D6")), xlNone);
+    EXPECT_EQ(s.format(5, 2).Left, BorderStyle::None);
+    EXPECT_FALSE(s.format(5, 2).Fill.isValid());
+    EXPECT_EQ(RefusalNumber([&] { s.setFillColorIndex(ParseRange(QStringLiteral("A1")), 57); }), 1004);
+
+    SheetShape shape{QStringLiteral("解説"), ParseRange(QStringLiteral("B20:F24")), QStringLiteral("old"), {}};
+    s.addShape(shape);
+    s.setShapeText(QStringLiteral("解説"), QStringLiteral("新しい説明"));
+    EXPECT_EQ(s.shapeText(QStringLiteral("解説")), QStringLiteral("新しい説明"));
+    EXPECT_EQ(RefusalNumber([&] { s.shapeText(QStringLiteral("none")); }), 1004);
+}
+
+// An office block: a template row with borders, a merged pair and a height, repeated for nine
+// offices by copying and inserting rows; everything below moves down with its merges.
+TEST(WorkbookModel, TemplateRowCopiedAndInsertedForNineOffices)
+{
+    Workbook book;
+    Worksheet& s = book.addSheet(QStringLiteral("PrintSheet"));
+    CellFormat boxed;
+    boxed.Left = boxed.Top = boxed.Right = boxed.Bottom = BorderStyle::Thin;
+    boxed.NumberFormat = QStringLiteral("0.00");
+    s.setFormat(ParseRange(QStringLiteral("A12:F12")), boxed);
+    s.merge(ParseRange(QStringLiteral("B12:C12")));
+    s.setValue(12, 1, QStringLiteral("営業所"));
+    s.setRowHeight(12, 20);
+    s.setValue(14, 1, QStringLiteral("乗務員"));
+    s.merge(ParseRange(QStringLiteral("A16:F16")));
+    s.addPicture({17, 2, Png(Qt::blue, 4, 4), {}, 0, 0});
+    s.pageSetup().PrintArea = ParseRange(QStringLiteral("A1:F30"));
+
+    // Rows 12 and 13 exist; the other seven are inserted as copies of the template row.
+    s.copyRows(12, 12, 13);
+    for (int i = 0; i < 7; ++i)
+        s.insertCopiedRows(12, 12, 14);
+    for (int row = 12; row <= 20; ++row) {
+        EXPECT_EQ(s.format(row, 6).Right, BorderStyle::Thin) << row;
+        EXPECT_EQ(s.format(row, 4).NumberFormat, QStringLiteral("0.00")) << row;
+        EXPECT_EQ(s.rowHeight(row), 20) << row;
+        EXPECT_EQ(s.mergeAt(row, 3), (CellRect{row, 2, row, 3})) << row;
+        EXPECT_EQ(s.value(row, 1).toString(), QStringLiteral("営業所")) << row;
+    }
+    EXPECT_EQ(s.value(21, 1).toString(), QStringLiteral("乗務員"));
+    EXPECT_EQ(s.rowHeight(21), Worksheet::DefaultRowHeight);
+    EXPECT_EQ(s.mergeAt(23, 1), (CellRect{23, 1, 23, 6}));
+    EXPECT_EQ(s.pictures().front().Row, 24);
+    EXPECT_EQ(s.pageSetup().PrintArea, (CellRect{1, 1, 37, 6}));
+
+    // A plain insertion above a merged block moves it; one inside stretches it.
+    s.insertRows(23, 1);
+    EXPECT_EQ(s.mergeAt(24, 1), (CellRect{24, 1, 24, 6}));
+    s.merge(ParseRange(QStringLiteral("H1:H3")));
+    s.insertRows(2, 2);
+    EXPECT_EQ(s.mergeAt(1, 8), (CellRect{1, 8, 5, 8}));
+    EXPECT_EQ(RefusalNumber([&] { s.merge(ParseRange(QStringLiteral("G4:H6"))); }), 1004);
+}
+
+TEST(WorkbookModel, SheetCopiesAndRenames)
+{
+    Workbook book;
+    book.addSheet(QStringLiteral("PrintSheet"));
+    book.addSheet(QStringLiteral("Sheet1")).setValue(1, 1, QStringLiteral("x"));
+    EXPECT_EQ(book.copySheet(2, 2).name(), QStringLiteral("Sheet1 (2)"));
+    EXPECT_EQ(book.copySheet(3, 1).name(), QStringLiteral("Sheet1 (3)"));
+    EXPECT_EQ(book.copySheet(3, 5).name(), QStringLiteral("Sheet1 (4)")); // copying a copy
+    QStringList order;
+    for (int i = 1; i <= book.count(); ++i)
+        order << book.sheet(i).name();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Sheet1 (3)"), QStringLiteral("PrintSheet"), QStringLiteral("Sheet1 (2)"),
+                                  QStringLiteral("Sheet1"), QStringLiteral("Sheet1 (4)")}));
+    EXPECT_EQ(book.sheet(QStringLiteral("sheet1 (3)")).value(1, 1).toString(), QStringLiteral("x"));
+    const QString long31 = QString(31, QLatin1Char('L'));
+    book.renameSheet(5, long31);
+    EXPECT_EQ(book.copySheet(5, 1).name(), QString(27, QLatin1Char('L')) + QStringLiteral(" (2)"));
+
+    const struct { QString name; bool accepted; } names[] = {
+        {QStringLiteral("山田 太郎"), true}, {QString(31, QChar(0x5C71)), true}, {QString(32, QLatin1Char('a')), false},
+        {QString(), false}, {QStringLiteral("a/b"), false}, {QStringLiteral("a\\b"), false}, {QStringLiteral("a?"), false},
+        {QStringLiteral("*"), false}, {QStringLiteral("[x"), false}, {QStringLiteral("x]"), false}, {QStringLiteral("1:2"), false},
+        {QStringLiteral("'quoted"), false}, {QStringLiteral("quoted'"), false}, {QStringLiteral("it's"), true},
+        {QStringLiteral("sheet1 (3)"), false}, {QStringLiteral("SHEET1"), false}, {QStringLiteral("Sheet1 (2)x"), true}};
+    for (const auto& n : names) {
+        const int number = RefusalNumber([&] { book.renameSheet(3, n.name); });
+        EXPECT_EQ(number, n.accepted ? 0 : 1004) << n.name.toStdString();
+    }
+    // Its own name in another case is no duplicate.
+    book.renameSheet(3, QStringLiteral("sheet1 (2)X"));
+    EXPECT_EQ(book.sheet(3).name(), QStringLiteral("sheet1 (2)X"));
+    EXPECT_EQ(RefusalNumber([&] { book.sheet(QStringLiteral("missing")); }), 1004);
+    EXPECT_EQ(RefusalNumber([&] { book.sheet(9); }), 1004);
+}
+
+TEST(WorkbookXlsx, WrittenFileReadByOpenpyxlAndByOurReader)
+{
+    QTemporaryDir dir;
+    Workbook book;
+    book.setDefinition(QStringLiteral("乗務員別運行一覧表"));
+    Worksheet& print = book.addSheet(QStringLiteral("PrintSheet"));
+    Worksheet& data = book.addSheet(QStringLiteral("DataSheet"));
+    print.setValue(1, 1, QStringLiteral("２０１０年　４月度"));
+    print.merge(ParseRange(QStringLiteral("A1:F1")));
+    print.setValue(QStringLiteral("AW3"), 0.175);
+    print.setValue(QStringLiteral("B3"), 17);
+    print.setValue(QStringLiteral("C3"), QStringLiteral("'0012"));
+    print.setValue(QStringLiteral("D3"), false);
+    print.setValue(QStringLiteral("E3"), QDateTime(QDate(2010, 4, 1), QTime(6, 5, 4)));
+    CellFormat f;
+    f.Bold = true;
+    f.Fill = Qt::yellow;
+    f.Left = f.Right = BorderStyle::Medium;
+    print.setFormat(5, 2, f); // a formatted empty cell
+    print.addShape({QStringLiteral("解説"), ParseRange(QStringLiteral("B8:E10")), QStringLiteral("説明文"), {}});
+    print.addPicture({12, 2, Png(Qt::red, 10, 10), QSizeF(30, 30), 0, 0});
+    data.setValue(1, 4, 17);
+    data.setValue(6, 1, 1);
+    book.copySheet(2, 2);
+    const QString path = dir.filePath(QStringLiteral("一覧.xlsx"));
+    QString error;
+    ASSERT_TRUE(book.save(path, &error)) << error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("一覧.xlsx")});
+
+    const QByteArray json = RunPython(QStringLiteral(R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": wb.sheetnames, "cells": {}, "merged": {}}
+for ws in wb.worksheets:
+    cells = {}
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None:
+                v = c.value
+                t = type(v).__name__
+                if t == "datetime":
+                    v = v.isoformat()
+                cells[c.coordinate] = [t, v]
+    out["cells"][ws.title] = cells
+    out["merged"][ws.title] = sorted(str(r) for r in ws.merged_cells.ranges)
+print(json.dumps(out, ensure_ascii=False))
+)"), {path});
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    EXPECT_EQ(o.value(QLatin1String("sheets")).toVariant().toStringList(),
+              (QStringList{QStringLiteral("PrintSheet"), QStringLiteral("DataSheet (2)"), QStringLiteral("DataSheet")}));
+    const QJsonObject cells = o.value(QLatin1String("cells")).toObject().value(QLatin1String("PrintSheet")).toObject();
+    auto cell = [&](const char* a) { return cells.value(QLatin1String(a)).toArray(); };
+    EXPECT_EQ(cell("A1").at(1).toString(), QStringLiteral("２０１０年　４月度"));
+    EXPECT_EQ(cell("AW3").at(0).toString(), QStringLiteral("float"));
+    EXPECT_DOUBLE_EQ(cell("AW3").at(1).toDouble(), 0.175);
+    EXPECT_EQ(cell("B3").at(0).toString(), QStringLiteral("int"));
+    EXPECT_EQ(cell("C3"), (QJsonArray{QStringLiteral("str"), QStringLiteral("0012")}));
+    EXPECT_EQ(cell("D3"), (QJsonArray{QStringLiteral("bool"), false}));
+    EXPECT_EQ(cell("E3"), (QJsonArray{QStringLiteral("datetime"), QStringLiteral("2010-04-01T06:05:04")}));
+    EXPECT_EQ(cell("B8").at(1).toString(), QStringLiteral("説明文"));
+    EXPECT_FALSE(cells.contains(QLatin1String("B5")));
+    EXPECT_EQ(o.value(QLatin1String("merged")).toObject().value(QLatin1String("PrintSheet")).toVariant().toStringList(),
+              (QStringList{QStringLiteral("A1:F1"), QStringLiteral("B8:E10")}));
+    EXPECT_EQ(o.value(QLatin1String("cells")).toObject().value(QLatin1String("DataSheet (2)")).toObject().value(QLatin1String("D1")).toArray().at(1).toInt(), 17);
+
+    // Our reader: the same values, order, merges and the definition the file names.
+    auto back = Workbook::open(path, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->definition(), QStringLiteral("乗務員別運行一覧表"));
+    ASSERT_EQ(back->count(), 3);
+    EXPECT_EQ(back->sheet(2).name(), QStringLiteral("DataSheet (2)"));
+    const Worksheet& p = back->sheet(1);
+    EXPECT_EQ(p.value(QStringLiteral("AW3")), QVariant(0.175));
+    EXPECT_EQ(p.value(QStringLiteral("C3")), QVariant(QStringLiteral("0012")));
+    EXPECT_EQ(p.value(QStringLiteral("D3")), QVariant(false));
+    EXPECT_EQ(p.value(QStringLiteral("E3")), QVariant(QDateTime(QDate(2010, 4, 1), QTime(6, 5, 4))));
+    EXPECT_EQ(p.mergedRanges().size(), 2);
+}
+
+TEST(WorkbookXlsx, OpenpyxlFileReadByOurReader)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("openpyxl.xlsx"));
+    RunPython(QStringLiteral(R"(
+import sys, datetime, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "ランキング"
+ws["A1"] = "２０２６年　１２月度"
+ws["AX2"] = 12
+ws["B2"] = 0.35
+ws["C2"] = True
+ws["D2"] = datetime.datetime(2026, 12, 4, 23, 59, 59)
+ws["E2"] = "'quoted"
+ws.merge_cells("A5:C6")
+other = wb.create_sheet("Data")
+other["A1"] = "x"
+wb.move_sheet("Data", offset=-1)
+wb.save(sys.argv[1])
+)"), {path});
+    QString error;
+    auto book = Workbook::open(path, &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    ASSERT_EQ(book->count(), 2);
+    EXPECT_EQ(book->sheet(1).name(), QStringLiteral("Data"));
+    const Worksheet& s = book->sheet(QStringLiteral("ランキング"));
+    EXPECT_EQ(s.value(QStringLiteral("A1")), QVariant(QStringLiteral("２０２６年　１２月度")));
+    EXPECT_EQ(s.value(QStringLiteral("AX2")), QVariant(12.0));
+    EXPECT_EQ(s.value(QStringLiteral("B2")), QVariant(0.35));
+    EXPECT_EQ(s.value(QStringLiteral("C2")), QVariant(true));
+    EXPECT_EQ(s.value(QStringLiteral("D2")), QVariant(QDateTime(QDate(2026, 12, 4), QTime(23, 59, 59))));
+    EXPECT_EQ(s.value(QStringLiteral("E2")), QVariant(QStringLiteral("'quoted")));
+    EXPECT_EQ(s.mergeAt(6, 2), ParseRange(QStringLiteral("A5:C6")));
+
+    EXPECT_FALSE(Workbook::open(dir.filePath(QStringLiteral("missing.xlsx")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(WorkbookXlsx, SaveIntoReadOnlyFolderFailsAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    QString locked = dir.filePath(QStringLiteral("locked"));
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    // Permissions do not stop root; /proc takes no new files from anyone.
+    if (geteuid() == 0)
+        locked = QStringLiteral("/proc");
+    Workbook book;
+    book.addSheet(QStringLiteral("Sheet1")).setValue(1, 1, 1);
+    QString error;
+    EXPECT_FALSE(book.save(locked + QStringLiteral("/out.xlsx"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("out.xlsx"))) << error.toStdString();
+    EXPECT_TRUE(QDir(locked).entryList({QStringLiteral("*out.xlsx*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(WorkbookXlsx, FailedSaveKeepsTheOlderFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    Workbook good;
+    good.addSheet(QStringLiteral("Sheet1")).setValue(1, 1, QStringLiteral("old"));
+    ASSERT_TRUE(good.save(path));
+    Workbook bad;
+    bad.addSheet(QStringLiteral("Sheet1")).addPicture({1, 1, QByteArray("not an image"), {}, 0, 0});
+    QString error;
+    EXPECT_FALSE(bad.save(path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    auto back = Workbook::open(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sheet(1).value(1, 1).toString(), QStringLiteral("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_FALSE(good.save(dir.filePath(QStringLiteral("no/such/folder.xlsx")), &error));
+}
+
+TEST(WorkbookPrint, FormatsNumbersAsTheSheetShowsThem)
+{
+    const struct { QVariant v; const char* fmt; const char* text; } cases[] = {
+        {0.8534, "0.00", "0.85"}, {12.0, "0", "12"}, {1234567.5, "#,##0", "1,234,568"}, {0.175, "0.0%", "17.5%"},
+        {-3.0, "0.0", "-3.0"}, {3.0, "", "3"}, {0.35, "General", "0.35"}, {true, "", "TRUE"},
+        {QDateTime(QDate(2026, 12, 5), QTime(8, 7, 6)), "yyyy/mm/dd", "2026/12/05"},
+        {QDateTime(QDate(2026, 12, 5), QTime(8, 7, 6)), "hh:mm:ss", "08:07:06"},
+        {QDateTime(QDate(2026, 12, 5), QTime(8, 7, 6)), "m/d h:mm", "12/5 8:07"},
+        {QStringLiteral("text"), "0.00", "text"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatCellText(c.v, QLatin1String(c.fmt)), QLatin1String(c.text)) << c.fmt;
+}
+
+// A4 portrait with half-inch margins at 144 dpi: column A starts 72 px from the left, each
+// default column is 96 px wide and each default row 30 px high.
+TEST(WorkbookPrint, SheetPrintedToPdfShowsBordersFillAndPicture)
+{
+    QTemporaryDir dir;
+    Workbook book;
+    Worksheet& s = book.addSheet(QStringLiteral("PrintSheet"));
+    PageSetup& pg = s.pageSetup();
+    pg.MarginLeft = pg.MarginRight = pg.MarginTop = pg.MarginBottom = 0.5;
+    pg.PrintArea = ParseRange(QStringLiteral("A1:F60"));
+    s.setFill(ParseRange(QStringLiteral("B2")), QColor(255, 0, 0));
+    s.setBorders(ParseRange(QStringLiteral("D2")), BorderStyle::Medium);
+    s.setValue(QStringLiteral("A1"), QStringLiteral("総合評価ランキング"));
+    s.addPicture({5, 2, Png(QColor(0, 0, 255), 40, 40), QSizeF(40, 40), 0, 0});
+    pg.RowBreaks = {40};
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QString error;
+    ASSERT_TRUE(PrintSheetsToPdf({&s}, pdf, &error)) << error.toStdString();
+
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0);
+    const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pages.size(), 2); // the row break starts a second page
+    const QImage img(dir.filePath(pages.front()));
+    ASSERT_FALSE(img.isNull());
+    auto at = [&](double x, double y) { return img.pixelColor(int(x), int(y)); };
+    // The PDF may compress the picture: a few levels either way.
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    // B2: x 168..264, y 102..132.
+    EXPECT_TRUE(near(at(216, 117), QColor(255, 0, 0))) << at(216, 117).name().toStdString();
+    // D2: x 360..456; its left edge is drawn, its middle is white.
+    EXPECT_LT(at(360, 117).lightness(), 128);
+    EXPECT_TRUE(near(at(408, 117), QColor(255, 255, 255)));
+    // The picture at B5: 80 px square from (168, 192).
+    EXPECT_TRUE(near(at(208, 232), QColor(0, 0, 255))) << at(208, 232).name().toStdString();
+    EXPECT_TRUE(near(at(208, 290), QColor(255, 255, 255)));
+    EXPECT_TRUE(near(at(160, 232), QColor(255, 255, 255))); // left of the picture
+    // Some text in A1 (72..168, 72..102).
+    bool ink = false;
+    for (int x = 74; x < 166 && !ink; ++x)
+        for (int y = 74; y < 100 && !ink; ++y)
+            ink = at(x, y).lightness() < 100;
+    EXPECT_TRUE(ink);
+}

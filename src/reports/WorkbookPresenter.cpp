@@ -1,0 +1,167 @@
+#include "reports/WorkbookPresenter.h"
+
+#include "core/CompanionPrograms.h"
+#include "core/DialogService.h"
+#include "platform/SheetPainter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+std::unique_ptr<WorkbookPresenter>& current()
+{
+    static std::unique_ptr<WorkbookPresenter> p;
+    return p;
+}
+
+} // namespace
+
+WorkbookPresenter& Presenter()
+{
+    if (!current())
+        current() = std::make_unique<PreviewPresenter>();
+    return *current();
+}
+
+std::unique_ptr<WorkbookPresenter> SetWorkbookPresenter(std::unique_ptr<WorkbookPresenter> presenter)
+{
+    auto previous = std::move(current());
+    current() = std::move(presenter);
+    return previous;
+}
+
+QList<const Worksheet*> SheetsToPresent(const Workbook& book, const QStringList& sheets)
+{
+    QList<const Worksheet*> list;
+    for (const QString& name : sheets)
+        list.append(&book.sheet(name));
+    if (list.isEmpty() && book.count() > 0)
+        list.append(&book.sheet(book.activeSheet()));
+    return list;
+}
+
+bool PreviewPresenter::present(const Workbook& book, const QStringList& sheets, QString* error)
+{
+    try {
+        WorkbookPreviewDialog dialog(book, SheetsToPresent(book, sheets));
+        dialog.exec();
+        return true;
+    } catch (const WorkbookError& e) {
+        if (error)
+            *error = e.description();
+        return false;
+    }
+}
+
+WorkbookPreviewDialog::WorkbookPreviewDialog(const Workbook& book, QList<const Worksheet*> sheets, QWidget* parent)
+    : QDialog(parent), m_book(book), m_sheets(std::move(sheets))
+{
+    setWindowTitle(QStringLiteral("印刷プレビュー"));
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    auto* print = new QPushButton(QStringLiteral("印刷"), this);
+    print->setObjectName(QStringLiteral("cmdPrint"));
+    auto* save = new QPushButton(QStringLiteral("名前を付けて保存"), this);
+    save->setObjectName(QStringLiteral("cmdSave"));
+    auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    buttons->addWidget(print);
+    buttons->addWidget(save);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    m_preview = new QPrintPreviewWidget(this);
+    layout->addWidget(m_preview, 1);
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &WorkbookPreviewDialog::paint);
+    connect(print, &QPushButton::clicked, this, [this] { printSheets(); });
+    connect(save, &QPushButton::clicked, this, [this] { saveAs(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    resize(900, 1000);
+    m_preview->updatePreview();
+}
+
+int WorkbookPreviewDialog::pageCount() const
+{
+    return m_preview->pageCount();
+}
+
+void WorkbookPreviewDialog::paint(QPrinter* printer)
+{
+    PaintSheets(*printer, m_sheets);
+}
+
+bool WorkbookPreviewDialog::printSheets()
+{
+    QPrinter printer;
+    if (!m_sheets.isEmpty())
+        printer.setPageLayout(SheetPainter(*m_sheets.front()).pageLayout());
+    if (!Dialogs().printerSetup(printer, this))
+        return false;
+    QString error;
+    if (!PaintSheets(printer, m_sheets, &error)) {
+        Dialogs().message(DialogIcon::Critical, QStringLiteral("印刷エラー"), error);
+        return false;
+    }
+    return true;
+}
+
+bool WorkbookPreviewDialog::saveAs()
+{
+    QString path = Dialogs().chooseSaveFile(QStringLiteral("名前を付けて保存"),
+                                            QDir::homePath() + QLatin1Char('/') + (m_sheets.isEmpty() ? QString() : m_sheets.front()->name())
+                                                + QStringLiteral(".xlsx"),
+                                            QStringLiteral("Excel ブック (*.xlsx)"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    QString error;
+    if (!m_book.save(path, &error)) {
+        Dialogs().message(DialogIcon::Critical, QStringLiteral("保存エラー"),
+                          QStringLiteral("ブックを保存できませんでした。") + QLatin1Char('\n') + error);
+        return false;
+    }
+    return true;
+}
+
+bool FilePresenter::present(const Workbook& book, const QStringList& sheets, QString* error)
+{
+    QString dummy;
+    QString& err = error ? *error : dummy;
+    QList<const Worksheet*> list;
+    try {
+        list = SheetsToPresent(book, sheets);
+    } catch (const WorkbookError& e) {
+        err = e.description();
+        return false;
+    }
+    const int n = int(Workbooks.size()) + 1;
+    const QString base = QDir(m_folder).filePath(QString::number(n));
+    if (!book.save(base + QStringLiteral(".xlsx"), &err))
+        return false;
+    if (!PrintSheetsToPdf(list, base + QStringLiteral(".pdf"), &err))
+        return false;
+    Workbooks.append(base + QStringLiteral(".xlsx"));
+    Pdfs.append(base + QStringLiteral(".pdf"));
+    QStringList names;
+    for (const Worksheet* s : list)
+        names.append(s->name());
+    SheetNames.append(names);
+    return true;
+}
+
+void InstallWorkbookViewer()
+{
+    SetWorkbookViewer([](const QString& path, bool, QString* error) {
+        auto book = Workbook::open(path, error);
+        if (!book)
+            return false;
+        return Presenter().present(*book, {}, error);
+    });
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Where a finished report workbook goes. In place of a spreadsheet program left open with the
+// unsaved workbook, the default presenter shows the print preview with 印刷 and
+// 名前を付けて保存 (the dialog service's save chooser); tests install one that saves the .xlsx
+// and prints the sheets to PDF.
+#include "platform/Workbook.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+
+class QPrintPreviewWidget;
+class QPrinter;
+
+class WorkbookPresenter {
+public:
+    virtual ~WorkbookPresenter() = default;
+    // Shows the sheets of that name (empty: the active sheet) and returns when the operator
+    // is done; false with a description when nothing could be shown.
+    virtual bool present(const Workbook& book, const QStringList& sheets, QString* error) = 0;
+};
+
+// The process's presenter (the preview until another is installed).
+WorkbookPresenter& Presenter();
+// Installs a presenter; nullptr restores the preview. Returns the previous one.
+std::unique_ptr<WorkbookPresenter> SetWorkbookPresenter(std::unique_ptr<WorkbookPresenter> presenter);
+
+// The sheets a presenter shows: those named, or the active one; WorkbookError 1004 for a
+// name the workbook lacks.
+QList<const Worksheet*> SheetsToPresent(const Workbook& book, const QStringList& sheets);
+
+class PreviewPresenter : public WorkbookPresenter {
+public:
+    bool present(const Workbook& book, const QStringList& sheets, QString* error) override;
+};
+
+// The preview window: the pages as they print, 印刷 (printer set-up through the dialog
+// service, then the printer), 名前を付けて保存 (.xlsx through the save chooser) and 閉じる.
+class WorkbookPreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    WorkbookPreviewDialog(const Workbook& book, QList<const Worksheet*> sheets, QWidget* parent = nullptr);
+    // True when the workbook was printed / saved; failures are shown through the dialog service.
+    bool printSheets();
+    bool saveAs();
+    int pageCount() const;
+
+private:
+    void paint(QPrinter* printer);
+    const Workbook& m_book;
+    QList<const Worksheet*> m_sheets;
+    QPrintPreviewWidget* m_preview;
+};
+
+// For tests and unattended runs: saves each presented workbook as <folder>/<n>.xlsx and its
+// sheets as <folder>/<n>.pdf (n from 1), and keeps the paths.
+class FilePresenter : public WorkbookPresenter {
+public:
+    explicit FilePresenter(QString folder) : m_folder(std::move(folder)) {}
+    bool present(const Workbook& book, const QStringList& sheets, QString* error) override;
+    QStringList Workbooks;
+    QStringList Pdfs;
+    QList<QStringList> SheetNames;   // the sheets shown, per presentation
+
+private:
+    QString m_folder;
+};
+
+// Installs the real workbook viewer of the companion programs: opening a workbook file reads
+// it and hands it to the presenter.
+void InstallWorkbookViewer();

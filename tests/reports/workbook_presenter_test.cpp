@@ -1,0 +1,125 @@
+// A finished workbook handed to the presenters, the preview window's save and print through
+// the dialog service, and the spreadsheet handles served by the workbook layer.
+#include "core/DialogService.h"
+#include "core/GlobalConfig.h"
+#include "core/WorkbookHandles.h"
+#include "reports/WorkbookPresenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<Workbook> TwoSheets()
+{
+    auto book = std::make_unique<Workbook>();
+    book->addSheet(QStringLiteral("PrintSheet")).setValue(1, 1, QStringLiteral("総合評価ランキング"));
+    book->addSheet(QStringLiteral("DataSheet")).setValue(6, 1, 1);
+    return book;
+}
+
+// Restores the preview presenter after a test installed another.
+struct PresenterScope {
+    FilePresenter* files;
+    explicit PresenterScope(const QString& folder)
+    {
+        auto p = std::make_unique<FilePresenter>(folder);
+        files = p.get();
+        SetWorkbookPresenter(std::move(p));
+    }
+    ~PresenterScope() { SetWorkbookPresenter(nullptr); }
+};
+
+} // namespace
+
+TEST(WorkbookPresenter, FilePresenterSavesTheWorkbookAndPrintsTheNamedSheets)
+{
+    QTemporaryDir dir;
+    PresenterScope scope(dir.path());
+    auto book = TwoSheets();
+    QString error;
+    ASSERT_TRUE(Presenter().present(*book, {}, &error)) << error.toStdString();
+    ASSERT_TRUE(Presenter().present(*book, {QStringLiteral("DataSheet"), QStringLiteral("PrintSheet")}, &error));
+    EXPECT_EQ(scope.files->Workbooks, (QStringList{dir.filePath(QStringLiteral("1.xlsx")), dir.filePath(QStringLiteral("2.xlsx"))}));
+    EXPECT_EQ(scope.files->SheetNames.front(), QStringList{QStringLiteral("PrintSheet")});
+    EXPECT_EQ(scope.files->SheetNames.back().size(), 2);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("2.pdf"))));
+    auto back = Workbook::open(scope.files->Workbooks.front());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sheet(2).value(6, 1).toDouble(), 1);
+    EXPECT_FALSE(Presenter().present(*book, {QStringLiteral("NoSheet")}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(WorkbookPresenter, PreviewSavesThroughTheChooserAndReportsFailures)
+{
+    QTemporaryDir dir;
+    auto book = TwoSheets();
+    WorkbookPreviewDialog dialog(*book, SheetsToPresent(*book, {}));
+    EXPECT_GE(dialog.pageCount(), 1);
+    ScopedDialogService dialogs;
+    dialogs->pathAnswers = {dir.filePath(QStringLiteral("保存")), QString(), dir.filePath(QStringLiteral("none/x.xlsx"))};
+    EXPECT_TRUE(dialog.saveAs());
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("保存.xlsx"))));
+    EXPECT_FALSE(dialog.saveAs()); // cancelled: nothing said
+    EXPECT_FALSE(dialog.saveAs());
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages().front().startsWith(QStringLiteral("ブックを保存できませんでした。")));
+    EXPECT_EQ(dialogs->entries.front().kind, QStringLiteral("save"));
+    EXPECT_EQ(dialogs->entries.front().title, QStringLiteral("名前を付けて保存"));
+    // Printing asks for the printer first; cancelling prints nothing.
+    EXPECT_FALSE(dialog.printSheets());
+    EXPECT_EQ(dialogs->entries.back().kind, QStringLiteral("printer"));
+}
+
+TEST(WorkbookPresenter, OpeningAWorkbookFileShowsItThroughThePresenter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("一覧.xlsx"));
+    ASSERT_TRUE(TwoSheets()->save(path));
+    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+    PresenterScope scope(dir.filePath(QStringLiteral("out")));
+    InstallWorkbookViewer();
+    ScopedDialogService dialogs;
+    TheConfig().ExcelAvailable = true;
+    OpenExcelFile(path, true);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(scope.files->Workbooks.size(), 1);
+    // A damaged file is the viewer's failure, shown with its description.
+    QFile bad(dir.filePath(QStringLiteral("bad.xlsx")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a zip");
+    bad.close();
+    OpenExcelFile(bad.fileName(), true);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages().front().startsWith(QStringLiteral("エクセルを開く際に、エラーが発生しました")));
+    SetWorkbookViewer(nullptr);
+}
+
+TEST(WorkbookHandles, ReportWorkbookFromATemplateAndCloseExcel)
+{
+    auto templ = TwoSheets();
+    ExcelHandles handles;
+    WorkbookApplication& app = StartWorkbookApplication(handles);
+    EXPECT_FALSE(app.DisplayAlerts);
+    auto book = app.add(*templ);
+    handles.Workbook = std::make_unique<WorkbookObject>(book);
+    handles.Worksheet = std::make_unique<WorksheetObject>(book, QStringLiteral("datasheet"));
+    WorksheetOf(handles)->setValue(1, 4, 17);
+    EXPECT_EQ(WorkbookOf(handles)->sheet(2).value(1, 4).toDouble(), 17);
+    EXPECT_FALSE(templ->sheet(2).value(1, 4).isValid()); // the template stays untouched
+    EXPECT_THROW(WorksheetObject(book, QStringLiteral("Sheet9")), WorkbookError);
+
+    ApplicationOf(handles)->DisplayAlerts = true;
+    WorkbookApplication* seen = ApplicationOf(handles);
+    CloseExcel(handles);
+    EXPECT_FALSE(handles.Application);
+    EXPECT_FALSE(handles.Workbook);
+    EXPECT_FALSE(handles.Worksheet);
+    Q_UNUSED(seen);
+    // Only the report's own reference is left: quitting dropped the application's.
+    EXPECT_EQ(book.use_count(), 1);
+}

@@ -81,6 +81,9 @@ done
 for w in SummaryForm GpsSummaryForm FftForm FrmColorSet FrmOptionName; do
   shoot "$TMP/settings-classic" "$w"
 done
+for w in DialogFind DialogKairi DialogTeisi; do
+  shoot "$TMP/settings-classic" "$w"
+done
 for w in FrmDBBackup FrmDBMaintenance FrmDatabaseConfig FrmUserSet; do
   shoot "$TMP/settings-gps" "$w"
 done

@@ -108,6 +108,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMap>
@@ -612,6 +614,67 @@ void shootCompanionWindows(Shooter& shooter, MainScreen& screen, const QDate& da
 }
 #endif
 
+#ifdef ZZ_HAVE_COMPANION_WINDOWS
+// The three search dialogs on the opened demo trip, each showing its first hit, closed after
+// their picture. The demo cards record no temporary stops: two are added to the opened trip for
+// the picture and taken away again.
+void shootSearchDialogs(Shooter& shooter, MainScreen& screen, const QDate& day)
+{
+    const QStringList names = {QStringLiteral("DialogFind"), QStringLiteral("DialogKairi"), QStringLiteral("DialogTeisi")};
+    if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return shooter.wanted(n); }))
+        return;
+    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
+        DataOpenSetup setup = DataOpenSetup::FromConfig();
+        setup.Today = day;
+        setup.DbRead = true;
+        return new DataOpen(setup, parent);
+    });
+    screen.show();
+    TripRecords& trip = TheTrip();
+    if (trip.General.ID <= 0)
+        openFirstTrip(screen);
+    if (trip.General.ID <= 0 || Ubound(trip.OpDataPages) < 1) {
+        err() << "search dialogs: no trip opened, skipped\n";
+        ++shooter.failed;
+        return;
+    }
+    const size_t eventCount = trip.TripEvents.size();
+    const bool hasStops = std::any_of(trip.TripEvents.begin(), trip.TripEvents.end(),
+                                      [](const EventData& e) { return e.EventNo == 107 || e.EventNo == 108; });
+    if (!hasStops) {
+        const QDateTime mid(trip.OpDataPages[1].PageStart.date(), QTime(0, 0).addSecs(middleOfDriving()));
+        for (const auto& [offset, code] : {std::pair{0, 107}, std::pair{300, 108}}) {
+            EventData e;
+            e.Date = mid.addSecs(offset);
+            e.EventNo = code;
+            trip.TripEvents.push_back(e);
+        }
+    }
+    for (const QString& form : names) {
+        QWidget* w = shooter.shoot(form, [&screen, form]() -> QWidget* {
+            QWidget* dialog = WindowRegistry::Load(form, &screen);
+            if (!dialog)
+                return nullptr;
+            dialog->setWindowFlag(Qt::Window, true);
+            dialog->show();
+            // Criteria the demo drives meet: from 20 km/h, 5 km/h within 5 seconds, or 5 km/h off
+            // the ideal speed.
+            const QStringList criteria = {QStringLiteral("20"), QStringLiteral("5"), QStringLiteral("5")};
+            for (int i = 0; i < (form == QLatin1String("DialogFind") ? 3 : form == QLatin1String("DialogKairi") ? 2 : 0); ++i)
+                if (auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("txtEdit_%1").arg(i)))
+                    box->setText(criteria[i]);
+            if (auto* search = dialog->findChild<QPushButton*>(QStringLiteral("cmdSearch_0")))
+                search->click();
+            return dialog;
+        });
+        if (w)
+            w->close();
+        settle(100);
+    }
+    trip.TripEvents.resize(eventCount);
+}
+#endif
+
 #ifdef ZZ_HAVE_DB_ADMIN
 // The export/import window, the maintenance window and the database and administrator pages,
 // each as it opens (the pages at the size the settings window gives them).
@@ -880,6 +943,8 @@ int main(int argc, char** argv)
 #ifdef ZZ_HAVE_COMPANION_WINDOWS
     if (auto* companionScreen = qobject_cast<MainScreen*>(mainWindow))
         shootCompanionWindows(shooter, *companionScreen, day);
+    if (auto* searchScreen = qobject_cast<MainScreen*>(mainWindow))
+        shootSearchDialogs(shooter, *searchScreen, day);
 #endif
 
     err() << shooter.saved << " pictures in " << shooter.folder << "\n";

@@ -85,6 +85,16 @@
 #define ZZ_HAVE_ROUTE_MAP 1
 #endif
 
+#if defined(ZZ_HAVE_ROUTE_MAP) && __has_include("map/FrmSelectMap.h")
+#include "core/Coordinates.h"
+#include "core/WindowHelpers.h"
+#include "map/FrmSelectMap.h"
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#define ZZ_HAVE_MAP_PICKER 1
+#endif
+
 #if __has_include("devices/FrmGpsHardwareConfig.h") && __has_include("devices/FrmDrvPref.h")
 #include "devices/FrmDrvPref.h"
 #include "devices/FrmGpsHardwareConfig.h"
@@ -557,6 +567,94 @@ void shootRouteMap(Shooter& shooter, MainScreen& screen, const QDate& day)
 }
 #endif
 
+#ifdef ZZ_HAVE_MAP_PICKER
+// The place picker in approach-direction mode around the first demo trip's first position, the
+// pointer north-east of the place; and the route map's printed page of that trip (printed to
+// PDF and rendered by pdftoppm).
+void shootPickerAndMapPrint(Shooter& shooter, MainScreen& screen, const QDate& day)
+{
+    const QString picker = QStringLiteral("FrmSelectMapApproach"), printed = QStringLiteral("FrmDataMapPrinted");
+    if (!shooter.wanted(picker) && !shooter.wanted(printed))
+        return;
+    // The list's week is the demo trips' one.
+    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
+        DataOpenSetup setup = DataOpenSetup::FromConfig();
+        setup.Today = day;
+        setup.DbRead = true;
+        return new DataOpen(setup, parent);
+    });
+    screen.show();
+    if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
+        err() << "place picker and map print: no trip could be opened, skipped\n";
+        ++shooter.failed;
+        return;
+    }
+    MapConfig& map = TheConfig().MapConfig;
+    map.MapVersion = 2;
+    if (map.MapDir.isEmpty())
+        map.MapDir = QStringLiteral("/usr/share/gmt-gshhg");
+    if (map.AdrDir.isEmpty())
+        map.AdrDir = QStringLiteral("-");
+    map.ViewChart = true;
+    const OpDataPage& page = TheTrip().OpDataPages[1];
+    qint32 lat = 0, lon = 0;
+    for (size_t i = 1; i < page.Latitude.size() && i < page.Longitude.size() && lat == 0; ++i)
+        if (page.Latitude[i] > 0 && page.Longitude[i] > 0) {
+            lat = page.Latitude[i];
+            lon = page.Longitude[i];
+        }
+    putAway(shooter.shoot(picker, [&screen, lat, lon]() -> QWidget* {
+        PlacePickState& pick = TheConfig().PlacePickState;
+        pick.PlaceKind = 8;
+        pick.RangeValues = {30, 25};
+        auto* w = new FrmSelectMap(&screen);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setLatitude(MapLatText(lat));
+        w->setLongitude(MapLonText(lon));
+        w->resize(460, 440);
+        w->show();
+        settle();
+        MapView* m = w->amMapSelectMap();
+        w->amMap_MouseMove(m->width() / 2 + 70, m->height() / 2 - 110);
+        return w;
+    }));
+    if (!shooter.wanted(printed))
+        return;
+    screen.menGPS_Click(0);
+    auto* window = WindowRegistry::FindAs<FrmDataMap>(QStringLiteral("frmDataMap"));
+    shooter.reportMessages(printed);
+    if (!window) {
+        err() << printed << ": the route map did not open\n";
+        ++shooter.failed;
+        return;
+    }
+    window->resize(1000, 720);
+    settle();
+    QTemporaryDir work;
+    QPrinter& printer = CurrentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(work.filePath(QStringLiteral("map.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    if (GetIniSetting(QStringLiteral("veRedurUvo"), QStringLiteral("sectPrint"), QStringLiteral("DeviceName")).isEmpty())
+        SaveIniSetting(QStringLiteral("veRedurUvo"), QStringLiteral("sectPrint"), QStringLiteral("DeviceName"),
+                       QStringLiteral("PDF"));
+    shooter.dialogs->printerSetupAnswers = {true};
+    window->mnuPrint_Click();
+    shooter.dialogs->entries.clear();
+    const QString file = QDir(shooter.folder).filePath(shooter.only.value(printed.toLower(), printed));
+    if (QFile::exists(printer.outputFileName()) &&
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("90"), QStringLiteral("-png"),
+                                                       QStringLiteral("-singlefile"), printer.outputFileName(), file}) == 0) {
+        ++shooter.saved;
+        err() << "saved " << file << ".png\n";
+    } else {
+        ++shooter.failed;
+        err() << printed << ": could not print or render the page\n";
+    }
+    window->close();
+}
+#endif
+
 #ifdef ZZ_HAVE_COMPANION_WINDOWS
 // The chart's companion windows on the opened demo trip (opened here when no earlier shot did):
 // both summaries with their event lists, the speed spectrum of one hour, the colour page and
@@ -904,6 +1002,11 @@ int main(int argc, char** argv)
 #ifdef ZZ_HAVE_ROUTE_MAP
     if (auto* mapScreen = qobject_cast<MainScreen*>(mainWindow))
         shootRouteMap(shooter, *mapScreen, day);
+#endif
+
+#ifdef ZZ_HAVE_MAP_PICKER
+    if (auto* pickerScreen = qobject_cast<MainScreen*>(mainWindow))
+        shootPickerAndMapPrint(shooter, *pickerScreen, day);
 #endif
 
 #ifdef ZZ_HAVE_CARD_IMPORT

@@ -84,6 +84,9 @@ done
 for w in DialogFind DialogKairi DialogTeisi; do
   shoot "$TMP/settings-classic" "$w"
 done
+for w in FrmFNaviData-reading FrmGPSConfig FrmIOData; do
+  shoot "$TMP/settings-classic" "$w"
+done
 for w in FrmDBBackup FrmDBMaintenance FrmDatabaseConfig FrmUserSet; do
   shoot "$TMP/settings-gps" "$w"
 done

@@ -62,6 +62,15 @@
 #define ZZ_HAVE_LOGGER_IMPORT 1
 #endif
 
+#if defined(ZZ_HAVE_LOGGER_IMPORT) && __has_include("import/FrmIOData.h")
+#include "fixtures/SimulatedGpsLogger.h"
+#include "import/FrmGPSConfig.h"
+#include "import/FrmIOData.h"
+#include "platform/GpsCom.h"
+#include <QProgressBar>
+#define ZZ_HAVE_LOGGER_READ_SHOTS 1
+#endif
+
 #if defined(ZZ_HAVE_CHART) && __has_include("chartwindows/PrintPrv.h")
 #include "chartwindows/ChartPrinting.h"
 #include "chartwindows/PrintPrv.h"
@@ -359,6 +368,92 @@ QWidget* importLoggerWindow(QWidget* owner, ScriptedDialogService* dialogs, cons
     while ((window->ReadingFlag() || !window->isEnabled()) && !deadline.hasExpired())
         settle(100);
     return window;
+}
+#endif
+
+#ifdef ZZ_HAVE_LOGGER_READ_SHOTS
+// The logger window while it reads a simulated GPS logger (a one-day drive) on a pseudo-terminal
+// found through a scratch sysfs tree; the picture is taken once a quarter of the memory has come.
+// The read then runs to its end before the window is returned for closing.
+struct LoggerReadShot {
+    QTemporaryDir dir;
+    SimulatedGpsLogger unit;
+    QPointer<FrmFNaviData> window;
+
+    QWidget* start(QWidget* owner)
+    {
+        const QString sys = dir.filePath(QStringLiteral("sys"));
+        const QString dev = dir.filePath(QStringLiteral("dev"));
+        const QString usb = sys + QStringLiteral("/bus/usb/devices/1-2");
+        QDir().mkpath(usb + QStringLiteral("/1-2:1.0/ttyUSB0/tty/ttyUSB0"));
+        QDir().mkpath(dev);
+        for (const auto& [file, text] : {std::pair{QStringLiteral("/idVendor"), QByteArray("0E8D\n")}, std::pair{QStringLiteral("/idProduct"), QByteArray("3329\n")}}) {
+            QFile f(usb + file);
+            if (!f.open(QIODevice::WriteOnly))
+                return nullptr;
+            f.write(text);
+        }
+        loggergen::FlashOptions options;
+        const loggergen::FlashImage image = loggergen::WriteFlashImage(loggergen::DemoScript(1, false), options);
+        unit.SetLog(image.Bytes, image.UsedSize, image.RecordCount);
+        SetSerialDeviceFolder(dev);
+        if (!unit.LinkAs(dev))
+            return nullptr;
+        TheConfig().GpsLoggerConfig.LoggerVidList = {QStringLiteral("0E8D"), QStringLiteral("10C4")};
+        TheConfig().GpsLoggerConfig.LoggerPidList = {QStringLiteral("3329"), QStringLiteral("EA60")};
+        TheConfig().FlashDataConfig.HardType = 1;
+        TheConfig().FlashDataConfig.DataSize = 4096;
+        TheConfig().FlashDataConfig.DReport = false;
+        window = qobject_cast<FrmFNaviData*>(WindowRegistry::Load(QStringLiteral("frmFNaviData"), owner));
+        if (!window)
+            return nullptr;
+        window->SetPortSearch(sys, dev);
+        window->FindPort();
+        window->show();
+        settle(200);
+        if (auto* drivers = window->findChild<QComboBox*>(QStringLiteral("cmbDriver")); drivers && drivers->count() > 1)
+            drivers->setCurrentIndex(1);
+        if (auto* trucks = window->findChild<QComboBox*>(QStringLiteral("cmbTruck")); trucks && trucks->count() > 1)
+            trucks->setCurrentIndex(1);
+        window->Read_Click();
+        auto* bar = window->findChild<QProgressBar*>(QStringLiteral("pbBar"));
+        QDeadlineTimer deadline(120000);
+        while (window && window->ReadingFlag() && bar && bar->value() < 25 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return window;
+    }
+    void finish()
+    {
+        QDeadlineTimer deadline(240000);
+        while (window && (window->ReadingFlag() || !window->isEnabled()) && !deadline.hasExpired())
+            settle(100);
+        if (window)
+            window->close();
+        unit.Unplug();
+        SetSerialDeviceFolder(QStringLiteral("/dev"));
+    }
+};
+
+// The logger read settings dialog and the consulting-data export window after exporting the
+// demo month onto the home folder (company 12-345).
+void shootLoggerSettingsAndExport(Shooter& shooter, QWidget* owner, const QDate& day)
+{
+    if (QWidget* settings = shooter.shoot(QStringLiteral("FrmGPSConfig"), [owner]() -> QWidget* { return new FrmGPSConfig(owner); }))
+        settings->hide();
+    QWidget* io = shooter.shoot(QStringLiteral("FrmIOData"), [owner, day]() -> QWidget* {
+        TheConfig().CompanyIds = {12, 345, 0, 0};
+        FrmIOData::SetTodayForTests([day] { return day.addMonths(1); });
+        auto* w = new FrmIOData(owner);
+        w->show();
+        settle(200);
+        if (auto* list = w->findChild<QComboBox*>(QStringLiteral("DriveList")))
+            list->setCurrentIndex(list->count() - 1);
+        w->cmdExec_Click();
+        return w;
+    });
+    if (io)
+        io->close();
+    FrmIOData::SetTodayForTests({});
 }
 #endif
 
@@ -1029,6 +1124,15 @@ int main(int argc, char** argv)
     });
     if (loggerWindow)
         loggerWindow->close();   // stops the import server
+#endif
+
+#ifdef ZZ_HAVE_LOGGER_READ_SHOTS
+    {
+        LoggerReadShot read;
+        shooter.shoot(QStringLiteral("FrmFNaviData-reading"), [mainWindow, &read] { return read.start(mainWindow); });
+        read.finish();
+        shootLoggerSettingsAndExport(shooter, mainWindow, day);
+    }
 #endif
 
 #ifdef ZZ_HAVE_CHART_SHEETS

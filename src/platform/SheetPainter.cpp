@@ -34,12 +34,15 @@ QString formatNumber(double v, const QString& fmtIn)
     }
     QString prefix, suffix;
     QString core = fmt;
-    core.remove(QRegularExpression(QStringLiteral("\\[[^\\]]*\\]")));
+    static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));
+    core.remove(brackets);
     // Literal text around the digits stays as it is.
-    const int firstDigit = int(core.indexOf(QRegularExpression(QStringLiteral("[0#?]"))));
+    static const QRegularExpression digitRe(QStringLiteral("[0#?]"));
+    const int firstDigit = int(core.indexOf(digitRe));
     if (firstDigit < 0)
         return QString(core).remove(QLatin1Char('"'));
-    int lastDigit = int(core.lastIndexOf(QRegularExpression(QStringLiteral("[0#?.,]"))));
+    static const QRegularExpression digitOrSep(QStringLiteral("[0#?.,]"));
+    int lastDigit = int(core.lastIndexOf(digitOrSep));
     prefix = core.left(firstDigit);
     suffix = core.mid(lastDigit + 1);
     QString digits = core.mid(firstDigit, lastDigit - firstDigit + 1);
@@ -69,13 +72,15 @@ QString formatNumber(double v, const QString& fmtIn)
         for (int i = point - 3; i > 0; i -= 3)
             text.insert(i, QLatin1Char(','));
     }
-    const bool negative = v < 0 && !negSection && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
+    const bool negative = v < 0 && !negSection && text.contains(nonZero);
     return (negative ? QStringLiteral("-") : QString()) + prefix + text + suffix;
 }
 
 QString formatDate(const QDateTime& t, QString fmt)
 {
-    fmt.remove(QRegularExpression(QStringLiteral("\\[[^\\]]*\\]")));
+    static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));
+    fmt.remove(brackets);
     // Minutes: "mm" right after an hour or before seconds.
     QString out;
     bool lastWasHour = false;
@@ -120,8 +125,10 @@ double serial(const QDateTime& t)
 bool isDateFormat(const QString& fmt)
 {
     QString plain = fmt;
-    plain.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]")));
-    return plain.contains(QRegularExpression(QStringLiteral("[yYdDhHsS]")));
+    static const QRegularExpression literal(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]"));
+    static const QRegularExpression datePart(QStringLiteral("[yYdDhHsS]"));
+    plain.remove(literal);
+    return plain.contains(datePart);
 }
 
 Qt::PenStyle penStyle(BorderStyle s)
@@ -255,7 +262,8 @@ void SheetPainter::paintPage(QPainter& p, int page) const
             QFont font = baseFont;
             if (!f.FontName.isEmpty())
                 font.setFamilies({f.FontName, baseFont.family()});
-            font.setPointSizeF(f.FontSize);
+            // The painter works in points; a font's point size counts in device pixels.
+            font.setPointSizeF(f.FontSize * 72.0 / std::max(1, p.device()->logicalDpiY()));
             font.setBold(f.Bold);
             font.setItalic(f.Italic);
             font.setUnderline(f.Underline);

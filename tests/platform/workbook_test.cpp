@@ -418,3 +418,39 @@ TEST(WorkbookPrint, SheetPrintedToPdfShowsBordersFillAndPicture)
             ink = at(x, y).lightness() < 100;
     EXPECT_TRUE(ink);
 }
+
+// Text keeps its point size whatever the device's resolution: the ink of a cell's text drawn
+// at 144 dpi is twice as tall as at 72 dpi.
+TEST(WorkbookPrint, TextSizeFollowsTheDeviceResolution)
+{
+    Workbook book;
+    Worksheet& s = book.addSheet(QStringLiteral("PrintSheet"));
+    s.setColumnWidth(1, 30);
+    s.setRowHeight(1, 40);
+    CellFormat big;
+    big.FontSize = 20;
+    s.setFormat(1, 1, big);
+    s.setValue(1, 1, QStringLiteral("営業所"));
+    auto inkHeight = [&](int dpi) {
+        QImage img(dpi * 4, dpi, QImage::Format_RGB32);
+        img.setDotsPerMeterX(qRound(dpi / 0.0254));
+        img.setDotsPerMeterY(qRound(dpi / 0.0254));
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(dpi / 72.0, dpi / 72.0);
+        SheetPainter(s).paintPage(p, 0);
+        p.end();
+        int top = img.height(), bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y).lightness() < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
+    const int low = inkHeight(72), high = inkHeight(144);
+    EXPECT_GT(low, 10); // about 20 points of glyph
+    EXPECT_LT(low, 30);
+    EXPECT_NEAR(high, 2 * low, 4);
+}

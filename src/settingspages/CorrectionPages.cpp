@@ -1,0 +1,13 @@
+#include "settingspages/CorrectionPages.h"
+
+#include "settingspages/AdminMenuNodes.h"
+#include "settingspages/FrmBusinessBikeSet.h"
+#include "settingspages/FrmOpCorrectSet.h"
+
+void RegisterCorrectionPages()
+{
+    RegisterSettingsPage(QStringLiteral("frmOpCorrectSet"),
+                         [](QWidget* parent, int) -> QWidget* { return new FrmOpCorrectSet(parent); });
+    RegisterSettingsPage(QStringLiteral("frmBusinessBikeSet"),
+                         [](QWidget* parent, int) -> QWidget* { return new FrmBusinessBikeSet(parent); });
+}

@@ -1065,6 +1065,10 @@ void MapView::paintOverlays(QPainter& p, const MapProjection& proj, size_t first
         if (links_[i])
             links_[i]->paint(p, proj);
     for (const UnitLayer& l : unitLayers_) {
+        // The layer's flag is its visibility: the route map switches compared trips' place
+        // layers off and on through it.
+        if (!l.flag)
+            continue;
         for (const Unit& u : l.units) {
             const QPointF at = proj.toWindow(u.pos);
             const QRectF box(at.x() - l.iconSize.width() / 2.0, at.y() - l.iconSize.height() / 2.0, l.iconSize.width(),
@@ -1080,12 +1084,15 @@ void MapView::paintOverlays(QPainter& p, const MapProjection& proj, size_t first
             }
             if (u.showComment && !u.comment.isEmpty()) {
                 const QFontMetricsF fm(p.font());
-                const QRectF t = fm.boundingRect(u.comment);
+                // Comments break their lines with CR LF; the box holds every line.
+                QString text = u.comment;
+                text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                const QRectF t = fm.boundingRect(QRectF(0, 0, 4000, 4000), Qt::AlignLeft | Qt::AlignTop, text);
                 const QRectF r(box.right() + 2, box.top() - t.height() - 2, t.width() + 8, t.height() + 4);
                 p.setPen(QPen(u.commentText, 1));
                 p.setBrush(u.commentBack);
                 p.drawRect(r);
-                p.drawText(r, Qt::AlignCenter, u.comment);
+                p.drawText(r, Qt::AlignCenter, text);
             }
         }
     }
@@ -1197,6 +1204,8 @@ bool MapView::getPlaceBearing(const QString&, double*, double*) const { return f
 bool MapView::pinHit(const MapProjection& proj, QPointF pt, int* layer, int* unitId, MapPoint* pos) const
 {
     for (auto l = unitLayers_.rbegin(); l != unitLayers_.rend(); ++l) {
+        if (!l->flag)
+            continue;
         for (auto u = l->units.rbegin(); u != l->units.rend(); ++u) {
             const QPointF at = proj.toWindow(u->pos);
             const QRectF box(at.x() - l->iconSize.width() / 2.0, at.y() - l->iconSize.height() / 2.0,

@@ -750,6 +750,109 @@ void shootPickerAndMapPrint(Shooter& shooter, MainScreen& screen, const QDate& d
 }
 #endif
 
+#ifdef ZZ_HAVE_ROUTE_MAP
+// The route map's places on the opened demo trip (registered places, event and alert balloons,
+// a non-evaluation circle and a temporary-stop place with two approaches, put beside the
+// route), then three demo trips compared in their colours with the legend.
+void shootRouteMapLayers(Shooter& shooter, MainScreen& screen, const QDate& day)
+{
+    const QString places = QStringLiteral("FrmDataMapPlaces"), compared = QStringLiteral("FrmDataMapCompared");
+    if (!shooter.wanted(places) && !shooter.wanted(compared))
+        return;
+    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
+        DataOpenSetup setup = DataOpenSetup::FromConfig();
+        setup.Today = day;
+        setup.DbRead = true;
+        return new DataOpen(setup, parent);
+    });
+    screen.show();
+    if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
+        err() << "route map places: no trip could be opened, skipped\n";
+        ++shooter.failed;
+        return;
+    }
+    GlobalConfig& config = TheConfig();
+    config.MapConfig.MapVersion = 2;
+    if (config.MapConfig.MapDir.isEmpty())
+        config.MapConfig.MapDir = QStringLiteral("/usr/share/gmt-gshhg");
+    if (config.MapConfig.AdrDir.isEmpty())
+        config.MapConfig.AdrDir = QStringLiteral("-");
+    config.MapConfig.ViewChart = true;
+    config.MapConfig.ViewPlace = {true, true, true};
+    config.PreferenceConfig.HihyoukaCircle = 1;
+    config.PreferenceConfig.DeadZoneRadius = 500;
+    config.UseTemporarilyStop = true;
+    screen.menGPS_Click(0);
+    auto* window = WindowRegistry::FindAs<FrmDataMap>(QStringLiteral("frmDataMap"));
+    if (!window) {
+        ++shooter.failed;
+        return;
+    }
+    window->resize(1100, 760);
+    const OpDataPage& page = TheTrip().OpDataPages[1];
+    auto at = [&page](qsizetype k, qint32 north, qint32 east) {
+        PlaceData p;
+        k = std::clamp<qsizetype>(k, 1, std::min(Ubound(page.Latitude), Ubound(page.Longitude)));
+        p.Latitude = page.Latitude[size_t(k)] + north;
+        p.Longitude = page.Longitude[size_t(k)] + east;
+        return p;
+    };
+    const qsizetype n = Ubound(page.Latitude);
+    PlaceData depot = at(n / 3, 300, 300), nonEval = at(n / 3, -200, 400), stop = at(n / 3, 150, -350);
+    depot.ID = 1;
+    depot.Name = QStringLiteral("第一倉庫");
+    nonEval.ID = 2;
+    nonEval.Name = QStringLiteral("非評価センター");
+    stop.ID = 3;
+    stop.Name = QStringLiteral("一時停止交差点");
+    stop.StopDirection = {90, 270, -1, -1};
+    stop.StopRadius = {60, 60, 0, 0};
+    stop.StopAngle = {30, 30, 0, 0};
+    window->Places().MapPlaces = {PlaceData{}, depot, nonEval, stop};
+    window->NonEvalPlaces = {PlaceData{}, nonEval};
+    window->StopPlaces = {PlaceData{}, stop};
+    window->ClearAmRoot();
+    window->ViewRootObjectKairiTop();
+    window->DeletePlaceLayer(0);
+    window->ShowPlaceLayer(0);
+    window->amMap()->jumpMap(depot.Longitude / 60000.0, depot.Latitude / 60000.0, 9, 0);
+    window->mnuScale_Click(9);
+    shooter.shoot(places, [window] { return window; });
+    window->close();
+    config.MapConfig.ViewPlace = {true, false, false};
+
+    // Three trips of the demo data compared.
+    std::vector<qint32> ids;
+    DbReader r = TheDb().query(QStringLiteral("SELECT ID FROM General ORDER BY ID"));
+    while (r.ok() && r.next() && ids.size() < 3)
+        ids.push_back(qint32(NzInteger(r.value(0))));
+    r.close();
+    if (ids.size() < 2 || !shooter.wanted(compared))
+        return;
+    MultiTripSelection& sel = config.MultiTripSelection;
+    const qint32 colours[3] = {0x0000FF, 0x00A000, 0xFF0000};
+    sel.Count = sel.CountCopy = qint32(ids.size());
+    for (size_t k = 1; k <= ids.size(); ++k) {
+        sel.IDs[k] = ids[k - 1];
+        sel.Colors[k] = colours[k - 1];
+        sel.Labels[k] = QStringLiteral("デモ運行 %1").arg(ids[k - 1]);
+    }
+    screen.ShowMultiTripMap();
+    window = WindowRegistry::FindAs<FrmDataMap>(QStringLiteral("frmDataMap"));
+    if (!window) {
+        ++shooter.failed;
+        return;
+    }
+    window->resize(1100, 760);
+    double minLon = sel.LongitudeRange[1], minLat = sel.LatitudeRange[1], maxLon = sel.LongitudeRange[2],
+           maxLat = sel.LatitudeRange[2];
+    window->ChangeMapScaleMax(minLon, minLat, maxLon, maxLat, false);
+    shooter.shoot(compared, [window] { return window; });
+    window->close();
+    sel.Count = sel.CountCopy = 0;
+}
+#endif
+
 #ifdef ZZ_HAVE_COMPANION_WINDOWS
 // The chart's companion windows on the opened demo trip (opened here when no earlier shot did):
 // both summaries with their event lists, the speed spectrum of one hour, the colour page and
@@ -1097,6 +1200,8 @@ int main(int argc, char** argv)
 #ifdef ZZ_HAVE_ROUTE_MAP
     if (auto* mapScreen = qobject_cast<MainScreen*>(mainWindow))
         shootRouteMap(shooter, *mapScreen, day);
+    if (auto* mapScreen = qobject_cast<MainScreen*>(mainWindow))
+        shootRouteMapLayers(shooter, *mapScreen, day);
 #endif
 
 #ifdef ZZ_HAVE_MAP_PICKER

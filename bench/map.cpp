@@ -12,6 +12,7 @@
 //   BM_DeviationMarksBuild     the deviation marks at width 1 (one per second, about 600,000)
 //                              found and put into their figure
 //   BM_DeviationMarksRepaint   a repaint at full extent with the marks over the banded route
+//   BM_DeviationMarksRepaintAlone  the same with the marks alone
 #include "map/DeviationMarks.h"
 #include "platform/Coastline.h"
 #include "platform/MapView.h"
@@ -317,13 +318,15 @@ void BM_DeviationMarksBuild(benchmark::State& state)
 }
 BENCHMARK(BM_DeviationMarksBuild)->Unit(benchmark::kMillisecond);
 
-// The marks' layer changed on every repaint (its cached image cannot be used), the base image kept.
-void BM_DeviationMarksRepaint(benchmark::State& state)
+// The marks' layer changed on every repaint (its cached image cannot be used), the base image
+// kept; with the banded route below the marks (as the route map draws them) or the marks alone.
+void DeviationRepaint(benchmark::State& state, bool withRoute)
 {
     MapView view;
     view.resize(ViewSize);
     MapFigureLayer root;
-    AddBandedRoute(root);
+    if (withRoute)
+        AddBandedRoute(root);
     root.addFigure(DeviationMarkFigure(FindDeviationMarks(SevenDayTrip(), WidthOne()), WidthOne()));
     view.addLinkLayer(&root);
     FitWhole(view);
@@ -337,7 +340,10 @@ void BM_DeviationMarksRepaint(benchmark::State& state)
     state.SetLabel("scale " + std::to_string(view.mapScale()) + ", "
                    + std::to_string(root.figList(marks)->pointCount()) + " marks");
 }
+void BM_DeviationMarksRepaint(benchmark::State& state) { DeviationRepaint(state, true); }
+void BM_DeviationMarksRepaintAlone(benchmark::State& state) { DeviationRepaint(state, false); }
 BENCHMARK(BM_DeviationMarksRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviationMarksRepaintAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

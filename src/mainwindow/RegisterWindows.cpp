@@ -15,6 +15,7 @@
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"
 #include "mainwindow/ProgramStartup.h"
+#include "settingspages/CorrectionPages.h"
 #include "settingspages/DbAdminWindows.h"
 #include "settingspages/GpsHardwarePage.h"
 #include "settingspages/SettingsWindows.h"
@@ -41,6 +42,7 @@ void RegisterMainWindowForms()
     RegisterImportWindowForms();
     RegisterDeviceWindowForms();
     RegisterGpsHardwarePage();
+    RegisterCorrectionPages();
     RegisterEvaluationForms();
     RegisterTripListForms();
     RegisterDatabaseAdminForms();

@@ -2,6 +2,7 @@
 
 #include "settingspages/AdminMenuNodes.h"
 #include "settingspages/FrmBusinessBikeSet.h"
+#include "settingspages/FrmGpsPreferenceConfig.h"
 #include "settingspages/FrmOpCorrectSet.h"
 
 void RegisterCorrectionPages()
@@ -10,4 +11,7 @@ void RegisterCorrectionPages()
                          [](QWidget* parent, int) -> QWidget* { return new FrmOpCorrectSet(parent); });
     RegisterSettingsPage(QStringLiteral("frmBusinessBikeSet"),
                          [](QWidget* parent, int) -> QWidget* { return new FrmBusinessBikeSet(parent); });
+    // No tree node opens it; it is offered by its form name.
+    RegisterSettingsPage(QStringLiteral("frmGpsPreferenceConfig"),
+                         [](QWidget* parent, int) -> QWidget* { return new FrmGpsPreferenceConfig(parent); });
 }

@@ -1,4 +1,5 @@
 #pragma once
-// Makes the GPS correction page "frmOpCorrectSet" and the business motorcycle page
-// "frmBusinessBikeSet" pages of the settings window. Called once at start-up.
+// Makes the GPS correction page "frmOpCorrectSet", the business motorcycle page
+// "frmBusinessBikeSet" and the GPS preference page "frmGpsPreferenceConfig" pages of the
+// settings window. Called once at start-up.
 void RegisterCorrectionPages();

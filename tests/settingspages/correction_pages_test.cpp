@@ -10,6 +10,7 @@
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "core/WindowRegistry.h"
+#include "server/readers/GpsCorrection.h"
 
 #include <QFile>
 #include <QLabel>
@@ -367,4 +368,32 @@ TEST_F(BusinessBikePageTest, DiscardedKeysLeaveThePageUnchanged)
     EXPECT_TRUE(page->changed());
     page->ClickCancel();
     EXPECT_EQ(readBytes(SettingsFilePath()), before);
+}
+
+// The import server reads what the page wrote, at its next GPS-logger import.
+TEST_F(OpCorrectPageTest, TheImportServerReadsWhatThePageWrote)
+{
+    open();
+    page->option(0, 0)->click();
+    page->option(2, 0)->click();
+    page->option(3, 0)->click();
+    const struct { int box; const char* typed; } edits[] = {{0, "45"}, {1, "2.5"}, {5, "-5"}, {8, "12abc"}};
+    for (const auto& e : edits) {
+        page->edit(e.box)->setFocus();
+        page->edit(e.box)->selectAll();
+        QTest::keyClicks(page->edit(e.box), QString::fromLatin1(e.typed));
+        leave(page->edit(e.box));
+    }
+    page->ClickOk();
+    const GpsCorrectionSettings s = ReadGpsCorrectionSettings();
+    EXPECT_EQ(s.HaneHoseiSW, 1);
+    EXPECT_EQ(s.HaneMiHoseiSW, 0);
+    EXPECT_EQ(s.SaihosokuHoseiSW, 1);
+    EXPECT_EQ(s.UmiHoseiSW, 1);
+    EXPECT_EQ(s.HaneDSpeedLimit, 45);
+    EXPECT_EQ(s.HaneTimeLimit, 2);   // 2.5, halves to even
+    EXPECT_EQ(s.HaneDSpeed, -5);
+    EXPECT_EQ(s.RunSeaTime, 12);
+    EXPECT_EQ(s.HaneCutTime, 5);
+    EXPECT_EQ(s.RunSeaDist, 10);
 }

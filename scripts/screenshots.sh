@@ -91,6 +91,10 @@ for w in FrmDBBackup FrmDBMaintenance FrmDatabaseConfig FrmUserSet; do
   shoot "$TMP/settings-gps" "$w"
 done
 shoot "$TMP/settings-gps" FrmRankSetting
+for w in FrmGpsHardwareConfig FrmDrvPref FrmDataMapPlaces FrmDataMapCompared FrmSelectMapApproach \
+         FrmDataMapPrinted frmConsumpFuel frmDataRepair frmCallConfig; do
+  shoot "$TMP/settings-gps" "$w"
+done
 echo "Pictures in $OUT"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed: ${failed[*]}" >&2

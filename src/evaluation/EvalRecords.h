@@ -109,41 +109,10 @@ struct EvalDriver {
     qint32 TripCount = 0;
 };
 
-// One template in use during a run; the list starts with one free entry.
-struct EvalTemplate {
-    QString Name;
+// One template in use during a run (the values a criterion gives it, and how many trips use
+// it); the list starts with one free entry.
+struct EvalTemplate : EvalCriterion {
     qint32 UseCount = 0;
-    std::array<float, 11> SpdLo{};
-    std::array<float, 15> SpdHi{};
-    std::array<float, 12> RevLo{};
-    std::array<float, 12> RevHi{};
-    std::array<float, 12> RevPk{};
-    float Mil0 = 0;
-    float Mil100 = 0;
-    float Revex0 = 0;
-    float Revex100 = 0;
-    float AveMileage = 0;
-    float Wave20Value0 = 0;
-    float Wave20Value100 = 0;
-    float Wave40Value0 = 0;
-    float Wave40Value100 = 0;
-    float Wave60Value0 = 0;
-    float Wave60Value100 = 0;
-    float Wave80Value0 = 0;
-    float Wave80Value100 = 0;
-    float WaveValue0 = 0;
-    float WaveValue100 = 0;
-    float AcDeValue0 = 0;
-    float AcDeValue100 = 0;
-    float AcDeDistValue0 = 0;
-    float AcDeDistValue100 = 0;
-    float IdlValue0 = 0;
-    float IdlValue100 = 0;
-    qint16 IdlCut = 0;
-    float TmpStopValue100 = 0;
-    float TmpStopValue0 = 0;
-    std::array<float, 11> SpdLoWeight{};
-    std::array<float, 15> SpdHiWeight{};
 };
 
 struct EvalItemResult {

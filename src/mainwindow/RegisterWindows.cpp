@@ -18,9 +18,11 @@
 #include "settingspages/CorrectionPages.h"
 #include "settingspages/DbAdminWindows.h"
 #include "settingspages/GpsHardwarePage.h"
+#include "settingspages/InstallationPages.h"
 #include "settingspages/SettingsWindows.h"
 #include "masters/FrmSelectMaster.h"
 #include "map/MapWindows.h"
+#include "reports/ReportWindows.h"
 #include "triplist/DataOpen.h"
 #include "triplist/TripListWindows.h"
 
@@ -43,7 +45,9 @@ void RegisterMainWindowForms()
     RegisterDeviceWindowForms();
     RegisterGpsHardwarePage();
     RegisterCorrectionPages();
+    RegisterInstallationPages();
     RegisterEvaluationForms();
+    RegisterReportForms();
     RegisterTripListForms();
     RegisterDatabaseAdminForms();
     // The main window draws the opened trip with the real chart, not the stand-in.

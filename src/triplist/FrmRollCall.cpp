@@ -8,6 +8,7 @@
 #include "trip/TripData.h"
 #include "triplist/FrmImage.h"
 #include "triplist/RollCallPhoto.h"
+#include "triplist/RollCallSheet.h"
 #include "triplist/RollCallTexts.h"
 #include "ui_FrmRollCall.h"
 
@@ -33,10 +34,8 @@ FrmRollCall::FrmRollCall(QWidget* parent, DbConnection* db) : QDialog(parent), u
     grid->setRowCount(0);
     connect(ui->cmdDataMove_0, &QPushButton::clicked, this, [this] { cmdDataMove_Click(0); });
     connect(ui->cmdDataMove_1, &QPushButton::clicked, this, [this] { cmdDataMove_Click(1); });
-    // The roll-call sheet is written by the workbook layer, which this installation lacks.
-    for (QPushButton* b : {ui->cmdPrint_0, ui->cmdPrint_1})
-        connect(b, &QPushButton::clicked, this,
-                [] { Dialogs().message(DialogIcon::Warning, QString(), QStringLiteral("Excelを起動できません。")); });
+    connect(ui->cmdPrint_0, &QPushButton::clicked, this, [this] { cmdPrint_Click(0); });
+    connect(ui->cmdPrint_1, &QPushButton::clicked, this, [this] { cmdPrint_Click(1); });
     connect(ui->cmdExit, &QPushButton::clicked, this, &QDialog::close);
     setFixedSize(qMax(9690 / kTwipsPerPixel, sizeHint().width()), qMax(8280 / kTwipsPerPixel, sizeHint().height()));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -140,4 +139,49 @@ void FrmRollCall::cmdDataMove_Click(int index)
     else
         return;
     ShowRollCall();
+}
+
+void FrmRollCall::cmdPrint_Click(int index)
+{
+    if (!TheConfig().ExcelAvailable) {
+        Dialogs().message(DialogIcon::Warning, QString(), QStringLiteral("Excelを起動できません。"));
+        return;
+    }
+    setEnabled(false);
+    OutPutExcel(index == 1);
+    setEnabled(true);
+}
+
+void FrmRollCall::OutPutExcel(bool preview)
+{
+    // Nothing shown, nothing to write.
+    if (RecordCount() < 1 || dataIndex_ < 1)
+        return;
+    QString error;
+    try {
+        const bool withPhoto = ShowRollCallPhoto() && photo_;
+        const TripRecords& trip = TheTrip();
+        const TenkoData record = trip.TenkoRecords[size_t(dataIndex_)];
+        const RollCallDriver driver = RollCallDriverOf(db_ ? *db_ : TheDb(), trip, dataIndex_);
+        RollCallSheetData values;
+        values.CallTime = RollCallTimeText(record.RCDate);
+        values.TruckID = trip.General.TruckID;
+        values.TruckNo = trip.General.TruckNo;
+        values.RegNumber = trip.General.RegNumber;
+        values.DriverID = driver.ID;
+        values.DriverName = driver.Name;
+        if (MainScreenInterface* main = TheMainScreen())
+            main->GetAddress(record.Latitude, record.Longitude, values.Place);
+        values.TenkoLogID = record.TenkoLogID;
+        values.Rows = RollCallRows(record);
+        const std::unique_ptr<Workbook> book = BuildRollCallSheet(values, withPhoto ? photo_->Picture() : QImage());
+        if (OutputRollCallSheet(*book, preview, this, &error))
+            return;
+    } catch (const WorkbookError& e) {
+        error = e.description();
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    Dialogs().message(DialogIcon::Critical, QStringLiteral("印刷エラー"),
+                      QStringLiteral("印刷時(OutPutExcel)エラーが発生しました。") + QLatin1Char('\n') + error);
 }

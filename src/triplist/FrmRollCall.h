@@ -24,6 +24,11 @@ public:
     // An index outside 1..n is stored as 0; once shown, the record is displayed at once.
     void SetDataIndex(int index);
     void cmdDataMove_Click(int index);   // 0 previous, 1 next
+    // 0 "印刷", 1 "エクセル表示": the shown record's sheet, the window disabled meanwhile.
+    void cmdPrint_Click(int index);
+    // Writes the shown record to a new roll-call workbook; preview hands it to the workbook
+    // presenter, otherwise it is printed at once.
+    void OutPutExcel(bool preview);
     // The photo window while a record with a photo file is shown.
     FrmImage* PhotoWindow() const { return photo_; }
 

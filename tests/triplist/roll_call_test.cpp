@@ -1,6 +1,7 @@
 // Roll calls of the opened trip: the photo files decoded pixel by pixel (mirrored too), broken
 // files reported with the old picture kept, the answer and alcohol texts, the record window's
-// rows, paging without wrap, a driver who is neither driver of the trip, and the list window.
+// rows, paging without wrap, a driver who is neither driver of the trip, the list window, and
+// the roll-call sheet read back from the written workbook and its printed page.
 #include "TripListTestDb.h"
 
 #include "core/DialogService.h"
@@ -12,13 +13,19 @@
 #include "triplist/FrmCallList.h"
 #include "triplist/FrmImage.h"
 #include "triplist/FrmRollCall.h"
+#include "core/WindowHelpers.h"
+#include "platform/Workbook.h"
+#include "reports/WorkbookPresenter.h"
 #include "triplist/RollCallPhoto.h"
+#include "triplist/RollCallSheet.h"
 #include "triplist/RollCallTexts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -182,6 +189,7 @@ protected:
         TheTrip() = TripRecords{};
         TenkoQuestions() = {TenkoQuestion{}};
         TheConfig().ImageConfig = {};
+        TheConfig().ExcelAvailable = false;
         WindowRegistry::Reset();
     }
     static QStringList Grid(QTableWidget* g)
@@ -257,6 +265,182 @@ TEST_F(RollCallWindowTest, ListShowsEveryRollCallAndOpensOne)
     record->close();
     list->close();
     QCoreApplication::processEvents();
+}
+
+QString RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The PDF's text, compatibility-normalised (its font may map ideographs to radical forms).
+QString PdfText(const QString& pdf)
+{
+    return RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).normalized(QString::NormalizationForm_KC);
+}
+
+// Rows of cells A..H of a sheet, "|"-joined, up to the first empty row.
+QStringList SheetRows(const Worksheet& s)
+{
+    QStringList rows;
+    for (int r = 1; s.value(r, 1).isValid(); ++r) {
+        QStringList cells;
+        for (int c = 1; c <= 8; ++c)
+            cells << s.value(r, c).toString();
+        while (!cells.isEmpty() && cells.back().isEmpty())
+            cells.removeLast();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+TEST_F(RollCallWindowTest, SheetPreviewWritesTheRecordWithItsDriverAndPhoto)
+{
+    TheConfig().ExcelAvailable = true;
+    QTemporaryDir out;
+    auto* files = new FilePresenter(out.path());
+    SetWorkbookPresenter(std::unique_ptr<WorkbookPresenter>(files));
+    auto* w = new FrmRollCall(nullptr, &db);
+    w->SetDataIndex(1);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto* preview = w->findChild<QPushButton*>(QStringLiteral("cmdPrint_1"));
+    const QString tenkoLog = QString::number(TheTrip().TenkoRecords[1].TenkoLogID);
+
+    // Record 1, no photo: the plain template, the data sheet's cells, the printed form shown.
+    preview->click();
+    ASSERT_EQ(files->Workbooks.size(), 1) << dialogs->messages().join(u'\n').toStdString();
+    EXPECT_EQ(files->SheetNames.front(), QStringList{QStringLiteral("Sheet1")});
+    QString error;
+    auto book = Workbook::open(files->Workbooks.front(), &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    ASSERT_EQ(book->count(), 2);
+    EXPECT_EQ(book->definition(), QStringLiteral("点呼結果シート"));
+    EXPECT_EQ(SheetRows(book->sheet(2)),
+              (QStringList{QStringLiteral("2024/05/01 08:05|1|101|品川100あ1001|11|山田 一郎||") + tenkoLog,
+                           QStringLiteral("1|体調は良好ですか|はい"), QStringLiteral("2|睡眠は十分ですか|いいえ"),
+                           QStringLiteral("3|アルコール検査|正常")}));
+    EXPECT_EQ(book->sheet(1).value(6, 6).toString(), QStringLiteral("山田 一郎"));
+    EXPECT_EQ(book->sheet(1).value(kRollCallFirstRow + 2, 3).toString(), QStringLiteral("アルコール検査"));
+    ASSERT_TRUE(QFileInfo::exists(files->Pdfs.front()));
+    const QString text = PdfText(files->Pdfs.front());
+    for (const char* t : {"点呼結果", "山田 一郎", "品川100あ1001", "体調は良好ですか", "いいえ", "アルコール検査"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t).normalized(QString::NormalizationForm_KC))) << t;
+
+    // Record 2: the photo template with the picture at W3; no answers, alcohol row numbered 1.
+    w->cmdDataMove_Click(1);
+    preview->click();
+    ASSERT_EQ(files->Workbooks.size(), 2);
+    book = Workbook::open(files->Workbooks[1], &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    EXPECT_EQ(book->definition(), QStringLiteral("点呼結果シート写真付"));
+    EXPECT_EQ(SheetRows(book->sheet(2)).mid(1), QStringList{QStringLiteral("1|アルコール検査|エラー")});
+    EXPECT_EQ(book->sheet(2).value(1, 6).toString(), QStringLiteral("鈴木 次郎"));
+    const QString anchor = RunTool(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys,zipfile,re\nz=zipfile.ZipFile(sys.argv[1])\n"
+                        "d=[n for n in z.namelist() if n.startswith('xl/drawings/drawing') and n.endswith('.xml')]\n"
+                        "m=re.search(r'<xdr:from><xdr:col>(\\d+)</xdr:col><xdr:colOff>\\d+</xdr:colOff><xdr:row>(\\d+)</xdr:row>',"
+                        "z.read(d[0]).decode())\nprint(len(d), any(n.startswith('xl/media/') for n in z.namelist()), m.group(1), m.group(2))"),
+         files->Workbooks[1]});
+    EXPECT_EQ(anchor.trimmed(), QStringLiteral("1 True 22 2")) << "one picture, anchored at W3";
+
+    // Record 3: taken by a driver who is neither driver of the trip, written as himself.
+    w->cmdDataMove_Click(1);
+    preview->click();
+    ASSERT_EQ(files->Workbooks.size(), 3);
+    book = Workbook::open(files->Workbooks[2], &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    EXPECT_EQ(book->definition(), QStringLiteral("点呼結果シート"));
+    EXPECT_EQ(SheetRows(book->sheet(2)).mid(1), (QStringList{QStringLiteral("1|体調は良好ですか|点呼未実施"), QStringLiteral("3||はい")}));
+    EXPECT_EQ(book->sheet(2).value(1, 5).toString(), QStringLiteral("13"));
+    EXPECT_EQ(book->sheet(2).value(1, 6).toString(), QStringLiteral("佐藤 三郎"));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join(u'\n').toStdString();
+    SetWorkbookPresenter(nullptr);
+    w->close();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(RollCallWindowTest, SheetPrintsThroughThePrinterChoiceAndNeedsTheSpreadsheet)
+{
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("sheet.pdf"));
+    QPrinter& printer = CurrentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    auto* files = new FilePresenter(out.path());
+    SetWorkbookPresenter(std::unique_ptr<WorkbookPresenter>(files));
+    auto* w = new FrmRollCall(nullptr, &db);
+    w->SetDataIndex(2);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto* print = w->findChild<QPushButton*>(QStringLiteral("cmdPrint_0"));
+
+    // Without the spreadsheet neither button does anything but say so.
+    TheConfig().ExcelAvailable = false;
+    print->click();
+    w->findChild<QPushButton*>(QStringLiteral("cmdPrint_1"))->click();
+    EXPECT_EQ(dialogs->messages(), (QStringList{QStringLiteral("Excelを起動できません。"), QStringLiteral("Excelを起動できません。")}));
+    EXPECT_TRUE(files->Workbooks.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    // A cancelled printer choice prints nothing and says nothing.
+    TheConfig().ExcelAvailable = true;
+    dialogs->entries.clear();
+    print->click();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+
+    // Printing goes to the chosen printer at once, never through the preview; the photo is on
+    // the page: rasterised, the region right of the data shows the picture's colours.
+    dialogs->printerSetupAnswers = {true};
+    print->click();
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(files->Workbooks.isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join(u'\n').toStdString();
+    const QString text = PdfText(pdf);
+    for (const char* t : {"鈴木 次郎", "アルコール検査", "エラー"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t).normalized(QString::NormalizationForm_KC))) << t;
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                        QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, out.filePath(QStringLiteral("page"))});
+    const QStringList pages = QDir(out.path()).entryList({QStringLiteral("page*.png")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 1);
+    const QImage page(out.filePath(pages.front()));
+    int coloured = 0;
+    for (int y = 0; y < page.height() / 3; ++y)
+        for (int x = page.width() / 2; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40;
+        }
+    EXPECT_GT(coloured, 2000) << "the photo in the upper right of the page";
+    w->close();
+    QCoreApplication::processEvents();
+    SetWorkbookPresenter(nullptr);
+    printer.setOutputFileName(QString());
+    TheConfig().ExcelAvailable = false;
+}
+
+TEST(RollCallSheet, LongQuestionSetsGrowThePrintedForm)
+{
+    RollCallSheetData values;
+    values.CallTime = QStringLiteral("2024/05/01 08:05");
+    for (int i = 1; i <= kRollCallTemplateRows + 3; ++i)
+        values.Rows.push_back({QString::number(i), QStringLiteral("質問%1").arg(i), QStringLiteral("はい")});
+    const auto book = BuildRollCallSheet(values, QImage());
+    const Worksheet& form = book->sheet(1);
+    const int last = kRollCallFirstRow + kRollCallTemplateRows + 2;
+    EXPECT_EQ(form.value(last, 1).toString(), QString::number(kRollCallTemplateRows + 3));
+    EXPECT_EQ(form.value(last, 3).toString(), QStringLiteral("質問%1").arg(kRollCallTemplateRows + 3));
+    EXPECT_EQ(form.value(last, 27).toString(), QStringLiteral("はい"));
+    EXPECT_TRUE(form.mergeAt(last, 3).isValid()) << "rows copied with their layout";
+    EXPECT_EQ(form.pageSetup().PrintArea.Bottom, last);
+    EXPECT_EQ(book->sheet(2).value(kRollCallTemplateRows + 4, 2).toString(), QStringLiteral("質問%1").arg(kRollCallTemplateRows + 3));
+    EXPECT_TRUE(form.pictures().isEmpty());
 }
 
 } // namespace

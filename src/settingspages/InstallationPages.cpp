@@ -1,10 +1,13 @@
 #include "settingspages/InstallationPages.h"
 
 #include "settingspages/AdminMenuNodes.h"
+#include "settingspages/FrmAdminBaseConfig.h"
 #include "settingspages/FrmTemporarilyStopSet.h"
 
 void RegisterInstallationPages()
 {
+    RegisterSettingsPage(QStringLiteral("frmAdminBaseConfig"),
+                         [](QWidget* parent, int) -> QWidget* { return new FrmAdminBaseConfig(parent); });
     RegisterSettingsPage(QStringLiteral("frmTemporarilyStopSet"),
                          [](QWidget* parent, int) -> QWidget* { return new FrmTemporarilyStopSet(parent); });
 }

@@ -23,27 +23,34 @@ constexpr Link kHeaderLinks[] = {{3, "点呼日時", "A1"}, {4, "車両№", "C1
 
 CellRect Rect(int top, int left, int bottom, int right) { return CellRect{top, left, bottom, right}; }
 
-CellFormat Boxed(HAlign align, bool fill = false)
+// A merged block framed by a thin line (inner cells keep no edges, so no grid shows inside).
+void Box(Worksheet& s, const CellRect& r, HAlign align, bool fill = false, bool wrap = false)
 {
     CellFormat f;
     f.FontSize = 10.5;
     f.HAlignment = align;
     f.VAlignment = VAlign::Center;
-    f.Left = f.Top = f.Right = f.Bottom = BorderStyle::Thin;
+    f.Wrap = wrap;
     if (fill)
         f.Fill = ExcelColorIndex(15);
-    return f;
+    for (int row = r.Top; row <= r.Bottom; ++row)
+        for (int col = r.Left; col <= r.Right; ++col) {
+            CellFormat edge = f;
+            edge.Left = col == r.Left ? BorderStyle::Thin : BorderStyle::None;
+            edge.Right = col == r.Right ? BorderStyle::Thin : BorderStyle::None;
+            edge.Top = row == r.Top ? BorderStyle::Thin : BorderStyle::None;
+            edge.Bottom = row == r.Bottom ? BorderStyle::Thin : BorderStyle::None;
+            s.setFormat(row, col, edge);
+        }
+    s.merge(r);
 }
 
 // One question row of the printed form: number, question, result.
 void FormatQuestionRow(Worksheet& s, int row)
 {
-    s.setFormat(Rect(row, 1, row, 2), Boxed(HAlign::Right));
-    s.setFormat(Rect(row, 3, row, 26), Boxed(HAlign::Left));
-    s.setFormat(Rect(row, 27, row, kColumns), Boxed(HAlign::Left));
-    s.merge(Rect(row, 1, row, 2));
-    s.merge(Rect(row, 3, row, 26));
-    s.merge(Rect(row, 27, row, kColumns));
+    Box(s, Rect(row, 1, row, 2), HAlign::Right);
+    Box(s, Rect(row, 3, row, 26), HAlign::Left);
+    Box(s, Rect(row, 27, row, kColumns), HAlign::Left);
     s.setRowHeight(row, 18);
 }
 
@@ -70,24 +77,17 @@ std::unique_ptr<Workbook> RollCallSheetTemplate(bool withPhoto)
 
     const int valueRight = withPhoto ? kPhotoLastColumn : kColumns;
     for (const Link& l : kHeaderLinks) {
-        s.setFormat(Rect(l.Row, 1, l.Row, 5), Boxed(HAlign::Center, true));
-        s.merge(Rect(l.Row, 1, l.Row, 5));
+        Box(s, Rect(l.Row, 1, l.Row, 5), HAlign::Center, true);
         s.setValue(l.Row, 1, QString::fromUtf8(l.Label));
-        CellFormat value = Boxed(HAlign::Left);
-        value.Wrap = true;
-        s.setFormat(Rect(l.Row, 6, l.Row, valueRight), value);
-        s.merge(Rect(l.Row, 6, l.Row, valueRight));
+        Box(s, Rect(l.Row, 6, l.Row, valueRight), HAlign::Left, false, true);
     }
     for (int r = 3; r <= 10; ++r)
         s.setRowHeight(r, 18);
-    if (withPhoto)
-        s.setBorders(Rect(3, 23, 10, kColumns), BorderStyle::None);
 
     const char* headers[] = {"№", "点　呼　内　容", "結果"};
     const int starts[] = {1, 3, 27}, ends[] = {2, 26, kColumns};
     for (int i = 0; i < 3; ++i) {
-        s.setFormat(Rect(12, starts[i], 12, ends[i]), Boxed(HAlign::Center, true));
-        s.merge(Rect(12, starts[i], 12, ends[i]));
+        Box(s, Rect(12, starts[i], 12, ends[i]), HAlign::Center, true);
         s.setValue(12, starts[i], QString::fromUtf8(headers[i]));
     }
     s.setRowHeight(12, 18);

@@ -11,7 +11,7 @@
 //                              3 点呼日時 <- Data!A1   4 車両№  <- Data!C1
 //                              5 登録番号 <- Data!D1   6 乗務員 <- Data!F1
 //                              7 点呼場所 <- Data!G1
-//                 W3           the photo's top-left corner (photo template; frame W3:AF10)
+//                 W3           the photo's top-left corner (photo template)
 //                 row 12       headers "№" A:B, "点　呼　内　容" C:Z, "結果" AA:AF, grey
 //                 rows 13..    one bordered row per data-sheet row 2.. (A, B, C of the data
 //                              sheet); the template has 20, more are copied from the last one

@@ -91,6 +91,7 @@ for w in FrmDBBackup FrmDBMaintenance FrmDatabaseConfig FrmUserSet; do
   shoot "$TMP/settings-gps" "$w"
 done
 shoot "$TMP/settings-gps" FrmRankSetting
+shoot "$TMP/settings-gps" FrmReportSet
 for w in FrmGpsHardwareConfig FrmDrvPref FrmDataMapPlaces FrmDataMapCompared FrmSelectMapApproach \
          FrmDataMapPrinted frmConsumpFuel frmDataRepair frmCallConfig; do
   shoot "$TMP/settings-gps" "$w"

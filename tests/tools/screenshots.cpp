@@ -111,6 +111,10 @@
 #define ZZ_HAVE_LOGGER_PAGE 1
 #endif
 
+#if __has_include("reports/FrmReportSet.h")
+#include "reports/FrmReportSet.h"
+#define ZZ_HAVE_REPORT_SET 1
+#endif
 #if __has_include("evaluation/FrmRankSetting.h")
 #include "evaluation/FrmRankSetting.h"
 #define ZZ_HAVE_RANK_SETTING 1
@@ -477,6 +481,19 @@ void shootRankSetting(Shooter& shooter)
                               Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
             QCoreApplication::sendEvent(frame, &press);
         }
+        return w;
+    }));
+}
+#endif
+
+#ifdef ZZ_HAVE_REPORT_SET
+// The report settings page on its own, at the size the settings window gives its pages.
+void shootReportSet(Shooter& shooter)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmReportSet"), []() -> QWidget* {
+        auto* w = new FrmReportSet;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(512, 542);
         return w;
     }));
 }
@@ -1101,6 +1118,9 @@ int main(int argc, char** argv)
 
 #ifdef ZZ_HAVE_RANK_SETTING
     shootRankSetting(shooter);
+#endif
+#ifdef ZZ_HAVE_REPORT_SET
+    shootReportSet(shooter);
 #endif
 #ifdef ZZ_HAVE_DB_ADMIN
     shootDatabaseWindows(shooter, mainWindow);

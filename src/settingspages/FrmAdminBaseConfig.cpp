@@ -96,6 +96,11 @@ FrmAdminBaseConfig::FrmAdminBaseConfig(QWidget* parent)
                            static_cast<QWidget*>(ui->chkKakeizu), static_cast<QWidget*>(ui->radGPS_ari),
                            static_cast<QWidget*>(ui->radGPS_nashi)})
             w->hide();
+        // Rows left with nothing but their spacer would still take their height.
+        ui->houseRow->removeItem(ui->houseRowSpacer);
+        ui->addressRow->removeItem(ui->addressRowSpacer);
+        delete ui->houseRowSpacer;
+        delete ui->addressRowSpacer;
     }
     SetBoxText(edit(6), QString::number(s.Radius));
     ui->chkMirelka->setText(config.LoginInfo.SystemModel == 1 ? QStringLiteral("MIRELKAサポート専用機能を使用する")

@@ -304,6 +304,8 @@ TEST_F(GeneralPageTest, WithoutMapSoftwareOnlyTheRadiusRowIsShownAndStored)
     // The radius row sits at the top of the map frame, and the main-screen frame right under it.
     EXPECT_LT(radius->mapTo(frMap, QPoint(0, 0)).y(), frMap->height() / 2 + 1);
     EXPECT_LT(frMain->y() - (frMap->y() + frMap->height()), 40);
+    // The map frame closes up to the height of the one-row port frame.
+    EXPECT_NEAR(frMap->height(), page->findChild<QWidget*>(QStringLiteral("frKVXPort"))->height(), 4);
     retype(page->edit(6), QStringLiteral("50"));
     page->ClickOk();
     EXPECT_TRUE(closed());

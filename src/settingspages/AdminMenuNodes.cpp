@@ -56,6 +56,9 @@ QList<AdminMenuNode> BuildAdminMenuNodes(const AdminMenuFlags& f)
             top("90Menu", QStringLiteral("ビジネスバイク向け設定"));
         if (f.UseTemporarilyStop)
             top("92Menu", QStringLiteral("一時停止関連 環境設定"));
+        // The report settings page has no node of its own in the original tree; it sits with
+        // the model whose settings keep its choice across starts.
+        top("93Menu", QStringLiteral("帳票設定"));
         top("91Menu", QStringLiteral("環境設定値コピー"));
         top("10Menu", QStringLiteral("管理者設定"));
     } else if (f.HasTenko) {
@@ -103,6 +106,7 @@ AdminMenuPage PageForNode(const QString& key)
         {QStringLiteral("89Child"), {QStringLiteral("frmMaster"), 89}},
         {QStringLiteral("90Menu"), {QStringLiteral("frmBusinessBikeSet")}},
         {QStringLiteral("92Menu"), {QStringLiteral("frmTemporarilyStopSet")}},
+        {QStringLiteral("93Menu"), {QStringLiteral("frmReportSet")}},
         {QStringLiteral("91Menu"), {QStringLiteral("frmIniFileCopy")}},
         {QStringLiteral("10Menu"), {QStringLiteral("frmUserSet")}},
         {QStringLiteral("7Menu"), {QStringLiteral("frmCallConfig")}},

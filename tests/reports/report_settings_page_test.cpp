@@ -11,6 +11,7 @@
 #include "settingspages/AdminMenuNodes.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -121,6 +122,13 @@ TEST_F(ReportSetPageTest, TheNextStartReadsTheChoiceBackOnlyInTheLoggerModel)
 
 TEST_F(ReportSetPageTest, RegisteredAsAPageOfTheSettingsWindowAndAsAForm)
 {
+    // The GPS-logger model's tree offers it; that model keeps the choice across starts.
+    EXPECT_EQ(PageForNode(QStringLiteral("93Menu")).FormName, QStringLiteral("frmReportSet"));
+    AdminMenuFlags gps;
+    gps.SystemModel = 1;
+    const QList<AdminMenuNode> nodes = BuildAdminMenuNodes(gps);
+    EXPECT_TRUE(std::any_of(nodes.cbegin(), nodes.cend(),
+                            [](const AdminMenuNode& n) { return n.Key == u"93Menu" && n.Caption == u"帳票設定"; }));
     RegisterReportForms();
     ASSERT_TRUE(HasSettingsPage(QStringLiteral("frmReportSet")));
     QWidget host;

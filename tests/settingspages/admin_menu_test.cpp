@@ -105,10 +105,10 @@ TEST(AdminMenuNodes, EachModelShowsItsNodesInOrder)
         {"classic without roll call", classic, {"1Menu", "2Menu", "3Menu", "4Menu", "6Menu"}},
         {"classic with roll call", tenko, {"1Menu", "2Menu", "3Menu", "4Menu", "6Menu", "7Menu"}},
         {"GPS tool", tool, {"52Menu", "52Child"}},
-        {"GPS logger", gpsModel(), gpsBase + QStringList{"91Menu", "10Menu"}},
+        {"GPS logger", gpsModel(), gpsBase + QStringList{"93Menu", "91Menu", "10Menu"}},
         {"GPS logger, motorcycles and stop signs", gpsModel(2, true),
-         gpsBase + QStringList{"90Menu", "92Menu", "91Menu", "10Menu"}},
-        {"GPS logger, motorcycles only", gpsModel(1), gpsBase + QStringList{"90Menu", "91Menu", "10Menu"}},
+         gpsBase + QStringList{"90Menu", "92Menu", "93Menu", "91Menu", "10Menu"}},
+        {"GPS logger, motorcycles only", gpsModel(1), gpsBase + QStringList{"90Menu", "93Menu", "91Menu", "10Menu"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(keysOf(c.flags), c.keys) << c.name;

@@ -92,6 +92,8 @@ for w in FrmDBBackup FrmDBMaintenance FrmDatabaseConfig FrmUserSet; do
 done
 shoot "$TMP/settings-gps" FrmRankSetting
 shoot "$TMP/settings-gps" FrmReportSet
+shoot "$TMP/settings-gps" FrmAdminBaseConfig
+shoot "$TMP/settings-gps" FrmTemporarilyStopSet
 for w in FrmGpsHardwareConfig FrmDrvPref FrmDataMapPlaces FrmDataMapCompared FrmSelectMapApproach \
          FrmDataMapPrinted frmConsumpFuel frmDataRepair frmCallConfig; do
   shoot "$TMP/settings-gps" "$w"

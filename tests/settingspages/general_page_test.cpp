@@ -162,6 +162,8 @@ TEST_F(GeneralPageTest, NodeOneOpensThePageFilledFromTheRecord)
     EXPECT_TRUE(page->mainResize()->isChecked());
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("frExtension"))->isVisible());
     EXPECT_TRUE(page->edit(0)->isEnabled());
+    // Every row fits the height the settings window gives its pages.
+    EXPECT_LE(page->minimumSizeHint().height(), 542);
 }
 
 TEST_F(GeneralPageTest, ChangedCodesReplaceTheRowAndAnUnchangedOneWritesNothing)

@@ -115,6 +115,11 @@
 #include "reports/FrmReportSet.h"
 #define ZZ_HAVE_REPORT_SET 1
 #endif
+#if __has_include("settingspages/FrmAdminBaseConfig.h") && __has_include("settingspages/FrmTemporarilyStopSet.h")
+#include "settingspages/FrmAdminBaseConfig.h"
+#include "settingspages/FrmTemporarilyStopSet.h"
+#define ZZ_HAVE_INSTALLATION_PAGES 1
+#endif
 #if __has_include("evaluation/FrmRankSetting.h")
 #include "evaluation/FrmRankSetting.h"
 #define ZZ_HAVE_RANK_SETTING 1
@@ -492,6 +497,25 @@ void shootReportSet(Shooter& shooter)
 {
     putAway(shooter.shoot(QStringLiteral("FrmReportSet"), []() -> QWidget* {
         auto* w = new FrmReportSet;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(512, 542);
+        return w;
+    }));
+}
+#endif
+
+#ifdef ZZ_HAVE_INSTALLATION_PAGES
+// The general and stop-sign pages on their own, at the size the settings window gives its pages.
+void shootInstallationPages(Shooter& shooter)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmAdminBaseConfig"), []() -> QWidget* {
+        auto* w = new FrmAdminBaseConfig;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(516, 542);
+        return w;
+    }));
+    putAway(shooter.shoot(QStringLiteral("FrmTemporarilyStopSet"), []() -> QWidget* {
+        auto* w = new FrmTemporarilyStopSet;
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->resize(512, 542);
         return w;
@@ -1121,6 +1145,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_REPORT_SET
     shootReportSet(shooter);
+#endif
+#ifdef ZZ_HAVE_INSTALLATION_PAGES
+    shootInstallationPages(shooter);
 #endif
 #ifdef ZZ_HAVE_DB_ADMIN
     shootDatabaseWindows(shooter, mainWindow);

@@ -295,8 +295,9 @@ TEST_F(GpsHardwareUnitTest, DetailsToggleShowsTheModelLine)
         EXPECT_EQ(page->Button(3)->isEnabled(), c.buttons) << c.model;
         EXPECT_TRUE(Shown("cmdSet_7"));
         EXPECT_TRUE(Shown("cmdSet_21"));
-        // The unit's output runs again after the question.
-        EXPECT_TRUE(unit.Snapshot().NmeaOutput);
+        // The unit's output runs again after the question (the simulated unit takes it up on its own
+        // thread, so it may show a moment later).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unit.Snapshot().NmeaOutput; }, 3000));
         page->ToggleDetails();
         EXPECT_FALSE(page->DetailsToggle());
         EXPECT_FALSE(Shown("cmdSet_7"));
@@ -318,7 +319,8 @@ TEST_F(GpsHardwareUnitTest, ReadAndWriteThroughThePage)
     EXPECT_TRUE(page->findChild<QCheckBox*>("chkSleep")->isChecked());
     EXPECT_FALSE(page->findChild<QCheckBox*>("chkPower")->isChecked());
     EXPECT_TRUE(page->isEnabled());
-    EXPECT_TRUE(unit.Snapshot().NmeaOutput);
+    // The simulated unit takes the restart up on its own thread, so it may show a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unit.Snapshot().NmeaOutput; }, 3000));
 
     // New values typed into the page go to the unit.
     Type(0, QStringLiteral("90"));
@@ -379,7 +381,8 @@ TEST_F(GpsHardwareUnitTest, PageIsDisabledDuringACommandAndTheFrameDuringTheDump
     EXPECT_EQ(treeLog.states, (QList<bool>{false, true}));
     EXPECT_EQ(pageLog.states.value(0, true), false);
     EXPECT_TRUE(page->isEnabled());
-    EXPECT_TRUE(unit.Snapshot().NmeaOutput);
+    // The simulated unit takes the restart up on its own thread, so it may show a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unit.Snapshot().NmeaOutput; }, 3000));
     EXPECT_FALSE(page->CommunicationBusy());
 }
 
@@ -409,7 +412,8 @@ TEST_F(GpsHardwareUnitTest, ColdStartGestureAsksFirst)
     dialogs->yesNoAnswers = {true};
     page->cmdSet_Gesture(10);
     EXPECT_EQ(unit.Snapshot().ColdStarts, 1);
-    EXPECT_TRUE(unit.Snapshot().NmeaOutput);
+    // The simulated unit takes the restart up on its own thread, so it may show a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unit.Snapshot().NmeaOutput; }, 3000));
     EXPECT_TRUE(page->isEnabled());
 }
 

@@ -31,6 +31,7 @@ FrmCtrl::FrmCtrl(const DailyReportEnvironment& env, QWidget* parent)
     InitCommandBar(ui->cmdExec_1, ui->cmdExec_0);
     for (int b = 0; b < 2; ++b) {
         BoxRule rule;
+        rule.MaxLength = b == 0 ? 5 : 6;
         rule.Filter = KeyFilter::DigitsAndPoint;
         rule.Bad = BadValue::Silent;
         QLineEdit* box = co2(b);

@@ -218,6 +218,10 @@ TEST_F(DailyReportPageTest, Co2BoxesTakeTheirDefaultBackWhenRefused)
     page->co2(0)->selectAll();
     QTest::keyClicks(page->co2(0), QStringLiteral("1a2"));
     EXPECT_EQ(page->co2(0)->text(), "12");
+    // At most five characters can be typed.
+    page->co2(0)->selectAll();
+    QTest::keyClicks(page->co2(0), QStringLiteral("1234567"));
+    EXPECT_EQ(page->co2(0)->text(), "12345");
     EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 

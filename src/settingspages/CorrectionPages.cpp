@@ -4,6 +4,7 @@
 #include "settingspages/FrmBusinessBikeSet.h"
 #include "settingspages/FrmGpsPreferenceConfig.h"
 #include "settingspages/FrmOpCorrectSet.h"
+#include "settingspages/FrmPreference.h"
 
 void RegisterCorrectionPages()
 {
@@ -11,6 +12,8 @@ void RegisterCorrectionPages()
                          [](QWidget* parent, int) -> QWidget* { return new FrmOpCorrectSet(parent); });
     RegisterSettingsPage(QStringLiteral("frmBusinessBikeSet"),
                          [](QWidget* parent, int) -> QWidget* { return new FrmBusinessBikeSet(parent); });
+    RegisterSettingsPage(QStringLiteral("Preference"),
+                         [](QWidget* parent, int) -> QWidget* { return new FrmPreference(parent); });
     // No tree node opens it; it is offered by its form name.
     RegisterSettingsPage(QStringLiteral("frmGpsPreferenceConfig"),
                          [](QWidget* parent, int) -> QWidget* { return new FrmGpsPreferenceConfig(parent); });

@@ -158,6 +158,27 @@
 #include "triplist/FrmDataRepair.h"
 #endif
 
+#if __has_include("triplist/FrmRollCall.h")
+#include "core/ValueConverters.h"
+#include "trip/TenkoQuestions.h"
+#include "trip/TripData.h"
+#include "trip/TripLoader.h"
+#include "triplist/FrmImage.h"
+#include "triplist/FrmRollCall.h"
+#include "triplist/RollCallPhoto.h"
+#include <QPainter>
+#include <QTemporaryDir>
+#include <zlib.h>
+#define ZZ_HAVE_ROLL_CALL 1
+#endif
+#if __has_include("settingspages/FrmOpCorrectSet.h") && __has_include("settingspages/FrmCtrl.h")
+#include "settingspages/FrmBusinessBikeSet.h"
+#include "settingspages/FrmCtrl.h"
+#include "settingspages/FrmGpsPreferenceConfig.h"
+#include "settingspages/FrmOpCorrectSet.h"
+#define ZZ_HAVE_CORRECTION_PAGES 1
+#endif
+
 namespace {
 
 QTextStream& err()
@@ -520,6 +541,133 @@ void shootInstallationPages(Shooter& shooter)
         w->resize(512, 542);
         return w;
     }));
+}
+#endif
+
+#ifdef ZZ_HAVE_CORRECTION_PAGES
+// The correction, business-bike, GPS preference and daily-report pages on their own, at the
+// size the settings window gives its pages.
+void shootCorrectionPages(Shooter& shooter)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmOpCorrectSet"), []() -> QWidget* {
+        auto* w = new FrmOpCorrectSet;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(516, 542);
+        return w;
+    }));
+    putAway(shooter.shoot(QStringLiteral("FrmBusinessBikeSet"), []() -> QWidget* {
+        auto* w = new FrmBusinessBikeSet;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(516, 542);
+        return w;
+    }));
+    putAway(shooter.shoot(QStringLiteral("FrmGpsPreferenceConfig"), []() -> QWidget* {
+        auto* w = new FrmGpsPreferenceConfig;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(520, 542);
+        return w;
+    }));
+    putAway(shooter.shoot(QStringLiteral("FrmCtrl"), []() -> QWidget* {
+        auto* w = new FrmCtrl;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(516, 620);
+        return w;
+    }));
+}
+#endif
+
+#ifdef ZZ_HAVE_ROLL_CALL
+// A drawn face for the demo roll-call photo.
+QImage demoFace()
+{
+    QImage image(kPhotoWidth, kPhotoHeight, QImage::Format_RGB32);
+    image.fill(QColor(200, 215, 230));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(60, 70, 90));
+    p.drawRect(40, 120, 100, 40);
+    p.setBrush(QColor(240, 205, 175));
+    p.drawEllipse(QPoint(90, 70), 38, 46);
+    p.setBrush(QColor(40, 30, 30));
+    p.drawEllipse(QPoint(76, 62), 5, 4);
+    p.drawEllipse(QPoint(104, 62), 5, 4);
+    p.drawArc(72, 78, 36, 20, 200 * 16, 140 * 16);
+    return image;
+}
+
+// The roll-call record window and its photo side by side, over the first demo trip's header
+// with one roll call of four questions (the demo trips carry none) and a drawn photo in a
+// scratch photo folder.
+void shootRollCall(Shooter& shooter)
+{
+    const QString name = QStringLiteral("frmRollCall");
+    if (!shooter.wanted(name))
+        return;
+    TripRecords& t = TheTrip();
+    t = TripRecords{};
+    t.General.ID = qint32(NzInteger(TheDb().scalar(QStringLiteral("SELECT MIN(ID) FROM General"))));
+    if (t.General.ID <= 0 || !ReadTripHeader(TheDb(), TripLoadSettings::FromConfig(), t.General)) {
+        err() << name << ": no demo trip, skipped\n";
+        ++shooter.failed;
+        return;
+    }
+    ReadTripDrivers(TheDb(), t.General);
+    TenkoQuestions() = {TenkoQuestion{},
+                        {1, 1, QStringLiteral("体調は良好ですか"), 0},
+                        {1, 2, QStringLiteral("睡眠は十分にとりましたか"), 0},
+                        {1, 3, QStringLiteral("飲酒はしていませんか"), 0},
+                        {1, 4, QStringLiteral("日常点検は済みましたか"), 0}};
+    TenkoData rc;
+    rc.TenkoID = 1;
+    rc.RCDate = QDateTime(t.General.Date.date(), QTime(7, 52));
+    rc.EventSeqNo = 3;
+    rc.AlclAns = 1;
+    rc.Answers = {{}, {1, 1}, {2, 1}, {3, 1}, {4, 2}};
+    t.TenkoRecords.push_back(rc);
+
+    QTemporaryDir photos;
+    const BackupConfig imageConfig = TheConfig().ImageConfig;
+    TheConfig().ImageConfig.Dir = photos.path();
+    const QString path = RollCallPhotoPath(photos.path(), t.General.Date.date(), t.General.TruckID, t.General.ID,
+                                           rc.EventSeqNo);
+    QDir().mkpath(QFileInfo(path).path());
+    if (gzFile gz = gzopen(QFile::encodeName(path).constData(), "wb")) {
+        const QByteArray raw = EncodeRawPhoto(demoFace());
+        gzwrite(gz, raw.constData(), unsigned(raw.size()));
+        gzclose(gz);
+    }
+
+    auto* w = new FrmRollCall;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->SetDataIndex(1);
+    w->show();
+    settle();
+    shooter.reportMessages(name);
+    const QString file = QDir(shooter.folder).filePath(shooter.only.value(name.toLower(), name) + QStringLiteral(".png"));
+    if (!w->PhotoWindow()) {
+        err() << name << ": the photo did not show\n";
+        ++shooter.failed;
+    } else {
+        const QPixmap left = w->grab(), right = w->PhotoWindow()->grab();
+        QPixmap both(left.width() + right.width() + 8, qMax(left.height(), right.height()));
+        both.fill(Qt::white);
+        QPainter p(&both);
+        p.drawPixmap(0, 0, left);
+        p.drawPixmap(left.width() + 8, 0, right);
+        p.end();
+        if (both.save(file)) {
+            ++shooter.saved;
+            err() << "saved " << file << " (" << both.width() << "x" << both.height() << ")\n";
+        } else {
+            ++shooter.failed;
+            err() << name << ": could not write " << file << "\n";
+        }
+    }
+    w->close();
+    settle(100);
+    t = TripRecords{};
+    TenkoQuestions() = {TenkoQuestion{}};
+    TheConfig().ImageConfig = imageConfig;
 }
 #endif
 
@@ -1149,6 +1297,9 @@ int main(int argc, char** argv)
 #ifdef ZZ_HAVE_INSTALLATION_PAGES
     shootInstallationPages(shooter);
 #endif
+#ifdef ZZ_HAVE_CORRECTION_PAGES
+    shootCorrectionPages(shooter);
+#endif
 #ifdef ZZ_HAVE_DB_ADMIN
     shootDatabaseWindows(shooter, mainWindow);
 #endif
@@ -1297,6 +1448,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_TRIP_MAINTENANCE
     shootTripMaintenance(shooter);
+#endif
+#ifdef ZZ_HAVE_ROLL_CALL
+    shootRollCall(shooter);
 #endif
 
 #ifdef ZZ_HAVE_COMPANION_WINDOWS

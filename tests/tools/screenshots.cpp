@@ -176,6 +176,7 @@
 #include "settingspages/FrmCtrl.h"
 #include "settingspages/FrmGpsPreferenceConfig.h"
 #include "settingspages/FrmOpCorrectSet.h"
+#include "settingspages/FrmPreference.h"
 #define ZZ_HAVE_CORRECTION_PAGES 1
 #endif
 
@@ -571,6 +572,11 @@ void shootCorrectionPages(Shooter& shooter)
         auto* w = new FrmCtrl;
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->resize(516, 620);
+        return w;
+    }));
+    putAway(shooter.shoot(QStringLiteral("FrmPreference"), []() -> QWidget* {
+        auto* w = new FrmPreference;
+        w->setAttribute(Qt::WA_DeleteOnClose);
         return w;
     }));
 }

@@ -18,54 +18,24 @@ qint32 ChartShownRange::FirstSecond() const
 bool PrintSheets(QPrinter& printer, const TripRecords& trip, const SheetJob& job, const SheetOptions& options,
                  const std::function<void(int)>& beforeSheet)
 {
-    // A file is written under a temporary name and only renamed into place once the whole
-    // document is out, so that an interrupted job leaves nothing behind.
-    const QString target = printer.outputFileName();
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !target.isEmpty();
-    const QString partial = target + QStringLiteral(".part");
-    if (toFile) {
-        QFile::remove(partial);
-        printer.setOutputFileName(partial);
-    }
-    bool ok = false;
-    {
-        QPainter painter;
-        if (painter.begin(&printer)) {
-            try {
-                const SheetSpace space = SheetSpace::ForDevice(printer);
-                const double u = job.Temperature ? TempSheetRowHeight(job.Channels) : 500.0;
-                int sheet = 0;
-                for (int page = job.FirstPage; page <= job.LastPage; ++page) {
-                    ++sheet;
-                    if (sheet > 1 && !printer.newPage())
-                        throw std::runtime_error("new page");
-                    if (beforeSheet)
-                        beforeSheet(sheet);
-                    ChartSheetDrawer drawer(painter, space, trip, options);
-                    if (job.Temperature)
-                        drawer.PrintTempPage(page, u, job.Span, job.StartSecond, job.Channels);
-                    else
-                        drawer.PrintChartPage(page, u, job.Span, job.StartSecond, job.EventStrips);
-                }
-                ok = true;
-            } catch (...) {
-                ok = false;
-            }
-            if (!ok && !toFile)
-                printer.abort();
-            painter.end();
+    // All or nothing: an interrupted document leaves no file and prints nothing.
+    return PrintWholeJob(printer, [&](QPainter& painter) {
+        const SheetSpace space = SheetSpace::ForDevice(printer);
+        const double u = job.Temperature ? TempSheetRowHeight(job.Channels) : 500.0;
+        int sheet = 0;
+        for (int page = job.FirstPage; page <= job.LastPage; ++page) {
+            ++sheet;
+            if (sheet > 1 && !printer.newPage())
+                throw std::runtime_error("new page");
+            if (beforeSheet)
+                beforeSheet(sheet);
+            ChartSheetDrawer drawer(painter, space, trip, options);
+            if (job.Temperature)
+                drawer.PrintTempPage(page, u, job.Span, job.StartSecond, job.Channels);
+            else
+                drawer.PrintChartPage(page, u, job.Span, job.StartSecond, job.EventStrips);
         }
-    }
-    if (toFile) {
-        printer.setOutputFileName(target);
-        if (ok) {
-            QFile::remove(target);
-            ok = QFile::rename(partial, target);
-        }
-        if (!ok)
-            QFile::remove(partial);
-    }
-    return ok;
+    });
 }
 
 namespace {

@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -137,4 +139,40 @@ void InstallFontSubstitutions()
     };
     for (const auto& t : table)
         QFont::insertSubstitutions(QString::fromUtf16(t.name), *t.to);
+}
+
+bool PrintWholeJob(QPrinter& printer, const std::function<void(QPainter&)>& draw)
+{
+    const QString target = printer.outputFileName();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !target.isEmpty();
+    const QString partial = target + QStringLiteral(".part");
+    if (toFile) {
+        QFile::remove(partial);
+        printer.setOutputFileName(partial);
+    }
+    bool ok = false;
+    {
+        QPainter painter;
+        if (painter.begin(&printer)) {
+            try {
+                draw(painter);
+                ok = true;
+            } catch (...) {
+                ok = false;
+            }
+            if (!ok && !toFile)
+                printer.abort();
+            painter.end();
+        }
+    }
+    if (toFile) {
+        printer.setOutputFileName(target);
+        if (ok) {
+            QFile::remove(target);
+            ok = QFile::rename(partial, target);
+        }
+        if (!ok)
+            QFile::remove(partial);
+    }
+    return ok;
 }

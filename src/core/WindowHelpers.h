@@ -4,9 +4,11 @@
 // every print command sets up first.
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class QFont;
 class QFontMetrics;
+class QPainter;
 class QPrinter;
 class QWidget;
 
@@ -39,6 +41,10 @@ QPrinter& CurrentPrinter();
 bool SelectReportPrinter(QWidget* owner);
 // The printer set-up for the current printer through the dialog service; true on OK.
 bool ShowPrinterSetup(QWidget* owner);
+// Runs `draw` as one print job, all or nothing: an exception from `draw` aborts the job, and a
+// PDF is written under a temporary name and renamed into place only once the whole document is
+// out, so an interrupted job leaves nothing behind. True when the document was printed.
+bool PrintWholeJob(QPrinter& printer, const std::function<void(QPainter&)>& draw);
 
 // Font names the Windows program asks for ("ＭＳ ゴシック", "MS UI Gothic" ...) resolve to the
 // installed Japanese fonts (Noto CJK, else IPA). Run once at start-up.

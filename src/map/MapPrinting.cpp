@@ -1,5 +1,6 @@
 #include "map/MapPrinting.h"
 
+#include "core/WindowHelpers.h"
 #include "platform/MapView.h"
 
 #include <QFile>
@@ -162,44 +163,6 @@ void DrawPage(QPainter& painter, const MapPrintGeometry& g, const MapPrintPage& 
         w.Print(page.TimeScaleText, true);
 }
 
-// Runs `draw` as the one page of a job; see PrintRouteMapPage for the failure rule.
-bool RunJob(QPrinter& printer, const std::function<void(QPainter&)>& draw)
-{
-    // A file is written under a temporary name and renamed into place only once the page is
-    // out, so that an interrupted job leaves nothing behind.
-    const QString target = printer.outputFileName();
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !target.isEmpty();
-    const QString partial = target + QStringLiteral(".part");
-    if (toFile) {
-        QFile::remove(partial);
-        printer.setOutputFileName(partial);
-    }
-    bool ok = false;
-    {
-        QPainter painter;
-        if (painter.begin(&printer)) {
-            try {
-                draw(painter);
-                ok = true;
-            } catch (...) {
-                ok = false;
-            }
-            if (!ok && !toFile)
-                printer.abort();
-            painter.end();
-        }
-    }
-    if (toFile) {
-        printer.setOutputFileName(target);
-        if (ok) {
-            QFile::remove(target);
-            ok = QFile::rename(partial, target);
-        }
-        if (!ok)
-            QFile::remove(partial);
-    }
-    return ok;
-}
 
 } // namespace
 
@@ -243,7 +206,7 @@ bool PrintRouteMapPage(QPrinter& printer, const MapPrintPage& page, const std::f
                                 page.Strip.size());
     if (g.ScaleWidth <= 0 || g.ScaleHeight <= 0)
         return false;
-    return RunJob(printer, [&](QPainter& painter) { DrawPage(painter, g, page, afterDrawingBegan); });
+    return PrintWholeJob(printer, [&](QPainter& painter) { DrawPage(painter, g, page, afterDrawingBegan); });
 }
 
 bool PrintSelectedMap(QPrinter& printer, MapView& map, const std::function<void()>& afterDrawingBegan)
@@ -262,7 +225,7 @@ bool PrintSelectedMap(QPrinter& printer, MapView& map, const std::function<void(
     map.setDir(dir);
     if (image.isNull())
         return false;
-    return RunJob(printer, [&](QPainter& painter) {
+    return PrintWholeJob(printer, [&](QPainter& painter) {
         const QPaintDevice* dev = painter.device();
         const double perPixel = dev->logicalDpiX() / 96.0;
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -247,6 +247,17 @@ struct Shooter {
     }
 };
 
+// The trip list opens on the demo trips' week.
+void ListDemoWeek(const QDate& day)
+{
+    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
+        DataOpenSetup setup = DataOpenSetup::FromConfig();
+        setup.Today = day;
+        setup.DbRead = true;
+        return new DataOpen(setup, parent);
+    });
+}
+
 #ifdef ZZ_HAVE_CHART
 // Runs the main window's Open command and, once the trip list shows, picks its trip with the
 // lowest identifier and presses 実行, as the operator would. Returns that identifier (0 when the
@@ -752,13 +763,7 @@ void shootChartSheets(Shooter& shooter, MainScreen& screen, const QDate& day)
     const QString printed = QStringLiteral("ChartSheetPrinted");
     if (!shooter.wanted(QStringLiteral("PrintPrv")) && !shooter.wanted(printed))
         return;
-    // The list's week is the demo trips' one.
-    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
-        DataOpenSetup setup = DataOpenSetup::FromConfig();
-        setup.Today = day;
-        setup.DbRead = true;
-        return new DataOpen(setup, parent);
-    });
+    ListDemoWeek(day);
     screen.show();
     if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
         err() << "chart sheets: no trip could be opened, skipped\n";
@@ -800,6 +805,18 @@ void shootChartSheets(Shooter& shooter, MainScreen& screen, const QDate& day)
 } // namespace
 
 #ifdef ZZ_HAVE_ROUTE_MAP
+// The route map draws on the coastline packages' folder; there are no address data.
+void UseCoastlineMap()
+{
+    MapConfig& map = TheConfig().MapConfig;
+    map.MapVersion = 2;
+    if (map.MapDir.isEmpty())
+        map.MapDir = QStringLiteral("/usr/share/gmt-gshhg");
+    if (map.AdrDir.isEmpty())
+        map.AdrDir = QStringLiteral("-");
+    map.ViewChart = true;
+}
+
 // The route map on the opened demo trip (opened here when the chart shots did not): at the
 // opening scale 1/12500 with the marker where the chart's cursor stands, then the whole route.
 void shootRouteMap(Shooter& shooter, MainScreen& screen, const QDate& day)
@@ -807,27 +824,14 @@ void shootRouteMap(Shooter& shooter, MainScreen& screen, const QDate& day)
     const QString near = QStringLiteral("FrmDataMap12500"), whole = QStringLiteral("FrmDataMapWhole");
     if (!shooter.wanted(near) && !shooter.wanted(whole))
         return;
-    // The list's week is the demo trips' one.
-    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
-        DataOpenSetup setup = DataOpenSetup::FromConfig();
-        setup.Today = day;
-        setup.DbRead = true;
-        return new DataOpen(setup, parent);
-    });
+    ListDemoWeek(day);
     screen.show();
     if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
         err() << "route map: no trip could be opened, skipped\n";
         ++shooter.failed;
         return;
     }
-    MapConfig& map = TheConfig().MapConfig;
-    map.MapVersion = 2;
-    // The coastline packages' folder; there are no address data.
-    if (map.MapDir.isEmpty())
-        map.MapDir = QStringLiteral("/usr/share/gmt-gshhg");
-    if (map.AdrDir.isEmpty())
-        map.AdrDir = QStringLiteral("-");
-    map.ViewChart = true;
+    UseCoastlineMap();
     screen.menGPS_Click(0);
     auto* window = WindowRegistry::FindAs<FrmDataMap>(QStringLiteral("frmDataMap"));
     shooter.reportMessages(QStringLiteral("route map"));
@@ -866,26 +870,14 @@ void shootPickerAndMapPrint(Shooter& shooter, MainScreen& screen, const QDate& d
     const QString picker = QStringLiteral("FrmSelectMapApproach"), printed = QStringLiteral("FrmDataMapPrinted");
     if (!shooter.wanted(picker) && !shooter.wanted(printed))
         return;
-    // The list's week is the demo trips' one.
-    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
-        DataOpenSetup setup = DataOpenSetup::FromConfig();
-        setup.Today = day;
-        setup.DbRead = true;
-        return new DataOpen(setup, parent);
-    });
+    ListDemoWeek(day);
     screen.show();
     if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
         err() << "place picker and map print: no trip could be opened, skipped\n";
         ++shooter.failed;
         return;
     }
-    MapConfig& map = TheConfig().MapConfig;
-    map.MapVersion = 2;
-    if (map.MapDir.isEmpty())
-        map.MapDir = QStringLiteral("/usr/share/gmt-gshhg");
-    if (map.AdrDir.isEmpty())
-        map.AdrDir = QStringLiteral("-");
-    map.ViewChart = true;
+    UseCoastlineMap();
     const OpDataPage& page = TheTrip().OpDataPages[1];
     qint32 lat = 0, lon = 0;
     for (size_t i = 1; i < page.Latitude.size() && i < page.Longitude.size() && lat == 0; ++i)
@@ -954,25 +946,15 @@ void shootRouteMapLayers(Shooter& shooter, MainScreen& screen, const QDate& day)
     const QString places = QStringLiteral("FrmDataMapPlaces"), compared = QStringLiteral("FrmDataMapCompared");
     if (!shooter.wanted(places) && !shooter.wanted(compared))
         return;
-    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
-        DataOpenSetup setup = DataOpenSetup::FromConfig();
-        setup.Today = day;
-        setup.DbRead = true;
-        return new DataOpen(setup, parent);
-    });
+    ListDemoWeek(day);
     screen.show();
     if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
         err() << "route map places: no trip could be opened, skipped\n";
         ++shooter.failed;
         return;
     }
+    UseCoastlineMap();
     GlobalConfig& config = TheConfig();
-    config.MapConfig.MapVersion = 2;
-    if (config.MapConfig.MapDir.isEmpty())
-        config.MapConfig.MapDir = QStringLiteral("/usr/share/gmt-gshhg");
-    if (config.MapConfig.AdrDir.isEmpty())
-        config.MapConfig.AdrDir = QStringLiteral("-");
-    config.MapConfig.ViewChart = true;
     config.MapConfig.ViewPlace = {true, true, true};
     config.PreferenceConfig.HihyoukaCircle = 1;
     config.PreferenceConfig.DeadZoneRadius = 500;
@@ -1058,13 +1040,7 @@ void shootCompanionWindows(Shooter& shooter, MainScreen& screen, const QDate& da
                                QStringLiteral("FrmColorSet"), QStringLiteral("FrmOptionName")};
     if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return shooter.wanted(n); }))
         return;
-    // The list's week is the demo trips' one.
-    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
-        DataOpenSetup setup = DataOpenSetup::FromConfig();
-        setup.Today = day;
-        setup.DbRead = true;
-        return new DataOpen(setup, parent);
-    });
+    ListDemoWeek(day);
     screen.show();
     if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
         err() << "companion windows: no trip could be opened, skipped\n";
@@ -1114,12 +1090,7 @@ void shootSearchDialogs(Shooter& shooter, MainScreen& screen, const QDate& day)
     const QStringList names = {QStringLiteral("DialogFind"), QStringLiteral("DialogKairi"), QStringLiteral("DialogTeisi")};
     if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return shooter.wanted(n); }))
         return;
-    WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
-        DataOpenSetup setup = DataOpenSetup::FromConfig();
-        setup.Today = day;
-        setup.DbRead = true;
-        return new DataOpen(setup, parent);
-    });
+    ListDemoWeek(day);
     screen.show();
     TripRecords& trip = TheTrip();
     if (trip.General.ID <= 0)
@@ -1339,13 +1310,7 @@ int main(int argc, char** argv)
                                     QStringLiteral("MainScreenCompact")};
     auto* screen = qobject_cast<MainScreen*>(mainWindow);
     if (screen && std::any_of(chartShots.begin(), chartShots.end(), [&](const QString& n) { return shooter.wanted(n); })) {
-        // The list's week is the demo trips' one.
-        WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [day](QWidget* parent) {
-            DataOpenSetup setup = DataOpenSetup::FromConfig();
-            setup.Today = day;
-            setup.DbRead = true;
-            return new DataOpen(setup, parent);
-        });
+        ListDemoWeek(day);
         screen->show();
         screen->raise();
         const qint32 id = openFirstTrip(*screen);

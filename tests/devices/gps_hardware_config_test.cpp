@@ -31,7 +31,8 @@ class GpsHardwareConfigTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     ScopedDialogService dialogs;
-    ScopedToolReplyTimeouts timeouts{{300, 2000}};
+    // No test here waits for a missing reply, so a slow machine gets the full wait.
+    ScopedToolReplyTimeouts timeouts{{3000, 4000}};
     std::unique_ptr<FrmGpsHardwareConfig> page;
 
     void SetUp() override

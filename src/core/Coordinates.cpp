@@ -297,3 +297,26 @@ bool ExOffsetMeter(const QString& x, const QString& y, double east, double north
     OffsetMetres(lon, lat, Nearest(east), Nearest(north), &oLon, &oLat);
     return ExFlBearingToBearing(oLon, oLat, outX, outY) == -1;
 }
+
+int ExCheckBearing(const QString& text)
+{
+    if (text.size() < 9 || (text.front() != QLatin1Char('N') && text.front() != QLatin1Char('E')))
+        return 0;
+    const QString number = text.mid(1);
+    const qsizetype dot = number.indexOf(QLatin1Char('.'));
+    if (dot < 1 || dot > 3 || number.size() - dot - 1 != 6)
+        return 0;
+    for (qsizetype i = 0; i < number.size(); ++i)
+        if (i != dot && (number[i] < QLatin1Char('0') || number[i] > QLatin1Char('9')))
+            return 0;
+    const int degrees = number.left(dot).toInt();
+    const int minutes = number.mid(dot + 1, 2).toInt();
+    const int seconds = number.mid(dot + 3, 2).toInt();
+    const int hundredths = number.mid(dot + 5, 2).toInt();
+    if (minutes >= 60 || seconds >= 60)
+        return 0;
+    const int limit = text.front() == QLatin1Char('N') ? 90 : 180;
+    if (degrees > limit || (degrees == limit && (minutes | seconds | hundredths) != 0))
+        return 0;
+    return 1;
+}

@@ -54,3 +54,8 @@ bool ExBearingToFlBearing(const QString& x, const QString& y, double* lon, doubl
 // Decimal degrees (Tokyo datum) to map position texts: -1 on success, 0 when the degrees are
 // not finite or out of range (outputs untouched).
 int ExFlBearingToBearing(double lon, double lat, QString* x, QString* y);
+// Whether a text is a map position text exactly as the conversions above write it: "N" (latitude,
+// at most 90 degrees) or "E" (longitude, at most 180 degrees), one to three digits of degrees,
+// ".", two digits of minutes and four of seconds and hundredths, minutes and seconds below 60.
+// 1 when it is, 0 otherwise.
+int ExCheckBearing(const QString& text);

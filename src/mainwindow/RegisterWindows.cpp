@@ -21,6 +21,7 @@
 #include "settingspages/InstallationPages.h"
 #include "settingspages/SettingsWindows.h"
 #include "masters/FrmSelectMaster.h"
+#include "masters/MasterTemplatePages.h"
 #include "map/MapWindows.h"
 #include "reports/ReportWindows.h"
 #include "triplist/DataOpen.h"
@@ -50,6 +51,7 @@ void RegisterMainWindowForms()
     RegisterReportForms();
     RegisterTripListForms();
     RegisterDatabaseAdminForms();
+    RegisterMasterTemplatePages();
     // The main window draws the opened trip with the real chart, not the stand-in.
     InstallChartTripView();
 }

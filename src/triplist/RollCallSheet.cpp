@@ -3,7 +3,7 @@
 #include "core/DialogService.h"
 #include "core/WindowHelpers.h"
 #include "platform/SheetPainter.h"
-#include "reports/WorkbookPresenter.h"
+#include "core/WorkbookPresenter.h"
 
 #include <QBuffer>
 #include <QPrinter>

@@ -15,7 +15,7 @@
 #include "triplist/FrmRollCall.h"
 #include "core/WindowHelpers.h"
 #include "platform/Workbook.h"
-#include "reports/WorkbookPresenter.h"
+#include "core/WorkbookPresenter.h"
 #include "triplist/RollCallPhoto.h"
 #include "triplist/RollCallSheet.h"
 #include "triplist/RollCallTexts.h"

@@ -3,7 +3,7 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/WorkbookHandles.h"
-#include "reports/WorkbookPresenter.h"
+#include "core/WorkbookPresenter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "reports/WorkbookPresenter.h"
+#include "core/WorkbookPresenter.h"
 
 #include "core/CompanionPrograms.h"
 #include "core/DialogService.h"

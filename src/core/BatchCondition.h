@@ -16,6 +16,21 @@ struct BatchCondition {
     qint32 ShowTimes = 0;
 };
 
+// What the wave ranking reads of the custom tabulation dialog besides the condition: the wave
+// zone limits, the unit distance and the four check boxes, as the dialog shows them when its
+// OK starts the run (the dialog fills the record from its boxes).
+struct BatchWaveSheetOptions {
+    qint32 WaveZoneSafety = 10;     // txtEdit(0)
+    qint32 WaveZoneNormal = 15;     // txtEdit(1)
+    qint32 WaveZoneSafetyBB = 10;   // txtEdit(3): business motorcycles, when both kinds are run
+    qint32 WaveZoneNormalBB = 15;   // txtEdit(4)
+    qint32 TaniKyori = 100;         // txtEdit(2): unit distance in km
+    bool BackColor = true;          // chkBackColor "波状色分けあり"
+    bool AddLine = true;            // chkAddLine "波状境界線あり"
+    bool TaniKyoriAcc = true;       // chkTaniKyoriAcc "急加速回数あり"
+    bool TaniKyoriDeAcc = true;     // chkTaniKyoriDeAcc "急減速回数あり"
+};
+
 // Elements 0 to 2: organisation levels 1 to 3 (ID 0 when a level is not chosen).
 struct OrgSelection {
     std::array<qint32, 4> Ids{};

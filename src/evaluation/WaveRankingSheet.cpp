@@ -58,13 +58,13 @@ void headingRow(Worksheet& s, int row, const QStringList& captions, int firstCol
 
 void buildPrintSheet(Worksheet& s)
 {
-    const double widths[kLastColumn] = {5, 13, 13, 7, 9, 11, 11, 8, 8, 8, 5, 6, 6, 6, 6};
+    const double widths[kLastColumn] = {5, 16, 13, 8.5, 9, 11, 11, 8, 8, 8, 5, 6, 6, 6, 6};
     for (int c = 1; c <= kLastColumn; ++c)
         s.setColumnWidth(c, widths[c - 1]);
     s.setRowHeight(1, 24);
 
     s.merge(ParseRange(QStringLiteral("A1:B1")));
-    s.setFormat(ParseRange(QStringLiteral("A1:B1")), text(12, true, HAlign::Left));
+    s.setFormat(ParseRange(QStringLiteral("A1:B1")), text(10.5, true, HAlign::Left));
     s.merge(ParseRange(QStringLiteral("C1:J1")));
     s.setFormat(ParseRange(QStringLiteral("C1:J1")), text(14, true, HAlign::Center));
     s.setValue(QStringLiteral("C1"), QStringLiteral("波状運転指数ランキング"));

@@ -265,14 +265,31 @@ void OffsetMetres(double lon, double lat, double east, double north, double* out
     WgsToTokyo(wLon2, wLat2, outLon, outLat);
 }
 
+namespace {
+
+// Degrees as "D.MMSSss", rounded to hundredths of a second with halves up (a hair of slack
+// keeps 59.995" from slipping below the half): the seconds carry into the minutes and the
+// minutes into the degrees, so no text shows 60 of either.
+QString DegreesToDmsText(double degrees)
+{
+    const qint64 total = qint64(std::floor(std::abs(degrees) * 360000 + 0.5 + 1e-6));
+    const qint64 d = total / 360000;
+    const qint64 m = (total % 360000) / 6000;
+    const qint64 h = total % 6000;
+    return (degrees < 0 && total > 0 ? QStringLiteral("-") : QString()) + QString::number(d) + QLatin1Char('.')
+        + TwoDigits(m) + QStringLiteral("%1").arg(h, 4, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
 int ExFlBearingToBearing(double lon, double lat, QString* x, QString* y)
 {
     if (!std::isfinite(lon) || !std::isfinite(lat) || std::abs(lon) > 180 || std::abs(lat) > 90)
         return 0;
     if (x)
-        *x = MapLonText(int32_t(Nearest(lon * 60000)));
+        *x = QStringLiteral("E") + DegreesToDmsText(lon);
     if (y)
-        *y = MapLatText(int32_t(Nearest(lat * 60000)));
+        *y = QStringLiteral("N") + DegreesToDmsText(lat);
     return -1;
 }
 

@@ -51,8 +51,8 @@ void OffsetMetres(double lon, double lat, double east, double north, double* out
 bool ExOffsetMeter(const QString& x, const QString& y, double east, double north, QString* outX, QString* outY);
 // Map position texts to decimal degrees (Tokyo datum). False when a text cannot be read.
 bool ExBearingToFlBearing(const QString& x, const QString& y, double* lon, double* lat);
-// Decimal degrees (Tokyo datum) to map position texts: -1 on success, 0 when the degrees are
-// not finite or out of range (outputs untouched).
+// Decimal degrees (Tokyo datum) to map position texts, rounded to hundredths of a second:
+// -1 on success, 0 when the degrees are not finite or out of range (outputs untouched).
 int ExFlBearingToBearing(double lon, double lat, QString* x, QString* y);
 // Whether a text is a map position text exactly as the conversions above write it: "N" (latitude,
 // at most 90 degrees) or "E" (longitude, at most 180 degrees), one to three digits of degrees,

@@ -3,6 +3,7 @@
 #include "chartwindows/ChartCompanionWindows.h"
 #include "chartwindows/ChartWindows.h"
 #include "core/WindowRegistry.h"
+#include "core/WorkbookPresenter.h"
 #include "devices/DeviceWindows.h"
 #include "evaluation/EvaluationWindows.h"
 #include "import/ImportWindows.h"
@@ -20,8 +21,11 @@
 #include "settingspages/GpsHardwarePage.h"
 #include "settingspages/InstallationPages.h"
 #include "settingspages/SettingsWindows.h"
+#include "masters/FrmInportPlaceM.h"
 #include "masters/FrmSelectMaster.h"
+#include "masters/MasterWindows.h"
 #include "masters/MasterTemplatePages.h"
+#include "masters/TemplateAssignmentPages.h"
 #include "map/MapWindows.h"
 #include "reports/ReportWindows.h"
 #include "triplist/DataOpen.h"
@@ -45,15 +49,20 @@ void RegisterMainWindowForms()
     RegisterImportWindowForms();
     RegisterDeviceWindowForms();
     RegisterGpsHardwarePage();
+    RegisterMasterPages();
     RegisterCorrectionPages();
     RegisterInstallationPages();
     RegisterEvaluationForms();
     RegisterReportForms();
     RegisterTripListForms();
     RegisterDatabaseAdminForms();
+    RegisterPlaceImportForm();
     RegisterMasterTemplatePages();
+    RegisterMasterTemplateAssignmentPages();
     // The main window draws the opened trip with the real chart, not the stand-in.
     InstallChartTripView();
+    // Workbook files open in the program's own preview; no spreadsheet program is needed.
+    InstallWorkbookViewer();
 }
 
 bool OpenMainScreen()

@@ -3,7 +3,6 @@
 #include "chartwindows/ChartCompanionWindows.h"
 #include "chartwindows/ChartWindows.h"
 #include "core/WindowRegistry.h"
-#include "core/WorkbookPresenter.h"
 #include "devices/DeviceWindows.h"
 #include "evaluation/EvaluationWindows.h"
 #include "import/ImportWindows.h"
@@ -23,9 +22,7 @@
 #include "settingspages/SettingsWindows.h"
 #include "masters/FrmInportPlaceM.h"
 #include "masters/FrmSelectMaster.h"
-#include "masters/MasterWindows.h"
 #include "masters/MasterTemplatePages.h"
-#include "masters/TemplateAssignmentPages.h"
 #include "map/MapWindows.h"
 #include "reports/ReportWindows.h"
 #include "triplist/DataOpen.h"
@@ -49,7 +46,6 @@ void RegisterMainWindowForms()
     RegisterImportWindowForms();
     RegisterDeviceWindowForms();
     RegisterGpsHardwarePage();
-    RegisterMasterPages();
     RegisterCorrectionPages();
     RegisterInstallationPages();
     RegisterEvaluationForms();
@@ -58,11 +54,8 @@ void RegisterMainWindowForms()
     RegisterDatabaseAdminForms();
     RegisterPlaceImportForm();
     RegisterMasterTemplatePages();
-    RegisterMasterTemplateAssignmentPages();
     // The main window draws the opened trip with the real chart, not the stand-in.
     InstallChartTripView();
-    // Workbook files open in the program's own preview; no spreadsheet program is needed.
-    InstallWorkbookViewer();
 }
 
 bool OpenMainScreen()

@@ -1,9 +1,11 @@
 #include "mainwindow/RegisterTemplates.h"
 
 #include "evaluation/WaveRankingSheet.h"
+#include "reports/ListReports.h"
 
 // Each subsystem offers one function that registers its templates; one line per subsystem.
 void RegisterAllReportTemplates()
 {
     RegisterWaveRankingTemplates();
+    RegisterListReportTemplates();
 }

@@ -9,6 +9,9 @@
 #include <QTemporaryFile>
 #include <cstdio>
 #include <xlsxwriter.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -105,6 +108,23 @@ lxw_datetime lxwDate(const QDateTime& t)
     const QDate d = t.date();
     const QTime tm = t.time();
     return {d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second() + tm.msec() / 1000.0};
+}
+
+// The package writer compresses each part of the file with buffers of a few hundred kilobytes,
+// taken and freed once per part. With glibc's starting thresholds, each free at the top of the
+// heap hands the memory back to the system and the next part maps it in again; on a loaded
+// (virtual) machine that costs several times the writing itself. Keeping a few megabytes of
+// free heap (glibc's own dynamic thresholds go far higher) takes that away.
+void KeepWriterBuffers()
+{
+#if defined(__GLIBC__)
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 2 << 20);
+        mallopt(M_TRIM_THRESHOLD, 4 << 20);
+        return true;
+    }();
+    (void)once;
+#endif
 }
 
 QString failure(lxw_error e)
@@ -261,6 +281,7 @@ bool Workbook::save(const QString& path, QString* error) const
         tmp = probe.fileName();
         probe.setAutoRemove(false);
     }
+    KeepWriterBuffers();
     const QByteArray tmpName = QFile::encodeName(tmp);
     const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};

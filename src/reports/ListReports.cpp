@@ -1,0 +1,194 @@
+#include "reports/ListReports.h"
+
+#include "core/DialogService.h"
+#include "core/ReportTemplates.h"
+#include "core/SettingsStore.h"
+#include "core/WorkbookHandles.h"
+#include "core/WorkbookPresenter.h"
+#include "core/clsAlarmLong.h"
+#include "reports/DriverTripList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <vector>
+
+namespace ListReport {
+
+const QList<ListTemplate>& Templates()
+{
+    static const QList<ListTemplate> list{
+        {QString::fromUtf8(mdlPrintJyomuList::kTemplateFile), QString::fromUtf8(mdlPrintJyomuList::kDefinition),
+         mdlPrintJyomuList::DriverTripListTemplate, mdlPrintJyomuList::LayoutPrintSheet},
+    };
+    return list;
+}
+
+const ListTemplate* FindTemplate(const QString& definition)
+{
+    for (const ListTemplate& t : Templates())
+        if (t.Definition.compare(definition, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString ToFullWidth(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ')
+            out += QChar(0x3000);
+        else if (u > 0x20 && u < 0x7F)
+            out += QChar(char16_t(u + 0xFEE0));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString MonthHeading(const QDateTime& date)
+{
+    return ToFullWidth(QStringLiteral("%1年 %2月度").arg(date.date().year()).arg(date.date().month()));
+}
+
+void Step(clsAlarmLong* progStep)
+{
+    if (progStep)
+        progStep->setCurrentValue(1);
+    QCoreApplication::processEvents();
+}
+
+bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* progMax, clsAlarmLong* progStep,
+              const std::function<void(const DbReader&)>& fill)
+{
+    const auto fail = [](const QString& why) {
+        Dialogs().message(DialogIcon::None, QCoreApplication::applicationName(),
+                          QStringLiteral("ReadGeneral でエラーが発生しました\n") + why);
+        return false;
+    };
+    QCoreApplication::processEvents();
+    if (query.isEmpty())
+        return fail(QStringLiteral("検索条件を作成できませんでした。"));
+    DbReader reader = TheDb().query(query.Sql, query.Params);
+    if (!reader.ok())
+        return fail(reader.error());
+    QCoreApplication::processEvents();
+    // As with a client-side cursor, the whole result is fetched before the rows are counted;
+    // the progress then steps once per row read.
+    int count = 0;
+    while (reader.next()) {
+        fill(reader);
+        ++count;
+    }
+    const bool ok = reader.ok();
+    const QString why = reader.error();
+    reader.close();
+    if (!ok)
+        return fail(why);
+    if (count < 1) {
+        Dialogs().message(DialogIcon::Information, QStringLiteral("No Data"), noRowsText);
+        return false;
+    }
+    if (progMax)
+        progMax->setCurrentValue(2 * count);
+    for (int i = 0; i < count; ++i)
+        Step(progStep);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path)
+{
+    const QString file = ResolveTemplatePath(path);
+    if (file.isEmpty())
+        throw WorkbookError(1004, QStringLiteral("'%1' が見つかりません。").arg(QDir::toNativeSeparators(path)));
+    QString error;
+    const std::unique_ptr<Workbook> read = Workbook::open(file, &error);
+    if (!read)
+        throw WorkbookError(1004, error);
+    std::unique_ptr<Workbook> defined;
+    if (const ListTemplate* t = FindTemplate(read->definition()))
+        defined = t->Build();
+    else if (!read->definition().isEmpty())
+        defined = BuildReportTemplate(read->definition());
+    if (!defined)
+        return app.add(*read);
+    // The definition's sheets with the file's values: what the file holds wins, cells it
+    // leaves empty are emptied.
+    for (int i = 1; i <= defined->count(); ++i) {
+        Worksheet& target = defined->sheet(i);
+        const Worksheet* source = read->find(target.name());
+        if (!source)
+            continue;
+        std::vector<std::pair<int, int>> stale;
+        for (const auto& [key, cell] : target.cells())
+            if (cell.Value.isValid() && !source->value(Worksheet::keyRow(key), Worksheet::keyColumn(key)).isValid())
+                stale.emplace_back(Worksheet::keyRow(key), Worksheet::keyColumn(key));
+        for (const auto& [row, col] : stale)
+            target.setValue(row, col, QVariant());
+        for (const auto& [key, cell] : source->cells())
+            if (cell.Value.isValid())
+                target.setValue(Worksheet::keyRow(key), Worksheet::keyColumn(key), cell.Value);
+    }
+    return app.add(*defined);
+}
+
+void ActivateSheet(Workbook& book, int index, bool events)
+{
+    book.setActiveSheet(index);
+    if (!events)
+        return;
+    if (const ListTemplate* t = FindTemplate(book.definition()); t && t->OnActivate)
+        t->OnActivate(book, book.sheet(index));
+}
+
+bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& data, Worksheet& print)>& write)
+{
+    ExcelHandles handles;
+    try {
+        WorkbookApplication& app = StartWorkbookApplication(handles);
+        const std::shared_ptr<Workbook> book = AddFromTemplate(app, QDir(ProgramFolder()).filePath(templateFile));
+        handles.Workbook = std::make_unique<WorkbookObject>(book);
+        handles.Worksheet = std::make_unique<WorksheetObject>(book, QStringLiteral("DataSheet"));
+        Worksheet& data = *WorksheetOf(handles);
+        Worksheet& print = book->sheet(QStringLiteral("PrintSheet"));
+        write(data, print);
+        data.setValue(1, 2, 1);
+        // The activation pass: the template lays out its printed sheet when activated while
+        // DataSheet B1 holds 1.
+        for (int k = book->count(); k >= 1; --k) {
+            ActivateSheet(*book, k, app.EnableEvents);
+            QCoreApplication::processEvents();
+        }
+        data.setValue(1, 2, QString());
+        app.Visible = true;
+        QString error;
+        if (!Presenter().present(*book, {book->sheet(1).name()}, &error))
+            throw WorkbookError(1004, error);
+        // The operator is done with the preview: nothing of the workbook is kept.
+        handles.Worksheet.reset();
+        handles.Workbook.reset();
+        handles.Application.reset();
+        return true;
+    } catch (const std::exception& e) {
+        Dialogs().message(DialogIcon::None, QCoreApplication::applicationName(),
+                          QStringLiteral("エクセルを開く際に、エラーが発生しました\n") + QString::fromStdString(e.what()));
+        CloseExcel(handles);
+        return false;
+    }
+}
+
+} // namespace ListReport
+
+void RegisterListReportTemplates()
+{
+    for (const ListTemplate& t : ListReport::Templates()) {
+        // The build writes ".xlsx"; the lists still name their ".xls" (the lookup reads either).
+        QString file = t.FileName;
+        if (file.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
+            file += QLatin1Char('x');
+        RegisterReportTemplate(file, t.Build);
+    }
+}

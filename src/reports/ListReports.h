@@ -1,0 +1,76 @@
+#pragma once
+// The frame the list reports share (per-driver trip list; later the button, fuel and idling
+// lists): a query builder turns the batch condition into a statement with bound values, a
+// reader loads its rows with the progress objects, and a writer fills "DataSheet" of a new
+// workbook made from the list's template, lets the template lay out "PrintSheet" (its
+// activation macro) and hands the workbook to the presenter.
+#include "core/CompanionPrograms.h"
+#include "core/DbConnection.h"
+#include "platform/Workbook.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class clsAlarmLong;
+class WorkbookApplication;
+
+// A list's statement and the values bound to its placeholders (the period bounds, the driver).
+struct ListQuery {
+    QString Sql;
+    QVariantList Params;
+    bool isEmpty() const { return Sql.isEmpty(); }
+};
+
+// A list template: its definition (sheets "PrintSheet" first, then "DataSheet") and what its
+// macro did when a sheet was activated with events on.
+struct ListTemplate {
+    QString FileName;     // in the program folder, as the reports name it ("….xls")
+    QString Definition;   // the workbook's definition name
+    std::function<std::unique_ptr<Workbook>()> Build;
+    std::function<void(Workbook&, Worksheet& activated)> OnActivate;
+};
+
+namespace ListReport {
+
+// Every list template, for the build step and for the activation pass.
+const QList<ListTemplate>& Templates();
+const ListTemplate* FindTemplate(const QString& definition);
+
+// The month heading of a list: "２０１０年　４月度" (year and month of the date, full-width).
+QString MonthHeading(const QDateTime& date);
+// ASCII letters, digits, signs and the blank in their full-width forms.
+QString ToFullWidth(const QString& text);
+
+// One progress step: the step object's CurrentValue set to 1, then the message loop once.
+void Step(clsAlarmLong* progStep);
+
+// The reader pattern: runs the query on TheDb(), calling fill once per row in query order;
+// no row -> noRowsText (information icon, title "No Data") and false; otherwise the maximum
+// set to twice the row count, one progress step per row, and true. A failing query (or an
+// empty one) -> "ReadGeneral でエラーが発生しました" and the reason, false; the caller drops
+// what fill gathered.
+bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* progMax, clsAlarmLong* progStep,
+              const std::function<void(const DbReader&)>& fill);
+
+// Workbooks.Add with a template file: a new workbook with the file's values; formats and
+// macro come from the definition the file names (a file from elsewhere: values only).
+// WorkbookError when the file is missing or unreadable.
+std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path);
+
+// Activates sheet `index` (from 1) and, with events on, runs the template's macro for it.
+void ActivateSheet(Workbook& book, int index, bool events);
+
+// The writer frame around a list's own writing: the application (alerts off), a new workbook
+// from programFolder/templateFile, "DataSheet" kept in the handles, write(data, print), then
+// DataSheet B1 = 1, the activation pass from the last sheet to the first, B1 emptied, and the
+// first sheet presented. Any failure -> "エクセルを開く際に、エラーが発生しました" and the
+// reason, and the workbook is dropped unsaved. True when the workbook was presented.
+bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& data, Worksheet& print)>& write);
+
+} // namespace ListReport
+
+// Registers the list templates with the build's template writer (core/ReportTemplates.h).
+void RegisterListReportTemplates();

@@ -3,6 +3,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/ValueConverters.h"
+#include "masters/FrmInportPlaceM.h"
 #include "masters/GisPointImport.h"
 #include "masters/PlaceCsvImport.h"
 #include "platform/Cp932.h"
@@ -11,6 +12,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -293,6 +297,19 @@ TEST_F(PlaceCsvTest, EmptyFilesAbortsAndClosingMessages)
     dialogs->entries.clear();
     EXPECT_EQ(importer.ImportPlaceCsv(dir.filePath(QStringLiteral("none.csv"))), -1);
     EXPECT_EQ(dialogs->messages(), QStringList{dir.filePath(QStringLiteral("none.csv")) + QStringLiteral("は存在しません。")});
+    // The window: 実行 runs the import and clears its label; the chosen folder is remembered.
+    FrmInportPlaceM window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("場所マスター取込"));
+    dialogs->entries.clear();
+    dialogs->pathAnswers << Write(QStringLiteral("window.csv"), QStringLiteral("h\r\n30,窓,,a,N35,E139,1\r\n"));
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdExec")), Qt::LeftButton);
+    // Without the main window's address search every converted row carries a w1002 warning.
+    ASSERT_EQ(dialogs->entries.size(), 2);
+    EXPECT_EQ(dialogs->entries[0].text, dir.path());
+    EXPECT_EQ(dialogs->entries[1].text, QStringLiteral("場所マスター取込が終了しました。エラーログを開きますか？"));
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("lblMsg"))->text().isEmpty());
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(Rows("SELECT ID,Name FROM Places WHERE ID=30"), QStringList{"30|窓"});
     TheDb().close();
     qputenv("HOME", oldHome);
     qunsetenv("ZZ_SETTINGS_DIR");

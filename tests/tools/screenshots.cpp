@@ -120,6 +120,10 @@
 #include "settingspages/FrmTemporarilyStopSet.h"
 #define ZZ_HAVE_INSTALLATION_PAGES 1
 #endif
+#if __has_include("masters/FrmTemporarilyStopDetails.h")
+#include "masters/FrmTemporarilyStopDetails.h"
+#define ZZ_HAVE_STOP_DETAILS 1
+#endif
 #if __has_include("evaluation/FrmRankSetting.h")
 #include "evaluation/FrmRankSetting.h"
 #define ZZ_HAVE_RANK_SETTING 1
@@ -532,6 +536,20 @@ void shootReportSet(Shooter& shooter)
         auto* w = new FrmReportSet;
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->resize(512, 542);
+        return w;
+    }));
+}
+#endif
+
+#ifdef ZZ_HAVE_STOP_DETAILS
+// The approach details dialog of a place with three directions; the fourth row is unused.
+void shootStopDetails(Shooter& shooter)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmTemporarilyStopDetails"), []() -> QWidget* {
+        auto* w = new FrmTemporarilyStopDetails;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->param = QStringLiteral("090020003020270051003025045091005035") + QString(12, QLatin1Char(' '));
+        w->LoadForm(TheConfig().TemporarilyStopConfig);
         return w;
     }));
 }
@@ -1273,6 +1291,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_INSTALLATION_PAGES
     shootInstallationPages(shooter);
+#endif
+#ifdef ZZ_HAVE_STOP_DETAILS
+    shootStopDetails(shooter);
 #endif
 #ifdef ZZ_HAVE_CORRECTION_PAGES
     shootCorrectionPages(shooter);

@@ -85,6 +85,13 @@ TEST_F(ApproachFrameTest, LoadsPacksAndDrawsWhileTyping)
     f.setDirection(8, 45);
     EXPECT_EQ(f.intersectionInfo(), QStringLiteral("045") + kDefault + QStringLiteral("270091020020007") + kDefault);
 
+    // Down or a double click asks the page for the map's bearing picker.
+    QList<int> asked;
+    QObject::connect(&f, &ApproachDirectionFrame::bearingPickRequested, [&asked](int index) { asked << index; });
+    QTest::keyClick(f.directionBox(9), Qt::Key_Down);
+    QTest::mouseDClick(f.directionBox(11), Qt::LeftButton);
+    EXPECT_EQ(asked, (QList<int>{9, 11}));
+
     f.clearDirections();
     EXPECT_EQ(f.intersectionInfo(), QString());
     EXPECT_EQ(f.approachDetails(), (ApproachTexts{kDefault, kDefault, kDefault, kDefault}));
@@ -240,6 +247,26 @@ TEST_F(ApproachFrameTest, EscapeCancelsWithoutChecking)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.param, QStringLiteral("090020003020") + kBlanks + kBlanks + kBlanks);
     EXPECT_TRUE(dialogs->entries.isEmpty());
+}
+
+TEST_F(ApproachFrameTest, ConfirmFirstChecksTheBoxBeingLeft)
+{
+    FrmTemporarilyStopDetails d;
+    d.param = QStringLiteral("090020003020") + kBlanks + kBlanks + kBlanks;
+    d.LoadForm(TheConfig().TemporarilyStopConfig);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    DialogBox(d, 0)->setFocus();
+    DialogBox(d, 0)->setText(QStringLiteral("0"));
+    DialogButton(d, QStringLiteral("cmdOK"))->click();
+    EXPECT_FALSE(d.okFlg);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("停止判定時間は、1～9(秒)で設定してください。")});
+    EXPECT_EQ(DialogBox(d, 0)->text(), QStringLiteral("2"));
+    DialogBox(d, 0)->setText(QStringLiteral("4"));
+    DialogButton(d, QStringLiteral("cmdOK"))->click();
+    EXPECT_TRUE(d.okFlg);
+    EXPECT_EQ(d.param.left(12), QStringLiteral("090040003020"));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "settingspages/SettingsWindows.h"
 #include "masters/FrmInportPlaceM.h"
 #include "masters/FrmSelectMaster.h"
+#include "masters/MasterWindows.h"
 #include "masters/MasterTemplatePages.h"
 #include "map/MapWindows.h"
 #include "reports/ReportWindows.h"
@@ -46,6 +47,7 @@ void RegisterMainWindowForms()
     RegisterImportWindowForms();
     RegisterDeviceWindowForms();
     RegisterGpsHardwarePage();
+    RegisterMasterPages();
     RegisterCorrectionPages();
     RegisterInstallationPages();
     RegisterEvaluationForms();

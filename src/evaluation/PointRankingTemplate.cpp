@@ -41,6 +41,10 @@ std::unique_ptr<Workbook> PointRankingTemplate()
     // Row 1: the run's heading cells.
     s.setFormat(Rect(1, 1, 1, kColumns), Plain(10));
     s.setFormat(1, 1, Plain(10, HAlign::Right));
+    // Our sheet's texts do not run on into the empty cells beside them: the heading cells get
+    // blocks wide enough for their texts.
+    for (const CellRect& r : {Rect(1, 3, 1, 15), Rect(1, 16, 1, 20), Rect(1, 21, 1, 32)})
+        s.merge(r);
     s.setRowHeight(1, 16);
 
     // Row 2: title and the output date.

@@ -4,7 +4,8 @@
 //
 //   A 順位 (5)   B 乗務員名 (16)   C 前月 (6)   D 当月 (6)   E..AI one column per day (3.4)
 //
-//   row 1   A1 "前月：", B1 the previous month, C1 "評価タイプ：…", P1 [belong], U1 [period]
+//   row 1   A1 "前月：", B1 the previous month, C1:O1 "評価タイプ：…", P1:T1 [belong],
+//           U1:AF1 [period] (merged blocks)
 //   row 2   "総合評価ランキング" bold over A2:N2; "出力日：" in AD2:AF2, the date in AG2:AI2
 //   row 3   headings A3:A4 .. D3:D4 merged, grey; E3:AI3 the day of the month
 //   row 4   E4:AI4 the weekday

@@ -92,6 +92,8 @@ for w in FrmDBBackup FrmDBMaintenance FrmDatabaseConfig FrmUserSet; do
 done
 shoot "$TMP/settings-gps" FrmRankSetting
 shoot "$TMP/settings-gps" FrmReportSet
+shoot "$TMP/settings-classic" FrmBatchPointRank
+shoot "$TMP/settings-classic" PointRankingPreview
 shoot "$TMP/settings-gps" FrmAdminBaseConfig
 shoot "$TMP/settings-gps" FrmTemporarilyStopSet
 shoot "$TMP/settings-gps" FrmTemporarilyStopDetails

@@ -128,6 +128,13 @@
 #include "evaluation/FrmRankSetting.h"
 #define ZZ_HAVE_RANK_SETTING 1
 #endif
+#if __has_include("evaluation/FrmBatchPointRank.h")
+#include "core/WorkbookPresenter.h"
+#include "evaluation/FrmBatchPointRank.h"
+#include "evaluation/PointRanking.h"
+#include "evaluation/PointRankingTemplate.h"
+#define ZZ_HAVE_POINT_RANKING 1
+#endif
 
 #if defined(ZZ_HAVE_CHART) && __has_include("chartwindows/ChartCompanionWindows.h")
 #include "chartwindows/FftForm.h"
@@ -523,6 +530,66 @@ void shootRankSetting(Shooter& shooter)
                               Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
             QCoreApplication::sendEvent(frame, &press);
         }
+        return w;
+    }));
+}
+#endif
+
+#ifdef ZZ_HAVE_POINT_RANKING
+// The overall ranking window as the menu opens it, and the first preview page of a ranking
+// of eight sample drivers for the demo month.
+void shootPointRanking(Shooter& shooter, const QDate& day)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmBatchPointRank"), []() -> QWidget* {
+        auto* w = new FrmBatchPointRank;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setProperty("SetMode", 1);
+        return w;
+    }));
+    const QString name = QStringLiteral("PointRankingPreview");
+    if (!shooter.wanted(name))
+        return;
+    static std::unique_ptr<Workbook> shown;   // outlives the preview window
+    shown = PointRankingTemplate()->clone();
+    QueryCondition period;
+    SetRankingPeriod(period, day, QDate::currentDate());
+    RankingHeading h;
+    h.FromDate = period.FromDate;
+    h.ToDate = period.ToDate;
+    h.PeriodCaption = RankingPeriodCaption(period.FromDate);
+    h.ReportType = QStringLiteral("標準");
+    h.BelongData = 1;
+    h.BelongName = QStringLiteral("本社");
+    h.Today = QDate::currentDate();
+    const int days = int(period.FromDate.date().daysTo(period.ToDate.date())) + 1;
+    QVector<PointRankRow> rows(1);
+    const float totals[] = {0.8534f, 0.8526f, 0.912f, 0.774f, 0.661f, 0.7015f, 0.588f, 0.8249f};
+    for (int i = 0; i < 8; ++i) {
+        PointRankRow r;
+        r.DriverID = i + 1;
+        r.DriverName = QStringLiteral("乗務員 %1").arg(QChar(0x3042 + 2 * i));
+        r.Retired = i == 6;
+        r.ClassKey = -1;
+        r.Total = totals[i];
+        r.GradeText = QStringLiteral("A");
+        if (i % 3 != 2) {
+            r.PrevTotal = totals[i] - 0.021f * (i % 2 ? 1 : -1);
+            r.PrevGradeText = QStringLiteral("A");
+        }
+        for (int k = 0; k < days && k < 31; ++k)
+            if ((k + i) % 7 != 0 && (k + i) % 7 != 6) {
+                r.DayEvaluated[size_t(k)] = true;
+                r.DayScore[size_t(k)] = qint16(totals[i] * 100 + ((k * 7 + i * 3) % 11) - 5);
+            }
+        rows.append(r);
+    }
+    PointRankClassFlags flags{};
+    flags[0] = true;
+    FillRankingWorkbook(*shown, h, flags, rows);
+    putAway(shooter.shoot(name, []() -> QWidget* {
+        auto* w = new WorkbookPreviewDialog(*shown, SheetsToPresent(*shown, {}));
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(1100, 800);
         return w;
     }));
 }
@@ -1443,6 +1510,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_ROLL_CALL
     shootRollCall(shooter);
+#endif
+#ifdef ZZ_HAVE_POINT_RANKING
+    shootPointRanking(shooter, day);
 #endif
 
 #ifdef ZZ_HAVE_COMPANION_WINDOWS

@@ -1,11 +1,13 @@
 #include "mainwindow/RegisterTemplates.h"
 
+#include "evaluation/PointRankingTemplate.h"
 #include "evaluation/WaveRankingSheet.h"
 #include "reports/ListReports.h"
 
 // Each subsystem offers one function that registers its templates; one line per subsystem.
 void RegisterAllReportTemplates()
 {
+    RegisterPointRankingTemplates();
     RegisterWaveRankingTemplates();
     RegisterListReportTemplates();
 }

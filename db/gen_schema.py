@@ -48,7 +48,8 @@ STAMPS = cols("REC_NewDate ts, REC_UpDate ts, REC_DelFlag int")
 
 # Each table: name, columns, options.
 #   pk: primary key columns; ident_seq: PostgreSQL sequence name of the identity column;
-#   index: list of column tuples to index; pg_name / ms_name: per-engine column renames.
+#   index: list of column tuples to index; unique: the same for unique indexes;
+#   pg_name / ms_name: per-engine column renames.
 TABLES = []
 ROWS = []   # rows the system expects: (table, {column: value})
 
@@ -173,9 +174,9 @@ table("Criterion", [("CriterionID", "str32")] + CRITERIA
       + cols("REC_NewDate ts, REC_Update ts, REC_DelFlag int"),
       index=[("CriterionID",)])
 table("CriterionG", [("CriterionID", "str32")] + G_CRITERIA, index=[("CriterionID",)])
-# The template as it stood at import: "yymmdd_" and the template's name.
+# The template as it stood at import: "yymmdd_" and the template's name. One row per trip.
 table("CriterionHistory", cols("GeneralID int, CriterionID str48") + CRITERIA + G_CRITERIA,
-      index=[("GeneralID",)])
+      unique=[("GeneralID",)])
 
 RANK_ITEMS = ["Wave20", "Wave40", "Wave60", "Wave80", "Wave", "AcDe", "SpdLo", "Idl", "Total", "RevPk"]
 table("Rank", [("ID", "int")]
@@ -381,6 +382,9 @@ def write_pg(path):
         for ix in opts.get("index", []):
             out.append("CREATE INDEX ix_%s_%s ON %s (%s);"
                        % (name.lower(), "_".join(c.lower() for c in ix), name, ", ".join(ix)))
+        for ix in opts.get("unique", []):
+            out.append("CREATE UNIQUE INDEX ux_%s_%s ON %s (%s);"
+                       % (name.lower(), "_".join(c.lower() for c in ix), name, ", ".join(ix)))
         out.append("")
     out.append("-- Rows the programs expect to find.")
     for name, values in ROWS:
@@ -413,6 +417,9 @@ def write_ms(path):
         out.append("CREATE TABLE [dbo].[%s] (\n%s\n);" % (name, ",\n".join(lines)))
         for ix in opts.get("index", []):
             out.append("CREATE INDEX [IX_%s_%s] ON [dbo].[%s] (%s);"
+                       % (name, "_".join(ix), name, ", ".join("[%s]" % c for c in ix)))
+        for ix in opts.get("unique", []):
+            out.append("CREATE UNIQUE INDEX [UX_%s_%s] ON [dbo].[%s] (%s);"
                        % (name, "_".join(ix), name, ", ".join("[%s]" % c for c in ix)))
         out += ["GO", ""]
     out.append("-- Rows the programs expect to find.")

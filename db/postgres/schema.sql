@@ -616,7 +616,7 @@ CREATE TABLE CriterionHistory (
   y_le_50 real DEFAULT 0,
   y_gt_50 real DEFAULT 0
 );
-CREATE INDEX ix_criterionhistory_generalid ON CriterionHistory (GeneralID);
+CREATE UNIQUE INDEX ux_criterionhistory_generalid ON CriterionHistory (GeneralID);
 
 CREATE TABLE Rank (
   ID integer,

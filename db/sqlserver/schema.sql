@@ -633,7 +633,7 @@ CREATE TABLE [dbo].[CriterionHistory] (
   [y_le_50] real DEFAULT 0,
   [y_gt_50] real DEFAULT 0
 );
-CREATE INDEX [IX_CriterionHistory_GeneralID] ON [dbo].[CriterionHistory] ([GeneralID]);
+CREATE UNIQUE INDEX [UX_CriterionHistory_GeneralID] ON [dbo].[CriterionHistory] ([GeneralID]);
 GO
 
 CREATE TABLE [dbo].[Rank] (

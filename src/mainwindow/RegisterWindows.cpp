@@ -22,6 +22,7 @@
 #include "settingspages/SettingsWindows.h"
 #include "masters/FrmInportPlaceM.h"
 #include "masters/FrmSelectMaster.h"
+#include "masters/TemplateAssignmentPages.h"
 #include "masters/MasterWindows.h"
 #include "masters/MasterTemplatePages.h"
 #include "map/MapWindows.h"
@@ -54,6 +55,7 @@ void RegisterMainWindowForms()
     RegisterReportForms();
     RegisterTripListForms();
     RegisterDatabaseAdminForms();
+    RegisterMasterTemplateAssignmentPages();
     RegisterPlaceImportForm();
     RegisterMasterTemplatePages();
     // The main window draws the opened trip with the real chart, not the stand-in.

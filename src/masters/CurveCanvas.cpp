@@ -73,7 +73,7 @@ int CurveCanvas::pointAt(const QPoint& pixel) const
 
 QSize CurveCanvas::sizeHint() const
 {
-    const int width = BinX(int(values_.size()) - 1) + 700;
+    const int width = BinX(int(values_.size()) - 1) + 1000;
     return QSize(int(std::ceil(width / kTwipsPerPixel)), int(std::ceil(kHeight / kTwipsPerPixel)));
 }
 
@@ -155,7 +155,8 @@ void CurveCanvas::paintEvent(QPaintEvent*)
             : QString::number(10 * i);
         p.drawText(QRect(BinX(i) - 175, kBottom + 60, 350, 620), Qt::AlignHCenter | Qt::AlignTop, text);
     }
-    p.drawText(QRect(right + 120, kBottom + 60, 700, 220), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("[ｋｍ/ｈ]"));
+    // Under the last bin's caption, which has one line only.
+    p.drawText(QRect(right - 100, kBottom + 300, 1000, 240), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("[ｋｍ/ｈ]"));
 
     // The curve: a dot at the first sample, then a line from each sample to the next. Samples
     // beyond 0 or 1 are drawn along the edge.

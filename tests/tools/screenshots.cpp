@@ -145,6 +145,13 @@
 #define ZZ_HAVE_COMPANION_WINDOWS 1
 #endif
 
+#if __has_include("masters/FrmTemplate.h")
+#include "masters/CurveCanvas.h"
+#include "masters/FrmTemplate.h"
+#include <QTabWidget>
+#define ZZ_HAVE_TEMPLATE_EDITOR 1
+#endif
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLineEdit>
@@ -1242,6 +1249,41 @@ void shootDatabaseWindows(Shooter& shooter, QWidget* owner)
 }
 #endif
 
+#ifdef ZZ_HAVE_TEMPLATE_EDITOR
+// The template editor on the default template: its thresholds, then its low-speed curve with a
+// point held (its percentage and the distribution's statistics shown).
+void shootTemplateEditor(Shooter& shooter)
+{
+    auto open = [](int tab) {
+        auto* w = new FrmTemplate;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(560, 640);
+        auto* list = w->findChild<QComboBox*>(QStringLiteral("cmbTemplate"));
+        const int at = list ? list->findText(QStringLiteral("MODEL_GPS")) : -1;
+        if (at > 0) {
+            list->setCurrentIndex(at);
+            emit list->activated(at);
+        }
+        if (auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabTemplate")))
+            tabs->setCurrentIndex(tab);
+        return w;
+    };
+    putAway(shooter.shoot(QStringLiteral("FrmTemplate"), [&]() -> QWidget* { return open(0); }));
+    putAway(shooter.shoot(QStringLiteral("FrmTemplateCurve"), [&]() -> QWidget* {
+        FrmTemplate* w = open(1);
+        w->show();
+        settle(200);
+        if (CurveCanvas* c = w->canvas(0)) {
+            const QPoint at = c->pointCentrePixels(3);
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), c->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(c, &press);
+        }
+        return w;
+    }));
+}
+#endif
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -1364,6 +1406,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_CORRECTION_PAGES
     shootCorrectionPages(shooter);
+#endif
+#ifdef ZZ_HAVE_TEMPLATE_EDITOR
+    shootTemplateEditor(shooter);
 #endif
 #ifdef ZZ_HAVE_DB_ADMIN
     shootDatabaseWindows(shooter, mainWindow);

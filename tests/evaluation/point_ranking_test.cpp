@@ -9,14 +9,17 @@
 #include "core/ReportTemplates.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
+#include "core/WindowRegistry.h"
 #include "core/WorkbookPresenter.h"
 #include "evaluation/EvalEngine.h"
 #include "evaluation/EvalReaders.h"
+#include "evaluation/EvaluationWindows.h"
 #include "evaluation/FrmBatchPointRank.h"
 #include "evaluation/PointRanking.h"
 #include "evaluation/PointRankingTemplate.h"
 #include "fixtures/CardGenerator.h"
 #include "server/KvxProtocol.h"
+#include "settingspages/AdminMenuNodes.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 
@@ -465,6 +468,21 @@ TEST_F(FrmBatchPointRankTest, EvaluationTypeDecidesItemsAndWhetherOkRuns)
         EXPECT_TRUE(ui.repTypeBB->isHidden());
         EXPECT_TRUE(ui.cmdPrint->isEnabled());
     }
+}
+
+TEST_F(FrmBatchPointRankTest, MainMenuLoadsTheFormByNameWithItsMode)
+{
+    RegisterEvaluationForms();
+    std::unique_ptr<QWidget> w(WindowRegistry::Load(QStringLiteral("frmBatchPointRank")));
+    auto* form = dynamic_cast<FrmBatchPointRank*>(w.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->setProperty("SetMode", 1));
+    EXPECT_EQ(form->mode(), 1);
+    form->setProperty("SetMode", -5);
+    EXPECT_EQ(form->mode(), 0);
+    w.reset();
+    WindowRegistry::Reset();
+    ResetSettingsPages();
 }
 
 TEST_F(FrmBatchPointRankTest, RefusalsFutureMonthNoTemplateAndCancelClearsTheItems)

@@ -9,6 +9,9 @@
 #include "masters/FrmSaveTemplateTrucks.h"
 #include "masters/FrmSelectTemplate.h"
 #include "masters/TemplateAssignment.h"
+#include "masters/TemplateAssignmentPages.h"
+#include "masters/TemplateEditorHooks.h"
+#include "settingspages/AdminMenuNodes.h"
 #include "support/TestDb.h"
 
 #include <QComboBox>
@@ -237,4 +240,18 @@ TEST_F(TemplateAssignmentTest, RefusedUpdateKeepsTheListAsItWas)
     EXPECT_EQ(Text(QStringLiteral("SELECT H_RES_01 FROM Trucks WHERE ID=2")), QString());
     // The connection is usable afterwards: the transaction was ended.
     EXPECT_TRUE(db.execute(QStringLiteral("UPDATE Criterion SET Mil0=1 WHERE CriterionID='city'")));
+}
+
+TEST(TemplateAssignmentPages, TreeNodesOpenThePagesAndTheEditorGetsTheDialog)
+{
+    ResetSettingsPages();
+    SetDefaultTemplateChooser({});
+    RegisterMasterTemplateAssignmentPages();
+    EXPECT_EQ(PageForNode(QStringLiteral("73Child")).FormName, QStringLiteral("frmSaveTemplateTrucks"));
+    EXPECT_EQ(PageForNode(QStringLiteral("74Child")).FormName, QStringLiteral("frmSaveCriterionHistory"));
+    EXPECT_TRUE(HasSettingsPage(QStringLiteral("frmSaveTemplateTrucks")));
+    EXPECT_TRUE(HasSettingsPage(QStringLiteral("frmSaveCriterionHistory")));
+    EXPECT_TRUE(bool(CurrentDefaultTemplateChooser()));
+    ResetSettingsPages();
+    SetDefaultTemplateChooser({});
 }

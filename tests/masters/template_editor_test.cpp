@@ -146,7 +146,6 @@ TEST_F(TemplateEditorTest, OpensOnTheListWithAnEmptyTemplate)
     RegisterMasterTemplatePages();
     EXPECT_EQ(PageForNode(QStringLiteral("72Child")).FormName, QStringLiteral("frmTemplate"));
     ASSERT_TRUE(HasSettingsPage(QStringLiteral("frmTemplate")));
-    ResetSettingsPages();
 
     Exec(QStringLiteral("INSERT INTO Criterion (CriterionID,Wave80Value0) VALUES ('ABC',5)"));
     open();

@@ -1,0 +1,105 @@
+// A two-day card registered by the real import server, read back as daily report rows, events
+// and one sample set holding both day pages with the generator's speeds.
+#include "core/DbConnection.h"
+#include "core/DialogService.h"
+#include "fixtures/CardGenerator.h"
+#include "reports/daily/ReportGrading.h"
+#include "reports/daily/ReportSamples.h"
+#include "reports/daily/ReportTrip.h"
+#include "server/KvxProtocol.h"
+#include "support/ImportServer.h"
+#include "support/TestDb.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace DailyReport;
+
+namespace {
+
+QStringList ImportCard(QTcpSocket& client, const QString& folder)
+{
+    client.write(kvx::BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
+    client.waitForBytesWritten(5000);
+    kvx::KvxFrameBuffer buffer;
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired()) {
+        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(1000))
+            continue;
+        buffer.append(client.readAll());
+        while (auto f = buffer.takeFrame()) {
+            const QStringList r = kvx::SplitRecord(*f);
+            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
+                return r;
+        }
+    }
+    return {};
+}
+
+TEST(DailyReportImported, TwoDayCardGivesOneSetWithBothPages)
+{
+    TestDb tdb;
+    ZZ_REQUIRE_TEST_DB(tdb);
+    DbConnection db;
+    ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber, H_RES_01) VALUES (101, 7, ?, 'STANDARD')"),
+                           {QStringLiteral("品川100あ1")}));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name, BelongID) VALUES (201, ?, 0)"), {QStringLiteral("運転 太郎")}));
+
+    ImportServer server(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), server.workFolder());
+    const QStringList done = ImportCard(client, server.workFolder());
+    ASSERT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString() << server.log().toStdString();
+    const qint32 id = done.value(1).toInt();
+    ASSERT_GT(id, 0);
+
+    ScopedDialogService dialogs;
+    std::vector<ReportTrip> rows;
+    ASSERT_TRUE(ReadReportTrips(db, {id}, rows, {})) << dialogs->messages().join(u'|').toStdString();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].ID, id);
+    EXPECT_EQ(rows[1].Driver.DriverID, 201);
+    EXPECT_EQ(rows[1].RegNumber, QStringLiteral("品川100あ1"));
+    EXPECT_EQ(rows[1].StartTime, w.Start);
+
+    std::vector<ReportEvent> events;
+    ReadReportEvents(db, {id}, rows, events, false);
+    ASSERT_GT(events.size(), 1u);
+    EXPECT_EQ(rows[1].EventCount, int(events.size()) - 1);
+    for (size_t k = 1; k < events.size(); ++k) {
+        EXPECT_NE(events[k].EventNo, 40);
+        EXPECT_NE(events[k].EventNo, 41);
+        EXPECT_NE(events[k].EventNo, 107);
+        EXPECT_NE(events[k].EventNo, 108);
+    }
+
+    std::vector<ReportSampleSet> sets;
+    ASSERT_TRUE(ReadReportSamples(db, {id}, rows, sets, {})) << dialogs->messages().join(u'|').toStdString();
+    ASSERT_EQ(sets.size(), 2u);
+    const ReportSampleSet& s = sets[1];
+    EXPECT_EQ(s.GeneralID, id);
+    EXPECT_EQ(s.DriverID, 201);
+    ASSERT_EQ(w.Pages, 2);
+    EXPECT_LT(s.RecStart.date(), s.RecEnd.date());   // both day pages
+    ASSERT_EQ(s.Direction.size(), s.Speed.size());  // one heading per second
+    int compared = 0;
+    for (const cardgen::Sample& sample : w.Samples) {
+        const qint64 i = s.RecStart.secsTo(sample.Time) + 1;
+        ASSERT_GE(i, 1);
+        ASSERT_LT(size_t(i), s.Speed.size());
+        EXPECT_EQ(int(s.Speed[size_t(i)]), sample.Speed) << sample.Time.toString(Qt::ISODate).toStdString();
+        if (int(s.Speed[size_t(i)]) != sample.Speed)
+            break;
+        ++compared;
+    }
+    EXPECT_EQ(compared, int(w.Samples.size()));
+
+    CalcGrade(rows, 0, {});
+    EXPECT_FALSE(rows[1].Scores[SlotTotal].Grade.isEmpty());
+}
+
+} // namespace

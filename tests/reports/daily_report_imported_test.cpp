@@ -1,5 +1,6 @@
-// A two-day card registered by the real import server, read back as daily report rows, events
-// and one sample set holding both day pages with the generator's speeds.
+// Two-day cards (recorder kinds 0 and 1; the kind 1 card with two drivers) registered by the real
+// import server, read back as daily report rows, events and one sample set per driver holding
+// both day pages with the generator's speeds and one heading per second.
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "fixtures/CardGenerator.h"
@@ -38,7 +39,9 @@ QStringList ImportCard(QTcpSocket& client, const QString& folder)
     return {};
 }
 
-TEST(DailyReportImported, TwoDayCardGivesOneSetWithBothPages)
+class DailyReportImported : public ::testing::TestWithParam<int> {};
+
+TEST_P(DailyReportImported, TwoDayCardGivesOneSetWithBothPages)
 {
     TestDb tdb;
     ZZ_REQUIRE_TEST_DB(tdb);
@@ -47,11 +50,16 @@ TEST(DailyReportImported, TwoDayCardGivesOneSetWithBothPages)
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber, H_RES_01) VALUES (101, 7, ?, 'STANDARD')"),
                            {QStringLiteral("品川100あ1")}));
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name, BelongID) VALUES (201, ?, 0)"), {QStringLiteral("運転 太郎")}));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name, BelongID) VALUES (202, ?, 0)"), {QStringLiteral("運転 次郎")}));
+    const bool twoDrivers = GetParam() == 1;
 
     ImportServer server(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
-    const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), server.workFolder());
+    cardgen::Script script = cardgen::DemoScript(GetParam(), 2);
+    if (twoDrivers)
+        script.Driver2 = 202;
+    const cardgen::Written w = cardgen::WriteCardFolder(script, server.workFolder());
     const QStringList done = ImportCard(client, server.workFolder());
     ASSERT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString() << server.log().toStdString();
     const qint32 id = done.value(1).toInt();
@@ -60,8 +68,12 @@ TEST(DailyReportImported, TwoDayCardGivesOneSetWithBothPages)
     ScopedDialogService dialogs;
     std::vector<ReportTrip> rows;
     ASSERT_TRUE(ReadReportTrips(db, {id}, rows, {})) << dialogs->messages().join(u'|').toStdString();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), twoDrivers ? 3u : 2u);
     EXPECT_EQ(rows[1].ID, id);
+    if (twoDrivers) {
+        EXPECT_EQ(rows[2].ID, id);
+        EXPECT_EQ(rows[2].Driver.DriverID, 202);
+    }
     EXPECT_EQ(rows[1].Driver.DriverID, 201);
     EXPECT_EQ(rows[1].RegNumber, QStringLiteral("品川100あ1"));
     EXPECT_EQ(rows[1].StartTime, w.Start);
@@ -79,7 +91,13 @@ TEST(DailyReportImported, TwoDayCardGivesOneSetWithBothPages)
 
     std::vector<ReportSampleSet> sets;
     ASSERT_TRUE(ReadReportSamples(db, {id}, rows, sets, {})) << dialogs->messages().join(u'|').toStdString();
-    ASSERT_EQ(sets.size(), 2u);
+    ASSERT_EQ(sets.size(), rows.size());
+    if (twoDrivers) {
+        // The same pages under each driver; events only on the lower driver's row.
+        EXPECT_EQ(sets[2].DriverID, 202);
+        EXPECT_EQ(sets[2].Speed, sets[1].Speed);
+        EXPECT_EQ(rows[2].EventCount, 0);
+    }
     const ReportSampleSet& s = sets[1];
     EXPECT_EQ(s.GeneralID, id);
     EXPECT_EQ(s.DriverID, 201);
@@ -98,8 +116,18 @@ TEST(DailyReportImported, TwoDayCardGivesOneSetWithBothPages)
     }
     EXPECT_EQ(compared, int(w.Samples.size()));
 
+    // Every second of a moving stretch has a fix (kind 90 stores no headings at all).
+    for (size_t j = 2; j < s.Direction.size(); ++j) {
+        if (s.Speed[j] != 0) {
+            ASSERT_LT(s.Direction[j], 3600) << j;
+            ASSERT_GE(s.Direction[j], 0) << j;
+        }
+    }
+
     CalcGrade(rows, 0, {});
     EXPECT_FALSE(rows[1].Scores[SlotTotal].Grade.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DailyReportImported, ::testing::Values(0, 1));
 
 } // namespace

@@ -235,6 +235,7 @@ struct ReportFixture {
         c.StartTime = start.addDays(3);
         c.EndTime = c.StartTime.addSecs(10);
         c.DriverIDs = {201};
+        c.Pages = {pb};
         C = WriteStoredTrip(db, c, error);
 
         StoredTrip d;
@@ -347,9 +348,9 @@ TEST_F(DailyReportDb, NoRowIsReportedAndKeepsTheArray)
 
     std::vector<ReportSampleSet> sets;
     std::vector<ReportTrip> one(2);
-    one[1].ID = fx_.C;
+    one[1].ID = fx_.D + 100;   // no such trip, so no page
     one[1].Driver.DriverID = 201;
-    EXPECT_FALSE(ReadReportSamples(db_, {fx_.C}, one, sets, {}));
+    EXPECT_FALSE(ReadReportSamples(db_, {fx_.D + 100}, one, sets, {}));
     ASSERT_EQ(dialogs->messages().size(), 2);
     EXPECT_EQ(dialogs->messages()[1], QStringLiteral("[OpData]データ読込エラー：0\n"));
 }
@@ -393,10 +394,11 @@ TEST_F(DailyReportDb, SamplesAlignedWithRows)
 {
     ScopedDialogService dialogs;
     std::vector<ReportTrip> rows;
-    ASSERT_TRUE(ReadReportTrips(db_, {fx_.A, fx_.B, fx_.D}, rows, {}));
+    ASSERT_TRUE(ReadReportTrips(db_, {fx_.A, fx_.B, fx_.C, fx_.D}, rows, {}));
     ASSERT_EQ(rows.size(), 4u);
     std::vector<ReportSampleSet> sets;
-    ASSERT_TRUE(ReadReportSamples(db_, {fx_.A, fx_.B, fx_.D}, rows, sets, {}))
+    // Trip C (no vehicle) and D (no live driver link) have pages but no row: ignored.
+    ASSERT_TRUE(ReadReportSamples(db_, {fx_.A, fx_.B, fx_.C, fx_.D}, rows, sets, {}))
         << dialogs->messages().join(u'|').toStdString();
     ASSERT_EQ(sets.size(), rows.size());
     // The two-day trip: one set per driver, at its row's place, holding both pages.

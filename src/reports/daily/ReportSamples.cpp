@@ -21,7 +21,7 @@ namespace {
 
 qint32 Long(const QVariant& v) { return ToLong(NzSingle(v)); }
 
-// Values of a little-endian series, `width` bytes each.
+// Values of a little-endian series, sizeof(T) bytes each.
 template <class T>
 std::vector<T> Unpack(const QByteArray& bytes)
 {

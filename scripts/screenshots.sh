@@ -103,6 +103,7 @@ for w in FrmGpsHardwareConfig FrmDrvPref FrmDataMapPlaces FrmDataMapCompared Frm
          FrmDataMapPrinted frmConsumpFuel frmDataRepair frmCallConfig; do
   shoot "$TMP/settings-gps" "$w"
 done
+shoot "$TMP/settings-classic" WaveRankingPreview
 echo "Pictures in $OUT"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed: ${failed[*]}" >&2

@@ -82,8 +82,9 @@ void buildPrintSheet(Worksheet& s)
     s.setFormat(5, 6, numberCell(QStringLiteral("0.000")));
 
     // The driver table.
+    s.merge(ParseRange(QStringLiteral("A13:C13")));
+    s.setFormat(ParseRange(QStringLiteral("A13:C13")), text(10, true, HAlign::Left));
     s.setValue(13, 1, QStringLiteral("乗務員別"));
-    s.setFormat(13, 1, text(10, true, HAlign::Left));
     s.merge(ParseRange(QStringLiteral("K13:O13")));
     s.setFormat(ParseRange(QStringLiteral("K13:O13")), heading());
     s.setValue(13, 11, QStringLiteral("評価"));
@@ -260,6 +261,9 @@ std::unique_ptr<Workbook> OpenTemplateBook(const QString& path, QString* error)
     if (!file)
         return nullptr;
     std::unique_ptr<Workbook> book = file->definition().isEmpty() ? nullptr : BuildReportTemplate(file->definition());
+    // Our own definition serves also where the program has not registered its templates.
+    if (!book && file->definition() == kRankingSheetDefinition)
+        book = BuildRankingSheetTemplate();
     if (!book)
         return file;
     // The file's values win: a template edited on disk keeps its edits.

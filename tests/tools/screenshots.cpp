@@ -198,6 +198,18 @@
 #define ZZ_HAVE_CORRECTION_PAGES 1
 #endif
 
+#if __has_include("evaluation/WaveRankingRun.h")
+#include "core/ReportTemplates.h"
+#include "core/SettingsStore.h"
+#include "core/WorkbookPresenter.h"
+#include "evaluation/WaveRankingOrder.h"
+#include "evaluation/WaveRankingRun.h"
+#include "evaluation/WaveRankingSheet.h"
+#include "evaluation/WaveRankingWorkbook.h"
+#include <QTemporaryDir>
+#define ZZ_HAVE_WAVE_RANKING 1
+#endif
+
 namespace {
 
 QTextStream& err()
@@ -523,6 +535,99 @@ void putAway(QWidget* w)
     if (w)
         w->hide();
 }
+
+#ifdef ZZ_HAVE_WAVE_RANKING
+// Keeps a copy of the workbook a report hands over, in place of the modal preview.
+class KeepingPresenter : public WorkbookPresenter {
+public:
+    bool present(const Workbook& book, const QStringList& sheets, QString*) override
+    {
+        Book = book.clone();
+        Sheets = sheets;
+        return true;
+    }
+    std::unique_ptr<Workbook> Book;
+    QStringList Sheets;
+};
+
+// The wave ranking's first preview page: the demo month ranked by the real run, or, when the
+// demo trips carry no criteria, a few sample drivers in three offices.
+void shootWaveRankingPreview(Shooter& shooter, const QDate& day)
+{
+    const QString name = QStringLiteral("WaveRankingPreview");
+    if (!shooter.wanted(name))
+        return;
+    using namespace WaveRanking;
+    static std::unique_ptr<Workbook> shown;   // outlives the preview window
+    QTemporaryDir program;
+    const QString oldProgram = ProgramFolder();
+    if (ProgramTemplatePath(kRankingSheetFile).isEmpty()) {
+        SetProgramFolder(program.path());
+        BuildRankingSheetTemplate()->save(QDir(program.path()).filePath(QStringLiteral("ランキングシート.xlsx")));
+    }
+    auto keeping = std::make_unique<KeepingPresenter>();
+    KeepingPresenter* kept = keeping.get();
+    std::unique_ptr<WorkbookPresenter> previous = SetWorkbookPresenter(std::move(keeping));
+    BatchCondition condition;
+    condition.FromDate = QDateTime(QDate(day.year(), day.month(), 1), QTime(0, 0));
+    condition.ToDate = QDateTime(QDate(day.year(), day.month(), day.daysInMonth()), QTime(23, 59, 59));
+    PrintRankingSheet(condition, BatchWaveSheetOptions{}, nullptr, nullptr);
+    if (!kept->Book) {
+        shooter.dialogs->entries.clear();
+        WaveRankingState state;
+        state.Settings = WaveRankingSettings::FromConfig(TheConfig(), TheRankThresholds(), OrgSelection{},
+                                                         DbEngine::PostgreSql);
+        state.Settings.TaniKyori = 100;
+        QVector<WaveRankRow> rows(1);
+        const char* const offices[] = {"本社", "東営業所", "西営業所"};
+        const float waves[] = {0.08f, 0.11f, 0.12f, 0.14f, 0.16f, 0.19f, 0.22f};
+        for (int i = 0; i < 7; ++i) {
+            WaveRankRow r;
+            r.Kind = 1;
+            r.DriverID = i + 1;
+            r.DriverName = QStringLiteral("乗務員 %1").arg(QChar(0x3042 + 2 * i));
+            r.BelongID = i % 3 + 1;
+            r.BelongName = QString::fromUtf8(offices[i % 3]);
+            r.Bands[0] = {0, waves[i], 1800, 4 - i / 2};
+            for (int k = 1; k < 5; ++k)
+                r.Bands[k] = {0, waves[i], k == 4 && i == 6 ? 0.f : 450.f, qMax(0, 4 - i / 2 - k % 2)};
+            r.TripCount = 18 + i;
+            r.Distance = 1800 + 37.5 * i;
+            r.Acceleration = 3 + i;
+            r.Deceleration = 5 + i % 3;
+            r.PrevWave = i % 2 ? waves[i] + 0.01f : -1;
+            rows.append(r);
+        }
+        for (int b = 0; b < 3; ++b) {
+            WaveRankRow r;
+            r.Kind = 1;
+            r.DriverID = -1;
+            r.BelongID = b + 1;
+            r.BelongName = QString::fromUtf8(offices[b]);
+            r.Bands[0] = {0, 0.12f + b * 0.02f, 5400, 3 - b};
+            r.PrevWave = 0.13f + b * 0.01f;
+            rows.append(r);
+        }
+        if (GetDataRank(state, rows))
+            OutputRankingWorkbook(state, BatchWaveSheetOptions{}, condition, rows);
+    }
+    shown = std::move(kept->Book);
+    const QStringList sheets = kept->Sheets;
+    SetWorkbookPresenter(std::move(previous));
+    SetProgramFolder(oldProgram);
+    if (!shown) {
+        err() << name << ": no workbook, skipped\n";
+        ++shooter.failed;
+        return;
+    }
+    putAway(shooter.shoot(name, [&sheets]() -> QWidget* {
+        auto* w = new WorkbookPreviewDialog(*shown, SheetsToPresent(*shown, sheets));
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->resize(900, 1100);
+        return w;
+    }));
+}
+#endif
 
 #ifdef ZZ_HAVE_RANK_SETTING
 // The rank settings window over the thresholds the program loaded, with its hidden share
@@ -1555,6 +1660,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_ROLL_CALL
     shootRollCall(shooter);
+#endif
+#ifdef ZZ_HAVE_WAVE_RANKING
+    shootWaveRankingPreview(shooter, day);
 #endif
 #ifdef ZZ_HAVE_POINT_RANKING
     shootPointRanking(shooter, day);

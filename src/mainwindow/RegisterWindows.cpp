@@ -3,6 +3,7 @@
 #include "chartwindows/ChartCompanionWindows.h"
 #include "chartwindows/ChartWindows.h"
 #include "core/WindowRegistry.h"
+#include "core/WorkbookPresenter.h"
 #include "devices/DeviceWindows.h"
 #include "evaluation/EvaluationWindows.h"
 #include "import/ImportWindows.h"
@@ -60,6 +61,8 @@ void RegisterMainWindowForms()
     RegisterMasterTemplatePages();
     // The main window draws the opened trip with the real chart, not the stand-in.
     InstallChartTripView();
+    // Workbook files open in the program's own preview; no spreadsheet program is needed.
+    InstallWorkbookViewer();
 }
 
 bool OpenMainScreen()

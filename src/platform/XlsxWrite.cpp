@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -307,7 +308,22 @@ bool Workbook::save(const QString& path, QString* error) const
         err = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), failure(closed));
         ok = false;
     }
-    if (ok && std::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    if (ok) {
+        // The temporary file was made private to this user; the workbook gets the mode of the
+        // file it replaces, or the one a new file gets.
+        struct stat st {};
+        mode_t mode;
+        if (::stat(targetName.constData(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::chmod(tmpName.constData(), mode);
+    }
+    if (ok && std::rename(tmpName.constData(), targetName.constData()) != 0) {
         err = QStringLiteral("%1 cannot be replaced: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno)));
         ok = false;
     }

@@ -3,6 +3,7 @@
 // section, Esc clears it, H marks a road-category point, W writes the marked points and C
 // clears every road category. The main window gathers the state and carries out the step.
 #include <QtGlobal>
+#include <qnamespace.h>
 #include <functional>
 
 struct ChartKeyState {

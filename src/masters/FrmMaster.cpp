@@ -175,7 +175,7 @@ void FrmMaster::FormLoad()
             connect(intersection_, SIGNAL(bearingPickRequested(int)), this, SLOT(ShowPlacePickerSlot(int)));
         }
     }
-    ui->intersectionHost->setVisible(intersection_ && intersection_->isVisible());
+    ui->intersectionHost->setVisible(intersection_ && config.UseTemporarilyStop);
     ui->lblTitle_7->setText(layout_.SearchCaption);
     palettes_[kMasterKeywordBox] = ui->txtEdit_7->palette();
     ui->txtEdit_7->installEventFilter(this);

@@ -514,7 +514,15 @@ TEST_F(MasterWindowTest, PlaceLoadsItsPositionAndGridIgnoresPendingCsvRows)
          {S("本社前"), S("ﾎﾝｼｬﾏｴ"), S("東京都千代田区")});
     auto f = Open(88);
     EXPECT_EQ(Column(*f, 2), QStringList{S("東京都千代田区")});
+    ASSERT_NE(f->intersectionFrame(), nullptr);
+    EXPECT_TRUE(f->intersectionFrame()->isVisible());
     f->flxMaster_DblClick(0);
+    EXPECT_EQ(f->BoxText(8), QStringLiteral("90"));
+    EXPECT_EQ(f->BoxText(9), QStringLiteral("270"));
+    EXPECT_EQ(f->BoxText(10), QString());
+    // With no map control a double-click on the position opens nothing.
+    QTest::mouseDClick(f->txtEdit(4), Qt::LeftButton);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(f->BoxText(1), S("本社前"));
     EXPECT_EQ(f->BoxText(2), S("ﾎﾝｼｬﾏｴ"));
     EXPECT_EQ(f->BoxText(3), S("東京都千代田区"));
@@ -549,6 +557,13 @@ TEST_F(MasterWindowTest, PlaceLoadsItsPositionAndGridIgnoresPendingCsvRows)
     EXPECT_FALSE(f->CsvPending());
     EXPECT_EQ(Count(*f), QStringLiteral("1件"));
     EXPECT_EQ(Column(*f, 1), QStringList{S("本社前")});
+
+    // Temporary-stop checking off: the frame is hidden, the stored directions still load.
+    TheConfig().UseTemporarilyStop = false;
+    auto hidden = Open(88);
+    EXPECT_FALSE(hidden->intersectionFrame()->isVisible());
+    hidden->flxMaster_DblClick(0);
+    EXPECT_EQ(hidden->BoxText(9), QStringLiteral("270"));
 }
 
 }   // namespace

@@ -97,6 +97,7 @@ shoot "$TMP/settings-classic" PointRankingPreview
 shoot "$TMP/settings-gps" FrmAdminBaseConfig
 shoot "$TMP/settings-gps" FrmTemporarilyStopSet
 shoot "$TMP/settings-gps" FrmTemporarilyStopDetails
+for w in FrmMaster-vehicles FrmMaster-places; do shoot "$TMP/settings-gps" "$w"; done
 for w in FrmOpCorrectSet FrmBusinessBikeSet FrmGpsPreferenceConfig FrmCtrl FrmPreference frmRollCall; do shoot "$TMP/settings-gps" "$w"; done
 for w in FrmTemplate FrmTemplateCurve; do shoot "$TMP/settings-gps" "$w"; done
 for w in FrmGpsHardwareConfig FrmDrvPref FrmDataMapPlaces FrmDataMapCompared FrmSelectMapApproach \

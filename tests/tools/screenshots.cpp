@@ -124,6 +124,11 @@
 #include "masters/FrmTemporarilyStopDetails.h"
 #define ZZ_HAVE_STOP_DETAILS 1
 #endif
+#if __has_include("masters/FrmMaster.h")
+#include "core/ValueConverters.h"
+#include "masters/FrmMaster.h"
+#define ZZ_HAVE_MASTER_PAGE 1
+#endif
 #if __has_include("evaluation/FrmRankSetting.h")
 #include "evaluation/FrmRankSetting.h"
 #define ZZ_HAVE_RANK_SETTING 1
@@ -143,13 +148,6 @@
 #include "chartwindows/GpsSummaryForm.h"
 #include "chartwindows/SummaryForm.h"
 #define ZZ_HAVE_COMPANION_WINDOWS 1
-#endif
-
-#if __has_include("masters/FrmTemplate.h")
-#include "masters/CurveCanvas.h"
-#include "masters/FrmTemplate.h"
-#include <QTabWidget>
-#define ZZ_HAVE_TEMPLATE_EDITOR 1
 #endif
 
 #include <QApplication>
@@ -196,6 +194,13 @@
 #include "settingspages/FrmOpCorrectSet.h"
 #include "settingspages/FrmPreference.h"
 #define ZZ_HAVE_CORRECTION_PAGES 1
+#endif
+
+#if __has_include("masters/FrmTemplate.h")
+#include "masters/CurveCanvas.h"
+#include "masters/FrmTemplate.h"
+#include <QTabWidget>
+#define ZZ_HAVE_TEMPLATE_EDITOR 1
 #endif
 
 #if __has_include("evaluation/WaveRankingRun.h")
@@ -731,6 +736,52 @@ void shootStopDetails(Shooter& shooter)
         w->LoadForm(TheConfig().TemporarilyStopConfig);
         return w;
     }));
+}
+#endif
+
+#ifdef ZZ_HAVE_MASTER_PAGE
+// The vehicle master with a row loaded, and the place master with its intersection frame and a
+// place of two approach directions loaded, at the size the settings window gives its pages.
+void shootMasterPages(Shooter& shooter)
+{
+    DbConnection& db = TheDb();
+    // A few demo masters when the demo database has none of them.
+    const auto add = [&db](const QString& table, const QString& columns, const QString& marks, const QVariantList& values) {
+        if (NzNumber(db.scalar(QStringLiteral("SELECT COUNT(ID) FROM ") + table + QStringLiteral(" WHERE ID=?"), {values.front()})) == 0)
+            db.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns + QStringLiteral(") VALUES (")
+                           + marks + QStringLiteral(")"),
+                       values);
+    };
+    add(QStringLiteral("Class"), QStringLiteral("ID,Name"), QStringLiteral("?,?"), {1, QStringLiteral("大型")});
+    add(QStringLiteral("Belongs"), QStringLiteral("ID,Name"), QStringLiteral("?,?"), {1, QStringLiteral("本社営業所")});
+    add(QStringLiteral("Drivers"), QStringLiteral("ID,Name,BelongID"), QStringLiteral("?,?,?"), {1, QStringLiteral("山田 太郎"), 1});
+    add(QStringLiteral("Trucks"), QStringLiteral("ID,TruckNo,RegNumber,ClassID,BelongID,DriverID,H_RES_01,Type"),
+        QStringLiteral("?,?,?,?,?,?,?,?"), {1, 101, QStringLiteral("品川 100 あ 12-34"), 1, 1, 1, QStringLiteral("MODEL_GPS"), 0});
+    add(QStringLiteral("Trucks"), QStringLiteral("ID,TruckNo,RegNumber,ClassID,BelongID,DriverID,H_RES_01,Type"),
+        QStringLiteral("?,?,?,?,?,?,?,?"), {2, 102, QStringLiteral("品川 100 い 56-78"), 1, 1, 0, QStringLiteral("MODEL_GPS"), 0});
+    add(QStringLiteral("Places"), QStringLiteral("ID,Name,Kana,H_ADDR,Latitude,Longitude,H_USR_01"),
+        QStringLiteral("?,?,?,?,?,?,?"),
+        {901, QStringLiteral("本町交差点"), QStringLiteral("ﾎﾝﾏﾁｺｳｻﾃﾝ"), QStringLiteral("東京都千代田区本町一丁目"),
+         QStringLiteral("N35.404800"), QStringLiteral("E139.454000"), QStringLiteral("045020003020225020003020")});
+    add(QStringLiteral("Places"), QStringLiteral("ID,Name,Kana,H_ADDR,Latitude,Longitude"), QStringLiteral("?,?,?,?,?,?"),
+        {902, QStringLiteral("中央倉庫"), QStringLiteral("ﾁｭｳｵｳｿｳｺ"), QStringLiteral("東京都江東区新木場二丁目"),
+         QStringLiteral("N35.381200"), QStringLiteral("E139.500500")});
+    const bool stop = TheConfig().UseTemporarilyStop;
+    TheConfig().UseTemporarilyStop = true;
+    for (const int type : {86, 88}) {
+        putAway(shooter.shoot(type == 86 ? QStringLiteral("FrmMaster-vehicles") : QStringLiteral("FrmMaster-places"),
+                              [type]() -> QWidget* {
+                                  auto* w = new FrmMaster;
+                                  w->setAttribute(Qt::WA_DeleteOnClose);
+                                  w->setConfigType(type);
+                                  w->FormLoad();
+                                  w->resize(516, 600);
+                                  if (!w->GridRows().empty())
+                                      w->ShowGridRow(0);
+                                  return w;
+                              }));
+    }
+    TheConfig().UseTemporarilyStop = stop;
 }
 #endif
 
@@ -1508,6 +1559,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_STOP_DETAILS
     shootStopDetails(shooter);
+#endif
+#ifdef ZZ_HAVE_MASTER_PAGE
+    shootMasterPages(shooter);
 #endif
 #ifdef ZZ_HAVE_CORRECTION_PAGES
     shootCorrectionPages(shooter);

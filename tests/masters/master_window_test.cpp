@@ -12,6 +12,8 @@
 #include "masters/MasterChecks.h"
 #include "masters/MasterLayout.h"
 #include "masters/MasterQueries.h"
+#include "masters/MasterWindows.h"
+#include "settingspages/AdminMenuNodes.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -564,6 +566,21 @@ TEST_F(MasterWindowTest, PlaceLoadsItsPositionAndGridIgnoresPendingCsvRows)
     EXPECT_FALSE(hidden->intersectionFrame()->isVisible());
     hidden->flxMaster_DblClick(0);
     EXPECT_EQ(hidden->BoxText(9), QStringLiteral("270"));
+}
+
+TEST_F(MasterWindowTest, TreeNodesOpenThePageForTheirMaster)
+{
+    RegisterMasterPages();
+    for (const char* key : {"9Menu", "85Child", "88Child"}) {
+        const AdminMenuPage page = PageForNode(QString::fromLatin1(key));
+        std::unique_ptr<QWidget> w(CreateSettingsPage(page.FormName, nullptr, page.ConfigType));
+        auto* f = qobject_cast<FrmMaster*>(w.get());
+        ASSERT_NE(f, nullptr) << key;
+        EXPECT_TRUE(f->isLoaded());
+        EXPECT_EQ(f->property("ConfigType").toInt(), page.ConfigType);
+        EXPECT_EQ(f->windowTitle(), MasterLayoutFor(page.ConfigType, false).Title);
+    }
+    ResetSettingsPages();
 }
 
 }   // namespace

@@ -15,9 +15,16 @@ public:
     // listener fails (throws), the value goes back to 0 and the worker never sees the error.
     void setCurrentValue(qint32 value);
 
+    // A run's stop request: the window sets it (its Cancel button stays usable during the
+    // run), and the worker tests it where it reports a step and ends as after "no data".
+    void RequestCancel() { cancelRequested_ = true; }
+    bool CancelRequested() const { return cancelRequested_; }
+    void ClearCancel() { cancelRequested_ = false; }
+
 signals:
     void InputValue(qint32 value);
 
 private:
     qint32 value_ = 0;
+    bool cancelRequested_ = false;
 };

@@ -1,5 +1,7 @@
 #include "mainwindow/RegisterWindows.h"
 
+#include "mainwindow/RegisterTemplates.h"
+
 #include "chartwindows/ChartCompanionWindows.h"
 #include "chartwindows/ChartWindows.h"
 #include "core/WindowRegistry.h"
@@ -63,6 +65,8 @@ void RegisterMainWindowForms()
     InstallChartTripView();
     // Workbook files open in the program's own preview; no spreadsheet program is needed.
     InstallWorkbookViewer();
+    // The reports lay their templates' formats over the values of the template files.
+    RegisterAllReportTemplates();
 }
 
 bool OpenMainScreen()

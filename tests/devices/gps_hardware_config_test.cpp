@@ -254,7 +254,10 @@ TEST_F(GpsHardwareConfigTest, RefusedEntryBringsBackTheLastAcceptedText)
 class GpsHardwareUnitTest : public GpsHardwareConfigTest {
 protected:
     SimulatedGpsLogger unit;
-    ScopedLoggerPause pause{[](int) {}};
+    // The program's pauses let the unit finish what it was sending; here a pause waits until
+    // the unit has handled every byte sent, so a position line in flight when the output stops
+    // is flushed rather than read as the reply, however loaded the machine.
+    ScopedLoggerPause pause{[this](int) { unit.Journal(); }};
 
     void SetUp() override
     {
@@ -412,7 +415,7 @@ TEST_F(GpsHardwareUnitTest, ColdStartGestureAsksFirst)
     EXPECT_EQ(unit.Snapshot().ColdStarts, 0);
     dialogs->yesNoAnswers = {true};
     page->cmdSet_Gesture(10);
-    EXPECT_EQ(unit.Snapshot().ColdStarts, 1);
+    EXPECT_EQ(unit.Snapshot().ColdStarts, 1) << unit.Journal().join(';').toStdString();
     // The simulated unit takes the restart up on its own thread, so it may show a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return unit.Snapshot().NmeaOutput; }, 3000));
     EXPECT_TRUE(page->isEnabled());

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -254,10 +255,14 @@ TEST_F(GpsHardwareConfigTest, RefusedEntryBringsBackTheLastAcceptedText)
 class GpsHardwareUnitTest : public GpsHardwareConfigTest {
 protected:
     SimulatedGpsLogger unit;
-    // The program's pauses let the unit finish what it was sending; here a pause waits until
-    // the unit has handled every byte sent, so a position line in flight when the output stops
-    // is flushed rather than read as the reply, however loaded the machine.
-    ScopedLoggerPause pause{[this](int) { unit.Journal(); }};
+    // The program's pauses let the unit take up what was sent; here a pause gives the terminal
+    // a moment to pass the bytes on and then waits until the unit has handled all of them, so
+    // a position line in flight when the output stops is flushed rather than read as the
+    // reply, however loaded the machine.
+    ScopedLoggerPause pause{[this](int ms) {
+        QThread::msleep(qMin(ms, 10));
+        unit.Journal();
+    }};
 
     void SetUp() override
     {
@@ -415,7 +420,7 @@ TEST_F(GpsHardwareUnitTest, ColdStartGestureAsksFirst)
     EXPECT_EQ(unit.Snapshot().ColdStarts, 0);
     dialogs->yesNoAnswers = {true};
     page->cmdSet_Gesture(10);
-    EXPECT_EQ(unit.Snapshot().ColdStarts, 1) << unit.Journal().join(';').toStdString();
+    EXPECT_EQ(unit.Snapshot().ColdStarts, 1) << dialogs->messages().join('|').toStdString() << " / " << unit.Journal().join(';').toStdString();
     // The simulated unit takes the restart up on its own thread, so it may show a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return unit.Snapshot().NmeaOutput; }, 3000));
     EXPECT_TRUE(page->isEnabled());

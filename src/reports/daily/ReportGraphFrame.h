@@ -1,0 +1,111 @@
+#pragma once
+// The picture surface of the daily report graphs and the drawing conventions every graph family
+// shares: user coordinates (89400 wide, 0 at the top left), the grid with its km/h labels, the
+// box, the rule for stretches without a position fix, and how a picture is saved.
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+
+namespace DailyReport {
+
+// The one print resolution of the graph pictures (dots per inch); a twip is 1/1440 inch.
+constexpr int kGraphDotsPerInch = 300;
+constexpr int kGraphWidthTwips = 17400;
+constexpr int kSpeedGraphHeightTwips = 1900;
+constexpr int kTallGraphHeightTwips = 3800;  // coach and divergence pictures
+constexpr double kGraphUserWidth = 89400;
+constexpr double kGraphLeft = 3000;          // x of the time axis start
+constexpr qint16 kNoFixDirection = 10000;    // headings from here on mean "no position fix"
+
+// Pixels of a length in twips at the graph resolution.
+int GraphTwipsToPixels(int twips);
+// A white image of 17400 twips by heightTwips at the graph resolution.
+QImage NewReportGraphImage(int heightTwips);
+
+inline bool HasPositionFix(qint16 direction) { return direction < kNoFixDirection; }
+
+// The speed line colour: (0, 96, 192) when "GrpColor" holds the number 1, else black.
+QColor ReportSpeedLineColour();
+
+// Draws in user units onto an image the caller owns; the image keeps what is drawn until it is
+// cleared (the callers clear it after each graph).
+class ReportGraphSurface {
+public:
+    ReportGraphSurface(QImage& image, double userHeight);
+    ~ReportGraphSurface();
+    ReportGraphSurface(const ReportGraphSurface&) = delete;
+    ReportGraphSurface& operator=(const ReportGraphSurface&) = delete;
+
+    QImage& image() { return image_; }
+    double userHeight() const { return userHeight_; }
+    // Pixel position of a user point (for callers and tests).
+    QPointF toPixel(double x, double y) const;
+
+    void clear();
+    void line(double x1, double y1, double x2, double y2, const QColor& colour, bool dotted = false,
+              int width = 1);
+    void box(double x1, double y1, double x2, double y2);
+    // Text size in user units at a font size in points.
+    double textWidth(const QString& text, double points) const;
+    double textHeight(double points) const;
+    // Text with its top-left corner at (x, y).
+    void text(double x, double y, const QString& text, double points, const QColor& colour);
+    // Writes the picture as a Windows bitmap, replacing an older file; false when it fails.
+    bool save(const QString& path);
+
+private:
+    QPainter& painter();
+    void finish();
+
+    QImage& image_;
+    double userHeight_;
+    double sx_;
+    double sy_;
+    std::unique_ptr<QPainter> painter_;
+};
+
+// One horizontal grid of a frame: lines 1..lines at y = 20 + (i - 1) × gap, line 1 labelled
+// "km/h", the others by numberLabel(i).
+struct GraphGridLayout {
+    int lines = 0;
+    double gap = 0;
+    std::function<int(int)> numberLabel;
+    double unitFontPoints = 7;
+    double numberFontPoints = 8;
+    QColor labelColour = Qt::black;
+};
+
+// The conventions shared by the coach, speed page and divergence graphs.
+class ReportGraphFrame {
+public:
+    explicit ReportGraphFrame(ReportGraphSurface& surface) : surface_(surface) {}
+
+    ReportGraphSurface& surface() { return surface_; }
+    // Clears the surface and draws the grid lines with their labels.
+    void drawGrid(const GraphGridLayout& layout);
+    // The outline from (0, 0) to (0.999 × 89400, bottom).
+    void drawBox(double bottom);
+
+    // How two consecutive samples are joined: a segment between their points, a segment along
+    // the zero line (both without fix), or nothing (one with a fix, the other without).
+    enum class Join { Segment, ZeroLine, None };
+    static Join JoinOf(qint16 previousDirection, qint16 direction);
+    // Draws the join; zeroLineY < 0 draws nothing for a pair without fix. True when the pair
+    // counts as drawn (both with a fix or both without).
+    bool join(double x1, double y1, qint16 previousDirection, double x2, double y2, qint16 direction,
+              double zeroLineY, const QColor& colour, int width = 1, bool skip = false);
+
+    // prefix & n & ".bmp"
+    static QString PicturePath(const QString& prefix, int n);
+    bool savePicture(const QString& prefix, int n);
+
+private:
+    ReportGraphSurface& surface_;
+};
+
+}  // namespace DailyReport

@@ -1,0 +1,163 @@
+#include "reports/lists/ButtonList.h"
+
+#include "core/GlobalConfig.h"
+#include "core/ReportTemplates.h"
+#include "core/MainScreenInterface.h"
+#include "core/ValueConverters.h"
+#include "reports/lists/ListSheets.h"
+
+#include <QStringList>
+
+namespace mdlPrintButtonList {
+
+namespace {
+
+const QString kTitle = QStringLiteral("乗務員別ボタン一覧表");
+
+const QList<ListSheets::Column>& Columns()
+{
+    static const QList<ListSheets::Column> columns{
+        {QStringLiteral("運行日"), 11, {}},
+        {QStringLiteral("乗務員"), 14, {}},
+        {QStringLiteral("日時"), 19, {}},
+        {QStringLiteral("場所"), 34, {}},
+        {QStringLiteral("運行ID"), 9, QStringLiteral("0")},
+    };
+    return columns;
+}
+
+// The name of a press's place; without coordinates only its registered place can name it.
+QString PlaceNameOf(const DbReader& r)
+{
+    const PlaceList& places = ButtonListPlaces();
+    const qint32 placeId = ToLong(NzNumber(r.value(QStringLiteral("PlaceID"))));
+    const QVariant lat = r.value(QStringLiteral("Latitude"));
+    const QVariant lon = r.value(QStringLiteral("Longitude"));
+    if (lat.isNull() || lon.isNull()) {
+        const int32_t index = FindPlaceIndex(places, placeId);
+        return index > 0 ? places[size_t(index)].Name : QStringLiteral("GPS未捕捉");
+    }
+    const PlaceAddressLookup address = [](int32_t latitude, int32_t longitude, QString* text) {
+        MainScreenInterface* screen = TheMainScreen();
+        return screen && screen->GetAddress(latitude, longitude, *text);
+    };
+    return GetPlaceName(places, placeId, qint32(lat.toLongLong()), qint32(lon.toLongLong()),
+                        TheConfig().MapConfig.Radius, address, nullptr);
+}
+
+} // namespace
+
+PlaceList& ButtonListPlaces()
+{
+    static PlaceList places{PlaceData{}};
+    return places;
+}
+
+ListQuery GetButtonListSql(const BatchCondition& condition)
+{
+    if (!condition.FromDate.isValid() || !condition.ToDate.isValid())
+        return {};
+    const QStringList columns{QStringLiteral("G.ID"), QStringLiteral("D.ID AS DriverID"),
+                              QStringLiteral("D.Name AS DriverName"), QStringLiteral("G.StartTime"),
+                              QStringLiteral("E.Date AS EventDate"), QStringLiteral("E.Latitude"),
+                              QStringLiteral("E.Longitude"), QStringLiteral("E.PlaceID")};
+    QStringList sql{QStringLiteral("SELECT"), columns.join(QStringLiteral(", ")),
+                    QStringLiteral("FROM"), QStringLiteral("General AS G"), QStringLiteral("WITH (READPAST)"),
+                    QStringLiteral("INNER JOIN DriversOfOp AS DOF"), QStringLiteral("WITH (READPAST)"),
+                    QStringLiteral("ON DOF.GeneralID=G.ID AND DOF.Rec_DelFlag=0"),
+                    QStringLiteral("INNER JOIN Drivers AS D"), QStringLiteral("ON D.ID=DOF.DriverID"),
+                    QStringLiteral("INNER JOIN Trucks AS T"), QStringLiteral("ON T.ID=G.TruckID"),
+                    QStringLiteral("INNER JOIN EventLog AS E"), QStringLiteral("ON E.GeneralID=G.ID"),
+                    // Deleted presses are not listed.
+                    QStringLiteral("AND E.EventNo=51 AND E.REC_DelFlag=0"),
+                    QStringLiteral("WHERE"), QStringLiteral("G.StartTime"), QStringLiteral("BETWEEN ? AND ?")};
+    ListQuery q;
+    q.Params << condition.FromDate << condition.ToDate;
+    if (condition.DriverID != 0) {
+        sql << QStringLiteral("AND D.ID = ?");
+        q.Params << condition.DriverID;
+    }
+    sql << QStringLiteral("ORDER BY") << QStringLiteral("D.ID, G.StartTime, E.Date");
+    q.Sql = sql.join(QLatin1Char(' '));
+    return q;
+}
+
+bool ReadGeneral(const ListQuery& query, std::vector<ButtonPressRow>& rows, clsAlarmLong* progMax, clsAlarmLong* progStep)
+{
+    rows.clear();
+    const bool ok = ListReport::ReadRows(query, QStringLiteral("該当データがありません。"), progMax, progStep,
+                                         [&rows](const DbReader& r) {
+        ButtonPressRow row;
+        row.ID = ToLong(NzNumber(r.value(QStringLiteral("ID"))));
+        row.StartTime = NzDate(r.value(QStringLiteral("StartTime")));
+        row.DriverName = NzText(r.value(QStringLiteral("DriverName")));
+        const QVariant when = r.value(QStringLiteral("EventDate"));
+        if (!when.isNull()) {
+            row.EventDateText = NzDate(when).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+            row.PlaceName = PlaceNameOf(r);
+        }
+        rows.push_back(std::move(row));
+    });
+    if (!ok)
+        rows.clear();
+    return ok;
+}
+
+void WriteLines(const BatchCondition& condition, const std::vector<ButtonPressRow>& rows, Worksheet& data,
+                Worksheet& print, clsAlarmLong* progStep)
+{
+    print.setValue(1, 2, kTitle);
+    print.setValue(1, 1, ListReport::MonthHeading(condition.ToDate));
+    int row = ListSheets::kFirstDataRow;
+    for (const ButtonPressRow& p : rows) {
+        data.setValues(row, 1, {{p.StartTime.toString(QStringLiteral("yyyy/MM/dd")), p.DriverName,
+                                 QString(QLatin1Char('\'') + p.EventDateText),
+                                 QString(QLatin1Char('\'') + p.PlaceName), p.ID}});
+        ++row;
+        ListReport::Step(progStep);
+    }
+    data.setValue(row, 1, QStringLiteral("*"));
+}
+
+void WriteDriverButtonList(const BatchCondition& condition, const std::vector<ButtonPressRow>& rows,
+                           clsAlarmLong* progStep)
+{
+    ListReport::RunWriter(QString::fromUtf8(kTemplateFile), [&](Worksheet& data, Worksheet& print) {
+        WriteLines(condition, rows, data, print, progStep);
+    });
+}
+
+void PrintDriverButtonList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep)
+{
+    // Places registered since the last list are found.
+    LoadPlaces(TheDb(), ButtonListPlaces());
+    std::vector<ButtonPressRow> rows;
+    try {
+        if (ReadGeneral(GetButtonListSql(condition), rows, progMax, progStep))
+            WriteDriverButtonList(condition, rows, progStep);
+    } catch (...) {
+        // Nothing of a failed list is kept.
+    }
+}
+
+std::unique_ptr<Workbook> ButtonListTemplate()
+{
+    return ListSheets::MakeTemplate(QString::fromUtf8(kDefinition), kTitle, Columns());
+}
+
+void LayoutPrintSheet(Workbook& book, Worksheet& activated)
+{
+    ListSheets::LayoutLines(book, activated, Columns());
+}
+
+} // namespace mdlPrintButtonList
+
+void RegisterButtonListTemplates()
+{
+    ListReport::AddTemplate({QString::fromUtf8(mdlPrintButtonList::kTemplateFile),
+                             QString::fromUtf8(mdlPrintButtonList::kDefinition), mdlPrintButtonList::ButtonListTemplate,
+                             mdlPrintButtonList::LayoutPrintSheet});
+    // The build writes ".xlsx"; the list names its ".xls" (the lookup reads either).
+    RegisterReportTemplate(QString::fromUtf8(mdlPrintButtonList::kTemplateFile) + QLatin1Char('x'),
+                           mdlPrintButtonList::ButtonListTemplate);
+}

@@ -2,6 +2,7 @@
 
 #include "mainwindow/RegisterTemplates.h"
 
+#include "batch/BatchWindows.h"
 #include "chartwindows/ChartCompanionWindows.h"
 #include "chartwindows/ChartWindows.h"
 #include "core/WindowRegistry.h"
@@ -56,6 +57,7 @@ void RegisterMainWindowForms()
     RegisterInstallationPages();
     RegisterEvaluationForms();
     RegisterReportForms();
+    RegisterBatchForms();
     RegisterTripListForms();
     RegisterDatabaseAdminForms();
     RegisterMasterTemplateAssignmentPages();

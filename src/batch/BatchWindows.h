@@ -1,0 +1,3 @@
+#pragma once
+// The batch dialogs' factories in the window registry.
+void RegisterBatchForms();

@@ -1,8 +1,10 @@
 // The event-button list against a real database: one line per undeleted press in driver, trip
 // and press order, the press time and place columns (registered place, nearest place, no fix,
 // no time), the period taken from the trip's start, the driver filter, the end mark, the
-// printed sheet and no rows. The saved workbook is read back with openpyxl.
+// printed sheet and no rows. The fuel list: sums per vehicle, the rate, both headings, the
+// end-time option, the office filter, vehicles without a regular driver or an office row. The saved workbook is read back with openpyxl.
 #include "reports/lists/ButtonList.h"
+#include "reports/lists/FuelList.h"
 
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
@@ -15,6 +17,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,7 +27,8 @@ QDateTime At(const char* text)
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
 }
 
-// Rows first..last of a sheet as openpyxl reads them: "A|B|…|F", numbers to four places.
+// Rows first..last of a sheet as openpyxl reads them: "A|B|…|F", numbers to four places, a
+// carriage return (which openpyxl leaves escaped) as <CR>.
 QStringList OpenpyxlRows(const QString& path, const QString& sheet, int first, int last)
 {
     QProcess p;
@@ -37,7 +41,7 @@ QStringList OpenpyxlRows(const QString& path, const QString& sheet, int first, i
                             "def f(v):\n"
                             "  if v is None: return ''\n"
                             "  if isinstance(v,(int,float)): return '%g' % round(v,4)\n"
-                            "  return str(v).replace('\\r','<CR>').replace('\\n','<LF>')\n"
+                            "  return str(v).replace('_x000D_','<CR>').replace('\\r','<CR>').replace('\\n','<LF>')\n"
                             "for r in range(int(sys.argv[3]),int(sys.argv[4])+1):\n"
                             "  print('|'.join(f(ws.cell(r,c).value) for c in range(1,7)).rstrip('|'))\n"),
              path, sheet, QString::number(first), QString::number(last)});
@@ -65,8 +69,9 @@ protected:
         ASSERT_TRUE(TheDb().open(testDb_.connectionString(), DbEngine::PostgreSql)) << TheDb().lastError().toStdString();
         SetProgramFolder(program_.path());
         RegisterButtonListTemplates();
+        RegisterFuelListTemplates();
         QString error;
-        for (const char* file : {"乗務員別ボタン一覧表.xlsx"}) {
+        for (const char* file : {"乗務員別ボタン一覧表.xlsx", "燃料集計表.xlsx"}) {
             const QString name = QString::fromUtf8(file);
             const std::unique_ptr<Workbook> book = BuildReportTemplate(name);
             ASSERT_TRUE(book);
@@ -199,5 +204,91 @@ TEST_F(ButtonListTest, NoPressInThePeriodGivesTheMessageAndNoWorkbook)
     ASSERT_EQ(dialogs_->entries.size(), 1);
     EXPECT_EQ(dialogs_->entries[0].title, QStringLiteral("No Data"));
     EXPECT_EQ(dialogs_->entries[0].icon, DialogIcon::Information);
+    EXPECT_EQ(dialogs_->entries[0].text, QStringLiteral("該当データがありません。"));
+}
+
+namespace {
+
+class FuelListTest : public ListTest {
+protected:
+    void SetUp() override
+    {
+        ListTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        exec("INSERT INTO Belongs (ID, Name) VALUES (1, '本社'), (2, '支社')");
+        exec("INSERT INTO Drivers (ID, Name, BelongID) VALUES (3, '三郎', 1)");
+        exec("INSERT INTO Trucks (ID, TruckNo, BelongID, DriverID) VALUES"
+             " (112, 12, 1, 3), (107, 7, 2, 0), (120, 20, 99, 3), (130, 30, 1, 0), (131, 31, 1, 0), (140, 40, 1, 0)");
+        trip(301, 112, "2010-04-02T08:00:00", "2010-04-02T18:00:00", {{1000, 1300, 30}, {1300, 1500, 20}});
+        trip(302, 107, "2010-04-10T08:00:00", "2010-04-10T18:00:00", {{0, 80, 0}});      // nothing supplied
+        trip(303, 120, "2010-04-11T08:00:00", "2010-04-11T18:00:00", {{0, 50, 5}});      // no office row
+        trip(304, 130, "2010-04-30T20:00:00", "2010-05-01T02:00:00", {{0, 100, 10}});    // ends after the period
+        trip(305, 131, "2010-03-31T22:00:00", "2010-04-01T01:00:00", {{0, 60, 4}});      // starts before it
+        trip(306, 140, "2010-04-12T08:00:00", "2010-04-12T18:00:00", {});               // no refuelling
+        condition_.FromDate = At("2010-04-01T00:00:00");
+        condition_.ToDate = At("2010-04-30T23:59:59");
+    }
+    void trip(qint32 id, qint32 truck, const char* start, const char* end, std::initializer_list<std::array<double, 3>> fuel)
+    {
+        exec("INSERT INTO General (ID, TruckID, StartTime, EndTime) VALUES (?, ?, ?, ?)", {id, truck, At(start), At(end)});
+        for (const auto& f : fuel)
+            exec("INSERT INTO SupplyFuel (GeneralID, MeterStart, MeterEnd, SupplyFuel) VALUES (?, ?, ?, ?)",
+                 {id, f[0], f[1], f[2]});
+    }
+    QStringList run(bool byEndTime)
+    {
+        const qsizetype before = files_->Workbooks.size();
+        mdlPrintFuelList::PrintFuelList(condition_, &max_, &step_, byEndTime);
+        EXPECT_EQ(files_->Workbooks.size(), before + 1) << dialogs_->messages().join(u'\n').toStdString();
+        if (files_->Workbooks.size() == before)
+            return {};
+        return OpenpyxlRows(files_->Workbooks.back(), QStringLiteral("DataSheet"), 11, 17).mid(1);
+    }
+};
+
+} // namespace
+
+TEST_F(FuelListTest, SumsTheRefuellingRecordsPerVehicleInVehicleOrder)
+{
+    const QStringList rows = run(false);
+    EXPECT_EQ(rows, (QStringList{
+        QStringLiteral("支社|7|80|0|0"),          // no regular driver; 0 supplied gives 0
+        QStringLiteral("本社|12|500|50|10|三郎"),
+        QStringLiteral("本社|30|100|10|10"),      // started in the period
+        QStringLiteral("*"), QString(), QString(), QString()}));
+    EXPECT_EQ(maximum_, 6);
+    EXPECT_EQ(steps_, 6);
+    const QStringList printed = OpenpyxlRows(files_->Workbooks.back(), QStringLiteral("PrintSheet"), 1, 8);
+    EXPECT_EQ(printed.value(1), QStringLiteral("２０１０年　４月|燃料集計表"));
+    EXPECT_EQ(printed.value(3), QStringLiteral("所属|車番|走行距離(km)|給油量(L)|燃費(km/L)|主乗務員"));
+    EXPECT_EQ(printed.value(5), QStringLiteral("本社|12|500|50|10|三郎"));
+    EXPECT_EQ(printed.value(7), QString());   // the end mark is not printed
+}
+
+TEST_F(FuelListTest, TheEndTimeOptionTheOfficeAndTheDayRangeHeading)
+{
+    condition_.RangeKind = 1;
+    condition_.FromDate = At("2010-03-25T00:00:00");
+    condition_.ToDate = At("2010-04-30T23:59:59");
+    EXPECT_EQ(run(true), (QStringList{QStringLiteral("支社|7|80|0|0"), QStringLiteral("本社|12|500|50|10|三郎"),
+                                      QStringLiteral("本社|31|60|4|15"), QStringLiteral("*"), QString(), QString(),
+                                      QString()}));
+    const QStringList printed = OpenpyxlRows(files_->Workbooks.back(), QStringLiteral("PrintSheet"), 1, 1);
+    EXPECT_EQ(printed.value(1), QStringLiteral("2010年03月25日<CR>～2010年04月30日|　　燃料集計表"));
+
+    condition_.BelongID = 2;
+    EXPECT_EQ(run(false).value(0), QStringLiteral("支社|7|80|0|0"));
+    EXPECT_EQ(run(false).value(1), QStringLiteral("*"));
+}
+
+TEST_F(FuelListTest, NoRefuellingInThePeriodGivesTheMessageAndNoWorkbook)
+{
+    condition_.FromDate = At("2010-06-01T00:00:00");
+    condition_.ToDate = At("2010-06-30T23:59:59");
+    mdlPrintFuelList::PrintFuelList(condition_, &max_, &step_, false);
+    EXPECT_TRUE(files_->Workbooks.isEmpty());
+    ASSERT_EQ(dialogs_->entries.size(), 1);
+    EXPECT_EQ(dialogs_->entries[0].title, QStringLiteral("No Data"));
     EXPECT_EQ(dialogs_->entries[0].text, QStringLiteral("該当データがありません。"));
 }

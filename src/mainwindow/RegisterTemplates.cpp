@@ -1,5 +1,6 @@
 #include "mainwindow/RegisterTemplates.h"
 
+#include "batch/TSRanking.h"
 #include "evaluation/PointRankingTemplate.h"
 #include "evaluation/WaveRankingSheet.h"
 #include "reports/ListReports.h"
@@ -10,4 +11,5 @@ void RegisterAllReportTemplates()
     RegisterPointRankingTemplates();
     RegisterWaveRankingTemplates();
     RegisterListReportTemplates();
+    RegisterTSRankTemplates();
 }

@@ -1,10 +1,12 @@
 #include "batch/BatchWindows.h"
 
 #include "batch/FrmBatch.h"
+#include "batch/FrmBatchQEZ.h"
 #include "core/WindowRegistry.h"
 
 void RegisterBatchForms()
 {
     using WindowRegistry::RegisterFactory;
     RegisterFactory(QStringLiteral("frmBatch"), [](QWidget* parent) { return new FrmBatch(parent); });
+    RegisterFactory(QStringLiteral("frmBatchQEZ"), [](QWidget* parent) { return new FrmBatchQEZ(parent); });
 }

@@ -1,6 +1,7 @@
 // Coach graph and speed graph pages: pixels of the saved bitmaps at the positions the graph's
 // user coordinates give, the page breaks and the files, and the failures.
 #include "reports/daily/ReportSpeedGraphs.h"
+#include "reports/daily/ReportDivergenceGraphs.h"
 
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
@@ -106,12 +107,14 @@ protected:
         TheConfig().SettingsLocation = {};
         ASSERT_TRUE(InitSettingsLocation());
         savedBike_ = TheReportRun().BikeSheetMarker;
+        savedChoice_ = TheReportRun().IdealSpeedReport.GraphChoice;
         TheReportRun().BikeSheetMarker = false;
         prefix_ = dir_.filePath(QStringLiteral("Speed1_"));
     }
     void TearDown() override
     {
         TheReportRun().BikeSheetMarker = savedBike_;
+        TheReportRun().IdealSpeedReport.GraphChoice = savedChoice_;
         qunsetenv("ZZ_SETTINGS_DIR");
         TheConfig().SettingsLocation = {};
     }
@@ -121,6 +124,7 @@ protected:
     QTemporaryDir dir_;
     QString prefix_;
     bool savedBike_ = false;
+    qint16 savedChoice_ = 0;
 };
 
 TEST_F(ReportGraphTest, CoachGraphScalesTheGridToTheTopSpeedAndDrawsBothLines)
@@ -320,6 +324,137 @@ TEST_F(ReportGraphTest, SevenHourPagesAndTheBikeScaleAndTheColour)
     EXPECT_EQ(DrawSpeedGraph(surface, prefix_, ReportSampleSet{}, 2), 0);
     EXPECT_EQ(DrawSpeedGraph(surface, prefix_, set, 0), 0);
     EXPECT_EQ(DrawSpeedGraph(surface, dir_.filePath(QStringLiteral("missing/Speed1_")), set, 2), 0);
+}
+
+DivergenceEpisode Episode(const QDateTime& windowStart, int peakAfter, int diff, int peakSpeed)
+{
+    DivergenceEpisode e;
+    e.GraphStart = windowStart.addMSecs(400);  // cut to the whole second
+    e.PeakTime = windowStart.addSecs(peakAfter);
+    e.PeakDiff = diff;
+    e.PeakSpeed = peakSpeed;
+    return e;
+}
+
+void SetEpisodes(ReportSampleSet& set, const std::vector<DivergenceEpisode>& episodes)
+{
+    set.Episodes.assign(1, DivergenceEpisode{});
+    set.Episodes.insert(set.Episodes.end(), episodes.begin(), episodes.end());
+    set.EpisodeCount = static_cast<qint32>(episodes.size());
+}
+
+TEST_F(ReportGraphTest, DivergenceCloseUpsAtBothScales)
+{
+    QImage surface = NewReportGraphImage(kTallGraphHeightTwips);
+    TheReportRun().IdealSpeedReport.GraphChoice = 2;
+    struct Case {
+        const char* name;
+        int scale;
+        int peakAfter;
+        int peakSpeed;
+        int gridLines;
+        double gap;
+        int timeLines;
+        double spacing;
+    };
+    const Case cases[] = {
+        {"95 at 1 minute: 0-140 km/h", 1, 30, 95, 7, 20, 6, 14400},
+        {"62 at 5 minutes: 0-80 km/h", 5, 150, 62, 8, 17.5, 5, 17280},
+    };
+    for (const Case& c : cases) {
+        // 14:00:00 for 20 minutes, actual 60, ideal 40; the window opens at 14:05:00.
+        ReportSampleSet set = MakeSet(At(1, 14, 0), 1200, 60, 40);
+        SetEpisodes(set, {Episode(At(1, 14, 5), c.peakAfter, 17, c.peakSpeed)});
+        ASSERT_EQ(DrawDivergenceGraphs(surface, prefix_, set, c.scale), 1) << c.name;
+        const Picture pic(file(1), kDivergenceGraphUserHeight);
+        ASSERT_TRUE(pic.valid()) << c.name;
+        EXPECT_EQ(DivergenceGraph::Spacing(c.scale), c.spacing) << c.name;
+
+        for (int i = 1; i <= c.gridLines; ++i)
+            EXPECT_TRUE(pic.darkNear(88000, 20 + (i - 1) * c.gap)) << c.name << " grid " << i;
+        EXPECT_FALSE(pic.darkNear(88000, 20 + c.gridLines * c.gap - 4, 2)) << c.name << " one line too many";
+        for (int j = 1; j <= c.timeLines; ++j) {
+            const double x = 3000 + (j - 1) * c.spacing;
+            EXPECT_TRUE(pic.darkNear(x, 100)) << c.name << " time line " << j;
+            EXPECT_TRUE(pic.darkNear(x + c.spacing / 2, 100)) << c.name << " half line " << j;
+            EXPECT_TRUE(pic.inkIn(x - 1500, 165, x + 1500, 178)) << c.name << " time label " << j;
+        }
+        // Data 20 units up: 0 km/h at 160; actual (green) and ideal (red) at their speeds.
+        const double u = DivergenceGraph::UnitsPerSecond(c.scale);
+        EXPECT_TRUE(pic.colourNear(3000 + 10 * u, DivergenceGraph::Y(60, c.peakSpeed), kGreen)) << c.name;
+        EXPECT_TRUE(pic.colourNear(3000 + 10 * u, DivergenceGraph::Y(40, c.peakSpeed), kRed)) << c.name;
+        // The peak marker: 46200 in both scales, red from 20 down to 160, its text to the right.
+        const double peakX = 3000 + c.peakAfter * u;
+        EXPECT_EQ(peakX, 46200) << c.name;
+        EXPECT_TRUE(pic.colourNear(peakX, 140, kRed)) << c.name;
+        EXPECT_TRUE(pic.colourNear(peakX, 25, kRed)) << c.name;
+        EXPECT_FALSE(pic.colourNear(peakX - 5 * u, 140, kRed)) << c.name;
+        EXPECT_TRUE(pic.colourIn(peakX + 150, 12, peakX + 20000, 19, kRed)) << c.name << " peak text";
+        EXPECT_FALSE(pic.colourIn(peakX - 20000, 12, peakX - 300, 19, kRed)) << c.name;
+    }
+    EXPECT_NEAR(DivergenceGraph::Y(80, 62), 20, 1e-9);
+    EXPECT_NEAR(DivergenceGraph::Y(140, 95), 20, 1e-9);
+}
+
+TEST_F(ReportGraphTest, DivergenceFilesGapsAndTheEndOfTheTrip)
+{
+    QImage surface = NewReportGraphImage(kTallGraphHeightTwips);
+    ReportSampleSet set = MakeSet(At(1, 14, 0), 1200, 60, 40);
+    SetEpisodes(set, {Episode(At(1, 14, 5), 30, 17, 95), Episode(At(1, 14, 10), 30, 12, 95)});
+
+    // Numbered from 1, or from 2 behind the speed page.
+    TheReportRun().IdealSpeedReport.GraphChoice = 2;
+    EXPECT_EQ(DrawDivergenceGraphs(surface, prefix_, set, 1), 2);
+    EXPECT_TRUE(QFileInfo::exists(file(1)));
+    EXPECT_TRUE(QFileInfo::exists(file(2)));
+    QFile::remove(file(1));
+    QFile::remove(file(2));
+    TheReportRun().IdealSpeedReport.GraphChoice = 3;
+    EXPECT_EQ(DrawDivergenceGraphs(surface, prefix_, set, 1), 3);
+    EXPECT_FALSE(QFileInfo::exists(file(1)));
+    EXPECT_TRUE(QFileInfo::exists(file(3)));
+    TheReportRun().IdealSpeedReport.GraphChoice = 2;
+
+    // No fix from 14:05:10 to 14:05:20: both lines break, nothing along the zero line.
+    ReportSampleSet gap = MakeSet(At(1, 14, 0), 1200, 60, 40);
+    SetNoFix(gap, 311, 321);
+    SetEpisodes(gap, {Episode(At(1, 14, 5), 30, 17, 95)});
+    ASSERT_EQ(DrawDivergenceGraphs(surface, prefix_, gap, 1), 1);
+    {
+        const Picture pic(file(1), kDivergenceGraphUserHeight);
+        const double x = 3000 + 15 * 1440;
+        EXPECT_FALSE(pic.colourNear(x, DivergenceGraph::Y(60, 95), kGreen));
+        EXPECT_FALSE(pic.colourNear(x, DivergenceGraph::Y(40, 95), kRed));
+        EXPECT_FALSE(pic.colourIn(3000 + 9 * 1440, 155, 3000 + 22 * 1440, 165, kGreen));
+        EXPECT_TRUE(pic.colourNear(3000 + 25 * 1440, DivergenceGraph::Y(60, 95), kGreen));
+    }
+
+    // The window reaches past the trip (14:05:00 + 20 s): the lines stop at the last sample.
+    ReportSampleSet shortTrip = MakeSet(At(1, 14, 0), 321, 60, 40);
+    SetEpisodes(shortTrip, {Episode(At(1, 14, 5), 10, 5, 95)});
+    ASSERT_EQ(DrawDivergenceGraphs(surface, prefix_, shortTrip, 1), 1);
+    {
+        const Picture pic(file(1), kDivergenceGraphUserHeight);
+        EXPECT_TRUE(pic.colourNear(3000 + 15 * 1440, DivergenceGraph::Y(60, 95), kGreen));
+        EXPECT_FALSE(pic.colourNear(3000 + 30 * 1440, DivergenceGraph::Y(60, 95), kGreen));
+    }
+
+    // The samples end before the trip's end time on the first of two episodes: its picture is
+    // saved as it stands, without the episode's samples drawn over again behind them.
+    ReportSampleSet truncated = MakeSet(At(1, 14, 0), 321, 60, 40);
+    truncated.RecEnd = At(1, 14, 10);
+    SetEpisodes(truncated, {Episode(At(1, 14, 5), 10, 5, 95), Episode(At(1, 14, 5), 12, 6, 95)});
+    ASSERT_EQ(DrawDivergenceGraphs(surface, prefix_, truncated, 1), 2);
+    {
+        const Picture pic(file(1), kDivergenceGraphUserHeight);
+        EXPECT_FALSE(pic.colourNear(3000 + 40 * 1440, DivergenceGraph::Y(60, 95), kGreen));
+    }
+
+    // Nothing to draw, or nowhere to save it.
+    ReportSampleSet none = MakeSet(At(1, 14, 0), 600, 60, 40);
+    EXPECT_EQ(DrawDivergenceGraphs(surface, prefix_, none, 1), 0);
+    EXPECT_EQ(DrawDivergenceGraphs(surface, dir_.filePath(QStringLiteral("missing/Speed1_")), set, 1), 0);
+    EXPECT_EQ(surface.pixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace

@@ -140,6 +140,10 @@
 #include "evaluation/PointRankingTemplate.h"
 #define ZZ_HAVE_POINT_RANKING 1
 #endif
+#if __has_include("batch/FrmBatchTSRank.h")
+#include "batch/FrmBatchTSRank.h"
+#define ZZ_HAVE_TS_RANK 1
+#endif
 
 #if defined(ZZ_HAVE_CHART) && __has_include("chartwindows/ChartCompanionWindows.h")
 #include "chartwindows/FftForm.h"
@@ -649,6 +653,20 @@ void shootRankSetting(Shooter& shooter)
         }
         return w;
     }));
+}
+#endif
+
+#ifdef ZZ_HAVE_TS_RANK
+// The temporary-stop ranking dialog as the menu opens it, on the demo month.
+void shootTSRank(Shooter& shooter, const QDate& day)
+{
+    BatchDialogFrame::SetTodayFunction([day] { return day; });
+    putAway(shooter.shoot(QStringLiteral("FrmBatchTSRank"), []() -> QWidget* {
+        auto* w = new FrmBatchTSRank;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    }));
+    BatchDialogFrame::SetTodayFunction(nullptr);
 }
 #endif
 
@@ -1720,6 +1738,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_POINT_RANKING
     shootPointRanking(shooter, day);
+#endif
+#ifdef ZZ_HAVE_TS_RANK
+    shootTSRank(shooter, day);
 #endif
 
 #ifdef ZZ_HAVE_COMPANION_WINDOWS

@@ -2,6 +2,8 @@
 
 #include "reports/daily/ReportRunState.h"
 
+#include <algorithm>
+
 namespace DailyReport {
 
 namespace {
@@ -69,7 +71,8 @@ int DivergenceGraph::draw(const QString& prefix, const ReportSampleSet& set, int
         return 0;
     }
     const double u = UnitsPerSecond(scale_);
-    const qint64 endIndex = std::min(set.RecStart.secsTo(set.RecEnd) + 1, count);
+    const qint64 endOffset = set.RecStart.secsTo(set.RecEnd);
+    const qint64 endIndex = std::clamp<qint64>(endOffset + 1, 1, count);
     int files = firstFile - 1;
     bool drawn = false;
 
@@ -82,7 +85,8 @@ int DivergenceGraph::draw(const QString& prefix, const ReportSampleSet& set, int
             return 0;
         }
         const int peak = episode.PeakSpeed;
-        const QString peakStamp = episode.PeakTime.toString(QStringLiteral("yyyyMMddhhmmss"));
+        // The peak is matched to the second; compared as seconds from the trip's start.
+        const qint64 peakOffset = set.RecStart.secsTo(WholeSecond(episode.PeakTime));
         drawFrame(windowStart, peak);
 
         auto at = [&](qint64 index) { return static_cast<std::size_t>(index - 1); };
@@ -92,15 +96,16 @@ int DivergenceGraph::draw(const QString& prefix, const ReportSampleSet& set, int
         double previousIdeal = Y(set.IdealSpeed[at(first)], peak);
         drawn = false;
         // Draws one sample at x: ideal line, the peak marker, actual line.
-        auto drawSample = [&](qint64 index, double x, const QDateTime& t, bool mark) {
+        auto drawSample = [&](qint64 index, double x, qint64 offset, bool mark) {
             const qint16 direction = set.Direction[at(index)];
             const double ideal = Y(set.IdealSpeed[at(index)], peak);
             const double actual = Y(set.Speed[at(index)], peak);
             if (frame_.join(previousX, previousIdeal, previousDirection, x, ideal, direction, -1, kIdealColour, 2))
                 drawn = true;
-            if (mark && t.toString(QStringLiteral("yyyyMMddhhmmss")) == peakStamp) {
+            if (mark && offset == peakOffset) {
                 surface.line(x, 20, x, kZeroLine, kPeakColour, false, 2);
-                const QString text = t.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(" (") +
+                const QString text = set.RecStart.addSecs(offset).toString(QStringLiteral("hh:mm:ss")) +
+                                     QStringLiteral(" (") +
                                      QString::number(episode.PeakDiff) + QStringLiteral(")");
                 surface.text(x + 100, 12, text, kLabelPoints, kPeakColour);
             }
@@ -113,12 +118,12 @@ int DivergenceGraph::draw(const QString& prefix, const ReportSampleSet& set, int
 
         bool closed = false;
         for (qint64 idx = first + 1; idx <= count; ++idx) {
-            const QDateTime t = set.RecStart.addSecs(idx - 1);
+            const qint64 offset = idx - 1;  // the sample's clock, in seconds from RecStart
             const double x = kGraphLeft + static_cast<double>(idx - first) * u;
-            drawSample(idx, x, t, true);
-            if (t >= set.RecEnd) {
+            drawSample(idx, x, offset, true);
+            if (offset >= endOffset) {
                 // The trip's last sample closes the picture one step further right.
-                drawSample(endIndex, x + u, t, false);
+                drawSample(endIndex, x + u, offset, false);
                 ++files;
                 if (!frame_.savePicture(prefix, files)) {
                     surface.clear();

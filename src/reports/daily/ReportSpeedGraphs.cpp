@@ -2,6 +2,8 @@
 
 #include "reports/daily/ReportRunState.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace DailyReport {

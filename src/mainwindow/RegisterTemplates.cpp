@@ -3,6 +3,7 @@
 #include "batch/TSRanking.h"
 #include "evaluation/PointRankingTemplate.h"
 #include "evaluation/WaveRankingSheet.h"
+#include "reports/IdlingList.h"
 #include "reports/ListReports.h"
 
 // Each subsystem offers one function that registers its templates; one line per subsystem.
@@ -12,4 +13,5 @@ void RegisterAllReportTemplates()
     RegisterWaveRankingTemplates();
     RegisterListReportTemplates();
     RegisterTSRankTemplates();
+    RegisterIdlingListTemplates();
 }

@@ -15,13 +15,31 @@
 
 namespace ListReport {
 
-const QList<ListTemplate>& Templates()
+namespace {
+QList<ListTemplate>& TemplateList()
 {
-    static const QList<ListTemplate> list{
+    static QList<ListTemplate> list{
         {QString::fromUtf8(mdlPrintJyomuList::kTemplateFile), QString::fromUtf8(mdlPrintJyomuList::kDefinition),
          mdlPrintJyomuList::DriverTripListTemplate, mdlPrintJyomuList::LayoutPrintSheet},
     };
     return list;
+}
+} // namespace
+
+const QList<ListTemplate>& Templates()
+{
+    return TemplateList();
+}
+
+void AddTemplate(const ListTemplate& t)
+{
+    QList<ListTemplate>& list = TemplateList();
+    for (ListTemplate& known : list)
+        if (known.Definition.compare(t.Definition, Qt::CaseInsensitive) == 0) {
+            known = t;
+            return;
+        }
+    list.append(t);
 }
 
 const ListTemplate* FindTemplate(const QString& definition)

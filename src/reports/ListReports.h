@@ -38,6 +38,8 @@ namespace ListReport {
 // Every list template, for the build step and for the activation pass.
 const QList<ListTemplate>& Templates();
 const ListTemplate* FindTemplate(const QString& definition);
+// Adds a list defined in its own file to Templates() (a second one of a definition replaces it).
+void AddTemplate(const ListTemplate& t);
 
 // The month heading of a list: "２０１０年　４月度" (year and month of the date, full-width).
 QString MonthHeading(const QDateTime& date);

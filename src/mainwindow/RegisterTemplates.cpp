@@ -5,6 +5,8 @@
 #include "evaluation/WaveRankingSheet.h"
 #include "reports/IdlingList.h"
 #include "reports/ListReports.h"
+#include "reports/lists/ButtonList.h"
+#include "reports/lists/FuelList.h"
 
 // Each subsystem offers one function that registers its templates; one line per subsystem.
 void RegisterAllReportTemplates()
@@ -14,4 +16,6 @@ void RegisterAllReportTemplates()
     RegisterListReportTemplates();
     RegisterTSRankTemplates();
     RegisterIdlingListTemplates();
+    RegisterButtonListTemplates();
+    RegisterFuelListTemplates();
 }

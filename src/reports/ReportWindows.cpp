@@ -1,6 +1,7 @@
 #include "reports/ReportWindows.h"
 
 #include "core/WindowRegistry.h"
+#include "reports/FrmCSV.h"
 #include "reports/FrmReportSet.h"
 #include "settingspages/AdminMenuNodes.h"
 
@@ -8,6 +9,7 @@ void RegisterReportForms()
 {
     WindowRegistry::RegisterFactory(QStringLiteral("frmReportSet"),
                                     [](QWidget* parent) { return new FrmReportSet(parent); });
+    WindowRegistry::RegisterFactory(QStringLiteral("frmCSV"), [](QWidget* parent) { return new FrmCSV(parent); });
     RegisterSettingsPage(QStringLiteral("frmReportSet"),
                          [](QWidget* parent, int) -> QWidget* { return new FrmReportSet(parent); });
 }

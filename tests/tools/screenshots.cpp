@@ -219,6 +219,11 @@
 #define ZZ_HAVE_WAVE_RANKING 1
 #endif
 
+#if __has_include("batch/FrmBatch.h")
+#include "batch/FrmBatch.h"
+#define ZZ_HAVE_BATCH_RANKING 1
+#endif
+
 namespace {
 
 QTextStream& err()
@@ -651,6 +656,19 @@ void shootRankSetting(Shooter& shooter)
                               Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
             QCoreApplication::sendEvent(frame, &press);
         }
+        return w;
+    }));
+}
+#endif
+
+#ifdef ZZ_HAVE_BATCH_RANKING
+// The wave ranking dialog as the menu opens it (the schema without the highway table).
+void shootBatchRanking(Shooter& shooter)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmBatch"), []() -> QWidget* {
+        auto* w = new FrmBatch;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setProperty("SetMode", 1);
         return w;
     }));
 }
@@ -1741,6 +1759,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_TS_RANK
     shootTSRank(shooter, day);
+#endif
+#ifdef ZZ_HAVE_BATCH_RANKING
+    shootBatchRanking(shooter);
 #endif
 
 #ifdef ZZ_HAVE_COMPANION_WINDOWS

@@ -17,10 +17,10 @@ const QString kTitle = QStringLiteral("乗務員別ボタン一覧表");
 const QList<ListSheets::Column>& Columns()
 {
     static const QList<ListSheets::Column> columns{
-        {QStringLiteral("運行日"), 11, {}},
+        {QStringLiteral("運行日"), 19, {}},
         {QStringLiteral("乗務員"), 14, {}},
         {QStringLiteral("日時"), 19, {}},
-        {QStringLiteral("場所"), 34, {}},
+        {QStringLiteral("場所"), 30, {}},
         {QStringLiteral("運行ID"), 9, QStringLiteral("0")},
     };
     return columns;

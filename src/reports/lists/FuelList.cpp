@@ -13,7 +13,7 @@ namespace {
 const QList<ListSheets::Column>& Columns()
 {
     static const QList<ListSheets::Column> columns{
-        {QStringLiteral("所属"), 16, {}},
+        {QStringLiteral("所属"), 19, {}},
         {QStringLiteral("車番"), 8, QStringLiteral("0")},
         {QStringLiteral("走行距離(km)"), 13, QStringLiteral("#,##0.0")},
         {QStringLiteral("給油量(L)"), 11, QStringLiteral("#,##0.0")},

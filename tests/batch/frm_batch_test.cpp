@@ -409,3 +409,25 @@ TEST_F(FrmBatchTest, AnUnknownReportKindLeavesOnlyCancel)
         EXPECT_FALSE(dialog.isVisible());
     }
 }
+
+TEST_F(FrmBatchTest, TheRealWorkersRunOnAnEmptyDatabase)
+{
+    TestDb tdb;
+    ZZ_REQUIRE_TEST_DB(tdb);
+    ASSERT_TRUE(TheDb().open(tdb.connectionString(), DbEngine::PostgreSql)) << TheDb().lastError().toStdString();
+    TheFrmBatchWorkers() = DefaultFrmBatchWorkers();
+    // Each worker tells the operator why nothing was written, and the dialog closes.
+    const QStringList expected{QStringLiteral("評価基準テンプレートがありません。"), QStringLiteral("運行データがありません。"),
+                               QStringLiteral("乗務員別ボタン一覧は、この版では出力できません。")};
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        dialogs->entries.clear();
+        FrmBatch dialog;
+        dialog.SetMode(mode);
+        dialog.show();
+        click(dialog, "cmdPrint");
+        EXPECT_EQ(messages(), QStringList{expected[mode - 1]});
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    TheDb().close();
+}

@@ -1,8 +1,8 @@
 #include "batch/FrmBatchWorkers.h"
 
-#include "core/DialogService.h"
 #include "evaluation/WaveRankingRun.h"
 #include "reports/DriverTripList.h"
+#include "reports/lists/ButtonList.h"
 
 FrmBatchWorkers DefaultFrmBatchWorkers()
 {
@@ -13,10 +13,8 @@ FrmBatchWorkers DefaultFrmBatchWorkers()
     w.DriverTripList = [](BatchCondition& c, clsAlarmLong* max, clsAlarmLong* step) {
         mdlPrintJyomuList::PrintDriverTripList(c, max, step);
     };
-    // The per-driver button list is not written yet: say so instead of pretending to have run.
-    w.DriverButtonList = [](BatchCondition&, clsAlarmLong*, clsAlarmLong*, const QString&) {
-        Dialogs().message(DialogIcon::Warning, QStringLiteral("乗務員別ボタン一覧印刷"),
-                          QStringLiteral("乗務員別ボタン一覧は、この版では出力できません。"));
+    w.DriverButtonList = [](BatchCondition& c, clsAlarmLong* max, clsAlarmLong* step, const QString&) {
+        mdlPrintButtonList::PrintDriverButtonList(c, max, step);
     };
     return w;
 }

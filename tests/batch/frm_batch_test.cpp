@@ -418,7 +418,7 @@ TEST_F(FrmBatchTest, TheRealWorkersRunOnAnEmptyDatabase)
     TheFrmBatchWorkers() = DefaultFrmBatchWorkers();
     // Each worker tells the operator why nothing was written, and the dialog closes.
     const QStringList expected{QStringLiteral("評価基準テンプレートがありません。"), QStringLiteral("運行データがありません。"),
-                               QStringLiteral("乗務員別ボタン一覧は、この版では出力できません。")};
+                               QStringLiteral("該当データがありません。")};
     for (int mode : {1, 2, 3}) {
         SCOPED_TRACE(mode);
         dialogs->entries.clear();

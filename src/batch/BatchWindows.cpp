@@ -2,6 +2,7 @@
 
 #include "batch/FrmBatch.h"
 #include "batch/FrmBatchQEZ.h"
+#include "batch/FrmBatchTSRank.h"
 #include "core/WindowRegistry.h"
 
 void RegisterBatchForms()
@@ -9,4 +10,5 @@ void RegisterBatchForms()
     using WindowRegistry::RegisterFactory;
     RegisterFactory(QStringLiteral("frmBatch"), [](QWidget* parent) { return new FrmBatch(parent); });
     RegisterFactory(QStringLiteral("frmBatchQEZ"), [](QWidget* parent) { return new FrmBatchQEZ(parent); });
+    RegisterFactory(QStringLiteral("frmBatchTSRank"), [](QWidget* parent) { return new FrmBatchTSRank(parent); });
 }

@@ -167,19 +167,6 @@ void PrintDriverTripList(const BatchCondition& condition, clsAlarmLong* progMax,
 
 namespace {
 
-CellFormat Framed(CellFormat f = {})
-{
-    f.Left = f.Top = f.Right = f.Bottom = BorderStyle::Thin;
-    return f;
-}
-
-CellFormat WithNumber(CellFormat f, const char* numberFormat)
-{
-    f.NumberFormat = QString::fromLatin1(numberFormat);
-    f.HAlignment = HAlign::Right;
-    return f;
-}
-
 // The formats of one printed line's six cells.
 struct LineFormats {
     CellFormat cells[kColumns];
@@ -187,18 +174,14 @@ struct LineFormats {
 
 LineFormats MakeLine(bool bold, const QColor& fill, BorderStyle top)
 {
-    CellFormat base = Framed();
-    base.FontSize = 10;
-    base.Bold = bold;
-    base.Fill = fill;
-    base.Top = top;
+    const CellFormat base = ListReport::ListLineCell(bold, fill, top);
     LineFormats l;
     l.cells[0] = base;
-    l.cells[1] = WithNumber(base, "0.0");
-    l.cells[2] = WithNumber(base, "0");
-    l.cells[3] = WithNumber(base, "0");
-    l.cells[4] = WithNumber(base, "0.000");
-    l.cells[5] = WithNumber(base, "0");
+    l.cells[1] = ListReport::NumberCell(base, "0.0");
+    l.cells[2] = ListReport::NumberCell(base, "0");
+    l.cells[3] = ListReport::NumberCell(base, "0");
+    l.cells[4] = ListReport::NumberCell(base, "0.000");
+    l.cells[5] = ListReport::NumberCell(base, "0");
     return l;
 }
 
@@ -206,66 +189,24 @@ LineFormats MakeLine(bool bold, const QColor& fill, BorderStyle top)
 
 std::unique_ptr<Workbook> DriverTripListTemplate()
 {
-    auto book = std::make_unique<Workbook>();
-    book->setDefinition(QString::fromUtf8(kDefinition));
-
-    Worksheet& print = book->addSheet(QStringLiteral("PrintSheet"));
-    const double widths[kColumns] = {21, 13, 11, 11, 11, 11};
-    for (int c = 1; c <= kColumns; ++c)
-        print.setColumnWidth(c, widths[c - 1]);
-    CellFormat heading;
-    heading.FontSize = 10.5;
-    heading.VAlignment = VAlign::Center;
-    print.setFormat(1, 1, heading);
-    CellFormat title = heading;
-    title.FontSize = 14;
-    title.Bold = true;
-    title.HAlignment = HAlign::Center;
-    print.setFormat({1, 2, 1, kColumns}, title);
-    print.merge({1, 2, 1, kColumns});
-    print.setRowHeight(1, 24);
-    CellFormat caption = Framed(heading);
-    caption.FontSize = 10;
-    caption.Bold = true;
-    caption.HAlignment = HAlign::Center;
-    caption.Fill = ExcelColorIndex(15);
-    const QStringList captions{QStringLiteral("乗務員／運行日"), QStringLiteral("走行距離(km)"), QStringLiteral("急加速(回)"),
-                               QStringLiteral("急減速(回)"), QStringLiteral("波状指数"), QStringLiteral("ボタン(回)")};
-    for (int c = 1; c <= kColumns; ++c) {
-        print.setFormat(kFirstPrintRow - 1, c, caption);
-        print.setValue(kFirstPrintRow - 1, c, captions[c - 1]);
-    }
-    PageSetup& page = print.pageSetup();
-    page.MarginLeft = page.MarginRight = 0.6;
-    page.MarginTop = page.MarginBottom = 0.6;
-    page.CenterHorizontally = true;
-    page.PrintArea = {1, 1, kFirstPrintRow - 1, kColumns};
-
-    Worksheet& data = book->addSheet(QStringLiteral("DataSheet"));
-    const QStringList dataCaptions{QStringLiteral("日付／乗務員"), QStringLiteral("走行距離"), QStringLiteral("急加速"),
-                                   QStringLiteral("急減速"), QStringLiteral("波状指数"), QStringLiteral("ボタン")};
-    for (int c = 1; c <= kColumns; ++c)
-        data.setValue(kFirstDataRow - 1, c, dataCaptions[c - 1]);
-    data.setColumnWidth(1, 14);
-    book->setActiveSheet(1);
-    return book;
+    ListReport::ListSheetLayout layout;
+    layout.Definition = QString::fromUtf8(kDefinition);
+    layout.Widths = {21, 13, 11, 11, 11, 11};
+    layout.Captions = {QStringLiteral("乗務員／運行日"), QStringLiteral("走行距離(km)"), QStringLiteral("急加速(回)"),
+                       QStringLiteral("急減速(回)"), QStringLiteral("波状指数"), QStringLiteral("ボタン(回)")};
+    layout.DataCaptions = {QStringLiteral("日付／乗務員"), QStringLiteral("走行距離"), QStringLiteral("急加速"),
+                           QStringLiteral("急減速"), QStringLiteral("波状指数"), QStringLiteral("ボタン")};
+    layout.FirstPrintRow = kFirstPrintRow;
+    layout.FirstDataRow = kFirstDataRow;
+    return ListReport::MakeListTemplate(layout);
 }
 
 void LayoutPrintSheet(Workbook& book, Worksheet& activated)
 {
-    Worksheet* data = book.find(QStringLiteral("DataSheet"));
-    if (!data || activated.name().compare(QStringLiteral("PrintSheet"), Qt::CaseInsensitive) != 0)
-        return;
-    if (data->value(1, 2) != QVariant(1.0))
+    Worksheet* data = ListReport::BeginListLayout(book, activated, kFirstPrintRow, kColumns);
+    if (!data)
         return;
     Worksheet& print = activated;
-    // A second pass starts again from the template's empty lines.
-    const CellRect used = print.usedRange();
-    if (used.isValid() && used.Bottom >= kFirstPrintRow) {
-        const CellRect old{kFirstPrintRow, 1, used.Bottom, kColumns};
-        print.clearContents(old);
-        print.setFormat(old, CellFormat{});
-    }
     static const LineFormats headLine = MakeLine(true, ExcelColorIndex(34), BorderStyle::Medium);
     static const LineFormats tripLine = MakeLine(false, QColor(), BorderStyle::Thin);
     static const LineFormats totalLine = MakeLine(true, QColor(), BorderStyle::Double);

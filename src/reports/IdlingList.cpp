@@ -270,39 +270,22 @@ void PrintIdlingList(const BatchCondition& condition, clsAlarmLong* progMax, cls
 
 namespace {
 
-CellFormat Framed(CellFormat f = {})
-{
-    f.Left = f.Top = f.Right = f.Bottom = BorderStyle::Thin;
-    return f;
-}
-
-CellFormat WithNumber(CellFormat f, const char* numberFormat)
-{
-    f.NumberFormat = QString::fromLatin1(numberFormat);
-    f.HAlignment = HAlign::Right;
-    return f;
-}
-
 struct LineFormats {
     CellFormat cells[kColumns];
 };
 
 LineFormats MakeLine(bool bold, const QColor& fill, BorderStyle top)
 {
-    CellFormat base = Framed();
-    base.FontSize = 10;
-    base.Bold = bold;
-    base.Fill = fill;
-    base.Top = top;
+    const CellFormat base = ListReport::ListLineCell(bold, fill, top);
     LineFormats l;
     l.cells[0] = base;
-    l.cells[1] = WithNumber(base, "0.0");
-    l.cells[2] = WithNumber(base, "0");
-    l.cells[3] = WithNumber(base, "0");
-    l.cells[4] = WithNumber(base, "0.000");
+    l.cells[1] = ListReport::NumberCell(base, "0.0");
+    l.cells[2] = ListReport::NumberCell(base, "0");
+    l.cells[3] = ListReport::NumberCell(base, "0");
+    l.cells[4] = ListReport::NumberCell(base, "0.000");
     l.cells[5] = base;
     l.cells[5].HAlignment = HAlign::Right;
-    l.cells[6] = WithNumber(base, "0.0%");
+    l.cells[6] = ListReport::NumberCell(base, "0.0%");
     return l;
 }
 
@@ -313,58 +296,28 @@ bool IsMonthly(const Workbook& book)
 
 std::unique_ptr<Workbook> MakeTemplate(bool monthly)
 {
-    auto book = std::make_unique<Workbook>();
-    book->setDefinition(QString::fromUtf8(monthly ? kMonthlyDefinition : kDailyDefinition));
-
-    Worksheet& print = book->addSheet(QStringLiteral("PrintSheet"));
-    const double widths[kColumns] = {18, 12, 10, 10, 10, 16, 14};
-    for (int c = 1; c <= kColumns; ++c)
-        print.setColumnWidth(c, widths[c - 1]);
-    CellFormat heading;
-    heading.FontSize = 10.5;
-    heading.VAlignment = VAlign::Center;
-    print.setFormat(1, 1, heading);
-    CellFormat title = heading;
-    title.FontSize = 14;
-    title.Bold = true;
-    title.HAlignment = HAlign::Center;
-    print.setFormat({1, 2, 1, kColumns}, title);
-    print.merge({1, 2, 1, kColumns});
-    print.setRowHeight(1, 24);
+    ListReport::ListSheetLayout layout;
+    layout.Definition = QString::fromUtf8(monthly ? kMonthlyDefinition : kDailyDefinition);
+    layout.Widths = {18, 12, 10, 10, 10, 16, 14};
+    const QStringList tail{QStringLiteral("波状指数"), QStringLiteral("アイドリング時間"), QStringLiteral("アイドリング率")};
+    layout.Captions = QStringList{monthly ? QStringLiteral("乗務員") : QStringLiteral("乗務員／運行日"),
+                                  QStringLiteral("走行距離(km)"), QStringLiteral("急加速(回)"), QStringLiteral("急減速(回)")}
+                      + tail;
+    layout.DataCaptions = QStringList{monthly ? QStringLiteral("乗務員") : QStringLiteral("日付／乗務員"),
+                                      QStringLiteral("走行距離"), QStringLiteral("急加速"), QStringLiteral("急減速")}
+                          + tail;
+    layout.SideMargin = 0.5;
+    layout.FirstPrintRow = kFirstPrintRow;
+    layout.FirstDataRow = kFirstDataRow;
+    std::unique_ptr<Workbook> book = ListReport::MakeListTemplate(layout);
     // Row 2 shows the wave-index note the list writes beside the printed area.
-    CellFormat note = heading;
+    Worksheet& print = book->sheet(1);
+    CellFormat note;
     note.FontSize = 9;
+    note.VAlignment = VAlign::Center;
     note.HAlignment = HAlign::Right;
     print.setFormat({2, 1, 2, kColumns}, note);
     print.merge({2, 1, 2, kColumns});
-    CellFormat caption = Framed(heading);
-    caption.FontSize = 10;
-    caption.Bold = true;
-    caption.HAlignment = HAlign::Center;
-    caption.Fill = ExcelColorIndex(15);
-    const QStringList captions{monthly ? QStringLiteral("乗務員") : QStringLiteral("乗務員／運行日"),
-                               QStringLiteral("走行距離(km)"), QStringLiteral("急加速(回)"), QStringLiteral("急減速(回)"),
-                               QStringLiteral("波状指数"), QStringLiteral("アイドリング時間"),
-                               QStringLiteral("アイドリング率")};
-    for (int c = 1; c <= kColumns; ++c) {
-        print.setFormat(kFirstPrintRow - 1, c, caption);
-        print.setValue(kFirstPrintRow - 1, c, captions[c - 1]);
-    }
-    PageSetup& page = print.pageSetup();
-    page.MarginLeft = page.MarginRight = 0.5;
-    page.MarginTop = page.MarginBottom = 0.6;
-    page.CenterHorizontally = true;
-    page.PrintArea = {1, 1, kFirstPrintRow - 1, kColumns};
-
-    Worksheet& data = book->addSheet(QStringLiteral("DataSheet"));
-    const QStringList dataCaptions{monthly ? QStringLiteral("乗務員") : QStringLiteral("日付／乗務員"),
-                                   QStringLiteral("走行距離"), QStringLiteral("急加速"), QStringLiteral("急減速"),
-                                   QStringLiteral("波状指数"), QStringLiteral("アイドリング時間"),
-                                   QStringLiteral("アイドリング率")};
-    for (int c = 1; c <= kColumns; ++c)
-        data.setValue(kFirstDataRow - 1, c, dataCaptions[c - 1]);
-    data.setColumnWidth(1, 14);
-    book->setActiveSheet(1);
     return book;
 }
 
@@ -375,19 +328,11 @@ std::unique_ptr<Workbook> MonthlyTemplate() { return MakeTemplate(true); }
 
 void LayoutPrintSheet(Workbook& book, Worksheet& activated)
 {
-    Worksheet* data = book.find(QStringLiteral("DataSheet"));
-    if (!data || activated.name().compare(QStringLiteral("PrintSheet"), Qt::CaseInsensitive) != 0)
-        return;
-    if (data->value(1, 2) != QVariant(1.0))
+    Worksheet* data = ListReport::BeginListLayout(book, activated, kFirstPrintRow, kColumns);
+    if (!data)
         return;
     const bool monthly = IsMonthly(book);
     Worksheet& print = activated;
-    const CellRect used = print.usedRange();
-    if (used.isValid() && used.Bottom >= kFirstPrintRow) {
-        const CellRect old{kFirstPrintRow, 1, used.Bottom, kColumns};
-        print.clearContents(old);
-        print.setFormat(old, CellFormat{});
-    }
     print.setValue(2, 1, print.value(monthly ? 3 : 5, 8));
 
     static const LineFormats headLine = MakeLine(true, ExcelColorIndex(34), BorderStyle::Medium);

@@ -198,6 +198,89 @@ bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& 
     }
 }
 
+std::unique_ptr<Workbook> MakeListTemplate(const ListSheetLayout& layout)
+{
+    const int n = int(layout.Widths.size());
+    auto book = std::make_unique<Workbook>();
+    book->setDefinition(layout.Definition);
+
+    Worksheet& print = book->addSheet(QStringLiteral("PrintSheet"));
+    for (int c = 1; c <= n; ++c)
+        print.setColumnWidth(c, layout.Widths[c - 1]);
+    CellFormat heading;
+    heading.FontSize = 10.5;
+    heading.VAlignment = VAlign::Center;
+    print.setFormat(1, 1, heading);
+    CellFormat title = heading;
+    title.FontSize = 14;
+    title.Bold = true;
+    title.HAlignment = HAlign::Center;
+    print.setFormat({1, 2, 1, n}, title);
+    print.merge({1, 2, 1, n});
+    print.setRowHeight(1, 24);
+    CellFormat caption = FramedCell(heading);
+    caption.FontSize = 10;
+    caption.Bold = true;
+    caption.HAlignment = HAlign::Center;
+    caption.Fill = ExcelColorIndex(15);
+    for (int c = 1; c <= n; ++c) {
+        print.setFormat(layout.FirstPrintRow - 1, c, caption);
+        print.setValue(layout.FirstPrintRow - 1, c, layout.Captions.value(c - 1));
+    }
+    PageSetup& page = print.pageSetup();
+    page.MarginLeft = page.MarginRight = layout.SideMargin;
+    page.MarginTop = page.MarginBottom = 0.6;
+    page.CenterHorizontally = true;
+    page.PrintArea = {1, 1, layout.FirstPrintRow - 1, n};
+
+    Worksheet& data = book->addSheet(QStringLiteral("DataSheet"));
+    for (int c = 1; c <= int(layout.DataCaptions.size()); ++c)
+        data.setValue(layout.FirstDataRow - 1, c, layout.DataCaptions[c - 1]);
+    data.setColumnWidth(1, 14);
+    book->setActiveSheet(1);
+    return book;
+}
+
+CellFormat FramedCell(CellFormat f)
+{
+    f.Left = f.Top = f.Right = f.Bottom = BorderStyle::Thin;
+    return f;
+}
+
+CellFormat NumberCell(CellFormat f, const char* numberFormat)
+{
+    f.NumberFormat = QString::fromLatin1(numberFormat);
+    f.HAlignment = HAlign::Right;
+    return f;
+}
+
+CellFormat ListLineCell(bool bold, const QColor& fill, BorderStyle top)
+{
+    CellFormat base = FramedCell();
+    base.FontSize = 10;
+    base.Bold = bold;
+    base.Fill = fill;
+    base.Top = top;
+    return base;
+}
+
+Worksheet* BeginListLayout(Workbook& book, Worksheet& activated, int firstPrintRow, int columns)
+{
+    Worksheet* data = book.find(QStringLiteral("DataSheet"));
+    if (!data || activated.name().compare(QStringLiteral("PrintSheet"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    if (data->value(1, 2) != QVariant(1.0))
+        return nullptr;
+    // A second pass starts again from the template's empty lines.
+    const CellRect used = activated.usedRange();
+    if (used.isValid() && used.Bottom >= firstPrintRow) {
+        const CellRect old{firstPrintRow, 1, used.Bottom, columns};
+        activated.clearContents(old);
+        activated.setFormat(old, CellFormat{});
+    }
+    return data;
+}
+
 } // namespace ListReport
 
 void RegisterListReportTemplates()

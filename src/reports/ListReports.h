@@ -8,7 +8,10 @@
 #include "core/DbConnection.h"
 #include "platform/Workbook.h"
 
+#include <QColor>
 #include <QDateTime>
+#include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -71,6 +74,33 @@ void ActivateSheet(Workbook& book, int index, bool events);
 // first sheet presented. Any failure -> "エクセルを開く際に、エラーが発生しました" and the
 // reason, and the workbook is dropped unsaved. True when the workbook was presented.
 bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& data, Worksheet& print)>& write);
+
+// The printed layout the trip and idling lists share: PrintSheet holds the heading in A1, the
+// title block merged over the other columns of row 1 and the column captions in the row above
+// the first printed line; DataSheet holds its captions above the first data line.
+struct ListSheetLayout {
+    QString Definition;
+    QList<double> Widths;       // of the printed columns, in characters
+    QStringList Captions;       // printed captions
+    QStringList DataCaptions;   // DataSheet captions
+    double SideMargin = 0.6;    // inches
+    int FirstPrintRow = 4;
+    int FirstDataRow = 11;
+};
+std::unique_ptr<Workbook> MakeListTemplate(const ListSheetLayout& layout);
+
+// A cell framed with thin lines on every side.
+CellFormat FramedCell(CellFormat f = {});
+// A right-aligned number cell of that format.
+CellFormat NumberCell(CellFormat f, const char* numberFormat);
+// The frame of a printed line (10 pt, fill, a top border of its kind); the caller sets each
+// column's number format.
+CellFormat ListLineCell(bool bold, const QColor& fill, BorderStyle top);
+
+// The start of a template's layout pass: the DataSheet when `activated` is PrintSheet and
+// DataSheet B1 holds 1 (the writer's signal), with the lines of an earlier pass cleared from
+// firstPrintRow on; null otherwise, and nothing is laid out.
+Worksheet* BeginListLayout(Workbook& book, Worksheet& activated, int firstPrintRow, int columns);
 
 } // namespace ListReport
 

@@ -95,6 +95,7 @@ shoot "$TMP/settings-gps" FrmReportSet
 shoot "$TMP/settings-classic" FrmBatchPointRank
 shoot "$TMP/settings-classic" PointRankingPreview
 shoot "$TMP/settings-classic" FrmBatch
+shoot "$TMP/settings-gps" FrmBatchTSRank
 shoot "$TMP/settings-gps" FrmAdminBaseConfig
 shoot "$TMP/settings-gps" FrmTemporarilyStopSet
 shoot "$TMP/settings-gps" FrmTemporarilyStopDetails

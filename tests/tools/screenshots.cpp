@@ -200,6 +200,13 @@
 #define ZZ_HAVE_CORRECTION_PAGES 1
 #endif
 
+#include "batch/FrmBatchQEZ.h"
+#include "masters/FrmInportPlaceM.h"
+#include "masters/FrmSaveCriterionHistory.h"
+#include "masters/FrmSaveTemplateTrucks.h"
+#include "masters/FrmSelectTemplate.h"
+#include "reports/FrmCSV.h"
+
 #if __has_include("masters/FrmTemplate.h")
 #include "masters/CurveCanvas.h"
 #include "masters/FrmTemplate.h"
@@ -1476,6 +1483,47 @@ void shootTemplateEditor(Shooter& shooter)
 }
 #endif
 
+// The template assignment pages and the default-template dialog, the place-master import, the
+// organisation ranking dialog and the event-button CSV window, each as its menu or tree opens it.
+void shootAssignmentAndBatchWindows(Shooter& shooter, const QDate& day)
+{
+    const auto plain = [&shooter](const QString& name, const std::function<QWidget*()>& make) {
+        putAway(shooter.shoot(name, [&make]() -> QWidget* {
+            QWidget* w = make();
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return w;
+        }));
+    };
+    plain(QStringLiteral("FrmSelectTemplate"), [] {
+        auto* w = new FrmSelectTemplate;
+        w->SetDefaultCriterionID(QStringLiteral("MODEL_GPS"));
+        return w;
+    });
+    plain(QStringLiteral("FrmSaveTemplateTrucks"), [] {
+        auto* w = new FrmSaveTemplateTrucks;
+        w->resize(560, 600);
+        return w;
+    });
+    plain(QStringLiteral("FrmSaveCriterionHistory"), [] {
+        auto* w = new FrmSaveCriterionHistory;
+        w->resize(560, 600);
+        return w;
+    });
+    plain(QStringLiteral("FrmInportPlaceM"), [] { return new FrmInportPlaceM; });
+    BatchDialogFrame::SetTodayFunction([day] { return day; });
+    plain(QStringLiteral("FrmBatchQEZ"), [] {
+        auto* w = new FrmBatchQEZ;
+        w->SetMode(1);
+        return w;
+    });
+    BatchDialogFrame::SetTodayFunction(nullptr);
+    plain(QStringLiteral("FrmCSV"), [] {
+        auto* w = new FrmCSV;
+        w->SetMode(1);
+        return w;
+    });
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -1605,6 +1653,7 @@ int main(int argc, char** argv)
 #ifdef ZZ_HAVE_TEMPLATE_EDITOR
     shootTemplateEditor(shooter);
 #endif
+    shootAssignmentAndBatchWindows(shooter, day);
 #ifdef ZZ_HAVE_DB_ADMIN
     shootDatabaseWindows(shooter, mainWindow);
 #endif

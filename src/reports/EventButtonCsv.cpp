@@ -2,12 +2,11 @@
 
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
-#include "core/GlobalConfig.h"
-#include "core/MainScreenInterface.h"
 #include "core/Places.h"
 #include "core/ValueConverters.h"
 #include "core/clsAlarmLong.h"
 #include "platform/Cp932.h"
+#include "reports/lists/ButtonList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,24 +22,6 @@ void Step(clsAlarmLong* progValue)
     if (progValue)
         progValue->setCurrentValue(1);
     QCoreApplication::processEvents();
-}
-
-// The name of a press's place; without coordinates only its registered place can name it.
-QString PlaceNameOf(const PlaceList& places, const DbReader& r)
-{
-    const qint32 placeId = ToLong(NzNumber(r.value(QStringLiteral("PlaceID"))));
-    const QVariant lat = r.value(QStringLiteral("Latitude"));
-    const QVariant lon = r.value(QStringLiteral("Longitude"));
-    if (lat.isNull() || lon.isNull()) {
-        const int32_t index = FindPlaceIndex(places, placeId);
-        return index > 0 ? places[size_t(index)].Name : QStringLiteral("GPS未捕捉");
-    }
-    const PlaceAddressLookup address = [](int32_t latitude, int32_t longitude, QString* text) {
-        MainScreenInterface* screen = TheMainScreen();
-        return screen && screen->GetAddress(latitude, longitude, *text);
-    };
-    return GetPlaceName(places, placeId, qint32(lat.toLongLong()), qint32(lon.toLongLong()),
-                        TheConfig().MapConfig.Radius, address, nullptr);
 }
 
 } // namespace
@@ -88,7 +69,7 @@ bool ReadGeneral(const ListQuery& query, std::vector<EventButtonRow>& rows, clsA
         const QVariant date = r.value(QStringLiteral("EventDate"));
         if (!date.isNull()) {
             row.EventDateText = date.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-            row.PlaceName = PlaceNameOf(places, r);
+            row.PlaceName = mdlPrintButtonList::PressPlaceName(places, r);
         }
         rows.push_back(std::move(row));
     });

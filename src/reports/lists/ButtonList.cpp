@@ -26,10 +26,10 @@ const QList<ListSheets::Column>& Columns()
     return columns;
 }
 
-// The name of a press's place; without coordinates only its registered place can name it.
-QString PlaceNameOf(const DbReader& r)
+} // namespace
+
+QString PressPlaceName(const PlaceList& places, const DbReader& r)
 {
-    const PlaceList& places = ButtonListPlaces();
     const qint32 placeId = ToLong(NzNumber(r.value(QStringLiteral("PlaceID"))));
     const QVariant lat = r.value(QStringLiteral("Latitude"));
     const QVariant lon = r.value(QStringLiteral("Longitude"));
@@ -44,8 +44,6 @@ QString PlaceNameOf(const DbReader& r)
     return GetPlaceName(places, placeId, qint32(lat.toLongLong()), qint32(lon.toLongLong()),
                         TheConfig().MapConfig.Radius, address, nullptr);
 }
-
-} // namespace
 
 PlaceList& ButtonListPlaces()
 {
@@ -94,7 +92,7 @@ bool ReadGeneral(const ListQuery& query, std::vector<ButtonPressRow>& rows, clsA
         const QVariant when = r.value(QStringLiteral("EventDate"));
         if (!when.isNull()) {
             row.EventDateText = NzDate(when).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-            row.PlaceName = PlaceNameOf(r);
+            row.PlaceName = PressPlaceName(ButtonListPlaces(), r);
         }
         rows.push_back(std::move(row));
     });

@@ -33,6 +33,11 @@ inline constexpr const char* kDefinition = "乗務員別ボタン一覧表";
 // The places the list names presses by, loaded anew on every call.
 PlaceList& ButtonListPlaces();
 
+// The name of a press's place from a row holding Latitude, Longitude and PlaceID: the place in
+// reach, else the address; without coordinates only its registered place can name it, else
+// "GPS未捕捉". The event-button CSV names its presses the same way.
+QString PressPlaceName(const PlaceList& places, const DbReader& r);
+
 // The whole list: places, query, rows, workbook, preview. Messages go through the dialog service.
 void PrintDriverButtonList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep);
 

@@ -124,6 +124,30 @@ DialogAnswer DefaultDialogService::askYesNoCancel(DialogIcon icon, const QString
     return answer == QMessageBox::Yes ? DialogAnswer::Yes : answer == QMessageBox::No ? DialogAnswer::No : DialogAnswer::Cancel;
 }
 
+bool DialogService::askRetryCancel(DialogIcon icon, const QString& title, const QString& text)
+{
+    return askOkCancel(icon, title, text, true);
+}
+
+bool DefaultDialogService::askRetryCancel(DialogIcon icon, const QString& title, const QString& text)
+{
+    if (!interactive()) {
+        toStderr("question (answered cancel)", title, text);
+        return false;
+    }
+    QMessageBox::Icon i = QMessageBox::NoIcon;
+    switch (icon) {
+    case DialogIcon::Information: i = QMessageBox::Information; break;
+    case DialogIcon::Warning: i = QMessageBox::Warning; break;
+    case DialogIcon::Critical: i = QMessageBox::Critical; break;
+    case DialogIcon::Question: i = QMessageBox::Question; break;
+    case DialogIcon::None: break;
+    }
+    QMessageBox box(i, title, text, QMessageBox::Retry | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Retry);
+    return box.exec() == QMessageBox::Retry;
+}
+
 bool DialogService::openWithDesktop(const QString&)
 {
     return false;
@@ -209,6 +233,12 @@ DialogAnswer ScriptedDialogService::askYesNoCancel(DialogIcon icon, const QStrin
 {
     entries.append({QStringLiteral("yesnocancel"), icon, title, text});
     return threeWayAnswers.isEmpty() ? DialogAnswer::Cancel : threeWayAnswers.takeFirst();
+}
+
+bool ScriptedDialogService::askRetryCancel(DialogIcon icon, const QString& title, const QString& text)
+{
+    entries.append({QStringLiteral("retrycancel"), icon, title, text});
+    return retryCancelAnswers.isEmpty() ? false : retryCancelAnswers.takeFirst();
 }
 
 bool ScriptedDialogService::openWithDesktop(const QString& path)

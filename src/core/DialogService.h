@@ -31,6 +31,8 @@ public:
     virtual bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk);
     // Yes, No and Cancel with the icon; Yes is the default button.
     virtual DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text);
+    // Retry and Cancel with the icon; Retry is the default button. True for Retry.
+    virtual bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text);
     // Opens a file or folder with the desktop's program for it (the shell's "Open"). True
     // when it was handed over.
     virtual bool openWithDesktop(const QString& path);
@@ -51,6 +53,7 @@ public:
     bool printerSetup(QPrinter& printer, QWidget* owner) override;
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text) override;
+    bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text) override;
     bool openWithDesktop(const QString& path) override;
     QColor chooseColor(const QString& title, const QColor& initial) override;
     // True when real windows can be shown.
@@ -78,6 +81,7 @@ public:
     QList<bool> printerSetupAnswers;   // OK (true) or Cancel; an empty queue cancels
     QList<QColor> colorAnswers;        // chosen colours; an invalid colour or an empty queue cancels
     QList<DialogAnswer> threeWayAnswers;   // Yes/No/Cancel questions; an empty queue cancels
+    QList<bool> retryCancelAnswers;        // Retry (true) or Cancel; an empty queue cancels
 
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
@@ -89,6 +93,8 @@ public:
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     // Recorded as "yesnocancel", answered from threeWayAnswers.
     DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text) override;
+    // Recorded as "retrycancel", answered from retryCancelAnswers.
+    bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text) override;
     // Recorded as "desktop" with the path as its text; nothing is opened.
     bool openWithDesktop(const QString& path) override;
     // Recorded as "color" with the title and the initial colour's name ("#rrggbb") as its text.

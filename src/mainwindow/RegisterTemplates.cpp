@@ -5,6 +5,7 @@
 #include "evaluation/WaveRankingSheet.h"
 #include "reports/IdlingList.h"
 #include "reports/ListReports.h"
+#include "reports/daily/DailyReportTemplates.h"
 #include "reports/lists/ButtonList.h"
 #include "reports/lists/FuelList.h"
 
@@ -18,4 +19,5 @@ void RegisterAllReportTemplates()
     RegisterIdlingListTemplates();
     RegisterButtonListTemplates();
     RegisterFuelListTemplates();
+    RegisterDailyReportTemplates();
 }

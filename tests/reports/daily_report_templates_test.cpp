@@ -1,0 +1,305 @@
+// The daily-report templates built in memory: their markers and band labels, and what activating
+// the printed sheet does with data sheets filled the way the report's writers fill them: one page
+// per report row, the graph bitmaps read into the sheet, the values, comments and events placed,
+// an EX copy's shifted blocks, one report sheet per driver, and the PDF's page count.
+#include "reports/daily/DailyReportTemplates.h"
+#include "reports/daily/DailyReportPrintSheet.h"
+
+#include "core/ReportTemplates.h"
+#include "core/SettingsStore.h"
+#include "core/WorkbookHandles.h"
+#include "platform/SheetPainter.h"
+#include "reports/ListReports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace DailyReport;
+using ReportPage::kPageRows;
+
+namespace {
+
+struct BlockData {
+    int TripId;
+    int DriverId;
+    QString Driver;
+    int EventCount;
+    double TotalScore;   // Sheet3 M of the score row
+};
+
+// Sheet2 block k and Sheet3 block k as the writers put them (scoreRow0: 2, or 3 for kind 1).
+void WriteBlock(Workbook& book, int k, const BlockData& d, int scoreRow0)
+{
+    Worksheet& s2 = book.sheet(QStringLiteral("Sheet2"));
+    Worksheet& s3 = book.sheet(QStringLiteral("Sheet3"));
+    const int b = 5 * k + 1;
+    QVariantList first, second;
+    for (int c = 0; c < 46; ++c) {
+        first << QStringLiteral("'-");
+        second << QStringLiteral("'-");
+    }
+    first[0] = d.TripId;
+    first[1] = QStringLiteral("2026/12/0%1").arg(k + 1);
+    first[3] = 1200 + k;
+    first[4] = QDateTime(QDate(2026, 12, k + 1), QTime(8, 0));
+    first[5] = QDateTime(QDate(2026, 12, k + 1), QTime(17, 30));
+    first[6] = 1;
+    first[7] = 100.0;                                                  // H
+    first[12] = QStringLiteral("07:15:00,2,1,87.5,B,止まってから発進しましょう");  // M, stop form
+    first[16] = 3;                                                     // Q
+    first[17] = 4;                                                     // R
+    first[20] = 92;                                                    // U
+    first[23] = 20.0;                                                  // X
+    first[24] = 30.0;                                                  // Y
+    first[34] = QStringLiteral("12.3% (5回)");                         // AI
+    first[41] = QStringLiteral("0.512");                               // AP
+    first[42] = QStringLiteral("---");                                 // AQ
+    second[0] = QString::number(d.DriverId);
+    second[1] = d.Driver;
+    second[2] = QStringLiteral("09:30:00");                            // C
+    second[26] = QStringLiteral("本社");                               // AA
+    second[30] = QString::number(d.EventCount);                        // AE
+    second[35] = QStringLiteral("品川100あ12-34\t1000\t1100\t45.5");   // AJ with the fuel fields
+    second[36] = 50.0;                                                 // AK
+    s2.setValues(b, 1, {first, second});
+
+    const int R = scoreRow0 + 10 * k;
+    QList<QVariantList> grid(4, QVariantList(17, QStringLiteral("'--")));
+    for (int c : {0, 3, 4, 6, 12}) {
+        grid[0][c] = 80.0 + c;
+        grid[2][c] = QStringLiteral("A");
+        grid[3][c] = QStringLiteral("comment %1 of %2").arg(c + 1).arg(d.TripId);
+    }
+    grid[0][12] = d.TotalScore;
+    grid[1][0] = QStringLiteral("0.45");
+    s3.setValues(R, 1, grid);
+    for (int c = 1; c <= 11; ++c) {
+        s3.setValue(R + 4, c, c == 1 ? QStringLiteral("100km/h～ (12.50%)") : QStringLiteral("～%1km/h (  5.00%)").arg(110 - 10 * c));
+        s3.setValue(R + 5, c, 0.05);
+        s3.setValue(R + 6, c, 0.08);
+    }
+    s3.setValues(R + 7, 1, {{3.2, 2.0, 1.5, 4.0}});
+}
+
+void WriteGraphRow(Workbook& book, int k, int scoreRow0, int files, const QString& prefix)
+{
+    book.sheet(QStringLiteral("Sheet3")).setValues(scoreRow0 - 1 + 10 * k, 1, {{QString(), QString(), QString(), files, 9, prefix}});
+}
+
+void SaveBitmap(const QString& path, QColor colour)
+{
+    QImage image(725, 79, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path, "BMP"));
+}
+
+int PicturesOnPage(const Worksheet& s, int page)
+{
+    int n = 0;
+    for (const SheetPicture& p : s.pictures())
+        if (p.Row > page * kPageRows && p.Row <= (page + 1) * kPageRows)
+            ++n;
+    return n;
+}
+
+QString At(const Worksheet& s, int page, int row, int column)
+{
+    return s.value(page * kPageRows + row, column).toString();
+}
+
+class DailyReportTemplatesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(graphs_.isValid());
+        RegisterDailyReportTemplates();
+    }
+    QString prefix(int set) const { return graphs_.filePath(QStringLiteral("Speed%1_").arg(set)); }
+    QTemporaryDir graphs_;
+};
+
+TEST_F(DailyReportTemplatesTest, TemplatesCarryTheirMarkersAndTheBandLabels)
+{
+    struct Case { QString File; QString Definition; QVariant B1; QVariant C1; };
+    const QList<Case> cases{{kGpsReportFile, kGpsReportDefinition, {}, QStringLiteral("T")},
+                            {kBikeReportFile, kBikeReportDefinition, QStringLiteral("P"), {}},
+                            {kCoachReportFile, kCoachReportDefinition, {}, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        const std::unique_ptr<Workbook> book = BuildReportTemplate(c.File);
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->definition(), c.Definition);
+        const ListTemplate* t = ListReport::FindTemplate(c.Definition);
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->OnActivate);
+        ASSERT_EQ(book->count(), 3);
+        EXPECT_EQ(book->sheet(1).name(), QStringLiteral("Sheet1"));
+        const Worksheet& s2 = book->sheet(QStringLiteral("Sheet2"));
+        EXPECT_EQ(s2.value(1, 1).toInt(), 0);
+        EXPECT_EQ(s2.value(1, 2), c.B1);
+        EXPECT_EQ(s2.value(1, 3), c.C1);
+        EXPECT_FALSE(book->sheet(3).value(1, 1).isValid());
+        const Worksheet& print = book->sheet(1);
+        for (const char* cell : {"B15", "B16", "B17", "B18", "B19", "O9", "O10", "O11", "O12", "M16", "M17", "M18",
+                                    "M19", "M20"})
+            EXPECT_TRUE(print.value(QString::fromLatin1(cell)).toString().contains(QStringLiteral("Km/h"))) << cell;
+        EXPECT_EQ(print.value(QStringLiteral("B19")).toString(), QStringLiteral("80Km/h～"));
+        EXPECT_EQ(print.value(QStringLiteral("O9")).toString(), QStringLiteral("～40Km/h"));
+        // An empty template prints its one page.
+        EXPECT_EQ(SheetPainter(print).pageCount(), 1);
+    }
+}
+
+TEST_F(DailyReportTemplatesTest, ActivatingThePrintedSheetLaysOutOnePagePerReportRow)
+{
+    const std::unique_ptr<Workbook> book = BuildDailyReportTemplate(DailyReportStyle::Speed, kGpsReportDefinition);
+    // The bike check has rewritten a label before the layout: every page carries it.
+    book->sheet(1).setValue(QStringLiteral("B15"), QStringLiteral("～10Km/h"));
+    WriteBlock(*book, 0, {101, 7, QStringLiteral("山田"), 2, 91}, 2);
+    WriteBlock(*book, 1, {101, 8, QStringLiteral("佐藤"), 0, 72}, 2);
+    WriteBlock(*book, 2, {102, 8, QStringLiteral("佐藤"), 12, 55}, 2);
+    WriteGraphRow(*book, 0, 2, 2, prefix(1));
+    WriteGraphRow(*book, 2, 2, 1, prefix(3));
+    SaveBitmap(prefix(1) + QStringLiteral("1.bmp"), Qt::red);
+    SaveBitmap(prefix(1) + QStringLiteral("2.bmp"), Qt::green);
+    SaveBitmap(prefix(3) + QStringLiteral("1.bmp"), Qt::blue);
+    // The event list after the three blocks: two of trip 101, twelve of trip 102.
+    Worksheet& s2 = book->sheet(2);
+    QList<QVariantList> events;
+    for (int i = 0; i < 14; ++i)
+        events << QVariantList{QString::number(i < 2 ? 101 : 102), QString::number(i + 1), QStringLiteral("急減速%1").arg(i),
+                               QStringLiteral("2026/12/01 09:%1:00").arg(10 + i, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("場所%1").arg(i), QStringLiteral("0")};
+    s2.setValues(16, 1, events);
+    book->sheet(3).setValue(1, 1, QStringLiteral("3"));
+
+    ListReport::ActivateSheet(*book, 2, true);
+    const Worksheet& print = book->sheet(1);
+    EXPECT_TRUE(print.pictures().isEmpty()) << "the data sheet's activation lays nothing out";
+    ListReport::ActivateSheet(*book, 1, true);
+
+    EXPECT_EQ(SheetPainter(print).pageCount(), 3);
+    EXPECT_EQ(print.pageSetup().RowBreaks, (QList<int>{kPageRows + 1, 2 * kPageRows + 1}));
+    EXPECT_EQ(print.pageSetup().PrintArea, (CellRect{1, 1, 3 * kPageRows, 20}));
+    // Two charts on every page, plus the graph pictures the graph rows name.
+    EXPECT_EQ(PicturesOnPage(print, 0), 4);
+    EXPECT_EQ(PicturesOnPage(print, 1), 2);
+    EXPECT_EQ(PicturesOnPage(print, 2), 3);
+
+    using namespace ReportPage;
+    EXPECT_EQ(At(print, 0, kDriver.Row, kDriver.Column), QStringLiteral("山田"));
+    EXPECT_EQ(At(print, 1, kDriver.Row, kDriver.Column), QStringLiteral("佐藤"));
+    EXPECT_EQ(At(print, 2, kDate.Row, kDate.Column), QStringLiteral("2026/12/03"));
+    EXPECT_EQ(At(print, 2, kRegNumber.Row, kRegNumber.Column), QStringLiteral("品川100あ12-34"));
+    EXPECT_EQ(print.value(2 * kPageRows + kFuel.Row, kFuel.Column).toDouble(), 45.5);
+    EXPECT_EQ(At(print, 0, kDriveTime.Row, kDriveTime.Column), QStringLiteral("07:15:00"));
+    EXPECT_EQ(At(print, 0, kIdling.Row, kIdling.Column), QStringLiteral("12.3% (5回)"));
+    EXPECT_EQ(At(print, 0, kWorkTimeRow, kWorkTimeColumns[0]), QStringLiteral("09:30:00"));
+    // Distances per band (band 0 from the block's second row), their shares and wave indices.
+    EXPECT_EQ(print.value(kBandDistRow, kBandDistColumn).toDouble(), 50.0);
+    EXPECT_EQ(print.value(kBandDistRow + 1, kBandDistColumn).toDouble(), 20.0);
+    EXPECT_EQ(At(print, 0, kBandDistRow + 3, kBandDistColumn), QStringLiteral("-"));
+    EXPECT_DOUBLE_EQ(print.value(kBandWaveRow + 2, kBandShareColumn).toDouble(), 0.3);
+    EXPECT_EQ(At(print, 0, kBandWaveRow, kBandWaveColumn), QStringLiteral("0.512"));
+    EXPECT_EQ(At(print, 0, kBandWaveRow + 1, kBandWaveColumn), QStringLiteral("---"));
+    // Items: scores, grades and comments from Sheet3; the temporary stop from the drive-time cell.
+    EXPECT_EQ(print.value(2 * kPageRows + kItemRow + 5, kItemScoreColumn).toDouble(), 55.0);
+    EXPECT_EQ(At(print, 0, kItemRow, kItemValueColumn), QStringLiteral("0.45"));
+    EXPECT_EQ(At(print, 0, kItemRow + 2, kItemValueColumn), QStringLiteral("--"));
+    EXPECT_EQ(At(print, 0, kItemRow + 4, kItemGradeColumn), QStringLiteral("B"));
+    EXPECT_EQ(print.value(kItemRow + 4, kItemScoreColumn).toDouble(), 87.5);
+    EXPECT_EQ(At(print, 1, kCommentRow + 5, kCommentColumn), QStringLiteral("comment 13 of 101"));
+    EXPECT_EQ(At(print, 0, kCommentRow + 4, kCommentColumn), QStringLiteral("止まってから発進しましょう"));
+    // Events: the trip's on the row that counts them, none on the second driver's page, and a
+    // line counting those that do not fit.
+    EXPECT_EQ(At(print, 0, kEventRow, kEventNameColumn), QStringLiteral("急減速0"));
+    EXPECT_EQ(At(print, 0, kEventRow + 1, kEventPlaceColumn), QStringLiteral("場所1"));
+    EXPECT_EQ(At(print, 0, kEventRow + 2, kEventNameColumn), QString());
+    EXPECT_EQ(At(print, 1, kEventRow, kEventNameColumn), QString());
+    EXPECT_EQ(At(print, 2, kEventRow, kEventNameColumn), QStringLiteral("急減速2"));
+    EXPECT_EQ(At(print, 2, kEventRow + 9, kEventDateColumn), QStringLiteral("ほか 3 件"));
+    // Page 1's labels on every page.
+    EXPECT_EQ(At(print, 2, 15, 2), QStringLiteral("～10Km/h"));
+    EXPECT_EQ(At(print, 1, 1, 1), QStringLiteral("運転日報"));
+
+    // The pictures live in the workbook: the bitmaps can go.
+    QDir(graphs_.path()).removeRecursively();
+    QImage graph;
+    const SheetPicture& last = print.pictures().back();
+    ASSERT_TRUE(graph.loadFromData(last.Png));
+    EXPECT_EQ(graph.pixelColor(10, 10), QColor(Qt::blue));
+    EXPECT_EQ(last.Row, 2 * kPageRows + kGraphTop);
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("report.pdf"));
+    QString error;
+    ASSERT_TRUE(PrintSheetsToPdf({&print}, pdf, &error)) << error.toStdString();
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (!pdfinfo.isEmpty()) {
+        QProcess p;
+        p.start(pdfinfo, {pdf});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
+    }
+}
+
+TEST_F(DailyReportTemplatesTest, AnExCopyFromItsFileFindsTheShiftedBlocks)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const std::unique_ptr<Workbook> ex = BuildDailyReportTemplate(DailyReportStyle::Coach, kCoachReportDefinition);
+    ex->sheet(2).setValue(1, 1, 1);
+    const QString file = program.filePath(QStringLiteral("RUZORED UZAVO EX.xlsx"));
+    QString error;
+    ASSERT_TRUE(ex->save(file, &error)) << error.toStdString();
+
+    ExcelHandles handles;
+    WorkbookApplication& app = StartWorkbookApplication(handles);
+    const std::shared_ptr<Workbook> book = ListReport::AddFromTemplate(app, file);
+    ASSERT_EQ(book->definition(), kCoachReportDefinition);
+    EXPECT_EQ(book->sheet(2).value(1, 1).toInt(), 1);
+    EXPECT_EQ(book->sheet(1).value(1, 1).toString(), QStringLiteral("運転日報（運転指導）"));
+    WriteBlock(*book, 0, {201, 3, QStringLiteral("鈴木"), 0, 66}, 3);
+    WriteBlock(*book, 1, {202, 3, QStringLiteral("鈴木"), 0, 77}, 3);
+    WriteGraphRow(*book, 1, 3, 1, prefix(2));
+    SaveBitmap(prefix(2) + QStringLiteral("1.bmp"), Qt::darkCyan);
+    book->sheet(3).setValue(1, 1, QStringLiteral("2"));
+    EXPECT_EQ(FirstScoreRow(book->sheet(3)), 3);
+
+    ListReport::ActivateSheet(*book, 1, app.EnableEvents);
+    const Worksheet& print = book->sheet(1);
+    EXPECT_EQ(SheetPainter(print).pageCount(), 2);
+    using namespace ReportPage;
+    EXPECT_EQ(print.value(kItemRow + 5, kItemScoreColumn).toDouble(), 66.0);
+    EXPECT_EQ(print.value(kPageRows + kItemRow + 5, kItemScoreColumn).toDouble(), 77.0);
+    EXPECT_EQ(PicturesOnPage(print, 0), 2);
+    EXPECT_EQ(PicturesOnPage(print, 1), 3);
+    CloseExcel(handles);
+}
+
+TEST_F(DailyReportTemplatesTest, EachDriversSheetTakesThatDriversRows)
+{
+    const std::unique_ptr<Workbook> book = BuildDailyReportTemplate(DailyReportStyle::Bike, kBikeReportDefinition);
+    book->copySheet(1, 2);
+    book->renameSheet(1, QStringLiteral("山田"));
+    book->renameSheet(2, QStringLiteral("佐藤"));
+    WriteBlock(*book, 0, {301, 7, QStringLiteral("山田"), 0, 50}, 2);
+    WriteBlock(*book, 1, {302, 8, QStringLiteral("佐藤"), 0, 60}, 2);
+    WriteBlock(*book, 2, {303, 8, QStringLiteral("佐藤"), 0, 70}, 2);
+    book->sheet(QStringLiteral("Sheet3")).setValue(1, 1, QStringLiteral("3"));
+
+    ListReport::ActivateSheet(*book, 1, true);
+    EXPECT_EQ(SheetPainter(book->sheet(1)).pageCount(), 1);
+    EXPECT_EQ(SheetPainter(book->sheet(2)).pageCount(), 2);
+    using namespace ReportPage;
+    EXPECT_EQ(book->sheet(2).value(kPageRows + kItemRow + 5, kItemScoreColumn).toDouble(), 70.0);
+    EXPECT_EQ(At(book->sheet(1), 0, kDriver.Row, kDriver.Column), QStringLiteral("山田"));
+}
+
+} // namespace

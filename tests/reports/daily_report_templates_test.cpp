@@ -237,8 +237,9 @@ TEST_F(DailyReportTemplatesTest, ActivatingThePrintedSheetLaysOutOnePagePerRepor
     EXPECT_EQ(last.Row, 2 * kPageRows + kGraphTop);
 
     QTemporaryDir out;
-    const QString pdf = out.filePath(QStringLiteral("report.pdf"));
     QString error;
+    EXPECT_TRUE(book->save(out.filePath(QStringLiteral("report.xlsx")), &error)) << error.toStdString();
+    const QString pdf = out.filePath(QStringLiteral("report.pdf"));
     ASSERT_TRUE(PrintSheetsToPdf({&print}, pdf, &error)) << error.toStdString();
     const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
     if (!pdfinfo.isEmpty()) {

@@ -278,9 +278,11 @@ void DailyReportSheetActivated(Workbook& book, Worksheet& activated)
     if (index < 1 || index >= firstData)
         return;
     bool ok = false;
-    const int blockCount = sheet3->value(1, 1).toString().trimmed().toInt(&ok);
-    if (!ok || blockCount < 1)
+    const double count = sheet3->value(1, 1).toString().trimmed().toDouble(&ok);
+    // A page per block; a count no report writes (a whole sheet of blocks) is not laid out.
+    if (!ok || count < 1 || count > kMaxSheetRows / 10)
         return;
+    const int blockCount = int(count);
     // A block's driver is on the second row of its Sheet2 block.
     QList<QString> driverOf;
     QList<QString> drivers;

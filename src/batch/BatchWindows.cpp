@@ -3,6 +3,8 @@
 #include "batch/FrmBatch.h"
 #include "batch/FrmBatchQEZ.h"
 #include "batch/FrmBatchTSRank.h"
+#include "batch/FrmRptRealAndIdealSpeed.h"
+#include "batch/FrmSupportBatch.h"
 #include "core/WindowRegistry.h"
 
 void RegisterBatchForms()
@@ -11,4 +13,7 @@ void RegisterBatchForms()
     RegisterFactory(QStringLiteral("frmBatch"), [](QWidget* parent) { return new FrmBatch(parent); });
     RegisterFactory(QStringLiteral("frmBatchQEZ"), [](QWidget* parent) { return new FrmBatchQEZ(parent); });
     RegisterFactory(QStringLiteral("frmBatchTSRank"), [](QWidget* parent) { return new FrmBatchTSRank(parent); });
+    RegisterFactory(QStringLiteral("frmSupportBatch"), [](QWidget* parent) { return new FrmSupportBatch(parent); });
+    RegisterFactory(QStringLiteral("frmRptRealAndIdealSpeed"),
+                    [](QWidget* parent) { return new FrmRptRealAndIdealSpeed(parent); });
 }

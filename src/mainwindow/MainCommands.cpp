@@ -172,7 +172,9 @@ void MainScreen::ConnectCommandTable()
                 w->setProperty("SetMode", mode);
             if (auto* dialog = qobject_cast<QDialog*>(w)) {
                 dialog->exec();
-                UnloadForm(form);
+                // Windows that keep their state between openings are only hidden.
+                if (!dialog->property("KeepLoaded").toBool())
+                    UnloadForm(form);
             } else {
                 w->show();
             }

@@ -6,6 +6,7 @@
 #include "reports/IdlingList.h"
 #include "reports/ListReports.h"
 #include "reports/daily/DailyReportTemplates.h"
+#include "reports/daily/IdealReportTemplate.h"
 #include "reports/lists/ButtonList.h"
 #include "reports/lists/FuelList.h"
 
@@ -20,4 +21,5 @@ void RegisterAllReportTemplates()
     RegisterButtonListTemplates();
     RegisterFuelListTemplates();
     RegisterDailyReportTemplates();
+    RegisterIdealReportTemplate();
 }

@@ -1,0 +1,23 @@
+#include "reports/daily/IdealReportTemplate.h"
+
+#include "reports/daily/DailyReportBatch.h"
+#include "reports/daily/DailyReportTemplates.h"
+
+namespace DailyReport {
+
+std::unique_ptr<Workbook> BuildIdealReportTemplate()
+{
+    std::unique_ptr<Workbook> book =
+        BuildDailyReportTemplate(DailyReportStyle::Speed, QString::fromUtf8(kIdealReportDefinition));
+    book->sheet(1).setValue(1, 1, QStringLiteral("運転日報（理想速度）"));
+    return book;
+}
+
+} // namespace DailyReport
+
+void RegisterIdealReportTemplate()
+{
+    using namespace DailyReport;
+    AddDailyReportTemplate(QString::fromUtf8(kIdealReportFile), QString::fromUtf8(kIdealReportDefinition),
+                           [] { return BuildIdealReportTemplate(); });
+}

@@ -670,6 +670,7 @@ void MapView::setMapScale(int index)
     if (k != scale_) {
         scale_ = k;
         invalidateBase();
+        emit changeScaleComplete();
     }
 }
 
@@ -933,6 +934,19 @@ bool MapView::addUnit(int layer, int unitId, double lon, double lat, QColor colo
     u.comment = comment;
     u.icon = icon;
     l->units.push_back(std::move(u));
+    update();
+    return true;
+}
+
+bool MapView::deleteUnit(int layer, int unitId)
+{
+    UnitLayer* l = findLayer(layer);
+    if (!l)
+        return false;
+    const auto it = std::find_if(l->units.begin(), l->units.end(), [&](const Unit& u) { return u.id == unitId; });
+    if (it == l->units.end())
+        return false;
+    l->units.erase(it);
     update();
     return true;
 }

@@ -345,6 +345,8 @@ public:
     // icon -1 takes the layer's own mark (a coloured disc). False when the layer does not
     // exist or the unit id is taken on it.
     bool addUnit(int layer, int unitId, double lon, double lat, QColor colour, const QString& comment, int icon);
+    // Removes a unit; False when the layer or the unit does not exist.
+    bool deleteUnit(int layer, int unitId);
     // Changes an existing unit; False when it does not exist.
     bool setUnit(int layer, int unitId, double lon, double lat, QColor colour, const QString& comment, int icon);
     // True and its values when the unit exists (any output may be nullptr).
@@ -390,6 +392,8 @@ signals:
     void mouseMoved(double lon, double lat, int x, int y);
     // "OnPinClick": the pin's position, its layer number and unit id (PinActionEnabled).
     void pinClick(double lon, double lat, int layer, int unitId);
+    // "OnChangeScaleComplete": the scale index has changed (by any caller).
+    void changeScaleComplete();
     // "FigClick" is emitted by the clicked figure layer (MapFigureLayer::figClick).
 
 protected:

@@ -260,9 +260,13 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
         QHash<QString, qint32> firstOfName;
         for (qint32 i = 1; i <= n; ++i) {
             TripDriver& row = drivers[static_cast<size_t>(i)];
-            const auto sheetStep = [&] {
-                if (sheetUnit)
-                    step();
+            // The sheet unit reports each writer's step; the book unit one step per workbook.
+            const auto sheetStep = [&](const char16_t* text) {
+                if (!sheetUnit)
+                    return;
+                step();
+                if (text)
+                    Say(status, QString::fromUtf16(text));
             };
             WorkbookApplication rowApp;   // holds the book-unit workbook until it is closed
             std::shared_ptr<Workbook> book;
@@ -334,27 +338,24 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
                 trips[0].Distance = kept;
             }
             const qint32 blocks = WriteReportSheet3(sheet3, trips, comments, kind, d);
-            sheetStep();
-            Say(status, QStringLiteral("運転日報出力中..."));
+            sheetStep(u"運転日報出力中...");
             WriteReportSheet2(sheet2, trips, comments, d);
-            sheetStep();
-            Say(status, QStringLiteral("運転日報出力中...."));
+            sheetStep(u"運転日報出力中....");
             WriteReportEvents(sheet2, places, trips, events, d, blocks);
-            sheetStep();
-            Say(status, QStringLiteral("運転日報出力中....."));
+            sheetStep(u"運転日報出力中.....");
             if (ideal.GraphChoice == 2)
                 ideal.GraphPrinted = false;
             if (run.DrivingCoachTemplate)
                 OutputCoachGraphs(sheet3, picture, trips, sets, kind, d);
             else
                 OutputSpeedGraphs(sheet3, picture, sets, kind, d);
-            sheetStep();
+            sheetStep(nullptr);
             sheet3.setValue(1, 1, QString::number((ideal.WorstTotalFlg ? 1 : 0) + blocks));
 
             app.EnableEvents = true;
             ListReport::ActivateSheet(*book, book->indexOf(sheet2), app.EnableEvents);
             ListReport::ActivateSheet(*book, 1, app.EnableEvents);
-            sheetStep();
+            sheetStep(nullptr);
             app.setDisplayAlerts(false);
             QString error;
             if (!book->save(path, &error))

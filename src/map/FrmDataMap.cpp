@@ -3,6 +3,7 @@
 #include "ui_FrmDataMap.h"
 
 #include "core/Coordinates.h"
+#include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -924,9 +926,34 @@ void FrmDataMap::tbMenu_ButtonClick(const QString& key)
         } else if (key == QLatin1String("tbReport")) {
             if (MainScreenInterface* main = TheMainScreen())
                 main->cmdExec_Click(0);
+        } else if (key == QLatin1String("dbPlace")) {
+            ShowVisitRegistration();
         }
     } catch (...) {
     }
+}
+
+// The visit registration window lives in a later library: it is loaded by its form name. It
+// may register places, so the registered places are read again and their layers redrawn.
+void FrmDataMap::ShowVisitRegistration()
+{
+    repaint();
+    const QString form = QStringLiteral("frmEditRept");
+    QWidget* w = WindowRegistry::Load(form, this);
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (!dialog)
+        return;
+    dialog->exec();
+    WindowRegistry::Unregister(form);
+    dialog->deleteLater();
+    raise();
+    activateWindow();
+    LoadPlaces(TheDb(), placeLayers_.MapPlaces);
+    for (int i = 0; i < 3; ++i)
+        if (Action(QStringLiteral("mnuViewPlace_%1").arg(i))->isChecked()) {
+            mnuViewPlace_Click(i);
+            mnuViewPlace_Click(i);
+        }
 }
 
 void FrmDataMap::tbMenu_ButtonMenuClick(const QString& key, int index)

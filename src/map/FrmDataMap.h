@@ -72,6 +72,7 @@ public:
     void mnuViewPlace_Click(int index);
     void mnuViewChart_Click();
     void tbMenu_ButtonClick(const QString& key);
+    void ShowVisitRegistration();
     void tbMenu_ButtonMenuClick(const QString& key, int index);
     void FitMapToRoute(bool keepVisible);
     // The batch acceleration points (AccDecMapEvents) and the click on one of them.

@@ -1,6 +1,7 @@
 #include "batch/BatchWindows.h"
 
 #include "batch/FrmBatch.h"
+#include "batch/FrmBatchAcDeCelerationMap.h"
 #include "batch/FrmBatchQEZ.h"
 #include "batch/FrmBatchTSRank.h"
 #include "batch/FrmRptRealAndIdealSpeed.h"
@@ -13,6 +14,8 @@ void RegisterBatchForms()
     RegisterFactory(QStringLiteral("frmBatch"), [](QWidget* parent) { return new FrmBatch(parent); });
     RegisterFactory(QStringLiteral("frmBatchQEZ"), [](QWidget* parent) { return new FrmBatchQEZ(parent); });
     RegisterFactory(QStringLiteral("frmBatchTSRank"), [](QWidget* parent) { return new FrmBatchTSRank(parent); });
+    RegisterFactory(QStringLiteral("frmBatchAcDeCelerationMap"),
+                    [](QWidget* parent) { return new FrmBatchAcDeCelerationMap(parent); });
     RegisterFactory(QStringLiteral("frmSupportBatch"), [](QWidget* parent) { return new FrmSupportBatch(parent); });
     RegisterFactory(QStringLiteral("frmRptRealAndIdealSpeed"),
                     [](QWidget* parent) { return new FrmRptRealAndIdealSpeed(parent); });

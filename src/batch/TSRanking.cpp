@@ -175,77 +175,41 @@ bool ReadGeneral(const ListQuery& query, std::vector<TSRankRow>& ranking, clsAla
 
 bool WriteTSRankSheet(const BatchCondition& condition, const std::vector<TSRankRow>& ranking, clsAlarmLong* progValue)
 {
-    ExcelHandles handles;
-    try {
-        WorkbookApplication& app = StartWorkbookApplication(handles);
-        const std::shared_ptr<Workbook> book =
-            ListReport::AddFromTemplate(app, QDir(ProgramFolder()).filePath(QString::fromUtf8(kTemplateFile)));
-        handles.Workbook = std::make_unique<WorkbookObject>(book);
-        handles.Worksheet = std::make_unique<WorksheetObject>(book, QStringLiteral("DataSheet"));
-        Worksheet& data = *WorksheetOf(handles);
-        Worksheet& print = book->sheet(QStringLiteral("PrintSheet"));
+    return ListReport::RunWriter(
+        QString::fromUtf8(kTemplateFile),
+        [&](Worksheet& data, Worksheet& print) {
+            print.setValue(1, 3, QStringLiteral("一時停止ランキング"));
+            print.setValue(1, 1, MonthText(condition.ToDate));
 
-        print.setValue(1, 3, QStringLiteral("一時停止ランキング"));
-        print.setValue(1, 1, MonthText(condition.ToDate));
-
-        const std::vector<qint32> ranks = Ranks(ranking);
-        qint64 sumOK = 0, sumNG = 0;
-        int row = kFirstDataRow;
-        for (size_t k = 0; k < ranking.size(); ++k, ++row) {
-            const TSRankRow& r = ranking[k];
-            data.setValue(row, 1, ranks[k]);
-            data.setValue(row, 2, r.BelongName);
-            data.setValue(row, 3, r.DriverName);
-            data.setValue(row, 4, r.CountOK);
-            data.setValue(row, 5, r.CountNG);
-            data.setValue(row, 6, r.CountTotal);
-            data.setValue(row, 7, r.OKRatio);
-            sumOK += r.CountOK;
-            sumNG += r.CountNG;
-            ListReport::Step(progValue);
-            if (Cancelled(progValue)) {
-                CloseExcel(handles);
-                return false;
+            const std::vector<qint32> ranks = Ranks(ranking);
+            qint64 sumOK = 0, sumNG = 0;
+            int row = kFirstDataRow;
+            for (size_t k = 0; k < ranking.size(); ++k, ++row) {
+                const TSRankRow& r = ranking[k];
+                data.setValue(row, 1, ranks[k]);
+                data.setValue(row, 2, r.BelongName);
+                data.setValue(row, 3, r.DriverName);
+                data.setValue(row, 4, r.CountOK);
+                data.setValue(row, 5, r.CountNG);
+                data.setValue(row, 6, r.CountTotal);
+                data.setValue(row, 7, r.OKRatio);
+                sumOK += r.CountOK;
+                sumNG += r.CountNG;
+                ListReport::Step(progValue);
+                if (Cancelled(progValue))
+                    return;   // the writer drops the workbook
             }
-        }
-        if (sumOK + sumNG > std::numeric_limits<qint32>::max())
-            throw std::overflow_error("オーバーフローしました。");
-        data.merge({row, 1, row, 3});
-        data.setValue(row, 1, QStringLiteral("T"));
-        data.setValue(row, 4, static_cast<qint32>(sumOK));
-        data.setValue(row, 5, static_cast<qint32>(sumNG));
-        data.setValue(row, 6, static_cast<qint32>(sumOK + sumNG));
-        data.setValue(row, 7, static_cast<double>(sumOK) / static_cast<double>(sumOK + sumNG));
-        data.setValue(row + 1, 1, QStringLiteral("*"));
-
-        // The activation pass: with DataSheet B1 at 1 the template lays out its printed sheet.
-        data.setValue(1, 2, 1);
-        for (int k = book->count(); k >= 1; --k) {
-            book->setActiveSheet(k);
-            if (app.EnableEvents && book->sheet(k).name() == QLatin1String("PrintSheet")
-                && data.value(1, 2).toInt() == 1)
-                LayoutPrintSheet(*book);
-            QCoreApplication::processEvents();
-            if (Cancelled(progValue)) {
-                CloseExcel(handles);
-                return false;
-            }
-        }
-        data.setValue(1, 2, QString());
-        app.Visible = true;
-        QString error;
-        if (!Presenter().present(*book, {book->sheet(1).name()}, &error))
-            throw WorkbookError(1004, error);
-        handles.Worksheet.reset();
-        handles.Workbook.reset();
-        handles.Application.reset();
-        return true;
-    } catch (const std::exception& e) {
-        Dialogs().message(DialogIcon::None, QCoreApplication::applicationName(),
-                          QStringLiteral("エクセルを開く際に、エラーが発生しました\n") + QString::fromStdString(e.what()));
-        CloseExcel(handles);
-        return false;
-    }
+            if (sumOK + sumNG > std::numeric_limits<qint32>::max())
+                throw std::overflow_error("オーバーフローしました。");
+            data.merge({row, 1, row, 3});
+            data.setValue(row, 1, QStringLiteral("T"));
+            data.setValue(row, 4, static_cast<qint32>(sumOK));
+            data.setValue(row, 5, static_cast<qint32>(sumNG));
+            data.setValue(row, 6, static_cast<qint32>(sumOK + sumNG));
+            data.setValue(row, 7, static_cast<double>(sumOK) / static_cast<double>(sumOK + sumNG));
+            data.setValue(row + 1, 1, QStringLiteral("*"));
+        },
+        ListReport::CancelHook(progValue));
 }
 
 bool OutputTSRanking(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progValue)
@@ -351,4 +315,12 @@ void LayoutPrintSheet(Workbook& book)
 void RegisterTSRankTemplates()
 {
     RegisterReportTemplate(QString::fromUtf8(TSRank::kTemplateFile) + QLatin1Char('x'), [] { return TSRank::TSRankTemplate(); });
+    // The list writer's activation pass lays out the printed sheet through this entry.
+    ListReport::AddTemplate({QString::fromUtf8(TSRank::kTemplateFile), TSRank::TemplateName(),
+                             [] { return TSRank::TSRankTemplate(); }, [](Workbook& book, Worksheet& activated) {
+                                 const Worksheet* data = book.find(QStringLiteral("DataSheet"));
+                                 if (data && activated.name() == QLatin1String("PrintSheet")
+                                     && data->value(1, 2).toInt() == 1)
+                                     TSRank::LayoutPrintSheet(book);
+                             }});
 }

@@ -231,9 +231,7 @@ MainControlInputs MainScreen::CurrentControlInputs() const
     in.HasSupplyFuel = c.FeatureFlags.HasSupplyFuel;
     in.UseTemporarilyStop = c.UseTemporarilyStop;
     in.EditRept = EditReptSwitch();
-    for (const QString& name : ProgramFolderTemplates())
-        if (!FileIn(ProgramFolder(), name).isEmpty())
-            in.ProgramFiles.insert(name);
+    in.ProgramFiles = PresentProgramTemplates(ProgramFolder());
     for (const QString& name : PublicMarkerFiles())
         if (!c.FeatureFlags.PublicDocumentsDir.isEmpty() && !FileIn(c.FeatureFlags.PublicDocumentsDir, name).isEmpty())
             in.PublicFiles.insert(name);

@@ -1,5 +1,7 @@
 #include "mainwindow/MainScreenControls.h"
 
+#include "core/SchemaCheck.h"
+
 #include <QStringList>
 
 namespace {
@@ -30,6 +32,16 @@ QStringList ProgramFolderTemplates()
     return {QStringLiteral("乗務員別運行一覧表.xls"), QStringLiteral("乗務員別ボタン一覧表.xls"),
             QStringLiteral("一時停止ランキングシート.xls"), QStringLiteral("燃料集計表.xls"),
             QStringLiteral("日報_GPS_IDEAL.xls")};
+}
+
+QSet<QString> PresentProgramTemplates(const QString& folder)
+{
+    QSet<QString> present;
+    for (const QString& name : ProgramFolderTemplates()) {
+        if (!FindFileNoCase(folder, name).isEmpty() || !FindFileNoCase(folder, name + QLatin1Char('x')).isEmpty())
+            present.insert(name);
+    }
+    return present;
 }
 
 QStringList PublicMarkerFiles()

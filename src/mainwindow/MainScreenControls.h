@@ -32,6 +32,9 @@ struct MainControlInputs {
 // The report templates and marker files the table looks for.
 QStringList ProgramFolderTemplates();
 QStringList PublicMarkerFiles();
+// The names of ProgramFolderTemplates() the folder holds, as the ".xls" the table names or as
+// the ".xlsx" the build writes for it (either in any letter case).
+QSet<QString> PresentProgramTemplates(const QString& folder);
 
 // Design state of every control the table and the appliers touch.
 ControlStates DesignControlStates();

@@ -147,9 +147,10 @@ void WriteLines(const BatchCondition& condition, const std::vector<WaveTripRow>&
 
 void WriteDriverTripList(const BatchCondition& condition, const std::vector<WaveTripRow>& rows, clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(QString::fromUtf8(kTemplateFile), [&](Worksheet& data, Worksheet& print) {
-        WriteLines(condition, rows, data, print, progStep);
-    });
+    ListReport::RunWriter(
+        QString::fromUtf8(kTemplateFile),
+        [&](Worksheet& data, Worksheet& print) { WriteLines(condition, rows, data, print, progStep); },
+        ListReport::CancelHook(progStep));
 }
 
 void PrintDriverTripList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep)

@@ -189,6 +189,8 @@ void WriteDailyLines(const BatchCondition& condition, const std::vector<IdlingLi
                            {{t.StartTime.toString(QStringLiteral("yyyy/MM/dd")), double(t.Distance), t.Acceleration,
                              t.Deceleration, double(wave), SecToHms(t.IdlingTime), double(t.Idling / 100.0f)}});
             ListReport::Step(progStep);
+            if (ListReport::CancelRequested(progStep))
+                return;   // stopped: the writer drops the workbook
         }
         const float groupWave = condition.WaveKind == 0 ? WaveIndex(lossSum, distSum)
                                                         : (rated != 0 ? waveSum / float(rated) : 0.0f);
@@ -226,6 +228,8 @@ void WriteMonthlyLines(const BatchCondition& condition, const std::vector<Idling
             waveSum += wave;
         }
         ListReport::Step(progStep);
+        if (ListReport::CancelRequested(progStep))
+            return;   // stopped: the writer drops the workbook
     }
     const float totalWave = condition.WaveKind == 0 ? WaveIndex(lossSum, distSum)
                                                     : (rated != 0 ? waveSum / float(rated) : 0.0f);
@@ -237,17 +241,19 @@ void WriteMonthlyLines(const BatchCondition& condition, const std::vector<Idling
 
 void WriteIdlingListDaily(const BatchCondition& condition, const std::vector<IdlingListRow>& rows, clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(QString::fromUtf8(kDailyTemplateFile), [&](Worksheet& data, Worksheet& print) {
-        WriteDailyLines(condition, rows, data, print, progStep);
-    });
+    ListReport::RunWriter(
+        QString::fromUtf8(kDailyTemplateFile),
+        [&](Worksheet& data, Worksheet& print) { WriteDailyLines(condition, rows, data, print, progStep); },
+        ListReport::CancelHook(progStep));
 }
 
 void WriteIdlingListMonthly(const BatchCondition& condition, const std::vector<IdlingListRow>& rows,
                             clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(QString::fromUtf8(kMonthlyTemplateFile), [&](Worksheet& data, Worksheet& print) {
-        WriteMonthlyLines(condition, rows, data, print, progStep);
-    });
+    ListReport::RunWriter(
+        QString::fromUtf8(kMonthlyTemplateFile),
+        [&](Worksheet& data, Worksheet& print) { WriteMonthlyLines(condition, rows, data, print, progStep); },
+        ListReport::CancelHook(progStep));
 }
 
 void PrintIdlingList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep)

@@ -78,6 +78,16 @@ void Step(clsAlarmLong* progStep)
     QCoreApplication::processEvents();
 }
 
+bool CancelRequested(const clsAlarmLong* progStep)
+{
+    return progStep && progStep->CancelRequested();
+}
+
+std::function<bool()> CancelHook(const clsAlarmLong* progStep)
+{
+    return [progStep] { return CancelRequested(progStep); };
+}
+
 bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* progMax, clsAlarmLong* progStep,
               const std::function<void(const DbReader&)>& fill)
 {
@@ -111,10 +121,13 @@ bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* p
     }
     if (progMax)
         progMax->setCurrentValue(2 * count);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        if (CancelRequested(progStep))
+            return false;
         Step(progStep);
+    }
     QCoreApplication::processEvents();
-    return true;
+    return !CancelRequested(progStep);
 }
 
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path)
@@ -162,9 +175,16 @@ void ActivateSheet(Workbook& book, int index, bool events)
         t->OnActivate(book, book.sheet(index));
 }
 
-bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& data, Worksheet& print)>& write)
+bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& data, Worksheet& print)>& write,
+               const std::function<bool()>& cancelled)
 {
     ExcelHandles handles;
+    const auto stop = [&] {
+        if (!cancelled || !cancelled())
+            return false;
+        CloseExcel(handles);
+        return true;
+    };
     try {
         WorkbookApplication& app = StartWorkbookApplication(handles);
         const std::shared_ptr<Workbook> book = AddFromTemplate(app, QDir(ProgramFolder()).filePath(templateFile));
@@ -173,12 +193,16 @@ bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& 
         Worksheet& data = *WorksheetOf(handles);
         Worksheet& print = book->sheet(QStringLiteral("PrintSheet"));
         write(data, print);
+        if (stop())
+            return false;
         data.setValue(1, 2, 1);
         // The activation pass: the template lays out its printed sheet when activated while
         // DataSheet B1 holds 1.
         for (int k = book->count(); k >= 1; --k) {
             ActivateSheet(*book, k, app.EnableEvents);
             QCoreApplication::processEvents();
+            if (stop())
+                return false;
         }
         data.setValue(1, 2, QString());
         app.Visible = true;

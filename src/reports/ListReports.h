@@ -51,12 +51,17 @@ QString ToFullWidth(const QString& text);
 
 // One progress step: the step object's CurrentValue set to 1, then the message loop once.
 void Step(clsAlarmLong* progStep);
+// Whether the window that started the run asked it to stop (on the step channel).
+bool CancelRequested(const clsAlarmLong* progStep);
+// RunWriter's cancel hook for a run's step channel.
+std::function<bool()> CancelHook(const clsAlarmLong* progStep);
 
 // The reader pattern: runs the query on TheDb(), calling fill once per row in query order;
 // no row -> noRowsText (information icon, title "No Data") and false; otherwise the maximum
 // set to twice the row count, one progress step per row, and true. A failing query (or an
 // empty one) -> "ReadGeneral でエラーが発生しました" and the reason, false; the caller drops
-// what fill gathered.
+// what fill gathered. A stop request on the step channel ends it at the next step: false,
+// without a message.
 bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* progMax, clsAlarmLong* progStep,
               const std::function<void(const DbReader&)>& fill);
 
@@ -73,7 +78,10 @@ void ActivateSheet(Workbook& book, int index, bool events);
 // DataSheet B1 = 1, the activation pass from the last sheet to the first, B1 emptied, and the
 // first sheet presented. Any failure -> "エクセルを開く際に、エラーが発生しました" and the
 // reason, and the workbook is dropped unsaved. True when the workbook was presented.
-bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& data, Worksheet& print)>& write);
+// cancelled (optional) is asked after the writing and after each sheet of the activation pass:
+// when it answers true the workbook is dropped unsaved, without a message, and nothing is shown.
+bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& data, Worksheet& print)>& write,
+               const std::function<bool()>& cancelled = {});
 
 // The printed layout the trip and idling lists share: PrintSheet holds the heading in A1, the
 // title block merged over the other columns of row 1 and the column captions in the row above

@@ -120,9 +120,10 @@ void WriteLines(const BatchCondition& condition, const std::vector<ButtonPressRo
 void WriteDriverButtonList(const BatchCondition& condition, const std::vector<ButtonPressRow>& rows,
                            clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(QString::fromUtf8(kTemplateFile), [&](Worksheet& data, Worksheet& print) {
-        WriteLines(condition, rows, data, print, progStep);
-    });
+    ListReport::RunWriter(
+        QString::fromUtf8(kTemplateFile),
+        [&](Worksheet& data, Worksheet& print) { WriteLines(condition, rows, data, print, progStep); },
+        ListReport::CancelHook(progStep));
 }
 
 void PrintDriverButtonList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep)

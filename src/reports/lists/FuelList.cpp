@@ -94,15 +94,18 @@ void WriteLines(const BatchCondition& condition, const std::vector<FuelListRow>&
         data.setValues(row, 1, {{f.BelongName, f.TruckNo, f.Distance, f.SupplyFuel, rate, f.MainDriverName}});
         ++row;
         ListReport::Step(progStep);
+        if (ListReport::CancelRequested(progStep))
+            return;   // stopped: the writer drops the workbook
     }
     data.setValue(row, 1, QStringLiteral("*"));
 }
 
 void WriteFuelList(const BatchCondition& condition, const std::vector<FuelListRow>& rows, clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(QString::fromUtf8(kTemplateFile), [&](Worksheet& data, Worksheet& print) {
-        WriteLines(condition, rows, data, print, progStep);
-    });
+    ListReport::RunWriter(
+        QString::fromUtf8(kTemplateFile),
+        [&](Worksheet& data, Worksheet& print) { WriteLines(condition, rows, data, print, progStep); },
+        ListReport::CancelHook(progStep));
 }
 
 void PrintFuelList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep, bool byEndTime)

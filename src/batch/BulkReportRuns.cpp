@@ -9,6 +9,8 @@
 #include "core/SettingsStore.h"
 #include "core/clsAlarmLong.h"
 #include "platform/Cp932.h"
+#include "reports/daily/DailyReportBatch.h"
+
 
 #include <QDir>
 #include <QFile>
@@ -74,8 +76,13 @@ void SetBulkReportWriter(BulkReportWriter writer)
 
 void CallBulkReportWriter(const BulkReportCall& call)
 {
-    if (Writer())
+    if (Writer()) {
         Writer()(call);
+        return;
+    }
+    QImage scratch;
+    DailyReport::OutputDailyReports(call.Picture ? *call.Picture : scratch, call.Status, call.TripList, call.ProgMax,
+                                    call.ProgValue, call.OutputFolder, call.SheetFlag);
 }
 
 IdealReportOptions ReadIdealReportSettings()

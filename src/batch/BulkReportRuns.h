@@ -25,7 +25,8 @@ struct BulkReportCall {
 };
 using BulkReportWriter = std::function<void(const BulkReportCall&)>;
 
-// Replaces the writer (tests record the calls); nullptr puts the program's writer back.
+// Replaces the writer (tests record the calls); nullptr puts back the report library's
+// OutputDailyReports.
 void SetBulkReportWriter(BulkReportWriter writer);
 void CallBulkReportWriter(const BulkReportCall& call);
 

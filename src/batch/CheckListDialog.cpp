@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -51,8 +52,13 @@ void CheckListDialog::BindCheckList()
     lstData->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lstData->setAlternatingRowColors(false);
     lstData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The stated widths, widened where the Japanese texts and the check box need more.
+    const QFontMetrics fm(lstData->font());
+    const int minimum[] = {fm.horizontalAdvance(QStringLiteral("2024/05/08～2024/05/09")) + 40,
+                           fm.horizontalAdvance(QStringLiteral("000000")) + 12,
+                           fm.horizontalAdvance(QStringLiteral("(所属登録なし)")) + 12, 0, 0};
     for (int c = 0; c < model_->columnCount(); ++c)
-        lstData->setColumnWidth(c, TripRowsModel::ColumnWidth(c));
+        lstData->setColumnWidth(c, std::max(TripRowsModel::ColumnWidth(c), minimum[c]));
     lstData->horizontalHeader()->setStretchLastSection(true);
 
     connect(findChild<QPushButton*>(QStringLiteral("cmdReadData")), &QPushButton::clicked, this,

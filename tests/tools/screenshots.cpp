@@ -144,6 +144,10 @@
 #include "batch/FrmBatchTSRank.h"
 #define ZZ_HAVE_TS_RANK 1
 #endif
+#if __has_include("batch/FrmRptRealAndIdealSpeed.h")
+#include "batch/FrmRptRealAndIdealSpeed.h"
+#define ZZ_HAVE_IDEAL_CHECK_LIST 1
+#endif
 
 #if defined(ZZ_HAVE_CHART) && __has_include("chartwindows/ChartCompanionWindows.h")
 #include "chartwindows/FftForm.h"
@@ -689,6 +693,36 @@ void shootTSRank(Shooter& shooter, const QDate& day)
     putAway(shooter.shoot(QStringLiteral("FrmBatchTSRank"), []() -> QWidget* {
         auto* w = new FrmBatchTSRank;
         w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    }));
+    BatchDialogFrame::SetTodayFunction(nullptr);
+}
+#endif
+
+#ifdef ZZ_HAVE_IDEAL_CHECK_LIST
+// The ideal-speed bulk output window with a sample list of the month's logger trips (the demo
+// data holds card trips only, which the list leaves out), one of them unticked.
+void shootIdealCheckList(Shooter& shooter, const QDate& day)
+{
+    BatchDialogFrame::SetTodayFunction([day] { return day; });
+    putAway(shooter.shoot(QStringLiteral("FrmRptRealAndIdealSpeed"), [day]() -> QWidget* {
+        auto* w = new FrmRptRealAndIdealSpeed;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setProperty("SetMode", 1);
+        const QStringList drivers{QStringLiteral("山田 太郎"), QStringLiteral("佐藤 花子"), QStringLiteral("鈴木 一郎")};
+        std::vector<BatchTripRow> rows;
+        for (int i = 0; i < 12; ++i) {
+            BatchTripRow r;
+            r.ID = 240 - i;
+            r.StartTime = QDateTime(day.addDays(-i / 2), QTime(8, 0));
+            r.EndTime = r.StartTime.addSecs(9 * 3600);
+            r.BelongName = i % 3 == 2 ? QStringLiteral("(所属登録なし)") : QStringLiteral("東京営業所");
+            r.DriverName = drivers[i % 3];
+            r.RegNumber = QStringLiteral("品川100あ%1").arg(1001 + i % 4);
+            r.IsChecked = i != 3;
+            rows.push_back(r);
+        }
+        w->ShowTripRows(std::move(rows));
         return w;
     }));
     BatchDialogFrame::SetTodayFunction(nullptr);
@@ -1808,6 +1842,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_TS_RANK
     shootTSRank(shooter, day);
+#endif
+#ifdef ZZ_HAVE_IDEAL_CHECK_LIST
+    shootIdealCheckList(shooter, day);
 #endif
 #ifdef ZZ_HAVE_BATCH_RANKING
     shootBatchRanking(shooter);

@@ -140,7 +140,7 @@ struct Fixture {
             QStringLiteral("ANALYZE"),
         };
         for (const QString& sql : copies)
-            if (!db.execute(sql.arg(id))) {
+            if (!db.execute(QString(sql).replace(QStringLiteral("%1"), id))) {
                 error = db.lastError();
                 return;
             }
@@ -180,7 +180,8 @@ struct Fixture {
                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), qEnvironmentVariable("ZZ_PGHOST"),
                  QStringLiteral("-p"), qEnvironmentVariable("ZZ_PGPORT"), QStringLiteral("-U"),
                  qEnvironmentVariable("ZZ_PGUSER"), QStringLiteral("-d"), tdb->name()});
-        QString script = QStringLiteral("\\timing on\n\\o /dev/null\n");
+        // JIT compilation off: it would only add its own start-up to a statement this size.
+        QString script = QStringLiteral("SET jit = off;\n\\timing on\n\\o /dev/null\n");
         for (const QString& s : statements)
             script += s + QStringLiteral(";\n");
         p.write(script.toUtf8());

@@ -115,6 +115,15 @@
 #include "reports/FrmReportSet.h"
 #define ZZ_HAVE_REPORT_SET 1
 #endif
+#if __has_include("reports/daily/DailyReportTemplates.h")
+#include "platform/SheetPainter.h"
+#include "reports/ListReports.h"
+#include "reports/daily/DailyReportTemplates.h"
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#define ZZ_HAVE_DAILY_REPORT_PAGE 1
+#endif
 #if __has_include("settingspages/FrmAdminBaseConfig.h") && __has_include("settingspages/FrmTemporarilyStopSet.h")
 #include "settingspages/FrmAdminBaseConfig.h"
 #include "settingspages/FrmTemporarilyStopSet.h"
@@ -1558,6 +1567,177 @@ void shootAssignmentAndBatchWindows(Shooter& shooter, const QDate& day)
     });
 }
 
+#ifdef ZZ_HAVE_DAILY_REPORT_PAGE
+// The first printed page of the daily report: the truck template laid out from data sheets
+// filled as the report fills them.
+void shootDailyReportPage(Shooter& shooter)
+{
+    const QString name = QStringLiteral("DailyReport");
+    if (!shooter.wanted(name))
+        return;
+    using namespace DailyReport;
+    RegisterDailyReportTemplates();
+    QTemporaryDir graphs;
+    const std::unique_ptr<Workbook> book = BuildDailyReportTemplate(DailyReportStyle::Speed, kGpsReportDefinition);
+    Worksheet& s2 = book->sheet(QStringLiteral("Sheet2"));
+    Worksheet& s3 = book->sheet(QStringLiteral("Sheet3"));
+    const QDateTime start(QDate(2024, 5, 6), QTime(8, 40));
+    const QDateTime end = start.addSecs(2 * 3600 + 35 * 60);
+
+    // A speed graph page as the report draws it: hours 8 to 11, a line every hour, the speed
+    // of a made-up drive. (The report's own drawing cannot share this program's headers.)
+    QImage graph(3625, 396, QImage::Format_RGB32);
+    graph.fill(Qt::white);
+    {
+        QPainter g(&graph);
+        g.setPen(QPen(Qt::black, 3));
+        const double left = 130, right = 3600, top = 20, bottom = 370;
+        g.drawRect(QRectF(left, top, right - left, bottom - top));
+        QFont font(QStringLiteral("Noto Sans CJK JP"));
+        font.setPixelSize(56);
+        g.setFont(font);
+        for (int h = 0; h <= 3; ++h) {
+            const double x = left + (right - left) * h / 3;
+            g.setPen(QPen(QColor(160, 160, 160), 2));
+            g.drawLine(QPointF(x, top), QPointF(x, bottom));
+            g.setPen(Qt::black);
+            g.drawText(QRectF(x + 8, bottom - 64, 200, 60), Qt::AlignLeft, QStringLiteral("%1:00").arg(8 + h));
+        }
+        for (int v = 20; v <= 100; v += 20) {
+            const double y = bottom - (bottom - top) * v / 120;
+            g.setPen(QPen(QColor(200, 200, 200), 2, Qt::DotLine));
+            g.drawLine(QPointF(left, y), QPointF(right, y));
+            g.setPen(Qt::black);
+            g.drawText(QRectF(0, y - 30, left - 8, 60), Qt::AlignRight | Qt::AlignVCenter, QString::number(v));
+        }
+        QPolygonF line;
+        const int seconds = int(start.secsTo(end));
+        const int from = start.time().minute() * 60;
+        for (int i = 0; i <= seconds; i += 10) {
+            const double leg = std::fmod(i, 900.0);
+            const double cruise = 42 + 14 * std::sin(i / 700.0) + 5 * std::sin(i / 37.0);
+            const double v = leg < 60 ? cruise * leg / 60 : leg > 840 ? cruise * (900 - leg) / 60 : cruise;
+            line << QPointF(left + (right - left) * (from + i) / (3 * 3600.0), bottom - (bottom - top) * v / 120);
+        }
+        g.setPen(QPen(QColor(0, 96, 192), 5));
+        g.drawPolyline(line);
+    }
+    const QString prefix = QDir(graphs.path()).filePath(QStringLiteral("Speed1_"));
+    const int files = graph.save(prefix + QStringLiteral("1.bmp"), "BMP") ? 1 : 0;
+
+    QVariantList first(46, QStringLiteral("'-")), second(46, QStringLiteral("'-"));
+    first[0] = 1;
+    first[1] = start.toString(QStringLiteral("yyyy/MM/dd"));
+    first[2] = 3;
+    first[3] = 1203;
+    first[4] = start;
+    first[5] = end;
+    first[6] = 1;
+    first[7] = 86.4;
+    first[12] = QStringLiteral("02:21:30,2,1,87.5,B,停止線の手前で確実に止まりましょう。");
+    first[13] = QStringLiteral("00:14:10");
+    first[14] = QStringLiteral("00:03:20");
+    first[15] = 23.5;
+    first[16] = 3;
+    first[17] = 4;
+    first[20] = 68;
+    first[23] = 31.2;
+    first[24] = 28.0;
+    first[25] = 4.1;
+    first[34] = QStringLiteral("23.5% (5回)");
+    first[35] = 2.4;
+    first[36] = 6.8;
+    first[40] = QStringLiteral("0.142");
+    first[41] = QStringLiteral("0.201");
+    first[42] = QStringLiteral("0.156");
+    first[43] = QStringLiteral("0.118");
+    first[44] = QStringLiteral("0.097");
+    first[45] = QStringLiteral("---");
+    second[0] = QStringLiteral("12");
+    second[1] = QStringLiteral("山田 太郎");
+    const QStringList times{QStringLiteral("03:05:00"), QStringLiteral("02:50:00"), QStringLiteral("02:21:30"),
+                            QStringLiteral("00:18:00"), QStringLiteral("00:00:00"), QStringLiteral("00:10:30"),
+                            QStringLiteral("00:15:00"), QStringLiteral("00:00:00"), QStringLiteral("00:00:00"),
+                            QStringLiteral("00:00:00")};
+    for (int i = 0; i < 10; ++i)
+        second[2 + i] = times[i];
+    second[25] = QStringLiteral("1");
+    second[26] = QStringLiteral("本社営業所");
+    second[30] = QStringLiteral("3");
+    second[35] = QStringLiteral("品川100あ12-34");
+    second[36] = 23.1;
+    s2.setValues(1, 1, {first, second});
+    s2.setValues(6, 1, {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("急加速"),
+                         QStringLiteral("2024/05/06 09:12:40"), QStringLiteral("東京都品川区東品川二丁目"), QStringLiteral("0")},
+                        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("急減速"),
+                         QStringLiteral("2024/05/06 10:03:05"), QStringLiteral("東京都大田区平和島一丁目"), QStringLiteral("0")},
+                        {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("一時停止"),
+                         QStringLiteral("2024/05/06 10:41:55"), QStringLiteral("本社営業所"), QStringLiteral("0")}});
+
+    QList<QVariantList> grid(4, QVariantList(17, QStringLiteral("'--")));
+    const QList<std::tuple<int, double, const char*, const char*>> items{
+        {0, 78, "A", "波状運転は少なく、なめらかな運転です。"},
+        {3, 64, "B", "急な加速・減速がありました。早めのアクセル操作を心がけましょう。"},
+        {4, 82, "A", "速度の分布は基準に近い運転です。"},
+        {6, 55, "C", "停車中のアイドリングが長めです。"},
+        {12, 71, "B", "全体として安定した運転です。"}};
+    for (const auto& [column, score, grade, comment] : items) {
+        grid[0][column] = score;
+        grid[2][column] = QString::fromUtf8(grade);
+        grid[3][column] = QString::fromUtf8(comment);
+    }
+    grid[1][0] = QStringLiteral("0.14");
+    grid[1][3] = QStringLiteral("7");
+    grid[1][6] = QStringLiteral("23.5");
+    const double bands[4] = {0.20, 0.16, 0.12, 0.10};
+    for (int b = 0; b < 4; ++b) {
+        grid[0][13 + b] = 60 + 10 * b;
+        grid[1][13 + b] = QString::number(bands[b], 'f', 2);
+        grid[2][13 + b] = b < 2 ? QStringLiteral("B") : QStringLiteral("A");
+    }
+    s3.setValues(2, 1, grid);
+    const double actual[11] = {0, 0, 0, 0.01, 0.04, 0.12, 0.22, 0.25, 0.16, 0.09, 0.11};
+    const double ideal[11] = {0, 0, 0, 0.02, 0.06, 0.15, 0.24, 0.22, 0.14, 0.08, 0.09};
+    for (int c = 1; c <= 11; ++c) {
+        const int band = 11 - c;
+        const QString share = QString::number(actual[band] * 100, 'f', 2) + QStringLiteral("%)");
+        s3.setValue(6, c, c == 1 ? QStringLiteral("100km/h～ (") + share
+                                 : QStringLiteral("～%1km/h (%2").arg(100 - 10 * (c - 2)).arg(actual[band] < 0.0995 ? QStringLiteral("  ") + share : share));
+        s3.setValue(7, c, actual[band]);
+        s3.setValue(8, c, ideal[band]);
+    }
+    s3.setValues(9, 1, {{3.1, 2.6, 3.3, 2.2}});
+    if (files > 0)
+        s3.setValues(1, 1, {{QString(), QString(), QString(), files, 3, prefix}});
+    s3.setValue(1, 1, QStringLiteral("1"));
+
+    ListReport::ActivateSheet(*book, 2, true);
+    ListReport::ActivateSheet(*book, 1, true);
+    const Worksheet& print = book->sheet(1);
+    SheetPainter painter(print);
+    const QPageLayout layout = painter.pageLayout();
+    const double dpi = 110;
+    const QRectF paper = layout.fullRect(QPageLayout::Point);
+    QImage page(qRound(paper.width() * dpi / 72), qRound(paper.height() * dpi / 72), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(dpi / 72, dpi / 72);
+    p.translate(layout.paintRect(QPageLayout::Point).topLeft());
+    painter.paintPage(p, 0);
+    p.end();
+    const QString file = QDir(shooter.folder).filePath(shooter.only.value(name.toLower(), name) + QStringLiteral(".png"));
+    if (page.save(file)) {
+        ++shooter.saved;
+        err() << "saved " << file << " (" << page.width() << "x" << page.height() << ")\n";
+    } else {
+        err() << name << ": could not save " << file << "\n";
+        ++shooter.failed;
+    }
+}
+#endif
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -1855,6 +2035,10 @@ int main(int argc, char** argv)
         shootCompanionWindows(shooter, *companionScreen, day);
     if (auto* searchScreen = qobject_cast<MainScreen*>(mainWindow))
         shootSearchDialogs(shooter, *searchScreen, day);
+#endif
+
+#ifdef ZZ_HAVE_DAILY_REPORT_PAGE
+    shootDailyReportPage(shooter);
 #endif
 
     err() << shooter.saved << " pictures in " << shooter.folder << "\n";

@@ -1,7 +1,8 @@
 // The batch daily report in its book unit for 20 drivers with 20 one-day GPS-logger trips each
 // (400 trips of ten hours, one sample a second): the whole run (template copies, one load, the
 // data sheets, graphs and printed sheets of every driver, 20 workbooks saved), against the floor:
-// loading the same report data. Both report the process's peak memory during the run.
+// loading the same report data. Both report the process's resident size before the runs and its
+// peak during them.
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_daily_report_batch_bench
 #include "BenchSupport.h"
 
@@ -136,6 +137,7 @@ void BM_BatchDailyReportBookUnit(benchmark::State& state)
     ScopedDialogService dialogs;
     TheReportRun() = ReportRunState{};
     double peak = 0;
+    const double start = StatusMiB("VmRSS");
     for (auto _ : state) {
         ResetPeakMemory();
         QImage picture;
@@ -147,6 +149,7 @@ void BM_BatchDailyReportBookUnit(benchmark::State& state)
             return;
         }
     }
+    state.counters["start_MiB"] = start;
     state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_BatchDailyReportBookUnit)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -159,6 +162,7 @@ void BM_LoadReportDataFloor(benchmark::State& state)
     ScopedDialogService dialogs;
     TheReportRun() = ReportRunState{};
     double peak = 0;
+    const double start = StatusMiB("VmRSS");
     for (auto _ : state) {
         ResetPeakMemory();
         std::vector<ReportTrip> trips;
@@ -173,6 +177,7 @@ void BM_LoadReportDataFloor(benchmark::State& state)
         peak = std::max(peak, StatusMiB("VmHWM"));
         benchmark::DoNotOptimize(sets.size());
     }
+    state.counters["start_MiB"] = start;
     state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_LoadReportDataFloor)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -3,7 +3,7 @@
 // the report block's switches cleared after, the not-output list's closing lines and question,
 // a list that cannot be deleted stopping the run before anything is written, the output folder
 // check, an out-of-range stored report kind, the driving-report run's folder, unit and
-// motorcycle mode, and Cancel during a run.
+// motorcycle mode, Cancel during a run, and the driving-report run through the real writer.
 #include "batch/BulkReportRuns.h"
 #include "batch/CheckList.h"
 #include "batch/FrmRptRealAndIdealSpeed.h"
@@ -14,9 +14,12 @@
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
+#include "core/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "core/clsAlarmLong.h"
+#include "fixtures/StoredTrip.h"
 #include "platform/Cp932.h"
+#include "reports/daily/DailyReportTemplates.h"
 #include "reports/daily/ReportRunState.h"
 #include "support/TestDb.h"
 
@@ -91,6 +94,8 @@ protected:
         c.BusinessBikeMode = bikeBefore_;
         c.LoginInfo.SystemModel = modelBefore_;
         LoadWaveConfig();
+        SetCommonAppDataFolder(QString());
+        SetProgramFolder(QString());
         BatchDialogFrame::SetTodayFunction(nullptr);
         qunsetenv("ZZ_SETTINGS_DIR");
         InitSettingsLocation();
@@ -326,4 +331,56 @@ TEST_F(BulkReportTest, CancelDuringARunLeavesTheWindowIdleWithoutTheQuestion)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.findChild<QPushButton*>("cmdPrint")->isEnabled());
     EXPECT_FALSE(w.Running());
+}
+
+TEST_F(BulkReportTest, DrivingReportRunWritesOneWorkbookPerDriverThroughTheRealWriter)
+{
+    QTemporaryDir program, common;
+    SetProgramFolder(program.path());
+    SetCommonAppDataFolder(common.path());
+    QDir().mkpath(common.filePath(QStringLiteral("QUORBA")));
+    RegisterDailyReportTemplates();
+    const std::unique_ptr<Workbook> book = BuildReportTemplate(QStringLiteral("日報_GPS.xls"));
+    ASSERT_TRUE(book);
+    QString error;
+    ASSERT_TRUE(book->save(program.filePath(QStringLiteral("日報_GPS.xlsx")), &error)) << error.toStdString();
+    SetBulkReportWriter(nullptr);
+
+    // Two logger trips with their samples, one per driver.
+    QList<qint32> ids;
+    for (qint32 driver : {1, 2}) {
+        StoredTrip t;
+        t.DataKind = 100;
+        t.TruckID = 1;
+        t.TruckNo = 1;
+        t.RegNumber = QStringLiteral("品川100あ1");
+        t.StartTime = QDateTime(QDate(2024, 6, 4 + driver), QTime(9, 0));
+        t.EndTime = t.StartTime.addSecs(119);
+        t.Distance = 3;
+        t.DriverIDs = {driver};
+        StoredTripPage page;
+        page.Start = t.StartTime;
+        page.End = t.EndTime;
+        page.Speed.assign(120, 90);
+        page.Direction.assign(120, 900);
+        t.Pages = {page};
+        ids << WriteStoredTrip(TheDb(), t, &error);
+        ASSERT_GT(ids.back(), 0) << error.toStdString();
+    }
+    FrmSupportBatch w;
+    w.SetMode(1);
+    w.show();
+    w.cmdReadData_Click();
+    w.cmdSelect_Click(1);
+    for (size_t i = 0; i < w.TripRows().size(); ++i) {
+        if (ids.contains(w.TripRows()[i].ID))
+            w.Model()->setData(w.Model()->index(int(i), 0), Qt::Checked, Qt::CheckStateRole);
+    }
+    dialogs_->pathAnswers = {out_.path()};
+    ok(w);
+
+    const QStringList files = QDir(out_.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{QStringLiteral("一郎_運転レポート.xlsx"), QStringLiteral("二郎_運転レポート.xlsx")}))
+        << dialogs_->messages().join(u'\n').toStdString();
+    EXPECT_FALSE(w.isVisible());
 }

@@ -153,6 +153,11 @@
 #include "batch/FrmBatchTSRank.h"
 #define ZZ_HAVE_TS_RANK 1
 #endif
+#if __has_include("batch/FrmBatchNenpi.h") && __has_include("batch/FrmBatchIdling.h")
+#include "batch/FrmBatchIdling.h"
+#include "batch/FrmBatchNenpi.h"
+#define ZZ_HAVE_FUEL_IDLING 1
+#endif
 #if __has_include("batch/FrmRptRealAndIdealSpeed.h")
 #include "batch/FrmRptRealAndIdealSpeed.h"
 #define ZZ_HAVE_IDEAL_CHECK_LIST 1
@@ -701,6 +706,25 @@ void shootTSRank(Shooter& shooter, const QDate& day)
     BatchDialogFrame::SetTodayFunction([day] { return day; });
     putAway(shooter.shoot(QStringLiteral("FrmBatchTSRank"), []() -> QWidget* {
         auto* w = new FrmBatchTSRank;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    }));
+    BatchDialogFrame::SetTodayFunction(nullptr);
+}
+#endif
+
+#ifdef ZZ_HAVE_FUEL_IDLING
+// The fuel and idling tabulation dialogs as the batch menu opens them.
+void shootFuelIdling(Shooter& shooter, const QDate& day)
+{
+    BatchDialogFrame::SetTodayFunction([day] { return day; });
+    putAway(shooter.shoot(QStringLiteral("FrmBatchNenpi"), []() -> QWidget* {
+        auto* w = new FrmBatchNenpi;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    }));
+    putAway(shooter.shoot(QStringLiteral("FrmBatchIdling"), []() -> QWidget* {
+        auto* w = new FrmBatchIdling;
         w->setAttribute(Qt::WA_DeleteOnClose);
         return w;
     }));
@@ -2022,6 +2046,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef ZZ_HAVE_TS_RANK
     shootTSRank(shooter, day);
+#endif
+#ifdef ZZ_HAVE_FUEL_IDLING
+    shootFuelIdling(shooter, day);
 #endif
 #ifdef ZZ_HAVE_IDEAL_CHECK_LIST
     shootIdealCheckList(shooter, day);

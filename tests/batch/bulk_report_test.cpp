@@ -3,7 +3,7 @@
 // the report block's switches cleared after, the not-output list's closing lines and question,
 // a list that cannot be deleted stopping the run before anything is written, the output folder
 // check, an out-of-range stored report kind, the driving-report run's folder, unit and
-// motorcycle mode, Cancel during a run, and the driving-report run through the real writer.
+// motorcycle mode, Cancel during a run, and both runs through the real writer.
 #include "batch/BulkReportRuns.h"
 #include "batch/CheckList.h"
 #include "batch/FrmRptRealAndIdealSpeed.h"
@@ -20,6 +20,7 @@
 #include "fixtures/StoredTrip.h"
 #include "platform/Cp932.h"
 #include "reports/daily/DailyReportTemplates.h"
+#include "reports/daily/IdealReportTemplate.h"
 #include "reports/daily/ReportRunState.h"
 #include "support/TestDb.h"
 
@@ -113,14 +114,61 @@ protected:
         for (qint32 d : drivers)
             exec("INSERT INTO DriversOfOp (GeneralID, DriverID) VALUES (?, ?)", {id, d});
     }
+    // Two logger trips with their samples at an even 90 km/h, one per driver, on vehicle 1.
+    QList<qint32> storeSampledTrips()
+    {
+        QList<qint32> ids;
+        QString error;
+        for (qint32 driver : {1, 2}) {
+            StoredTrip t;
+            t.DataKind = 100;
+            t.TruckID = 1;
+            t.TruckNo = 1;
+            t.RegNumber = QStringLiteral("品川100あ1");
+            t.StartTime = QDateTime(QDate(2024, 6, 4 + driver), QTime(9, 0));
+            t.EndTime = t.StartTime.addSecs(119);
+            t.Distance = 3;
+            t.DriverIDs = {driver};
+            StoredTripPage page;
+            page.Start = t.StartTime;
+            page.End = t.EndTime;
+            page.Speed.assign(120, 90);
+            page.Direction.assign(120, 900);
+            t.Pages = {page};
+            ids << WriteStoredTrip(TheDb(), t, &error);
+            EXPECT_GT(ids.back(), 0) << error.toStdString();
+        }
+        return ids;
+    }
+    // Only the rows of these trips stay ticked.
+    static void tickOnly(CheckListDialog& w, const QList<qint32>& ids)
+    {
+        w.cmdSelect_Click(1);
+        for (size_t i = 0; i < w.TripRows().size(); ++i) {
+            if (ids.contains(w.TripRows()[i].ID))
+                w.Model()->setData(w.Model()->index(int(i), 0), Qt::Checked, Qt::CheckStateRole);
+        }
+    }
+    // The program and graph folders of a run through the real writer, with the template built.
+    void realWriter(QTemporaryDir& program, QTemporaryDir& common, const char* templateName)
+    {
+        SetProgramFolder(program.path());
+        SetCommonAppDataFolder(common.path());
+        QDir().mkpath(common.filePath(QStringLiteral("QUORBA")));
+        const std::unique_ptr<Workbook> book = BuildReportTemplate(QString::fromUtf8(templateName));
+        ASSERT_TRUE(book);
+        QString error;
+        ASSERT_TRUE(book->save(program.filePath(QString::fromUtf8(templateName) + u'x'), &error)) << error.toStdString();
+        SetBulkReportWriter(nullptr);
+    }
     static QString setting(const char* key) { return GetIniSetting(kApp, kSection, QString::fromLatin1(key)); }
     // The ideal-speed window opened and its list read (all four rows ticked).
-    void openIdeal(FrmRptRealAndIdealSpeed& w)
+    void openIdeal(FrmRptRealAndIdealSpeed& w, size_t rows = 4)
     {
         w.SetMode(1);
         w.show();
         w.cmdReadData_Click();
-        ASSERT_EQ(w.TripRows().size(), 4u);
+        ASSERT_EQ(w.TripRows().size(), rows);
     }
     static void ok(QWidget& w) { QTest::mouseClick(w.findChild<QPushButton*>("cmdPrint"), Qt::LeftButton); }
     QString listPath() const { return NotOutputListPath(out_.path()); }
@@ -336,51 +384,44 @@ TEST_F(BulkReportTest, CancelDuringARunLeavesTheWindowIdleWithoutTheQuestion)
 TEST_F(BulkReportTest, DrivingReportRunWritesOneWorkbookPerDriverThroughTheRealWriter)
 {
     QTemporaryDir program, common;
-    SetProgramFolder(program.path());
-    SetCommonAppDataFolder(common.path());
-    QDir().mkpath(common.filePath(QStringLiteral("QUORBA")));
     RegisterDailyReportTemplates();
-    const std::unique_ptr<Workbook> book = BuildReportTemplate(QStringLiteral("日報_GPS.xls"));
-    ASSERT_TRUE(book);
-    QString error;
-    ASSERT_TRUE(book->save(program.filePath(QStringLiteral("日報_GPS.xlsx")), &error)) << error.toStdString();
-    SetBulkReportWriter(nullptr);
-
-    // Two logger trips with their samples, one per driver.
-    QList<qint32> ids;
-    for (qint32 driver : {1, 2}) {
-        StoredTrip t;
-        t.DataKind = 100;
-        t.TruckID = 1;
-        t.TruckNo = 1;
-        t.RegNumber = QStringLiteral("品川100あ1");
-        t.StartTime = QDateTime(QDate(2024, 6, 4 + driver), QTime(9, 0));
-        t.EndTime = t.StartTime.addSecs(119);
-        t.Distance = 3;
-        t.DriverIDs = {driver};
-        StoredTripPage page;
-        page.Start = t.StartTime;
-        page.End = t.EndTime;
-        page.Speed.assign(120, 90);
-        page.Direction.assign(120, 900);
-        t.Pages = {page};
-        ids << WriteStoredTrip(TheDb(), t, &error);
-        ASSERT_GT(ids.back(), 0) << error.toStdString();
-    }
+    realWriter(program, common, "日報_GPS.xls");
+    const QList<qint32> ids = storeSampledTrips();
     FrmSupportBatch w;
     w.SetMode(1);
     w.show();
     w.cmdReadData_Click();
-    w.cmdSelect_Click(1);
-    for (size_t i = 0; i < w.TripRows().size(); ++i) {
-        if (ids.contains(w.TripRows()[i].ID))
-            w.Model()->setData(w.Model()->index(int(i), 0), Qt::Checked, Qt::CheckStateRole);
-    }
+    tickOnly(w, ids);
     dialogs_->pathAnswers = {out_.path()};
     ok(w);
 
     const QStringList files = QDir(out_.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList{QStringLiteral("一郎_運転レポート.xlsx"), QStringLiteral("二郎_運転レポート.xlsx")}))
         << dialogs_->messages().join(u'\n').toStdString();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(BulkReportTest, IdealGraphOnlyRunListsTheDriversWithoutADeviationThroughTheRealWriter)
+{
+    QTemporaryDir program, common;
+    RegisterIdealReportTemplate();
+    realWriter(program, common, "日報_GPS_IDEAL.xls");
+    const QList<qint32> ids = storeSampledTrips();   // an even speed: no deviation to draw
+    dialogs_->yesNoAnswers = {false};
+    FrmRptRealAndIdealSpeed w;
+    openIdeal(w, 6);
+    tickOnly(w, ids);
+    w.findChild<QRadioButton*>("optGraph_1")->setChecked(true);
+    ok(w);
+
+    EXPECT_TRUE(QDir(out_.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files).isEmpty());
+    QFile f(listPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << dialogs_->messages().join(u'\n').toStdString();
+    const QStringList lines = FromCp932(f.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("一郎")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("二郎")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("計 2/2人")));
+    ASSERT_FALSE(dialogs_->entries.isEmpty());
+    EXPECT_TRUE(dialogs_->entries.back().text.contains(QStringLiteral("※未出力乗務員数：2/2人")));
     EXPECT_FALSE(w.isVisible());
 }

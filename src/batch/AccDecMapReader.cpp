@@ -8,7 +8,6 @@
 #include "core/WindowRegistry.h"
 #include "core/clsAlarmLong.h"
 #include "trip/DayPages.h"
-#include "trip/GpsTrack.h"
 #include "trip/RecalcAccDec.h"
 #include "trip/TripStatistics.h"
 
@@ -135,9 +134,37 @@ AccDecMapEvent MakePoint(qint32 generalId, const TripNames& names, const QString
     return e;
 }
 
-// Logger trips: the speed and heading series of every page, the positions left at 0 (the
-// heading marks that decide the search do not depend on them), then the position of each
-// event found, read from its own second.
+// The heading marks the track clean-up gives a logger track read without its positions: every
+// second after the first takes the first second's heading, plus 10000 where the logger had none
+// (9999), negated (-3600 for 0) where the heading was out of range. Only whether a heading lies
+// in 0..9999 matters to the search, and for headings the logger records (0..3599 or 9999) that
+// is the same with or without the positions; the per-second distances the clean-up would work
+// out are what made the search slow.
+void MarkLoggerHeadings(OpDataPageArray& pages)
+{
+    bool first = true;
+    qint32 heading = 0;
+    for (size_t p = 1; p < pages.size(); ++p) {
+        OpDataPage& page = pages[p];
+        const qsizetype n = Ubound(page.Direction);
+        for (qsizetype k = 1; k <= n; ++k) {
+            qint16& dir = page.Direction[size_t(k)];
+            if (first) {
+                heading = dir;
+                first = false;
+            } else if (dir == 9999) {
+                dir = qint16(heading + 10000);
+            } else if (dir >= 3600) {
+                dir = qint16(heading == 0 ? -3600 : -heading);
+            } else {
+                dir = qint16(heading);
+            }
+        }
+    }
+}
+
+// Logger trips: the speed and heading series of every page, then the position of each event
+// found, read from its own second.
 bool SearchLoggerTrip(DbConnection& db, GeneralData& header, const PreferenceConfig& settings,
                       EventDataArray& events, QString& error)
 {
@@ -170,8 +197,6 @@ bool SearchLoggerTrip(DbConnection& db, GeneralData& header, const PreferenceCon
         const size_t headings = size_t(directionBytes.size() / 2) + 1;
         page.Direction.assign(headings, 0);
         ConvertWordSamples(header, page.Direction, directionBytes, false);
-        page.Latitude.assign(headings, 0);
-        page.Longitude.assign(headings, 0);
         pages.push_back(std::move(page));
         pageNumbers.push_back(ToLong(r.value(0)));
     }
@@ -181,7 +206,7 @@ bool SearchLoggerTrip(DbConnection& db, GeneralData& header, const PreferenceCon
     }
     r.close();
 
-    CleanGpsTrack(header, pages);
+    MarkLoggerHeadings(pages);
     EventDataArray found(1);
     if (!RecalcAccDec(header, pages, found, settings, kAccDecRecalcMode)) {
         error = QStringLiteral("急加速・急減速の再計算ができません。");

@@ -359,3 +359,35 @@ TEST_F(CheckListTest, AnUnknownReportKindLeavesOnlyCancel)
         EXPECT_FALSE(w.findChild<QWidget*>(name)->isEnabled()) << name;
     EXPECT_TRUE(w.findChild<QWidget*>("cmdCancel")->isEnabled());
 }
+
+TEST_F(CheckListTest, PeriodPickersKeepToTodayAndToAnOrderedRange)
+{
+    FrmSupportBatch w;
+    w.SetMode(1);
+    EXPECT_TRUE(w.findChild<QRadioButton*>("optDate_1")->isChecked());   // the month at opening
+    EXPECT_EQ(w.dtDate(2)->date(), QDate(2024, 6, 1));
+    EXPECT_EQ(w.dtDate(0)->date(), QDate(2024, 6, 1));
+    EXPECT_EQ(w.dtDate(1)->date(), kToday);
+    struct Case {
+        int picker;   // the one left
+        QDate from, to, month;
+        QDate wantFrom, wantTo, wantMonth;
+    };
+    const QDate june(2024, 6, 1);
+    const QList<Case> cases{
+        {2, {2024, 6, 1}, {2024, 6, 15}, {2024, 8, 1}, {2024, 6, 1}, {2024, 6, 15}, june},   // a later month
+        {2, {2024, 6, 1}, {2024, 6, 15}, {2024, 3, 1}, {2024, 6, 1}, {2024, 6, 15}, {2024, 3, 1}},
+        {1, {2024, 6, 1}, {2024, 6, 20}, june, {2024, 6, 1}, kToday, june},                  // after today
+        {0, {2024, 6, 10}, {2024, 6, 5}, june, {2024, 6, 10}, {2024, 6, 10}, june},          // start past the end
+        {1, {2024, 6, 10}, {2024, 6, 5}, june, {2024, 6, 5}, {2024, 6, 5}, june},            // end before the start
+    };
+    for (const Case& c : cases) {
+        w.dtDate(0)->setDate(c.from);
+        w.dtDate(1)->setDate(c.to);
+        w.dtDate(2)->setDate(c.month);
+        emit w.dtDate(c.picker)->editingFinished();
+        EXPECT_EQ(w.dtDate(0)->date(), c.wantFrom) << c.picker;
+        EXPECT_EQ(w.dtDate(1)->date(), c.wantTo) << c.picker;
+        EXPECT_EQ(w.dtDate(2)->date(), c.wantMonth) << c.picker;
+    }
+}

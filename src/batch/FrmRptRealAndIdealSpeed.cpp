@@ -98,7 +98,9 @@ bool FrmRptRealAndIdealSpeed::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusOut:
             box->setStyleSheet(QString());
             box->deselect();
-            if (index < 2 && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            // Checked when the focus moves on within the window, not when another window takes it.
+            if (index < 2 && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
+                && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
                 txtEdit_Validate(index);
             break;
         case QEvent::KeyPress: {

@@ -36,12 +36,12 @@ void SavedColumns(const CriterionTemplate& t, bool useTemporarilyStop, QStringLi
     }
     columns << items[16];
     values << qint64(RoundHalfEven(t.ItemValues[16]));
-    const QStringList lo = SpdLoColumns();
+    const QStringList lo = TemplateSpdLoColumns();
     for (int i = 0; i < lo.size(); ++i) {
         columns << lo[i];
         values << double(t.SpdLoValues[i]);
     }
-    const QStringList hi = SpdHiColumns();
+    const QStringList hi = TemplateSpdHiColumns();
     for (int i = 0; i < hi.size(); ++i) {
         columns << hi[i];
         values << double(t.SpdHiValues[i]);
@@ -107,8 +107,8 @@ const QStringList& ItemValueColumns()
     return columns;
 }
 
-QStringList SpdLoColumns() { return Bins(QStringLiteral("SpdLo"), 0, 100, 10); }
-QStringList SpdHiColumns() { return Bins(QStringLiteral("SpdHi"), 0, 140, 10); }
+QStringList TemplateSpdLoColumns() { return Bins(QStringLiteral("SpdLo"), 0, 100, 10); }
+QStringList TemplateSpdHiColumns() { return Bins(QStringLiteral("SpdHi"), 0, 140, 10); }
 
 QStringList StopLoFactorColumns()
 {
@@ -218,10 +218,10 @@ std::optional<CriterionTemplate> LoadTemplate(DbConnection& db, const QString& n
     const QStringList& items = ItemValueColumns();
     for (int i = 0; i < 17; ++i)
         t.ItemValues[i] = NzSingle(r.value(items[i]));
-    const QStringList lo = SpdLoColumns();
+    const QStringList lo = TemplateSpdLoColumns();
     for (int i = 0; i < lo.size(); ++i)
         t.SpdLoValues[i] = NzSingle(r.value(lo[i]));
-    const QStringList hi = SpdHiColumns();
+    const QStringList hi = TemplateSpdHiColumns();
     for (int i = 0; i < hi.size(); ++i)
         t.SpdHiValues[i] = NzSingle(r.value(hi[i]));
     if (useTemporarilyStop) {

@@ -37,10 +37,11 @@ struct CriterionTemplate {
     }
 };
 
-// Column names in the editor's order.
+// Column names in the editor's order. (The import server's readers have their own band
+// column lists; these carry another name so that both can be linked into one program.)
 const QStringList& ItemValueColumns();       // 17
-QStringList SpdLoColumns();                  // 11
-QStringList SpdHiColumns();                  // 15
+QStringList TemplateSpdLoColumns();                  // 11
+QStringList TemplateSpdHiColumns();                  // 15
 QStringList StopLoFactorColumns();           // 11
 QStringList StopHiFactorColumns();           // 15
 

@@ -4,6 +4,7 @@
 
 #include "core/CommonHelpers.h"
 #include "core/CompanionPrograms.h"
+#include "core/DailyReportHook.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
@@ -440,12 +441,14 @@ void FrmFNaviData::OpenEntryForm(const QString& formName, const QString& tripId)
 
 void FrmFNaviData::PrintDailyReport(const QString& tripIds)
 {
-    // The daily report is a registered form that prints the trips it is given.
-    QPointer<QWidget> w = WindowRegistry::Load(QStringLiteral("PrintDailyReport"), parentWidget());
-    if (!w)
-        return;
-    w->setProperty("TripIds", tripIds);
-    w->setProperty("OwnerTruckId", LoggerImport::TruckIdOf(SelectedTruckNo()));
+    // The report's progress goes into this window's panel, which gets its own text back after.
+    QPointer<QLabel> panel = backupPathPanel_;
+    RunDailyReport(
+        [panel](const QString& text) {
+            if (panel)
+                panel->setText(text);
+        },
+        tripIds);
     backupPathPanel_->setText(QStringLiteral("バックアップ先：")
                               + (TheConfig().CardDataBackup.Enable ? TheConfig().CardDataBackup.Dir : QStringLiteral("バックアップは無効です。")));
 }

@@ -16,6 +16,7 @@
 #include "mainwindow/FrmSepSectDisp.h"
 #include "mainwindow/FrmSplash.h"
 #include "mainwindow/FrmZoom.h"
+#include "mainwindow/MainCommands.h"
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"
 #include "mainwindow/ProgramStartup.h"
@@ -31,6 +32,7 @@
 #include "masters/MasterTemplatePages.h"
 #include "map/MapWindows.h"
 #include "reports/ReportWindows.h"
+#include "reports/daily/DailyReportRun.h"
 #include "triplist/DataOpen.h"
 #include "triplist/TripListWindows.h"
 
@@ -69,6 +71,8 @@ void RegisterMainWindowForms()
     InstallWorkbookViewer();
     // The reports lay their templates' formats over the values of the template files.
     RegisterAllReportTemplates();
+    // The 日報 button, the Open command and the logger import window print the daily report.
+    SetDailyReportPrinter(DailyReport::InstallDailyReportRun());
 }
 
 bool OpenMainScreen()

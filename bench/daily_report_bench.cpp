@@ -101,13 +101,14 @@ void BM_DailyReportCoachToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_DailyReportCoachToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LoadReportDataFloor(benchmark::State& state)
+// The load alone: without the ideal-speed pass (the floor), and with the coaching template's pass.
+void LoadReportDataOnly(benchmark::State& state, bool coaching)
 {
     Fixture& f = SharedFixture<Fixture>();
     if (!Ready(state, f))
         return;
     ScopedDialogService dialogs;
-    TheReportRun().DrivingCoachTemplate = false;
+    TheReportRun().DrivingCoachTemplate = coaching;
     TheReportRun().IdealSpeedReport.IdealGraphWanted = false;
     for (auto _ : state) {
         std::vector<ReportTrip> trips;
@@ -122,7 +123,10 @@ void BM_LoadReportDataFloor(benchmark::State& state)
         benchmark::DoNotOptimize(sets.size());
     }
 }
+void BM_LoadReportDataFloor(benchmark::State& state) { LoadReportDataOnly(state, false); }
 BENCHMARK(BM_LoadReportDataFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_LoadReportDataCoaching(benchmark::State& state) { LoadReportDataOnly(state, true); }
+BENCHMARK(BM_LoadReportDataCoaching)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

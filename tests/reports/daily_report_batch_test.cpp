@@ -236,6 +236,10 @@ TEST_F(BatchTest, BookUnitWritesOneFilePerDriverWithOnlyItsRows)
         EXPECT_EQ(ColumnA(book, 1, 5).mid(0, n), e.trips);
         // The event list follows the driver's blocks: one event per trip, of these trips only.
         EXPECT_EQ(ColumnA(book, 5 * n + 1, 1), e.trips);
+        for (int k = 1; k <= n; ++k)
+            EXPECT_TRUE(book.value(QStringLiteral("Sheet3!F%1").arg(GraphBlockRow(k, 0))).contains(QStringLiteral("Speed")))
+                << k;
+        EXPECT_FALSE(book.contains(QStringLiteral("Sheet3!F%1").arg(GraphBlockRow(n + 1, 0))));
     }
 }
 
@@ -361,6 +365,15 @@ TEST_F(BatchTest, IdealGraphOnlyListsDriversWithoutDivergenceAndTotalsAddABlock)
                                                     "今回の出力で、グラフが出力されなかった乗務員は、以下の通りです。\r\n") +
                                      QString(40, u'=') + QStringLiteral("\r\n") + kIchiro + QStringLiteral("\r\n") + kJiro +
                                      QStringLiteral("\r\n")));
+
+    // Episodes shown: the file stays and nobody is listed.
+    ideal.KairiHabaLow = 3;
+    ideal.KairiHabaHigh = 100;
+    run({a}, kBookUnit);
+    EXPECT_EQ(outFiles().size(), 1);
+    EXPECT_EQ(ideal.UnprintedCount, 2);
+    EXPECT_EQ(ideal.PeopleCount, 3);
+    QFile::remove(outFile(outFiles().value(0)));
 
     // Totals: one more block than trips, and no file is dropped for want of episodes.
     ideal.KairiHabaLow = 200;

@@ -110,6 +110,7 @@ for w in FrmGpsHardwareConfig FrmDrvPref FrmDataMapPlaces FrmDataMapCompared Frm
   shoot "$TMP/settings-gps" "$w"
 done
 shoot "$TMP/settings-classic" WaveRankingPreview
+shoot "$TMP/settings-gps" FrmEditRept
 shoot "$TMP/settings-gps" DailyReport
 echo "Pictures in $OUT"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -224,6 +224,8 @@
 #include "masters/FrmSaveTemplateTrucks.h"
 #include "masters/FrmSelectTemplate.h"
 #include "reports/FrmCSV.h"
+#include "reports/visits/FrmEditRept.h"
+#include <QTableWidget>
 
 #if __has_include("masters/FrmTemplate.h")
 #include "masters/CurveCanvas.h"
@@ -1762,6 +1764,34 @@ void shootDailyReportPage(Shooter& shooter)
 }
 #endif
 
+#ifdef ZZ_HAVE_ROUTE_MAP
+// The visit registration window on the opened demo trip, the first work-list row clicked so
+// that the registration panel and the map show its position.
+void shootVisitRegistration(Shooter& shooter, MainScreen& screen, const QDate& day)
+{
+    const QString name = QStringLiteral("FrmEditRept");
+    if (!shooter.wanted(name))
+        return;
+    ListDemoWeek(day);
+    if (TheTrip().General.ID <= 0 && openFirstTrip(screen) <= 0) {
+        err() << "visit registration: no trip could be opened, skipped\n";
+        ++shooter.failed;
+        return;
+    }
+    UseCoastlineMap();
+    putAway(shooter.shoot(name, [&screen]() -> QWidget* {
+        auto* w = new FrmEditRept(&screen);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        if (auto* grid = w->findChild<QTableWidget*>(QStringLiteral("flxEvent")); grid && grid->rowCount() > 0) {
+            grid->setCurrentCell(0, 1);
+            emit grid->cellClicked(0, 1);
+        }
+        return w;
+    }));
+}
+#endif
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -2066,6 +2096,11 @@ int main(int argc, char** argv)
 
 #ifdef ZZ_HAVE_DAILY_REPORT_PAGE
     shootDailyReportPage(shooter);
+#endif
+
+#ifdef ZZ_HAVE_ROUTE_MAP
+    if (auto* visitScreen = qobject_cast<MainScreen*>(mainWindow))
+        shootVisitRegistration(shooter, *visitScreen, day);
 #endif
 
     err() << shooter.saved << " pictures in " << shooter.folder << "\n";

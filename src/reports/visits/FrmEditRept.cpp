@@ -14,6 +14,7 @@
 #include "reports/visits/VisitMap.h"
 #include "trip/TripData.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -125,6 +126,10 @@ void FrmEditRept::InitEventGrid()
     const int widths[5] = {550, 1950, 1200, 1800, 3420};
     for (int c = 0; c < 5; ++c)
         grid->setColumnWidth(c, widths[c] / kTwipsPerPixel);
+    // The time on one line in the bold font, however wide the font draws it.
+    const int timeWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12;
+    grid->setColumnWidth(1, std::max(grid->columnWidth(1), timeWidth));
+    grid->setWordWrap(false);
     for (int c = 5; c < 8; ++c)
         grid->setColumnHidden(c, true);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

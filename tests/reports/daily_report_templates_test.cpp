@@ -288,8 +288,10 @@ TEST_F(DailyReportTemplatesTest, EachDriversSheetTakesThatDriversRows)
 {
     const std::unique_ptr<Workbook> book = BuildDailyReportTemplate(DailyReportStyle::Bike, kBikeReportDefinition);
     book->copySheet(1, 2);
+    book->copySheet(1, 3);
     book->renameSheet(1, QStringLiteral("山田"));
     book->renameSheet(2, QStringLiteral("佐藤"));
+    // The third keeps its copy's name, as after a refused rename: it names no driver.
     WriteBlock(*book, 0, {301, 7, QStringLiteral("山田"), 0, 50}, 2);
     WriteBlock(*book, 1, {302, 8, QStringLiteral("佐藤"), 0, 60}, 2);
     WriteBlock(*book, 2, {303, 8, QStringLiteral("佐藤"), 0, 70}, 2);
@@ -298,6 +300,7 @@ TEST_F(DailyReportTemplatesTest, EachDriversSheetTakesThatDriversRows)
     ListReport::ActivateSheet(*book, 1, true);
     EXPECT_EQ(SheetPainter(book->sheet(1)).pageCount(), 1);
     EXPECT_EQ(SheetPainter(book->sheet(2)).pageCount(), 2);
+    EXPECT_EQ(SheetPainter(book->sheet(3)).pageCount(), 3);
     using namespace ReportPage;
     EXPECT_EQ(book->sheet(2).value(kPageRows + kItemRow + 5, kItemScoreColumn).toDouble(), 70.0);
     EXPECT_EQ(At(book->sheet(1), 0, kDriver.Row, kDriver.Column), QStringLiteral("山田"));

@@ -283,21 +283,20 @@ void DailyReportSheetActivated(Workbook& book, Worksheet& activated)
     if (!ok || count < 1 || count > kMaxSheetRows / 10)
         return;
     const int blockCount = int(count);
-    // A block's driver is on the second row of its Sheet2 block.
+    // A block's driver name is on the second row of its Sheet2 block. A report sheet named after
+    // a driver (the batch's sheet unit) shows that driver's blocks; a sheet whose name names no
+    // driver (the only report sheet, or a copy whose rename was refused) shows them all.
     QList<QString> driverOf;
-    QList<QString> drivers;
-    for (int k = 0; k < blockCount; ++k) {
-        const QString driver = sheet2->value(5 * k + 2, 1).toString();
-        driverOf.append(driver);
-        if (!drivers.contains(driver))
-            drivers.append(driver);
-    }
+    for (int k = 0; k < blockCount; ++k)
+        driverOf.append(sheet2->value(5 * k + 2, 2).toString());
     const bool coach = book.definition() == kCoachReportDefinition;
     const int reportSheets = firstData - 1;
     for (int i = 1; i <= reportSheets; ++i) {
+        const QString name = book.sheet(i).name();
+        const bool named = driverOf.contains(name);
         QList<int> blocks;
         for (int k = 0; k < blockCount; ++k)
-            if (reportSheets == 1 || (i - 1 < drivers.size() && driverOf[k] == drivers[i - 1]))
+            if (!named || driverOf[k] == name)
                 blocks.append(k);
         if (!blocks.isEmpty())
             LayoutReportSheet(book.sheet(i), *sheet2, *sheet3, blocks, blockCount, coach);

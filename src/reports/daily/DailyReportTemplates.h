@@ -30,8 +30,9 @@
 // Activating a report sheet (any sheet before "Sheet2") with events on lays out every report
 // sheet: page 1 is copied once per block (Sheet3 A1 counts them), each page filled from its
 // block, the graph bitmaps read into the sheet as pictures (so the files can be deleted), row
-// breaks after each page and the print area over all pages. With several report sheets (one per
-// driver) sheet i takes the blocks of the i-th driver in block order; a single sheet takes all.
+// breaks after each page and the print area over all pages. A report sheet named after a
+// driver (one per driver in the batch's sheet unit) takes that driver's blocks; a sheet whose
+// name names no driver (the only one, or a copy whose rename was refused) takes all.
 // An EX copy (kind 1 or more) has its Sheet3 blocks one row lower; the page finds them by the
 // score row.
 #include "platform/Workbook.h"

@@ -406,11 +406,14 @@ TEST_F(BulkReportTest, IdealGraphOnlyRunListsTheDriversWithoutADeviationThroughT
     QTemporaryDir program, common;
     RegisterIdealReportTemplate();
     realWriter(program, common, "日報_GPS_IDEAL.xls");
-    const QList<qint32> ids = storeSampledTrips();   // an even speed: no deviation to draw
+    const QList<qint32> ids = storeSampledTrips();
     dialogs_->yesNoAnswers = {false};
     FrmRptRealAndIdealSpeed w;
     openIdeal(w, 6);
     tickOnly(w, ids);
+    // An even 90 km/h never strays 150 km/h from its ideal speed: no deviation to draw.
+    w.txtEdit(0)->setText(QStringLiteral("150"));
+    w.txtEdit(1)->setText(QStringLiteral("180"));
     w.findChild<QRadioButton*>("optGraph_1")->setChecked(true);
     ok(w);
 

@@ -42,26 +42,6 @@ void Save(const char* key, const QString& value)
     SaveIniSetting(kApp, kSection, QString::fromLatin1(key), value);
 }
 
-// Keeps the program-wide motorcycle switch (and its speed bands) for one writer call.
-class BikeModeScope {
-public:
-    explicit BikeModeScope(bool bikes) : kept_(TheConfig().BusinessBikeMode)
-    {
-        TheConfig().BusinessBikeMode = bikes;
-        LoadWaveConfig();
-    }
-    ~BikeModeScope()
-    {
-        TheConfig().BusinessBikeMode = kept_;
-        LoadWaveConfig();
-    }
-    BikeModeScope(const BikeModeScope&) = delete;
-    BikeModeScope& operator=(const BikeModeScope&) = delete;
-
-private:
-    bool kept_;
-};
-
 bool Cancelled(const clsAlarmLong* progValue)
 {
     return progValue && progValue->CancelRequested();

@@ -32,26 +32,6 @@ QString ReportName(qint32 mode)
     }
 }
 
-// Keeps the program-wide motorcycle switch for the length of one ranking run.
-class BikeModeScope {
-public:
-    explicit BikeModeScope(bool bikes) : kept_(TheConfig().BusinessBikeMode)
-    {
-        TheConfig().BusinessBikeMode = bikes;
-        LoadWaveConfig();
-    }
-    ~BikeModeScope()
-    {
-        TheConfig().BusinessBikeMode = kept_;
-        LoadWaveConfig();
-    }
-    BikeModeScope(const BikeModeScope&) = delete;
-    BikeModeScope& operator=(const BikeModeScope&) = delete;
-
-private:
-    bool kept_;
-};
-
 }   // namespace
 
 FrmBatch::FrmBatch(QWidget* parent) : BatchDialogFrame(parent), ui(std::make_unique<Ui::FrmBatch>())

@@ -172,6 +172,18 @@ void LoadConfig(GlobalConfig& config, DbConnection& db, RankThresholdTable& rank
         IniIntegerText(kVantelo, QStringLiteral("LoggerSettings"), QStringLiteral("LoggerKind"), 0, kInt16Min, kInt16Max));
 }
 
+BikeModeScope::BikeModeScope(bool bikes) : kept_(TheConfig().BusinessBikeMode)
+{
+    TheConfig().BusinessBikeMode = bikes;
+    LoadWaveConfig();
+}
+
+BikeModeScope::~BikeModeScope()
+{
+    TheConfig().BusinessBikeMode = kept_;
+    LoadWaveConfig();
+}
+
 void LoadWaveConfig()
 {
     LoadWaveConfig(TheConfig());

@@ -35,3 +35,16 @@ void ReadMainWindowConfig(GlobalConfig& config);
 // stores the mode as Vantelo/10k/10kSW.
 void LoadWaveConfig();
 void LoadWaveConfig(GlobalConfig& config);
+
+// Sets the program-wide motorcycle switch (and its speed bands) for the length of one run
+// (a ranking, a bulk report) and restores both when the run ends, by an error too.
+class BikeModeScope {
+public:
+    explicit BikeModeScope(bool bikes);
+    ~BikeModeScope();
+    BikeModeScope(const BikeModeScope&) = delete;
+    BikeModeScope& operator=(const BikeModeScope&) = delete;
+
+private:
+    bool kept_;
+};

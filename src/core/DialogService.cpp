@@ -32,20 +32,29 @@ bool DefaultDialogService::interactive()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+namespace {
+
+QMessageBox::Icon BoxIcon(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Information: return QMessageBox::Information;
+    case DialogIcon::Warning: return QMessageBox::Warning;
+    case DialogIcon::Critical: return QMessageBox::Critical;
+    case DialogIcon::Question: return QMessageBox::Question;
+    case DialogIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
 void DefaultDialogService::message(DialogIcon icon, const QString& title, const QString& text)
 {
     if (!interactive()) {
         toStderr("message", title, text);
         return;
     }
-    QMessageBox::Icon i = QMessageBox::NoIcon;
-    switch (icon) {
-    case DialogIcon::Information: i = QMessageBox::Information; break;
-    case DialogIcon::Warning: i = QMessageBox::Warning; break;
-    case DialogIcon::Critical: i = QMessageBox::Critical; break;
-    case DialogIcon::Question: i = QMessageBox::Question; break;
-    case DialogIcon::None: break;
-    }
+    const QMessageBox::Icon i = BoxIcon(icon);
     QMessageBox box(i, title, text, QMessageBox::Ok);
     box.exec();
 }
@@ -110,14 +119,7 @@ DialogAnswer DefaultDialogService::askYesNoCancel(DialogIcon icon, const QString
         toStderr("question (answered cancel)", title, text);
         return DialogAnswer::Cancel;
     }
-    QMessageBox::Icon i = QMessageBox::NoIcon;
-    switch (icon) {
-    case DialogIcon::Information: i = QMessageBox::Information; break;
-    case DialogIcon::Warning: i = QMessageBox::Warning; break;
-    case DialogIcon::Critical: i = QMessageBox::Critical; break;
-    case DialogIcon::Question: i = QMessageBox::Question; break;
-    case DialogIcon::None: break;
-    }
+    const QMessageBox::Icon i = BoxIcon(icon);
     QMessageBox box(i, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
     const int answer = box.exec();
@@ -135,14 +137,7 @@ bool DefaultDialogService::askRetryCancel(DialogIcon icon, const QString& title,
         toStderr("question (answered cancel)", title, text);
         return false;
     }
-    QMessageBox::Icon i = QMessageBox::NoIcon;
-    switch (icon) {
-    case DialogIcon::Information: i = QMessageBox::Information; break;
-    case DialogIcon::Warning: i = QMessageBox::Warning; break;
-    case DialogIcon::Critical: i = QMessageBox::Critical; break;
-    case DialogIcon::Question: i = QMessageBox::Question; break;
-    case DialogIcon::None: break;
-    }
+    const QMessageBox::Icon i = BoxIcon(icon);
     QMessageBox box(i, title, text, QMessageBox::Retry | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Retry);
     return box.exec() == QMessageBox::Retry;
@@ -166,14 +161,7 @@ bool DefaultDialogService::askOkCancel(DialogIcon icon, const QString& title, co
         toStderr("question (answered cancel)", title, text);
         return false;
     }
-    QMessageBox::Icon i = QMessageBox::NoIcon;
-    switch (icon) {
-    case DialogIcon::Information: i = QMessageBox::Information; break;
-    case DialogIcon::Warning: i = QMessageBox::Warning; break;
-    case DialogIcon::Critical: i = QMessageBox::Critical; break;
-    case DialogIcon::Question: i = QMessageBox::Question; break;
-    case DialogIcon::None: break;
-    }
+    const QMessageBox::Icon i = BoxIcon(icon);
     QMessageBox box(i, title, text, QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(defaultOk ? QMessageBox::Ok : QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;

@@ -7,35 +7,15 @@
 #include "evaluation/EvalReaders.h"
 #include "evaluation/EvalScoring.h"
 #include "fixtures/CardGenerator.h"
-#include "server/KvxProtocol.h"
+#include "server/ImportRequest.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList ImportCard(QTcpSocket& client, const QString& folder)
-{
-    client.write(kvx::BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
-    client.waitForBytesWritten(5000);
-    kvx::KvxFrameBuffer buffer;
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(1000))
-            continue;
-        buffer.append(client.readAll());
-        while (auto f = buffer.takeFrame()) {
-            const QStringList r = kvx::SplitRecord(*f);
-            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
-                return r;
-        }
-    }
-    return {};
-}
 
 TEST(EvalImported, CardRegisteredByTheServerIsReadAndScored)
 {
@@ -54,7 +34,7 @@ TEST(EvalImported, CardRegisteredByTheServerIsReadAndScored)
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), server.workFolder());
-    const QStringList done = ImportCard(client, server.workFolder());
+    const QStringList done = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
     ASSERT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString() << server.log().toStdString();
     const qint32 id = done.value(1).toInt();
     ASSERT_GT(id, 0);

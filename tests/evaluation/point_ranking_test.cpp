@@ -18,7 +18,7 @@
 #include "evaluation/PointRanking.h"
 #include "evaluation/PointRankingTemplate.h"
 #include "fixtures/CardGenerator.h"
-#include "server/KvxProtocol.h"
+#include "server/ImportRequest.h"
 #include "settingspages/AdminMenuNodes.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
@@ -27,7 +27,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -527,25 +526,6 @@ TEST_F(FrmBatchPointRankTest, RefusalsFutureMonthNoTemplateAndCancelClearsTheIte
     EXPECT_TRUE(window->isHidden());
 }
 
-QStringList ImportCard(QTcpSocket& client, const QString& folder)
-{
-    client.write(kvx::BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
-    client.waitForBytesWritten(5000);
-    kvx::KvxFrameBuffer buffer;
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(1000))
-            continue;
-        buffer.append(client.readAll());
-        while (auto f = buffer.takeFrame()) {
-            const QStringList r = kvx::SplitRecord(*f);
-            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
-                return r;
-        }
-    }
-    return {};
-}
-
 // A morning's drive; `wavy` drives the middle part in swings, which costs wave points.
 cardgen::Script Drive(int driver, const QDate& day, bool wavy)
 {
@@ -620,7 +600,7 @@ TEST_F(FrmBatchPointRankTest, WholeRunOverImportedTripsGivesTheRankedSheet)
         ASSERT_TRUE(server.start(client)) << server.log().toStdString();
         for (const auto& d : drives) {
             cardgen::WriteCardFolder(Drive(d.driver, d.day, d.wavy), server.workFolder());
-            const QStringList done = ImportCard(client, server.workFolder());
+            const QStringList done = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
             ASSERT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString() << server.log().toStdString();
         }
     }

@@ -5,13 +5,12 @@
 #include "core/DialogService.h"
 #include "fixtures/CardGenerator.h"
 #include "mainwindow/ChartDayPage.h"
-#include "server/KvxProtocol.h"
+#include "server/ImportRequest.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 #include "trip/DistanceTotal.h"
 #include "trip/TripLoader.h"
 
-#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -34,19 +33,8 @@ inline void ImportAndOpenCard(const TestDb& tdb, DbConnection& db, const cardgen
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     out.Card = cardgen::WriteCardFolder(script, server.workFolder());
-    client.write(kvx::BuildRequestFrame({QStringLiteral("read"), server.workFolder(), QStringLiteral("0")}));
-    client.waitForBytesWritten(5000);
-    kvx::KvxFrameBuffer buffer;
-    QStringList last;
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired() && last.value(0) != QLatin1String("I") &&
-           !(last.value(0) == QLatin1String("J") && last.value(1).toInt() >= 91)) {
-        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(1000))
-            continue;
-        buffer.append(client.readAll());
-        while (auto f = buffer.takeFrame())
-            last = kvx::SplitRecord(*f);
-    }
+    const QStringList last =
+        ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
     ASSERT_EQ(last.value(0), QStringLiteral("I")) << last.join(QLatin1Char('|')).toStdString()
                                                   << server.log().toStdString();
     TripRecords& t = out.Trip;

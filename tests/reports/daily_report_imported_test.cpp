@@ -7,37 +7,17 @@
 #include "reports/daily/ReportGrading.h"
 #include "reports/daily/ReportSamples.h"
 #include "reports/daily/ReportTrip.h"
-#include "server/KvxProtocol.h"
+#include "server/ImportRequest.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace DailyReport;
 
 namespace {
-
-QStringList ImportCard(QTcpSocket& client, const QString& folder)
-{
-    client.write(kvx::BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
-    client.waitForBytesWritten(5000);
-    kvx::KvxFrameBuffer buffer;
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(1000))
-            continue;
-        buffer.append(client.readAll());
-        while (auto f = buffer.takeFrame()) {
-            const QStringList r = kvx::SplitRecord(*f);
-            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
-                return r;
-        }
-    }
-    return {};
-}
 
 class DailyReportImported : public ::testing::TestWithParam<int> {};
 
@@ -60,7 +40,7 @@ TEST_P(DailyReportImported, TwoDayCardGivesOneSetWithBothPages)
     if (twoDrivers)
         script.Driver2 = 202;
     const cardgen::Written w = cardgen::WriteCardFolder(script, server.workFolder());
-    const QStringList done = ImportCard(client, server.workFolder());
+    const QStringList done = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
     ASSERT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString() << server.log().toStdString();
     const qint32 id = done.value(1).toInt();
     ASSERT_GT(id, 0);

@@ -17,12 +17,11 @@
 #include "reports/daily/DailyReportTemplates.h"
 #include "reports/daily/ReportGraphFrame.h"
 #include "reports/daily/ReportGraphOutput.h"
-#include "server/KvxProtocol.h"
+#include "server/ImportRequest.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -363,25 +362,6 @@ TEST_F(RunDbTest, ExcelPreviewZeroPrintsOnceAndTheCoachTemplateWritesMinutes)
 
 // ---- End to end: trips registered by the import server ----
 
-QStringList ImportRecords(QTcpSocket& client, const QStringList& request)
-{
-    client.write(kvx::BuildRequestFrame(request));
-    client.waitForBytesWritten(5000);
-    kvx::KvxFrameBuffer buffer;
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(1000))
-            continue;
-        buffer.append(client.readAll());
-        while (auto f = buffer.takeFrame()) {
-            const QStringList r = kvx::SplitRecord(*f);
-            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
-                return r;
-        }
-    }
-    return {};
-}
-
 // Sheet3 cells as openpyxl reads them, one "row:col=value" per line.
 QStringList OpenpyxlCells(const QString& path, const QStringList& cells)
 {
@@ -416,13 +396,13 @@ TEST_F(RunDbTest, ImportedCardsAndLoggerDataToAPdfOfOnePagePerRow)
         if (kind == 1)
             script.Driver2 = 202;
         cardgen::WriteCardFolder(script, server.workFolder());
-        const QStringList done = ImportRecords(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
+        const QStringList done = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
         ASSERT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString() << server.log().toStdString();
         ids << done.value(1);
     }
     loggergen::WriteTrackFolder(loggergen::DemoScript(1, false), server.workFolder());
     const QStringList logger =
-        ImportRecords(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("101"), QStringLiteral("100"),
+        ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("101"), QStringLiteral("100"),
                                QStringLiteral("201"), QStringLiteral("0"), QStringLiteral("1")});
     ASSERT_EQ(logger.value(0), QStringLiteral("I")) << logger.join(u' ').toStdString() << server.log().toStdString();
     ids << logger.value(1);

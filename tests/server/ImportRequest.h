@@ -7,6 +7,12 @@
 #include <QStringList>
 #include <QTcpSocket>
 
+// The record that ends a request: "I", or "J" with code 91 or above.
+inline bool IsFinalImportRecord(const QStringList& r)
+{
+    return r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91);
+}
+
 // Sends the request and collects the records up to the final one ("I", or "J" 91 or above);
 // with stopAtCode, up to that progress code instead; whatever arrived when ms run out.
 inline QList<QStringList> SendImportRequest(QTcpSocket& client, const QStringList& request, int stopAtCode = 0,
@@ -24,13 +30,22 @@ inline QList<QStringList> SendImportRequest(QTcpSocket& client, const QStringLis
         while (auto f = buffer.takeFrame()) {
             records << kvx::SplitRecord(*f);
             const QStringList& r = records.back();
-            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
+            if (IsFinalImportRecord(r))
                 return records;
             if (stopAtCode && r.value(1).toInt() == stopAtCode)
                 return records;
         }
     }
     return records;
+}
+
+// Sends the request and returns only its final record; empty when none arrived within ms.
+inline QStringList ImportFinalRecord(QTcpSocket& client, const QStringList& request, int ms = 120000)
+{
+    const QList<QStringList> records = SendImportRequest(client, request, 0, ms);
+    if (records.isEmpty() || !IsFinalImportRecord(records.back()))
+        return {};
+    return records.back();
 }
 
 // The progress codes of the records, the final "I" as "I".

@@ -3,38 +3,17 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
-#include "server/KvxProtocol.h"
+#include "server/ImportRequest.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 #include "triplist/TripListColumns.h"
 #include "triplist/TripListQuery.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sends one card request and returns the final record ("I" with the trip IDs, or "J").
-QStringList ImportCard(QTcpSocket& client, const QString& folder)
-{
-    client.write(kvx::BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
-    client.waitForBytesWritten(5000);
-    kvx::KvxFrameBuffer buffer;
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        if (client.bytesAvailable() == 0 && !client.waitForReadyRead(1000))
-            continue;
-        buffer.append(client.readAll());
-        while (auto f = buffer.takeFrame()) {
-            const QStringList r = kvx::SplitRecord(*f);
-            if (r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91))
-                return r;
-        }
-    }
-    return {};
-}
 
 TEST(TripListImported, CardImportedByTheServerIsListedWithItsFigures)
 {
@@ -52,7 +31,7 @@ TEST(TripListImported, CardImportedByTheServerIsListedWithItsFigures)
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), server.workFolder());
-    const QStringList done = ImportCard(client, server.workFolder());
+    const QStringList done = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
     ASSERT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString() << server.log().toStdString();
     const qint32 id = done.value(1).toInt();
     ASSERT_GT(id, 0);

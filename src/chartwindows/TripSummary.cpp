@@ -162,17 +162,6 @@ QHash<QString, QString> BikeBandCaptions(const QHash<QString, QString>& captions
     return out;
 }
 
-EventNameContext EventNameContextOf(const GeneralData& trip)
-{
-    EventNameContext c;
-    c.Driver1Name = trip.Drivers[0].DriverName;
-    c.Driver2ID = trip.Drivers[1].DriverID;
-    c.Driver2Name = trip.Drivers[1].DriverName;
-    c.OptionNames = trip.OptionNames;
-    c.flgOrvane = trip.flgOrvane;
-    return c;
-}
-
 QList<SummaryEventRow> SummaryEventRows(const GeneralData& trip, const EventDataArray& events, SummaryKind kind,
                                         bool useTemporarilyStop, const QList<IdName>& tollGates)
 {

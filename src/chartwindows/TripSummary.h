@@ -29,7 +29,6 @@ struct SummaryEventRow {
     QString Time;   // "yy/MM/dd hh:mm:ss"
     QString Text;
 };
-EventNameContext EventNameContextOf(const GeneralData& trip);
 // The event list in the trip's order; useTemporarilyStop lists the temporary-stop results
 // (107, 108) in the GPS-logger summary.
 QList<SummaryEventRow> SummaryEventRows(const GeneralData& trip, const EventDataArray& events, SummaryKind kind,

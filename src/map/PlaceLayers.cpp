@@ -16,17 +16,6 @@ double Degrees(qint32 milliMinutes)
     return milliMinutes / 60000.0;
 }
 
-EventNameContext NameContextOf(const GeneralData& g)
-{
-    EventNameContext c;
-    c.Driver1Name = g.Drivers[0].DriverName;
-    c.Driver2ID = g.Drivers[1].DriverID;
-    c.Driver2Name = g.Drivers[1].DriverName;
-    c.OptionNames = g.OptionNames;
-    c.flgOrvane = g.flgOrvane;
-    return c;
-}
-
 QString BalloonTime(const QDateTime& at)
 {
     return at.toString(QStringLiteral("dd HH:mm:ss"));
@@ -153,7 +142,7 @@ void PlaceLayers::ShowEventPlaces(const TripRecords& trip, const PlaceLayerOptio
     if (CreatesLayers(o))
         map_->addLayer(2, true, QString(), 0);
     map_->setLayerIconSize(2, 8, 8);
-    const EventNameContext names = NameContextOf(trip.General);
+    const EventNameContext names = EventNameContextOf(trip.General);
     for (size_t i = 1; i < trip.TripEvents.size(); ++i) {
         const EventData& e = trip.TripEvents[i];
         if (!EventPlaceAllowed(e.EventNo, trip.General, o))
@@ -187,7 +176,7 @@ void PlaceLayers::ShowAlertPlaces(const TripRecords& trip, const PlaceLayerOptio
         }
     }
     map_->setLayerIconSize(3, 16, 16);
-    const EventNameContext names = NameContextOf(trip.General);
+    const EventNameContext names = EventNameContextOf(trip.General);
     for (size_t i = 1; i < trip.TripEvents.size(); ++i) {
         const EventData& e = trip.TripEvents[i];
         if (!((e.EventNo >= 65 && e.EventNo <= 70) || e.EventNo == 101 || e.EventNo == 102))

@@ -2,6 +2,17 @@
 
 #include "core/GlobalConfig.h"
 
+EventNameContext EventNameContextOf(const GeneralData& trip)
+{
+    EventNameContext c;
+    c.Driver1Name = trip.Drivers[0].DriverName;
+    c.Driver2ID = trip.Drivers[1].DriverID;
+    c.Driver2Name = trip.Drivers[1].DriverName;
+    c.OptionNames = trip.OptionNames;
+    c.flgOrvane = trip.flgOrvane;
+    return c;
+}
+
 QDateTime DayZero()
 {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));

@@ -6,6 +6,7 @@
 // array holds element 0 alone and its upper bound (Ubound) is size() - 1. Sample k of a page
 // is the moment PageStart + (k - 1) seconds; the second after a page's last sample is sample 1
 // of the next page.
+#include "core/EventNames.h"
 #include "core/TenkoAnswer.h"
 #include <QDateTime>
 #include <QString>
@@ -120,6 +121,9 @@ struct GeneralData {
     qint32 HiFreqOpAcc = 0;
     qint32 HiFreqOpDec = 0;
 };
+
+// What naming a trip's events needs of the trip: its drivers, option-button names and model.
+EventNameContext EventNameContextOf(const GeneralData& trip);
 
 struct OpDataPage {
     QDateTime PageStart = DayZero();

@@ -13,17 +13,6 @@ namespace visits {
 
 namespace {
 
-EventNameContext NameContextOf(const GeneralData& g)
-{
-    EventNameContext c;
-    c.Driver1Name = g.Drivers[0].DriverName;
-    c.Driver2ID = g.Drivers[1].DriverID;
-    c.Driver2Name = g.Drivers[1].DriverName;
-    c.OptionNames = g.OptionNames;
-    c.flgOrvane = g.flgOrvane;
-    return c;
-}
-
 double RoundOneDecimal(double v)
 {
     return std::nearbyint(v * 10.0) / 10.0;
@@ -61,7 +50,7 @@ std::vector<VisitRow> BuildWorkList(const GeneralData& general, const EventDataA
                                     qint32 radiusMetres, const AddressSearch& address)
 {
     std::vector<VisitRow> rows;
-    const EventNameContext names = NameContextOf(general);
+    const EventNameContext names = EventNameContextOf(general);
     const PlaceAddressLookup lookup = [&address](int32_t latitude, int32_t longitude, QString* text) {
         if (!address)
             return false;

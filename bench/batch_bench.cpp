@@ -21,8 +21,6 @@
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -100,12 +98,9 @@ struct Fixture {
 
     Fixture()
     {
-        tdb = std::make_unique<TestDb>();
-        if (!tdb->ok() || !TheDb().open(tdb->connectionString(), DbEngine::PostgreSql)) {
-            error = QStringLiteral("no test cluster (scripts/dev-db.sh)");
-            return;
-        }
         DbConnection& db = TheDb();
+        if (!OpenBenchDatabase(tdb, db, error))
+            return;
         if (!SeedWaveRankingFleet(db, &error))
             return;
         const qint32 tpl = WriteStoredTrip(db, LoggerTemplate(), &error);
@@ -158,45 +153,6 @@ struct Fixture {
         while (r.next())
             timedTrips.push_back(qint32(NzInteger(r.value(0))));
     }
-
-    // The statement as psql receives it: rewritten for PostgreSQL, the values written in.
-    static QString literalSql(const ListQuery& q)
-    {
-        QString sql = RewriteSql(q.Sql, DbEngine::PostgreSql);
-        for (const QVariant& v : q.Params) {
-            const QString lit = v.typeId() == QMetaType::QDateTime
-                ? QLatin1Char('\'') + FormatDateTimeText(v.toDateTime()) + QLatin1Char('\'')
-                : v.toString();
-            sql.replace(sql.indexOf(QLatin1Char('?')), 1, lit);
-        }
-        return sql;
-    }
-
-    // psql's own time for the statements (\timing, summed), their output discarded; -1 on failure.
-    double psqlMilliseconds(const QStringList& statements) const
-    {
-        QProcess p;
-        p.start(QStringLiteral("psql"),
-                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), qEnvironmentVariable("ZZ_PGHOST"),
-                 QStringLiteral("-p"), qEnvironmentVariable("ZZ_PGPORT"), QStringLiteral("-U"),
-                 qEnvironmentVariable("ZZ_PGUSER"), QStringLiteral("-d"), tdb->name()});
-        // JIT compilation off: it would only add its own start-up to a statement this size.
-        QString script = QStringLiteral("SET jit = off;\n\\timing on\n\\o /dev/null\n");
-        for (const QString& s : statements)
-            script += s + QStringLiteral(";\n");
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            return -1;
-        double total = 0;
-        int found = 0;
-        auto it = QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
-        while (it.hasNext()) {
-            total += it.next().captured(1).toDouble();
-            ++found;
-        }
-        return found == statements.size() ? total : -1;
-    }
 };
 
 Fixture* Ready(benchmark::State& state)
@@ -209,10 +165,16 @@ Fixture* Ready(benchmark::State& state)
     return &f;
 }
 
+// psql's own times for the statements, summed.
 void RunPsql(benchmark::State& state, const Fixture& f, const QStringList& statements)
 {
+    PsqlRun run;
+    // JIT compilation off: it would only add its own start-up to a statement this size.
+    run.Setup = QStringLiteral("SET jit = off;");
+    run.Statements = int(statements.size());
+    run.TimeoutMs = 120000;
     for (auto _ : state) {
-        const double ms = f.psqlMilliseconds(statements);
+        const double ms = PsqlMilliseconds(f.tdb->name(), PsqlScript(statements), run);
         if (ms < 0) {
             state.SkipWithError("psql did not report its times");
             return;
@@ -244,7 +206,7 @@ BENCHMARK(BM_TSRankingReading)->Unit(benchmark::kMillisecond)->Iterations(10)->U
 void BM_TSRankingPsql(benchmark::State& state)
 {
     if (Fixture* f = Ready(state))
-        RunPsql(state, *f, {Fixture::literalSql(TSRank::MakeTSRankSql(f->month))});
+        RunPsql(state, *f, {LiteralSql(TSRank::MakeTSRankSql(f->month))});
 }
 BENCHMARK(BM_TSRankingPsql)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -279,7 +241,7 @@ void BM_AccDecEventStatementsPsql(benchmark::State& state)
 {
     if (Fixture* f = Ready(state)) {
         const AccDecMap::AccDecQuery q = AccDecMap::BuildAccDecQuery(f->month);
-        RunPsql(state, *f, {Fixture::literalSql(q.Rows), Fixture::literalSql(q.Drivers)});
+        RunPsql(state, *f, {LiteralSql(q.Rows), LiteralSql(q.Drivers)});
     }
 }
 BENCHMARK(BM_AccDecEventStatementsPsql)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -11,8 +11,6 @@
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -27,11 +25,8 @@ struct Fixture {
 
     Fixture()
     {
-        tdb = std::make_unique<TestDb>();
-        if (!tdb->ok() || !db.open(tdb->connectionString(), DbEngine::PostgreSql)) {
-            error = QStringLiteral("no test cluster (scripts/dev-db.sh)");
+        if (!OpenBenchDatabase(tdb, db, error))
             return;
-        }
         for (int v = 1; v <= 100; ++v) {
             if (!WriteStoredTruck(db, v, 1000 + v, QStringLiteral("品川100あ%1").arg(v), 0, &error))
                 return;
@@ -81,34 +76,6 @@ struct Fixture {
         in.Month = QDate(2024, 6, 1);
         return in;
     }
-
-    QString literalSql(const TripQuery& q) const
-    {
-        QString sql = RewriteSql(q.Sql, DbEngine::PostgreSql);
-        for (const QVariant& v : q.Params) {
-            const QString lit = v.typeId() == QMetaType::QDateTime
-                ? QLatin1Char('\'') + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'')
-                : v.toString();
-            sql.replace(sql.indexOf(QLatin1Char('?')), 1, lit);
-        }
-        return sql;
-    }
-
-    double psqlMilliseconds(const QString& sql) const
-    {
-        QProcess p;
-        p.start(QStringLiteral("psql"),
-                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), qEnvironmentVariable("ZZ_PGHOST"),
-                 QStringLiteral("-p"), qEnvironmentVariable("ZZ_PGPORT"), QStringLiteral("-U"),
-                 qEnvironmentVariable("ZZ_PGUSER"), QStringLiteral("-d"), tdb->name()});
-        p.write(QStringLiteral("\\timing on\n\\o /dev/null\n%1;\n").arg(sql).toUtf8());
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
-            return -1;
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).match(QString::fromUtf8(p.readAllStandardOutput()));
-        return m.hasMatch() ? m.captured(1).toDouble() : -1;
-    }
 };
 
 void BM_CheckListOneMonth(benchmark::State& state)
@@ -138,9 +105,11 @@ void BM_CheckListPsqlFloor(benchmark::State& state)
         state.SkipWithError(qPrintable(f.error));
         return;
     }
-    const QString sql = f.literalSql(BuildTripQuery(Fixture::month()));
+    const QString sql = LiteralSql(BuildTripQuery(Fixture::month())) + u';';
+    PsqlRun one;
+    one.Statements = 1;
     for (auto _ : state) {
-        const double ms = f.psqlMilliseconds(sql);
+        const double ms = PsqlMilliseconds(f.tdb->name(), sql, one);
         if (ms < 0) {
             state.SkipWithError("psql did not report a time");
             return;

@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,11 +29,8 @@ struct Fixture {
 
     Fixture()
     {
-        tdb = std::make_unique<TestDb>();
-        if (!tdb->ok() || !db.open(tdb->connectionString(), DbEngine::PostgreSql)) {
-            error = QStringLiteral("no test cluster (scripts/dev-db.sh)");
+        if (!OpenBenchDatabase(tdb, db, error))
             return;
-        }
         // Five templates, each vehicle given one of them.
         for (int t = 0; t < 5; ++t) {
             if (!db.execute(QStringLiteral("INSERT INTO Criterion (CriterionID, REC_Update, Wave20Value0, IdlCut, SpdHi140) "
@@ -80,29 +75,6 @@ struct Fixture {
             return true;
         error = db.lastError();
         return false;
-    }
-
-    // psql's own times (\timing) of the script's statements, summed; -1 on failure.
-    double psqlMilliseconds(const QString& script) const
-    {
-        QProcess p;
-        p.start(QStringLiteral("psql"),
-                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), qEnvironmentVariable("ZZ_PGHOST"),
-                 QStringLiteral("-p"), qEnvironmentVariable("ZZ_PGPORT"), QStringLiteral("-U"),
-                 qEnvironmentVariable("ZZ_PGUSER"), QStringLiteral("-d"), tdb->name()});
-        p.write(QStringLiteral("\\timing on\n\\o /dev/null\n%1\n").arg(script).toUtf8());
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
-            return -1;
-        double total = 0;
-        int found = 0;
-        QRegularExpressionMatchIterator it =
-            QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
-        while (it.hasNext()) {
-            total += it.next().captured(1).toDouble();
-            ++found;
-        }
-        return found > 0 ? total : -1;
     }
 
     qint64 count(const QString& sql)
@@ -173,7 +145,7 @@ void BM_PsqlFloorSetBased(benchmark::State& state)
             state.SkipWithError(qPrintable(f.error));
             return;
         }
-        const double ms = f.psqlMilliseconds(script);
+        const double ms = PsqlMilliseconds(f.tdb->name(), script);
         if (ms < 0) {
             state.SkipWithError("psql did not report a time");
             return;

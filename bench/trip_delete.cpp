@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -29,11 +27,8 @@ struct Fixture {
 
     Fixture()
     {
-        tdb = std::make_unique<TestDb>();
-        if (!tdb->ok() || !db.open(tdb->connectionString(), DbEngine::PostgreSql)) {
-            error = QStringLiteral("no test cluster (scripts/dev-db.sh)");
+        if (!OpenBenchDatabase(tdb, db, error))
             return;
-        }
         const char* const setup[] = {
             "INSERT INTO Trucks (ID, TruckNo, RegNumber) SELECT v, 100 + v, '品川100あ' || v FROM generate_series(1, 5) v",
             "INSERT INTO Drivers (ID, Name, BelongID) SELECT d, '乗務員' || d, 1 FROM generate_series(1, 10) d",
@@ -96,28 +91,6 @@ struct Fixture {
         return t;
     }
 
-    // psql's own times (\timing) of the script's statements, summed; -1 on failure.
-    double psqlMilliseconds(const QString& script) const
-    {
-        QProcess p;
-        p.start(QStringLiteral("psql"),
-                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), qEnvironmentVariable("ZZ_PGHOST"),
-                 QStringLiteral("-p"), qEnvironmentVariable("ZZ_PGPORT"), QStringLiteral("-U"),
-                 qEnvironmentVariable("ZZ_PGUSER"), QStringLiteral("-d"), tdb->name()});
-        p.write(QStringLiteral("\\timing on\n\\o /dev/null\n%1\n").arg(script).toUtf8());
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
-            return -1;
-        double total = 0;
-        int found = 0;
-        QRegularExpressionMatchIterator it =
-            QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
-        while (it.hasNext()) {
-            total += it.next().captured(1).toDouble();
-            ++found;
-        }
-        return found > 0 ? total : -1;
-    }
 };
 
 void BM_DeleteHundredTrips(benchmark::State& state)
@@ -172,7 +145,7 @@ void BM_PsqlFloorSetBasedDelete(benchmark::State& state)
             state.SkipWithError(qPrintable(f.error));
             return;
         }
-        const double ms = f.psqlMilliseconds(script);
+        const double ms = PsqlMilliseconds(f.tdb->name(), script);
         if (ms < 0) {
             state.SkipWithError("psql did not report a time");
             return;

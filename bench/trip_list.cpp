@@ -13,8 +13,6 @@
 #include "triplist/TripListQuery.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -29,11 +27,8 @@ struct Fixture {
 
     Fixture()
     {
-        tdb = std::make_unique<TestDb>();
-        if (!tdb->ok() || !db.open(tdb->connectionString(), DbEngine::PostgreSql)) {
-            error = QStringLiteral("no test cluster (scripts/dev-db.sh)");
+        if (!OpenBenchDatabase(tdb, db, error))
             return;
-        }
         options.NaviFlg = true;
         const char* const setup[] = {
             "INSERT INTO Trucks (ID, TruckNo, RegNumber) SELECT v, 1000 + v, '品川100あ' || v FROM generate_series(1, 150) v",
@@ -73,36 +68,6 @@ struct Fixture {
                 ++cells;
             }
         return cells;
-    }
-
-    // The statement as psql receives it: rewritten for PostgreSQL, the values written in.
-    static QString literalSql(const SqlStatement& s)
-    {
-        QString sql = RewriteSql(s.Sql, DbEngine::PostgreSql);
-        for (const QVariant& v : s.Params) {
-            const QString lit = v.typeId() == QMetaType::QDateTime
-                ? QLatin1Char('\'') + FormatDateTimeText(v.toDateTime()) + QLatin1Char('\'')
-                : v.toString();
-            sql.replace(sql.indexOf(QLatin1Char('?')), 1, lit);
-        }
-        return sql;
-    }
-
-    // psql's own time for the statement (\timing), its output discarded; -1 on failure.
-    double psqlMilliseconds(const QString& sql) const
-    {
-        QProcess p;
-        p.start(QStringLiteral("psql"),
-                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), qEnvironmentVariable("ZZ_PGHOST"),
-                 QStringLiteral("-p"), qEnvironmentVariable("ZZ_PGPORT"), QStringLiteral("-U"),
-                 qEnvironmentVariable("ZZ_PGUSER"), QStringLiteral("-d"), tdb->name()});
-        p.write(QStringLiteral("\\timing on\n\\o /dev/null\n%1;\n").arg(sql).toUtf8());
-        p.closeWriteChannel();
-        if (!p.waitForFinished(60000))
-            return -1;
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).match(QString::fromUtf8(p.readAllStandardOutput()));
-        return m.hasMatch() ? m.captured(1).toDouble() : -1;
     }
 };
 
@@ -159,9 +124,11 @@ void BM_PsqlFloorOneMonth(benchmark::State& state)
         state.SkipWithError(qPrintable(f.error));
         return;
     }
-    const QString sql = Fixture::literalSql(f.monthStatement());
+    const QString sql = LiteralSql(f.monthStatement()) + u';';
+    PsqlRun one;
+    one.Statements = 1;
     for (auto _ : state) {
-        const double ms = f.psqlMilliseconds(sql);
+        const double ms = PsqlMilliseconds(f.tdb->name(), sql, one);
         if (ms < 0) {
             state.SkipWithError("psql did not report a time");
             return;

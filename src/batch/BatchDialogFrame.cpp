@@ -5,6 +5,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
+#include "core/WindowHelpers.h"
 #include "core/clsAlarmLong.h"
 
 #include <QApplication>
@@ -30,12 +31,6 @@ std::function<QDate()>& TodayFunction()
     static std::function<QDate()> today;
     return today;
 }
-
-// Restores the pointer however the run ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }   // namespace
 

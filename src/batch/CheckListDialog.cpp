@@ -4,6 +4,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
+#include "core/WindowHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,11 +24,6 @@ namespace {
 
 const QString kProgramTitle = QStringLiteral("ロダミナ");
 const QString kErrorCaption = QStringLiteral("帳票指定エラー");
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }   // namespace
 

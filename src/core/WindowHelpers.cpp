@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
@@ -90,6 +91,16 @@ QSize GetTextSize(const QFont& font, const QString& text)
         return QSize(0, 0);
     const QFontMetrics m(font);
     return QSize(m.horizontalAdvance(text), m.height());
+}
+
+WaitCursor::WaitCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
 }
 
 QPrinter& CurrentPrinter()

@@ -33,6 +33,15 @@ QString CompactPathForWindow(const QWidget* window, const QString& path);
 // Width and height of the text in that font; zero for an empty text.
 QSize GetTextSize(const QFont& font, const QString& text);
 
+// The busy pointer for the length of a scope, restored however the scope ends.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // The program's one current printer, used by all printing.
 QPrinter& CurrentPrinter();
 // Makes the saved report printer (veRedurUvo/sectPrint/DeviceName) current and asks the

@@ -3,6 +3,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
+#include "core/WindowHelpers.h"
 #include "masters/CriterionHistory.h"
 #include "settingspages/SettingsPage.h"
 #include "ui_FrmSaveCriterionHistory.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kIdRole = Qt::UserRole;
 
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 FrmSaveCriterionHistory::FrmSaveCriterionHistory(QWidget* parent, DbConnection* db)

@@ -6,6 +6,7 @@
 #include "core/GlobalConfig.h"
 #include "core/RankThreshold.h"
 #include "core/ValueConverters.h"
+#include "core/WindowHelpers.h"
 #include "masters/TemplateAssignment.h"
 #include "masters/TemplateStore.h"
 #include "settingspages/SettingsPage.h"
@@ -21,10 +22,6 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kIdRole = Qt::UserRole;
 
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 FrmSaveTemplateTrucks::FrmSaveTemplateTrucks(QWidget* parent, DbConnection* db)

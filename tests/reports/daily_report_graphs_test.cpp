@@ -84,16 +84,20 @@ ReportSampleSet MakeSet(const QDateTime& start, int seconds, int speed, double i
     set.GeneralID = 1;
     set.RecStart = start;
     set.RecEnd = start.addSecs(seconds - 1);
-    set.Speed.assign(static_cast<std::size_t>(seconds), static_cast<quint8>(speed));
-    set.IdealSpeed.assign(static_cast<std::size_t>(seconds), ideal);
-    set.Direction.assign(static_cast<std::size_t>(seconds), 900);
+    // Element 0 is the placeholder the report's sets keep; sample i is element i.
+    set.Speed.assign(static_cast<std::size_t>(seconds) + 1, static_cast<quint8>(speed));
+    set.IdealSpeed.assign(static_cast<std::size_t>(seconds) + 1, ideal);
+    set.Direction.assign(static_cast<std::size_t>(seconds) + 1, 900);
+    set.Speed[0] = 0;
+    set.IdealSpeed[0] = 0;
+    set.Direction[0] = 0;
     return set;
 }
 
 void SetNoFix(ReportSampleSet& set, int first, int last)
 {
     for (int i = first; i <= last; ++i)
-        set.Direction[static_cast<std::size_t>(i - 1)] = 10000 + 900;
+        set.Direction[static_cast<std::size_t>(i)] = 10000 + 900;
 }
 
 QDateTime At(int day, int h, int m, int s = 0) { return QDateTime(QDate(2026, 12, day), QTime(h, m, s)); }
@@ -190,7 +194,7 @@ TEST_F(ReportGraphTest, CoachGraphEdgeCases)
     // Each sample with a fix next to one without: nothing counts as drawn, no file.
     QFile::remove(file(1));
     ReportSampleSet alternating = MakeSet(At(1, 10, 0), 10, 50, 50);
-    for (std::size_t i = 1; i < alternating.Direction.size(); i += 2)
+    for (std::size_t i = 2; i < alternating.Direction.size(); i += 2)
         alternating.Direction[i] = 10001;
     EXPECT_EQ(DrawCoachGraph(surface, prefix_, alternating, 60, 87, 10), 0);
     EXPECT_EQ(bmpCount(), 0);
@@ -269,7 +273,7 @@ TEST_F(ReportGraphTest, PagesBreakAtWholePageEnds)
     // A page whose end is reached is saved even with nothing drawn on it (no fix, one with a
     // fix after the other); the last page only when something was drawn.
     ReportSampleSet gaps = MakeSet(At(1, 8, 0), 2 * 3600 + 1800, 70);
-    for (std::size_t i = 0; i < gaps.Direction.size(); i += 2)
+    for (std::size_t i = 1; i < gaps.Direction.size(); i += 2)
         gaps.Direction[i] = 10001;
     for (const QString& name : QDir(dir_.path()).entryList({QStringLiteral("*.bmp")}, QDir::Files))
         QFile::remove(dir_.filePath(name));

@@ -62,10 +62,11 @@ void DivergenceGraph::drawFrame(const QDateTime& windowStart, int peakSpeed)
 
 int DivergenceGraph::draw(const QString& prefix, const ReportSampleSet& set, int firstFile)
 {
+    const GraphSamples s = SamplesOf(set);
     ReportGraphSurface& surface = frame_.surface();
-    const qint64 count = static_cast<qint64>(set.Speed.size());
+    const qint64 count = static_cast<qint64>(s.Speed.size());
     if (set.EpisodeCount < 1 || scale_ < 1 || static_cast<qint64>(set.Episodes.size()) <= set.EpisodeCount ||
-        static_cast<qint64>(set.Direction.size()) < count || static_cast<qint64>(set.IdealSpeed.size()) < count ||
+        static_cast<qint64>(s.Direction.size()) < count || static_cast<qint64>(s.IdealSpeed.size()) < count ||
         !set.RecStart.isValid()) {
         surface.clear();
         return 0;
@@ -90,16 +91,16 @@ int DivergenceGraph::draw(const QString& prefix, const ReportSampleSet& set, int
         drawFrame(windowStart, peak);
 
         auto at = [&](qint64 index) { return static_cast<std::size_t>(index - 1); };
-        qint16 previousDirection = set.Direction[at(first)];
+        qint16 previousDirection = s.Direction[at(first)];
         double previousX = kGraphLeft;
-        double previousActual = Y(set.Speed[at(first)], peak);
-        double previousIdeal = Y(set.IdealSpeed[at(first)], peak);
+        double previousActual = Y(s.Speed[at(first)], peak);
+        double previousIdeal = Y(s.IdealSpeed[at(first)], peak);
         drawn = false;
         // Draws one sample at x: ideal line, the peak marker, actual line.
         auto drawSample = [&](qint64 index, double x, qint64 offset, bool mark) {
-            const qint16 direction = set.Direction[at(index)];
-            const double ideal = Y(set.IdealSpeed[at(index)], peak);
-            const double actual = Y(set.Speed[at(index)], peak);
+            const qint16 direction = s.Direction[at(index)];
+            const double ideal = Y(s.IdealSpeed[at(index)], peak);
+            const double actual = Y(s.Speed[at(index)], peak);
             if (frame_.join(previousX, previousIdeal, previousDirection, x, ideal, direction, -1, kIdealColour, 2))
                 drawn = true;
             if (mark && offset == peakOffset) {

@@ -2,12 +2,15 @@
 // The picture surface of the daily report graphs and the drawing conventions every graph family
 // shares: user coordinates (89400 wide, 0 at the top left), the grid with its km/h labels, the
 // box, the rule for stretches without a position fix, and how a picture is saved.
+#include "reports/daily/ReportSamples.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class QPainter;
 
@@ -107,5 +110,18 @@ public:
 private:
     ReportGraphSurface& surface_;
 };
+
+// The per-second series of a sample set as the graphs draw them: the report's sets keep element 0
+// as a placeholder, so sample i (from 1) is element i - 1 of these views.
+struct GraphSamples {
+    std::span<const quint8> Speed;
+    std::span<const double> IdealSpeed;
+    std::span<const qint16> Direction;
+};
+inline GraphSamples SamplesOf(const ReportSampleSet& set)
+{
+    const auto past = [](const auto& v) { return std::span(v).subspan(v.empty() ? 0 : 1); };
+    return {past(set.Speed), past(set.IdealSpeed), past(set.Direction)};
+}
 
 }  // namespace DailyReport

@@ -39,24 +39,6 @@ bool HasSamples(const ReportSampleSet& set)
     return set.Speed.size() > 1 && set.RecStart.isValid() && set.RecEnd.isValid();
 }
 
-// The drawing takes a set's samples from its first element; the report's sets keep element 0
-// as a placeholder, which would draw every sample a second late (and push a trip ending on a
-// whole hour onto one more page).
-ReportSampleSet DrawableSet(const ReportSampleSet& set)
-{
-    ReportSampleSet s = set;
-    const auto dropFirst = [](auto& v) {
-        if (!v.empty())
-            v.erase(v.begin());
-    };
-    dropFirst(s.Speed);
-    dropFirst(s.IdealSpeed);
-    dropFirst(s.Direction);
-    dropFirst(s.Latitude);
-    dropFirst(s.Longitude);
-    return s;
-}
-
 // The graph folder, made when missing; the pictures simply fail to save when it cannot be.
 QString PrepareGraphFolder()
 {
@@ -173,7 +155,7 @@ void OutputCoachGraphs(Worksheet& graphSheet, QImage& surface, const std::vector
             const int span = CoachSpanMinutes(set.RecStart, set.RecEnd);
             const QString prefix = ReportGraphPrefix(int(i));
             const int files =
-                DrawCoachGraph(surface, prefix, DrawableSet(set), span, maxSpeed, CoachTickMinutes(span));
+                DrawCoachGraph(surface, prefix, set, span, maxSpeed, CoachTickMinutes(span));
             if (files > 0) {
                 const int r = GraphBlockRow(block, reportKind);
                 graphSheet.setValues(QStringLiteral("A%1:F%1").arg(r),
@@ -208,23 +190,22 @@ void OutputSpeedGraphs(Worksheet& graphSheet, QImage& surface, const std::vector
             const int hours = SpeedPageHours(set.RecStart, set.RecEnd);
             const QString prefix = ReportGraphPrefix(int(i));
             const int r = GraphBlockRow(block, reportKind);
-            const ReportSampleSet drawable = DrawableSet(set);
             int files = 0;
             int span = hours;
             if (divergence) {
                 int speedFiles = 0;
                 if (ideal.GraphChoice == 3) {
                     SetSurfaceHeight(surface, kSpeedGraphHeightTwips);
-                    speedFiles = DrawSpeedGraph(surface, prefix, drawable, hours);
+                    speedFiles = DrawSpeedGraph(surface, prefix, set, hours);
                     SetSurfaceHeight(surface, kTallGraphHeightTwips);
                 }
-                files = DrawDivergenceGraphs(surface, prefix, drawable, ideal.Scale);
+                files = DrawDivergenceGraphs(surface, prefix, set, ideal.Scale);
                 // Without episodes the speed page alone is the set's picture.
                 if (files == 0 && speedFiles > 0)
                     files = 1;
                 span = ideal.Scale;
             } else {
-                files = DrawSpeedGraph(surface, prefix, drawable, hours);
+                files = DrawSpeedGraph(surface, prefix, set, hours);
             }
             if (files > 0) {
                 QVariantList row{QString(), QString(), QString(), files, span, prefix};

@@ -49,11 +49,12 @@ void CoachGraph::drawFrame(int steps)
 int CoachGraph::draw(const QString& prefix, const ReportSampleSet& set, int spanMinutes, double maxSpeed,
                      int tickMinutes)
 {
+    const GraphSamples s = SamplesOf(set);
     ReportGraphSurface& surface = frame_.surface();
-    const std::size_t count = set.Speed.size();
+    const std::size_t count = s.Speed.size();
     const int steps = Steps(maxSpeed);
-    if (count == 0 || spanMinutes <= 0 || steps <= 0 || set.Direction.size() < count ||
-        set.IdealSpeed.size() < count || !set.RecStart.isValid()) {
+    if (count == 0 || spanMinutes <= 0 || steps <= 0 || s.Direction.size() < count ||
+        s.IdealSpeed.size() < count || !set.RecStart.isValid()) {
         surface.clear();
         return 0;
     }
@@ -61,21 +62,21 @@ int CoachGraph::draw(const QString& prefix, const ReportSampleSet& set, int span
     const QColor idealColour(0, 128, 0);
     drawFrame(steps);
 
-    qint16 previousDirection = set.Direction[0];
+    qint16 previousDirection = s.Direction[0];
     double previousSpeed = 0;
     double previousX = X(1, spanMinutes);
-    double previousActual = Y(set.Speed[0], steps);
-    double previousIdeal = Y(set.IdealSpeed[0], steps);
+    double previousActual = Y(s.Speed[0], steps);
+    double previousIdeal = Y(s.IdealSpeed[0], steps);
     bool drawn = false;
     int label = 1;
     const qint64 tickSeconds = static_cast<qint64>(tickMinutes) * 60;
     for (std::size_t k = 1; k < count; ++k) {
         const int i = static_cast<int>(k) + 1;
         const double x = X(i, spanMinutes);
-        const double actual = Y(set.Speed[k], steps);
-        const double ideal = Y(set.IdealSpeed[k], steps);
-        const qint16 direction = set.Direction[k];
-        const bool standing = set.Speed[k] == 0 && previousSpeed == 0;
+        const double actual = Y(s.Speed[k], steps);
+        const double ideal = Y(s.IdealSpeed[k], steps);
+        const qint16 direction = s.Direction[k];
+        const bool standing = s.Speed[k] == 0 && previousSpeed == 0;
         if (frame_.join(previousX, previousActual, previousDirection, x, actual, direction, kCoachZeroLine,
                         actualColour, 1, standing)) {
             drawn = true;
@@ -90,7 +91,7 @@ int CoachGraph::draw(const QString& prefix, const ReportSampleSet& set, int span
             ++label;
         }
         previousDirection = direction;
-        previousSpeed = set.Speed[k];
+        previousSpeed = s.Speed[k];
         previousX = x;
         previousActual = actual;
         previousIdeal = ideal;
@@ -179,9 +180,10 @@ void SpeedPageGraph::drawFrame(int pageHours, int hourWidth, const QDateTime& pa
 
 int SpeedPageGraph::draw(const QString& prefix, const ReportSampleSet& set, int pageHours)
 {
+    const GraphSamples s = SamplesOf(set);
     ReportGraphSurface& surface = frame_.surface();
-    const std::size_t count = set.Speed.size();
-    if (count == 0 || pageHours < 1 || pageHours > 24 || set.Direction.size() < count ||
+    const std::size_t count = s.Speed.size();
+    if (count == 0 || pageHours < 1 || pageHours > 24 || s.Direction.size() < count ||
         !set.RecStart.isValid()) {
         surface.clear();
         return 0;
@@ -196,15 +198,15 @@ int SpeedPageGraph::draw(const QString& prefix, const ReportSampleSet& set, int 
 
     double x = kGraphLeft + pageStart.secsTo(set.RecStart) * u;
     double previousX = x;
-    double previousY = y(set.Speed[0]);
-    qint16 previousDirection = set.Direction[0];
+    double previousY = y(s.Speed[0]);
+    qint16 previousDirection = s.Direction[0];
     drawFrame(pageHours, hourWidth, set.RecStart);
     int files = 0;
     bool drawn = false;
     for (std::size_t idx = 1; idx <= count; idx += b) {
         if (idx > 1) {
-            const double yNow = y(set.Speed[idx - 1]);
-            const qint16 direction = set.Direction[idx - 1];
+            const double yNow = y(s.Speed[idx - 1]);
+            const qint16 direction = s.Direction[idx - 1];
             if (frame_.join(previousX, previousY, previousDirection, x, yNow, direction, kSpeedZeroLine,
                             style_.LineColour))
                 drawn = true;
@@ -216,10 +218,10 @@ int SpeedPageGraph::draw(const QString& prefix, const ReportSampleSet& set, int 
         if (t >= pageEnd) {
             // Close the page with the sample at its end, drawn straight down at the last x.
             const std::size_t d = std::min<std::size_t>(static_cast<std::size_t>(set.RecStart.secsTo(pageEnd)) + 1, count);
-            const double yEnd = y(set.Speed[d - 1]);
-            frame_.join(previousX, previousY, previousDirection, previousX, yEnd, set.Direction[d - 1],
+            const double yEnd = y(s.Speed[d - 1]);
+            frame_.join(previousX, previousY, previousDirection, previousX, yEnd, s.Direction[d - 1],
                         kSpeedZeroLine, style_.LineColour);
-            previousDirection = set.Direction[d - 1];
+            previousDirection = s.Direction[d - 1];
             ++files;
             if (!frame_.savePicture(prefix, files)) {
                 surface.clear();

@@ -97,7 +97,7 @@ shoot "$TMP/settings-classic" PointRankingPreview
 shoot "$TMP/settings-classic" FrmBatch
 shoot "$TMP/settings-gps" FrmBatchTSRank
 for w in FrmBatchNenpi FrmBatchIdling; do shoot "$TMP/settings-gps" "$w"; done
-shoot "$TMP/settings-gps" FrmRptRealAndIdealSpeed
+for w in FrmRptRealAndIdealSpeed FrmSupportBatch FrmBatchAcDeCelerationMap; do shoot "$TMP/settings-gps" "$w"; done
 shoot "$TMP/settings-classic" FrmBatchQEZ
 for w in FrmSelectTemplate FrmSaveTemplateTrucks FrmSaveCriterionHistory FrmInportPlaceM FrmCSV; do shoot "$TMP/settings-gps" "$w"; done
 shoot "$TMP/settings-gps" FrmAdminBaseConfig

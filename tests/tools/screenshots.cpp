@@ -158,9 +158,14 @@
 #include "batch/FrmBatchNenpi.h"
 #define ZZ_HAVE_FUEL_IDLING 1
 #endif
-#if __has_include("batch/FrmRptRealAndIdealSpeed.h")
+#if __has_include("batch/FrmRptRealAndIdealSpeed.h") && __has_include("batch/FrmSupportBatch.h")
 #include "batch/FrmRptRealAndIdealSpeed.h"
+#include "batch/FrmSupportBatch.h"
 #define ZZ_HAVE_IDEAL_CHECK_LIST 1
+#endif
+#if __has_include("batch/FrmBatchAcDeCelerationMap.h")
+#include "batch/FrmBatchAcDeCelerationMap.h"
+#define ZZ_HAVE_ACCDEC_MAP 1
 #endif
 
 #if defined(ZZ_HAVE_CHART) && __has_include("chartwindows/ChartCompanionWindows.h")
@@ -735,29 +740,55 @@ void shootFuelIdling(Shooter& shooter, const QDate& day)
 #endif
 
 #ifdef ZZ_HAVE_IDEAL_CHECK_LIST
-// The ideal-speed bulk output window with a sample list of the month's logger trips (the demo
-// data holds card trips only, which the list leaves out), one of them unticked.
-void shootIdealCheckList(Shooter& shooter, const QDate& day)
+// Both bulk output windows with a sample list of the month's logger trips (the demo data holds
+// card trips only, which the lists leave out), one of them unticked.
+std::vector<BatchTripRow> SampleCheckListRows(const QDate& day)
+{
+    const QStringList drivers{QStringLiteral("山田 太郎"), QStringLiteral("佐藤 花子"), QStringLiteral("鈴木 一郎")};
+    std::vector<BatchTripRow> rows;
+    for (int i = 0; i < 12; ++i) {
+        BatchTripRow r;
+        r.ID = 240 - i;
+        r.StartTime = QDateTime(day.addDays(-i / 2), QTime(8, 0));
+        r.EndTime = r.StartTime.addSecs(9 * 3600);
+        r.BelongName = i % 3 == 2 ? QStringLiteral("(所属登録なし)") : QStringLiteral("東京営業所");
+        r.DriverName = drivers[i % 3];
+        r.RegNumber = QStringLiteral("品川100あ%1").arg(1001 + i % 4);
+        r.IsChecked = i != 3;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+template <typename Window>
+void shootCheckList(Shooter& shooter, const QString& name, const QDate& day)
 {
     BatchDialogFrame::SetTodayFunction([day] { return day; });
-    putAway(shooter.shoot(QStringLiteral("FrmRptRealAndIdealSpeed"), [day]() -> QWidget* {
-        auto* w = new FrmRptRealAndIdealSpeed;
+    putAway(shooter.shoot(name, [day]() -> QWidget* {
+        auto* w = new Window;
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setProperty("SetMode", 1);
-        const QStringList drivers{QStringLiteral("山田 太郎"), QStringLiteral("佐藤 花子"), QStringLiteral("鈴木 一郎")};
-        std::vector<BatchTripRow> rows;
-        for (int i = 0; i < 12; ++i) {
-            BatchTripRow r;
-            r.ID = 240 - i;
-            r.StartTime = QDateTime(day.addDays(-i / 2), QTime(8, 0));
-            r.EndTime = r.StartTime.addSecs(9 * 3600);
-            r.BelongName = i % 3 == 2 ? QStringLiteral("(所属登録なし)") : QStringLiteral("東京営業所");
-            r.DriverName = drivers[i % 3];
-            r.RegNumber = QStringLiteral("品川100あ%1").arg(1001 + i % 4);
-            r.IsChecked = i != 3;
-            rows.push_back(r);
-        }
-        w->ShowTripRows(std::move(rows));
+        w->ShowTripRows(SampleCheckListRows(day));
+        return w;
+    }));
+    BatchDialogFrame::SetTodayFunction(nullptr);
+}
+
+void shootCheckLists(Shooter& shooter, const QDate& day)
+{
+    shootCheckList<FrmRptRealAndIdealSpeed>(shooter, QStringLiteral("FrmRptRealAndIdealSpeed"), day);
+    shootCheckList<FrmSupportBatch>(shooter, QStringLiteral("FrmSupportBatch"), day);
+}
+#endif
+
+#ifdef ZZ_HAVE_ACCDEC_MAP
+// The sudden acceleration and deceleration map dialog as the batch menu opens it.
+void shootAccDecMap(Shooter& shooter, const QDate& day)
+{
+    BatchDialogFrame::SetTodayFunction([day] { return day; });
+    putAway(shooter.shoot(QStringLiteral("FrmBatchAcDeCelerationMap"), []() -> QWidget* {
+        auto* w = new FrmBatchAcDeCelerationMap;
+        w->setAttribute(Qt::WA_DeleteOnClose);
         return w;
     }));
     BatchDialogFrame::SetTodayFunction(nullptr);
@@ -2081,7 +2112,10 @@ int main(int argc, char** argv)
     shootFuelIdling(shooter, day);
 #endif
 #ifdef ZZ_HAVE_IDEAL_CHECK_LIST
-    shootIdealCheckList(shooter, day);
+    shootCheckLists(shooter, day);
+#endif
+#ifdef ZZ_HAVE_ACCDEC_MAP
+    shootAccDecMap(shooter, day);
 #endif
 #ifdef ZZ_HAVE_BATCH_RANKING
     shootBatchRanking(shooter);

@@ -290,18 +290,20 @@ void SheetPainter::paintPage(QPainter& p, int page) const
         Q_UNUSED(row);
         Q_UNUSED(col);
     };
-    auto drawBorders = [&](const CellRect& span, const CellFormat& f) {
-        const QRectF r = cellRect(span.Top, span.Left, span.Bottom, span.Right, pg.FirstRow);
-        auto line = [&](BorderStyle s, QPointF a, QPointF b) {
-            if (s == BorderStyle::None)
+    // A cell inside a merged block draws only the edges that lie on the block's outline, as a
+    // spreadsheet shows it: the block reads as one cell, not struck through by its parts.
+    auto drawBorders = [&](int row, int col, const CellFormat& f, const CellRect* block) {
+        const QRectF r = cellRect(row, col, row, col, pg.FirstRow);
+        auto line = [&](BorderStyle s, bool onOutline, QPointF a, QPointF b) {
+            if (s == BorderStyle::None || !onOutline)
                 return;
             p.setPen(QPen(Qt::black, penWidth(s), penStyle(s)));
             p.drawLine(a, b);
         };
-        line(f.Left, r.topLeft(), r.bottomLeft());
-        line(f.Top, r.topLeft(), r.topRight());
-        line(f.Right, r.topRight(), r.bottomRight());
-        line(f.Bottom, r.bottomLeft(), r.bottomRight());
+        line(f.Left, !block || col == block->Left, r.topLeft(), r.bottomLeft());
+        line(f.Top, !block || row == block->Top, r.topLeft(), r.topRight());
+        line(f.Right, !block || col == block->Right, r.topRight(), r.bottomRight());
+        line(f.Bottom, !block || row == block->Bottom, r.bottomLeft(), r.bottomRight());
     };
 
     // Cells covered by a merged block are drawn once, with the block's first cell.
@@ -332,7 +334,7 @@ void SheetPainter::paintPage(QPainter& p, int page) const
         const int row = Worksheet::keyRow(it->first), col = Worksheet::keyColumn(it->first);
         if (col < m_area.Left || col > m_area.Right || it->second.Format == 0)
             continue;
-        drawBorders({row, col, row, col}, book.formatAt(it->second.Format));
+        drawBorders(row, col, book.formatAt(it->second.Format), coveredBy(row, col));
     }
     for (const SheetShape& s : m_sheet.shapes()) {
         if (!s.Anchor.intersects(visible))

@@ -454,3 +454,40 @@ TEST(WorkbookPrint, TextSizeFollowsTheDeviceResolution)
     EXPECT_LT(low, 30);
     EXPECT_NEAR(high, 2 * low, 4);
 }
+
+// A merged block with borders reads as one cell: its outline is drawn, its inside is not
+// struck through by the edges of the cells it covers.
+TEST(WorkbookPrint, MergedBlockBordersOnItsOutlineOnly)
+{
+    Workbook book;
+    Worksheet& s = book.addSheet(QStringLiteral("PrintSheet"));
+    s.pageSetup().PrintArea = ParseRange(QStringLiteral("A1:F20"));
+    s.setBorders(ParseRange(QStringLiteral("B3:C4")), BorderStyle::Thin);
+    s.merge(ParseRange(QStringLiteral("B3:C4")));
+    s.setValue(QStringLiteral("B3"), QStringLiteral("順位"));
+    s.setBorders(ParseRange(QStringLiteral("E3:E4")), BorderStyle::Thin); // not merged: keeps its middle line
+    // At 144 dpi a default column is 96 px wide and a row 30 px high: B3:C4 spans x 96..288,
+    // y 60..120; E3:E4 spans x 384..480.
+    QImage img(144 * 6, 144 * 2, QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(144 / 0.0254));
+    img.setDotsPerMeterY(qRound(144 / 0.0254));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(2, 2);
+    SheetPainter(s).paintPage(p, 0);
+    p.end();
+    auto inkNear = [&](int x, int y) {
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (img.pixelColor(x + dx, y + dy).lightness() < 160)
+                    return true;
+        return false;
+    };
+    const struct { int x, y; bool ink; const char* where; } probes[] = {
+        {96, 100, true, "block's left edge"},   {280, 60, true, "block's top edge"},
+        {288, 100, true, "block's right edge"}, {280, 120, true, "block's bottom edge"},
+        {270, 90, false, "row line inside the block"}, {192, 110, false, "column line inside the block"},
+        {432, 90, true, "row line of the unmerged cells"}};
+    for (const auto& c : probes)
+        EXPECT_EQ(inkNear(c.x, c.y), c.ink) << c.where;
+}

@@ -242,11 +242,11 @@ int FindTemplate(const QVector<EvalTemplate>& templates, const QString& name)
 }
 
 bool GetCriterionTbl(const EvaluationContext& ctx, const QString& name, const QVector<EvalCriterion>& criteria,
-                     EvalTemplate& tpl)
+                     EvalTemplate& tpl, qint32 tripId)
 {
     const int k = FindCriterion(criteria, name);
     if (k < 0) {
-        ShowFailure(QStringLiteral("GetCriterionTbl"), QString());
+        ShowFailure(QStringLiteral("GetCriterionTbl"), MissingTemplateText(tripId, name));
         return false;
     }
     const EvalCriterion& c = criteria[k];
@@ -316,7 +316,7 @@ bool GetTemplate(EvaluationContext& ctx, EvalTripRecord& trip, const QVector<Eva
         // A trip without template is evaluated with the default template, kept under the empty name.
         if (trip.TemplateName.isEmpty())
             trip.TemplateName = ctx.DefaultCriterionID;
-        if (!GetCriterionTbl(ctx, trip.TemplateName, criteria, templates[i]))
+        if (!GetCriterionTbl(ctx, trip.TemplateName, criteria, templates[i], trip.ID))
             return false;
     }
     templateIndex = i;

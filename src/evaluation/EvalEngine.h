@@ -32,8 +32,9 @@ void CalcDistScore(const EvaluationContext& ctx, const EvalTripRecord& trip, Eva
 bool GetTemplate(EvaluationContext& ctx, EvalTripRecord& trip, const QVector<EvalCriterion>& criteria,
                  QVector<EvalTemplate>& templates, int& templateIndex);
 int FindTemplate(const QVector<EvalTemplate>& templates, const QString& name);   // -1 when absent
+// The failure message names the trip (tripId) whose template is missing.
 bool GetCriterionTbl(const EvaluationContext& ctx, const QString& name, const QVector<EvalCriterion>& criteria,
-                     EvalTemplate& tpl);
+                     EvalTemplate& tpl, qint32 tripId);
 void ChooseMainTemplate(EvalAggregate& aggregate);
 
 // Scores and totals.

@@ -330,7 +330,7 @@ EvalQuery GetCriterionSql(const EvaluationContext& ctx, DbEngine engine)
     return q;
 }
 
-EvalQuery GetCriterionHistorySql(const QueryCondition& condition)
+EvalQuery GetCriterionHistorySql(const QueryCondition& condition, bool refDateIsStart)
 {
     EvalQuery q;
     QString& s = q.Sql;
@@ -338,17 +338,20 @@ EvalQuery GetCriterionHistorySql(const QueryCondition& condition)
         Names("CRH.", kTmpAdd).join(QLatin1Char(',')) + QStringLiteral(",CRH.IdlCut");
     s += CriterionDistributionColumns("CRH.");
     s += QStringLiteral(" FROM General AS G INNER JOIN CriterionHistory AS CRH ON CRH.GeneralID=G.ID"
-                        " WHERE G.ManualFlag=0 AND G.Rec_DelFlag=0"
-                        " AND G.StartTime BETWEEN ? AND ?");
+                        " WHERE G.ManualFlag=0 AND G.Rec_DelFlag=0");
+    // The same reference time as the trip query, or a trip read by its end time but started
+    // before the period would find no template.
+    s += refDateIsStart ? QStringLiteral(" AND G.StartTime") : QStringLiteral(" AND G.EndTime");
+    s += QStringLiteral(" BETWEEN ? AND ?");
     q.Params << condition.FromDate << condition.ToDate;
     return q;
 }
 
-bool ReadCriterion(DbConnection& db, const QueryCondition& condition, const EvaluationContext& ctx,
+bool ReadCriterion(DbConnection& db, const QueryCondition& condition, bool refDateIsStart, const EvaluationContext& ctx,
                    QVector<EvalCriterion>& criteria)
 {
     criteria.clear();
-    const EvalQuery q = ctx.HasCriterionHistory ? GetCriterionHistorySql(condition) : GetCriterionSql(ctx, db.engine());
+    const EvalQuery q = ctx.HasCriterionHistory ? GetCriterionHistorySql(condition, refDateIsStart) : GetCriterionSql(ctx, db.engine());
     DbReader r = db.query(q.Sql, q.Params);
     Yield();
     if (!r.ok()) {

@@ -41,8 +41,10 @@ void SortTripsByStart(QVector<EvalTripRecord>& trips, int first, int last, bool 
 // On PostgreSQL the template names are joined without regard to case, as SQL Server's
 // collation joins them.
 EvalQuery GetCriterionSql(const EvaluationContext& ctx, DbEngine engine = DbEngine::SqlServer);
-EvalQuery GetCriterionHistorySql(const QueryCondition& condition);
-bool ReadCriterion(DbConnection& db, const QueryCondition& condition, const EvaluationContext& ctx, QVector<EvalCriterion>& criteria);
+// The snapshots of the trips the trip query of the same condition and basis returns.
+EvalQuery GetCriterionHistorySql(const QueryCondition& condition, bool refDateIsStart);
+bool ReadCriterion(DbConnection& db, const QueryCondition& condition, bool refDateIsStart, const EvaluationContext& ctx,
+                   QVector<EvalCriterion>& criteria);
 
 // The drivers with a trip in [from, to] by the reference time of the basis.
 bool P_GetDriverList(const QVector<EvalTripRecord>& trips, QVector<EvalDriver>& drivers, const QDateTime& from,

@@ -78,3 +78,10 @@ WaveBands CorrectWaveBands(const std::array<float, 4>& energyLoss, const std::ar
     }
     return b;
 }
+
+QString MissingTemplateText(qint32 tripId, const QString& templateName)
+{
+    return QStringLiteral("運行ID %1: 評価基準テンプレート「%2」が見つかりません。")
+        .arg(tripId)
+        .arg(templateName.isEmpty() ? QStringLiteral("(なし)") : templateName);
+}

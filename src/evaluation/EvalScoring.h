@@ -34,3 +34,6 @@ struct WaveBands {
     float DistSum = 0;
 };
 WaveBands CorrectWaveBands(const std::array<float, 4>& energyLoss, const std::array<float, 4>& dist);
+
+// The cause shown when a trip's evaluation template is not among the criteria read.
+QString MissingTemplateText(qint32 tripId, const QString& templateName);

@@ -332,20 +332,31 @@ std::unique_ptr<Workbook> OpenTemplateWorkbook(const QString& path, QString* err
 bool WriteRankingWorkbook(const QString& templatePath, const RankingHeading& heading,
                           const PointRankClassFlags& classFlags, const QVector<PointRankRow>& rows)
 {
+    // A damaged template or a failed write is told as the wave ranking tells it, never passed
+    // over in silence after the whole evaluation has run.
+    auto failed = [](const QString& description) {
+        Dialogs().message(DialogIcon::None, kEvalProgramTitle,
+                          QStringLiteral("エクセルを開く際に、エラーが発生しました\n") + description);
+        return false;
+    };
     try {
-        const std::unique_ptr<Workbook> templ = OpenTemplateWorkbook(templatePath, nullptr);
+        QString openError;
+        const std::unique_ptr<Workbook> templ = OpenTemplateWorkbook(templatePath, &openError);
         if (!templ)
-            return false;
+            return failed(openError);
         const std::unique_ptr<Workbook> book = templ->clone();
         if (!FillRankingWorkbook(*book, heading, classFlags, rows)) {
             Dialogs().message(DialogIcon::Warning, kEvalProgramTitle, QStringLiteral("データが存在しません。"));
             return false;
         }
         QString error;
-        return Presenter().present(*book, {book->sheet(book->activeSheet()).name()}, &error);
-    } catch (const std::exception&) {
-        // The spreadsheet was closed without a word on any failure; so is the workbook.
-        return false;
+        if (!Presenter().present(*book, {book->sheet(book->activeSheet()).name()}, &error))
+            return failed(error);
+        return true;
+    } catch (const WorkbookError& e) {
+        return failed(e.description());
+    } catch (const std::exception& e) {
+        return failed(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -363,7 +374,7 @@ bool RunPointRanking(DbConnection& db, EvaluationContext& ctx, PointRankingReque
     QVector<EvalCriterion> criteria;
     if (!P_ReadGeneral(db, GetGeneralSql(both, request.RefDateIsStart, ctx), ctx, trips))
         return false;
-    if (!ReadCriterion(db, both, ctx, criteria))
+    if (!ReadCriterion(db, both, request.RefDateIsStart, ctx, criteria))
         return false;
 
     QVector<EvalDriver> drivers;

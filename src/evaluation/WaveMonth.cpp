@@ -161,17 +161,18 @@ bool GetTemplate(WaveTripRow& trip, const QVector<WaveCriterion>& criteria, QVec
     }
     templates[at].Name = key;
     templates[at].UseCount = 1;
-    if (!GetCriterionTbl(key, criteria, templates[at]))
+    if (!GetCriterionTbl(key, criteria, templates[at], trip.ID))
         return false;
     index = at;
     return true;
 }
 
-bool GetCriterionTbl(const QString& name, const QVector<WaveCriterion>& criteria, WaveTemplate& tmpl)
+bool GetCriterionTbl(const QString& name, const QVector<WaveCriterion>& criteria, WaveTemplate& tmpl, qint32 tripId)
 {
     qint32 index = -1;
     if (!FindCriterionIndex(criteria, name, index)) {
-        Dialogs().message(DialogIcon::None, kAppTitle, QStringLiteral("GetCriterionTbl でエラーが発生しました\n"));
+        Dialogs().message(DialogIcon::None, kAppTitle,
+                          QStringLiteral("GetCriterionTbl でエラーが発生しました\n") + MissingTemplateText(tripId, name));
         return false;
     }
     tmpl.Values = criteria[index];

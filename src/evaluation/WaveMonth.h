@@ -70,7 +70,8 @@ bool CountTripDays(const QVector<WaveTripRow>& trips, QVector<WaveDayCount>& day
 // Finds or adds the trip's template (an empty name becomes the default template, in the trip too).
 bool GetTemplate(WaveTripRow& trip, const QVector<WaveCriterion>& criteria, QVector<WaveTemplate>& templates,
                  const WaveEvalSettings& settings, qint32& index);
-bool GetCriterionTbl(const QString& name, const QVector<WaveCriterion>& criteria, WaveTemplate& tmpl);
+// The failure message names the trip (tripId) whose template is missing.
+bool GetCriterionTbl(const QString& name, const QVector<WaveCriterion>& criteria, WaveTemplate& tmpl, qint32 tripId);
 bool FindTemplateIndex(const QVector<WaveTemplate>& templates, const QString& name, qint32& index);
 bool FindCriterionIndex(const QVector<WaveCriterion>& criteria, const QString& name, qint32& index);
 void AddTripWave(const WaveTripRow& trip, WaveMonthAggregate& aggregate, const WaveEvalSettings& settings);

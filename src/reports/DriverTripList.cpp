@@ -34,7 +34,9 @@ ListQuery GetTripListSql(const BatchCondition& condition)
                     QStringLiteral("ON DOF.GeneralID=G.ID AND DOF.Rec_DelFlag=0"),
                     QStringLiteral("INNER JOIN Drivers AS D"), QStringLiteral("ON D.ID=DOF.DriverID"),
                     QStringLiteral("INNER JOIN Trucks AS T"), QStringLiteral("ON T.ID=G.TruckID"),
-                    QStringLiteral("WHERE"), QStringLiteral("G.StartTime"), QStringLiteral("BETWEEN ? AND ?")};
+                    QStringLiteral("WHERE"), QStringLiteral("G.StartTime"), QStringLiteral("BETWEEN ? AND ?"),
+                    // Deleted trips are in no report.
+                    QStringLiteral("AND G.Rec_DelFlag=0")};
     if (!condition.FromDate.isValid() || !condition.ToDate.isValid())
         return {};
     q.Params << condition.FromDate << condition.ToDate;

@@ -39,7 +39,7 @@ ListQuery MakeEventButtonSql(const QDateTime& from, const QDateTime& to, const Q
         " INNER JOIN Trucks AS T ON T.ID=G.TruckID"
         // Deleted presses are not attendance.
         " INNER JOIN EventLog AS E ON E.GeneralID=G.ID AND E.EventNo=51 AND E.REC_DelFlag=0"
-        " WHERE G.StartTime BETWEEN ? AND ?");
+        " WHERE G.StartTime BETWEEN ? AND ? AND G.Rec_DelFlag=0");
     q.Params << from << to;
     if (!drivers.isEmpty()) {
         QStringList marks;

@@ -132,6 +132,12 @@ bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* p
 
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path)
 {
+    return AddFromTemplate(app, path, nullptr);
+}
+
+std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path,
+                                          const std::function<QString(const Workbook& file)>& recognise)
+{
     const QString file = ResolveTemplatePath(path);
     if (file.isEmpty())
         throw WorkbookError(1004, QStringLiteral("'%1' が見つかりません。").arg(QDir::toNativeSeparators(path)));
@@ -139,6 +145,8 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
     const std::unique_ptr<Workbook> read = Workbook::open(file, &error);
     if (!read)
         throw WorkbookError(1004, error);
+    if (read->definition().isEmpty() && recognise)
+        read->setDefinition(recognise(*read));
     std::unique_ptr<Workbook> defined;
     if (const ListTemplate* t = FindTemplate(read->definition()))
         defined = t->Build();

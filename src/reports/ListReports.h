@@ -69,6 +69,11 @@ bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* p
 // macro come from the definition the file names (a file from elsewhere: values only).
 // WorkbookError when the file is missing or unreadable.
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path);
+// The same, for a file that may have lost its definition property (another spreadsheet program
+// drops it when it saves): `recognise` names the definition of such a file from its sheets and
+// cells, or throws WorkbookError saying what is missing.
+std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path,
+                                          const std::function<QString(const Workbook& file)>& recognise);
 
 // Activates sheet `index` (from 1) and, with events on, runs the template's macro for it.
 void ActivateSheet(Workbook& book, int index, bool events);

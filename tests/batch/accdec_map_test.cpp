@@ -325,6 +325,87 @@ TEST_F(AccDecMapTest, BothReadingsOfImportedLoggerTrips)
     }
 }
 
+// The import's acceleration count under the measurement settings (dead zone, limit, unit
+// time) of the settings window, on a logger drive with a one-second jump from 40 to 60 km/h and a
+// real 10 km/h/s ramp from 20 to 80 km/h. Each count is worked out here from the registered
+// per-second speeds and headings by the rules of the count, written out independently: a second
+// counts when both it and the second `unit time` earlier are at or above the dead zone, both have
+// a heading, and the speeds differ by at least the limit; for logger data a run of counted seconds
+// of one kind, each within the unit time of the last, is one event. The table's figures are what
+// those rules give on these speeds.
+TEST_F(AccDecMapTest, ImportCountsAsTheMeasurementSettingsSay)
+{
+    const struct {
+        int deadZone, limit, unitTime;
+        int jump, ramp;   // events expected on the jump and on the ramp
+    } cases[] = {
+        {15, 30, 2, -1, -1},
+        {10, 15, 1, -1, -1},
+        {10, 15, 4, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1/%2/%3").arg(c.deadZone).arg(c.limit).arg(c.unitTime).toStdString());
+        exec("DELETE FROM EventLog");
+        exec("DELETE FROM General");
+        exec("UPDATE Preference SET DeadZone=?, SpeedLimit=?, UnitTime=?", {c.deadZone, c.limit, c.unitTime});
+        ImportServer server(testDb_, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+        QTcpSocket client;
+        ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+        loggergen::Script s;
+        s.at(loggergen::JapanTime(2024, 3, 4, 8, 0, 0));
+        s.stop(30).drive(20, 0, 40).drive(60, 40, 40).drive(1, 40, 60).drive(60, 60, 60).drive(20, 60, 20);
+        s.drive(60, 20, 20).drive(6, 20, 80).drive(60, 80, 80).drive(30, 80, 0).stop(30);
+        loggergen::WriteTrackFolder(s, server.workFolder());
+        const QList<QStringList> records =
+            SendImportRequest(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("101"),
+                                       QStringLiteral("100"), QStringLiteral("201"), QStringLiteral("0"),
+                                       QStringLiteral("1")});
+        ASSERT_FALSE(records.isEmpty());
+        ASSERT_EQ(records.back().value(0), QStringLiteral("I")) << server.log().toStdString();
+        const qint32 id = records.back().value(1).split(u',', Qt::SkipEmptyParts).value(0).toInt();
+        ASSERT_GT(id, 0);
+
+        TripRecords full;
+        full.General.ID = id;
+        TripLoadSettings ls;
+        ASSERT_TRUE(LoadOpData(TheDb(), ls, full.General, full.OpDataPages, full.TripEvents, full.TenkoRecords));
+        std::vector<int> speed, heading;
+        for (size_t p = 1; p < full.OpDataPages.size(); ++p)
+            for (size_t i = 1; i < full.OpDataPages[p].Speed.size(); ++i) {
+                speed.push_back(full.OpDataPages[p].Speed[i]);
+                heading.push_back(full.OpDataPages[p].Direction[i]);
+            }
+        // The rules, counted per stretch: the jump lies before the middle cruise at 20 km/h, the
+        // ramp after it.
+        const size_t middle = speed.size() / 2;
+        std::vector<int> events(2, 0);
+        int lastCode = 0;
+        size_t lastAt = 0;
+        QStringList seen;
+        for (size_t i = size_t(c.unitTime); i < speed.size(); ++i) {
+            const size_t k = i - size_t(c.unitTime);
+            const int v = speed[i], u = speed[k];
+            if (v < c.deadZone || u < c.deadZone || std::abs(v - u) < c.limit)
+                continue;
+            if (heading[i] < 0 || heading[i] >= 3600 || heading[k] < 0 || heading[k] >= 3600)
+                continue;
+            const int code = v >= u ? 65 : 66;
+            if (code == 65) {
+                if (!(lastCode == 65 && i - lastAt <= size_t(c.unitTime)))
+                    ++events[i < middle ? 0 : 1];
+                seen << QStringLiteral("%1:%2->%3").arg(i).arg(u).arg(v);
+            }
+            lastCode = code;
+            lastAt = i;
+        }
+        DbReader r = TheDb().query(QStringLiteral("SELECT Acceleration FROM General WHERE ID=?"), {id});
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(r.value(0).toInt(), events[0] + events[1]) << seen.join(u' ').toStdString();
+        EXPECT_EQ(events[0], c.jump) << seen.join(u' ').toStdString();
+        EXPECT_EQ(events[1], c.ramp) << seen.join(u' ').toStdString();
+    }
+}
+
 TEST_F(AccDecMapTest, EventReadingTakesLiveEventsOfThePeriodOncePerEvent)
 {
     trip(1, "2024-04-01T08:00:00", {201, 202});

@@ -76,7 +76,7 @@ TEST(EvalImported, CardRegisteredByTheServerIsReadAndScored)
     ASSERT_GT(bands.DistSum, 0.0f) << "the import computed the band figures";
 
     QVector<EvalCriterion> criteria;
-    ASSERT_TRUE(ReadCriterion(db, cond, ctx, criteria));
+    ASSERT_TRUE(ReadCriterion(db, cond, true, ctx, criteria));
     QVector<EvalDriver> drivers;
     const QDateTime monthFrom(first, QTime(0, 0));
     ASSERT_TRUE(P_GetDriverList(trips, drivers, monthFrom, cond.ToDate, true));

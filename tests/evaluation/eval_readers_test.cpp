@@ -293,7 +293,7 @@ TEST_F(EvalDbTest, GpsLoggerModelAndStopCounts)
 TEST_F(EvalDbTest, CriteriaFromSnapshotsOrVehicles)
 {
     QVector<EvalCriterion> criteria;
-    ASSERT_TRUE(ReadCriterion(db, Month(2), ctx, criteria));
+    ASSERT_TRUE(ReadCriterion(db, Month(2), true, ctx, criteria));
     QStringList names;
     for (const EvalCriterion& c : criteria)
         names << c.Name;
@@ -310,7 +310,7 @@ TEST_F(EvalDbTest, CriteriaFromSnapshotsOrVehicles)
 
     // Temporary-stop mode: a template never set up for stops gets 100/0 and weights 1.
     ctx.UseTemporarilyStop = true;
-    ASSERT_TRUE(ReadCriterion(db, Month(2), ctx, criteria));
+    ASSERT_TRUE(ReadCriterion(db, Month(2), true, ctx, criteria));
     const EvalCriterion& sa = criteria[FindCriterion(criteria, QStringLiteral("TPL_A"))];
     EXPECT_FLOAT_EQ(sa.TmpStopValue100, 100);
     EXPECT_FLOAT_EQ(sa.SpdHiWeight[14], 1);
@@ -319,7 +319,7 @@ TEST_F(EvalDbTest, CriteriaFromSnapshotsOrVehicles)
     // Without the snapshot table: the vehicles' templates, one record per vehicle.
     Exec(QStringLiteral("DROP TABLE CriterionHistory"));
     ctx.HasCriterionHistory = false;
-    ASSERT_TRUE(ReadCriterion(db, Month(2), ctx, criteria));
+    ASSERT_TRUE(ReadCriterion(db, Month(2), true, ctx, criteria));
     names.clear();
     for (const EvalCriterion& c : criteria)
         names << c.Name;
@@ -389,7 +389,7 @@ TEST_F(EvalDbTest, BadInputKeepsNothing)
     EXPECT_FALSE(P_ReadGeneral(db, GetGeneralSql(Month(5), true, ctx), ctx, trips));
     EXPECT_EQ(trips.size(), before);
     QVector<EvalCriterion> criteria;
-    EXPECT_FALSE(ReadCriterion(db, Month(5), ctx, criteria));
+    EXPECT_FALSE(ReadCriterion(db, Month(5), true, ctx, criteria));
     EXPECT_TRUE(criteria.isEmpty());
     ASSERT_EQ(dialogs->entries.size(), 2);
     EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("No Data"));
@@ -453,7 +453,7 @@ protected:
 TEST_F(EvalRunTest, StandardEvaluationFollowsTheStoredRows)
 {
     QVector<EvalCriterion> criteria;
-    ASSERT_TRUE(ReadCriterion(db, QueryCondition{0, At(2026, 1, 1), Month(2).ToDate}, ctx, criteria));
+    ASSERT_TRUE(ReadCriterion(db, QueryCondition{0, At(2026, 1, 1), Month(2).ToDate}, true, ctx, criteria));
     ctx.WeightedTotalMode = true;
     ctx.EvalMonCalc = true;
     ctx.TensuHaibun01 = 50;
@@ -499,7 +499,7 @@ TEST_F(EvalRunTest, StandardEvaluationFollowsTheStoredRows)
 TEST_F(EvalRunTest, ItemChoiceOfBothModels)
 {
     QVector<EvalCriterion> criteria;
-    ASSERT_TRUE(ReadCriterion(db, QueryCondition{0, At(2026, 1, 1), Month(2).ToDate}, ctx, criteria));
+    ASSERT_TRUE(ReadCriterion(db, QueryCondition{0, At(2026, 1, 1), Month(2).ToDate}, true, ctx, criteria));
     const DayFigures d = Days({"f2"}).begin()->second;
     const float wave = CalcScoreRatio(d.loss / d.dist, 1, 5);
     const float acde = CalcScoreRatio(d.acde / d.distance, 0.01f, 0.1f);
@@ -553,14 +553,16 @@ TEST_F(EvalRunTest, ItemChoiceOfBothModels)
 TEST_F(EvalRunTest, MissingTemplateGivesNoPeriod)
 {
     QVector<EvalCriterion> criteria;
-    ASSERT_TRUE(ReadCriterion(db, Month(2), ctx, criteria));
+    ASSERT_TRUE(ReadCriterion(db, Month(2), true, ctx, criteria));
     // The retired driver's vehicle has no template and no snapshot; the default template is
     // not among the snapshots of the period.
     QVector<EvalTripRecord> trips = DriverTrips(4, 2, true);
     ASSERT_EQ(trips.size(), 2);
     QVector<EvalAggregate> aggs;
     EXPECT_FALSE(CalcData(ctx, aggs, trips, criteria, false, true, QDate(2026, 2, 1), true));
-    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("GetCriterionTbl でエラーが発生しました\n")});
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("GetCriterionTbl でエラーが発生しました\n運行ID %1: "
+                                                              "評価基準テンプレート「MODEL_GPS」が見つかりません。")
+                                                   .arg(ids["f3"])});
     EXPECT_TRUE(aggs[0].item(EvalItem::Total).GradeText.isEmpty());
     EXPECT_FALSE(aggs[0].DayEvaluated[7]);
 }
@@ -568,7 +570,7 @@ TEST_F(EvalRunTest, MissingTemplateGivesNoPeriod)
 TEST_F(EvalRunTest, EndTimeBasisEvaluatesTheBoundaryTripInItsMonth)
 {
     QVector<EvalCriterion> criteria;
-    ASSERT_TRUE(ReadCriterion(db, QueryCondition{0, At(2026, 1, 1), Month(2).ToDate}, ctx, criteria));
+    ASSERT_TRUE(ReadCriterion(db, QueryCondition{0, At(2026, 1, 1), Month(2).ToDate}, true, ctx, criteria));
     ctx.WeightedTotalMode = true;
     ctx.EvalMonCalc = true;
     QVector<EvalTripRecord> trips = DriverTrips(3, 2, false);
@@ -580,6 +582,29 @@ TEST_F(EvalRunTest, EndTimeBasisEvaluatesTheBoundaryTripInItsMonth)
     const float wave = CalcScoreRatio(d.loss / d.dist, 2, 8);   // TPL_B
     const float acde = CalcScoreRatio(d.acde / d.distance, 0.02f, 0.2f);
     EXPECT_FLOAT_EQ(aggs[0].DayTotal[0], static_cast<float>((double(wave) * 50 + double(acde) * 50) / 100));
+}
+
+// With snapshots and the end-time basis, a trip that ended in the period but started before it
+// is read with its own snapshot, even when no other trip of the period uses that template.
+TEST_F(EvalRunTest, EndTimeBasisReadsTheSnapshotOfATripStartedBeforeThePeriod)
+{
+    const TemplateSpec tplC{"TPL_C", {{"Mil0", 2}, {"Mil100", 6}, {"WaveValue0", 6}, {"WaveValue100", 2},
+                                      {"AcDeValue0", 20}, {"AcDeValue100", 2}, {"AcDeDistValue0", 100},
+                                      {"AcDeDistValue100", 100}, {"IdlValue0", 30}, {"IdlValue100", 10}}};
+    AddTrip("jC", {3, {2}, At(2026, 1, 31, 23), At(2026, 2, 1, 1), 35, Figures(8, 4, 0, 0, 1, 0, "0:10:00", 0), &tplC});
+    const QueryCondition feb = Month(2);
+    QVector<EvalCriterion> criteria;
+    ASSERT_TRUE(ReadCriterion(db, feb, false, ctx, criteria));
+    EXPECT_GE(FindCriterion(criteria, QStringLiteral("TPL_C")), 0);
+    ASSERT_TRUE(ReadCriterion(db, feb, true, ctx, criteria));
+    EXPECT_LT(FindCriterion(criteria, QStringLiteral("TPL_C")), 0);   // by start time it lies outside
+
+    ASSERT_TRUE(ReadCriterion(db, feb, false, ctx, criteria));
+    QVector<EvalTripRecord> trips = DriverTrips(2, 2, false);
+    QVector<EvalAggregate> aggs;
+    EXPECT_TRUE(CalcData(ctx, aggs, trips, criteria, false, true, QDate(2026, 2, 1), false));
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('|').toStdString();
+    EXPECT_TRUE(aggs[0].DayEvaluated[0]);   // the boundary trip counts on February 1st
 }
 
 } // namespace

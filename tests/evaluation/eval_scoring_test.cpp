@@ -303,10 +303,12 @@ TEST(EvalScoring, TemplatesInUse)
 
     // A template missing from the criteria.
     EvalTripRecord missing;
+    missing.ID = 77;
     missing.TemplateName = QStringLiteral("NONE");
     int im = -1;
     EXPECT_FALSE(GetTemplate(ctx, missing, criteria, a.Templates, im));
-    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("GetCriterionTbl でエラーが発生しました\n")});
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("GetCriterionTbl でエラーが発生しました\n"
+                                                              "運行ID 77: 評価基準テンプレート「NONE」が見つかりません。")});
 
     // Without the added columns the wave thresholds stay 0 while mileage loads.
     EvaluationContext off;

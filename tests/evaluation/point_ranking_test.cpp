@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -245,6 +246,40 @@ TEST_F(PointRankProgramFolder, NobodyEvaluatedSaysSoAndShowsNothing)
     EXPECT_FALSE(WriteRankingWorkbook(path, h, some, {PointRankRow{}, unfilled}));
     EXPECT_EQ(dialogs->messages(), (QStringList{QStringLiteral("データが存在しません。"), QStringLiteral("データが存在しません。")}));
     EXPECT_TRUE(files().Workbooks.isEmpty());
+}
+
+// A damaged template (cut short, or no workbook at all) is told as the wave ranking tells it,
+// and nothing is written.
+TEST_F(PointRankProgramFolder, DamagedTemplateSaysSoAndWritesNothing)
+{
+    const QString path = installTemplate();
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray whole = original.readAll();
+    original.close();
+    RankingHeading h;
+    h.FromDate = QDateTime(QDate(2025, 11, 1), QTime(0, 0));
+    h.ToDate = QDateTime(QDate(2025, 11, 30), QTime(23, 59, 59));
+    h.Today = QDate(2026, 1, 5);
+    PointRankClassFlags some{};
+    some[0] = true;
+    PointRankRow evaluated;
+    evaluated.DriverID = 4;
+    evaluated.ClassKey = -1;
+    for (const QByteArray& damaged : {whole.left(whole.size() / 2), QByteArray("not a workbook")}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+        f.close();
+        ScopedDialogService dialogs;
+        EXPECT_FALSE(WriteRankingWorkbook(path, h, some, {PointRankRow{}, evaluated}));
+        ASSERT_EQ(dialogs->messages().size(), 1);
+        EXPECT_TRUE(dialogs->messages().front().startsWith(QStringLiteral("エクセルを開く際に、エラーが発生しました\n")))
+            << dialogs->messages().front().toStdString();
+        EXPECT_GT(dialogs->messages().front().size(), QStringLiteral("エクセルを開く際に、エラーが発生しました\n").size())
+            << "the cause is named";
+        EXPECT_TRUE(files().Workbooks.isEmpty());
+    }
 }
 
 TEST_F(PointRankProgramFolder, ReportEvalTypeFromTheWorkbookTheSettingNames)
@@ -617,7 +652,7 @@ TEST_F(FrmBatchPointRankTest, WholeRunOverImportedTripsGivesTheRankedSheet)
         QVector<EvalTripRecord> trips;
         QVector<EvalCriterion> criteria;
         ASSERT_TRUE(P_ReadGeneral(db, GetGeneralSql(both, false, ctx), ctx, trips));
-        ASSERT_TRUE(ReadCriterion(db, both, ctx, criteria));
+        ASSERT_TRUE(ReadCriterion(db, both, false, ctx, criteria));
         for (qint32 id : {201, 202, 203, 204, 205}) {
             for (bool isMonth : {true, false}) {
                 QVector<EvalTripRecord> mine{EvalTripRecord{}};

@@ -137,7 +137,9 @@ TEST_F(WaveMonthTest, MissingTemplateLeavesNoResult)
     EXPECT_FALSE(ok);
     EXPECT_LT(a.Bands[0].WaveIndex, 0);   // the ranking skips the driver
     ASSERT_EQ(dialogs->entries.size(), 1);
-    EXPECT_EQ(dialogs->entries[0].text, QStringLiteral("GetCriterionTbl でエラーが発生しました\n"));
+    // The message names the trip and the template it lacks.
+    EXPECT_TRUE(dialogs->entries[0].text.startsWith(QStringLiteral("GetCriterionTbl でエラーが発生しました\n運行ID ")));
+    EXPECT_TRUE(dialogs->entries[0].text.endsWith(QStringLiteral("評価基準テンプレート「NONE」が見つかりません。")));
     EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("ロダミナ"));
 
     bool none = true;

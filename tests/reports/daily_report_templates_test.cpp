@@ -284,6 +284,67 @@ TEST_F(DailyReportTemplatesTest, AnExCopyFromItsFileFindsTheShiftedBlocks)
     CloseExcel(handles);
 }
 
+// A template saved by another spreadsheet program loses its definition property (openpyxl drops
+// it, for example after setting Sheet2 A1 = 1 for an EX copy): the report names the definition
+// from the markers, or from the coach template's file name, and refuses anything else with a
+// message naming what is missing, instead of printing a page of labels.
+TEST_F(DailyReportTemplatesTest, TemplateWithoutItsDefinitionIsRecognisedOrRefused)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const struct {
+        DailyReportStyle style;
+        QString definition;
+        const char* file;
+        QString expected;   // empty: refused
+        const char* refusal;
+    } cases[] = {
+        {DailyReportStyle::Speed, kGpsReportDefinition, "日報_GPS.xlsx", kGpsReportDefinition, ""},
+        {DailyReportStyle::Bike, kBikeReportDefinition, "my bikes.xlsx", kBikeReportDefinition, ""},
+        {DailyReportStyle::Coach, kCoachReportDefinition, "RUZORED UZAVO.xlsx", kCoachReportDefinition, ""},
+        {DailyReportStyle::Coach, kCoachReportDefinition, "coach copy.xlsx", QString(), "テンプレートの種類がわかりません"},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<Workbook> t = BuildDailyReportTemplate(c.style, c.definition);
+        t->setDefinition(QString());
+        const QString file = program.filePath(QString::fromUtf8(c.file));
+        QString error;
+        ASSERT_TRUE(t->save(file, &error)) << error.toStdString();
+        ExcelHandles handles;
+        WorkbookApplication& app = StartWorkbookApplication(handles);
+        try {
+            const std::shared_ptr<Workbook> book = ListReport::AddFromTemplate(app, file, DailyReportRecogniser(file));
+            EXPECT_EQ(book->definition(), c.expected) << c.file;
+            // Recognised, it is the program's own template again: activation lays out pages.
+            WriteBlock(*book, 0, {201, 3, QStringLiteral("鈴木"), 0, 66}, 2);
+            book->sheet(3).setValue(1, 1, QStringLiteral("1"));
+            ListReport::ActivateSheet(*book, 1, app.EnableEvents);
+            EXPECT_EQ(At(book->sheet(1), 0, ReportPage::kDriver.Row, ReportPage::kDriver.Column), QStringLiteral("鈴木"))
+                << c.file;
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(c.expected.isEmpty()) << c.file << ": " << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.refusal))) << e.description().toStdString();
+        }
+        CloseExcel(handles);
+    }
+
+    // A workbook that is no daily-report template at all.
+    Workbook other;
+    other.addSheet(QStringLiteral("Sheet1"));
+    const QString file = program.filePath(QStringLiteral("other.xlsx"));
+    QString error;
+    ASSERT_TRUE(other.save(file, &error)) << error.toStdString();
+    ExcelHandles handles;
+    WorkbookApplication& app = StartWorkbookApplication(handles);
+    try {
+        ListReport::AddFromTemplate(app, file, DailyReportRecogniser(file));
+        ADD_FAILURE() << "a workbook without Sheet2 and Sheet3 is refused";
+    } catch (const WorkbookError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("Sheet2"))) << e.description().toStdString();
+    }
+    CloseExcel(handles);
+}
+
 TEST_F(DailyReportTemplatesTest, EachDriversSheetTakesThatDriversRows)
 {
     const std::unique_ptr<Workbook> book = BuildDailyReportTemplate(DailyReportStyle::Bike, kBikeReportDefinition);

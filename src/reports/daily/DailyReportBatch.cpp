@@ -13,6 +13,7 @@
 #include "reports/daily/ReportDriverTotals.h"
 #include "reports/daily/ReportGrading.h"
 #include "reports/daily/ReportGraphOutput.h"
+#include "reports/daily/DailyReportTemplates.h"
 #include "reports/daily/ReportRunState.h"
 #include "reports/daily/ReportSheet2.h"
 #include "reports/daily/ReportSheet3.h"
@@ -229,7 +230,7 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
 
         std::shared_ptr<Workbook> sheetBook;
         if (sheetUnit) {
-            sheetBook = ListReport::AddFromTemplate(app, sheetCopy);
+            sheetBook = ListReport::AddFromTemplate(app, sheetCopy, DailyReportRecogniser(templateFile));
             handles.Workbook = std::make_unique<WorkbookObject>(sheetBook);
             handles.Worksheet = std::make_unique<WorksheetObject>(sheetBook, QStringLiteral("Sheet2"));
             CheckBikeMarker(*sheetBook);
@@ -310,7 +311,7 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
                     step();
                     continue;
                 }
-                book = ListReport::AddFromTemplate(rowApp, path);
+                book = ListReport::AddFromTemplate(rowApp, path, DailyReportRecogniser(templateFile));
                 handles.Workbook = std::make_unique<WorkbookObject>(book);
                 handles.Worksheet = std::make_unique<WorksheetObject>(book, QStringLiteral("Sheet2"));
                 CheckBikeMarker(*book);

@@ -14,6 +14,7 @@
 #include "platform/SheetPainter.h"
 #include "reports/ListReports.h"
 #include "reports/daily/ReportGraphOutput.h"
+#include "reports/daily/DailyReportTemplates.h"
 #include "reports/daily/ReportRunState.h"
 #include "reports/daily/ReportSheet2.h"
 #include "reports/daily/ReportSheet3.h"
@@ -199,7 +200,7 @@ void PrintDailyReport(QImage& surface, const ReportStatusSink& status, const QSt
     try {
         WorkbookApplication& app = StartWorkbookApplication(handles);
         app.setDisplayAlerts(true);
-        const std::shared_ptr<Workbook> book = ListReport::AddFromTemplate(app, templatePath);
+        const std::shared_ptr<Workbook> book = ListReport::AddFromTemplate(app, templatePath, DailyReportRecogniser(templatePath));
         handles.Workbook = std::make_unique<WorkbookObject>(book);
         handles.Worksheet = std::make_unique<WorksheetObject>(book, 2);
         Worksheet& sheet2 = *WorksheetOf(handles);

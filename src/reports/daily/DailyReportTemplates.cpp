@@ -3,8 +3,10 @@
 #include "core/ReportTemplates.h"
 #include "reports/ListReports.h"
 #include "reports/daily/DailyReportPrintSheet.h"
+#include "reports/daily/ReportRunState.h"
 
 #include <QColor>
+#include <QFileInfo>
 
 namespace DailyReport {
 
@@ -265,6 +267,28 @@ std::unique_ptr<Workbook> BuildDailyReportTemplate(DailyReportStyle style, const
         sheet2.setValue(1, 3, QStringLiteral("T"));
     book->setActiveSheet(1);
     return book;
+}
+
+std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath)
+{
+    return [templatePath](const Workbook& file) {
+        const QString name = QFileInfo(templatePath).fileName();
+        const Worksheet* sheet2 = file.find(QStringLiteral("Sheet2"));
+        const Worksheet* sheet3 = file.find(QStringLiteral("Sheet3"));
+        if (!sheet2 || !sheet3 || file.indexOf(*sheet2) < 2 || file.indexOf(*sheet3) != file.indexOf(*sheet2) + 1)
+            throw WorkbookError(1004, QStringLiteral("「%1」は日報のテンプレートではありません。"
+                                                     "日報の定義と、報告シートに続く Sheet2・Sheet3 がありません。")
+                                          .arg(name));
+        if (sheet2->value(1, 2).toString().trimmed() == QLatin1String("P"))
+            return kBikeReportDefinition;
+        if (sheet2->value(1, 3).toString().trimmed() == QLatin1String("T"))
+            return kGpsReportDefinition;
+        if (IsDrivingCoachTemplatePath(templatePath))
+            return kCoachReportDefinition;
+        throw WorkbookError(1004, QStringLiteral("「%1」に日報の定義がありません。"
+                                                 "Sheet2 の B1 に \"P\" も C1 に \"T\" もなく、テンプレートの種類がわかりません。")
+                                      .arg(name));
+    };
 }
 
 void DailyReportSheetActivated(Workbook& book, Worksheet& activated)

@@ -54,6 +54,13 @@ inline const QString kCoachReportDefinition = QStringLiteral("RUZORED UZAVO");
 
 enum class DailyReportStyle { Speed, Bike, Coach };
 
+// Names the definition of a daily-report template file that has lost its definition property
+// (another spreadsheet program drops it when it saves): the report sheets before "Sheet2" and
+// "Sheet3", and the marker "P" (Sheet2 B1, business bikes) or "T" (Sheet2 C1, the GPS report);
+// without a marker the coach template, known by its file name (templatePath). Anything else
+// throws WorkbookError naming what is missing, so that no blank report is printed.
+std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath);
+
 std::unique_ptr<Workbook> BuildDailyReportTemplate(DailyReportStyle style, const QString& definition, int kind = 0);
 
 // The template's macro: what activating `activated` does (nothing unless it is a report sheet

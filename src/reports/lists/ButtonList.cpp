@@ -68,7 +68,9 @@ ListQuery GetButtonListSql(const BatchCondition& condition)
                     QStringLiteral("INNER JOIN EventLog AS E"), QStringLiteral("ON E.GeneralID=G.ID"),
                     // Deleted presses are not listed.
                     QStringLiteral("AND E.EventNo=51 AND E.REC_DelFlag=0"),
-                    QStringLiteral("WHERE"), QStringLiteral("G.StartTime"), QStringLiteral("BETWEEN ? AND ?")};
+                    QStringLiteral("WHERE"), QStringLiteral("G.StartTime"), QStringLiteral("BETWEEN ? AND ?"),
+                    // Deleted trips are in no report.
+                    QStringLiteral("AND G.Rec_DelFlag=0")};
     ListQuery q;
     q.Params << condition.FromDate << condition.ToDate;
     if (condition.DriverID != 0) {

@@ -48,6 +48,7 @@ ListQuery GetFuelListSql(const BatchCondition& condition, bool byEndTime)
           << QStringLiteral("INNER JOIN SupplyFuel AS SF") << QStringLiteral("ON SF.GeneralID=G.ID")
           << QStringLiteral("WHERE") << (byEndTime ? QStringLiteral("G.EndTime") : QStringLiteral("G.StartTime"))
           << QStringLiteral("BETWEEN ? AND ?")
+          << QStringLiteral("AND G.Rec_DelFlag=0")   // deleted trips are in no report
           << QStringLiteral("GROUP BY") << QStringLiteral("T.TruckNo")
           << QStringLiteral("ORDER BY") << QStringLiteral("T.TruckNo");
     q.Params << condition.FromDate << condition.ToDate;

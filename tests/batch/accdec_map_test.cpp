@@ -339,9 +339,14 @@ TEST_F(AccDecMapTest, ImportCountsAsTheMeasurementSettingsSay)
         int deadZone, limit, unitTime;
         int jump, ramp;   // events expected on the jump and on the ramp
     } cases[] = {
-        {15, 30, 2, -1, -1},
-        {10, 15, 1, -1, -1},
-        {10, 15, 4, -1, -1},
+        // The registered speeds spread the jump over about four seconds (40, 45, 50, 55, 60) and
+        // smooth the ramp (20, 23, 26, 32, 44, 56, 68, 74, 80): no second differs from the one before by 15,
+        // and none from the one two seconds before by 30.
+        {15, 30, 2, 0, 0},
+        {10, 15, 1, 0, 0},
+        // Four seconds apart both exceed 15: three counted seconds on the jump, six on the
+        // ramp, each run one event.
+        {10, 15, 4, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1/%2/%3").arg(c.deadZone).arg(c.limit).arg(c.unitTime).toStdString());

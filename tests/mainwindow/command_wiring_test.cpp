@@ -24,7 +24,7 @@ protected:
         ASSERT_EQ(TheConfig().LoginInfo.SystemModel, 1);
         ASSERT_NO_FATAL_FAILURE(OpenTrip());
     }
-    GraphPlaneWidget* Plane() const { return Child<GraphPlaneWidget>(screen_.data(), QStringLiteral("GraphPlane")); }
+    GraphPlaneWidget* Plane() const { return screen_->findChild<GraphPlaneWidget*>(); }
     // The pointer over the chart at the second of the day `second`.
     void PointAt(qint32 second)
     {
@@ -102,7 +102,7 @@ TEST_F(CommandWiringTest, RouteMapOpensAtTheChartCursor)
     Action("menGps_0")->trigger();
     FrmDataMap* map = SettledMap();
     ASSERT_TRUE(map);
-    QTRY_COMPARE(Text(map, "lblTime"), clock);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(map, "lblTime") == clock; })) << Text(map, "lblTime").toStdString();
     EXPECT_GE(map->amTruck()->getFigureCount(), 1);
     EXPECT_EQ(CursorClock(), clock);
 
@@ -128,12 +128,13 @@ TEST_F(CommandWiringTest, SearchHitsMoveTheRouteMapAndHoldTheChartCursor)
 
     struct Dialog {
         const char* form;
+        const char* hitTime;   // the label with the hit's time, where the cursor goes
         std::function<void()> open;
         std::vector<std::pair<int, const char*>> criteria;   // box, text
     };
     const Dialog dialogs[] = {
-        {"DialogFind", [this] { Action("menFind")->trigger(); }, {{0, "1"}, {1, "60"}, {2, "1"}}},
-        {"DialogKairi", [map] { map->findChild<QAction*>(QStringLiteral("tbKairi"))->trigger(); }, {{0, "1"}, {1, "1"}}},
+        {"DialogFind", "lblTime_1", [this] { Action("menFind")->trigger(); }, {{0, "1"}, {1, "60"}, {2, "1"}}},
+        {"DialogKairi", "lblTime_0", [map] { map->findChild<QAction*>(QStringLiteral("tbKairi"))->trigger(); }, {{0, "1"}, {1, "1"}}},
     };
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.form);
@@ -154,11 +155,11 @@ TEST_F(CommandWiringTest, SearchHitsMoveTheRouteMapAndHoldTheChartCursor)
         for (int hit = 0; hit < 2; ++hit) {
             if (hit > 0)
                 QTest::mouseClick(next, Qt::LeftButton);
-            const QString at = Text(w, "lblTime_0");
+            const QString at = Text(w, d.hitTime);
             ASSERT_FALSE(at.isEmpty());
             // The chart's cursor and the map's marker, readouts and strip go to the hit.
             EXPECT_EQ(CursorClock(), at);
-            QTRY_COMPARE(Text(map, "lblTime"), at);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Text(map, "lblTime") == at; })) << Text(map, "lblTime").toStdString();
             EXPECT_GE(map->amTruck()->getFigureCount(), 1);
             // The pointer passing over the chart leaves the cursor on the hit.
             PointAt(TheTrip().General.StartTime.time().msecsSinceStartOfDay() / 1000 + 60);
@@ -170,6 +171,6 @@ TEST_F(CommandWiringTest, SearchHitsMoveTheRouteMapAndHoldTheChartCursor)
     }
     // With no search dialog the pointer moves the cursor again.
     const QString held = CursorClock();
-    PointAt(TheTrip().General.StartTime.time().msecsSinceStartOfDay() / 1000 + 120);
+    PointAt(TheTrip().General.StartTime.time().msecsSinceStartOfDay() / 1000 + 3600);
     EXPECT_NE(CursorClock(), held);
 }

@@ -43,6 +43,16 @@ struct Inert {
 const Inert kInert[] = {
     {Both, "MainScreen", "cmdMovePage_0", "the previous-day button on the trip's first page does nothing"},
     {Both, "MainScreen", "cmdMovePage_1", "the next-day button on the trip's last page does nothing"},
+    {Both, "frmDataMap", "tbLocusSpan", "a drop-down button: its entries choose the span, the button itself nothing"},
+    {Both, "frmDataMap", "tbTraceSpan", "a drop-down button: its entries choose the step, the button itself nothing"},
+    {Both, "DataOpen", "optDate_0", "the period option already chosen when the list opens"},
+    {Logger, "MainScreen", "menViewTempData_0", "a GPS logger records no temperature: the redraw has no curve to show or hide"},
+    {Logger, "MainScreen", "menViewTempData_1", "a GPS logger records no temperature: the redraw has no curve to show or hide"},
+    {Logger, "MainScreen", "menViewTempData_2", "a GPS logger records no temperature: the redraw has no curve to show or hide"},
+    {Logger, "MainScreen", "menViewTempData_3", "a GPS logger records no temperature: the redraw has no curve to show or hide"},
+    {Logger, "MainScreen", "menViewGsenData_0", "a GPS logger records no G sensor: the redraw has no curve to show or hide"},
+    {Logger, "MainScreen", "menViewGsenData_1", "a GPS logger records no G sensor: the redraw has no curve to show or hide"},
+    {Logger, "MainScreen", "menViewGsenData_2", "a GPS logger records no G sensor: the redraw has no curve to show or hide"},
 };
 
 const Inert* InertEntry(int model, const QString& window, const QString& command)
@@ -170,7 +180,8 @@ struct Scene {
                 else if (auto* c = qobject_cast<QComboBox*>(w))
                     put(w, QStringLiteral("text"), c->currentText());
                 else if (auto* t = qobject_cast<QTreeWidget*>(w))
-                    put(w, QStringLiteral("rows"), QString::number(t->topLevelItemCount()));
+                    put(w, QStringLiteral("rows"),
+                        QStringLiteral("%1 rows, %2 selected").arg(t->topLevelItemCount()).arg(t->selectedItems().size()));
                 else if (auto* t = qobject_cast<QTableWidget*>(w))
                     put(w, QStringLiteral("rows"), QString::number(t->rowCount()));
                 else if (auto* bar = qobject_cast<QStatusBar*>(w))
@@ -198,8 +209,9 @@ struct Scene {
         return s;
     }
 
-    // What differs from the scene before, in a few words each.
-    QStringList Since(const Scene& before) const
+    // What differs from the scene before, in a few words each; `own` is the pressed entry's
+    // key, whose own check mark proves nothing (Qt turns it whatever the wiring).
+    QStringList Since(const Scene& before, const QString& own) const
     {
         QStringList d;
         for (const QString& w : Windows)
@@ -210,7 +222,7 @@ struct Scene {
                 d << QStringLiteral("window closed: ") + w;
         for (const auto& [key, value] : Texts) {
             const auto it = before.Texts.find(key);
-            if (it != before.Texts.end() && it->second != value)
+            if (it != before.Texts.end() && it->second != value && key != own)
                 d << QStringLiteral("%1: %2 -> %3").arg(key, it->second.left(40), value.left(40));
         }
         for (const auto& [file, key] : Files) {
@@ -264,7 +276,11 @@ protected:
         for (const QMetaObject::Connection& k : connections)
             QObject::disconnect(k);
 
-        QStringList seen = after.Since(before);
+        QString own;
+        if (c.Act)
+            if (auto* owner = qobject_cast<QWidget*>(c.Act->parent()); QWidget* top = owner ? owner->window() : nullptr)
+                own = QStringLiteral("%1/%2.action").arg(top->objectName(), c.Act->objectName());
+        QStringList seen = after.Since(before, own);
         for (const QString& w : shown.Seen)
             seen << QStringLiteral("window shown: ") + w;
         for (const QString& w : closer.Closed)
@@ -360,7 +376,7 @@ protected:
         }
         // The chart's cursor shown, for the commands that redraw the chart (which hides it).
         if (window == screen_.data())
-            if (auto* plane = screen_->findChild<GraphPlaneWidget*>(QStringLiteral("GraphPlane")))
+            if (auto* plane = screen_->findChild<GraphPlaneWidget*>())
                 QTest::mouseMove(plane, QPoint(plane->width() / 2, plane->height() / 2));
         QTest::qWait(30);
     }
@@ -388,15 +404,17 @@ protected:
             ModalCloser afterList;
             afterList.KeepClass = QStringLiteral("DataOpen");
             WithTripList([&](DataOpen& list) {
+                QPointer<DataOpen> guard(&list);
                 SelectTrip(list);
                 QTest::qWait(30);
                 for (const Command& c : CommandsOf(&list))
                     if (c.Name == name) {
                         pressed = true;
                         seen = Press(c, &list);
+                        break;
                     }
-                if (list.isVisible())
-                    list.reject();
+                if (guard && guard->isVisible())
+                    guard->reject();
             });
             if (!pressed)
                 continue;

@@ -46,13 +46,7 @@ const Inert kInert[] = {
     {Both, "frmDataMap", "tbLocusSpan", "a drop-down button: its entries choose the span, the button itself nothing"},
     {Both, "frmDataMap", "tbTraceSpan", "a drop-down button: its entries choose the step, the button itself nothing"},
     {Both, "DataOpen", "optDate_0", "the period option already chosen when the list opens"},
-    {Logger, "MainScreen", "menViewTempData_0", "a GPS logger records no temperature: the redraw has no curve to show or hide"},
-    {Logger, "MainScreen", "menViewTempData_1", "a GPS logger records no temperature: the redraw has no curve to show or hide"},
-    {Logger, "MainScreen", "menViewTempData_2", "a GPS logger records no temperature: the redraw has no curve to show or hide"},
-    {Logger, "MainScreen", "menViewTempData_3", "a GPS logger records no temperature: the redraw has no curve to show or hide"},
-    {Logger, "MainScreen", "menViewGsenData_0", "a GPS logger records no G sensor: the redraw has no curve to show or hide"},
-    {Logger, "MainScreen", "menViewGsenData_1", "a GPS logger records no G sensor: the redraw has no curve to show or hide"},
-    {Logger, "MainScreen", "menViewGsenData_2", "a GPS logger records no G sensor: the redraw has no curve to show or hide"},
+    {Classic, "DataOpen", "cmdConsumpFuel", "the card measured its fuel: fuel is entered by hand only for trips without"},
 };
 
 const Inert* InertEntry(int model, const QString& window, const QString& command)
@@ -310,6 +304,9 @@ protected:
         }
         if (TheTrip().General.ID != tripId_)
             OpenTrip();
+        // The whole day again, so that a display switch has curves to show.
+        if (QAction* day = Action("mnuTimeScale_0"); day && !day->isChecked())
+            day->trigger();
         if (withMap && !Map())
             Action("menGps_0")->trigger();
         QTest::qWait(50);
@@ -376,8 +373,11 @@ protected:
         }
         // The chart's cursor shown, for the commands that redraw the chart (which hides it).
         if (window == screen_.data())
-            if (auto* plane = screen_->findChild<GraphPlaneWidget*>())
-                QTest::mouseMove(plane, QPoint(plane->width() / 2, plane->height() / 2));
+            if (auto* plane = screen_->findChild<GraphPlaneWidget*>()) {
+                // Never the same place twice: a pointer that does not move sends no move.
+                pointerLeft_ = !pointerLeft_;
+                QTest::mouseMove(plane, QPoint(plane->width() * (pointerLeft_ ? 2 : 3) / 5, plane->height() / 2));
+            }
         QTest::qWait(30);
     }
 
@@ -444,6 +444,7 @@ protected:
     }
 
     int model_ = Classic;
+    bool pointerLeft_ = false;
 };
 
 } // namespace

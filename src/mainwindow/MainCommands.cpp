@@ -399,6 +399,12 @@ void MainScreen::menGPS_Click(int mode)
         if (trip.General.ID > 0 && page >= 1 && page <= Ubound(trip.OpDataPages))
             chartTime = trip.OpDataPages[size_t(page)].PageStart.toString(QStringLiteral("yyyy/MM/dd ")) + ui_->TimeLeft->text();
         routeMap->SetChartTime(chartTime);
+        // The map opens at the chart cursor's time, as a pointer move would hand it, when the
+        // chart's cursor stands within the trip; otherwise it keeps the trip's first point.
+        if (trip.General.ID > 0)
+            if (const auto cursor = ParseDateTimeText(CursolTime()))
+                if (*cursor >= trip.General.StartTime && *cursor <= trip.General.EndTime)
+                    routeMap->SetTracePosition(*cursor);
         SelectTraceWindow(mode);
     } catch (...) {
     }

@@ -14,6 +14,7 @@
 #include "core/WindowHooks.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ChartMapping.h"
+#include "mainwindow/MainCommands.h"
 #include "mainwindow/MainPlacement.h"
 #include "mainwindow/MainScreenChartStandIn.h"
 #include "mainwindow/MainScreenStartup.h"
@@ -622,7 +623,8 @@ void MainScreen::SetTimeScale(int index)
         cursorSecond = t.hour() * 3600 + t.minute() * 60 + t.second();
     SuppressMapSync = true;
     mnuTimeScale_Click(index);
-    chart_->PointerMove(cursorSecond);
+    // As a pointer move: the map follows, and a search dialog's hold is honoured.
+    GraphPlane_MouseMove(cursorSecond);
     SuppressMapSync = false;
 }
 
@@ -659,7 +661,7 @@ void MainScreen::SetCursol(const QDateTime& when)
     } else if (changed) {
         Redraw();
     }
-    chart_->PointerMove(minuteOfDay * 60 + when.time().second());
+    GraphPlane_MouseMove(minuteOfDay * 60 + when.time().second());
 }
 
 void MainScreen::PageMove(int index)
@@ -804,6 +806,11 @@ void MainScreen::cmdExec_Click(int index)
 {
     if (TheTrip().General.ID < 1)
         return;
+    if (index == 0) {
+        // The same daily report as the trip list's 日報, its progress in the status bar.
+        PrintDailyReportOf(this, QString::number(TheTrip().General.ID));
+        return;
+    }
     if (index == 1) {
         // The names dialog edits the row the trip loader reads: the first driver's in the
         // GPS-logger model, the vehicle's in the classic model.

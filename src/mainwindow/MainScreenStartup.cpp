@@ -2,6 +2,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
+#include "core/SchemaCheck.h"
 #include "core/SettingsStore.h"
 #include "core/StartupFlags.h"
 #include "core/ValueConverters.h"
@@ -65,8 +66,11 @@ void ApplyReportTemplateDefaults(const QString& programFolder, int systemModel, 
 {
     const QDir dir(programFolder);
     const QString reptKey = QStringLiteral("MirelkaReptName");
-    const QString support = dir.filePath(QStringLiteral("RUZORED UZAVO.xls"));
-    if (QFileInfo::exists(support) && GetIniSetting(kRept, kUser, reptKey).isEmpty()) {
+    // The template is found as the menus find theirs: either spelling of the name, .xls or .xlsx.
+    QString support = FindFileNoCase(programFolder, QStringLiteral("RUZORED UZAVO.xls"));
+    if (support.isEmpty())
+        support = FindFileNoCase(programFolder, QStringLiteral("RUZORED UZAVO.xlsx"));
+    if (!support.isEmpty() && GetIniSetting(kRept, kUser, reptKey).isEmpty()) {
         SaveIniSetting(kRept, kUser, reptKey, QDir::toNativeSeparators(support));
         SaveIniSetting(kVantelo, kLogin, QStringLiteral("OptLimit"), QStringLiteral("True"));
         SaveIniSetting(kVantelo, kLogin, QStringLiteral("OptLimitSpeed"), QStringLiteral("100"));

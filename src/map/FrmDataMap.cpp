@@ -435,6 +435,10 @@ void FrmDataMap::SetTimeScale(int index)
 
 void FrmDataMap::SetTracePosition(const QDateTime& when)
 {
+    // A hit of the acceleration search moves the chart: the strip's marked section goes.
+    if (QWidget* find = WindowRegistry::Find(QStringLiteral("DialogFind")))
+        if (find->property("Tag").toString().toDouble() > 0)
+            ClearSectionRange();
     EnableSyncTimer(true);
     SyncTarget = FormatDateTimeText(when);
 }

@@ -99,24 +99,28 @@ TEST_F(MainScreenStartupTest, ReportTemplateKeys)
     struct {
         const char* label;
         int model, bbMode;
-        bool supportTemplate;
-        const char* rept;     // nullptr: stays empty
+        const char* supportTemplate;   // the file the program folder holds; nullptr: none
+        const char* rept;              // nullptr: stays empty
         const char* reptBB;
     } cases[] = {
-        {"GPS logger, both", 1, 2, false, "日報_GPS.xls", "日報_GPS_BusinessBike.xls"},
-        {"GPS logger, motorcycles", 1, 1, false, "日報_GPS_BusinessBike.xls", nullptr},
-        {"GPS logger, trucks", 1, 0, false, "日報_GPS.xls", nullptr},
-        {"classic", 0, 2, false, nullptr, nullptr},
-        {"classic with the support template", 0, 0, true, "RUZORED UZAVO.xls", nullptr},
-        {"GPS logger with the support template", 1, 2, true, "RUZORED UZAVO.xls", nullptr},
+        {"GPS logger, both", 1, 2, nullptr, "日報_GPS.xls", "日報_GPS_BusinessBike.xls"},
+        {"GPS logger, motorcycles", 1, 1, nullptr, "日報_GPS_BusinessBike.xls", nullptr},
+        {"GPS logger, trucks", 1, 0, nullptr, "日報_GPS.xls", nullptr},
+        {"classic", 0, 2, nullptr, nullptr, nullptr},
+        {"classic with the support template", 0, 0, "RUZORED UZAVO.xls", "RUZORED UZAVO.xls", nullptr},
+        {"GPS logger with the support template", 1, 2, "RUZORED UZAVO.xls", "RUZORED UZAVO.xls", nullptr},
+        // The program ships the template as .xlsx; the menus take either, so does start-up.
+        {"the shipped .xlsx", 1, 2, "RUZORED UZAVO.xlsx", "RUZORED UZAVO.xlsx", nullptr},
+        {"another letter case", 0, 0, "ruzored uzavo.XLSX", "ruzored uzavo.XLSX", nullptr},
     };
     for (const auto& c : cases) {
         ClearIniSetting("rgReptName", "UserSection", "MirelkaReptName");
         ClearIniSetting("rgReptName", "UserSection", "MirelkaReptNameBB");
         ClearIniSetting("Vantelo", "Login", "OptLimit");
-        QFile::remove(QDir(program_.path()).filePath("RUZORED UZAVO.xls"));
+        for (const QString& f : QDir(program_.path()).entryList({QStringLiteral("*UZAVO*"), QStringLiteral("*uzavo*")}, QDir::Files))
+            QFile::remove(QDir(program_.path()).filePath(f));
         if (c.supportTemplate)
-            Touch("RUZORED UZAVO.xls");
+            Touch(QString::fromUtf8(c.supportTemplate));
         ApplyReportTemplateDefaults(program_.path(), c.model, c.bbMode);
         EXPECT_EQ(Setting("rgReptName", "UserSection", "MirelkaReptName"),
                   c.rept ? InProgram(QString::fromUtf8(c.rept)) : QString()) << c.label;

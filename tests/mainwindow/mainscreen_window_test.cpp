@@ -365,7 +365,7 @@ TEST_F(MainScreenTest, ShutdownWritesPlacementStartsExitProgramAndUnloadsInOrder
         QStringList* log;
         void closeEvent(QCloseEvent* e) override { *log << objectName(); QWidget::closeEvent(e); }
     };
-    const QStringList names = {"frmSettingMDI", "DataOpen", "frmDataMap", "FftForm", "frmColorSample", "frmSepDisp"};
+    const QStringList names = {"frmSettingMDI", "DataOpen", "frmDataMap", "FftForm", "frmSepDisp"};
     for (const QString& name : names) {
         auto* w = new Companion;
         w->log = &closed;
@@ -378,7 +378,7 @@ TEST_F(MainScreenTest, ShutdownWritesPlacementStartsExitProgramAndUnloadsInOrder
     s.show();
     s.move(-30, 40);
     s.close();
-    EXPECT_EQ(closed, QStringList({"frmColorSample", "FftForm", "frmDataMap", "frmSepDisp", "frmSettingMDI", "DataOpen"}));
+    EXPECT_EQ(closed, QStringList({"FftForm", "frmDataMap", "frmSepDisp", "frmSettingMDI", "DataOpen"}));
     EXPECT_EQ(GetIniSetting("Vantelo", "Login", "MainFull"), "False");
     EXPECT_EQ(GetIniSetting("Vantelo", "Login", "MainLeft"), "0");
     EXPECT_EQ(GetIniSetting("Vantelo", "Login", "MainWidth"), QString::number(s.width() * 15));

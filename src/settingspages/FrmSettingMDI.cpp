@@ -4,6 +4,7 @@
 #include "ui_FrmSettingMDI.h"
 
 #include "core/GlobalConfig.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 
 #include <QCloseEvent>
@@ -55,8 +56,7 @@ void FrmSettingMDI::load(const AdminMenuFlags& flags)
     // Neither resized, minimised nor maximised; the drawn size unless the captions need more.
     const QSize hint = sizeHint();
     setFixedSize(qMax(kWidth, hint.width()), qMax(kHeight, hint.height()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(this);
 
     menu_->ViewConfig(flags.GpsToolMode ? 52 : 1);
 }

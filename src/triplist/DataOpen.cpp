@@ -127,8 +127,7 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
     }
     // A fixed dialog frame: the stated size, or what the Japanese captions and a page need.
     setFixedSize(qMax(13335 / kTwipsPerPixel, sizeHint().width()), sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(this);
     AnimateTrayZoom(this, false);
     SetRoundRegion(this, TheConfig().ColorConfig.WindowRounding, 20);
     listReady_ = true;

@@ -1,12 +1,14 @@
 // The main window's commands: the table of forms opened by name, the route map command with
 // its messages and check marks, the drive-recorder player, and the support-sheet unpacking of a
 // real password-protected 7z archive.
+#include "chartwindows/ChartCompanionWindows.h"
 #include "core/ArchiveWrappers.h"
 #include "core/DialogService.h"
 #include "core/DvrPlayer.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MainScreen.h"
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QAction>
 #include <QPushButton>
@@ -381,3 +384,25 @@ TEST_F(CommandsTest, TripCommandsNeedATripAndTheirData)
 }
 
 } // namespace
+
+// 要約 opens the summary in the top right corner of the screen, the whole of it inside the
+// available area however its contents sized it.
+TEST_F(CommandsTest, SummaryOpensInsideTheScreensTopRightCorner)
+{
+    RegisterChartCompanionForms();
+    screen_->show();
+    OpenTrip();
+    auto* button = screen_->findChild<QPushButton*>(QStringLiteral("cmdSummary"));
+    ASSERT_NE(button, nullptr);
+    button->setEnabled(true);   // the stand-in trip does not go through the load that enables it
+    QTest::mouseClick(button, Qt::LeftButton);
+    QWidget* summary = WindowRegistry::Find(QStringLiteral("SummaryForm"));
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(summary->isVisible());
+    const QRect area = AvailableScreenArea(summary);
+    const QRect placed = summary->frameGeometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    if (placed.width() <= area.width()) {
+        EXPECT_EQ(placed.topRight(), QPoint(area.right(), area.top()));
+    }
+}

@@ -82,16 +82,47 @@ int Clamp(int start, int length, int areaStart, int areaLength)
     return qMax(start, areaStart);
 }
 
+void MoveInside(QWidget* window, QPoint topLeft, bool always)
+{
+    const QRect area = AvailableScreenArea(window);
+    const QSize size = FrameSize(window);
+    const QPoint inside(Clamp(topLeft.x(), size.width(), area.left(), area.width()),
+                        Clamp(topLeft.y(), size.height(), area.top(), area.height()));
+    if (always || inside != window->pos())
+        window->move(inside);
+}
+
+// The frame of a window is known only once it is shown: a window placed before then is pulled
+// back inside, once, as it is shown.
+class KeepInsideOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            window->removeEventFilter(this);
+            window->setProperty("zzKeepInside", false);
+            deleteLater();
+            MoveInside(window, window->pos(), false);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void PlaceWindow(QWidget* window, QPoint topLeft)
 {
     if (!window)
         return;
-    const QRect area = AvailableScreenArea(window);
-    const QSize size = FrameSize(window);
-    window->move(Clamp(topLeft.x(), size.width(), area.left(), area.width()),
-                 Clamp(topLeft.y(), size.height(), area.top(), area.height()));
+    MoveInside(window, topLeft, true);
+    if (!window->isVisible() && !window->property("zzKeepInside").toBool()) {
+        window->setProperty("zzKeepInside", true);
+        window->installEventFilter(new KeepInsideOnShow(window));
+    }
 }
 
 void PlaceTopRight(QWidget* window)

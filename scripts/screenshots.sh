@@ -78,7 +78,7 @@ done
 for w in PrintPrv ChartSheetPrinted; do
   shoot "$TMP/settings-classic" "$w"
 done
-for w in SummaryForm GpsSummaryForm FftForm FrmColorSet FrmOptionName; do
+for w in SummaryForm GpsSummaryForm FftForm FrmColorSet FrmOptionName FrmColorSample; do
   shoot "$TMP/settings-classic" "$w"
 done
 for w in DialogFind DialogKairi DialogTeisi; do

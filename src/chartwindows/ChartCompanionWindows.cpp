@@ -4,6 +4,7 @@
 #include "chartwindows/DialogKairi.h"
 #include "chartwindows/DialogTeisi.h"
 #include "chartwindows/FftForm.h"
+#include "chartwindows/FrmColorSample.h"
 #include "chartwindows/FrmColorSet.h"
 #include "chartwindows/FrmOptionName.h"
 #include "chartwindows/GpsSummaryForm.h"
@@ -18,6 +19,8 @@ void RegisterChartCompanionForms()
     RegisterFactory(QStringLiteral("FftForm"), [](QWidget* parent) { return new FftForm(parent); });
     RegisterFactory(QStringLiteral("GpsSummaryForm"), [](QWidget* parent) { return new GpsSummaryForm(parent); });
     RegisterFactory(QStringLiteral("frmOptionName"), [](QWidget* parent) { return new FrmOptionName(parent); });
+    // The event-strip legend of the view menu.
+    RegisterFactory(QStringLiteral("frmColorSample"), [](QWidget* parent) { return new FrmColorSample(parent); });
     RegisterFactory(QStringLiteral("frmColorSet"), [](QWidget* parent) { return new FrmColorSet(parent); });
     // The search dialogs: the main window opens the first, the route map's toolbar any one.
     RegisterFactory(QStringLiteral("DialogFind"), [](QWidget* parent) { return new DialogFind(parent); });

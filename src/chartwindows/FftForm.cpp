@@ -19,8 +19,7 @@ FftForm::FftForm(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     ui->GraphPlane->installEventFilter(this);
     adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().right() - frameGeometry().width() + 1, screen->availableGeometry().top());
+    PlaceTopRight(this);
     SetWindowAlpha(this, 230, true);
     SetRoundRegion(this, TheConfig().ColorConfig.WindowRounding, 20);
     if (MainScreenInterface* main = TheMainScreen())

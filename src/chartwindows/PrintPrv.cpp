@@ -71,8 +71,7 @@ void PrintPrv::showEvent(QShowEvent* event)
         const bool gps = TheConfig().LoginInfo.SystemModel == 1;
         preview_->setZoomMode(gps ? QPrintPreviewWidget::FitToWidth : QPrintPreviewWidget::FitInView);
         setFixedSize(kWidth, gps ? kGpsHeight : kHeight);
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        PlaceCentred(this);
     }
     QDialog::showEvent(event);
     preview_->updatePreview();

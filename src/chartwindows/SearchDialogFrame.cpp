@@ -69,8 +69,7 @@ void SearchDialogFrame::FormLoad()
         setProperty("Tag", QString());
         hitIndex_ = 0;
         adjustSize();
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().right() + 1 - frameGeometry().width(), 0);
+        PlaceTopRight(this);
         AnimateTrayZoom(this, false);
         SetRoundRegion(this, TheConfig().ColorConfig.WindowRounding, 20);
         timeBox_->setMaxLength(8);

@@ -9,6 +9,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
@@ -47,6 +51,134 @@ void FixWindowFrame(QWidget* window)
     window->setFixedSize(window->size());
     if (visible)
         window->show();   // changing the flags hides a shown window
+}
+
+QRect AvailableScreenArea(const QWidget* window)
+{
+    const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+namespace {
+
+// The frame size the window will have: a window not yet shown first takes the size that
+// showing it would give it (its layout's), and a frame not yet known counts as none.
+QSize FrameSize(QWidget* window)
+{
+    if (!window->isVisible()) {
+        window->ensurePolished();
+        if (QLayout* layout = window->layout())
+            layout->activate();
+        if (!window->testAttribute(Qt::WA_Resized))
+            window->adjustSize();
+    }
+    return window->frameGeometry().size().expandedTo(window->size());
+}
+
+int Clamp(int start, int length, int areaStart, int areaLength)
+{
+    // Past the far edge first, so that a window larger than the area keeps its near edge in.
+    start = qMin(start, areaStart + areaLength - length);
+    return qMax(start, areaStart);
+}
+
+void MoveInside(QWidget* window, QPoint topLeft, bool always)
+{
+    const QRect area = AvailableScreenArea(window);
+    const QSize size = FrameSize(window);
+    const QPoint inside(Clamp(topLeft.x(), size.width(), area.left(), area.width()),
+                        Clamp(topLeft.y(), size.height(), area.top(), area.height()));
+    if (always || inside != window->pos())
+        window->move(inside);
+}
+
+// The frame of a window is known only once it is shown: a window placed before then is pulled
+// back inside, once, as it is shown.
+class KeepInsideOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            window->removeEventFilter(this);
+            window->setProperty("zzKeepInside", false);
+            deleteLater();
+            MoveInside(window, window->pos(), false);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void PlaceWindow(QWidget* window, QPoint topLeft)
+{
+    if (!window)
+        return;
+    MoveInside(window, topLeft, true);
+    if (!window->isVisible() && !window->property("zzKeepInside").toBool()) {
+        window->setProperty("zzKeepInside", true);
+        window->installEventFilter(new KeepInsideOnShow(window));
+    }
+}
+
+void PlaceTopRight(QWidget* window)
+{
+    if (!window)
+        return;
+    const QRect area = AvailableScreenArea(window);
+    PlaceWindow(window, QPoint(area.left() + area.width() - FrameSize(window).width(), area.top()));
+}
+
+void PlaceCentred(QWidget* window, const QWidget* over)
+{
+    if (!window)
+        return;
+    const QRect around = over ? over->frameGeometry() : AvailableScreenArea(window);
+    const QSize size = FrameSize(window);
+    PlaceWindow(window, QPoint(around.left() + (around.width() - size.width()) / 2,
+                               around.top() + (around.height() - size.height()) / 2));
+}
+
+namespace {
+
+// Re-cuts an elided label's text whenever the label changes size.
+class ElideOnResize : public QObject {
+public:
+    using QObject::QObject;
+    static void Apply(QLabel* label)
+    {
+        const QString full = label->property("zzFullText").toString();
+        const int width = label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
+        label->setText(width > 0 ? label->fontMetrics().elidedText(full, Qt::ElideRight, width) : full);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+            if (auto* label = qobject_cast<QLabel*>(watched))
+                Apply(label);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void SetElidedText(QLabel* label, const QString& text)
+{
+    if (!label)
+        return;
+    label->setProperty("zzFullText", text);
+    label->setToolTip(text);
+    if (!label->property("zzElided").toBool()) {
+        label->setProperty("zzElided", true);
+        label->installEventFilter(new ElideOnResize(label));
+    }
+    ElideOnResize::Apply(label);
 }
 
 bool IsCursorOnWindow(const QWidget* window)

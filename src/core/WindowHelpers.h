@@ -2,12 +2,15 @@
 // The common look of the windows (rounded outlines, transparency, fixed frames), the
 // cursor-over-window test, path shortening and text measuring, and the report printer that
 // every print command sets up first.
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
 
 class QFont;
 class QFontMetrics;
+class QLabel;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -22,6 +25,21 @@ void AnimateTrayZoom(QWidget* form, bool closing);
 void SetWindowAlpha(QWidget* window, int alpha, bool on);
 // Removes sizing, minimise and maximise from the window's frame; it keeps its present size.
 void FixWindowFrame(QWidget* window);
+// The area of the window's screen (the primary screen when it has none yet) that windows may
+// use: the screen less its panels and docks.
+QRect AvailableScreenArea(const QWidget* window);
+// Every window placement goes through here: moves the window's frame to `topLeft`, pulled back
+// inside the available area where it would reach past an edge (a window larger than the area
+// keeps its top or left edge inside). A window not yet shown takes the size it will show with
+// first, so that the whole of it is inside.
+void PlaceWindow(QWidget* window, QPoint topLeft);
+// PlaceWindow in the top right corner of the available area.
+void PlaceTopRight(QWidget* window);
+// PlaceWindow centred on the available area, or on `over` when given.
+void PlaceCentred(QWidget* window, const QWidget* over = nullptr);
+// Shows `text` in the label cut with "…" to the label's width, the whole text in its tooltip;
+// the cut follows the label's later resizes.
+void SetElidedText(QLabel* label, const QString& text);
 // True when the mouse cursor lies within the window's frame, its right and bottom edges
 // included.
 bool IsCursorOnWindow(const QWidget* window);

@@ -2,6 +2,7 @@
 
 #include "core/DbConnection.h"
 #include "core/DbServerInfo.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 
 #include <QAbstractButton>
@@ -85,7 +86,7 @@ ImportStatusPanel::ImportStatusPanel(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
-    // The server's version line can be long: it is cut at the panel's edge, whole in its tip.
+    // The server's version line can be long: it is cut with "…" at the panel's edge, whole in its tip.
     const std::pair<const char*, QString> serverLines[] = {{"lblSQLName", QStringLiteral("SQL Server")},
                                                            {"lblSQLEdition", QStringLiteral("SQL Server Edition")}};
     for (const auto& [name, caption] : serverLines) {
@@ -149,8 +150,7 @@ bool ImportStatusPanel::FiguresShown() const
 
 void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 {
-    label("lblSQLName")->setText(info.VersionText);
-    label("lblSQLName")->setToolTip(info.VersionText);
+    SetElidedText(label("lblSQLName"), info.VersionText);
     label("lblSQLEdition")->setText(info.EditionText);
     GetDbFileStats(TheDb(), info);
     ShowUsageFigures(info, GetDbCapacity(info), GetDbUsedSpace(info));
@@ -158,9 +158,8 @@ void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 
 void ImportStatusPanel::ShowUsageFigures(const DbServerInfo& info, double capacity, double used)
 {
-    label("lblSQLName")->setText(info.VersionText);
+    SetElidedText(label("lblSQLName"), info.VersionText);
     label("lblSQLEdition")->setText(info.EditionText);
-    label("lblSQLName")->setToolTip(info.VersionText);
     const bool local = info.IsLocalServer;
     for (const char* name : {"lblDiskUsedPercent", "txtDiskUsedPercent", "lblDiskUsedPercentUnit"})
         label(name)->setVisible(local);

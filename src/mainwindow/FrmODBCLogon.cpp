@@ -9,6 +9,7 @@
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowHooks.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ProgramStartup.h"
@@ -100,8 +101,7 @@ void FrmODBCLogon::FormLoad()
     ui->txtEdit_2->setText(config.LoginInfo.PWD);
     ui->chkView->setChecked(false);
     adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(this);
 }
 
 bool FrmODBCLogon::eventFilter(QObject* watched, QEvent* event)

@@ -68,8 +68,7 @@ void FrmSepDisp::Snap()
     QWidget* main = Owner();
     if (!main)
         return;
-    const QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QRect area = AvailableScreenArea(main);
     const QRect m = main->frameGeometry();
-    move(SepDispLeft(area, m, frameGeometry().width()), m.top());
+    PlaceWindow(this, QPoint(SepDispLeft(area, m, frameGeometry().width()), m.top()));
 }

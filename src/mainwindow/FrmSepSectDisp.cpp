@@ -78,8 +78,7 @@ void FrmSepSectDisp::Snap()
     QWidget* main = Owner();
     if (!main)
         return;
-    const QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QRect area = AvailableScreenArea(main);
     const QRect m = main->frameGeometry();
-    move(SepSectDispLeft(area, m, frameGeometry().width()), m.top());
+    PlaceWindow(this, QPoint(SepSectDispLeft(area, m, frameGeometry().width()), m.top()));
 }

@@ -35,10 +35,7 @@ void FrmZoom::Snap()
     if (placed_)
         return;
     placed_ = true;
-    const QWidget* main = Owner();
-    const QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    move(area.left() + area.width() - frameGeometry().width(), area.top());
+    PlaceTopRight(this);
 }
 
 void FrmZoom::closeEvent(QCloseEvent* event)

@@ -12,6 +12,7 @@
 #include "core/RouteMapInterface.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/GraphPlaneWidget.h"
@@ -37,14 +38,6 @@ DailyReportPrinter& dailyReportPrinter()
 {
     static DailyReportPrinter printer;
     return printer;
-}
-
-// Top right corner of the screen the window is on.
-void MoveTopRight(QWidget* w)
-{
-    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        w->move(screen->geometry().right() + 1 - w->frameGeometry().width(), 0);
 }
 
 } // namespace
@@ -263,7 +256,7 @@ void MainScreen::ConnectCommandTable()
     add(QStringLiteral("menFind"), [this] {
         const QString form = QStringLiteral("DialogFind");
         if (QWidget* w = WindowRegistry::Find(form)) {
-            MoveTopRight(w);
+            PlaceTopRight(w);
             w->raise();
             return;
         }
@@ -339,9 +332,10 @@ void MainScreen::ShowSummaryForm()
         if (!w)
             return;
         w->setWindowFlag(Qt::Window, true);
-        MoveTopRight(w);
         w->show();
         CallFormMember(form, "DispData");
+        // Placed once filled, with the size its contents gave it.
+        PlaceTopRight(w);
     }
     w->raise();
 }

@@ -11,6 +11,7 @@
 #include "core/SchemaCheck.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowHooks.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ChartMapping.h"
@@ -255,8 +256,7 @@ bool MainScreen::FormLoad()
 
     QWidget* splash = WindowRegistry::Load(QStringLiteral("frmSplash"));
     if (splash) {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        splash->move((screen.width() - splash->width()) / 2, (screen.height() - splash->height()) / 2);
+        PlaceCentred(splash);
         splash->show();
     }
 
@@ -292,8 +292,7 @@ bool MainScreen::FormLoad()
         ui_->frSectionData->setMaximumWidth(qMax(1, int(ui_->frSectionData->sizeHint().width() * 0.95)));
         resize(design);
         setFixedSize(size());
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        move(screen.center() - rect().center());
+        PlaceCentred(this);
         return true;
     }
 
@@ -305,7 +304,7 @@ bool MainScreen::FormLoad()
         QSize stored = design;
         ReadPlacement(position, stored);
         resize(stored.expandedTo(design));
-        move(position);
+        PlaceWindow(this, position);
     }
     guard.Enabled = true;
     ApplyMinSizeGuard();

@@ -10,6 +10,7 @@
 #include "core/GlobalConfig.h"
 #include "core/RouteMapInterface.h"
 #include "core/ValueConverters.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ChartDayPage.h"
 #include "mainwindow/ChartTimeScale.h"
@@ -87,8 +88,7 @@ void MainScreen::ShowSplash(QWidget*& splash)
 {
     auto* s = new FrmSplash(this);
     s->setWindowFlag(Qt::Window, true);
-    const QRect main = frameGeometry();
-    s->move(main.left() + (main.width() - s->width()) / 2, main.top() + (main.height() - s->height()) / 2);
+    PlaceCentred(s, this);
     s->show();
     splash = s;
     QCoreApplication::processEvents();

@@ -11,6 +11,7 @@
 #include "core/MapColorEdit.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "map/MapTables.h"
 #include "map/TruckMarker.h"
@@ -315,7 +316,7 @@ void FrmDataMap::Form_Load()
         ui_->mnuViewDataMenu->setEnabled(chart);
         ui_->mnuTimeScaleMenu->setEnabled(chart);
 
-        move(0, 0);
+        PlaceWindow(this, QPoint(0, 0));
         if (QScreen* screen = QGuiApplication::primaryScreen())
             resize(screen->availableGeometry().size().boundedTo(QSize(1280, 900)));
         const QList<int> sizes = {std::max(249, height() - 330), 170};

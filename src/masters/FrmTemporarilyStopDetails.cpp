@@ -5,6 +5,7 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
+#include "core/WindowHelpers.h"
 #include "masters/IntersectionInfo.h"
 #include "settingspages/SettingsPage.h"
 
@@ -82,8 +83,7 @@ int FrmTemporarilyStopDetails::exec()
 {
     LoadForm(TheConfig().TemporarilyStopConfig);
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(this);
     return QDialog::exec();
 }
 

@@ -1,6 +1,7 @@
 #include "settingspages/DbAdminWindows.h"
 
 #include "core/DbServerInfo.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "settingspages/AdminMenuNodes.h"
 #include "settingspages/DbTransfer.h"
@@ -20,7 +21,7 @@ void ShowDiskInfo(QWidget* window, DbConnection& db, DbServerInfo& info)
 {
     auto label = [window](const char* name) { return window->findChild<QLabel*>(QLatin1String(name)); };
     if (QLabel* l = label("lblSQLName"))
-        l->setText(info.VersionText);
+        SetElidedText(l, info.VersionText);
     if (QLabel* l = label("lblSQLEdition"))
         l->setText(info.EditionText);
     GetDbFileStats(db, info);

@@ -5,6 +5,7 @@
 
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 
 #include <QApplication>
@@ -23,8 +24,7 @@ FrmMaintenanceLogon::FrmMaintenanceLogon(QWidget* parent)
     connect(ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     SetMode(0);
     setFixedSize(sizeHint().expandedTo(QSize(298, 124)));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(this);
     if (TheConfig().ColorConfig.WindowRounding) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 10, 10);

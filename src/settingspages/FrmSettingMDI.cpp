@@ -4,6 +4,7 @@
 #include "ui_FrmSettingMDI.h"
 
 #include "core/GlobalConfig.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 
 #include <QCloseEvent>
@@ -55,8 +56,7 @@ void FrmSettingMDI::load(const AdminMenuFlags& flags)
     // Neither resized, minimised nor maximised; the drawn size unless the captions need more.
     const QSize hint = sizeHint();
     setFixedSize(qMax(kWidth, hint.width()), qMax(kHeight, hint.height()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(this);
 
     menu_->ViewConfig(flags.GpsToolMode ? 52 : 1);
 }
@@ -87,11 +87,14 @@ bool FrmSettingMDI::IsPageOpen(const QString& key) const
 
 bool FrmSettingMDI::CloseOpenPages()
 {
+    const bool nested = closingPages_;
+    closingPages_ = true;
     bool all = true;
     for (QWidget* page : openPages()) {
         if (!page->close())
             all = false;   // a page that asks first may stay
     }
+    closingPages_ = nested;
     return all;
 }
 
@@ -104,6 +107,7 @@ QWidget* FrmSettingMDI::OpenPage(const AdminMenuPage& page)
             return nullptr;   // not available: the page area stays empty
         w->setProperty("ConfigType", page.ConfigType);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        w->installEventFilter(this);
         WindowRegistry::Register(page.FormName, w);
         pages_->addWidget(w);
         w->show();
@@ -111,6 +115,23 @@ QWidget* FrmSettingMDI::OpenPage(const AdminMenuPage& page)
     pages_->setCurrentWidget(w);
     w->raise();
     return w;
+}
+
+bool FrmSettingMDI::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page that closed itself (its OK or キャンセル) ends the settings session: the window is
+    // modal over the main window, and an empty page area would leave the operator nothing to do
+    // but find the close box. Checked once the page's own handling has finished.
+    if (event->type() == QEvent::Hide && !closingPages_ && isVisible()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && !closingPages_ && !currentPage())
+                    close();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrmSettingMDI::closeEvent(QCloseEvent* event)

@@ -40,6 +40,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load(const AdminMenuFlags& flags);
@@ -48,6 +49,7 @@ private:
     AdminMenuFlags flags_;
     FrmAdminMenu* menu_ = nullptr;
     QStackedLayout* pages_ = nullptr;
+    bool closingPages_ = false;   // the tree or the window closes the pages, not a page itself
 };
 
 // Starts GPS-tool mode's only window: the settings window on the logger unit's page,

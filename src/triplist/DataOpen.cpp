@@ -98,6 +98,9 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
     connect(ui->cmdEdit_0, &QPushButton::clicked, this, &DataOpen::OpenRepairForm);
     connect(ui->cmdDelete, &QPushButton::clicked, this, &DataOpen::cmdDelete_Click);
     connect(ui->vScroll, &QScrollBar::valueChanged, this, &DataOpen::OnScroll);
+    // The list view's own sorting stays off (its items mirror a window of the rows), which also
+    // leaves its headings unclickable: the rows are sorted here, on a click of a heading.
+    ui->ListView->header()->setSectionsClickable(true);
     connect(ui->ListView->header(), &QHeaderView::sectionClicked, this, &DataOpen::OnColumnClick);
     connect(ui->ListView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { ListView_ItemClick(item); });
     connect(ui->ListView, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -127,8 +130,7 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
     }
     // A fixed dialog frame: the stated size, or what the Japanese captions and a page need.
     setFixedSize(qMax(13335 / kTwipsPerPixel, sizeHint().width()), sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(this);
     AnimateTrayZoom(this, false);
     SetRoundRegion(this, TheConfig().ColorConfig.WindowRounding, 20);
     listReady_ = true;

@@ -47,8 +47,7 @@ FrmCallList::FrmCallList(QWidget* parent, DbConnection* db) : QDialog(parent), u
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row) { OpenRecord(row + 1); });
     connect(ui->cmdExit, &QPushButton::clicked, this, &QDialog::close);
     setFixedSize(qMax(8415 / kTwipsPerPixel, sizeHint().width()), 7800 / kTwipsPerPixel);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(this);
     AnimateTrayZoom(this, false);
     SetRoundRegion(this, TheConfig().ColorConfig.WindowRounding, 20);
 }

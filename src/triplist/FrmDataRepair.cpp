@@ -75,7 +75,7 @@ void FrmDataRepair::showEvent(QShowEvent* event)
         adjustSize();
         setFixedSize(sizeHint());
         if (parentWidget())
-            move(parentWidget()->geometry().center() - rect().center());
+            PlaceCentred(this, parentWidget());
     }
     QDialog::showEvent(event);
 }

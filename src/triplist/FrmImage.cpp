@@ -16,7 +16,7 @@ FrmImage::FrmImage(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::F
     setFixedSize(sizeHint());
     // Beside the roll-call record window, level with its top.
     if (parent)
-        move(parent->frameGeometry().topRight());
+        PlaceWindow(this, parent->frameGeometry().topRight());
     SetRoundRegion(this, TheConfig().ColorConfig.WindowRounding, 20);
 }
 

@@ -38,8 +38,7 @@ FrmRollCall::FrmRollCall(QWidget* parent, DbConnection* db) : QDialog(parent), u
     connect(ui->cmdPrint_1, &QPushButton::clicked, this, [this] { cmdPrint_Click(1); });
     connect(ui->cmdExit, &QPushButton::clicked, this, &QDialog::close);
     setFixedSize(qMax(9690 / kTwipsPerPixel, sizeHint().width()), qMax(8280 / kTwipsPerPixel, sizeHint().height()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceCentred(this);
     AnimateTrayZoom(this, false);
     SetRoundRegion(this, TheConfig().ColorConfig.WindowRounding, 20);
 }

@@ -117,8 +117,7 @@ void FrmTripEntry::showEvent(QShowEvent* event)
         LoadForm();
         adjustSize();
         setFixedSize(sizeHint());
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        PlaceCentred(this);
         AnimateTrayZoom(this, false);
         SetRoundRegion(this, TheConfig().ColorConfig.WindowRounding, 20);
     }

@@ -1,4 +1,4 @@
-// Window look, path shortening, text measuring, the report printer and the font names.
+// Window look, placement inside the screen, elided labels, path shortening, text measuring, the report printer and the font names.
 #include "ScratchSettingsTest.h"
 
 #include "core/DialogService.h"
@@ -7,6 +7,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QPrinter>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -125,4 +128,80 @@ TEST(WindowHelpers, WindowsFontNamesResolveToTheJapaneseFont)
         const QFontInfo info(QFont(QStringLiteral("ＭＳ ゴシック")));
         EXPECT_EQ(info.family(), QStringLiteral("Noto Sans CJK JP"));
     }
+}
+
+// Wherever a window is asked to go, the whole of it lands inside the screen's available area,
+// measured with the size it shows with (a laid-out window not yet shown included).
+TEST(WindowHelpers, PlacedWindowsStayInsideTheAvailableArea)
+{
+    QWidget probe;
+    const QRect area = AvailableScreenArea(&probe);
+    ASSERT_FALSE(area.isEmpty());
+    const struct {
+        const char* name;
+        QPoint asked;
+    } cases[] = {
+        {"past the right edge", QPoint(area.right() - 50, area.top() + 10)},
+        {"past the bottom right corner", QPoint(area.right() + 300, area.bottom() + 300)},
+        {"before the top left corner", QPoint(area.left() - 500, area.top() - 40)},
+        {"inside", QPoint(area.left() + 20, area.top() + 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Its layout asks for more than the default size: placing it must count that.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* body = new QLabel(QStringLiteral("要約"));
+        body->setMinimumSize(320, 240);
+        layout->addWidget(body);
+        PlaceWindow(&window, c.asked);
+        window.show();
+        const QRect placed = window.frameGeometry();
+        EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        if (area.contains(QRect(c.asked, placed.size()))) {
+            EXPECT_EQ(placed.topLeft(), c.asked);
+        }
+    }
+
+    // The top right corner: flush with the available area's right edge, never past it.
+    QWidget summary;
+    auto* layout = new QVBoxLayout(&summary);
+    auto* body = new QLabel(QStringLiteral("要約"));
+    body->setMinimumSize(300, 200);
+    layout->addWidget(body);
+    PlaceTopRight(&summary);
+    summary.show();
+    EXPECT_EQ(summary.frameGeometry().topRight(), QPoint(area.right(), area.top()));
+
+    // A window larger than the area keeps its top left corner in.
+    QWidget huge;
+    huge.resize(area.width() + 200, area.height() + 100);
+    PlaceCentred(&huge);
+    EXPECT_EQ(huge.pos(), area.topLeft());
+}
+
+// A label that cannot hold its text shows it cut with "…" and the whole text as its tooltip,
+// and shows more of it when it grows.
+TEST(WindowHelpers, ElidedLabelKeepsTheWholeTextInItsTooltip)
+{
+    const QString version = QStringLiteral(
+        "PostgreSQL 15.5 (Debian 15.5-0+deb12u1) on x86_64-pc-linux-gnu, compiled by gcc (Debian 12.2.0-14) 12.2.0, 64-bit");
+    QWidget host;
+    host.resize(2400, 40);
+    auto* label = new QLabel(&host);
+    label->setGeometry(0, 0, 200, 20);
+    host.show();
+    SetElidedText(label, version);
+    EXPECT_EQ(label->toolTip(), version);
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << label->text().toStdString();
+    EXPECT_TRUE(version.startsWith(label->text().chopped(1)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+
+    const QString narrow = label->text();
+    label->resize(2300, 20);
+    EXPECT_EQ(label->text(), version);
+    label->resize(200, 20);
+    EXPECT_EQ(label->text(), narrow);
+    SetElidedText(label, QStringLiteral("PostgreSQL 15"));
+    EXPECT_EQ(label->text(), QStringLiteral("PostgreSQL 15"));
 }

@@ -1,12 +1,15 @@
 // The main window's commands: the table of forms opened by name, the route map command with
 // its messages and check marks, the drive-recorder player, and the support-sheet unpacking of a
 // real password-protected 7z archive.
+#include "chartwindows/ChartCompanionWindows.h"
+#include "chartwindows/FrmColorSample.h"
 #include "core/ArchiveWrappers.h"
 #include "core/DialogService.h"
 #include "core/DvrPlayer.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MainScreen.h"
@@ -23,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QAction>
 #include <QPushButton>
@@ -381,3 +385,100 @@ TEST_F(CommandsTest, TripCommandsNeedATripAndTheirData)
 }
 
 } // namespace
+
+namespace {
+
+QColor CentreColour(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+} // namespace
+
+// 表示 → 凡例 opens the event legend once, brings it back to the front, Esc closes it and the
+// next 凡例 creates it anew.
+TEST_F(CommandsTest, LegendOpensOnceAndClosesWithEsc)
+{
+    RegisterChartCompanionForms();
+    screen_->show();
+    QAction* legend = screen_->findChild<QAction*>(QStringLiteral("menColorSample"));
+    ASSERT_NE(legend, nullptr);
+    ASSERT_TRUE(legend->isEnabled());
+    legend->trigger();
+    QPointer<FrmColorSample> w = WindowRegistry::FindAs<FrmColorSample>(QStringLiteral("frmColorSample"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("イベント色"));
+    EXPECT_EQ(w->windowType(), Qt::Tool);
+    EXPECT_FALSE(w->windowFlags().testAnyFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    const struct {
+        const char16_t* label;
+        QColor left, right;
+    } rows[] = {
+        {u"道路区分 (高速・一般道)", QColor(0, 255, 0), QColor(0, 0, 255)},
+        {u"運転手    (１・２)", QColor(192, 192, 192), QColor(192, 255, 192)},
+        {u"積載       (有・無)", QColor(255, 255, 0), QColor(192, 192, 192)},
+        {u"休憩       (有・無)", QColor(255, 255, 0), QColor(192, 192, 192)},
+        {u"荷待       (有・無)", QColor(255, 255, 0), QColor(192, 192, 192)},
+        {u"乗船       (有・無)", QColor(255, 255, 0), QColor(192, 192, 192)},
+        {u"荷積       (有・無)", QColor(255, 255, 0), QColor(192, 192, 192)},
+        {u"荷降       (有・無)", QColor(255, 255, 0), QColor(192, 192, 192)},
+        {u"積降       (有・無)", QColor(255, 255, 0), QColor(192, 192, 192)},
+    };
+    int lastTop = -1;
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        auto* label = w->findChild<QLabel*>(QStringLiteral("lblSample_%1").arg(i));
+        auto* left = w->findChild<QLabel*>(QStringLiteral("shpLeft_%1").arg(i));
+        auto* right = w->findChild<QLabel*>(QStringLiteral("shpRight_%1").arg(i));
+        ASSERT_TRUE(label && left && right);
+        EXPECT_EQ(label->text(), QString::fromUtf16(rows[i].label));
+        // The swatches as drawn, left of the label, rows top to bottom.
+        EXPECT_EQ(CentreColour(left), rows[i].left);
+        EXPECT_EQ(CentreColour(right), rows[i].right);
+        EXPECT_LT(left->x(), right->x());
+        EXPECT_LT(right->x(), label->x());
+        EXPECT_GT(label->y(), lastTop);
+        lastTop = label->y();
+        EXPECT_GE(label->width(), label->sizeHint().width());
+    }
+
+    legend->trigger();
+    EXPECT_EQ(WindowRegistry::Find(QStringLiteral("frmColorSample")), w.data());
+    EXPECT_EQ(screen_->findChildren<FrmColorSample*>().size(), 1);
+
+    QTest::keyClick(w.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(WindowRegistry::Find(QStringLiteral("frmColorSample")), nullptr);
+
+    legend->trigger();
+    auto* again = WindowRegistry::FindAs<FrmColorSample>(QStringLiteral("frmColorSample"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+}
+
+// 要約 opens the summary in the top right corner of the screen, the whole of it inside the
+// available area however its contents sized it.
+TEST_F(CommandsTest, SummaryOpensInsideTheScreensTopRightCorner)
+{
+    RegisterChartCompanionForms();
+    screen_->show();
+    OpenTrip();
+    auto* button = screen_->findChild<QPushButton*>(QStringLiteral("cmdSummary"));
+    ASSERT_NE(button, nullptr);
+    button->setEnabled(true);   // the stand-in trip does not go through the load that enables it
+    QTest::mouseClick(button, Qt::LeftButton);
+    QWidget* summary = WindowRegistry::Find(QStringLiteral("SummaryForm"));
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(summary->isVisible());
+    const QRect area = AvailableScreenArea(summary);
+    const QRect placed = summary->frameGeometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    if (placed.width() <= area.width()) {
+        EXPECT_EQ(placed.topRight(), QPoint(area.right(), area.top()));
+    }
+}

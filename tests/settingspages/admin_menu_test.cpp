@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QHash>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -161,7 +162,7 @@ TEST_F(SettingsWindowTest, ClickingWhatIsShowingDoesNothingAndOtherNodesOpenAnew
     }
 }
 
-TEST_F(SettingsWindowTest, PagesNotAvailableLeaveTheAreaEmptyAndAClosedPageOpensAgain)
+TEST_F(SettingsWindowTest, PagesNotAvailableLeaveTheAreaEmptyAndTheWindowOpen)
 {
     open(gpsModel());
     QPointer<QWidget> first = window->currentPage();
@@ -170,16 +171,38 @@ TEST_F(SettingsWindowTest, PagesNotAvailableLeaveTheAreaEmptyAndAClosedPageOpens
     EXPECT_EQ(selectedKey(), "6Menu");
     QCoreApplication::processEvents();
     EXPECT_TRUE(first.isNull() || first->isHidden());
+    EXPECT_TRUE(window->isVisible()) << "the tree closed the page, not the page itself";
 
     click("1Menu");
+    EXPECT_NE(window->currentPage(), nullptr);
+    EXPECT_EQ(created.value("frmAdminBaseConfig"), 2);
+}
+
+// A page's キャンセル drops its edits and ends the settings window as its close box does: the
+// main window comes back enabled, and the modal window is never left with an empty page area.
+TEST_F(SettingsWindowTest, CancelOnAPageEndsTheWindowAndBringsTheMainWindowBack)
+{
+    RegisterSettingsWindowForms();   // the real settings-file import page
+    QWidget main;
+    WindowRegistry::Register("MainScreen", &main);
+    main.show();
+    main.setEnabled(false);
+    open(gpsModel(), &main);
+    click("91Menu");
     QWidget* page = window->currentPage();
     ASSERT_NE(page, nullptr);
-    page->close();   // the page's own OK or キャンセル
-    EXPECT_EQ(window->currentPage(), nullptr);
-    EXPECT_EQ(selectedKey(), "1Menu");
-    click("1Menu");
-    EXPECT_NE(window->currentPage(), nullptr);
-    EXPECT_EQ(created.value("frmAdminBaseConfig"), 3);
+    ASSERT_EQ(page->objectName(), "frmIniFileCopy");
+    auto* cancel = page->findChild<QPushButton*>("cmdExec_0");
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_EQ(cancel->text(), QStringLiteral("キャンセル"));
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window && window->isVisible());
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_EQ(WindowRegistry::Find("frmSettingMDI"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(SettingsWindowTest, GpsToolModeOffersOnlyTheLoggerUnitPage)

@@ -177,6 +177,7 @@
 #define ZZ_HAVE_COMPANION_WINDOWS 1
 #endif
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLineEdit>
@@ -1473,6 +1474,18 @@ void shootCompanionWindows(Shooter& shooter, MainScreen& screen, const QDate& da
 #endif
 
 #ifdef ZZ_HAVE_COMPANION_WINDOWS
+// The event legend, opened as the view menu's 凡例 opens it.
+void shootColorSample(Shooter& shooter, MainScreen& screen)
+{
+    putAway(shooter.shoot(QStringLiteral("FrmColorSample"), [&screen]() -> QWidget* {
+        if (auto* legend = screen.findChild<QAction*>(QStringLiteral("menColorSample")))
+            legend->trigger();
+        return WindowRegistry::Find(QStringLiteral("frmColorSample"));
+    }));
+}
+#endif
+
+#ifdef ZZ_HAVE_COMPANION_WINDOWS
 // The three search dialogs on the opened demo trip, each showing its first hit, closed after
 // their picture. The demo cards record no temporary stops: two are added to the opened trip for
 // the picture and taken away again.
@@ -2122,8 +2135,10 @@ int main(int argc, char** argv)
 #endif
 
 #ifdef ZZ_HAVE_COMPANION_WINDOWS
-    if (auto* companionScreen = qobject_cast<MainScreen*>(mainWindow))
+    if (auto* companionScreen = qobject_cast<MainScreen*>(mainWindow)) {
         shootCompanionWindows(shooter, *companionScreen, day);
+        shootColorSample(shooter, *companionScreen);
+    }
     if (auto* searchScreen = qobject_cast<MainScreen*>(mainWindow))
         shootSearchDialogs(shooter, *searchScreen, day);
 #endif

@@ -71,6 +71,15 @@ protected:
     static QScrollBar* Bar(QWidget& d) { return Get<QScrollBar>(d, "vScroll"); }
     static QString Status(QWidget& d) { return Get<QStatusBar>(d, "stBar")->currentMessage(); }
 
+    // Clicks the heading of the column at that position on the header, as the operator does.
+    static void ClickHeading(DataOpen& d, int section)
+    {
+        QHeaderView* header = List(d)->header();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    }
+
     // Clicks the visible item j (0-based) with the modifiers, as the operator does.
     static void Click(DataOpen& d, int j, Qt::KeyboardModifiers m = {})
     {
@@ -194,7 +203,7 @@ TEST_F(DataOpenTest, SelectionByClicksSurvivesPagingAndSorting)
     EXPECT_FALSE(List(*d)->topLevelItem(7)->isSelected());
     QList<qint32> before = SelectedIds(*d);
     std::sort(before.begin(), before.end());
-    List(*d)->header()->sectionClicked(2);   // 乗務員
+    ClickHeading(*d, 2);   // 乗務員
     QList<qint32> after = SelectedIds(*d);
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
@@ -262,7 +271,7 @@ TEST_F(DataOpenTest, ChosenTripHandedBackOnceAndStateKeptWhileHidden)
 
     // Sort, scroll, close: the next showing has the same rows, order and position.
     d->show();
-    List(*d)->header()->sectionClicked(5);   // distance, ascending
+    ClickHeading(*d, 5);   // distance, ascending
     Bar(*d)->setValue(5);
     const QList<int> visible = Visible(*d);
     const QString firstText = List(*d)->topLevelItem(0)->text(5);
@@ -389,7 +398,7 @@ TEST_F(DataOpenTest, DoubleClickOpensTheVehiclePickerBelowTheBox)
 TEST_F(DataOpenTest, ExportFollowsTheListOrder)
 {
     auto d = Open();
-    List(*d)->header()->sectionClicked(2);   // by driver
+    ClickHeading(*d, 2);   // by driver
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("一覧.csv"));
     d->cmdCSVOut_Click();   // cancelled: nothing written, nothing said

@@ -295,7 +295,7 @@ TEST(PlaceLayers, StartAndEndBalloonsAtOnePlaceDoNotHideEachOther)
 {
     // A round trip from the office: logon and end at the same spot, both balloons three lines.
     TripRecords t = TripWithEvents({{1, 1}, {3, 120}});
-    t.TripEvents[1].Latitude = t.TripEvents[0].Latitude;
+    t.TripEvents[2].Latitude = t.TripEvents[1].Latitude;
     MapView map;
     map.resize(640, 480);
     PlaceLayers layers(&map);

@@ -10,7 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   postgresql postgresql-client odbc-postgresql unixodbc unixodbc-dev libpq-dev
   libarchive-dev 7zip libfftw3-dev
-  libnetcdf-dev gmt-gshhg-low gmt-gshhg-high
+  libnetcdf-dev gmt-gshhg-low gmt-gshhg-high gmt-gshhg-full
   fonts-noto-cjk xvfb xauth
   poppler-utils
   libxlsxwriter-dev python3-openpyxl

@@ -9,6 +9,7 @@ bool EditMapColors(MapColors& colors)
         const char* title;
         QColor* colour;
     } items[] = {{"地図色変更 - 背景", &edited.background},
+                 {"地図色変更 - 陸地", &edited.land},
                  {"地図色変更 - 海岸線", &edited.coast},
                  {"地図色変更 - 湖岸線", &edited.lake},
                  {"地図色変更 - 経緯線", &edited.graticule}};

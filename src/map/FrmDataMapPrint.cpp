@@ -42,7 +42,11 @@ MapPrintPage FrmDataMap::PrintPageContents() const
     page.Map = amMap_->renderToImage();
     page.StripShown = config.MapConfig.ViewChart && ui_->chartArea->isVisible();
     if (page.StripShown) {
-        page.Strip = ui_->picChart->grab().toImage();
+        // The strip's own drawing, without the close button that sits on it.
+        QImage strip(ui_->picChart->size(), QImage::Format_RGB32);
+        strip.fill(ui_->picChart->palette().color(ui_->picChart->backgroundRole()));
+        ui_->picChart->render(&strip, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        page.Strip = strip;
         page.CursorVisible = CursorVisible;
         page.CursorX1 = CursorX;
         page.CursorY1 = stripScale_.Margin;

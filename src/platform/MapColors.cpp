@@ -47,6 +47,7 @@ MapColors ReadMapColors(const QString& path, bool* readable)
         const char* key;
         QColor* colour;
     } entries[] = {{"Background", &colors.background},
+                   {"Land", &colors.land},
                    {"Coast", &colors.coast},
                    {"Lake", &colors.lake},
                    {"Graticule", &colors.graticule}};
@@ -65,6 +66,7 @@ bool SaveMapColors(const QString& path, const MapColors& colors)
     return ini.replaceAll([&](const QByteArray& current) -> std::optional<QByteArray> {
         IniDocument doc(current);
         doc.write(QLatin1String(Section), QStringLiteral("Background"), RgbText(colors.background));
+        doc.write(QLatin1String(Section), QStringLiteral("Land"), RgbText(colors.land));
         doc.write(QLatin1String(Section), QStringLiteral("Coast"), RgbText(colors.coast));
         doc.write(QLatin1String(Section), QStringLiteral("Lake"), RgbText(colors.lake));
         doc.write(QLatin1String(Section), QStringLiteral("Graticule"), RgbText(colors.graticule));

@@ -1,7 +1,8 @@
 #pragma once
 // The base map's colour table "TachoMapColor.inf": an INI file (CP932) of our own,
 //   [MapColor]
-//   Background=R,G,B
+//   Background=R,G,B   (the sea, lakes and anything the coast data does not cover)
+//   Land=R,G,B
 //   Coast=R,G,B
 //   Lake=R,G,B
 //   Graticule=R,G,B
@@ -11,13 +12,14 @@
 #include <QString>
 
 struct MapColors {
-    QColor background = QColor(223, 236, 247);   // sea and land alike: the coast is drawn as lines
+    QColor background = QColor(190, 216, 240);   // sea and lakes
+    QColor land = QColor(245, 242, 232);
     QColor coast = QColor(60, 100, 140);
     QColor lake = QColor(80, 150, 210);
     QColor graticule = QColor(185, 195, 205);
     bool operator==(const MapColors& o) const
     {
-        return background == o.background && coast == o.coast && lake == o.lake && graticule == o.graticule;
+        return background == o.background && land == o.land && coast == o.coast && lake == o.lake && graticule == o.graticule;
     }
     bool operator!=(const MapColors& o) const { return !(*this == o); }
 };

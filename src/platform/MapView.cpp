@@ -12,6 +12,7 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -1020,6 +1021,83 @@ void MapView::setCommentColor(int layer, int unitId, QColor text, QColor back)
 
 // --- Painting ----------------------------------------------------------------------------------
 
+namespace {
+
+// Comments break their lines with CR LF; the balloon holds every line.
+QString CommentText(const QString& comment)
+{
+    QString text = comment;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+} // namespace
+
+QRectF MapView::iconBox(const MapProjection& proj, const UnitLayer& l, const Unit& u)
+{
+    const QPointF at = proj.toWindow(u.pos);
+    return QRectF(at.x() - l.iconSize.width() / 2.0, at.y() - l.iconSize.height() / 2.0, l.iconSize.width(),
+                  l.iconSize.height());
+}
+
+// Greedy, in drawing order: each balloon takes the first place around its pin (above right
+// as before, then below right, above left, below left, level right, level left, straight
+// above, straight below; then the four corner places stacked one and two balloons further
+// out) that lies inside the view and overlaps no balloon placed before it; failing that, the
+// first that overlaps none; failing that, above right. The order is fixed so the same trip
+// always looks the same.
+std::vector<MapView::CommentBox> MapView::placeComments(const MapProjection& proj, const QFontMetricsF& fm) const
+{
+    std::vector<CommentBox> out;
+    const QRectF viewRect(QPointF(0, 0), QSizeF(proj.size()));
+    std::vector<QPointF> places;
+    for (const UnitLayer& l : unitLayers_) {
+        if (!l.flag)
+            continue;
+        for (const Unit& u : l.units) {
+            if (!u.showComment || u.comment.isEmpty())
+                continue;
+            const QRectF box = iconBox(proj, l, u);
+            if (!box.intersects(viewRect))
+                continue;
+            const QRectF t = fm.boundingRect(QRectF(0, 0, 4000, 4000), Qt::AlignLeft | Qt::AlignTop, CommentText(u.comment));
+            const double w = t.width() + 8, h = t.height() + 4;
+            const double right = box.right() + 2, left = box.left() - 2 - w;
+            const double above = box.top() - 2 - h, below = box.bottom() + 2;
+            const double level = box.center().y() - h / 2, middle = box.center().x() - w / 2;
+            places = {{right, above}, {right, below}, {left, above}, {left, below},
+                      {right, level}, {left, level},  {middle, above}, {middle, below}};
+            for (int k = 1; k <= 2; ++k) {
+                const double up = above - k * (h + 2), down = below + k * (h + 2);
+                places.insert(places.end(), {{right, up}, {right, down}, {left, up}, {left, down}});
+            }
+            auto free = [&](const QRectF& r) {
+                return std::none_of(out.begin(), out.end(), [&](const CommentBox& b) { return b.rect.intersects(r); });
+            };
+            std::optional<QRectF> chosen, unhidden;
+            for (const QPointF& at : places) {
+                const QRectF r(at, QSizeF(w, h));
+                if (!free(r))
+                    continue;
+                if (viewRect.contains(r)) {
+                    chosen = r;
+                    break;
+                }
+                if (!unhidden)
+                    unhidden = r;
+            }
+            out.push_back({l.number, u.id, chosen ? *chosen : unhidden ? *unhidden : QRectF(places[0], QSizeF(w, h))});
+        }
+    }
+    return out;
+}
+
+std::vector<MapView::CommentBox> MapView::commentBoxes() const
+{
+    return placeComments(projection(), QFontMetricsF(font()));
+}
+
+
 void MapView::setBaseLayer(std::shared_ptr<MapBaseLayer> base)
 {
     base_ = std::move(base);
@@ -1078,15 +1156,15 @@ void MapView::paintOverlays(QPainter& p, const MapProjection& proj, size_t first
     for (size_t i = firstLayer; i < links_.size(); ++i)
         if (links_[i])
             links_[i]->paint(p, proj);
+    const std::vector<CommentBox> boxes = placeComments(proj, QFontMetricsF(p.font()));
+    size_t nextBox = 0;
     for (const UnitLayer& l : unitLayers_) {
         // The layer's flag is its visibility: the route map switches compared trips' place
         // layers off and on through it.
         if (!l.flag)
             continue;
         for (const Unit& u : l.units) {
-            const QPointF at = proj.toWindow(u.pos);
-            const QRectF box(at.x() - l.iconSize.width() / 2.0, at.y() - l.iconSize.height() / 2.0, l.iconSize.width(),
-                             l.iconSize.height());
+            const QRectF box = iconBox(proj, l, u);
             if (!box.intersects(QRectF(QPointF(0, 0), QSizeF(proj.size()))))
                 continue;
             if (u.icon >= 0 && u.icon < int(icons_.size())) {
@@ -1096,18 +1174,23 @@ void MapView::paintOverlays(QPainter& p, const MapProjection& proj, size_t first
                 p.setBrush(u.colour.isValid() ? u.colour : QColor(Qt::red));
                 p.drawEllipse(box.adjusted(2, 2, -2, -2));
             }
-            if (u.showComment && !u.comment.isEmpty()) {
-                const QFontMetricsF fm(p.font());
-                // Comments break their lines with CR LF; the box holds every line.
-                QString text = u.comment;
-                text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                const QRectF t = fm.boundingRect(QRectF(0, 0, 4000, 4000), Qt::AlignLeft | Qt::AlignTop, text);
-                const QRectF r(box.right() + 2, box.top() - t.height() - 2, t.width() + 8, t.height() + 4);
-                p.setPen(QPen(u.commentText, 1));
-                p.setBrush(u.commentBack);
-                p.drawRect(r);
-                p.drawText(r, Qt::AlignCenter, text);
-            }
+        }
+    }
+    // The balloons over every pin, in the order they were placed.
+    for (const UnitLayer& l : unitLayers_) {
+        if (!l.flag)
+            continue;
+        for (const Unit& u : l.units) {
+            if (nextBox >= boxes.size())
+                break;
+            const CommentBox& b = boxes[nextBox];
+            if (b.layer != l.number || b.unitId != u.id)
+                continue;
+            ++nextBox;
+            p.setPen(QPen(u.commentText, 1));
+            p.setBrush(u.commentBack);
+            p.drawRect(b.rect);
+            p.drawText(b.rect, Qt::AlignCenter, CommentText(u.comment));
         }
     }
     if (homeVisible_) {

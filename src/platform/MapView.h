@@ -35,6 +35,7 @@
 #include <vector>
 
 class QPainter;
+class QFontMetricsF;
 class MapBaseLayer;
 
 // One position, Tokyo datum, decimal degrees.
@@ -361,6 +362,13 @@ public:
     std::vector<int> layerOrder() const;
     QSize layerIconSize(int layer) const;   // invalid for a missing layer
     bool getUnitComment(int layer, int unitId, bool* shown, QColor* text, QColor* back) const;
+    // The balloons of the pins in view as they are drawn in the current view, in drawing
+    // order, with the widget's font.
+    struct CommentBox {
+        int layer = 0, unitId = 0;
+        QRectF rect;
+    };
+    std::vector<CommentBox> commentBoxes() const;
 
     // --- Misc -----------------------------------------------------------------------------
     // Repaints the overlays (and the base when it is stale).
@@ -426,12 +434,16 @@ private:
         QSize iconSize = QSize(16, 16);
         std::vector<Unit> units;
     };
+    static QRectF iconBox(const MapProjection& proj, const UnitLayer& l, const Unit& u);
     UnitLayer* findLayer(int layer);
     const UnitLayer* findLayer(int layer) const;
     void paintOverlays(QPainter& p, const MapProjection& proj) const;
     // From linked layer `firstLayer` up, then the pins and the centre cross.
     void paintOverlays(QPainter& p, const MapProjection& proj, size_t firstLayer) const;
     void paintBase(QPainter& p, const MapProjection& proj) const;
+    // Places the balloons of the pins in view so that they hide none placed before them where
+    // the view leaves room (see MapView.cpp).
+    std::vector<CommentBox> placeComments(const MapProjection& proj, const QFontMetricsF& fm) const;
     const QImage& baseImage();
     void invalidateBase();
     bool pinHit(const MapProjection& proj, QPointF pt, int* layer, int* unitId, MapPoint* pos) const;

@@ -93,19 +93,21 @@ TEST(MapCoordinates, ExOffsetMeterOnTexts)
     EXPECT_EQ(ox, QStringLiteral("keep"));
 }
 
-TEST(MapColorEdit, FourChoicesOrNone)
+TEST(MapColorEdit, FiveChoicesOrNone)
 {
     MapColors colors;
     const MapColors before = colors;
     {
         ScopedDialogService dialogs;
-        dialogs->colorAnswers = {QColor(1, 1, 1), QColor(2, 2, 2), QColor(3, 3, 3), QColor(4, 4, 4)};
+        dialogs->colorAnswers = {QColor(1, 1, 1), QColor(2, 2, 2), QColor(3, 3, 3), QColor(4, 4, 4), QColor(5, 5, 5)};
         EXPECT_TRUE(EditMapColors(colors));
-        ASSERT_EQ(dialogs->entries.size(), 4);
+        ASSERT_EQ(dialogs->entries.size(), 5);
         EXPECT_EQ(dialogs->entries[0].kind, QStringLiteral("color"));
         EXPECT_EQ(dialogs->entries[0].text, before.background.name());
+        EXPECT_EQ(dialogs->entries[1].text, before.land.name());
         EXPECT_EQ(colors.background, QColor(1, 1, 1));
-        EXPECT_EQ(colors.graticule, QColor(4, 4, 4));
+        EXPECT_EQ(colors.land, QColor(2, 2, 2));
+        EXPECT_EQ(colors.graticule, QColor(5, 5, 5));
     }
     {
         ScopedDialogService dialogs;

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 
 namespace {
@@ -360,6 +361,42 @@ TEST_F(MapPrintTest, WindowPrintsItsTripWithTheOpenSearchDialog)
     EXPECT_EQ(QColor(img.pixel(img.width() - 4, 3)), QColor(255, 255, 192));
     WindowRegistry::Unregister(QStringLiteral("DialogFind"));
     WindowRegistry::Unregister(QStringLiteral("DialogKairi"));
+    delete w;
+}
+
+TEST_F(MapPrintTest, PrintedStripLeavesOutItsCloseButton)
+{
+    TripRecords& t = TheTrip();
+    std::vector<MapSample> samples;
+    for (int i = 0; i < 600; ++i)
+        samples.push_back({kLat0 + i * 3, kLon0 + i * 5, quint8(30 + i % 50), 900});
+    AddMapPage(t, QDateTime(QDate(2024, 5, 1), QTime(8, 0)), samples);
+    auto* w = new FrmDataMap;
+    w->resize(1000, 760);
+    w->show();
+    w->ViewPointData(1, 300);
+    // The strip's close button in a colour found nowhere else, so the page can be searched.
+    auto* close = w->findChild<QToolButton*>(QStringLiteral("cmdCloseGraph"));
+    ASSERT_NE(close, nullptr);
+    close->setStyleSheet(QStringLiteral("QToolButton { background: rgb(255, 0, 255); border: none; }"));
+    ASSERT_TRUE(close->isVisible());
+    auto magenta = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                n += qRed(c) > 220 && qGreen(c) < 40 && qBlue(c) > 220;
+            }
+        return n;
+    };
+    ASSERT_GT(magenta(w->grab().toImage()), 50);
+    ScopedDialogService dialogs;
+    dialogs->printerSetupAnswers = {true};
+    QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QFile::exists(pdf_));
+    EXPECT_TRUE(PdfText(pdf_).contains(QStringLiteral("100km/h～").normalized(QString::NormalizationForm_KC)));
+    EXPECT_EQ(magenta(Rasterise(pdf_, 100)), 0);
+    EXPECT_TRUE(close->isVisible());
     delete w;
 }
 

@@ -290,3 +290,39 @@ TEST(PlaceLayers, ComparedTripsNumberTheirPinsOn)
     layers.ShowPlaceLayer(1, trips[0], o);
     EXPECT_FALSE(map.getLayer(2, nullptr, nullptr, nullptr));
 }
+
+TEST(PlaceLayers, StartAndEndBalloonsAtOnePlaceDoNotHideEachOther)
+{
+    // A round trip from the office: logon and end at the same spot, both balloons three lines.
+    TripRecords t = TripWithEvents({{1, 1}, {3, 120}});
+    t.TripEvents[2].Latitude = t.TripEvents[1].Latitude;
+    MapView map;
+    map.resize(640, 480);
+    PlaceLayers layers(&map);
+    layers.ShowPlaceLayer(1, t, Options());
+    double lon = 0, lat = 0;
+    ASSERT_TRUE(map.getUnit(2, 1, &lon, &lat, nullptr, nullptr, nullptr));
+    const QRectF view(0, 0, 640, 480);
+    // The pin in the middle and near each corner and edge of the view: the balloons move to
+    // whichever side has room.
+    for (const QPointF& pin : {QPointF(320, 240), QPointF(630, 10), QPointF(630, 470), QPointF(10, 10),
+                               QPointF(10, 470), QPointF(320, 8), QPointF(636, 240)}) {
+        map.jumpMap(lon, lat, 10, 0);
+        const MapPoint centre = map.projection().fromWindow(QPointF(640, 480) - pin);
+        map.jumpMap(centre.lon, centre.lat, 10, 0);
+        const std::vector<MapView::CommentBox> boxes = map.commentBoxes();
+        ASSERT_EQ(boxes.size(), 2u) << pin.x() << "," << pin.y();
+        EXPECT_FALSE(boxes[0].rect.intersects(boxes[1].rect)) << pin.x() << "," << pin.y();
+        for (const MapView::CommentBox& b : boxes)
+            EXPECT_TRUE(view.contains(b.rect)) << pin.x() << "," << pin.y();
+    }
+    // Drawn where they were placed: each balloon's inside shows its own background.
+    map.jumpMap(lon, lat, 10, 0);
+    const QImage img = map.grab().toImage();
+    for (const MapView::CommentBox& b : map.commentBoxes()) {
+        QColor back;
+        ASSERT_TRUE(map.getUnitComment(b.layer, b.unitId, nullptr, nullptr, &back));
+        EXPECT_EQ(QColor(img.pixel((b.rect.topLeft() + QPointF(2, 2)).toPoint())), back);
+        EXPECT_EQ(QColor(img.pixel((b.rect.bottomRight() - QPointF(2, 2)).toPoint())), back);
+    }
+}

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -385,6 +386,7 @@ TEST(MapColors, DamagedOrMissingTablesGiveDefaults)
     MapColors c;
     c.background = QColor(1, 2, 3);
     c.coast = QColor(4, 5, 6);
+    c.land = QColor(7, 8, 9);
     ASSERT_TRUE(SaveMapColors(path, c));
     EXPECT_EQ(ReadMapColors(path), c);
     MapView v;
@@ -410,6 +412,90 @@ TEST(Coastline, CapeInuboIsOnTheHighResolutionCoast)
     EXPECT_EQ(GshhgCoastline::ResolutionFor(0), 'l');
     EXPECT_EQ(GshhgCoastline::ResolutionFor(2), 'i');
     EXPECT_EQ(GshhgCoastline::ResolutionFor(3), 'h');
+    EXPECT_EQ(GshhgCoastline::ResolutionFor(6), 'h');
+    EXPECT_EQ(GshhgCoastline::ResolutionFor(7), 'f');
+}
+
+TEST(Coastline, LargeScalesDrawTheFullResolutionShore)
+{
+    if (!HaveData('f'))
+        GTEST_SKIP() << "gmt-gshhg-full is not installed";
+    // 1/12500 over the Miura peninsula's west coast: the high resolution's vertices lie 0.4 to
+    // 1 km apart there, the full one's about a hundred metres.
+    MapView v;
+    v.resize(800, 600);
+    MapPoint coastPoint;
+    Wgs84ToTokyo(139.62, 35.16, &coastPoint.lon, &coastPoint.lat);
+    v.jumpMap(coastPoint.lon, coastPoint.lat, 10, 0);
+    auto coast = std::dynamic_pointer_cast<GshhgCoastline>(v.baseLayer());
+    ASSERT_TRUE(coast);
+    EXPECT_EQ(coast->resolutionDrawn(10), 'f');
+    const QRectF view = v.projection().mercatorBounds();
+    auto medianGap = [&](const std::vector<std::shared_ptr<const CoastData>>& parts) {
+        std::vector<double> gaps;
+        for (const auto& d : parts)
+            for (const CoastLine& l : d->lines)
+                for (size_t i = 1; i < l.mercator.size(); ++i)
+                    if (view.contains(l.mercator[i]) && view.contains(l.mercator[i - 1]))
+                        gaps.push_back(LocalMetres(MapMercator::Inverse(l.mercator[i - 1]), MapMercator::Inverse(l.mercator[i])));
+        if (gaps.size() < 3)
+            return 1e9;
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        return gaps[gaps.size() / 2];
+    };
+    const auto drawn = coast->viewData(v.projection());
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& d : drawn)
+        EXPECT_EQ(d->resolution, 'f');
+    EXPECT_LT(medianGap(drawn), 200);
+    const std::shared_ptr<const CoastData> high(&coast->data('h'), [](const CoastData*) {});
+    EXPECT_GT(medianGap({high}), 300);
+    // A folder without the full file falls back to the high resolution.
+    QTemporaryDir highOnly;
+    ASSERT_TRUE(QFile::copy(DefaultGshhgFolder() + QStringLiteral("/binned_GSHHS_h.nc"),
+                            highOnly.filePath(QStringLiteral("binned_GSHHS_h.nc"))));
+    EXPECT_EQ(GshhgCoastline(highOnly.path()).resolutionDrawn(10), 'h');
+}
+
+TEST(Coastline, LandIsFilledOverTheSeaAndLakesAreWater)
+{
+    if (!HaveData('h'))
+        GTEST_SKIP() << "gmt-gshhg-high is not installed";
+    // Spots on either side of a shore (WGS84), at scales that read each resolution.
+    struct Case {
+        const char* where;
+        int scale;
+        MapPoint land, water;
+    } cases[] = {
+        {"Honshu and the Pacific, 1/1280万", 0, {138.0, 36.0}, {141.0, 32.0}},
+        {"Chiba and Tokyo Bay, 1/80万", 4, {140.15, 35.45}, {139.82, 35.47}},
+        {"Lake Biwa and its east shore, 1/40万", 5, {136.30, 35.25}, {136.10, 35.30}},
+        {"Yokohama and the bay, 1/10万", 7, {139.60, 35.42}, {139.75, 35.40}},
+        {"The Miura peninsula and Sagami Bay, 1/12500", 10, {139.6200, 35.1600}, {139.6088, 35.1600}},
+    };
+    MapView v;
+    v.resize(600, 450);
+    v.setHomeVisible(false);
+    v.setScaleVisible(false);
+    for (const Case& c : cases) {
+        MapPoint land, water;
+        Wgs84ToTokyo(c.land.lon, c.land.lat, &land.lon, &land.lat);
+        Wgs84ToTokyo(c.water.lon, c.water.lat, &water.lon, &water.lat);
+        v.jumpMap((land.lon + water.lon) / 2, (land.lat + water.lat) / 2, c.scale, 0);
+        const QImage img = v.renderToImage();
+        // Most of a small square around each spot, so a graticule line through it does not matter.
+        auto share = [&](MapPoint at, QColor colour) {
+            const QPoint px = v.projection().toWindow(at).toPoint();
+            int n = 0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    n += img.valid(px.x() + dx, px.y() + dy) && img.pixel(px.x() + dx, px.y() + dy) == colour.rgb();
+            return n;
+        };
+        EXPECT_GE(share(land, v.colors().land), 40) << c.where;
+        EXPECT_GE(share(water, v.colors().background), 40) << c.where;
+    }
+    EXPECT_NE(v.colors().land, v.colors().background);
 }
 
 TEST(Coastline, WithoutTheDataFilesOnlyTheGraticuleIsDrawn)

@@ -14,6 +14,7 @@ PKGS=(
   fonts-noto-cjk xvfb xauth
   poppler-utils
   libxlsxwriter-dev python3-openpyxl
+  qt6-translations-l10n xdg-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -49,7 +49,8 @@ settings() {   # settings <folder> <database>
 }
 
 settings "$TMP/settings-demo" zizodazuda
-ZZ_SETTINGS_DIR="$TMP/settings-demo" "$BUILD/bin/demodata" --first-day "$FIRST_DAY"
+# Both models' demo trips: the model databases below are copies of this one.
+ZZ_SETTINGS_DIR="$TMP/settings-demo" "$BUILD/bin/demodata" --first-day "$FIRST_DAY" --trips all
 
 # The full schema is the GPS-logger model; without that model's tables the same data is the
 # classic model, whose database keeps the usual name for the logon dialog's picture.

@@ -4,10 +4,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QStorageInfo>
+#include <QTranslator>
 #include <QWidget>
 #include <ctime>
 
@@ -137,4 +140,22 @@ void PinLocalTimeZone()
         qputenv("TZ", ":/etc/localtime");
         tzset();
     }
+}
+
+bool InstallQtJapaneseTranslations()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    // One translator per application: a second call finds the first one.
+    if (app->findChild<QTranslator*>(QStringLiteral("qtbase_ja"), Qt::FindDirectChildrenOnly))
+        return true;
+    auto* translator = new QTranslator(app);
+    translator->setObjectName(QStringLiteral("qtbase_ja"));
+    if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
 }

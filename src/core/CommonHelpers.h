@@ -32,3 +32,8 @@ inline bool IsInIde() { return false; }
 // the C library checks /etc/localtime on disk for every date it converts, which dominates
 // reading long lists of trips. The zone itself does not change.
 void PinLocalTimeZone();
+
+// Loads Qt's own Japanese texts (Debian's qt6-translations-l10n, "qtbase_ja") into the running
+// application once, so that standard dialogs and message-box buttons read like the rest of the
+// program. False when the catalogue is not installed; the texts then stay English.
+bool InstallQtJapaneseTranslations();

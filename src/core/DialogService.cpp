@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cstdio>
 
@@ -155,6 +157,28 @@ bool DefaultDialogService::openWithDesktop(const QString& path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+bool DialogService::hasDesktopProgramFor(const QString&)
+{
+    return false;
+}
+
+bool DefaultDialogService::hasDesktopProgramFor(const QString& mimeType)
+{
+    if (!interactive())
+        return false;
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 bool DefaultDialogService::askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk)
 {
     if (!interactive()) {
@@ -233,6 +257,11 @@ bool ScriptedDialogService::openWithDesktop(const QString& path)
 {
     entries.append({QStringLiteral("desktop"), DialogIcon::None, QString(), path});
     return true;
+}
+
+bool ScriptedDialogService::hasDesktopProgramFor(const QString& mimeType)
+{
+    return desktopTypes.contains(mimeType);
 }
 
 QStringList ScriptedDialogService::messages() const

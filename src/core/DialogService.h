@@ -36,6 +36,9 @@ public:
     // Opens a file or folder with the desktop's program for it (the shell's "Open"). True
     // when it was handed over.
     virtual bool openWithDesktop(const QString& path);
+    // True when the desktop names a program for files of that MIME type, so that
+    // openWithDesktop on such a file has something to start.
+    virtual bool hasDesktopProgramFor(const QString& mimeType);
     // The colour chooser starting at `initial`: the chosen colour, or an invalid colour when
     // the operator cancelled. Without a display it is cancelled.
     virtual QColor chooseColor(const QString& title, const QColor& initial);
@@ -55,6 +58,8 @@ public:
     DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text) override;
     bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text) override;
     bool openWithDesktop(const QString& path) override;
+    // Asks `xdg-mime query default <type>`; false without a display or without xdg-utils.
+    bool hasDesktopProgramFor(const QString& mimeType) override;
     QColor chooseColor(const QString& title, const QColor& initial) override;
     // True when real windows can be shown.
     static bool interactive();
@@ -82,6 +87,7 @@ public:
     QList<QColor> colorAnswers;        // chosen colours; an invalid colour or an empty queue cancels
     QList<DialogAnswer> threeWayAnswers;   // Yes/No/Cancel questions; an empty queue cancels
     QList<bool> retryCancelAnswers;        // Retry (true) or Cancel; an empty queue cancels
+    QStringList desktopTypes;              // MIME types the stand-in desktop has a program for
 
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
@@ -97,6 +103,8 @@ public:
     bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text) override;
     // Recorded as "desktop" with the path as its text; nothing is opened.
     bool openWithDesktop(const QString& path) override;
+    // True for the types in desktopTypes; not recorded (no window is shown).
+    bool hasDesktopProgramFor(const QString& mimeType) override;
     // Recorded as "color" with the title and the initial colour's name ("#rrggbb") as its text.
     QColor chooseColor(const QString& title, const QColor& initial) override;
     // Texts of the messages shown, in order.

@@ -2,13 +2,16 @@
 
 #include "core/CompanionPrograms.h"
 #include "core/DialogService.h"
+#include "core/SettingsStore.h"
 #include "platform/SheetPainter.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -69,10 +72,14 @@ WorkbookPreviewDialog::WorkbookPreviewDialog(const Workbook& book, QList<const W
     print->setObjectName(QStringLiteral("cmdPrint"));
     auto* save = new QPushButton(QStringLiteral("名前を付けて保存"), this);
     save->setObjectName(QStringLiteral("cmdSave"));
+    auto* open = new QPushButton(QStringLiteral("表計算ソフトで開く"), this);
+    open->setObjectName(QStringLiteral("cmdOpenSpreadsheet"));
+    open->setVisible(Dialogs().hasDesktopProgramFor(QString::fromLatin1(kXlsxMimeType)));
     auto* close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("cmdClose"));
     buttons->addWidget(print);
     buttons->addWidget(save);
+    buttons->addWidget(open);
     buttons->addStretch();
     buttons->addWidget(close);
     layout->addLayout(buttons);
@@ -81,6 +88,7 @@ WorkbookPreviewDialog::WorkbookPreviewDialog(const Workbook& book, QList<const W
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &WorkbookPreviewDialog::paint);
     connect(print, &QPushButton::clicked, this, [this] { printSheets(); });
     connect(save, &QPushButton::clicked, this, [this] { saveAs(); });
+    connect(open, &QPushButton::clicked, this, [this] { openInSpreadsheet(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     resize(900, 1000);
     m_preview->updatePreview();
@@ -111,11 +119,46 @@ bool WorkbookPreviewDialog::printSheets()
     return true;
 }
 
+QString WorkbookPreviewDialog::proposedFileName() const
+{
+    QString name = m_book.definition();
+    if (name.isEmpty() && !m_sheets.isEmpty())
+        name = m_sheets.front()->name();
+    if (name.isEmpty())
+        name = QStringLiteral("ブック");
+    // A definition may hold characters a file name cannot.
+    for (QChar& c : name)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    return name + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx");
+}
+
+bool WorkbookPreviewDialog::openInSpreadsheet()
+{
+    // A folder of its own that outlives the preview: the spreadsheet program reads the file
+    // after this returns, and the user may keep it open for a long time.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zizodazuda-XXXXXX"));
+    QString error;
+    if (!folder.isValid()) {
+        error = folder.errorString();
+    } else {
+        folder.setAutoRemove(false);
+        const QString path = folder.filePath(proposedFileName());
+        if (m_book.save(path, &error)) {
+            if (Dialogs().openWithDesktop(path))
+                return true;
+            error = QStringLiteral("表計算ソフトを起動できませんでした。");
+        }
+    }
+    Dialogs().message(DialogIcon::Critical, QStringLiteral("表計算ソフトで開く"),
+                      QStringLiteral("ブックを開けませんでした。") + QLatin1Char('\n') + error);
+    return false;
+}
+
 bool WorkbookPreviewDialog::saveAs()
 {
     QString path = Dialogs().chooseSaveFile(QStringLiteral("名前を付けて保存"),
-                                            QDir::homePath() + QLatin1Char('/') + (m_sheets.isEmpty() ? QString() : m_sheets.front()->name())
-                                                + QStringLiteral(".xlsx"),
+                                            QDir(MyDocumentsFolder()).filePath(proposedFileName()),
                                             QStringLiteral("Excel ブック (*.xlsx)"));
     if (path.isEmpty())
         return false;

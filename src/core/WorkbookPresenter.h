@@ -1,8 +1,9 @@
 #pragma once
 // Where a finished report workbook goes. In place of a spreadsheet program left open with the
-// unsaved workbook, the default presenter shows the print preview with 印刷 and
-// 名前を付けて保存 (the dialog service's save chooser); tests install one that saves the .xlsx
-// and prints the sheets to PDF.
+// unsaved workbook, the default presenter shows the print preview with 印刷,
+// 名前を付けて保存 (the dialog service's save chooser) and, where the desktop has a
+// spreadsheet program, 表計算ソフトで開く; tests install one that saves the .xlsx and prints
+// the sheets to PDF.
 #include "platform/Workbook.h"
 
 #include <QDialog>
@@ -34,16 +35,25 @@ public:
     bool present(const Workbook& book, const QStringList& sheets, QString* error) override;
 };
 
+// The MIME type of .xlsx files, as the desktop's program associations name it.
+inline constexpr const char* kXlsxMimeType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
 // The preview window: the pages as they print, 印刷 (printer set-up through the dialog
-// service, then the printer), 名前を付けて保存 (.xlsx through the save chooser) and 閉じる.
+// service, then the printer), 名前を付けて保存 (.xlsx through the save chooser),
+// 表計算ソフトで開く (only when the desktop has a program for .xlsx) and 閉じる.
 class WorkbookPreviewDialog : public QDialog {
     Q_OBJECT
 public:
     WorkbookPreviewDialog(const Workbook& book, QList<const Worksheet*> sheets, QWidget* parent = nullptr);
-    // True when the workbook was printed / saved; failures are shown through the dialog service.
+    // True when the workbook was printed / saved / handed to the spreadsheet program;
+    // failures are shown through the dialog service.
     bool printSheets();
     bool saveAs();
+    bool openInSpreadsheet();
     int pageCount() const;
+    // "<report name>_<yyyymmdd>.xlsx": the workbook's definition (else its first sheet shown)
+    // and today's date, as the save chooser proposes it in the documents folder.
+    QString proposedFileName() const;
 
 private:
     void paint(QPrinter* printer);

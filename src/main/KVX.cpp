@@ -22,5 +22,6 @@ int main(int argc, char** argv)
     }
     PinLocalTimeZone();
     QCoreApplication app(argc, argv);
+    InstallQtJapaneseTranslations();
     return kvx::RunServer(app, kvx::MakeImportPipeline());
 }

@@ -2,13 +2,18 @@
 // the dialog service, and the spreadsheet handles served by the workbook layer.
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
+#include "core/SettingsStore.h"
 #include "core/WorkbookHandles.h"
 #include "core/WorkbookPresenter.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +78,57 @@ TEST(WorkbookPresenter, PreviewSavesThroughTheChooserAndReportsFailures)
     // Printing asks for the printer first; cancelling prints nothing.
     EXPECT_FALSE(dialog.printSheets());
     EXPECT_EQ(dialogs->entries.back().kind, QStringLiteral("printer"));
+}
+
+TEST(WorkbookPresenter, SaveAsProposesTheReportNameAndDateInTheDocumentsFolder)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    auto book = TwoSheets();
+    ScopedDialogService dialogs;
+    {
+        // A workbook without a definition is named after the sheet shown.
+        WorkbookPreviewDialog dialog(*book, SheetsToPresent(*book, {QStringLiteral("DataSheet")}));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    }
+    book->setDefinition(QStringLiteral("乗務員別運行一覧表"));
+    {
+        WorkbookPreviewDialog dialog(*book, SheetsToPresent(*book, {}));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+    }
+    ASSERT_EQ(dialogs->entries.size(), 2);
+    EXPECT_EQ(dialogs->entries[0].text, QDir(MyDocumentsFolder()).filePath(QStringLiteral("DataSheet_") + today + QStringLiteral(".xlsx")));
+    EXPECT_EQ(dialogs->entries[1].kind, QStringLiteral("save"));
+    EXPECT_EQ(dialogs->entries[1].text,
+              QDir(MyDocumentsFolder()).filePath(QStringLiteral("乗務員別運行一覧表_") + today + QStringLiteral(".xlsx")));
+}
+
+TEST(WorkbookPresenter, OpenInSpreadsheetHandsTheSavedWorkbookToTheDesktopProgram)
+{
+    auto book = TwoSheets();
+    book->setDefinition(QStringLiteral("燃料集計表"));
+    ScopedDialogService dialogs;
+    {
+        // No program for .xlsx on this desktop: no button.
+        WorkbookPreviewDialog dialog(*book, SheetsToPresent(*book, {}));
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdOpenSpreadsheet"))->isHidden());
+    }
+    dialogs->desktopTypes = {QString::fromLatin1(kXlsxMimeType)};
+    WorkbookPreviewDialog dialog(*book, SheetsToPresent(*book, {}));
+    auto* open = dialog.findChild<QPushButton*>(QStringLiteral("cmdOpenSpreadsheet"));
+    ASSERT_FALSE(open->isHidden());
+    EXPECT_EQ(open->text(), QStringLiteral("表計算ソフトで開く"));
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_EQ(dialogs->entries.size(), 1) << dialogs->messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs->entries[0].kind, QStringLiteral("desktop"));
+    const QFileInfo file(dialogs->entries[0].text);
+    EXPECT_EQ(file.fileName(), QStringLiteral("燃料集計表_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                                   + QStringLiteral(".xlsx"));
+    EXPECT_TRUE(file.absolutePath().startsWith(QDir::tempPath()));
+    auto back = Workbook::open(file.filePath());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sheet(1).value(1, 1).toString(), QStringLiteral("総合評価ランキング"));
+    EXPECT_EQ(back->definition(), QStringLiteral("燃料集計表"));
+    QDir(file.absolutePath()).removeRecursively();
 }
 
 TEST(WorkbookPresenter, OpeningAWorkbookFileShowsItThroughThePresenter)

@@ -1,14 +1,23 @@
-// The demo-data program against a test database: masters written, three cards and a logger
-// track imported by the real import server with the expected vehicles, kinds, times and drivers; an import the
-// server refuses ends the program with a failure status and the server with it.
+// The demo-data program against a test database, as run.sh starts it: masters written, then the
+// trips of the database's model (three logger tracks on the full schema, three cards on a
+// classic-model database) imported by the real import server with the expected vehicles, kinds,
+// times and drivers, figures that differ from trip to trip, and every trip in the trip list's
+// default week; an import the server refuses ends the program with a failure status and the
+// server with it.
 #include "core/DbConnection.h"
+#include "core/FeatureFlags.h"
+#include "core/SchemaCheck.h"
 #include "core/ValueConverters.h"
 #include "platform/IniFile.h"
 #include "support/TestDb.h"
+#include "triplist/DataOpen.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
+#include <cmath>
 #include <QDir>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,7 +38,8 @@ protected:
         ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
     }
 
-    // Runs the program as run.sh does: the login in the shared settings file, nothing else.
+    // Runs the program as run.sh does: the login in the shared settings file, the first day
+    // two days back (the default), nothing else.
     int runDemo(QString* output)
     {
         const QString settings = dir.filePath(QStringLiteral("settings"));
@@ -55,7 +65,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(ZZ_BIN_DIR "/demodata"), {QStringLiteral("--first-day"), QStringLiteral("2024-05-06")});
+        p.start(QStringLiteral(ZZ_BIN_DIR "/demodata"), QStringList{});
         const bool finished = p.waitForFinished(280000);
         *output = QString::fromUtf8(p.readAll());
         EXPECT_TRUE(finished) << output->toStdString();
@@ -68,14 +78,90 @@ protected:
         QFile f(dir.filePath(QStringLiteral("home/.local/share/QUORBA/KVX/KVXlog.txt")));
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
     }
+
+    // The classic model, as run.sh --classic makes it: the full schema without the tables that
+    // select the GPS-logger model.
+    void makeClassic()
+    {
+        for (const char* table : {"DeliveryResults", "HighwayDistance", "SupplyFuel"})
+            ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE ") + QLatin1String(table))) << db.lastError().toStdString();
+    }
+
+    struct Trip {
+        QString truck, kind, start, drivers;
+        int pages;
+    };
+    struct Figures {
+        double distance, fuel, idling;
+    };
+
+    // The trips as registered, in start order, against what is expected; returns their figures.
+    std::vector<Figures> checkTrips(const std::vector<Trip>& expected)
+    {
+        DbReader g = db.query(QStringLiteral(
+            "SELECT g.TruckID, g.flgOrvane, g.StartTime, g.EndTime, "
+            "(SELECT string_agg(CAST(d.DriverID AS varchar), ',' ORDER BY d.DriverID) FROM DriversOfOp d "
+            " WHERE d.GeneralID=g.ID AND d.REC_DelFlag=0), "
+            "(SELECT COUNT(*) FROM OpData o WHERE o.GeneralID=g.ID), g.Distance, g.AccFlow, g.Idling "
+            "FROM General g ORDER BY g.StartTime, g.TruckID"));
+        std::vector<Figures> figures;
+        while (g.next()) {
+            if (figures.size() >= expected.size()) {
+                ADD_FAILURE() << "more than " << expected.size() << " trips";
+                break;
+            }
+            const Trip& t = expected[figures.size()];
+            SCOPED_TRACE(t.start.toStdString());
+            EXPECT_EQ(NzText(g.value(0)), t.truck);
+            EXPECT_EQ(NzText(g.value(1)), t.kind);
+            // A logger trip starts where its track is trimmed, within the first minutes.
+            EXPECT_TRUE(FormatDateTimeText(g.value(2).toDateTime()).startsWith(t.start))
+                << FormatDateTimeText(g.value(2).toDateTime()).toStdString();
+            EXPECT_LT(g.value(2).toDateTime().secsTo(g.value(3).toDateTime()), 11 * 3600);
+            EXPECT_GT(g.value(2).toDateTime().secsTo(g.value(3).toDateTime()), 3600);
+            EXPECT_EQ(NzText(g.value(4)), t.drivers);
+            EXPECT_EQ(NzInteger(g.value(5)), t.pages);
+            EXPECT_GT(NzNumber(g.value(6)), 25.0);
+            figures.push_back({NzNumber(g.value(6)), NzNumber(g.value(7)), NzNumber(g.value(8))});
+        }
+        EXPECT_EQ(figures.size(), expected.size());
+        return figures;
+    }
+
+    // The trip list as the program opens it on this database: the model and its tables from the
+    // schema, the default week ending today. Its status bar counts one row per trip and driver.
+    QString defaultWeekCount()
+    {
+        DataOpenSetup setup;
+        FeatureFlags flags;
+        setup.Options.SystemModel = DetectSystemModel(db, flags);
+        setup.Options.HasDeliveryResults = flags.HasDeliveryResults;
+        setup.Options.HasHighwayDistance = flags.HasHighwayDistance;
+        setup.Options.HasSupplyFuel = flags.HasSupplyFuel;
+        setup.Options.HasConsumpFuel = flags.HasConsumpFuel;
+        setup.Db = &db;
+        DataOpen list(setup);
+        return list.findChild<QStatusBar*>(QStringLiteral("stBar"))->currentMessage();
+    }
+
+    QString everyTripRow()
+    {
+        return QStringLiteral("全%1件").arg(NzInteger(db.scalar(QStringLiteral(
+            "SELECT COUNT(*) FROM DriversOfOp d JOIN General g ON g.ID=d.GeneralID WHERE d.REC_DelFlag=0"))));
+    }
+
+    static QString day(int offset)
+    {
+        return QDate::currentDate().addDays(-2 + offset).toString(QStringLiteral("yyyy/MM/dd "));
+    }
 };
 
-TEST_F(DemoDataTest, RegistersThreeCardsAndALoggerTrackWithTheirVehiclesAndDrivers)
+TEST_F(DemoDataTest, FullSchemaGetsThreeLoggerDaysAllInTheDefaultWeek)
 {
     QString output;
     ASSERT_EQ(runDemo(&output), 0) << output.toStdString() << serverLog().toStdString();
 
-    DbReader m = db.query(QStringLiteral("SELECT ID, H_RES_01 FROM Trucks ORDER BY ID"));
+    DbReader m = db.query(QStringLiteral("SELECT ID, H_RES_01 FROM Trucks WHERE ID IN (101, 102) ORDER BY ID"));
     QStringList trucks;
     while (m.next())
         trucks << NzText(m.value(0)) + QLatin1Char(':') + NzText(m.value(1));
@@ -83,36 +169,42 @@ TEST_F(DemoDataTest, RegistersThreeCardsAndALoggerTrackWithTheirVehiclesAndDrive
     bool ok = false;
     EXPECT_EQ(NzInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Criterion WHERE CriterionID='DEMO'"), {}, &ok)), 1);
 
-    struct Trip { QString truck, kind, start, drivers; int pages; };
-    const Trip expected[] = {
-        {"101", "1", "2024/05/06 08:00:00", "201", 1},
-        {"102", "0", "2024/05/06 22:00:00", "202", 2},
-        {"101", "1", "2024/05/07 08:00:00", "201,202", 1},
-        {"102", "100", "2024/05/07 09:0", "202", 1},
-    };
-    DbReader g = db.query(QStringLiteral(
-        "SELECT g.TruckID, g.flgOrvane, g.StartTime, g.EndTime, "
-        "(SELECT string_agg(CAST(d.DriverID AS varchar), ',' ORDER BY d.DriverID) FROM DriversOfOp d "
-        " WHERE d.GeneralID=g.ID AND d.REC_DelFlag=0), "
-        "(SELECT COUNT(*) FROM OpData o WHERE o.GeneralID=g.ID), g.Distance "
-        "FROM General g ORDER BY g.StartTime, g.TruckID"));
-    int n = 0;
-    while (g.next()) {
-        ASSERT_LT(n, 4) << "more than four trips";
-        const Trip& t = expected[n++];
-        SCOPED_TRACE(t.start.toStdString());
-        EXPECT_EQ(NzText(g.value(0)), t.truck);
-        EXPECT_EQ(NzText(g.value(1)), t.kind);
-        // The logger trip starts where its track is trimmed, within the first minutes.
-        EXPECT_TRUE(FormatDateTimeText(g.value(2).toDateTime()).startsWith(t.start))
-            << FormatDateTimeText(g.value(2).toDateTime()).toStdString();
-        EXPECT_LT(g.value(2).toDateTime().secsTo(g.value(3).toDateTime()), 10 * 3600);
-        EXPECT_GT(g.value(2).toDateTime().secsTo(g.value(3).toDateTime()), 7 * 3600);
-        EXPECT_EQ(NzText(g.value(4)), t.drivers);
-        EXPECT_EQ(NzInteger(g.value(5)), t.pages);
-        EXPECT_GT(NzNumber(g.value(6)), 100.0);
+    const std::vector<Figures> f = checkTrips({
+        {"101", "100", day(0) + "08:3", "201", 1},
+        {"102", "100", day(1) + "09:0", "202", 1},
+        {"101", "100", day(1) + "13:0", "201", 1},
+    });
+    ASSERT_EQ(f.size(), 3u) << output.toStdString();
+    EXPECT_NE(f[0].distance, f[1].distance);
+    EXPECT_NE(f[1].distance, f[2].distance);
+    EXPECT_NE(f[0].distance, f[2].distance);
+    EXPECT_EQ(defaultWeekCount(), everyTripRow());
+    EXPECT_EQ(everyTripRow(), QStringLiteral("全3件"));
+}
+
+TEST_F(DemoDataTest, ClassicModelGetsThreeCardsThatDifferAllInTheDefaultWeek)
+{
+    makeClassic();
+    QString output;
+    ASSERT_EQ(runDemo(&output), 0) << output.toStdString() << serverLog().toStdString();
+
+    const std::vector<Figures> f = checkTrips({
+        {"101", "1", day(0) + "08:00:00", "201", 1},
+        {"102", "0", day(0) + "22:00:00", "202", 2},
+        {"101", "1", day(1) + "07:00:00", "201,202", 1},
+    });
+    ASSERT_EQ(f.size(), 3u) << output.toStdString();
+    for (size_t i = 0; i < f.size(); ++i) {
+        for (size_t j = i + 1; j < f.size(); ++j) {
+            EXPECT_GT(std::abs(f[i].distance - f[j].distance), 5.0) << i << " and " << j;
+            EXPECT_GT(std::abs(f[i].fuel - f[j].fuel), 0.5) << i << " and " << j;
+        }
     }
-    EXPECT_EQ(n, 4) << output.toStdString();
+    // Engine-off rests leave some stopped time without idling.
+    EXPECT_LT(std::min({f[0].idling, f[1].idling, f[2].idling}), 100.0);
+    EXPECT_GT(std::min({f[0].idling, f[1].idling, f[2].idling}), 0.0);
+    EXPECT_EQ(defaultWeekCount(), everyTripRow());
+    EXPECT_EQ(everyTripRow(), QStringLiteral("全4件")); // the third card has two drivers
 }
 
 TEST_F(DemoDataTest, RefusedImportEndsWithFailureAndStopsTheServer)
@@ -125,7 +217,7 @@ TEST_F(DemoDataTest, RefusedImportEndsWithFailureAndStopsTheServer)
         "CREATE TRIGGER refuse_trip BEFORE INSERT ON General FOR EACH ROW EXECUTE FUNCTION refuse_trip()")));
     QString output;
     EXPECT_EQ(runDemo(&output), 1) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("card 1 was not imported"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("logger track 1 was not imported"))) << output.toStdString();
     bool ok = false;
     EXPECT_EQ(NzInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM General"), {}, &ok)), 0);
     // The server was asked to end, so its session goes.

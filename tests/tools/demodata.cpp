@@ -1,14 +1,18 @@
-// Fills the database of the shared settings' login with demo data: the masters, then three
-// generated recorder cards and a generated GPS logger track imported one by one through the
-// real import server, as the import windows hand them over ("read" sent, "I" awaited).
-//   demodata [--first-day yyyy-mm-dd] [--kvx path]
+// Fills the database of the shared settings' login with demo data: the masters, then the
+// demo trips of the database's model imported one by one through the real import server, as
+// the import windows hand them over ("read" sent, "I" awaited): three generated recorder cards
+// on a classic-model database, three generated GPS-logger tracks on a GPS-logger one (the
+// analysis program lists only its model's trips).
+//   demodata [--first-day yyyy-mm-dd] [--kvx path] [--trips model|cards|logger|all]
 // The first day defaults to two days before today. The import server is started from this
 // program's folder (or --kvx) with the same environment, so it reads the same settings file;
 // the folders are written below its work folder ("WorkPath" of the documents folder), which it
-// removes after each registration. Exit status 0 when all four trips were registered.
+// removes after each registration. Exit status 0 when all the trips were registered.
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
+#include "core/FeatureFlags.h"
 #include "core/LoginInfo.h"
+#include "core/SchemaCheck.h"
 #include "core/SettingsStore.h"
 #include "fixtures/DemoData.h"
 #include "shared/KvxProtocol.h"
@@ -99,7 +103,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes demo masters and imports three demo cards and a GPS logger track."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes demo masters and imports the demo trips of the database's model: three cards (classic model) "
+        "or three GPS logger tracks (GPS-logger model)."));
     parser.addHelpOption();
     const QCommandLineOption firstDayOption(QStringLiteral("first-day"),
                                             QStringLiteral("Day of the first drive (default: two days ago)."),
@@ -107,9 +113,20 @@ int main(int argc, char** argv)
     const QCommandLineOption kvxOption(QStringLiteral("kvx"), QStringLiteral("The import server to start."),
                                        QStringLiteral("path"),
                                        QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    const QCommandLineOption tripsOption(QStringLiteral("trips"),
+                                         QStringLiteral("Which demo trips: those of the database's model (default), "
+                                                        "cards, logger or all."),
+                                         QStringLiteral("model|cards|logger|all"), QStringLiteral("model"));
     parser.addOption(firstDayOption);
     parser.addOption(kvxOption);
+    parser.addOption(tripsOption);
     parser.process(app);
+    const QString trips = parser.value(tripsOption);
+    if (!QStringList{QStringLiteral("model"), QStringLiteral("cards"), QStringLiteral("logger"), QStringLiteral("all")}
+             .contains(trips)) {
+        err() << "demodata: --trips wants model, cards, logger or all\n";
+        return 2;
+    }
 
     QDate firstDay = QDate::currentDate().addDays(-2);
     if (parser.isSet(firstDayOption)) {
@@ -141,6 +158,15 @@ int main(int argc, char** argv)
     if (!demo::WriteDemoMasters(db, &error)) {
         err() << "demodata: masters: " << error << "\n";
         return 1;
+    }
+    bool cards = trips == QLatin1String("cards") || trips == QLatin1String("all");
+    bool loggers = trips == QLatin1String("logger") || trips == QLatin1String("all");
+    if (trips == QLatin1String("model")) {
+        FeatureFlags flags;
+        const bool gpsModel = DetectSystemModel(db, flags) == 1;
+        cards = !gpsModel;
+        loggers = gpsModel;
+        out() << "Database model: " << (gpsModel ? "GPS logger" : "classic") << "\n";
     }
     db.close();
     out() << "Masters written: " << demo::DemoVehicles().size() << " vehicles, " << demo::DemoDrivers().size()
@@ -175,7 +201,8 @@ int main(int argc, char** argv)
 
     int status = 0;
     int n = 0;
-    for (const cardgen::Script& script : demo::DemoCards(firstDay)) {
+    const std::vector<cardgen::Script> cardScripts = cards ? demo::DemoCards(firstDay) : std::vector<cardgen::Script>{};
+    for (const cardgen::Script& script : cardScripts) {
         const QString folder = work.filePath(QStringLiteral("card%1").arg(++n));
         const cardgen::Written w = cardgen::WriteCardFolder(script, folder);
         client.write(kvx::BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
@@ -195,26 +222,28 @@ int main(int argc, char** argv)
         out().flush();
     }
 
-    // A GPS logger's day, for the logger model's windows.
-    if (status == 0) {
-        const QString folder = work.filePath(QStringLiteral("logger"));
-        const loggergen::Written w = loggergen::WriteTrackFolder(demo::DemoLoggerDrive(firstDay), folder);
-        const demo::DemoVehicle& truck = demo::DemoLoggerVehicle();
-        const demo::DemoDriver& driver = demo::DemoLoggerDriver();
-        client.write(kvx::BuildRequestFrame({QStringLiteral("read"), folder, QString::number(truck.ID),
-                                             QStringLiteral("100"), QString::number(driver.ID), QStringLiteral("0"),
+    // The GPS-logger days, for the logger model's windows.
+    n = 0;
+    const std::vector<demo::DemoLoggerTrip> loggerTrips =
+        loggers && status == 0 ? demo::DemoLoggerTrips(firstDay) : std::vector<demo::DemoLoggerTrip>{};
+    for (const demo::DemoLoggerTrip& trip : loggerTrips) {
+        const QString folder = work.filePath(QStringLiteral("logger%1").arg(++n));
+        const loggergen::Written w = loggergen::WriteTrackFolder(trip.Script, folder);
+        client.write(kvx::BuildRequestFrame({QStringLiteral("read"), folder, QString::number(trip.Vehicle.ID),
+                                             QStringLiteral("100"), QString::number(trip.Driver.ID), QStringLiteral("0"),
                                              QStringLiteral("0")}));
         client.waitForBytesWritten(5000);
         QStringList ids;
         QString failure;
         if (w.File.isEmpty() || !awaitImport(client, &ids, &failure)) {
-            err() << "demodata: the logger track was not imported: "
+            err() << "demodata: logger track " << n << " was not imported: "
                   << (w.File.isEmpty() ? QStringLiteral("no track file written") : failure) << "\n";
             status = 1;
-        } else {
-            out() << "Logger track (vehicle " << truck.ID << ", driver " << driver.ID << ", " << w.Records.size()
-                  << " points): trip " << ids.join(QLatin1Char(',')) << "\n";
+            break;
         }
+        out() << "Logger track " << n << " (vehicle " << trip.Vehicle.ID << ", driver " << trip.Driver.ID << ", "
+              << w.Records.size() << " points): trip " << ids.join(QLatin1Char(',')) << "\n";
+        out().flush();
     }
 
     // Only a server we started is asked to end; one that was already running stays.

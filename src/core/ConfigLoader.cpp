@@ -7,6 +7,7 @@
 #include "core/MapConfig.h"
 #include "core/Preferences.h"
 #include "core/RankThreshold.h"
+#include "core/ServerPort.h"
 #include "core/SettingsStore.h"
 #include "core/TollGates.h"
 
@@ -168,7 +169,7 @@ void LoadConfig(GlobalConfig& config, DbConnection& db, RankThresholdTable& rank
     ReadMapConfig(config.MapConfig, config);
     ReadPreferenceConfig(config.PreferenceConfig, db, config.LoginInfo.DBEngine);
     ReadBackupConfig(config.CardDataBackup);
-    config.DBPort = int16Number(kVantelo, login, "DBPort", 18500);
+    config.DBPort = quint16(IniNumber(kVantelo, login, QStringLiteral("DBPort"), kDefaultServerPort, kServerPortMin, kServerPortMax));
     ReadAccumRevoExConfig(config.AccumRevoExConfig);
     config.DBREAD = IniBoolText(kVantelo, login, QStringLiteral("DBREAD"), true);
     ReadImageConfig(config.ImageConfig);

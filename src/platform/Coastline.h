@@ -45,10 +45,6 @@ struct CoastData {
 // ponds on those) lake lines. A missing or unreadable file gives empty, not loaded, data.
 CoastData LoadGshhgCoast(const QString& folder, char resolution);
 
-// The place import's shift of WGS84 degrees to the Tokyo datum (both lines use the unshifted
-// values).
-void Wgs84ToTokyo(double lon, double lat, double* tokyoLon, double* tokyoLat);
-
 // The packages' folder (/usr/share/gmt-gshhg).
 QString DefaultGshhgFolder();
 

@@ -7,6 +7,7 @@
 #include "core/MapConfig.h"
 #include "core/Preferences.h"
 #include "core/RankThreshold.h"
+#include "core/ServerPort.h"
 #include "core/SettingsStore.h"
 #include "core/TollGates.h"
 
@@ -32,6 +33,19 @@ qint32 int32Number(const QString& section, const char* key, qint32 def)
 bool flag(const QString& section, const char* key, bool def)
 {
     return IniFlag(kVantelo, section, QString::fromLatin1(key), def);
+}
+
+// A logger read gathers its chunks into 64 KB sectors; a chunk size that does not divide 65,536
+// would start the sectors off the flash's boundaries, so a typed value is taken down to the
+// power of two below it (32 to 65,536, the sizes the settings dialog offers).
+qint32 LoggerChunkSize(qint32 typed)
+{
+    if (typed <= 0 || typed >= 65536)
+        return 65536;
+    qint32 size = 32;
+    while (size * 2 <= typed)
+        size *= 2;
+    return size;
 }
 
 } // namespace
@@ -67,7 +81,7 @@ void ReadFlashDataConfig(FlashDataConfig& flash, GlobalConfig& config)
     }
     flash.UseComDLL = flag(s, "UseComDLL", true);
     config.LoggerDllSwitches.UseLoggerDll = config.LoggerDllSwitches.LoggerDllPresent && flash.UseComDLL;
-    flash.DataSize = int32Number(s, "DataSize", 65536);
+    flash.DataSize = LoggerChunkSize(int32Number(s, "DataSize", 65536));
 }
 
 void ReadIODataConfig(IODataConfig& io)
@@ -155,7 +169,7 @@ void LoadConfig(GlobalConfig& config, DbConnection& db, RankThresholdTable& rank
     ReadMapConfig(config.MapConfig, config);
     ReadPreferenceConfig(config.PreferenceConfig, db, config.LoginInfo.DBEngine);
     ReadBackupConfig(config.CardDataBackup);
-    config.DBPort = int16Number(kVantelo, login, "DBPort", 18500);
+    config.DBPort = quint16(IniNumber(kVantelo, login, QStringLiteral("DBPort"), kDefaultServerPort, kServerPortMin, kServerPortMax));
     ReadAccumRevoExConfig(config.AccumRevoExConfig);
     config.DBREAD = IniBoolText(kVantelo, login, QStringLiteral("DBREAD"), true);
     ReadImageConfig(config.ImageConfig);

@@ -208,7 +208,7 @@ struct GlobalConfig {
     ::MapConfig MapConfig;
     ::PreferenceConfig PreferenceConfig;
     BackupConfig CardDataBackup;
-    qint16 DBPort = 0;
+    quint16 DBPort = 0;           // the import server's port (core/ServerPort.h)
     bool DBREAD = false;
     ::AccumRevoExConfig AccumRevoExConfig;
     BackupConfig ImageConfig;

@@ -29,4 +29,5 @@ struct MtkDownloadState {
     qint32 SectorRecordLimit = 0;          // data records the header announces; 0 no limit
     std::array<quint8, 32> FieldFlags{};   // 1 where bit n of the current log format is set
     qint32 RecordSize = 0;                 // bytes of one data record in the current format
+    quint32 UnsupportedFormat = 0;         // the last format met that the decoder cannot read, 0 none
 };

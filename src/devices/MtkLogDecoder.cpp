@@ -59,7 +59,7 @@ void ApplyLogFormat(MtkDownloadState& state, quint32 format)
     state.SatelliteFlag = false;
     state.RecordSize = 2;
     for (int n = 0; n < 32; ++n) {
-        // Bit 31 is never reported as a field (the format is judged damaged anyway).
+        // Bit 31 is never reported as a field (its format is refused as unsupported anyway).
         const bool on = n < 31 && ((format >> n) & 1u);
         state.FieldFlags[n] = on ? 1 : 0;
         if (on && n < 20) {
@@ -133,6 +133,8 @@ bool ReadLogRecord(const MtkDownloadState& state, const QByteArray& b, int pos, 
         case 2: std::memcpy(&point.Latitude, f, 8); break;
         case 3: std::memcpy(&point.Longitude, f, 8); break;
         case 5: std::memcpy(&point.Speed, f, 4); break;
+        case 6: std::memcpy(&point.LoggedHeading, f, 4); break;
+        case 18: point.Milliseconds = U16(f); break;
         case 12:
             point.SatInView = quint8(f[0]);
             point.SatInUse = quint8(f[1]);
@@ -173,7 +175,12 @@ int MtkRecordSize(quint32 format)
 
 bool MtkFormatKnown(quint32 format)
 {
-    return (format >> 20) == 0;
+    return (format & kMtkNoFieldBits) == 0;
+}
+
+bool MtkFormatSupported(quint32 format)
+{
+    return MtkFormatKnown(format) && (format & kMtkUnsupportedBits) == 0;
 }
 
 QDate MtkClockToday()
@@ -200,6 +207,17 @@ QString MtkDamageMessage(qint64 address)
         + QLatin1Char(')');
 }
 
+QString MtkUnsupportedFormatMessage(quint32 format, qint64 address)
+{
+    return QStringLiteral("■警告：未対応のログ形式 ") + MtkFormatText(format) + QStringLiteral("(アドレス 0x")
+        + QString::number(address, 16).toUpper().rightJustified(8, QLatin1Char('0')) + QLatin1Char(')');
+}
+
+QString MtkFormatText(quint32 format)
+{
+    return QStringLiteral("0x") + QString::number(format, 16).toUpper().rightJustified(8, QLatin1Char('0'));
+}
+
 MtkSectorResult DecodeMtkLog(MtkDownloadState& state, TrackWriter* track, clsMsgString* messages,
                              clsAlarmLong* progress, const MtkPointObserver& observer)
 {
@@ -217,6 +235,13 @@ MtkSectorResult DecodeMtkLog(MtkDownloadState& state, TrackWriter* track, clsMsg
             messages->setCurrentValue(MtkDamageMessage(state.CurrentAddress));
         return MtkSectorResult::Damaged;
     };
+    // A real logger format whose records this decoder cannot size: named, not guessed at.
+    auto unsupported = [&](quint32 format) {
+        state.UnsupportedFormat = format;
+        if (messages)
+            messages->setCurrentValue(MtkUnsupportedFormatMessage(format, state.CurrentAddress));
+        return MtkSectorResult::Unsupported;
+    };
 
     if (erased) {
         // Unwritten flash: the rest of a whole-memory image, nothing to tell.
@@ -233,6 +258,8 @@ MtkSectorResult DecodeMtkLog(MtkDownloadState& state, TrackWriter* track, clsMsg
     ApplyLogFormat(state, format);
     if (!MtkFormatKnown(format))
         return damaged();
+    if (!MtkFormatSupported(format))
+        return unsupported(format);
 
     const qint32 lastRecordTimeBefore = TheConfig().LastRecordTime;
     const int debugLevel = TheConfig().FlashDataConfig.DebugLebel;
@@ -249,9 +276,9 @@ MtkSectorResult DecodeMtkLog(MtkDownloadState& state, TrackWriter* track, clsMsg
             if (At(bytes, pos + 7) == 2) {
                 format = U32(bytes.constData() + pos + 8);
                 ApplyLogFormat(state, format);
-                if (!MtkFormatKnown(format)) {
+                if (!MtkFormatSupported(format)) {
                     TheConfig().LastRecordTime = lastRecordTimeBefore;
-                    return damaged();
+                    return MtkFormatKnown(format) ? unsupported(format) : damaged();
                 }
             }
             pos += kSpecialSize;

@@ -9,10 +9,13 @@
 // fields of the format in bit order, "*", a checksum byte).
 //
 // Beyond the plain decode:
-// - A sector whose header is cut short (below 513 bytes), whose format names a bit above 19, or
-//   in which data stand but no record passes the "*" test, is damaged: nothing of it is written
-//   and the message notifier gets "■警告：ロガーデータ破損(アドレス 0x" + address + ")". A piece that
-//   is nothing but 0xFF (erased flash) is not damage and is passed over silently.
+// - A sector whose header is cut short (below 513 bytes), whose format names a bit no logger has
+//   (20 to 30), or in which data stand but no record passes the "*" test, is damaged: nothing of
+//   it is written and the message notifier gets "■警告：ロガーデータ破損(アドレス 0x" + address + ")".
+//   A piece that is nothing but 0xFF (erased flash) is not damage and is passed over silently.
+// - A sector in a real format that this decoder cannot read (the per-satellite fields, bits 13
+//   to 16, whose size varies with the satellites; the changed layout of bit 31) is not guessed
+//   at: nothing of it is written and the notifier names the format.
 // - The track file keeps the record size it was opened with: a sector without satellite counts
 //   writes 255 (unknown) into a "MtkDataSat" file, one with counts drops them into "MtkData".
 // - The GPS week roll-over correction compares with today's date from an injectable clock.
@@ -34,12 +37,22 @@ inline constexpr quint32 kMtkFormatBasic = 0x0002003F;       // time, valid, lat
 inline constexpr quint32 kMtkFormatSatellites = 0x0002103F;  // the same with satellite counts: 36 bytes
 inline constexpr quint8 kMtkUnknownSatellites = 255;
 
+// Format bits that name no field of any logger, and bits of fields this decoder cannot read.
+inline constexpr quint32 kMtkNoFieldBits = 0x7FF00000u;      // bits 20 to 30
+inline constexpr quint32 kMtkUnsupportedBits = 0x8001E000u;  // bits 13 to 16 and 31
+
 // Bytes of the field of log format bit n (0 to 19); 0 for any other bit.
 int MtkFieldSize(int bit);
 // Bytes of one data record of a format: 2 ("*" and checksum) plus the fields of bits 0 to 19.
 int MtkRecordSize(quint32 format);
-// The format names no field the decoder does not know (no bit above 19).
+// The format could come from a logger (no bit 20 to 30); a header that fails this is damaged.
 bool MtkFormatKnown(quint32 format);
+// The decoder can read records of the format: known, and none of the fields it cannot size.
+bool MtkFormatSupported(quint32 format);
+// "0x" + the format in eight upper-case hex digits.
+QString MtkFormatText(quint32 format);
+// "■警告：未対応のログ形式 0x…(アドレス 0x…)".
+QString MtkUnsupportedFormatMessage(quint32 format, qint64 address);
 
 // Today's date for the roll-over correction; tests install their own.
 using MtkClock = std::function<QDate()>;
@@ -70,6 +83,7 @@ enum class MtkSectorResult {
     Decoded,    // decoded (possibly without a record: fill, markers only)
     Erased,     // nothing but 0xFF (or empty): nothing to decode
     Damaged,    // skipped whole and named in the message notifier
+    Unsupported,// a format the decoder cannot read (state.UnsupportedFormat): skipped and named
 };
 
 // Called for every valid data record of a sector that is written (damaged sectors give none),

@@ -2,6 +2,7 @@
 
 #include "core/Coordinates.h"
 #include "platform/Cp932.h"
+#include "platform/Datum.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -129,8 +130,8 @@ bool TrackConverter::Convert(LogPoint& point, int recordCounter, TrackPoint& rec
 
     const double lat = point.Latitude;
     const double lon = point.Longitude;
-    const double tokyoLat = lat + (lat * 0.00010696 - lon * 0.000017467 - 0.004602);
-    const double tokyoLon = lon + (lat * 0.000046047 + lon * 0.000083049 - 0.010041);
+    double tokyoLat = 0, tokyoLon = 0;
+    Wgs84ToTokyo(lon, lat, &tokyoLon, &tokyoLat);
     record.Latitude = DdmmToMilliMinutes(DegreesToDdmmSixDecimals(tokyoLat));
     record.Longitude = DdmmToMilliMinutes(DegreesToDdmmSixDecimals(tokyoLon));
 

@@ -22,6 +22,8 @@ struct LogPoint {
     int32_t RecordReason = 0;   // bit 3 (8): logged by the logger's button
     uint8_t SatInView = 0;
     uint8_t SatInUse = 0;
+    float LoggedHeading = 0;    // degrees as the logger recorded them (log format bit 6), else 0
+    int32_t Milliseconds = 0;   // of the time, as recorded (log format bit 18), else 0
 };
 
 // Seconds since 1970-01-01 UTC as a date value (days since 1899-12-30).

@@ -99,9 +99,16 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
         state.SectorBytes = image.read(kMtkSectorSize);
         if (state.SectorBytes.size() != std::min<qint64>(kMtkSectorSize, length - address))
             return fail(QStringLiteral("ファイルを読み込めません：") + imageName);
-        if (DecodeMtkLog(state, &writer, messages, progress, observer) == MtkSectorResult::Damaged)
+        const MtkSectorResult decoded = DecodeMtkLog(state, &writer, messages, progress, observer);
+        if (decoded == MtkSectorResult::Damaged)
             result.DamagedSectors << address;
+        else if (decoded == MtkSectorResult::Unsupported && result.UnsupportedFormat == 0)
+            result.UnsupportedFormat = state.UnsupportedFormat;
     }
+    // Part of a log is no trip: an image holding a format the decoder cannot read is refused.
+    if (result.UnsupportedFormat != 0)
+        return fail(QStringLiteral("未対応のログ形式 %1 のデータが含まれています：").arg(MtkFormatText(result.UnsupportedFormat))
+                    + imageName);
     if (progress)
         progress->setCurrentValue(100);
     result.Records = writer.RecordCounter();

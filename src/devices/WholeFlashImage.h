@@ -20,6 +20,7 @@ struct WholeFlashResult {
     quint32 Format = 0;            // the format that chose it
     int Records = 0;               // records written
     QList<qint64> DamagedSectors;  // addresses of the sectors skipped as damaged
+    quint32 UnsupportedFormat = 0; // the first format met that the decoder cannot read (0 none)
 };
 
 // The format word the image starts with (0 for an image of fewer than 6 bytes), replaced by
@@ -29,7 +30,8 @@ quint32 WholeFlashImageFormat(const QByteArray& head);
 // Converts the image into `workFolder` (created when missing; old track files removed). A
 // conversion that fails (image unreadable, folder or file not writable) reports why and leaves
 // no track file, so nothing can be sent on. Damaged sectors are not failures: they are named
-// through `messages` and listed, and the rest converts.
+// through `messages` and listed, and the rest converts. A sector in a format the decoder cannot
+// read (MtkFormatSupported) fails the conversion, naming the format.
 WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString& workFolder,
                                         clsMsgString* messages = nullptr, clsAlarmLong* progress = nullptr,
                                         const MtkPointObserver& observer = {});

@@ -83,6 +83,20 @@ void KvxClient::abort()
     }
 }
 
+QString KvxClient::SocketErrorText(QAbstractSocket::SocketError error, quint16 port, const QString& detail)
+{
+    const QString where = QStringLiteral("(ポート %1)").arg(port);
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("取込サーバーに接続できません") + where
+            + QStringLiteral("。取込サーバーが起動しているか、ポートの設定を確認してください。");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("取込サーバーとの接続が切断されました") + where + QStringLiteral("。");
+    default:
+        return QStringLiteral("取込サーバーとの通信でエラーが発生しました") + where + QStringLiteral("：") + detail;
+    }
+}
+
 QString KvxClient::RegisteredText(const KvxRegistration& registration)
 {
     if (registration.IdsMissing)
@@ -237,7 +251,7 @@ void KvxClient::onSocketError(QAbstractSocket::SocketError error)
         if (!active_)
             return;
     }
-    const QString text = socket_->errorString();
+    const QString text = SocketErrorText(error, port_, socket_->errorString());
     emit logLine(text);
     if (!active_)
         return;

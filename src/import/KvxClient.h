@@ -83,12 +83,15 @@ public:
     // The log text of a result record ("<ids>番でDB登録しました。" or the text for a record
     // without identifiers).
     static QString RegisteredText(const KvxRegistration& registration);
+    // The log and message text of a socket error, in Japanese with the port; Qt's own text
+    // (`detail`) follows only for errors without a text of their own.
+    static QString SocketErrorText(QAbstractSocket::SocketError error, quint16 port, const QString& detail);
 
 signals:
     // One line for the window's message log, in the order the dialogue produces them:
     // "運行データ取込開始" on connect, the progress texts of the code table, the logger's code-7
     // messages, field 3 of a record of an unknown kind, RegisteredText() just before
-    // registered(), and the socket's error text just before finished(SocketError).
+    // registered(), and SocketErrorText() just before finished(SocketError).
     // Error records are not logged here: the window logs errorRecord's text itself, after its
     // own steps (card window: the work folder is deleted first).
     void logLine(const QString& text);
@@ -101,8 +104,8 @@ signals:
     // An error record: text is "(" code ")" message, ready for the log; noValidData is the
     // record's flag (next-to-last field) read as "True". finished(ErrorRecord) follows.
     void errorRecord(int code, const QString& text, bool noValidData);
-    // The dialogue is over; the connection is closed. socketError holds the socket's error
-    // text for SocketError, else it is empty.
+    // The dialogue is over; the connection is closed. socketError holds SocketErrorText() for
+    // SocketError, else it is empty.
     void finished(KvxClient::Outcome outcome, const QString& socketError);
 
 private:

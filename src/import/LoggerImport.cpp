@@ -9,6 +9,8 @@
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
 #include "core/ValueConverters.h"
+#include "core/clsAlarmLong.h"
+#include "core/clsMsgString.h"
 #include "devices/GpsLoggerRead.h"
 #include "devices/MtkDownload.h"
 #include "devices/TankLoggerRead.h"
@@ -188,7 +190,12 @@ bool LoggerImport::startFromFolder(const QString& folder)
     }
     if (QFileInfo(found).fileName() == QLatin1String("Marugoto.bin")) {
         wholeFlashConverted_ = true;
-        const WholeFlashResult converted = ConvertWholeFlashImage(found, WorkFolder());
+        // The decoder names damaged sectors and unreadable formats through these, as a download does.
+        clsMsgString messages;
+        clsAlarmLong progress;
+        connect(&messages, &clsMsgString::InputValue, this, [this](const QString& text) { host_.WriteOpMsg(text); });
+        connect(&progress, &clsAlarmLong::InputValue, this, [this](qint32 percent) { host_.SetProgress(int(percent)); });
+        const WholeFlashResult converted = ConvertWholeFlashImage(found, WorkFolder(), &messages, &progress);
         if (!converted.Ok) {
             // Nothing is sent for an image that did not convert.
             ShowReadError(converted.Error);

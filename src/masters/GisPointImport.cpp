@@ -5,6 +5,7 @@
 #include "core/DialogService.h"
 #include "core/ValueConverters.h"
 #include "platform/Cp932.h"
+#include "platform/Datum.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,12 +76,6 @@ GisFileKind GisFileKindOf(const QString& path)
     return GisFileKind::None;
 }
 
-void ShiftWgsToTokyo(double lat, double lon, double* tokyoLat, double* tokyoLon)
-{
-    *tokyoLat = lat + lat * 0.00010696 - lon * 0.000017467 - 0.004602;
-    *tokyoLon = lon + lat * 0.000046047 + lon * 0.000083049 - 0.010041;
-}
-
 bool ReadGisPointFile(const QString& path, GisFileKind kind, std::vector<GisPlace>* places, QString* error,
                       const std::function<void(qint64)>& progress)
 {
@@ -116,7 +111,7 @@ bool ReadGisPointFile(const QString& path, GisFileKind kind, std::vector<GisPlac
         if (!ReadNumber(f[block ? 7 : 6], &lat) || !ReadNumber(f[block ? 8 : 7], &lon))
             return bad(QStringLiteral("緯度・経度が数値ではありません。"));
         double tLat = 0, tLon = 0;
-        ShiftWgsToTokyo(lat, lon, &tLat, &tLon);
+        Wgs84ToTokyo(lon, lat, &tLon, &tLat);
         GisPlace p;
         if (ExFlBearingToBearing(tLon, tLat, &p.Longitude, &p.Latitude) != -1)
             return bad(QStringLiteral("緯度・経度が範囲外です。"));

@@ -15,9 +15,6 @@ enum class GisFileKind { None, Replace, Append };
 // By the file's name without its folder, in upper case: "GIS001-" replaces, "GIS002-" appends.
 GisFileKind GisFileKindOf(const QString& path);
 
-// WGS84 degrees to Tokyo-datum degrees (the import's own coefficients).
-void ShiftWgsToTokyo(double lat, double lon, double* tokyoLat, double* tokyoLon);
-
 struct GisPlace {
     QString Name;        // "N" + the joined name parts
     QString Address;     // "A" + the joined name parts

@@ -9,6 +9,7 @@
 #include "core/ValueConverters.h"
 #include "masters/GisPointImport.h"
 #include "platform/Cp932.h"
+#include "platform/Datum.h"
 
 #include <QDate>
 #include <QDir>
@@ -111,7 +112,7 @@ bool PlaceCsvImporter::ValidatePlaceRow(PlaceCsvRow& row)
     bool converted = false;
     if (!row.Latitude.isEmpty()) {
         double tLat = 0, tLon = 0;
-        ShiftWgsToTokyo(Degrees(row.Latitude), Degrees(row.Longitude), &tLat, &tLon);
+        Wgs84ToTokyo(Degrees(row.Longitude), Degrees(row.Latitude), &tLon, &tLat);
         QString x, y;
         if (ExFlBearingToBearing(tLon, tLat, &x, &y) == -1) {
             row.Latitude = y;

@@ -1,5 +1,6 @@
 #include "platform/Coastline.h"
 
+#include "platform/Datum.h"
 #include "platform/MapView.h"
 
 #include <QDir>
@@ -196,12 +197,6 @@ void AddArea(CoastData* data, std::vector<QPointF> pts, int level)
 }
 
 } // namespace
-
-void Wgs84ToTokyo(double lon, double lat, double* tokyoLon, double* tokyoLat)
-{
-    *tokyoLat = lat + lat * 0.00010696 - lon * 0.000017467 - 0.004602;
-    *tokyoLon = lon + lat * 0.000046047 + lon * 0.000083049 - 0.010041;
-}
 
 size_t CoastData::pointCount() const
 {

@@ -62,10 +62,6 @@ CoastData LoadGshhgCoast(const QString& folder, char resolution);
 CoastData LoadGshhgCoast(const QString& folder, char resolution, double west, double south, double east,
                          double north);
 
-// The place import's shift of WGS84 degrees to the Tokyo datum (both lines use the unshifted
-// values).
-void Wgs84ToTokyo(double lon, double lat, double* tokyoLon, double* tokyoLat);
-
 // The packages' folder (/usr/share/gmt-gshhg).
 QString DefaultGshhgFolder();
 

@@ -1,6 +1,7 @@
 #include "server/ServerSettings.h"
 
 #include "core/DbConnection.h"
+#include "core/ServerPort.h"
 #include "core/SettingsStore.h"
 #include "core/StartupFlags.h"
 #include "core/ValueConverters.h"
@@ -192,12 +193,12 @@ void ReadBackupFolder(ServerConfig& config)
 
 void ReadPorts(ServerConfig& config)
 {
-    // Stored as 16-bit members; the whole range of TCP ports is accepted and kept by its bit
-    // pattern (ListeningPort reads it back unsigned).
+    // Stored as 16-bit members; the range the analysis program reads too (core/ServerPort.h) is
+    // accepted and kept by its bit pattern (ListeningPort reads it back unsigned).
     bool ok1 = false, ok2 = false;
     const qint32 first = ToLong(Val(setting("Vantelo", "Login", "DBPort", QStringLiteral("18500"))), &ok1);
     const qint32 second = ToLong(Val(setting("PXRLan", "SectSet", "DBPort", QStringLiteral("18400"))), &ok2);
-    if (!ok1 || !ok2 || first < 0 || first > 65535 || second < 0 || second > 65535) {
+    if (!ok1 || !ok2 || !IsServerPort(first) || !IsServerPort(second)) {
         config.DBPort = {int16_t(18500), int16_t(18400)};
         return;
     }

@@ -11,7 +11,7 @@ class DbConnection;
 
 struct BaseConfigSettings {
     QString ConsultingDir;
-    qint16 DBPort = 0;
+    quint16 DBPort = 0;
     bool BackupEnable = false;
     QString BackupDir;
     bool HasMap = false;   // map software present: the folders, house shapes and address display are taken

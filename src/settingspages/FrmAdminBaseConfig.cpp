@@ -205,7 +205,7 @@ void FrmAdminBaseConfig::OnOk()
         config.CompanyIds = ids;
     BaseConfigSettings s = BaseConfigSettings::FromConfig(config);
     s.ConsultingDir = TrimNull(edit(1)->text());
-    s.DBPort = static_cast<qint16>(wholeValue(edit(2)->text()));
+    s.DBPort = static_cast<quint16>(wholeValue(edit(2)->text()));
     s.BackupEnable = ui->chkBackup->isChecked();
     s.BackupDir = TrimNull(edit(3)->text());
     if (s.HasMap) {

@@ -238,6 +238,14 @@ TEST_F(ConfigTest, SettingsOnlyLoadersFollowTheirRules)
     config.LoggerDllSwitches.LoggerDllPresent = true;
     ReadFlashDataConfig(config.FlashDataConfig, config);
     EXPECT_TRUE(config.LoggerDllSwitches.UseLoggerDll);
+    // A typed chunk size that does not divide the 64 KB sector is taken down to one that does.
+    const std::pair<const char*, int> chunkCases[] = {
+        {"2048", 2048}, {"3000", 2048}, {"65535", 32768}, {"100000", 65536}, {"0", 65536}, {"-5", 65536}, {"7", 32}};
+    for (const auto& [typed, size] : chunkCases) {
+        SaveIniSetting("Vantelo", "FlashData", "DataSize", typed);
+        ReadFlashDataConfig(config.FlashDataConfig, config);
+        EXPECT_EQ(config.FlashDataConfig.DataSize, size) << typed;
+    }
 
     SaveIniSetting("Vantelo", "ReportSet", "RankingOptPrint", true);
     ReadRankingOptPrint(config.RankingOptPrint, 0);

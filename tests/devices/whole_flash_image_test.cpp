@@ -201,3 +201,39 @@ TEST_F(WholeFlash, AFailedConversionSaysWhyAndLeavesNoTrackFile)
     EXPECT_TRUE(QFile::exists(Path("old/MtkDataSat")));
     EXPECT_FALSE(QFile::exists(Path("old/MtkData")));
 }
+
+TEST_F(WholeFlash, AFormatTheDecoderCannotReadIsRefusedByName)
+{
+    // Per-satellite fields (their size varies with the satellites) and bit 31 are formats real
+    // loggers write; guessing their layout gave garbage points. A bit no logger has is damage.
+    Script s;
+    s.at(JapanTime(2024, 3, 4, 8)).drive(600, 30, 30);
+    struct Case {
+        const char* name;
+        quint32 format;
+        int atPoint;   // -1: the image's own format; n: a format record before point n
+    } cases[] = {
+        {"satellite ids", kMtkFormatSatellites | (1u << 13), -1},
+        {"signal strengths", kMtkFormatSatellites | (1u << 16), -1},
+        {"bit 31", kMtkFormatBasic | 0x80000000u, -1},
+        {"changed to per-satellite fields mid-log", kMtkFormatSatellites | 0x1E000u, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlashOptions options;
+        options.Format = c.atPoint < 0 ? c.format : kMtkFormatSatellites;
+        options.FormatChangeAt = c.atPoint;
+        options.NewFormat = c.atPoint < 0 ? 0 : c.format;
+        const WholeFlashResult r = Convert(WriteFlashImage(s, options));
+        EXPECT_FALSE(r.Ok);
+        const QString format = QString::asprintf("0x%08X", c.format);
+        EXPECT_TRUE(r.Error.contains(format)) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.contains(QStringLiteral("未対応のログ形式"))) << r.Error.toStdString();
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages.back(), QStringLiteral("■警告：未対応のログ形式 ") + format + QStringLiteral("(アドレス 0x00000000)"));
+        EXPECT_FALSE(QFile::exists(Path("WorkPath/MtkDataSat")));
+        EXPECT_FALSE(QFile::exists(Path("WorkPath/MtkData")));
+    }
+    EXPECT_TRUE(MtkFormatSupported(kMtkFormatSatellites | (1u << 18) | (1u << 19) | (1u << 6)));
+    EXPECT_FALSE(MtkFormatKnown(kMtkFormatBasic | (1u << 30)));
+}

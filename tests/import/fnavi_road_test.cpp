@@ -197,17 +197,43 @@ TEST_F(FNaviRoadTest, BackupFolderWithBothTrackFilesImportsMtkData)
 
 TEST_F(FNaviRoadTest, WholeFlashImageAloneIsConvertedAndRegistered)
 {
+    // One damaged sector in the first day's drive: the rest registers, the log names the sector.
     const QString folder = BackupFolder(QStringLiteral("image"));
-    ASSERT_TRUE(loggergen::SaveFlashImage(ThreeDays(), QDir(folder).filePath(QStringLiteral("Marugoto.bin"))));
+    loggergen::FlashImage image = ThreeDays();
+    loggergen::GarbageSector(image, 2);
+    ASSERT_TRUE(loggergen::SaveFlashImage(image, QDir(folder).filePath(QStringLiteral("Marugoto.bin"))));
     TheConfig().FlashDataConfig.HardType = 2;
     OpenNavi();
     Choose(QStringLiteral("201"), QStringLiteral("7"));
     dialogs_->pathAnswers << folder;
     WarmServer();
     ReadNavi();
-    EXPECT_EQ(TripsOf(101, 201), 3) << NaviLog().join(QLatin1Char('\n')).toStdString();
+    const QStringList log = NaviLog();
+    EXPECT_EQ(TripsOf(101, 201), 3) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(navi_->Import().WholeFlashConverted());
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Marugoto.bin"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("■警告：ロガーデータ破損(アドレス 0x00020000)"))) << log.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FNaviRoadTest, WholeFlashImageInAFormatTheDecoderCannotReadIsRefusedByName)
+{
+    const QString folder = BackupFolder(QStringLiteral("persat"));
+    loggergen::FlashOptions options;
+    options.Format = kMtkFormatSatellites | (1u << 13);   // satellite ids: one field per satellite
+    ASSERT_TRUE(loggergen::SaveFlashImage(loggergen::WriteFlashImage(loggergen::DemoScript(1), options),
+                                          QDir(folder).filePath(QStringLiteral("Marugoto.bin"))));
+    TheConfig().FlashDataConfig.HardType = 2;
+    OpenNavi();
+    Choose(QStringLiteral("201"), QStringLiteral("7"));
+    dialogs_->pathAnswers << folder;
+    ReadNavi();
+    const QStringList log = NaviLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("■警告：未対応のログ形式 0x0002303F(アドレス 0x00000000)"))) << log.join(QLatin1Char('\n')).toStdString();
+    const auto error = std::find_if(dialogs_->entries.begin(), dialogs_->entries.end(),
+                                    [](const auto& e) { return e.title == QStringLiteral("読込エラー"); });
+    ASSERT_NE(error, dialogs_->entries.end());
+    EXPECT_TRUE(error->text.contains(QStringLiteral("未対応のログ形式 0x0002303F"))) << error->text.toStdString();
+    EXPECT_EQ(GeneralCount(), 0);
 }
 
 TEST_F(FNaviRoadTest, BackupFolderWithoutDataOrCancelledImportsNothing)

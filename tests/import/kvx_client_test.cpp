@@ -268,7 +268,7 @@ TEST(KvxClient, RefusedAndLostConnectionsAreLogged)
         ScriptedServer none;
         const Dialogue run = Talk(KvxWindowKind::Card, none, port, BuildCardReadRequest(QStringLiteral("/w")));
         EXPECT_EQ(run.outcome, KvxClient::Outcome::SocketError);
-        EXPECT_FALSE(run.socketError.isEmpty());
+        EXPECT_EQ(run.socketError, QStringLiteral("取込サーバーに接続できません(ポート %1)。取込サーバーが起動しているか、ポートの設定を確認してください。").arg(port));
         EXPECT_EQ(run.log, QStringList{run.socketError});
     }
     {
@@ -279,6 +279,7 @@ TEST(KvxClient, RefusedAndLostConnectionsAreLogged)
         const quint16 port = server.listen();
         const Dialogue run = Talk(KvxWindowKind::Card, server, port, BuildCardReadRequest(QStringLiteral("/w")));
         EXPECT_EQ(run.outcome, KvxClient::Outcome::SocketError);
+        EXPECT_EQ(run.socketError, QStringLiteral("取込サーバーとの接続が切断されました(ポート %1)。").arg(port));
         EXPECT_EQ(run.log, (QStringList{kStart, QStringLiteral("新規レコード作成"), run.socketError}));
         EXPECT_TRUE(run.registered.isEmpty());
     }

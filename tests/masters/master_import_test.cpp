@@ -7,6 +7,7 @@
 #include "masters/GisPointImport.h"
 #include "masters/PlaceCsvImport.h"
 #include "platform/Cp932.h"
+#include "platform/Datum.h"
 #include "support/TestDb.h"
 
 #include <QDate>
@@ -76,7 +77,7 @@ const QString kDistrictHead = QStringLiteral("都道府県コード,都道府県
 TEST(GisPoints, ShiftKindsAndRounding)
 {
     double lat = 0, lon = 0;
-    ShiftWgsToTokyo(35, 139, &lat, &lon);
+    Wgs84ToTokyo(139, 35, &lon, &lat);
     EXPECT_NEAR(lat, 34.996713687, 1e-9);
     EXPECT_NEAR(lon, 139.003114456, 1e-9);
     QString x, y;
@@ -119,7 +120,7 @@ TEST_F(ImportDbTest, GisReplaceAppendAndAllOrNothing)
     EXPECT_EQ(count, 2);
     EXPECT_EQ(progress, (std::vector<qint64>{1, 1, 2}));
     double la = 0, lo = 0;
-    ShiftWgsToTokyo(36, 140, &la, &lo);
+    Wgs84ToTokyo(140, 36, &lo, &la);
     QString x3, y3;
     ASSERT_EQ(ExFlBearingToBearing(lo, la, &x3, &y3), -1);
     EXPECT_EQ(Rows("SELECT ID,Name,H_ADDR,Latitude,Longitude,Kana,RegName,H_USR_01,H_TEL_NO,REC_DelFlag FROM Places ORDER BY ID"),
@@ -191,7 +192,7 @@ TEST_F(PlaceCsvTest, RowsActionsAndLog)
          "(20,'deleted','a','N1.000000','E1.000000',1),(21,'deleted','a','N1.000000','E1.000000',1)");
     QString x, y;
     double tLat = 0, tLon = 0;
-    ShiftWgsToTokyo(35, 139, &tLat, &tLon);
+    Wgs84ToTokyo(139, 35, &tLon, &tLat);
     ExFlBearingToBearing(tLon, tLat, &x, &y);
     const QString path = Write(QStringLiteral("places.csv"),
                                QStringLiteral("場所ID,場所名,フリガナ,住所,緯度,経度,区分\r\n"

@@ -1,4 +1,5 @@
 #include "platform/Coastline.h"
+#include "platform/Datum.h"
 #include "platform/MapColors.h"
 #include "platform/MapView.h"
 

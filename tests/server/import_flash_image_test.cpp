@@ -128,3 +128,55 @@ TEST(ImportFlashImage, DumpToolPrintsEveryPointAndNamesDamage)
     ASSERT_TRUE(dump.waitForFinished(30000));
     EXPECT_EQ(dump.exitCode(), 1);
 }
+
+TEST(ImportFlashImage, DumpToolPrintsTheRecordedHeadingAndMillisecondsAndRefusesUnreadableFormats)
+{
+    ScopedMtkClock clock([] { return QDate(2024, 3, 20); });
+    QTemporaryDir disk;
+    const QString path = disk.filePath(QStringLiteral("Marugoto.bin"));
+    auto run = [&](QString& err) {
+        QProcess dump;
+        dump.start(QStringLiteral(ZZ_BIN_DIR "/loggerdump"), {path});
+        EXPECT_TRUE(dump.waitForFinished(30000));
+        err = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+        const QStringList out = QString::fromUtf8(dump.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return std::make_pair(dump.exitCode(), out);
+    };
+
+    // Two fixes a second apart heading north while the logger records 45.5° and 300.25°: the
+    // recorded heading is printed, not the one derived from the move; milliseconds as recorded.
+    LogPoint p;
+    p.UtcSeconds = loggergen::JapanTime(2024, 3, 4, 8);
+    p.ValidFlag = 2;
+    p.Latitude = 35.6;
+    p.Longitude = 139.6;
+    p.Speed = 36;
+    p.SatInView = 9;
+    p.SatInUse = 7;
+    p.LoggedHeading = 45.5f;
+    p.Milliseconds = 250;
+    LogPoint q = p;
+    ++q.UtcSeconds;
+    q.Latitude += 0.0001;
+    q.LoggedHeading = 300.25f;
+    q.Milliseconds = 0;
+    const quint32 format = kMtkFormatSatellites | (1u << 6) | (1u << 18);
+    loggergen::FlashBuilder b(format);
+    b.record(p).record(q);
+    ASSERT_TRUE(loggergen::SaveFlashImage(b.build(), path));
+    QString err;
+    auto [code, lines] = run(err);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("2024-03-03T23:00:00.250,35.600000,139.600000,36.00,45.50,1,7"));
+    EXPECT_EQ(lines[2], QStringLiteral("2024-03-03T23:00:01.000,35.600100,139.600000,36.00,300.25,1,7"));
+
+    // Per-satellite fields: refused with the format named, no points guessed at.
+    loggergen::FlashBuilder persat(kMtkFormatSatellites | (1u << 13) | (1u << 14));
+    persat.record(p).record(q);
+    ASSERT_TRUE(loggergen::SaveFlashImage(persat.build(), path));
+    std::tie(code, lines) = run(err);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(lines.size(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("0x0002703F"))) << err.toStdString();
+}

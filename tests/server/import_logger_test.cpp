@@ -18,6 +18,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 using namespace kvx;
 
@@ -208,6 +210,52 @@ TEST_F(ImportLoggerTest, WithoutDeliveryResultsAnUnsampledDayIsLeftOutAndTheTrac
     QFile copy(copies[0]);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), trackBytes);
+}
+
+TEST_F(ImportLoggerTest, DamagedDatesInAPlainTrackAreSkippedAndTheRestRegistered)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    // A plain "MtkData" (the file the roll-over fix applies to) with absurd dates among sound
+    // records: before the first, in the middle of the drive, after the last.
+    loggergen::Script script = loggergen::DemoScript(1);
+    script.Satellites = false;
+    const double damaged[] = {-9e18, 9e18, std::nan(""), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()};
+    auto writeDamaged = [&](bool keepSound) {
+        const loggergen::Written w = loggergen::WriteTrackFolder(script, work);
+        std::vector<TrackPoint> records = keepSound ? w.Records : std::vector<TrackPoint>{};
+        for (size_t k = 0; k < std::size(damaged); ++k) {
+            TrackPoint bad = w.Records[k];
+            bad.Time = damaged[k];
+            const size_t at = k % 3 == 0 ? 0 : k % 3 == 1 ? records.size() / 2 : records.size();
+            records.insert(records.begin() + std::ptrdiff_t(at), bad);
+        }
+        QFile f(w.File);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const TrackPoint& p : records) {
+            char b[kTrackRecordSize];
+            EncodeTrackRecord(p, false, b);
+            f.write(b, kTrackRecordSize);
+        }
+    };
+
+    ASSERT_NO_FATAL_FAILURE(writeDamaged(true));
+    QList<QStringList> records = ImportLogger(client, work);
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General WHERE StartTime >= '2024-03-04' AND EndTime < '2024-03-05'")), 1);
+    const QString log = server.log();
+    EXPECT_GE(log.count(QStringLiteral("読み飛ばしました")), int(std::size(damaged))) << log.toStdString();
+
+    // Nothing sound at all: a clear refusal, nothing registered.
+    ASSERT_NO_FATAL_FAILURE(writeDamaged(false));
+    records = ImportLogger(client, work);
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "93"})) << server.log().toStdString();
+    EXPECT_EQ(records.back().value(2), QStringLiteral("GPSデータファイルに異常があります"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
 }
 
 TEST(LoggerDump, CarddumpLeavesTheUsersSettingsFileAlone)

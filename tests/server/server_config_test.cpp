@@ -1,8 +1,10 @@
 // Start-up steps of the import server against a real database: the schema checks, the
 // settings record read from the settings file, the INI files and the Preference row, the
 // marker files of the program folder and the database login of each start mode.
+#include "core/ConfigLoader.h"
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"
+#include "core/RankThreshold.h"
 #include "core/SettingsStore.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
@@ -247,6 +249,28 @@ TEST_F(ServerConfigTest, SettingsFileReaders)
     SaveIniSetting("veRedurUvo", "AccumRevoEx", "ARTime", "600");   // 36000 s do not fit
     ReadAccumRevoExConfig(config);
     EXPECT_EQ(config.AccumRevoExConfig, (std::array<int16_t, 5>{0, 20, 300, 30, 0}));
+}
+
+TEST_F(ServerConfigTest, BothProgramsReadTheSamePortFromDBPort)
+{
+    // The analysis program connects where the server listens, for every value of the key.
+    struct Case { const char* stored; quint16 port; };
+    const Case cases[] = {{"40000", 40000}, {"65535", 65535}, {"32768", 32768}, {"1", 1},   {"18600", 18600},
+                          {"0", 18500},     {"65536", 18500}, {"-1", 18500},    {"", 18500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SaveIniSetting("Vantelo", "Login", "DBPort", QString::fromUtf8(c.stored));
+        SaveIniSetting("PXRLan", "SectSet", "DBPort", "18400");
+        ServerConfig server;
+        ReadPorts(server);
+        server.StartMode = 0;
+        EXPECT_EQ(ListeningPort(server), c.port);
+        DbConnection closed;
+        GlobalConfig analysis;
+        RankThresholdTable ranks;
+        LoadConfig(analysis, closed, ranks);
+        EXPECT_EQ(analysis.DBPort, c.port);
+    }
 }
 
 TEST_F(ServerConfigTest, BreakTimeNeedsTheWarningTable)

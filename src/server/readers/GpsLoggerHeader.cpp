@@ -6,12 +6,24 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double kUnixEpochDate = 25569;
 constexpr int64_t kRollOverDays = 7168;
+constexpr int64_t kRollOverSeconds = kRollOverDays * 86400;
+constexpr int64_t kJapanOffset = 9 * 3600;
+// A logger counts UTC seconds from 1970 in 32 bits: a decoded time (Japan time) outside that
+// counter's range cannot come from a logger and is refused before any arithmetic.
+constexpr double kEarliestLoggerSeconds = double(kJapanOffset);
+constexpr double kLatestLoggerSeconds = double(0xFFFFFFFFLL + kJapanOffset);
+// TrackSeconds saturates here (about 30 million years), so sums, differences and day numbers of
+// its results never overflow.
+constexpr double kSecondsLimit = 1e15;
+// Refused records named one by one in the log; the rest are counted in one line.
+constexpr int kLoggedRefusals = 10;
 
 std::function<QDate()>& TodaySource()
 {
@@ -42,7 +54,31 @@ double NumberSetting(const QString& key, double defaultValue)
 
 int64_t TrackSeconds(double dateValue)
 {
-    return int64_t(std::llround((dateValue - kUnixEpochDate) * 86400.0));
+    const double seconds = (dateValue - kUnixEpochDate) * 86400.0;
+    if (std::isnan(seconds))
+        return 0;
+    return int64_t(std::llround(std::clamp(seconds, -kSecondsLimit, kSecondsLimit)));
+}
+
+bool IsLoggerTime(double dateValue)
+{
+    const double seconds = (dateValue - kUnixEpochDate) * 86400.0;
+    return std::isfinite(seconds) && seconds >= kEarliestLoggerSeconds - 0.5 && seconds <= kLatestLoggerSeconds + 0.5;
+}
+
+double RollOverTrackTime(double dateValue, QDate today)
+{
+    // A logger that counts weeks in ten bits dates its fixes 1024 weeks off, either way: a time
+    // in 2030 or later moves back, one 7168 or more days before today forward, by as many
+    // whole periods as it takes (worked out at once: a damaged date could need billions).
+    static const int64_t year2030 = WallSeconds(WallTime(2030, 1, 1));
+    const int64_t seconds = TrackSeconds(dateValue);
+    if (seconds >= year2030)
+        dateValue -= double(((seconds - year2030) / kRollOverSeconds + 1) * kRollOverDays);
+    const int64_t age = QDate(1899, 12, 30).daysTo(today) - int64_t(std::floor(std::clamp(dateValue, -1e15, 1e15)));
+    if (age >= kRollOverDays)
+        dateValue += double(age / kRollOverDays * kRollOverDays);
+    return dateValue;
 }
 
 QDateTime TrackTime(double dateValue)
@@ -80,22 +116,38 @@ bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& 
             message = QStringLiteral("GPSデータファイルに異常があります");
             return false;
         }
-        track = DecodeTrackFile(*bytes, sat);
+        const Track decoded = DecodeTrackFile(*bytes, sat);
+        if (decoded.empty()) {
+            message = QStringLiteral("GPSデータが空です");
+            return false;
+        }
+        track.clear();
+        track.reserve(decoded.size());
+        int refused = 0;
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            if (IsLoggerTime(decoded[i].Time)) {
+                track.push_back(decoded[i]);
+                continue;
+            }
+            if (++refused <= kLoggedRefusals)
+                ReaderLog(request.TruckID, QStringLiteral("ReadMtkFile"), ReaderErr::Overflow,
+                          QStringLiteral("記録 %1 の日時 %2 はロガーの記録範囲外のため読み飛ばしました")
+                              .arg(i + 1)
+                              .arg(decoded[i].Time, 0, 'g', 17));
+        }
+        if (refused > kLoggedRefusals)
+            ReaderLog(request.TruckID, QStringLiteral("ReadMtkFile"), ReaderErr::Overflow,
+                      QStringLiteral("日時がロガーの記録範囲外の記録 %1 件を読み飛ばしました").arg(refused));
         if (track.empty()) {
             track.assign(1, TrackPoint{});
-            message = QStringLiteral("GPSデータが空です");
+            message = QStringLiteral("GPSデータファイルに異常があります");
             return false;
         }
         if (sat)
             return true;
-        const int64_t todaySerial = QDate(1899, 12, 30).daysTo(Today());
+        const QDate today = Today();
         for (TrackPoint& p : track) {
-            // GPS week roll-over: a logger that counts weeks in ten bits dates its fixes 1024
-            // weeks off, either way.
-            while (TrackTime(p.Time).date().year() >= 2030)
-                p.Time -= kRollOverDays;
-            while (todaySerial - int64_t(std::floor(p.Time)) >= kRollOverDays)
-                p.Time += kRollOverDays;
+            p.Time = RollOverTrackTime(p.Time, today);
             p.SatellitesSeen = 255;
             p.SatellitesUsed = 255;
             if (config.Debug12hSeconds != 0)

@@ -1,11 +1,14 @@
 #include "fixtures/LoggerGenerator.h"
 #include "server/readers/GpsLoggerHeader.h"
+#include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 #include "../../core/ScratchSettingsTest.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -186,6 +189,87 @@ TEST(GpsLoggerRead, FilesRollOverAndEmptyTracks)
     QString msg;
     EXPECT_FALSE(ReadMtkFile(Request(none.path()), config, t, msg));
     EXPECT_EQ(msg, QStringLiteral("GPSデータが空です"));
+    SetTrackToday(nullptr);
+}
+
+TEST(GpsLoggerRead, DamagedDatesAreRefusedAndEveryConversionIsSafe)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double damaged[] = {-9e18, 9e18, std::nan(""), inf, -inf, -1e308, 1e308, 1, 200000};
+    {
+        SCOPED_TRACE("conversions take any double");
+        for (double v : damaged) {
+            SCOPED_TRACE(v);
+            const int64_t s = TrackSeconds(v);
+            EXPECT_LE(std::abs(s), int64_t(1e15));
+            EXPECT_LE(std::abs(TrackDay(s) * 86400 - s), 86400);
+            EXPECT_FALSE(IsLoggerTime(v));
+        }
+        EXPECT_EQ(TrackSeconds(std::nan("")), 0);
+        EXPECT_EQ(TrackDay(std::numeric_limits<int64_t>::min()), std::numeric_limits<int64_t>::min() / 86400 - 1);
+        EXPECT_EQ(TrackDay(-1), -1);
+        EXPECT_EQ(TrackDay(-86400), -1);
+        EXPECT_EQ(TrackDay(86399), 0);
+    }
+    {
+        SCOPED_TRACE("the roll-over is worked out, however many periods it takes");
+        const QDate today(2024, 6, 1);
+        const double recent = DateValueOf(WallSeconds(WallTime(2024, 5, 1, 10)));
+        const int64_t expected = TrackSeconds(recent);
+        EXPECT_EQ(TrackSeconds(RollOverTrackTime(recent, today)), expected);
+        EXPECT_EQ(TrackSeconds(RollOverTrackTime(recent - 3 * 7168, today)), expected);
+        EXPECT_EQ(TrackSeconds(RollOverTrackTime(recent + 4 * 7168, today)), expected);
+        EXPECT_EQ(TrackSeconds(RollOverTrackTime(recent - 1000000 * 7168.0, today)), expected);
+        // Values no logger holds are refused before the roll-over; it still returns at once.
+        for (double far : damaged)
+            (void)RollOverTrackTime(far, today);
+    }
+
+    SetTrackToday([] { return QDate(2024, 6, 1); });
+    std::vector<QString> log;
+    SetReaderLogSink([&](int32_t, const QString& line) { log.push_back(line); });
+    for (bool sat : {false, true}) {
+        SCOPED_TRACE(sat ? "MtkDataSat" : "MtkData");
+        QTemporaryDir dir;
+        Track sound;
+        AddRun(sound, kT0, 6, 20);
+        Track in = sound;
+        for (size_t k = 0; k < std::size(damaged); ++k) {
+            TrackPoint bad = Fix(kT0, 20);
+            bad.Time = damaged[k];
+            in.insert(in.begin() + std::ptrdiff_t(k % 2 == 0 ? 0 : in.size()), bad);
+        }
+        WriteRecords(dir.path(), in, sat);
+        log.clear();
+        Track t;
+        QString msg;
+        ASSERT_TRUE(ReadMtkFile(Request(dir.path()), ServerConfig{}, t, msg)) << msg.toStdString();
+        ASSERT_EQ(t.size(), sound.size());
+        for (size_t i = 0; i < t.size(); ++i)
+            EXPECT_EQ(TrackSeconds(t[i].Time), kT0 + int64_t(i));
+        ASSERT_EQ(log.size(), std::size(damaged));
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("ReadMtkFile:6:記録 1 の日時"))) << log[0].toStdString();
+        EXPECT_TRUE(log[0].contains(QStringLiteral("読み飛ばしました")));
+    }
+    {
+        SCOPED_TRACE("nothing sound: a clear refusal, many refusals summed up in one line");
+        QTemporaryDir dir;
+        Track in;
+        for (int i = 0; i < 30; ++i) {
+            TrackPoint bad = Fix(kT0, 20);
+            bad.Time = -9e18;
+            in.push_back(bad);
+        }
+        WriteRecords(dir.path(), in, false);
+        log.clear();
+        Track t;
+        QString msg;
+        EXPECT_FALSE(ReadMtkFile(Request(dir.path()), ServerConfig{}, t, msg));
+        EXPECT_EQ(msg, QStringLiteral("GPSデータファイルに異常があります"));
+        ASSERT_EQ(log.size(), 11u);
+        EXPECT_TRUE(log.back().contains(QStringLiteral("30 件"))) << log.back().toStdString();
+    }
+    SetReaderLogSink(nullptr);
     SetTrackToday(nullptr);
 }
 

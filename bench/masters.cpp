@@ -1,6 +1,9 @@
 // The master imports in bulk: a GIS point file of 100,000 address points appended to the
 // places, and a CSV replacement of a place master of 10,000 rows (every row updated); each
-// next to the same rows loaded by one COPY through psql, process start included.
+// next to the same rows loaded by one COPY through psql, process start included. And the
+// reading of a vehicle master file of 100,000 rows (split, laid out, every row checked
+// against the rows before it and the lookup lists), next to its floor: one pass decoding and
+// splitting the same file into fields, timed in the same run; "ratio" is read / floor.
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_masters
 #include "core/DbConnection.h"
 #include "masters/GisPointImport.h"
@@ -9,10 +12,12 @@
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -197,8 +202,78 @@ void BM_CsvCopyFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Places);
 }
 
+constexpr int CsvRows = 100000;
+
+// A vehicle master file as the export writes it, with lookup lists of 10 classes, 10 offices
+// and 1,000 drivers.
+struct VehicleFile {
+    QByteArray bytes;
+    MasterLookups lookups;
+    VehicleFile()
+    {
+        QString text = MasterCsvHeader(86) + QStringLiteral("\r\n");
+        for (int i = 1; i <= CsvRows; ++i)
+            text += QStringLiteral("%1,%2,\"品川 100 あ %3\",%4,%5,%6,,0\r\n").arg(i).arg(i).arg(i % 10000).arg(1 + i % 10).arg(1 + i % 10).arg(i % 1000);
+        bytes = ToCp932(text);
+        for (int i = 1; i <= 10; ++i) {
+            lookups.Classes.push_back({i, QStringLiteral("車種%1").arg(i)});
+            lookups.Belongs.push_back({i, QStringLiteral("所属%1").arg(i)});
+        }
+        for (int i = 1; i <= 1000; ++i)
+            lookups.Drivers.push_back({i, QStringLiteral("乗務員%1").arg(i)});
+        lookups.Templates.push_back({0, QStringLiteral("MODEL_GPS")});
+    }
+};
+
+// One pass decoding the bytes and splitting them into fields: what any reading must do.
+double SplitFloorMilliseconds(const QByteArray& bytes)
+{
+    double best = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        const std::vector<CsvRecord> records = SplitCsvRecords(FromCp932(bytes));
+        benchmark::DoNotOptimize(records.data());
+        const double ms = t.nsecsElapsed() / 1e6;
+        best = pass == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+void BM_CsvRead100k(benchmark::State& state)
+{
+    static const VehicleFile file;
+    MasterCsvOptions options;
+    options.ConfigType = 86;
+    options.DefaultCriterionID = QStringLiteral("MODEL_GPS");
+    double readMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (!MasterCsvEncodingError(file.bytes).isEmpty()) {
+            state.SkipWithError("the file is not CP932");
+            return;
+        }
+        std::vector<MasterCsvRow> rows;
+        MasterCsvMessage message;
+        if (ParseMasterCsv(FromCp932(file.bytes), options, file.lookups, &rows, &message) != MasterCsvReadResult::Ok
+            || rows.size() != size_t(CsvRows)) {
+            state.SkipWithError(message.Text.toUtf8().constData());
+            return;
+        }
+        readMs += t.nsecsElapsed() / 1e6;
+    }
+    const double floorMs = SplitFloorMilliseconds(file.bytes);
+    readMs /= double(state.iterations());
+    state.counters["read_ms"] = readMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = readMs / floorMs;
+    state.SetItemsProcessed(state.iterations() * CsvRows);
+}
+
 } // namespace
 
+BENCHMARK(BM_CsvRead100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GisAppend100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GisCopyFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CsvReplace10k)->Unit(benchmark::kMillisecond)->Iterations(5);

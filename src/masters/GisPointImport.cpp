@@ -86,12 +86,21 @@ bool ReadGisPointFile(const QString& path, GisFileKind kind, std::vector<GisPlac
             *error = path + QStringLiteral("を開けません。");
         return false;
     }
-    const std::vector<CsvRecord> records = SplitCsvRecords(FromCp932(file.readAll()));
+    int unclosedQuote = 0;
+    const std::vector<CsvRecord> records = SplitCsvRecords(FromCp932(file.readAll()), &unclosedQuote);
+    if (unclosedQuote) {
+        if (error)
+            *error = QStringLiteral("【") + QString::number(unclosedQuote)
+                + QStringLiteral("行目】ダブルクォーテーション（\"）で始まる項目が閉じられていません。");
+        return false;
+    }
     const bool block = kind == GisFileKind::Replace;
     const int need = block ? 13 : 10;
+    qint64 dataRecords = 0;
     for (const CsvRecord& rec : records) {
         if (rec.LineNo == 1)   // the heading
             continue;
+        ++dataRecords;
         const QStringList& f = rec.Fields;
         auto bad = [&](const QString& why) {
             if (error)
@@ -121,6 +130,17 @@ bool ReadGisPointFile(const QString& path, GisFileKind kind, std::vector<GisPlac
         if (progress)
             progress(qint64(places->size()));
     }
+    // A replace deletes every place first: a file that brings none (empty, a heading alone, a
+    // wrong file) would leave the master empty, so it is refused before anything is touched.
+    auto refuseEmpty = [&](const QString& why) {
+        if (error)
+            *error = why + QStringLiteral("場所マスタは変更していません。");
+        return false;
+    };
+    if (dataRecords == 0)
+        return refuseEmpty(QStringLiteral("取り込むデータ行がありません。"));
+    if (places->empty())
+        return refuseEmpty(QStringLiteral("代表フラグが1の地点がありません。"));
     return true;
 }
 

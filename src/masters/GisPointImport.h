@@ -24,7 +24,8 @@ struct GisPlace {
 
 // Every place of the file, in file order (block-level files: the representative points only).
 // progress(count) after each record with the number of places so far. False with *error
-// naming the line when a record is short or a position is not a number.
+// naming the line when a record is short or a position is not a number, and when the file
+// brings no place at all (no record after the heading, or no representative point).
 bool ReadGisPointFile(const QString& path, GisFileKind kind, std::vector<GisPlace>* places, QString* error,
                       const std::function<void(qint64)>& progress = {});
 

@@ -10,6 +10,8 @@
 #include "platform/Cp932.h"
 
 #include <QSet>
+#include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -311,9 +313,29 @@ MasterCsvOptions MasterCsvOptions::FromConfig(int configType)
     return o;
 }
 
-bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, const MasterLookups& lookups,
-                    const MasterCsvOptions& options, MasterCsvMessage* message)
+void MasterCsvIndex::add(const std::vector<MasterCsvRow>& rows)
 {
+    if (rows.empty())
+        return;
+    const MasterCsvRow& r = rows.back();
+    const int at = int(rows.size());
+    bool ok = false;
+    const qint32 id = MasterCsvNumber(r.ID, &ok);
+    if (ok)
+        Ids.insert(id, at);   // an accepted row's ID is never already here
+    const qint32 truckNo = MasterCsvNumber(r.Field1, &ok);
+    if (ok && !TruckNos.contains(truckNo))
+        TruckNos.insert(truckNo, at);
+}
+
+bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, const MasterLookups& lookups,
+                    const MasterCsvOptions& options, MasterCsvMessage* message, const MasterCsvIndex* index)
+{
+    auto find = [&](int field, qint32 value) {
+        if (!index)
+            return FindImportRow(rows, field, value);
+        return (field == 0 ? index->Ids : index->TruckNos).value(value, 0);
+    };
     auto fail = [&](const QString& title, const QString& text) {
         if (message) {
             message->Title = title;
@@ -322,15 +344,19 @@ bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, co
         return false;
     };
     auto failLine = [&](const QString& title, const QString& text) { return fail(title, LineText(row.LineNo, text)); };
-    // A number beyond 32 bits stops the row as an error inside the check does.
+    // A number beyond 32 bits stops the read, saying where and what it is.
+    auto tooLarge = [&](const QString& column, const QString& text) {
+        return failLine(QStringLiteral("数値範囲エラー"), QStringLiteral("【") + column + QStringLiteral("】の値「") + text
+                            + QStringLiteral("」が数値の範囲（-2147483648～2147483647）を超えています。"));
+    };
     bool ok = true;
     const qint32 id = MasterCsvNumber(row.ID, &ok);
     if (!ok)
-        return fail(QString(), QString());
+        return tooLarge(MasterCsvHeader(options.ConfigType).section(QLatin1Char(','), 0, 0), row.ID);
     if (id >= 10000000)
         return fail(QStringLiteral("ID桁数エラー"), QStringLiteral("【ID番号：") + QString::number(id)
                         + QStringLiteral("】\nIDは、7桁までの数値としてください。"));
-    if (const int k = FindImportRow(rows, 0, id))
+    if (const int k = find(0, id))
         return fail(QStringLiteral("ID重複エラー"),
                     QStringLiteral("【重複ID番号：") + QString::number(id) + QStringLiteral("】\n【") + QString::number(row.LineNo)
                         + QStringLiteral("行目】のID番号が【") + QString::number(rows[size_t(k - 1)].LineNo)
@@ -352,10 +378,10 @@ bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, co
     case kTrucks: {
         qint32 truckNo = 0, classId = 0, belongId = 0, driverId = 0;
         if (!number(row.Field1, &truckNo))
-            return fail(QString(), QString());
+            return tooLarge(QStringLiteral("車両No"), row.Field1);
         if (truckNo < 1)
             return failLine(QStringLiteral("車両№エラー"), QStringLiteral("車両№が不正です。"));
-        if (const int k = FindImportRow(rows, 1, truckNo))
+        if (const int k = find(1, truckNo))
             return fail(QStringLiteral("車両№重複エラー"),
                         QStringLiteral("【重複車両№：") + QString::number(truckNo) + QStringLiteral("】\n【")
                             + QString::number(row.LineNo) + QStringLiteral("行目】の車両№が【")
@@ -363,7 +389,7 @@ bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, co
         if (TrimNull(row.Field2).isEmpty())
             return failLine(QString(), QStringLiteral("登録番号が入力されていません。"));
         if (!number(row.Field3, &classId))
-            return fail(QString(), QString());
+            return tooLarge(QStringLiteral("車種ID"), row.Field3);
         if (classId < 1)
             return failLine(QStringLiteral("車種コードエラー"), QStringLiteral("車種コードが入力されていません。"));
         if (const int k = FindLookupItem(lookups.Classes, classId, QString()))
@@ -371,7 +397,7 @@ bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, co
         else
             return failLine(QStringLiteral("車種コードエラー"), QStringLiteral("車種コードが不正です。"));
         if (!number(row.Field4, &belongId))
-            return fail(QString(), QString());
+            return tooLarge(QStringLiteral("所属ID"), row.Field4);
         if (belongId < 1)
             return failLine(QStringLiteral("所属コードエラー"), QStringLiteral("所属コードが入力されていません。"));
         if (const int k = FindLookupItem(lookups.Belongs, belongId, QString()))
@@ -379,7 +405,7 @@ bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, co
         else
             return failLine(QStringLiteral("所属コードエラー"), QStringLiteral("所属コードが不正です。"));
         if (!number(row.Field5, &driverId))
-            return fail(QString(), QString());
+            return tooLarge(QStringLiteral("乗務員ID"), row.Field5);
         if (driverId < 1) {
             row.DriverName.clear();
         } else if (const int k = FindLookupItem(lookups.Drivers, driverId, QString())) {
@@ -401,7 +427,7 @@ bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, co
         if (TrimNull(row.Field1).isEmpty())
             return failLine(QStringLiteral("乗務員名未入力"), QStringLiteral("乗務員名が入力されていません。"));
         if (!number(row.Field2, &belongId))
-            return fail(QString(), QString());
+            return tooLarge(QStringLiteral("所属ID"), row.Field2);
         if (belongId < 1)
             return failLine(QStringLiteral("所属コードエラー"), QStringLiteral("所属コードが入力されていません。"));
         if (const int k = FindLookupItem(lookups.Belongs, belongId, QString()))
@@ -440,7 +466,32 @@ bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, co
 
 // ---- Reading ---------------------------------------------------------------------------------
 
-std::vector<CsvRecord> SplitCsvRecords(const QString& text)
+QString MasterCsvEncodingError(const QByteArray& bytes)
+{
+    const QString hint = QStringLiteral("\nShift_JIS（CP932）で保存したファイルを指定してください。");
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringLiteral("ファイルの文字コードがUTF-8（BOM付き）のため、取り込めません。") + hint;
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return {};
+    // CP932 text with any Japanese in it is practically never valid UTF-8 (its lead bytes
+    // 0x81-0x9F are UTF-8 continuation bytes), so valid UTF-8 is taken for what it is.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(bytes);   // decode() converts only when taken as a string
+    Q_UNUSED(decoded);
+    if (!utf8.hasError())
+        return QStringLiteral("ファイルの文字コードがUTF-8のため、取り込めません。") + hint;
+    // A line feed after the text turns a lead byte cut off at the end into a visible fault.
+    const QString text = FromCp932(bytes + '\n');
+    const qsizetype bad = text.indexOf(QChar(QChar::ReplacementCharacter));
+    if (bad < 0)
+        return {};
+    const qsizetype line = QStringView(text).left(bad).count(QLatin1Char('\n')) + 1;
+    return QStringLiteral("【") + QString::number(line)
+        + QStringLiteral("行目】Shift_JIS（CP932）として読めない文字があるため、取り込めません。") + hint;
+}
+
+std::vector<CsvRecord> SplitCsvRecords(const QString& text, int* unclosedQuoteLine)
 {
     std::vector<CsvRecord> records;
     QStringList fields;
@@ -449,6 +500,7 @@ std::vector<CsvRecord> SplitCsvRecords(const QString& text)
     bool quoted = false;   // the current field began with a quote
     int line = 1;
     int start = 1;
+    int quoteLine = 0;
     auto endRecord = [&]() {
         if (!(fields.isEmpty() && field.isEmpty() && !quoted)) {
             fields << field;
@@ -478,6 +530,7 @@ std::vector<CsvRecord> SplitCsvRecords(const QString& text)
         }
         if (c == QLatin1Char('"') && field.isEmpty() && !quoted) {
             inQuotes = quoted = true;
+            quoteLine = line;
         } else if (c == QLatin1Char(',')) {
             fields << field;
             field.clear();
@@ -493,6 +546,8 @@ std::vector<CsvRecord> SplitCsvRecords(const QString& text)
         }
     }
     endRecord();
+    if (unclosedQuoteLine)
+        *unclosedQuoteLine = inQuotes ? quoteLine : 0;
     return records;
 }
 
@@ -519,7 +574,16 @@ MasterCsvReadResult ParseMasterCsv(const QString& text, const MasterCsvOptions& 
         return MasterCsvReadResult::Failed;
     };
     const qint16 bbDefault = options.BBMode == 1 ? 1 : 0;
-    for (const CsvRecord& rec : SplitCsvRecords(text)) {
+    int unclosedQuote = 0;
+    const std::vector<CsvRecord> records = SplitCsvRecords(text, &unclosedQuote);
+    if (unclosedQuote)
+        return readError(unclosedQuote, QStringLiteral("ダブルクォーテーション（\"）で始まる項目が閉じられていません。"));
+    MasterCsvIndex index;
+    const qint64 total = qint64(records.size());
+    qint64 done = 0;
+    for (const CsvRecord& rec : records) {
+        if (options.Progress)
+            options.Progress(done++, total);
         const QStringList& f = rec.Fields;
         const int n = int(f.size());
         if (Val(TrimNull(f[0])) <= 0 || n < minimum)
@@ -549,7 +613,22 @@ MasterCsvReadResult ParseMasterCsv(const QString& text, const MasterCsvOptions& 
                 // vehicle's template through an export and import.
                 if (n >= 7)
                     row.Field6 = take(6);
-                row.BBFlag = n >= 8 ? ToInteger(RoundHalfEven(Val(take(7)))) : bbDefault;
+                if (n >= 8) {
+                    bool fits = true;
+                    row.BBFlag = ToInteger(RoundHalfEven(Val(take(7))), &fits);
+                    if (!fits) {
+                        if (message) {
+                            message->Title = QStringLiteral("数値範囲エラー");
+                            message->Text = LineText(rec.LineNo, QStringLiteral("【BBフラグ】の値「") + take(7)
+                                                                     + QStringLiteral("」が数値の範囲（-32768～32767）を超えています。"))
+                                + QStringLiteral("\n\nデータの取込を中止しました。");
+                        }
+                        rows->clear();
+                        return MasterCsvReadResult::Failed;
+                    }
+                } else {
+                    row.BBFlag = bbDefault;
+                }
             } else {
                 row.Field1 = take(8);
                 row.Field2 = take(2);
@@ -598,12 +677,15 @@ MasterCsvReadResult ParseMasterCsv(const QString& text, const MasterCsvOptions& 
         default:
             continue;
         }
-        if (!CheckImportRow(*rows, row, lookups, options, message)) {
+        if (!CheckImportRow(*rows, row, lookups, options, message, &index)) {
             rows->clear();
             return MasterCsvReadResult::Failed;
         }
         rows->push_back(row);
+        index.add(*rows);
     }
+    if (options.Progress)
+        options.Progress(total, total);
     if (rows->empty()) {
         if (message) {
             message->Title = QStringLiteral("確認");

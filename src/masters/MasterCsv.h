@@ -5,6 +5,7 @@
 // a file. No window here: the page's buttons call MasterCsvCommands.h, which asks through
 // the dialog service.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -105,24 +106,44 @@ struct MasterCsvOptions {
     std::function<bool(const QString& address, QString& latitude, QString& longitude)> Locate;
     // A place whose address was not found: true ends the read ("住所変換エラー" Yes).
     std::function<bool(const QString& question)> AskStopOnAddress;
+    // After each record of the file: records done and the file's records in all.
+    std::function<void(qint64 done, qint64 total)> Progress;
     // From the program's configuration and the main window.
     static MasterCsvOptions FromConfig(int configType);
 };
 
+// The whole-number IDs (and vehicle numbers) of the rows accepted so far, each to its 1-based
+// row index: the duplicate checks look a value up here instead of reading every earlier row
+// again, which made a large file take minutes.
+struct MasterCsvIndex {
+    QHash<qint32, int> Ids;
+    QHash<qint32, int> TruckNos;
+    // Records the row just appended as rows[size - 1].
+    void add(const std::vector<MasterCsvRow>& rows);
+};
+
 // Checks one row against the rows read before it and the lookup lists; fills its names (and
 // the default template of a vehicle without one). False with the message of the failed test.
+// With an index of those rows the duplicate checks use it.
 bool CheckImportRow(const std::vector<MasterCsvRow>& rows, MasterCsvRow& row, const MasterLookups& lookups,
-                    const MasterCsvOptions& options, MasterCsvMessage* message);
+                    const MasterCsvOptions& options, MasterCsvMessage* message, const MasterCsvIndex* index = nullptr);
 
 // The records of a CSV text: fields split at commas; a field starting with a double quote
 // runs to its closing quote ("" inside is one quote) and may hold commas and line breaks.
 // Lines end at LF or CR LF; a lone CR stays in its line. Each record carries the number of
 // the line it starts on (counted from 1, empty lines included); empty lines give no record.
+// A quote still open at the end of the text sets *unclosedQuoteLine to the line it opened on
+// (else 0): the rest of the file would otherwise read as one field.
 struct CsvRecord {
     int LineNo = 0;
     QStringList Fields;
 };
-std::vector<CsvRecord> SplitCsvRecords(const QString& text);
+std::vector<CsvRecord> SplitCsvRecords(const QString& text, int* unclosedQuoteLine = nullptr);
+
+// Why a file's bytes are not the CP932 text the master files are written in, naming the
+// encoding they are in (UTF-8, with or without its byte-order mark) or the first line that
+// CP932 cannot read; empty when they are. Read as CP932, such a file would be stored garbled.
+QString MasterCsvEncodingError(const QByteArray& bytes);
 
 enum class MasterCsvReadResult { Ok, Failed, NoData };
 // Lays out, completes and checks the rows of a CSV text. On Failed the message (empty when the

@@ -8,7 +8,9 @@
 #include "masters/MasterPage.h"
 #include "platform/Cp932.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -85,9 +87,26 @@ void ImportMasterCsv(MasterPage& page)
                           QStringLiteral("Csvファイル読込中にエラーが発生しました。\n") + file.errorString());
         return;
     }
-    const QString text = FromCp932(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
-    const MasterCsvOptions options = MasterCsvOptions::FromConfig(type);
+    if (const QString why = MasterCsvEncodingError(bytes); !why.isEmpty()) {
+        Dialogs().message(DialogIcon::Warning, QStringLiteral("CSV読込エラー"),
+                          QStringLiteral("Csvファイル読込中にエラーが発生しました。\n") + why);
+        return;
+    }
+    const QString text = FromCp932(bytes);
+    MasterCsvOptions options = MasterCsvOptions::FromConfig(type);
+    // A large file takes a while: the count is shown and the window kept painted, a few
+    // times a second rather than for every line.
+    QElapsedTimer shown;
+    shown.start();
+    options.Progress = [&page, &shown](qint64 done, qint64 total) {
+        if (done != 0 && done != total && shown.elapsed() < 200)
+            return;
+        shown.restart();
+        page.SetStatusInfo(QString::number(done) + QLatin1Char('/') + QString::number(total) + QStringLiteral("件のデータを読み込み中..."));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     const MasterLookups lookups = LoadMasterLookups(TheDb(), type);
     std::vector<MasterCsvRow> rows;
     MasterCsvMessage message;

@@ -140,24 +140,40 @@ bool PlaceCsvImporter::ValidatePlaceRow(PlaceCsvRow& row)
     return reject("(f4008) 緯度/経度/住所変換エラー");
 }
 
+// Each write of the file's one transaction stands behind a savepoint: a row the database
+// refuses is logged and undone alone, and the rows around it still go in.
+bool PlaceCsvImporter::Write(const QString& sql, const QVariantList& params)
+{
+    const QString savepoint = QStringLiteral("place_row");
+    if (!db_.savepoint(savepoint))
+        throw ImportAborted();
+    if (db_.execute(sql, params)) {
+        db_.releaseSavepoint(savepoint);
+        return true;
+    }
+    if (!db_.rollbackToSavepoint(savepoint))
+        throw ImportAborted();
+    return false;
+}
+
 // The ID goes to the database as the checked whole number, never as the file's text.
 bool PlaceCsvImporter::InsertPlace(const PlaceCsvRow& row, qint32 id)
 {
-    return db_.execute(QStringLiteral("INSERT INTO Places (ID,Name,Kana,H_ADDR,Latitude,Longitude,REC_NewDate,REC_Update,REC_DelFlag)"
+    return Write(QStringLiteral("INSERT INTO Places (ID,Name,Kana,H_ADDR,Latitude,Longitude,REC_NewDate,REC_Update,REC_DelFlag)"
                                       " VALUES (?,?,?,?,?,?,GETDATE(),GETDATE(),0)"),
                        {id, row.Name, row.Kana, row.Address, row.Latitude, row.Longitude});
 }
 
 bool PlaceCsvImporter::UpdatePlace(const PlaceCsvRow& row, qint32 id)
 {
-    return db_.execute(QStringLiteral("UPDATE Places SET Name=?,Kana=?,H_ADDR=?,Latitude=?,Longitude=?,REC_Update=GETDATE(),"
+    return Write(QStringLiteral("UPDATE Places SET Name=?,Kana=?,H_ADDR=?,Latitude=?,Longitude=?,REC_Update=GETDATE(),"
                                       "REC_DelFlag=0 WHERE ID=?"),
                        {row.Name, row.Kana, row.Address, row.Latitude, row.Longitude, id});
 }
 
 bool PlaceCsvImporter::DeletePlace(const PlaceCsvRow&, qint32 id)
 {
-    return db_.execute(QStringLiteral("DELETE From Places WHERE ID=?"), {id});
+    return Write(QStringLiteral("DELETE From Places WHERE ID=?"), {id});
 }
 
 int PlaceCsvImporter::ImportPlaceCsv(const QString& path)
@@ -175,9 +191,13 @@ int PlaceCsvImporter::ImportPlaceCsv(const QString& path)
         Dialogs().message(DialogIcon::Warning, QStringLiteral("確認"), path + QStringLiteral("は存在しません。"));
         return -1;
     }
+    // The whole file is one transaction: an abort part-way leaves the places as they were,
+    // never half the file applied.
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
+            throw ImportAborted();
+        if (!db_.beginTransaction())
             throw ImportAborted();
         QString text = FromCp932(file.readAll());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -238,10 +258,15 @@ int PlaceCsvImporter::ImportPlaceCsv(const QString& path)
                 }
             }
         }
+        if (!db_.commit())
+            throw ImportAborted();
         if (accepted == 0)
             Dialogs().message(DialogIcon::Warning, QStringLiteral("確認"), QStringLiteral("指定されたCsvファイルにはデータが存在しませんでした。"));
     } catch (const ImportAborted&) {
-        Dialogs().message(DialogIcon::None, kProgramTitle, QStringLiteral("取込エラーが発生しました。\n取込を中止します。"));
+        if (db_.inTransaction())
+            db_.rollback();
+        Dialogs().message(DialogIcon::None, kProgramTitle,
+                          QStringLiteral("取込エラーが発生しました。\n取込を中止します。\nこのファイルの内容は場所マスターに反映していません。"));
         return -1;
     }
     return Warnings + Errors;

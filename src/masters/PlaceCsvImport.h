@@ -3,6 +3,7 @@
 // 2 update, 3 delete), positions in WGS84 degrees or looked up from the address. Rejected
 // and doubtful lines go to a log file; the counts decide the closing message.
 #include <QString>
+#include <QVariantList>
 #include <functional>
 
 class DbConnection;
@@ -23,7 +24,8 @@ public:
     // Progress texts for the window's label ("現在、n/mを処理中。").
     std::function<void(const QString&)> Progress;
 
-    // -1 when the import was aborted (after its message), otherwise Warnings + Errors.
+    // -1 when the import was aborted (after its message; the file's rows are all undone, as
+    // the file is applied in one transaction), otherwise Warnings + Errors.
     int ImportPlaceCsv(const QString& path);
     // True when the row may be applied; its Latitude and Longitude become position texts.
     bool ValidatePlaceRow(PlaceCsvRow& row);
@@ -36,6 +38,7 @@ private:
     bool InsertPlace(const PlaceCsvRow& row, qint32 id);
     bool UpdatePlace(const PlaceCsvRow& row, qint32 id);
     bool DeletePlace(const PlaceCsvRow& row, qint32 id);
+    bool Write(const QString& sql, const QVariantList& params);
     bool WriteImportLog(const QString& text);
     QString Prefix(const PlaceCsvRow& row) const;
 

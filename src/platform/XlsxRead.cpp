@@ -7,10 +7,23 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <new>
 #include <archive.h>
 #include <archive_entry.h>
 
 namespace {
+
+// A template or report is kilobytes to a few megabytes; these bounds are far above any real
+// one and keep a damaged or hostile file (a small zip that inflates to gigabytes, a sheet of
+// millions of cells) from taking the memory and minutes of the program that opens it.
+constexpr qint64 kMaxMemberBytes = qint64(64) << 20;
+constexpr qint64 kMaxPackageBytes = qint64(128) << 20;
+constexpr qint64 kMaxCells = 2000000;
+
+QString mebibytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MiB").arg(bytes >> 20);
+}
 
 bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* error)
 {
@@ -25,17 +38,37 @@ bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* er
     }
     archive_entry* e;
     int r;
+    qint64 total = 0;
+    auto refuse = [&](const QString& text) {
+        *error = text;
+        archive_read_free(a);
+        return false;
+    };
     while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
         const QString member = QString::fromUtf8(archive_entry_pathname(e));
         if (!member.endsWith(QLatin1String(".xml")) && !member.endsWith(QLatin1String(".rels"))) {
             archive_read_data_skip(a);
             continue;
         }
+        // The size the directory states is only a hint; what is counted below decides.
+        const auto tooLarge = [&] {
+            return refuse(QStringLiteral("%1: %2 unpacks to more than %3; a workbook this large is not read")
+                              .arg(QDir::toNativeSeparators(path), member, mebibytes(kMaxMemberBytes)));
+        };
+        if (archive_entry_size_is_set(e) && archive_entry_size(e) > kMaxMemberBytes)
+            return tooLarge();
         QByteArray data;
         char buf[65536];
         la_ssize_t n;
-        while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+        while ((n = archive_read_data(a, buf, sizeof buf)) > 0) {
+            if (data.size() + n > kMaxMemberBytes)
+                return tooLarge();
+            total += n;
+            if (total > kMaxPackageBytes)
+                return refuse(QStringLiteral("%1 unpacks to more than %2; a workbook this large is not read")
+                                  .arg(QDir::toNativeSeparators(path), mebibytes(kMaxPackageBytes)));
             data.append(buf, n);
+        }
         if (n < 0) {
             *error = QStringLiteral("%1: %2 cannot be read: %3").arg(QDir::toNativeSeparators(path), member, QString::fromLocal8Bit(archive_error_string(a)));
             archive_read_free(a);
@@ -122,11 +155,22 @@ QList<bool> dateStyles(const QByteArray& styles)
     return result;
 }
 
-QDateTime fromSerial(double serial)
+// A date serial as a time; a number no calendar holds (beyond the year 9999, NaN) stays a number.
+QVariant fromSerial(double serial)
 {
     static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    if (!(serial > -700000.0 && serial < 2958466.0))
+        return serial;
     const qint64 ms = qRound64(serial * 86400000.0);
     return epoch.addMSecs(ms);
+}
+
+// A cell or row number as written, 0 when it is none on the sheet.
+int sheetRow(QStringView digits)
+{
+    bool ok = false;
+    const int row = digits.toInt(&ok);
+    return ok && row >= 1 && row <= kMaxSheetRows ? row : 0;
 }
 
 QString resolveTarget(const QString& target)
@@ -136,23 +180,42 @@ QString resolveTarget(const QString& target)
     return QStringLiteral("xl/") + target;
 }
 
-bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, const QList<bool>& dates, QString* error)
+// cells counts the workbook's cells so far, against kMaxCells.
+bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, const QList<bool>& dates, qint64& cells,
+               QString* error)
 {
     static const QRegularExpression ref(QStringLiteral("^([A-Z]+)([0-9]+)$"));
     QXmlStreamReader x(xml);
     int row = 0, col = 0;
+    // A row or cell the sheet cannot hold refuses the file: dropping it would lose a value
+    // without a word, and storing it is impossible.
+    auto outside = [&](const QString& what) {
+        *error = QStringLiteral("%1: %2 lies outside the sheet (%3 rows, %4 columns)")
+                     .arg(s.name(), what)
+                     .arg(kMaxSheetRows)
+                     .arg(ColumnLetters(kMaxSheetColumns));
+        return false;
+    };
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
-            row = x.attributes().hasAttribute(QLatin1String("r")) ? x.attributes().value(QLatin1String("r")).toInt() : row + 1;
+            const auto at = x.attributes();
+            if (at.hasAttribute(QLatin1String("r"))) {
+                row = sheetRow(at.value(QLatin1String("r")));
+                if (row == 0)
+                    return outside(QStringLiteral("row %1").arg(at.value(QLatin1String("r"))));
+            } else if (++row > kMaxSheetRows) {
+                return outside(QStringLiteral("row %1").arg(row));
+            }
             col = 0;
         } else if (x.name() == QLatin1String("c")) {
             const auto at = x.attributes();
             const QString r = at.value(QLatin1String("r")).toString();
             if (r.isEmpty()) {
-                ++col;
+                if (++col > kMaxSheetColumns)
+                    return outside(QStringLiteral("column %1 of row %2").arg(col).arg(row));
             } else {
                 const auto m = ref.match(r);
                 if (!m.hasMatch()) {
@@ -160,7 +223,13 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
                     return false;
                 }
                 col = ColumnNumber(m.captured(1));
-                row = m.captured(2).toInt();
+                row = sheetRow(m.capturedView(2));
+                if (col == 0 || row == 0)
+                    return outside(QStringLiteral("cell %1").arg(r));
+            }
+            if (++cells > kMaxCells) {
+                *error = QStringLiteral("%1: more than %2 cells; a workbook this large is not read").arg(s.name()).arg(kMaxCells);
+                return false;
             }
             const QString t = at.value(QLatin1String("t")).toString();
             const int style = at.value(QLatin1String("s")).toInt();
@@ -177,8 +246,8 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
                 } else if (x.isEndElement() && x.name() == QLatin1String("c"))
                     break;
             }
-            if (row < 1 || col < 1)
-                continue;
+            if (row < 1)
+                return outside(QStringLiteral("a cell before the first row"));
             QVariant value;
             if (t == QLatin1String("s")) {
                 const int i = v.toInt();
@@ -193,7 +262,7 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
                 value = v.trimmed() == QLatin1String("1");
             } else if (!v.isEmpty()) {
                 const double d = v.toDouble();
-                value = (style >= 0 && style < dates.size() && dates[style]) ? QVariant(fromSerial(d)) : QVariant(d);
+                value = (style >= 0 && style < dates.size() && dates[style]) ? fromSerial(d) : QVariant(d);
             }
             // Read text is stored as it stands: a leading apostrophe in a read value is part of it.
             if (value.typeId() == QMetaType::QString && value.toString().startsWith(QLatin1Char('\'')))
@@ -217,10 +286,10 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
 
 } // namespace
 
-std::unique_ptr<Workbook> Workbook::open(const QString& path, QString* error)
+namespace {
+
+std::unique_ptr<Workbook> readWorkbook(const QString& path, QString& err)
 {
-    QString dummy;
-    QString& err = error ? *error : dummy;
     QHash<QString, QByteArray> parts;
     if (!readZip(path, parts, &err))
         return nullptr;
@@ -248,6 +317,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& path, QString* error)
     auto book = std::make_unique<Workbook>();
     QXmlStreamReader x(parts.value(QStringLiteral("xl/workbook.xml")));
     int activeTab = 0;
+    qint64 cells = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
@@ -270,7 +340,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& path, QString* error)
             const QString part = targets.value(rid);
             if (!parts.contains(part))
                 continue; // a chart sheet or a missing part: the name only
-            if (!readSheet(parts.value(part), *s, shared, dates, &err))
+            if (!readSheet(parts.value(part), *s, shared, dates, cells, &err))
                 return nullptr;
         }
     }
@@ -291,4 +361,23 @@ std::unique_ptr<Workbook> Workbook::open(const QString& path, QString* error)
             }
     }
     return book;
+}
+
+} // namespace
+
+std::unique_ptr<Workbook> Workbook::open(const QString& path, QString* error)
+{
+    QString dummy;
+    QString& err = error ? *error : dummy;
+    // The promise is null with a description for any file: the checks above refuse what they
+    // foresee, and a refusal of the model or a failed allocation on a file they missed still
+    // ends here, never in the caller.
+    try {
+        return readWorkbook(path, err);
+    } catch (const WorkbookError& e) {
+        err = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), e.description());
+    } catch (const std::bad_alloc&) {
+        err = QStringLiteral("%1 is too large to read").arg(QDir::toNativeSeparators(path));
+    }
+    return nullptr;
 }

@@ -18,6 +18,7 @@
 #include "evaluation/PointRanking.h"
 #include "evaluation/PointRankingTemplate.h"
 #include "fixtures/CardGenerator.h"
+#include "fixtures/DamagedWorkbook.h"
 #include "server/ImportRequest.h"
 #include "settingspages/AdminMenuNodes.h"
 #include "support/ImportServer.h"
@@ -307,6 +308,12 @@ TEST_F(PointRankProgramFolder, ReportEvalTypeFromTheWorkbookTheSettingNames)
     noSheet2.addSheet(QStringLiteral("Sheet1"));
     ASSERT_TRUE(noSheet2.save(xls + QLatin1Char('x')));
     EXPECT_EQ(GetReportEvalType(true), -1);
+
+    // A damaged workbook is no report type either; it never ends the program.
+    ASSERT_TRUE(WriteWorkbookWithCell(xls + QLatin1Char('x'), QStringLiteral("A1048577")));
+    EXPECT_EQ(GetReportEvalType(true), -1);
+    ASSERT_TRUE(WriteInflatingWorkbook(xls + QLatin1Char('x'), qint64(200) << 20));
+    EXPECT_EQ(GetReportEvalType(true), -1);
 }
 
 // Trips in memory: one per day, each the same figures, of one template.
@@ -502,6 +509,17 @@ TEST_F(FrmBatchPointRankTest, EvaluationTypeDecidesItemsAndWhetherOkRuns)
         EXPECT_TRUE(ui.repTypeBB->isHidden());
         EXPECT_TRUE(ui.cmdPrint->isEnabled());
     }
+}
+
+TEST_F(FrmBatchPointRankTest, DamagedReportWorkbookAsksForTheReport)
+{
+    const QString path = QDir(ProgramFolder()).filePath(QStringLiteral("運転レポート.xlsx"));
+    ASSERT_TRUE(WriteWorkbookWithCell(path, QStringLiteral("XFE1")));
+    ASSERT_TRUE(SaveIniSetting(QStringLiteral("rgReptName"), QStringLiteral("UserSection"), QStringLiteral("MirelkaReptName"), path));
+    Controls ui = open();
+    EXPECT_EQ(window->ReportType(), -1);
+    EXPECT_EQ(ui.repTypeMsg->text(), QStringLiteral("運転レポートを設定してください。"));
+    EXPECT_FALSE(ui.cmdPrint->isEnabled());
 }
 
 TEST_F(FrmBatchPointRankTest, MainMenuLoadsTheFormByNameWithItsMode)

@@ -137,6 +137,8 @@ TEST_F(MasterCsvCommandsTest, ExportImportAndReplace)
     EXPECT_EQ(page.captionTag, QStringLiteral("1"));
     EXPECT_EQ(page.captionColor, QColor(0, 0, 255));
     EXPECT_EQ(dialogs->messages(), QStringList{"2件のデータを読み込みました。\nデータベースに反映するには「更新」ボタンを押してください。"});
+    EXPECT_TRUE(page.status.contains(QStringLiteral("0/3件のデータを読み込み中..."))) << page.status.join('\n').toStdString();
+    EXPECT_TRUE(page.status.contains(QStringLiteral("3/3件のデータを読み込み中...")));
 
     // "更新": the confirmation, then the replacement and its message.
     dialogs->entries.clear();
@@ -209,6 +211,47 @@ TEST_F(MasterCsvCommandsTest, FailuresKeepThePage)
     EXPECT_FALSE(places.pending);
     EXPECT_EQ(places.status.last(), QStringLiteral("1件"));
     EXPECT_EQ(Rows("SELECT ID,Name FROM Places"), QStringList{"1|N東京都千代田区霞が関一丁目1"});
+}
+
+// Files that read as CP932 would be stored garbled, and an open quote would swallow the rest
+// of the file into one name (and the replacement would then delete the swallowed rows): each
+// is refused with its reason, and the list, its mode and the master stay as they were.
+TEST_F(MasterCsvCommandsTest, FilesThatWouldBeStoredWrongAreRefused)
+{
+    Exec("INSERT INTO Belongs (ID,Name,REC_DelFlag) VALUES (10,'本社',0),(20,'支店',0)");
+    const QByteArray cp932 = ToCp932(QStringLiteral("所属ID,所属名\r\n10,本社\r\n"));
+    const QByteArray utf8 = QStringLiteral("所属ID,所属名\r\n10,本社\r\n").toUtf8();
+    const QString head = QStringLiteral("Csvファイル読込中にエラーが発生しました。\n");
+    const QString hint = QStringLiteral("\nShift_JIS（CP932）で保存したファイルを指定してください。");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, head + "ファイルの文字コードがUTF-8（BOM付き）のため、取り込めません。" + hint},
+        {"UTF-8", utf8, head + "ファイルの文字コードがUTF-8のため、取り込めません。" + hint},
+        {"a byte CP932 does not have", cp932 + "20,\x81 x\r\n", head + "【3行目】Shift_JIS（CP932）として読めない文字があるため、取り込めません。" + hint},
+        {"a character cut off at the end", cp932 + "20,\x82", head + "【3行目】Shift_JIS（CP932）として読めない文字があるため、取り込めません。" + hint},
+        {"an open quote", cp932 + ToCp932(QStringLiteral("20,\"支店\r\n30,営業所\r\n")),
+         head + "【3行目】ダブルクォーテーション（\"）で始まる項目が閉じられていません。"},
+    };
+    FakePage page(85);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("所属.csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        dialogs->entries.clear();
+        dialogs->pathAnswers << path;
+        ImportMasterCsv(page);
+        EXPECT_EQ(dialogs->messages(), QStringList{c.message});
+        EXPECT_EQ(dialogs->entries.last().title, QStringLiteral("CSV読込エラー"));
+        EXPECT_TRUE(page.rows.empty());
+        EXPECT_FALSE(page.pending);
+    }
+    EXPECT_EQ(Rows("SELECT ID,Name,REC_DelFlag FROM Belongs WHERE ID<100 ORDER BY ID"), (QStringList{"10|本社|0", "20|支店|0"}));
 }
 
 } // namespace

@@ -120,6 +120,14 @@ TEST(MasterCsvRows, MasterTests)
         {88, "1,n,k,addr,N35.302508,E181.000000", "経度情報不正", "経度情報が不正です。"},
         {89, "7,ボタン", "IDエラー", "ID番号が不正です。"},
         {89, "5,", "ボタン名称未入力", "ボタン名称が入力されていません。"},
+        // A number past 32 bits names its column and value.
+        {84, "99999999999,大型", "数値範囲エラー", "【車種ID】の値「99999999999」が数値の範囲（-2147483648～2147483647）を超えています。"},
+        {86, "1,4294967296,A,1,10,0,,0", "数値範囲エラー", "【車両No】の値「4294967296」が数値の範囲（-2147483648～2147483647）を超えています。"},
+        {86, "1,5,A,5000000000,10,0,,0", "数値範囲エラー", "【車種ID】の値「5000000000」が数値の範囲（-2147483648～2147483647）を超えています。"},
+        {86, "1,5,A,1,-3000000000,0,,0", "数値範囲エラー", "【所属ID】の値「-3000000000」が数値の範囲（-2147483648～2147483647）を超えています。"},
+        {86, "1,5,A,1,10,2147483648,,0", "数値範囲エラー", "【乗務員ID】の値「2147483648」が数値の範囲（-2147483648～2147483647）を超えています。"},
+        {86, "1,5,A,1,10,0,,40000", "数値範囲エラー", "【BBフラグ】の値「40000」が数値の範囲（-32768～32767）を超えています。"},
+        {87, "1,a,99999999999", "数値範囲エラー", "【所属ID】の値「99999999999」が数値の範囲（-2147483648～2147483647）を超えています。"},
     };
     for (const auto& c : cases) {
         const Parsed p = Parse(QStringLiteral("header\r\n") + QString::fromUtf8(c.line) + QStringLiteral("\r\n"), Options(c.type));
@@ -231,9 +239,25 @@ TEST(MasterCsvRows, QuotedFieldsAndLineNumbers)
     EXPECT_EQ(r[1].Fields, (QStringList{"x\"y", "line1\r\nline2", "z"}));
     EXPECT_EQ(r[2].LineNo, 5);
     EXPECT_EQ(r[2].Fields, (QStringList{"lone\rcr"}));
+    int unclosed = -1;
+    SplitCsvRecords(QStringLiteral("a,\"b\nc\""), &unclosed);
+    EXPECT_EQ(unclosed, 0);
+    SplitCsvRecords(QStringLiteral("a\nb,\"c\"\"\nd,e\n"), &unclosed);
+    EXPECT_EQ(unclosed, 2) << "the quote opened on line 2 never closes";
     EXPECT_EQ(MasterCsvTextField(QStringLiteral("a,b")), QStringLiteral("\"a,b\""));
     EXPECT_EQ(MasterCsvTextField(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\""));
     EXPECT_EQ(MasterCsvTextField(QStringLiteral("O'Neil ～")), QStringLiteral("O'Neil ～"));
+}
+
+// A quote left open would swallow every later line into one name, and the replacement would
+// then delete the swallowed rows: the file is refused at the line of the open quote.
+TEST(MasterCsvRows, UnclosedQuoteRefusesTheFileAtItsLine)
+{
+    const Parsed p = Parse(QStringLiteral("所属ID,所属名\r\n1,本社\r\n2,\"支店\r\n3,営業所\r\n4,倉庫\r\n"), Options(85));
+    EXPECT_EQ(p.Result, MasterCsvReadResult::Failed);
+    EXPECT_TRUE(p.Rows.empty());
+    EXPECT_EQ(p.Message.Title, QStringLiteral("CSV読込エラー"));
+    EXPECT_EQ(p.Message.Text, QStringLiteral("Csvファイル読込中にエラーが発生しました。\n【3行目】ダブルクォーテーション（\"）で始まる項目が閉じられていません。"));
 }
 
 // ---- On the database -------------------------------------------------------------------------

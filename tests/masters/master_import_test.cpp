@@ -142,14 +142,53 @@ TEST_F(ImportDbTest, GisReplaceAppendAndAllOrNothing)
     EXPECT_EQ(error, QStringLiteral("場所IDが9999999を超えるため、取り込めません。"));
     EXPECT_EQ(Rows("SELECT ID FROM Places ORDER BY ID"), full);
 
-    // An empty table starts at 1; a block file without representative points empties it.
+    // An empty table starts at 1.
     Exec("DELETE FROM Places");
     ASSERT_TRUE(ImportGisPoints(db, district, GisFileKind::Append, &count, &error));
     EXPECT_EQ(Rows("SELECT ID FROM Places ORDER BY ID"), (QStringList{"1", "2"}));
-    const QString none = Write(QStringLiteral("GIS001-none.csv"), kBlockHead + Block("1", 35, 139, "0"));
-    ASSERT_TRUE(ImportGisPoints(db, none, GisFileKind::Replace, &count, &error));
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Places"), QStringList{"0"});
+}
+
+// A replace file that brings no place would leave the master empty: it is refused with a
+// message and every place, live or deleted, stays.
+TEST_F(ImportDbTest, GisFileWithoutPlacesIsRefusedAndKeepsThePlaces)
+{
+    Exec("INSERT INTO Places (ID,Name,H_ADDR,Latitude,Longitude,H_USR_01,REC_DelFlag) VALUES "
+         "(7,'old','a','N1.000000','E1.000000','090020003020',0),(8,'gone','b','N1.000000','E1.000000',NULL,1)");
+    const QStringList before = Rows("SELECT ID,Name,H_USR_01,REC_DelFlag FROM Places ORDER BY ID");
+    const QString noData = QStringLiteral("取り込むデータ行がありません。場所マスタは変更していません。");
+    struct Case {
+        const char* name;
+        QString text;
+        QString error;
+    };
+    const Case cases[] = {
+        {"empty", QString(), noData},
+        {"heading only", kBlockHead, noData},
+        {"heading and blank lines", kBlockHead + QStringLiteral("\r\n\r\n"), noData},
+        {"one garbage line", QStringLiteral("xyz,1,2"), noData},
+        {"no representative point", kBlockHead + Block("1", 35, 139, "0") + Block("2", 35, 139, "2"),
+         QStringLiteral("代表フラグが1の地点がありません。場所マスタは変更していません。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QStringLiteral("GIS001-x.csv"), c.text);
+        qint64 count = -1;
+        QString error;
+        EXPECT_FALSE(ImportGisPoints(db, path, GisFileKind::Replace, &count, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(Rows("SELECT ID,Name,H_USR_01,REC_DelFlag FROM Places ORDER BY ID"), before);
+    }
+    // The import command's replace says so in its error box, never "GIS取込終了".
+    ASSERT_TRUE(TheDb().open(tdb.connectionString(), DbEngine::PostgreSql));
+    QStringList shown;
+    ImportGisPointsReplace(Write(QStringLiteral("GIS001-empty.csv"), kBlockHead), {{}, [&](const QString& t) { shown << t; }});
+    TheDb().close();
+    ASSERT_EQ(dialogs->entries.size(), 1);
+    EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("CSV読込エラー"));
+    EXPECT_EQ(dialogs->entries[0].text, QStringLiteral("読込中にエラーが発生しました。\n") + noData);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(Rows("SELECT ID,Name,H_USR_01,REC_DelFlag FROM Places ORDER BY ID"), before);
 }
 
 // ---- Place-master CSV import -------------------------------------------------------------------
@@ -287,12 +326,20 @@ TEST_F(PlaceCsvTest, EmptyFilesAbortsAndClosingMessages)
     EXPECT_EQ(dialogs->entries[3].kind, QStringLiteral("desktop"));
     EXPECT_EQ(dialogs->entries[3].text, PlaceImportLogPath());
     EXPECT_TRUE(PlaceImportLogPath().startsWith(dataDir + QStringLiteral("/Desktop/")));
-    // A position that is no number aborts the whole import; rows before it stay.
+    // A position that is no number aborts the whole import: the rows before it, an insert,
+    // an update and a delete, are undone with it, and the message says so.
+    Exec("INSERT INTO Places (ID,Name,H_ADDR,Latitude,Longitude,REC_DelFlag) VALUES "
+         "(7,'seven','a','N1.000000','E1.000000',0),(8,'eight','a','N1.000000','E1.000000',0)");
+    const QStringList before = Rows("SELECT ID,Name,Latitude,REC_DelFlag FROM Places ORDER BY ID");
     dialogs->entries.clear();
-    dialogs->pathAnswers << Write(QStringLiteral("abort.csv"), QStringLiteral("h\r\n1,a,,a,N35,E139,1\r\n2,b,,b,N3x5,E139,1\r\n"));
+    dialogs->pathAnswers << Write(QStringLiteral("abort.csv"), QStringLiteral("h\r\n1,a,,a,N35,E139,1\r\n7,changed,,a,N35,E139,2\r\n"
+                                                                              "8,a,,a,,,3\r\n2,b,,b,N3x5,E139,1\r\n"));
     RunPlaceCsvImport({});
-    EXPECT_EQ(dialogs->messages(), QStringList{"取込エラーが発生しました。\n取込を中止します。"});
-    EXPECT_EQ(Rows("SELECT ID FROM Places ORDER BY ID"), QStringList{"1"});
+    EXPECT_EQ(dialogs->messages(),
+              QStringList{"取込エラーが発生しました。\n取込を中止します。\nこのファイルの内容は場所マスターに反映していません。"});
+    EXPECT_EQ(Rows("SELECT ID,Name,Latitude,REC_DelFlag FROM Places ORDER BY ID"), before);
+    EXPECT_FALSE(TheDb().inTransaction());
+    Exec("DELETE FROM Places");
     // A missing file.
     PlaceCsvImporter importer(db, logPath, locate);
     dialogs->entries.clear();

@@ -4,9 +4,12 @@
 #include "platform/SheetPainter.h"
 #include "platform/Workbook.h"
 
+#include "fixtures/DamagedWorkbook.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -318,6 +321,64 @@ wb.save(sys.argv[1])
 
     EXPECT_FALSE(Workbook::open(dir.filePath(QStringLiteral("missing.xlsx")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Whatever the file holds, open gives a book or null with a description: a cell the sheet
+// cannot hold refuses the file (it neither escapes as an exception nor vanishes without a
+// word), and a package that inflates beyond any template is refused before it takes memory.
+TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.xlsx"));
+    QString error;
+    ASSERT_TRUE(WriteWorkbookWithCell(path, QStringLiteral("XFD1048576")));
+    auto corner = Workbook::open(path, &error);
+    ASSERT_TRUE(corner) << error.toStdString();
+    EXPECT_EQ(corner->sheet(1).value(kMaxSheetRows, kMaxSheetColumns), QVariant(1.0));
+
+    struct Case {
+        const char* name;
+        QByteArray sheetData;
+        const char* named;   // what the description must name
+    };
+    const QByteArray sixteenThousand = "<row r=\"1\">" + QByteArray("<c><v>1</v></c>").repeated(kMaxSheetColumns + 1) + "</row>";
+    const Case cases[] = {
+        {"row past the last", R"(<row><c r="A1048577"><v>1</v></c></row>)", "A1048577"},
+        {"column past XFD", R"(<row><c r="XFE1"><v>1</v></c></row>)", "XFE1"},
+        {"four letters", R"(<row><c r="AAAA1"><v>1</v></c></row>)", "AAAA1"},
+        {"row zero", R"(<row><c r="B0"><v>1</v></c></row>)", "B0"},
+        {"row beyond an int", R"(<row><c r="A99999999999"><v>1</v></c></row>)", "A99999999999"},
+        {"row element past the last", R"(<row r="1048577"><c><v>1</v></c></row>)", "1048577"},
+        {"counted rows past the last", "<row r=\"1048576\"/><row><c><v>1</v></c></row>", "1048577"},
+        {"counted columns past XFD", sixteenThousand, "16385"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteWorkbookWithSheetData(path, c.sheetData));
+        error.clear();
+        EXPECT_FALSE(Workbook::open(path, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.named)) && error.contains(QStringLiteral("outside the sheet"))) << error.toStdString();
+    }
+
+    // A sheet part that inflates past 64 MiB from a file of kilobytes.
+    ASSERT_TRUE(WriteInflatingWorkbook(path, (qint64(64) << 20) + 1));
+    EXPECT_LT(QFileInfo(path).size(), 1 << 20);
+    error.clear();
+    EXPECT_FALSE(Workbook::open(path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml unpacks to more than 64 MiB"))) << error.toStdString();
+    // A large sheet within the bound still opens.
+    ASSERT_TRUE(WriteInflatingWorkbook(path, 4 << 20));
+    EXPECT_TRUE(Workbook::open(path, &error)) << error.toStdString();
+
+    // More cells than any template, in a part well inside the size bound.
+    QByteArray many;
+    const QByteArray row = QByteArray("<c><v>1</v></c>").repeated(10000);
+    for (int r = 0; r < 201; ++r)
+        many += "<row>" + row + "</row>";
+    ASSERT_TRUE(WriteWorkbookWithSheetData(path, many));
+    error.clear();
+    EXPECT_FALSE(Workbook::open(path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("more than 2000000 cells"))) << error.toStdString();
 }
 
 TEST(WorkbookXlsx, SaveIntoReadOnlyFolderFailsAndLeavesNoFile)

@@ -5,10 +5,13 @@
 #include "settingspages/FrmCtrl.h"
 #include "settingspages/InstallationPages.h"
 
+#include "core/CompanionPrograms.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "core/WindowRegistry.h"
+#include "core/WorkbookPresenter.h"
+#include "fixtures/DamagedWorkbook.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,6 +25,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -306,6 +310,42 @@ TEST_F(DailyReportPageTest, CancelWritesNothing)
     page->ClickCancel();
     EXPECT_TRUE(closed());
     EXPECT_EQ(readBytes(SettingsFilePath()), before);
+}
+
+// A damaged template shown from the page: the viewer's error box with the reader's reason,
+// and the page stays open.
+TEST_F(DailyReportPageTest, PreviewOfADamagedTemplateSaysWhy)
+{
+    const bool excel = TheConfig().ExcelAvailable;
+    TheConfig().ExcelAvailable = true;
+    InstallWorkbookViewer();
+    open(recorder());
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"row past the last", [](const QString& p) { return WriteWorkbookWithCell(p, QStringLiteral("A1048577")); }, "A1048577"},
+        {"column past XFD", [](const QString& p) { return WriteWorkbookWithCell(p, QStringLiteral("XFE1")); }, "XFE1"},
+        {"inflating sheet", [](const QString& p) { return WriteInflatingWorkbook(p, qint64(200) << 20); }, "more than 64 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir_.filePath(QStringLiteral("日報.xlsx"));
+        ASSERT_TRUE(c.write(path));
+        dialogs->entries.clear();
+        dialogs->pathAnswers << path;
+        page->refButton(0)->click();
+        page->openButton(0)->click();
+        const QStringList m = dialogs->messages();
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_TRUE(m[0].startsWith(QStringLiteral("エクセルを開く際に、エラーが発生しました\n"))) << m[0].toStdString();
+        EXPECT_TRUE(m[0].contains(QLatin1String(c.reason))) << m[0].toStdString();
+        EXPECT_TRUE(page->isVisible());
+    }
+    SetWorkbookViewer(nullptr);
+    TheConfig().ExcelAvailable = excel;
 }
 
 TEST_F(DailyReportPageTest, OpeningATemplateWithoutExcelOrPath)

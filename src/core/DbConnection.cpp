@@ -201,13 +201,16 @@ void DbReader::close()
 
 struct DbConnection::Impl {
     QString name;
+    QString connectionString;
     QSqlDatabase db;
     DbEngine engine = DbEngine::SqlServer;
     int timeout = 180;
     QString lastError;
     QString lastCode;
     bool lastTimeout = false;
+    bool lastLost = false;
     bool inTransaction = false;
+    bool transactionLost = false;   // the connection went while a transaction was open
 
     void setError(const QSqlError& e)
     {
@@ -219,12 +222,52 @@ struct DbConnection::Impl {
         lastTimeout = code.contains(QLatin1String("57014")) || code.contains(QLatin1String("HYT00"))
             || lastError.contains(QLatin1String("statement timeout"), Qt::CaseInsensitive)
             || lastError.contains(QLatin1String("timeout expired"), Qt::CaseInsensitive);
+        lastLost = !lastTimeout && IsConnectionLoss(code, lastError);
     }
     void clearError()
     {
         lastError.clear();
         lastCode.clear();
         lastTimeout = false;
+        lastLost = false;
+    }
+    // The SQLSTATE class 08 (connection exception), the server ending the session (57P01-57P03),
+    // or the drivers' words for a dead socket.
+    static bool IsConnectionLoss(const QString& code, const QString& text)
+    {
+        static const QRegularExpression state(QStringLiteral("\\b(08[0-9A-Z]{3}|57P0[123])\\b"));
+        if (state.match(code).hasMatch() || state.match(text).hasMatch())
+            return true;
+        for (const char* words : {"server closed the connection", "no connection to the server", "connection is dead",
+                                  "could not send data to server", "could not receive data from server",
+                                  "terminating connection", "communication link failure", "connection reset",
+                                  "broken pipe", "the connection has been lost"})
+            if (text.contains(QLatin1String(words), Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
+    // Opens the same data source again in place of the dead connection.
+    bool reconnect()
+    {
+        db.close();
+        return db.open() && applySessionTimeout();
+    }
+    // The connection is gone: outside a transaction it is opened again at once (the caller may
+    // run its statement again); inside one the transaction is lost and stays so until it ends.
+    // The reason is told in Japanese, the driver's own text on the line below.
+    bool recoverLostConnection()
+    {
+        const QString detail = lastError;
+        if (inTransaction) {
+            transactionLost = true;
+            lastError = QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。\n") + detail;
+            return false;
+        }
+        if (reconnect())
+            return true;
+        lastError = QStringLiteral("データベースとの接続が切れました。データベースサーバーを確認してください。\n") + detail;
+        lastLost = true;
+        return false;
     }
     bool notOpen()
     {
@@ -258,12 +301,30 @@ struct DbConnection::Impl {
         lastError = QStringLiteral("no transaction is open");
         return false;
     }
-    // Prepares (when there are parameters) and runs one statement on q.
+    // Runs one statement; when the connection was lost outside a transaction, once more on a
+    // new connection. Inside a transaction nothing is replayed: what ran before is gone.
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
+    {
+        // A connection that could not be opened again last time gets another try.
+        if (db.isValid() && !db.isOpen() && !inTransaction && !connectionString.isEmpty())
+            reconnect();
+        if (runOnce(q, sql, params, forwardOnly))
+            return true;
+        if (!lastLost || !recoverLostConnection())
+            return false;
+        return runOnce(q, sql, params, forwardOnly);
+    }
+    // Prepares (when there are parameters) and runs one statement on q.
+    bool runOnce(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
     {
         clearError();
         if (notOpen())
             return false;
+        if (transactionLost) {
+            lastError = QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。");
+            lastLost = true;
+            return false;
+        }
         q = QSqlQuery(db);
         q.setForwardOnly(forwardOnly);
         const QString text = RewriteSql(sql, engine);
@@ -324,6 +385,7 @@ bool DbConnection::open(const QString& connectionString, DbEngine engine)
         close();
         return false;
     }
+    d->connectionString = connectionString;
     d->db.setDatabaseName(QodbcDatabaseName(connectionString));
     if (!d->db.open()) {
         d->setError(d->db.lastError());
@@ -341,6 +403,7 @@ bool DbConnection::open(const QString& connectionString, DbEngine engine)
 void DbConnection::close()
 {
     d->inTransaction = false;
+    d->transactionLost = false;
     if (d->db.isValid()) {
         d->db.close();
         d->db = QSqlDatabase();
@@ -424,11 +487,19 @@ bool DbConnection::beginTransaction()
         d->lastError = QStringLiteral("a transaction is already open");
         return false;
     }
+    // Starting a transaction sends nothing to the server; a connection that died while idle
+    // would fail the transaction's first statement, which is never replayed. One round trip
+    // finds that out here, where reconnecting is still safe.
+    QSqlQuery ping;
+    if (!d->run(ping, QStringLiteral("SELECT 1"), {}, true))
+        return false;
+    ping = QSqlQuery();
     if (!d->db.transaction()) {
         d->setError(d->db.lastError());
         return false;
     }
     d->inTransaction = true;
+    d->transactionLost = false;
     return true;
 }
 
@@ -436,11 +507,31 @@ bool DbConnection::commit()
 {
     if (!d->transactionOpen())
         return false;
+    if (d->transactionLost) {
+        // The server dropped the transaction with the connection; a new one serves what follows.
+        const QString why = d->lastError.isEmpty()
+            ? QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。")
+            : d->lastError;
+        d->inTransaction = false;
+        d->transactionLost = false;
+        d->reconnect();
+        d->lastError = why;
+        d->lastLost = true;
+        return false;
+    }
     const bool ok = d->db.commit();
     if (!ok) {
         d->setError(d->db.lastError());
         // A failed commit leaves nothing half-written: undo what is left of the transaction.
         d->db.rollback();
+        if (d->lastLost) {
+            const QString detail = d->lastError;
+            d->inTransaction = false;
+            d->reconnect();
+            d->lastError = QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。\n") + detail;
+            d->lastLost = true;
+            return false;
+        }
     }
     d->inTransaction = false;
     return ok;
@@ -450,6 +541,14 @@ bool DbConnection::rollback()
 {
     if (!d->transactionOpen())
         return false;
+    if (d->transactionLost) {
+        // Nothing of the transaction survived on the server: the rollback has happened.
+        d->inTransaction = false;
+        d->transactionLost = false;
+        d->db.rollback();
+        d->reconnect();
+        return true;
+    }
     const bool ok = d->db.rollback();
     if (!ok)
         d->setError(d->db.lastError());

@@ -1,5 +1,7 @@
 #include "masters/MasterSave.h"
+#include "masters/MasterLayout.h"
 
+#include "core/ColumnLimits.h"
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
@@ -143,6 +145,22 @@ MasterCheckResult CheckMasterInput(DbConnection& db, const MasterEditInput& inpu
         break;
     default:
         break;
+    }
+    // Typed text must fit its column whole: the server would refuse it in English, and the
+    // save would cut a name at a NUL without a word.
+    const MasterLayout layout = MasterLayoutFor(type, hasHighwayDistance);
+    for (const MasterBox& box : layout.Boxes) {
+        if (box.Keys != MasterKeys::Any || box.Column.isEmpty() || box.Index < 0 || box.Index >= 7)
+            continue;
+        QString field = box.Caption;
+        while (field.endsWith(u'*'))
+            field.chop(1);
+        // The text as it would be stored (blanks trimmed), the NUL looked for in the text as typed.
+        const QString& typed = t[box.Index];
+        const QString refusal =
+            TextValueRefusal(db, layout.TableName, box.Column, typed.contains(QChar(0)) ? typed : TrimNull(typed), field);
+        if (!refusal.isEmpty())
+            return {false, refusal, box.Index};
     }
     return {};
 }

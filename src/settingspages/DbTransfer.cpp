@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
+#include <odbcinst.h>
 
 #include <memory>
 
@@ -84,7 +85,83 @@ PgConn Connect(const PgEndpoint& e, QString* error)
             *error = conn ? QString::fromUtf8(PQerrorMessage(conn.get())).trimmed() : QStringLiteral("out of memory");
         return nullptr;
     }
+    if (!e.ServerStarted.isEmpty()) {
+        PgResult r(PQexec(conn.get(), "SELECT CAST(pg_postmaster_start_time() AS text)"));
+        const QString started = PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1
+                                    ? QString::fromUtf8(PQgetvalue(r.get(), 0, 0))
+                                    : QString();
+        if (started != e.ServerStarted) {
+            if (error)
+                *error = QStringLiteral("%1:%2 はプログラムの接続先と別のデータベースサーバーです。")
+                             .arg(e.Host.isEmpty() ? QStringLiteral("(既定)") : e.Host)
+                             .arg(e.Port);
+            return nullptr;
+        }
+    }
     return conn;
+}
+
+// The attributes of an ODBC connection string, keys in lower case, braced values unbraced. A
+// leading attribute without '=' is the data source (the form Qt's ODBC driver keeps).
+QHash<QString, QString> ParseOdbcConnectionString(const QString& connectionString)
+{
+    QHash<QString, QString> out;
+    const QString& s = connectionString;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const qsizetype eq = s.indexOf(QLatin1Char('='), i);
+        const qsizetype semi0 = s.indexOf(QLatin1Char(';'), i);
+        if (i == 0 && (eq < 0 || (semi0 >= 0 && semi0 < eq))) {
+            const qsizetype end = semi0 < 0 ? n : semi0;
+            out.insert(QStringLiteral("dsn"), s.mid(0, end).trimmed());
+            i = end + 1;
+            continue;
+        }
+        if (eq < 0)
+            break;
+        const QString key = s.mid(i, eq - i).trimmed().toLower();
+        qsizetype j = eq + 1;
+        QString value;
+        if (j < n && s.at(j) == QLatin1Char('{')) {
+            // Braced: up to the closing brace, a doubled '}' standing for one.
+            ++j;
+            while (j < n) {
+                if (s.at(j) == QLatin1Char('}')) {
+                    if (j + 1 < n && s.at(j + 1) == QLatin1Char('}')) {
+                        value += QLatin1Char('}');
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += s.at(j++);
+            }
+            const qsizetype semi = s.indexOf(QLatin1Char(';'), j);
+            i = semi < 0 ? n : semi + 1;
+        } else {
+            const qsizetype semi = s.indexOf(QLatin1Char(';'), j);
+            const qsizetype end = semi < 0 ? n : semi;
+            value = s.mid(j, end - j).trimmed();
+            i = end + 1;
+        }
+        // ODBC takes the first occurrence of a keyword.
+        if (!key.isEmpty() && !out.contains(key))
+            out.insert(key, value);
+    }
+    return out;
+}
+
+// One value of a data source in the ODBC configuration (user, then system odbc.ini).
+QString DataSourceValue(const QString& dsn, const char* key)
+{
+    if (dsn.isEmpty())
+        return {};
+    char buf[1024] = {};
+    const QByteArray section = dsn.toUtf8();
+    const int n = SQLGetPrivateProfileString(section.constData(), key, "", buf, int(sizeof buf), "odbc.ini");
+    return n > 0 ? QString::fromUtf8(buf, qMin(n, int(sizeof buf) - 1)).trimmed() : QString();
 }
 
 QString ConnError(PGconn* c)
@@ -137,6 +214,49 @@ bool LooksLikeCopyFile(const QString& path, QString* why)
     return ok;
 }
 
+// The identity and serial columns of `tables` with their sequences: table, column, sequence.
+QString SerialColumnsSql(const QStringList& tables)
+{
+    QStringList lower;
+    for (const QString& t : tables)
+        lower << u'\'' + QString(t).toLower().replace(u'\'', QLatin1String("''")) + u'\'';
+    return QStringLiteral(
+               "SELECT table_name, column_name, pg_get_serial_sequence(quote_ident(table_name), column_name) "
+               "FROM information_schema.columns WHERE table_schema=current_schema() AND table_name IN (%1) "
+               "AND pg_get_serial_sequence(quote_ident(table_name), column_name) IS NOT NULL "
+               "ORDER BY table_name, column_name")
+        .arg(lower.isEmpty() ? QStringLiteral("''") : lower.join(u','));
+}
+
+QString SqlText(const QString& s)
+{
+    return u'\'' + QString(s).replace(u'\'', QLatin1String("''")) + u'\'';
+}
+
+// The counters file: "table,column" (lower case) -> next value. False when a line is damaged.
+bool ReadSequenceFile(const QString& path, QHash<QString, qint64>& out, QString* why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("%1 を読めません。").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    const QStringList lines = FromCp932(f.read(1 << 20)).split(QRegularExpression(QStringLiteral("\r?\n")));
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList fields = line.split(u',');
+        bool ok = fields.size() == 3;
+        const qint64 next = ok ? fields.at(2).trimmed().toLongLong(&ok) : 0;
+        if (!ok || next < 1 || !IsSqlIdentifier(fields.at(0)) || !IsSqlIdentifier(fields.at(1))) {
+            *why = QStringLiteral("%1 が壊れています。").arg(QFileInfo(path).fileName());
+            return false;
+        }
+        out.insert(fields.at(0).toLower() + u',' + fields.at(1).toLower(), next);
+    }
+    return true;
+}
+
 void ClearFolderFiles(const QString& folder)
 {
     QDir dir(folder);
@@ -146,19 +266,42 @@ void ClearFolderFiles(const QString& folder)
 
 } // namespace
 
+void EndpointFromConnectionString(const QString& connectionString, PgEndpoint& out)
+{
+    const QHash<QString, QString> a = ParseOdbcConnectionString(connectionString);
+    const QString dsn = a.value(QStringLiteral("dsn"));
+    auto pick = [&](std::initializer_list<const char*> keys) {
+        for (const char* k : keys)
+            if (const QString v = a.value(QLatin1String(k)).trimmed(); !v.isEmpty())
+                return v;
+        for (const char* k : keys)
+            if (const QString v = DataSourceValue(dsn, k); !v.isEmpty())
+                return v;
+        return QString();
+    };
+    out.Host = pick({"servername", "server"});
+    const QString port = pick({"port"});
+    bool ok = false;
+    const int p = port.toInt(&ok);
+    out.Port = ok && p > 0 && p <= 65535 ? p : 5432;
+}
+
 bool ReadPgEndpoint(DbConnection& db, const QString& password, PgEndpoint& out, QString* error)
 {
+    // The server's own idea of its address (inet_server_addr) is NULL over a Unix socket, and
+    // libpq would then fall back to its default socket: possibly another cluster's database of
+    // the same name. The program's settings say where its connection went.
     DbReader r = db.query(QStringLiteral(
-        "SELECT host(inet_server_addr()), inet_server_port(), current_database(), current_user"));
+        "SELECT current_database(), current_user, CAST(pg_postmaster_start_time() AS text)"));
     if (!r.ok() || !r.next()) {
         if (error)
             *error = r.ok() ? QStringLiteral("no row") : r.error();
         return false;
     }
-    out.Host = NzText(r.value(0));
-    out.Port = int(NzNumber(r.value(1)));
-    out.Database = NzText(r.value(2));
-    out.User = NzText(r.value(3));
+    EndpointFromConnectionString(db.database().databaseName(), out);
+    out.Database = NzText(r.value(0));
+    out.User = NzText(r.value(1));
+    out.ServerStarted = NzText(r.value(2));
     out.Password = password;
     return true;
 }
@@ -248,6 +391,9 @@ JobResult ExportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
     const QString info = dir.filePath(QLatin1String(kBackupInfoFile));
     if (QFileInfo::exists(info) && !QFile::remove(info))
         return failure(QStringLiteral("%1 を削除できません。").arg(info));
+    const QString sequences = dir.filePath(QLatin1String(kSequenceFile));
+    if (QFileInfo::exists(sequences) && !QFile::remove(sequences))
+        return failure(QStringLiteral("%1 を削除できません。").arg(sequences));
     if (!Exec(conn.get(), QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), &error))
         return failure(error);
     const int n = int(tables.size());
@@ -295,8 +441,43 @@ JobResult ExportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
             return failure(out.fileName() + QStringLiteral(": ") + writeError);
         progress.bar(i + 1, n);
     }
+    // Each sequence's own next value, read after the rows: it lies past every ID they hold, and
+    // past the IDs of rows deleted before the export.
+    QByteArray counters;
+    {
+        PgResult seqs(PQexec(conn.get(), SerialColumnsSql(tables).toUtf8().constData()));
+        if (PQresultStatus(seqs.get()) != PGRES_TUPLES_OK)
+            return failure(QString::fromUtf8(PQresultErrorMessage(seqs.get())).trimmed());
+        for (int r = 0; r < PQntuples(seqs.get()); ++r) {
+            const QString table = QString::fromUtf8(PQgetvalue(seqs.get(), r, 0));
+            const QString column = QString::fromUtf8(PQgetvalue(seqs.get(), r, 1));
+            const QString seq = QString::fromUtf8(PQgetvalue(seqs.get(), r, 2));
+            const QString sql = QStringLiteral(
+                                    "SELECT CASE WHEN s.is_called THEN s.last_value + p.seqincrement ELSE s.last_value END "
+                                    "FROM %1 s, pg_sequence p WHERE p.seqrelid = %2::regclass")
+                                    .arg(seq, SqlText(seq));
+            PgResult next(PQexec(conn.get(), sql.toUtf8().constData()));
+            if (PQresultStatus(next.get()) != PGRES_TUPLES_OK || PQntuples(next.get()) != 1)
+                return failure(seq + QStringLiteral(": ") + QString::fromUtf8(PQresultErrorMessage(next.get())).trimmed());
+            QString name = table;
+            for (const QString& t : tables)
+                if (t.compare(table, Qt::CaseInsensitive) == 0)
+                    name = t;
+            counters += ToCp932(name + u',' + column + u',' + QString::fromLatin1(PQgetvalue(next.get(), 0, 0)) +
+                                QStringLiteral("\r\n"));
+        }
+    }
     Exec(conn.get(), QStringLiteral("COMMIT"), nullptr);
     conn.reset();
+    {
+        QFile f(sequences);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(counters) != counters.size() || !f.flush()) {
+            const QString why = sequences + QStringLiteral(": ") + f.errorString();
+            f.close();
+            QFile::remove(sequences);
+            return failure(why);
+        }
+    }
 
     {
         QFile f(info);
@@ -328,7 +509,7 @@ JobResult ExportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
     const QStringList common = {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-mhe=on"),
                                 QStringLiteral("-p") + ArchivePassword(), QStringLiteral("--"), made};
     QStringList members = {QLatin1String(kBackupInfoFile)};
-    QStringList tableFiles;
+    QStringList tableFiles{QLatin1String(kSequenceFile)};
     for (const QString& t : tables)
         tableFiles << t + QStringLiteral(".data");
     members += tableFiles;
@@ -344,10 +525,10 @@ JobResult ExportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
     QStringList got = listed;
     want.sort();
     got.sort();
-    if (!renamed || listed.size() != n + 1 || got != want) {
+    if (!renamed || listed.size() != members.size() || got != want) {
         QFile::remove(made);
         QFile::remove(archive);
-        const QString reason = rc == 0 ? QStringLiteral("%1 / %2").arg(listed.size()).arg(n + 1) : output.trimmed();
+        const QString reason = rc == 0 ? QStringLiteral("%1 / %2").arg(listed.size()).arg(members.size()) : output.trimmed();
         return {false, QStringLiteral("圧縮中に、エラーが発生しました。(ファイル数)\r再度、実行してください。"), reason};
     }
     for (const QString& m : members)
@@ -421,6 +602,16 @@ JobResult ImportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
             return failure(why);
         }
     }
+    // An export older than the counters file has none: its sequences follow the rows loaded.
+    QHash<QString, qint64> counters;
+    if (const QString path = QDir(dataFolder).filePath(QLatin1String(kSequenceFile)); QFileInfo::exists(path)) {
+        QString why;
+        if (!ReadSequenceFile(path, counters, &why)) {
+            if (form.Form == ExportForm::Packed)
+                ClearFolderFiles(tempFolder);
+            return failure(why);
+        }
+    }
     QString error;
     PgConn conn = Connect(endpoint, &error);
     if (!conn)
@@ -472,24 +663,19 @@ JobResult ImportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
             return rollback(t + QStringLiteral(": ") + (why.isEmpty() ? ConnError(conn.get()) : why));
         progress.bar(i + 1, n);
     }
-    // Identity and serial columns draw past the highest value loaded.
-    QStringList lower;
-    for (const QString& t : tables)
-        lower << u'\'' + t.toLower() + u'\'';
-    const QString seqSql = QStringLiteral(
-        "SELECT table_name, column_name, pg_get_serial_sequence(quote_ident(table_name), column_name) "
-        "FROM information_schema.columns WHERE table_schema=current_schema() AND table_name IN (%1) "
-        "AND pg_get_serial_sequence(quote_ident(table_name), column_name) IS NOT NULL").arg(lower.join(u','));
-    PgResult seqs(PQexec(conn.get(), seqSql.toUtf8().constData()));
+    // Identity and serial columns go on where the source's sequences stood, and in any case
+    // past the highest value loaded.
+    PgResult seqs(PQexec(conn.get(), SerialColumnsSql(tables).toUtf8().constData()));
     if (PQresultStatus(seqs.get()) != PGRES_TUPLES_OK)
         return rollback(QString::fromUtf8(PQresultErrorMessage(seqs.get())).trimmed());
     for (int r = 0; r < PQntuples(seqs.get()); ++r) {
         const QString table = QString::fromUtf8(PQgetvalue(seqs.get(), r, 0));
         const QString column = QString::fromUtf8(PQgetvalue(seqs.get(), r, 1));
         const QString seq = QString::fromUtf8(PQgetvalue(seqs.get(), r, 2));
-        const QString set = QStringLiteral("SELECT setval('%1', COALESCE((SELECT MAX(%2) FROM %3), 0) + 1, false)")
-                                .arg(QString(seq).replace(u'\'', QLatin1String("''")), Ident(conn.get(), column),
-                                     Ident(conn.get(), table));
+        const qint64 sourceNext = counters.value(table.toLower() + u',' + column.toLower(), 1);
+        const QString set = QStringLiteral("SELECT setval(%1, GREATEST(%4, COALESCE((SELECT MAX(%2) FROM %3), 0) + 1), false)")
+                                .arg(SqlText(seq), Ident(conn.get(), column), Ident(conn.get(), table))
+                                .arg(sourceNext);
         if (!Exec(conn.get(), set, &error))
             return rollback(error);
     }
@@ -546,9 +732,10 @@ QStringList PurgeCascade(DbConnection& db)
         QStringLiteral("GSensorAv"), QStringLiteral("TenkoAns"), QStringLiteral("TenkoLog"),
         QStringLiteral("AlldataWarn"), QStringLiteral("NP_Zisseki"), QStringLiteral("NP_ZissekiShobun"),
         QStringLiteral("Mi_EventOpt"), QStringLiteral("JL_Payment"), QStringLiteral("TruckExpDetails"),
-        QStringLiteral("GeneralCost"), QStringLiteral("EntrysNew"), QStringLiteral("CriterionHistory"),
-        QStringLiteral("DriversOfOp"), QStringLiteral("DeliveryResults"), QStringLiteral("HighwayDistance"),
-        QStringLiteral("ConsumpFuel"), QStringLiteral("SupplyFuel"), QStringLiteral("General")};
+        QStringLiteral("TruckCost"), QStringLiteral("GeneralCost"), QStringLiteral("EntrysNew"),
+        QStringLiteral("CriterionHistory"), QStringLiteral("DriversOfOp"), QStringLiteral("DeliveryResults"),
+        QStringLiteral("HighwayDistance"), QStringLiteral("ConsumpFuel"), QStringLiteral("SupplyFuel"),
+        QStringLiteral("QEVU_GeneralCheck"), QStringLiteral("QEVU_TenkoLog"), QStringLiteral("General")};
     QStringList out;
     for (const QString& t : order)
         if (ExistsTable(db, t))
@@ -643,7 +830,9 @@ JobResult BackupDatabaseFile(const PgEndpoint& endpoint, const QString& folder, 
     const QString file = QDir(folder).filePath(BackupFileName(endpoint.Database, now));
     if (filePath)
         *filePath = file;
-    QFile::remove(file);
+    // The dump is written beside its final name and renamed once it is whole and readable.
+    const QString partial = file + QStringLiteral(".part");
+    QFile::remove(partial);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!endpoint.Host.isEmpty())
         env.insert(QStringLiteral("PGHOST"), endpoint.Host);
@@ -657,13 +846,13 @@ JobResult BackupDatabaseFile(const PgEndpoint& endpoint, const QString& folder, 
         env.insert(QStringLiteral("PGPASSWORD"), endpoint.Password);
 
     auto fail = [&](const QString& why) {
-        QFile::remove(file);
+        QFile::remove(partial);
         return JobResult{false, failed + u'\n' + why, why};
     };
     QProcess dump;
     dump.setProcessEnvironment(env);
     dump.setProcessChannelMode(QProcess::SeparateChannels);
-    dump.start(pgDumpProgram(), {QStringLiteral("-Fc"), QStringLiteral("-v"), QStringLiteral("-f"), file});
+    dump.start(pgDumpProgram(), {QStringLiteral("-Fc"), QStringLiteral("-v"), QStringLiteral("-f"), partial});
     if (!dump.waitForStarted(30000))
         return fail(pgDumpProgram() + QStringLiteral(": ") + dump.errorString());
     // Progress from the verbose lines that name each table as its rows are dumped.
@@ -693,9 +882,13 @@ JobResult BackupDatabaseFile(const PgEndpoint& endpoint, const QString& folder, 
     }
     QProcess list;
     list.setProcessEnvironment(env);
-    list.start(pgRestoreProgram(), {QStringLiteral("--list"), file});
+    list.start(pgRestoreProgram(), {QStringLiteral("--list"), partial});
     if (!list.waitForFinished(-1) || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0)
         return fail(QStringLiteral("pg_restore --list: ") + QString::fromUtf8(list.readAllStandardError()).trimmed());
+    if (QFileInfo::exists(file) && !QFile::remove(file))
+        return fail(QStringLiteral("%1 を置き換えられません。").arg(file));
+    if (!QFile::rename(partial, file))
+        return fail(QStringLiteral("%1 に名前を変更できません。").arg(file));
     return {true, QStringLiteral("データベースバックアップ完了\n\n") + QFileInfo(file).fileName(), {}};
 }
 

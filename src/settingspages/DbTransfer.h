@@ -1,8 +1,9 @@
 #pragma once
 // The database export and import, the emptying jobs, the backup file and the purge of old
 // trips, without their windows. An export is a folder of one binary COPY file per table
-// (T.data), the description file "BackupInfo.txt" that marks it complete, and optionally the
-// one password-protected 7z archive "DBBackup" in place of the loose files.
+// (T.data), the identity counters "Sequences.txt", the description file "BackupInfo.txt" that
+// marks it complete, and optionally the one password-protected 7z archive "DBBackup" in place
+// of the loose files. An older export without the counters file still imports.
 //
 // Every job either completes or leaves the database as it was: the export reads every table in
 // one REPEATABLE READ transaction, the import checks every file before it empties anything and
@@ -16,13 +17,21 @@ class DbConnection;
 
 // Where the program's connection leads, for the connection and the programs beside it.
 struct PgEndpoint {
-    QString Host;       // empty: libpq's default
+    QString Host;       // host name, address or socket folder; empty: libpq's default
     int Port = 0;       // 0: libpq's default
     QString Database;
     QString User;
     QString Password;   // handed over in PGPASSWORD or as a connection value, never on a command line
+    // When the server started, as the program's own connection read it: a second connection
+    // that reaches a server started at another moment reaches another server, and is refused.
+    QString ServerStarted;
 };
-// Asks the server of the open connection who and where it is.
+// The host (or socket folder) and port of the program's own connection settings: the
+// connection string's values, else its data source's in odbc.ini (psqlODBC's keys), the port
+// 5432 when neither gives one, as the driver does.
+void EndpointFromConnectionString(const QString& connectionString, PgEndpoint& out);
+// The endpoint of the open connection: host and port from its settings (the server cannot
+// tell its address over a Unix socket), database and user as the server names them.
 bool ReadPgEndpoint(DbConnection& db, const QString& password, PgEndpoint& out, QString* error = nullptr);
 // Whether a second connection to the endpoint opens ("can the bulk copy start").
 bool TestPgEndpoint(const PgEndpoint& endpoint, QString* error = nullptr);
@@ -43,6 +52,10 @@ QStringList ExportTableList(const QStringList& schemaTables);
 QStringList SchemaTables(DbConnection& db);
 
 constexpr auto kBackupInfoFile = "BackupInfo.txt";
+// One line per identity or serial column: table, column and the next value its sequence would
+// issue ("General,ID,105"), so that an import never hands out an ID the source already used,
+// even one whose rows were deleted.
+constexpr auto kSequenceFile = "Sequences.txt";
 constexpr auto kArchiveName = "DBBackup";
 
 // Progress of a job: the message the spinner repeats, and the bar (step of total).
@@ -105,8 +118,9 @@ QDateTime PurgeCutoff(const QDate& picked);
 
 // The backup file name: database, "_", yyyyMMddhhmmss, ".bkf".
 QString BackupFileName(const QString& database, const QDateTime& now);
-// Dumps the database into `folder` with pg_dump's custom format and checks the file with
-// pg_restore --list; a failure removes the partial file.
+// Dumps the database into `folder` with pg_dump's custom format under a temporary name, checks
+// it with pg_restore --list and only then gives it its name, so that a dump cut off by any
+// means never lies there as a backup; a failure removes the partial file.
 JobResult BackupDatabaseFile(const PgEndpoint& endpoint, const QString& folder, const QDateTime& now,
                              QString* filePath = nullptr, const JobProgress& progress = {});
 // The dump and list programs ("pg_dump", "pg_restore" on the PATH unless set; for tests).

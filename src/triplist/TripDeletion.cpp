@@ -15,8 +15,17 @@
 
 namespace {
 
+// How many errors the deletion steps have shown, so that a failure no step reported gets a
+// message of its own.
+int& ShownErrors()
+{
+    static int shown = 0;
+    return shown;
+}
+
 void ShowError(const QString& what, const QString& title, const QString& description)
 {
+    ++ShownErrors();
     Dialogs().message(DialogIcon::Critical, title, what + u'\n' + description);
 }
 
@@ -76,6 +85,7 @@ void TripDeletion::ReadTables()
     // Asked once per deletion, not once per trip and statement.
     tables_.OpDataSub = ExistsTable(db_, QStringLiteral("OpDataSub"));
     tables_.QevuGeneralCheck = ExistsTable(db_, QStringLiteral("QEVU_GeneralCheck"));
+    tables_.QevuTenkoLog = ExistsTable(db_, QStringLiteral("QEVU_TenkoLog"));
     tables_.TruckExpDetails = ExistsTable(db_, QStringLiteral("TruckExpDetails"));
     tables_.TruckCost = ExistsTable(db_, QStringLiteral("TruckCost"));
     tables_.GeneralCost = ExistsTable(db_, QStringLiteral("GeneralCost"));
@@ -131,8 +141,20 @@ bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std:
     for (const DeletedTrip& t : trips)
         if (std::none_of(unique.begin(), unique.end(), [&](const DeletedTrip& u) { return u.ID == t.ID; }))
             unique.push_back(t);
-    if (!db_.beginTransaction())
+    // Every failure below ends with a message: the step's own, or this one. Nothing of the
+    // deletion stays, the transaction being rolled back.
+    const int shownBefore = ShownErrors();
+    auto failed = [&] {
+        const QString why = db_.lastError();
+        if (db_.inTransaction())
+            db_.rollback();
+        if (ShownErrors() == shownBefore)
+            ShowError(QStringLiteral("運行データを削除できませんでした。データは削除されていません。"), QStringLiteral("データ削除"),
+                      why);
         return false;
+    };
+    if (!db_.beginTransaction())
+        return failed();
     std::vector<qint32> ids;
     for (const DeletedTrip& t : unique)
         ids.push_back(t.ID);
@@ -148,16 +170,11 @@ bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std:
         if (progress)
             for (const DeletedTrip& t : chunk)
                 progress(t.ID);
-        if (!DeleteChunk(chunk)) {
-            db_.rollback();
-            return false;
-        }
+        if (!DeleteChunk(chunk))
+            return failed();
     }
-    if (!db_.commit()) {
-        if (db_.inTransaction())
-            db_.rollback();
-        return false;
-    }
+    if (!db_.commit())
+        return failed();
     return true;
 }
 
@@ -224,6 +241,12 @@ bool TripDeletion::DeleteChunk(const std::vector<DeletedTrip>& trips)
     if (flags_.HasSupplyFuel && !del("SupplyFuel"))
         return false;
     if (flags_.HasConsumpFuel && !del("ConsumpFuel"))
+        return false;
+    // The office's marks go with the trip (only unaccepted ones are left here): a later trip
+    // must never find a deleted trip's mark under its key.
+    if (tables_.QevuGeneralCheck && !del("QEVU_GeneralCheck"))
+        return false;
+    if (tables_.QevuTenkoLog && !del("QEVU_TenkoLog"))
         return false;
     return Exec(QStringLiteral("DELETE FROM General WHERE ID IN ") + in, ids);
 }

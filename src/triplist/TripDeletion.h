@@ -58,7 +58,7 @@ public:
 
 private:
     struct Tables {
-        bool OpDataSub = false, QevuGeneralCheck = false, TruckExpDetails = false, TruckCost = false,
+        bool OpDataSub = false, QevuGeneralCheck = false, QevuTenkoLog = false, TruckExpDetails = false, TruckCost = false,
              GeneralCost = false, EntrysNew = false, TruckCalendar = false, DrvCalendar = false,
              TruckCostJisseki = false;
     };

@@ -178,6 +178,62 @@ TEST_F(DbConnectionTest, CommandTimeoutAbandonsAndIsReported)
     EXPECT_FALSE(db.lastErrorWasTimeout());
 }
 
+TEST_F(DbConnectionTest, LostConnectionReconnectsOnceOutsideATransactionAndNeverReplaysInside)
+{
+    // The server ends the session, as a restart does; a second connection asks it to and
+    // waits until the backend is gone.
+    DbConnection other;
+    ASSERT_TRUE(other.open(tdb.connectionString(), DbEngine::PostgreSql));
+    auto drop = [&] {
+        const QVariant pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        ASSERT_TRUE(pid.isValid()) << db.lastError().toStdString();
+        ASSERT_EQ(other.scalar(QStringLiteral("SELECT CAST(pg_terminate_backend(?, 10000) AS text)"), {pid}).toString(),
+                  QStringLiteral("true"));
+    };
+
+    // Outside a transaction the statement runs once, on a new connection, with its time-out.
+    drop();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('one')"))) << db.lastError().toStdString();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("3min"));
+    drop();
+    DbReader r = db.query(QStringLiteral("SELECT Name FROM zz_t"));
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString(), QStringLiteral("one"));
+    r.close();
+
+    // A transaction begun on a connection that died while idle starts on a new one.
+    drop();
+    ASSERT_TRUE(db.beginTransaction()) << db.lastError().toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('two')")));
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(count(), 2);
+
+    // Inside a transaction: the work before the loss is gone, nothing is replayed, every further
+    // statement of the transaction is refused, and the reason is given in Japanese.
+    const QString lost = QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。");
+    for (const bool commitAfter : {true, false}) {
+        SCOPED_TRACE(commitAfter ? "commit" : "rollback");
+        ASSERT_TRUE(db.beginTransaction());
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('lost')")));
+        drop();
+        EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('replayed')")));
+        EXPECT_TRUE(db.lastError().startsWith(lost)) << db.lastError().toStdString();
+        EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('later')")));
+        EXPECT_TRUE(db.inTransaction());
+        if (commitAfter) {
+            EXPECT_FALSE(db.commit());
+            EXPECT_TRUE(db.lastError().startsWith(lost)) << db.lastError().toStdString();
+        } else {
+            EXPECT_TRUE(db.rollback());
+        }
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(count(), 2);
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM zz_t WHERE Name IN ('lost','replayed','later')")).toInt(), 0);
+}
+
 TEST(DbConnectionOpen, FailureKeepsReasonAndLeavesClosed)
 {
     DbConnection db;

@@ -289,6 +289,52 @@ TEST_F(MasterSaveTest, TypedTextIsNeverSql)
     EXPECT_EQ(NzText(Value(QStringLiteral("SELECT Name FROM Class WHERE ID=1"))), QStringLiteral("keep"));
 }
 
+TEST_F(MasterSaveTest, TextTooLongForItsColumnOrHoldingNulIsRefusedNamingTheField)
+{
+    const QString fifty(50, QChar(u'名'));
+    const QString fiftyOne = fifty + QStringLiteral("x");
+    const QString withNul = QStringLiteral("山田") + QChar(0) + QStringLiteral("太郎");
+    MasterEditInput place = Input(88, {QStringLiteral("5"), QStringLiteral("本社"), QString(), QStringLiteral("住所"),
+                                       QStringLiteral("N35.1"), QStringLiteral("E139.1")});
+    MasterEditInput longAddress = place;
+    longAddress.BoxText[3] = QString(91, QChar(u'丁'));
+    MasterEditInput nulKana = place;
+    nulKana.BoxText[2] = QStringLiteral("ﾎﾝ") + QChar(0);
+    const struct {
+        MasterEditInput in;
+        const char* message;
+        int focus;
+    } cases[] = {
+        {Input(84, {QStringLiteral("1"), fiftyOne}), "「車種名称」は50文字以内で入力してください。（現在51文字）", 1},
+        {Input(85, {QStringLiteral("1"), withNul}), "「所属名称」に使用できない文字（NUL）が含まれています。", 1},
+        {Driver(QStringLiteral("7"), fiftyOne, 1), "「乗務員名」は50文字以内で入力してください。（現在51文字）", 1},
+        {Driver(QStringLiteral("7"), withNul, 1), "「乗務員名」に使用できない文字（NUL）が含まれています。", 1},
+        {Truck(QStringLiteral("3"), QStringLiteral("33"), fiftyOne, 1, 1), "「登録番号」は50文字以内で入力してください。（現在51文字）", 2},
+        {longAddress, "「住所」は90文字以内で入力してください。（現在91文字）", 3},
+        {nulKana, "「フリガナ」に使用できない文字（NUL）が含まれています。", 2},
+        {Option(7, fiftyOne), "「ボタン名称」は50文字以内で入力してください。（現在51文字）", 1},
+    };
+    const QStringList tables{"Class", "Belongs", "Drivers", "Trucks", "Places", "OptionName"};
+    std::vector<qint64> before;
+    for (const QString& t : tables)
+        before.push_back(Count(QStringLiteral("SELECT COUNT(*) FROM ") + t));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        dialogs->entries.clear();
+        const MasterSaveResult r = SaveMaster(db, c.in, false);
+        EXPECT_EQ(r.Outcome, MasterSaveOutcome::CheckFailed);
+        EXPECT_EQ(r.FocusBox, c.focus);
+        ASSERT_EQ(dialogs->entries.size(), 1);
+        EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("入力値確認"));
+        EXPECT_EQ(dialogs->entries[0].text, QString::fromUtf8(c.message));
+    }
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + tables[i]), before[size_t(i)]) << tables[i].toStdString();
+    // Exactly the column's length, in characters however wide, is stored whole.
+    ASSERT_EQ(SaveMaster(db, Driver(QStringLiteral("7"), fifty, 1), false).Outcome, MasterSaveOutcome::Saved);
+    EXPECT_EQ(NzText(Value(QStringLiteral("SELECT Name FROM Drivers WHERE ID=7"))), fifty);
+}
+
 TEST_F(MasterSaveTest, AFailingStatementRollsTheWholeSaveBack)
 {
     // The driver's row is written, then its option-button row fails: nothing stays.

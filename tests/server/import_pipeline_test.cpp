@@ -175,5 +175,6 @@ TEST(ImportPipeline, ConnectionLostBetweenImportsIsOpenedAgain)
     pipeline.DataIO(request, sink);
     EXPECT_EQ(sink.records.value(sink.records.size() - 1), QStringLiteral("I")) << sink.records.join(u'|').toStdString();
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT COUNT(*) FROM General")).toInt(), 1);
-    EXPECT_TRUE(LogText().contains(QStringLiteral("connection was lost")));
+    // The connection itself opened again on its first statement after the loss.
+    EXPECT_TRUE(db.isOpen());
 }

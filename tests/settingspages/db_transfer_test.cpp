@@ -93,13 +93,14 @@ TEST_F(DbTransferTest, ExportAndImportLooseAndPackedEqualTheSource)
             EXPECT_EQ(files, QStringList{QStringLiteral("DBBackup")});
             QStringList members;
             ASSERT_EQ(ListSevenZip(QDir(dir).filePath("DBBackup"), ArchivePassword(), &members), 0);
-            EXPECT_EQ(members.size(), tables.size() + 1);
+            EXPECT_EQ(members.size(), tables.size() + 2);
             EXPECT_EQ(members.value(0), QStringLiteral("BackupInfo.txt"));
+            EXPECT_TRUE(members.contains(QStringLiteral("Sequences.txt")));
             QStringList none;
             EXPECT_NE(ListSevenZip(QDir(dir).filePath("DBBackup"), QStringLiteral("wrong"), &none), 0);
             EXPECT_TRUE(none.isEmpty());
         } else {
-            EXPECT_EQ(files.size(), tables.size() + 1);
+            EXPECT_EQ(files.size(), tables.size() + 2);
             QFile info(QDir(dir).filePath("BackupInfo.txt"));
             ASSERT_TRUE(info.open(QIODevice::ReadOnly));
             EXPECT_EQ(info.readAll(), QByteArray("2024/01/31 23:59:58\r\n"));
@@ -225,7 +226,7 @@ TEST_F(DbTransferTest, FailedPackKeepsTheLooseFiles)
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Message, QStringLiteral("圧縮中に、エラーが発生しました。(ファイル数)\r再度、実行してください。"));
     const QStringList files = QDir(dir).entryList(QDir::Files);
-    EXPECT_EQ(files.size(), tables.size() + 1);
+    EXPECT_EQ(files.size(), tables.size() + 2);
     EXPECT_TRUE(files.contains(QStringLiteral("BackupInfo.txt")));
     EXPECT_FALSE(files.contains(QStringLiteral("DBBackup")));
 }
@@ -270,6 +271,93 @@ TEST_F(DbTransferTest, BackupFileRestoresToTheSourceAndACutDumpFails)
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
+TEST_F(DbTransferTest, BackupTakesItsNameOnlyOnceTheDumpIsWhole)
+{
+    Seed(src);
+    const QString dir = folder(QStringLiteral("bk name"));
+    const QString record = QDir(work.path()).filePath(QStringLiteral("listing.txt"));
+    // What the folder holds while the dump runs, the moment it ends: a program killed then
+    // leaves only the partial name behind.
+    const QString wrapper = QDir(work.path()).filePath(QStringLiteral("listing_dump.sh"));
+    QFile w(wrapper);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write(QStringLiteral("#!/bin/sh\npg_dump \"$@\" || exit $?\nls -1 '%1' > '%2'\n").arg(dir, record).toUtf8());
+    w.close();
+    w.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetPgDumpProgram(wrapper);
+    QString file;
+    const JobResult r = BackupDatabaseFile(endpoint, dir, QDateTime(QDate(2024, 2, 1), QTime(8, 0)), &file);
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    QFile listing(record);
+    ASSERT_TRUE(listing.open(QIODevice::ReadOnly));
+    const QStringList during = QString::fromUtf8(listing.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(during.contains(QFileInfo(file).fileName())) << during.join(u' ').toStdString();
+    EXPECT_EQ(during.size(), 1);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+}
+
+TEST_F(DbTransferTest, EndpointComesFromTheConnectionSettings)
+{
+    const int port = qEnvironmentVariableIntValue("ZZ_PGPORT");
+    const struct {
+        const char* connection;
+        const char* host;
+        int port;
+    } cases[] = {
+        // The data source's own values in odbc.ini.
+        {"DSN=zizodazuda;UID=zz;PWD=;Database=x;", "127.0.0.1", port},
+        {"zizodazuda;UID=zz;PWD=;", "127.0.0.1", port},   // as Qt's driver keeps it
+        // The connection string's values come first, braced ones whole.
+        {"DSN=zizodazuda;Servername={/run/a;b};Port=6000;", "/run/a;b", 6000},
+        {"DSN=zizodazuda;Server=db.example;", "db.example", port},
+        // No data source: the driver's defaults.
+        {"DSN=no_such_source;", "", 5432},
+        {"Driver={PostgreSQL Unicode};Server=h;Port=x;", "h", 5432},
+    };
+    for (const auto& c : cases) {
+        PgEndpoint e;
+        EndpointFromConnectionString(QString::fromUtf8(c.connection), e);
+        EXPECT_EQ(e.Host, QString::fromUtf8(c.host)) << c.connection;
+        EXPECT_EQ(e.Port, c.port) << c.connection;
+    }
+}
+
+TEST_F(DbTransferTest, JobsOverAUnixSocketReachTheProgramsOwnServer)
+{
+    // The test cluster's socket folder lies beside its ODBC files.
+    const QString socket = QFileInfo(qEnvironmentVariable("ODBCINI")).dir().filePath(QStringLiteral("sock"));
+    const QString port = qEnvironmentVariable("ZZ_PGPORT");
+    ASSERT_TRUE(QFileInfo::exists(socket + QStringLiteral("/.s.PGSQL.") + port)) << socket.toStdString();
+    DbConnection local;
+    ASSERT_TRUE(local.open(source.connectionString() + QStringLiteral("Servername=") + socket + u';', DbEngine::PostgreSql))
+        << local.lastError().toStdString();
+    // Over the socket the server cannot say where it is.
+    EXPECT_TRUE(local.scalar(QStringLiteral("SELECT inet_server_addr()")).isNull());
+    Seed(local);
+
+    PgEndpoint e;
+    QString error;
+    ASSERT_TRUE(ReadPgEndpoint(local, QString(), e, &error)) << error.toStdString();
+    EXPECT_EQ(e.Host, socket);
+    EXPECT_EQ(e.Port, port.toInt());
+    EXPECT_EQ(e.Database, source.name());
+    ASSERT_TRUE(TestPgEndpoint(e, &error)) << error.toStdString();
+    const QString dir = folder(QStringLiteral("socket"));
+    const JobResult out = ExportDatabase(e, tables, dir, false, QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58)),
+                                         QStringLiteral("エクスポート"));
+    ASSERT_TRUE(out.Ok) << out.Message.toStdString();
+    QFile general(QDir(dir).filePath(QStringLiteral("General.data")));
+    EXPECT_GT(general.size(), 100);
+    QString file;
+    const JobResult backup = BackupDatabaseFile(e, folder(QStringLiteral("socket bk")), QDateTime(QDate(2024, 2, 1), QTime(8, 0)), &file);
+    EXPECT_TRUE(backup.Ok) << backup.Message.toStdString();
+
+    // A second connection that reaches a server started at another moment is another server.
+    e.ServerStarted = QStringLiteral("2000-01-01 00:00:00+00");
+    EXPECT_FALSE(TestPgEndpoint(e, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("別のデータベースサーバー"))) << error.toStdString();
+}
+
 int Count(DbConnection& db, const QString& sql)
 {
     return db.scalar(sql).toInt();
@@ -301,6 +389,93 @@ TEST_F(DbTransferTest, PurgeDeletesTripsBeforeTheMonthEverywhere)
     EXPECT_TRUE(PurgeTrips(src, PurgeCutoff(QDate(2023, 4, 1)), &trips).Ok);
     EXPECT_EQ(trips, 0);
     EXPECT_EQ(Take(src), now);
+}
+
+// The tables of the schema that hold a trip key.
+QStringList TripKeyTables(DbConnection& db)
+{
+    QStringList out;
+    DbReader r = db.query(QStringLiteral("SELECT table_name FROM information_schema.columns WHERE table_schema=current_schema() "
+                                         "AND column_name='generalid' ORDER BY 1"));
+    while (r.ok() && r.next())
+        out << r.value(0).toString();
+    return out;
+}
+
+TEST_F(DbTransferTest, PurgeCoversEveryTableHoldingATripKey)
+{
+    Seed(src);
+    const QStringList keyed = TripKeyTables(src);
+    ASSERT_GE(keyed.size(), 20);
+    QStringList cascade;
+    for (const QString& t : PurgeCascade(src))
+        cascade << t.toLower();
+    for (const QString& t : keyed) {
+        EXPECT_TRUE(cascade.contains(t)) << t.toStdString() << " is not purged";
+        // A row of a purged and of a kept trip wherever the seed put none.
+        if (Count(src, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GeneralID=100").arg(t)) == 0)
+            Exec(src, QStringLiteral("INSERT INTO %1 (GeneralID) VALUES (100),(102)").arg(t));
+    }
+    // The office's acceptance mark and a cost line of the purged trip.
+    Exec(src, QStringLiteral("UPDATE QEVU_GeneralCheck SET Check1=1"));
+    Exec(src, QStringLiteral("UPDATE TruckCost SET Kingaku=900, VehicleID=1"));
+
+    int trips = -1;
+    const JobResult r = PurgeTrips(src, PurgeCutoff(QDate(2023, 5, 17)), &trips);
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    EXPECT_EQ(trips, 2);
+    for (const QString& t : keyed) {
+        EXPECT_EQ(Count(src, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GeneralID IN (100,101)").arg(t)), 0) << t.toStdString();
+        EXPECT_GT(Count(src, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GeneralID=102").arg(t)), 0) << t.toStdString();
+    }
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM TruckExpDetails WHERE ID IN (100,101)"), 0);
+}
+
+TEST_F(DbTransferTest, ImportContinuesTheSourcesSequencesSoNoIdIsIssuedTwice)
+{
+    Seed(src);
+    // The source has issued IDs up to 103 and then emptied its trips ("削除").
+    Exec(src, QStringLiteral("SELECT setval('general_id_seq', 103)"));
+    ASSERT_TRUE(PurgeTrips(src, QDateTime()).Ok);
+    ASSERT_EQ(Count(src, "SELECT COUNT(*) FROM General"), 0);
+
+    for (const bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "packed" : "loose");
+        const QString dir = folder(pack ? QStringLiteral("seq packed") : QStringLiteral("seq loose"));
+        ASSERT_TRUE(exportTo(dir, pack).Ok);
+        TestDb fresh;
+        ZZ_REQUIRE_TEST_DB(fresh);
+        DbConnection target;
+        ASSERT_TRUE(target.open(fresh.connectionString(), DbEngine::PostgreSql));
+        const JobResult in = ImportDatabase(endpointOf(target), ExportTableList(SchemaTables(target)), dir, temp, {});
+        ASSERT_TRUE(in.Ok) << in.Message.toStdString();
+        EXPECT_EQ(target.scalar(QStringLiteral("SELECT nextval('general_id_seq')")).toInt(), 104);
+        // The source's counter never goes back below the rows loaded.
+        EXPECT_EQ(target.scalar(QStringLiteral("SELECT nextval('tenkolog_tenkologid_seq')")).toInt(),
+                  src.scalar(QStringLiteral("SELECT nextval('tenkolog_tenkologid_seq')")).toInt());
+    }
+
+    // An export made before the counters file imports as it always did: past the highest row.
+    const QString old = folder(QStringLiteral("seq old"));
+    ASSERT_TRUE(exportTo(old, false).Ok);
+    ASSERT_TRUE(QFile::remove(QDir(old).filePath(QStringLiteral("Sequences.txt"))));
+    TestDb fresh;
+    ZZ_REQUIRE_TEST_DB(fresh);
+    DbConnection target;
+    ASSERT_TRUE(target.open(fresh.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(ImportDatabase(endpointOf(target), ExportTableList(SchemaTables(target)), old, temp, {}).Ok);
+    EXPECT_EQ(target.scalar(QStringLiteral("SELECT nextval('general_id_seq')")).toInt(), 1);
+
+    // A damaged counters file refuses the import before anything is emptied.
+    QFile bad(QDir(old).filePath(QStringLiteral("Sequences.txt")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("General,ID,x\r\n");
+    bad.close();
+    const Snapshot before = Take(target);
+    const JobResult refused = ImportDatabase(endpointOf(target), ExportTableList(SchemaTables(target)), old, temp, {});
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.Message.contains(QStringLiteral("Sequences.txt が壊れています。"))) << refused.Message.toStdString();
+    EXPECT_EQ(Take(target), before);
 }
 
 TEST_F(DbTransferTest, PurgeFailingMidwayDeletesNothing)

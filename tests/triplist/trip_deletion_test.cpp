@@ -175,8 +175,6 @@ TEST_F(TripDeletionTest, CommittedDeletionRemovesTheTripsRowsAndNothingElse)
             return QStringLiteral("TenkoLogID NOT IN (SELECT TenkoLogID FROM TenkoLog WHERE GeneralID=") + id + u')';
         if (table == QLatin1String("alldatawarn"))
             return QStringLiteral("Warning<>1");
-        if (table == QLatin1String("qevu_generalcheck"))
-            return {};   // the office's own marks stay
         if (Int(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_name=? AND column_name='generalid'"),
                 {table}) > 0)
             return QStringLiteral("GeneralID<>") + id;
@@ -246,6 +244,40 @@ TEST_F(TripDeletionTest, CommittedDeletionRemovesTheTripsRowsAndNothingElse)
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=13")), 1);
 }
 
+TEST_F(TripDeletionTest, EveryTableHoldingATripKeyKeepsNoLiveRowOfTheDeletedTrip)
+{
+    // Derived from the schema, so that a table added later cannot be forgotten: a row of the
+    // deleted trip and of a kept one wherever the fixture put none.
+    QStringList keyed;
+    {
+        DbReader r = db.query(QStringLiteral("SELECT table_name FROM information_schema.columns WHERE "
+                                             "table_schema=current_schema() AND column_name='generalid' ORDER BY 1"));
+        while (r.next())
+            keyed << r.value(0).toString();
+    }
+    ASSERT_GE(keyed.size(), 20);
+    for (const QString& t : keyed)
+        for (const qint32 id : {a, d})
+            if (Count(t, id) == 0)
+                Exec(QStringLiteral("INSERT INTO ") + t + QStringLiteral(" (GeneralID) VALUES (?)"), {id});
+    TripDeletionFlags all = AllFlags();
+    all.HasHighwayDistance = all.HasSupplyFuel = all.HasConsumpFuel = true;
+    TripDeletion deletion(db, all);
+    ASSERT_TRUE(deletion.DeleteTrips({Row(a)})) << dialogs->messages().join(u'|').toStdString();
+    // Rows kept for the office's history are marked deleted; nothing live stays under the key.
+    for (const QString& t : keyed) {
+        const bool marked = Int(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE "
+                                               "table_schema=current_schema() AND table_name=? AND column_name='rec_delflag'"),
+                                {t}) > 0;
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM ") + t + QStringLiteral(" WHERE GeneralID=?") +
+                          (marked ? QStringLiteral(" AND REC_DelFlag=0") : QString()),
+                      {a}),
+                  0)
+            << t.toStdString();
+        EXPECT_GT(Count(t, d), 0) << t.toStdString();
+    }
+}
+
 TEST_F(TripDeletionTest, AcceptedTripStopsTheWholeDeletion)
 {
     Exec(QStringLiteral("UPDATE QEVU_GeneralCheck SET Check2=1 WHERE GeneralID=?"), {d});
@@ -296,6 +328,56 @@ TEST_F(TripDeletionTest, FailingStepRollsBackWithItsMessage)
     ASSERT_FALSE(dialogs->entries.isEmpty());
     EXPECT_EQ(dialogs->entries.back().title, QStringLiteral("点呼データ削除"));
     EXPECT_TRUE(dialogs->entries.back().text.startsWith(QStringLiteral("DeleteTenkoでエラーが発生しました\n")));
+}
+
+TEST_F(TripDeletionTest, AFailedTransactionAlwaysShowsAMessage)
+{
+    // A step that reports nothing itself, then the connection lost in the middle of the
+    // transaction (the server ends the session while deleting a trip's speed rows).
+    Exec(QStringLiteral("CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+    Exec(QStringLiteral("CREATE FUNCTION zz_drop() RETURNS trigger AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); "
+                        "RETURN OLD; END $$ LANGUAGE plpgsql"));
+    const struct {
+        const char* what;
+        const char* trigger;
+        const char* detail;
+    } cases[] = {
+        {"refused", "CREATE TRIGGER zz_t BEFORE DELETE ON PeakOfRev FOR EACH ROW EXECUTE FUNCTION zz_refuse()", "refused"},
+        {"connection lost", "CREATE TRIGGER zz_t BEFORE DELETE ON CruisingSpeed FOR EACH ROW EXECUTE FUNCTION zz_drop()",
+         "データベースとの接続が切れたため、処理を中止しました。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("DROP TRIGGER IF EXISTS zz_t ON PeakOfRev"));
+        Exec(QStringLiteral("DROP TRIGGER IF EXISTS zz_t ON CruisingSpeed"));
+        Exec(QString::fromUtf8(c.trigger));
+        dialogs->entries.clear();
+        TripDeletion deletion(db, AllFlags());
+        EXPECT_FALSE(deletion.DeleteTrips({Row(a), Row(d)}));
+        ASSERT_EQ(dialogs->entries.size(), 1);
+        EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("データ削除"));
+        EXPECT_TRUE(dialogs->entries[0].text.startsWith(QStringLiteral("運行データを削除できませんでした。データは削除されていません。\n")))
+            << dialogs->entries[0].text.toStdString();
+        EXPECT_TRUE(dialogs->entries[0].text.contains(QString::fromUtf8(c.detail))) << dialogs->entries[0].text.toStdString();
+        EXPECT_FALSE(db.inTransaction());
+        // Nothing went, and the connection serves the next statement.
+        EXPECT_EQ(Count(QStringLiteral("General"), a, "ID"), 1);
+        EXPECT_EQ(Count(QStringLiteral("EventLog"), d), 1);
+    }
+}
+
+TEST_F(TripDeletionTest, DeletionAfterTheServerDroppedTheConnectionGoesThrough)
+{
+    const DeletedTrip row = Row(a);
+    DbConnection other;
+    ASSERT_TRUE(other.open(tdb.connectionString(), DbEngine::PostgreSql));
+    const QVariant pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(NzText(other.scalar(QStringLiteral("SELECT CAST(pg_terminate_backend(?, 10000) AS text)"), {pid})) ==
+                QStringLiteral("true"));
+    TripDeletion deletion(db, AllFlags());
+    EXPECT_TRUE(deletion.DeleteTrips({row})) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs->entries.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("General"), a, "ID"), 0);
 }
 
 TEST_F(TripDeletionTest, DeleteButtonAsksThenDeletesTheSelectedTripsAndRefreshes)

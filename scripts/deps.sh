@@ -14,6 +14,7 @@ PKGS=(
   fonts-noto-cjk xvfb xauth
   poppler-utils
   libxlsxwriter-dev python3-openpyxl
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

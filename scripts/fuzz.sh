@@ -3,6 +3,7 @@
 # and runs them, each from the seeds the project's generators write.
 #   scripts/fuzz.sh [SECONDS [TARGET...]]   seconds per target (default 600); all targets by default
 #   ZZ_FUZZ_PARALLEL   targets run at once, one core each (default 4)
+#   ZZ_FUZZ_NO_BUILD   1: run what is built, build nothing
 # Corpora grow in $BUILD/corpus/<target>, findings land in $BUILD/findings/<target>/, and each
 # run's libFuzzer output in $BUILD/logs/<target>.log (its last "#N" line counts the inputs run).
 # A finding, once minimised (-minimize_crash=1), is kept in tests/fuzz/<target>/crashes/.
@@ -16,12 +17,14 @@ ALL=(card_folder track_file flash_image logger_replies kvx_frame settings_file m
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL[@]}")
 
+if [ "${ZZ_FUZZ_NO_BUILD:-0}" != 1 ]; then
 if [ ! -f "$BUILD/build.ninja" ]; then
   # -O1 and line tables only: the usual fuzzing build, far quicker to compile than -O2 -g.
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DZZ_FUZZ=ON -DZZ_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$BUILD" -j "$PARALLEL" --target fuzz_seeds $(printf 'fuzz_%s ' "${TARGETS[@]}")
+fi
 "$BUILD/bin/fuzz_seeds" "$BUILD/seeds" >/dev/null
 
 # Inputs beyond the largest seed (and at least 4 KB) are not tried.

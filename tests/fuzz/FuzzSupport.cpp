@@ -45,7 +45,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 namespace {
 bool SafeName(const QString& name)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_.\\-/]+$"));
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_.\\-/\\[\\]]+$"));
     if (name.isEmpty() || name.startsWith(u'/') || !allowed.match(name).hasMatch())
         return false;
     const QStringList parts = name.split(u'/');

@@ -25,7 +25,7 @@ QString FreshScratchFolder();
 bool WriteFile(const QString& path, const QByteArray& bytes);
 
 // Bundle: records of [name length, 1 byte][name][content length, 4 bytes little-endian][content].
-// Names are relative paths of letters, digits, "_", "-", "." and "/"; anything else (or a ".."
+// Names are relative paths of letters, digits, "_", "-", ".", "[", "]" and "/"; anything else (or a ".."
 // part) is dropped, so a mutated name never leaves the scratch folder. A short last record
 // takes what is left.
 using BundleFile = std::pair<QString, QByteArray>;

@@ -12,6 +12,10 @@
 #include "platform/Workbook.h"
 #include "shared/KvxProtocol.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -36,6 +40,26 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The members of a zip file, as the workbook target's bundle form takes them.
+std::vector<fuzz::BundleFile> Unzip(const QString& path)
+{
+    std::vector<fuzz::BundleFile> members;
+    std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(a.get());
+    if (archive_read_open_filename(a.get(), path.toLocal8Bit().constData(), 1 << 16) != ARCHIVE_OK)
+        return members;
+    archive_entry* e = nullptr;
+    while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
+        QByteArray content;
+        char buffer[1 << 14];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(a.get(), buffer, sizeof buffer)) > 0)
+            content.append(buffer, qsizetype(n));
+        members.emplace_back(QString::fromUtf8(archive_entry_pathname(e)), content);
+    }
+    return members;
 }
 
 QByteArray Crlf(const QStringList& lines)
@@ -205,7 +229,8 @@ void WorkbookSeeds()
         std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
         std::exit(1);
     }
-    Seed(QStringLiteral("workbook"), QStringLiteral("two-sheets"), ReadAll(path));
+    Seed(QStringLiteral("workbook"), QStringLiteral("two-sheets"), QByteArray(1, '\0') + ReadAll(path));
+    Seed(QStringLiteral("workbook"), QStringLiteral("two-sheets-members"), QByteArray(1, '\1') + fuzz::JoinBundle(Unzip(path)));
 }
 } // namespace
 

@@ -15,6 +15,7 @@ PKGS=(
   poppler-utils
   libxlsxwriter-dev python3-openpyxl
   qt6-translations-l10n xdg-utils
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,0 +1,257 @@
+// Writes the fuzz targets' seed inputs, made by the project's own generators, into
+// OUT/<target>/: small sound cards, track files, flash images, tank dumps, frames, settings,
+// master and GIS files, export folders and workbooks. Nothing binary is kept in the tree.
+//   fuzz_seeds OUT
+#include "FuzzSupport.h"
+#include "fixtures/CardGenerator.h"
+#include "fixtures/LoggerGenerator.h"
+#include "fixtures/TankDumpGenerator.h"
+#include "devices/LoggerSentence.h"
+#include "devices/MtkLogDecoder.h"
+#include "platform/Cp932.h"
+#include "platform/Workbook.h"
+#include "shared/KvxProtocol.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+QString g_out;
+int g_written = 0;
+
+void Seed(const QString& target, const QString& name, const QByteArray& bytes)
+{
+    const QString path = g_out + u'/' + target + u'/' + name;
+    if (!fuzz::WriteFile(path, bytes)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    ++g_written;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The members of a zip file, as the workbook target's bundle form takes them.
+std::vector<fuzz::BundleFile> Unzip(const QString& path)
+{
+    std::vector<fuzz::BundleFile> members;
+    std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(a.get());
+    if (archive_read_open_filename(a.get(), path.toLocal8Bit().constData(), 1 << 16) != ARCHIVE_OK)
+        return members;
+    archive_entry* e = nullptr;
+    while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
+        QByteArray content;
+        char buffer[1 << 14];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(a.get(), buffer, sizeof buffer)) > 0)
+            content.append(buffer, qsizetype(n));
+        members.emplace_back(QString::fromUtf8(archive_entry_pathname(e)), content);
+    }
+    return members;
+}
+
+QByteArray Crlf(const QStringList& lines)
+{
+    return ToCp932(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// Short drives: a fuzzer mutates small inputs far faster than day-long ones.
+loggergen::Script ShortTrack(bool satellites)
+{
+    loggergen::Script s;
+    s.Satellites = satellites;
+    s.at(loggergen::JapanTime(2024, 5, 20, 8, 0));
+    s.drive(40, 0, 50).stop(20).button().drive(40, 50, 0).gap(4000).drive(30, 0, 30).duplicate();
+    return s;
+}
+
+void CardSeeds()
+{
+    for (int kind : {0, 1, 90}) {
+        cardgen::Script s;
+        s.DataKind = kind;
+        s.Start = cardgen::Wall(2024, 5, 20, 23, 58);
+        s.drive(60, 0, 40).event(51).stop(30).toll(1, 2, 800).drive(60, 40, 0).gap(120).rollCall(0, {{1, 1}});
+        s.drive(30, 0, 20);
+        QTemporaryDir dir;
+        cardgen::WriteCardFolder(s, dir.path());
+        Seed(QStringLiteral("card_folder"), QStringLiteral("kind%1").arg(kind), fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
+    }
+}
+
+void TrackSeeds()
+{
+    for (bool sat : {false, true}) {
+        QTemporaryDir dir;
+        const loggergen::Written w = loggergen::WriteTrackFolder(ShortTrack(sat), dir.path());
+        Seed(QStringLiteral("track_file"), sat ? QStringLiteral("sat") : QStringLiteral("plain"),
+             QByteArray(1, sat ? '\1' : '\0') + ReadAll(w.File));
+    }
+}
+
+void FlashSeeds()
+{
+    loggergen::FlashOptions plain;
+    Seed(QStringLiteral("flash_image"), QStringLiteral("one-sector"), loggergen::WriteFlashImage(ShortTrack(true), plain).Bytes);
+    loggergen::FlashOptions change;
+    change.Format = kMtkFormatBasic;
+    change.UnitMarkerEvery = 25;
+    change.FormatChangeAt = 60;
+    change.NewFormat = kMtkFormatSatellites;
+    Seed(QStringLiteral("flash_image"), QStringLiteral("format-change"), loggergen::WriteFlashImage(ShortTrack(false), change).Bytes);
+    loggergen::FlashImage cut = loggergen::WriteFlashImage(ShortTrack(true), plain);
+    loggergen::TruncateImage(cut, 3000);
+    Seed(QStringLiteral("flash_image"), QStringLiteral("truncated"), cut.Bytes);
+}
+
+void ReplySeeds()
+{
+    const QString t = QStringLiteral("logger_replies");
+    Seed(t, QStringLiteral("tank-dump"), QByteArray(1, '\0') + tankgen::WriteTankDump(ShortTrack(false)).Bytes);
+    Seed(t, QStringLiteral("tank-dump-open"), QByteArray(1, '\0') + tankgen::WriteTankDump(ShortTrack(false), false).Bytes);
+    auto lines = [](const QStringList& bodies) {
+        QByteArray out;
+        for (const QString& b : bodies)
+            out += FrameLoggerSentence(b).toLatin1();
+        return out;
+    };
+    // Selector byte: odd, the step in bits 1..6 (its fields are the reply's), address sector in bit 7.
+    Seed(t, QStringLiteral("ack-step1"), QByteArray(1, char(1 | 1 << 1)) + lines({QStringLiteral("$PMTK001,182,2,3")}));
+    Seed(t, QStringLiteral("query-step39"), QByteArray(1, char(1 | 39 << 1)) + lines({QStringLiteral("$PMTK182,3,3,10")}));
+    Seed(t, QStringLiteral("memory-step8"), QByteArray(1, char(1 | 8 << 1)) +
+         lines({QStringLiteral("$PMTK182,8,00000000,FFFFabcd0102"), QStringLiteral("$PMTK182,8,00000800,AAAAAAAA"),
+                QStringLiteral("$PMTK001,182,7,3")}));
+}
+
+void FrameSeeds()
+{
+    const QString t = QStringLiteral("kvx_frame");
+    Seed(t, QStringLiteral("read"),
+         kvx::BuildRequestFrame({QStringLiteral("read"), QStringLiteral("C:\\Work\\1"), QStringLiteral("101"),
+                                 QStringLiteral("201"), QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("1")}));
+    Seed(t, QStringLiteral("split-end"),
+         kvx::BuildRequestFrame({QStringLiteral("read"), QStringLiteral("D:\\カード")}).insert(7, char(0xFF))
+             + kvx::BuildRequestFrame({QStringLiteral("end")}));
+    Seed(t, QStringLiteral("replies"),
+         kvx::BuildJRecord(QStringLiteral("C:\\Work\\1"), 101, 1, 91, QStringLiteral("GPSデータが空です"), true)
+             + kvx::BuildIRecord({11, 12}, 101));
+}
+
+void SettingsSeeds()
+{
+    const QString t = QStringLiteral("settings_file");
+    Seed(t, QStringLiteral("settings"),
+         Crlf({QStringLiteral("[Config]"), QStringLiteral("DBPort=5432"), QStringLiteral("DBEngine=1"),
+               QStringLiteral("[other\\zizodazuda\\Login]"), QStringLiteral("DBN=\"zz\""), QStringLiteral("UID=office"),
+               QStringLiteral("[other\\zizodazuda\\Path]"), QStringLiteral("WorkPath=C:\\作業"), QStringLiteral("x=1=2"),
+               QStringLiteral("[other\\KVX\\Setting]"), QStringLiteral("DataSep=3600"), QStringLiteral("  DayMode = 0 ")}));
+    Seed(t, QStringLiteral("related-product"),
+         Crlf({QStringLiteral("; comment"), QStringLiteral("[MAP]"), QStringLiteral("MapDir=C:\\Map"),
+               QStringLiteral("[map]"), QStringLiteral("MapDir=second"), QStringLiteral("[Adr"), QStringLiteral("AdrDir")}));
+}
+
+void MasterSeeds()
+{
+    const QString t = QStringLiteral("master_csv");
+    const QStringList rows[6] = {
+        {QStringLiteral("1,大型"), QStringLiteral("2,\"小型,冷凍\"")},
+        {QStringLiteral("1,本社"), QStringLiteral("2,営業所")},
+        {QStringLiteral("1,5,品川500あ1234,1,1,1,1,0"), QStringLiteral("&H10,6,品川500あ1235,2,1,2,,1")},
+        {QStringLiteral("1,山田,1"), QStringLiteral("2,\"佐藤\"\"次郎\",1")},
+        {QStringLiteral("1,本社,ホンシャ,東京都千代田区,N35.404032,E139.461429,1"),
+         QStringLiteral("2,\"倉庫\r\n北\",ソウコ,,N35.5,E139.5,0")},
+        {QStringLiteral("1,A,B,C,D"), QStringLiteral("2,荷積み,荷卸し,,")},
+    };
+    // The heading lines the master export writes.
+    const QString headings[6] = {
+        QStringLiteral("車種ID,車種名"), QStringLiteral("所属ID,所属名"),
+        QStringLiteral("車両ID,車両No,登録番号,車種ID,所属ID,乗務員ID,評価テンプレートID,BBフラグ"),
+        QStringLiteral("乗務員ID,乗務員名,所属ID"), QStringLiteral("場所ID,場所名,フリガナ,住所,緯度,経度,交差点情報"),
+        QStringLiteral("乗務員ID,ボタン名称"),
+    };
+    for (int i = 0; i < 6; ++i) {
+        QStringList lines{headings[i]};
+        lines << rows[i];
+        Seed(t, QStringLiteral("type%1").arg(84 + i), QByteArray(1, char(i)) + Crlf(lines));
+    }
+    const QString gis = QStringLiteral("gis_file");
+    Seed(gis, QStringLiteral("block"), QByteArray(1, '\0') +
+         Crlf({QStringLiteral("都道府県名,市区町村名,大字・丁目名,街区符号・地番,座標系番号,Ｘ座標,Ｙ座標,緯度,経度,住居表示フラグ,代表フラグ,更新前履歴フラグ,更新後履歴フラグ"),
+               QStringLiteral("\"東京都\",\"千代田区\",\"丸の内一丁目\",\"1\",\"9\",\"-35000.0\",\"-8000.0\",\"35.681\",\"139.767\",\"1\",\"1\",\"0\",\"0\""),
+               QStringLiteral("東京都,千代田区,丸の内一丁目,2,9,-35001.0,-8001.0,35.682,139.768,1,0,0,0")}));
+    Seed(gis, QStringLiteral("district"), QByteArray(1, '\1') +
+         Crlf({QStringLiteral("都道府県コード,都道府県名,市区町村コード,市区町村名,大字町丁目コード,大字町丁目名,緯度,経度,原典資料コード,大字・字・丁目区分コード"),
+               QStringLiteral("13,東京都,13101,千代田区,131010001,丸の内一丁目,35.681,139.767,1,1")}));
+}
+
+void ExportSeeds()
+{
+    const QString t = QStringLiteral("export_folder");
+    const QByteArray copyHead = QByteArray("PGCOPY\n\xff\r\n\0", 11) + QByteArray(8, '\0');
+    const QByteArray copyRow = QByteArray("\0\x01\0\0\0\x04\0\0\0\x07", 10);
+    const QByteArray trailer("\xff\xff", 2);
+    Seed(t, QStringLiteral("loose"),
+         fuzz::JoinBundle({{QStringLiteral("BackupInfo.txt"), ToCp932(QStringLiteral("2024/05/20 10:00:00,zz,エクスポート\r\n"))},
+                           {QStringLiteral("Places.data"), copyHead + copyRow + trailer},
+                           {QStringLiteral("Trucks.data"), copyHead + trailer}}));
+    Seed(t, QStringLiteral("damaged"),
+         fuzz::JoinBundle({{QStringLiteral("BackupInfo.txt"), QByteArray("2024/05/20")},
+                           {QStringLiteral("Places.data"), copyHead.left(15)}}));
+}
+
+void WorkbookSeeds()
+{
+    QTemporaryDir dir;
+    Workbook book;
+    Worksheet& first = book.addSheet(QStringLiteral("日報"));
+    first.setValue(1, 1, QStringLiteral("乗務員"));
+    first.setValue(2, 1, 12.5);
+    first.setValue(QStringLiteral("C3"), QStringLiteral("=A2*2"));
+    first.setValues(4, 1, {{1, 2, 3}, {QStringLiteral("a"), QStringLiteral("b"), QVariant()}});
+    Worksheet& second = book.addSheet(QStringLiteral("Sheet2"));
+    second.setValue(QStringLiteral("XFD1048576"), 1);
+    book.setDefinition(QStringLiteral("DailyReport"));
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    QString error;
+    if (!book.save(path, &error)) {
+        std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    Seed(QStringLiteral("workbook"), QStringLiteral("two-sheets"), QByteArray(1, '\0') + ReadAll(path));
+    Seed(QStringLiteral("workbook"), QStringLiteral("two-sheets-members"), QByteArray(1, '\1') + fuzz::JoinBundle(Unzip(path)));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUT\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QDir(g_out).removeRecursively();
+    CardSeeds();
+    TrackSeeds();
+    FlashSeeds();
+    ReplySeeds();
+    FrameSeeds();
+    SettingsSeeds();
+    MasterSeeds();
+    ExportSeeds();
+    WorkbookSeeds();
+    std::printf("%d seeds in %s\n", g_written, qPrintable(g_out));
+    return 0;
+}

@@ -130,10 +130,17 @@ TEST_F(MtkDecoder, RecordSizesFollowTheFieldTable)
         MtkDownloadState state;
         state.SectorBytes = image.Bytes;
         std::vector<LogPoint> got;
-        EXPECT_EQ(DecodeMtkLog(state, nullptr, nullptr, nullptr,
-                               [&](const LogPoint& p, quint32, bool) { got.push_back(p); }),
-                  MtkSectorResult::Decoded);
+        const MtkSectorResult result = DecodeMtkLog(state, nullptr, nullptr, nullptr,
+                                                    [&](const LogPoint& p, quint32, bool) { got.push_back(p); });
         EXPECT_EQ(state.RecordSize, expected);
+        if (bit >= 13 && bit <= 16) {
+            // Per-satellite fields: their real size varies, so the sector is not guessed at.
+            EXPECT_EQ(result, MtkSectorResult::Unsupported);
+            EXPECT_EQ(state.UnsupportedFormat, format);
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        EXPECT_EQ(result, MtkSectorResult::Decoded);
         EXPECT_EQ(bool(state.SatelliteFlag), bit == 12);
         ASSERT_EQ(got.size(), 2u);
         for (size_t i = 0; i < 2; ++i)

@@ -133,7 +133,7 @@ QString ConnectionString(const QString& database)
 
 PgEndpoint Endpoint(const QString& database)
 {
-    return {qEnvironmentVariable("ZZ_PGHOST"), qEnvironmentVariableIntValue("ZZ_PGPORT"), database, TestDb::user(), {}};
+    return {qEnvironmentVariable("ZZ_PGHOST"), qEnvironmentVariableIntValue("ZZ_PGPORT"), database, TestDb::user(), {}, {}};
 }
 
 bool Run(const QString& program, const QStringList& args, QString* error)

@@ -128,7 +128,7 @@ void BM_WholeEvaluation(benchmark::State& state)
         QVector<EvalCriterion> criteria;
         QVector<EvalDriver> drivers;
         if (!P_ReadGeneral(f->db, GetGeneralSql(f->cond, true, f->ctx), f->ctx, trips)
-            || !ReadCriterion(f->db, f->cond, f->ctx, criteria)
+            || !ReadCriterion(f->db, f->cond, true, f->ctx, criteria)
             || !P_GetDriverList(trips, drivers, febFrom, f->cond.ToDate, true)) {
             state.SkipWithError("reading failed");
             return;

@@ -84,7 +84,7 @@ struct Fixture {
         QVector<EvalTripRecord> trips;
         QVector<EvalCriterion> criteria;
         QVector<EvalDriver> drivers;
-        if (!P_ReadGeneral(db, GetGeneralSql(both, false, ctx), ctx, trips) || !ReadCriterion(db, both, ctx, criteria)
+        if (!P_ReadGeneral(db, GetGeneralSql(both, false, ctx), ctx, trips) || !ReadCriterion(db, both, false, ctx, criteria)
             || !P_GetDriverList(trips, drivers, cond.FromDate, cond.ToDate, false)
             || !ExecBatchRanking(ctx, trips, criteria, drivers, cond, false, flags, rows))
             error = QStringLiteral("the ranking run failed");

@@ -76,8 +76,11 @@ TEST_F(FNaviFaultTest, LongLogWithoutValidDataAsksToEraseAndYesErases)
         dialogs_->entries.clear();
         dialogs_->yesNoAnswers = {yes};
         ReadNavi();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !navi_->Import().Tank().IsRunning(); }, 60000));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return navi_->isEnabled(); }, 10000));
+        // The read starts from the event loop: on a loaded machine it may not be running yet
+        // when the first check comes, so wait for the question it ends with as well.
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            return !dialogs_->entries.isEmpty() && !navi_->Import().Tank().IsRunning() && navi_->isEnabled();
+        }, 60000)) << NaviLog().join(QLatin1Char('\n')).toStdString();
         const QStringList log = NaviLog();
         EXPECT_GE(navi_->Import().Tank().State().RecordCounter, 100000);
         ASSERT_FALSE(dialogs_->entries.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();

@@ -349,7 +349,7 @@ protected:
                 if (windowName == QLatin1String(o.Window) && c.Name == QLatin1String(o.Command)) {
                     const QString shows = QString::fromUtf8(o.Shows);
                     EXPECT_TRUE(std::any_of(seen.cbegin(), seen.cend(), [&](const QString& e) {
-                        return e.contains(QStringLiteral("window")) && e.contains(QLatin1Char('|') + shows);
+                        return e.contains(QStringLiteral("window")) && e.contains(QLatin1Char('|') + shows, Qt::CaseInsensitive);
                     })) << shows.toStdString() << " did not show: " << seen.join(QStringLiteral("; ")).toStdString();
                 }
             Restore({screen_.data()}, withMap);

@@ -201,13 +201,22 @@ protected:
     // 202 added.
     std::vector<qint32> ImportLoggerTrips()
     {
-        ImportServer server(testDb_, QStringLiteral(ZZ_BIN_DIR "/KVX"));
-        QTcpSocket client;
-        EXPECT_TRUE(server.start(client)) << server.log().toStdString();
         loggergen::Script s;
         s.at(loggergen::JapanTime(2024, 3, 4, 8, 0, 0));
         s.stop(30).drive(20, 0, 20).drive(60, 20, 20).drive(2, 20, 80).drive(60, 80, 80).drive(2, 80, 20);
         s.drive(60, 20, 20).drive(20, 20, 0).stop(30);
+        std::vector<qint32> ids = ImportScript(s);
+        if (ids.size() == 1)
+            exec("INSERT INTO DriversOfOp (GeneralID, DriverID) VALUES (?, 202)", {ids[0]});
+        return ids;
+    }
+    // The script's track read by the real import server for vehicle 101 and driver 201, with
+    // the measurement settings the database holds; the registered trips' IDs.
+    std::vector<qint32> ImportScript(const loggergen::Script& s)
+    {
+        ImportServer server(testDb_, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+        QTcpSocket client;
+        EXPECT_TRUE(server.start(client)) << server.log().toStdString();
         loggergen::WriteTrackFolder(s, server.workFolder());
         const QList<QStringList> records =
             SendImportRequest(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("101"),
@@ -220,8 +229,6 @@ protected:
         EXPECT_EQ(records.back().value(0), QStringLiteral("I")) << server.log().toStdString();
         for (const QString& id : records.back().value(1).split(u',', Qt::SkipEmptyParts))
             ids.push_back(id.toInt());
-        if (ids.size() == 1)
-            exec("INSERT INTO DriversOfOp (GeneralID, DriverID) VALUES (?, 202)", {ids[0]});
         return ids;
     }
 
@@ -353,22 +360,13 @@ TEST_F(AccDecMapTest, ImportCountsAsTheMeasurementSettingsSay)
         exec("DELETE FROM EventLog");
         exec("DELETE FROM General");
         exec("UPDATE Preference SET DeadZone=?, SpeedLimit=?, UnitTime=?", {c.deadZone, c.limit, c.unitTime});
-        ImportServer server(testDb_, QStringLiteral(ZZ_BIN_DIR "/KVX"));
-        QTcpSocket client;
-        ASSERT_TRUE(server.start(client)) << server.log().toStdString();
         loggergen::Script s;
         s.at(loggergen::JapanTime(2024, 3, 4, 8, 0, 0));
         s.stop(30).drive(20, 0, 40).drive(60, 40, 40).drive(1, 40, 60).drive(60, 60, 60).drive(20, 60, 20);
         s.drive(60, 20, 20).drive(6, 20, 80).drive(60, 80, 80).drive(30, 80, 0).stop(30);
-        loggergen::WriteTrackFolder(s, server.workFolder());
-        const QList<QStringList> records =
-            SendImportRequest(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("101"),
-                                       QStringLiteral("100"), QStringLiteral("201"), QStringLiteral("0"),
-                                       QStringLiteral("1")});
-        ASSERT_FALSE(records.isEmpty());
-        ASSERT_EQ(records.back().value(0), QStringLiteral("I")) << server.log().toStdString();
-        const qint32 id = records.back().value(1).split(u',', Qt::SkipEmptyParts).value(0).toInt();
-        ASSERT_GT(id, 0);
+        const std::vector<qint32> ids = ImportScript(s);
+        ASSERT_EQ(ids.size(), 1u);
+        const qint32 id = ids[0];
 
         TripRecords full;
         full.General.ID = id;

@@ -199,6 +199,10 @@ void DbReader::close()
 // ---------------------------------------------------------------------------------------
 // Connection
 
+// What a statement or commit says when the connection went while its transaction was open.
+const QString kTransactionLostText =
+    QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。");
+
 struct DbConnection::Impl {
     QString name;
     QString connectionString;
@@ -260,7 +264,7 @@ struct DbConnection::Impl {
         const QString detail = lastError;
         if (inTransaction) {
             transactionLost = true;
-            lastError = QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。\n") + detail;
+            lastError = kTransactionLostText + QLatin1Char('\n') + detail;
             return false;
         }
         if (reconnect())
@@ -321,7 +325,7 @@ struct DbConnection::Impl {
         if (notOpen())
             return false;
         if (transactionLost) {
-            lastError = QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。");
+            lastError = kTransactionLostText;
             lastLost = true;
             return false;
         }
@@ -510,7 +514,7 @@ bool DbConnection::commit()
     if (d->transactionLost) {
         // The server dropped the transaction with the connection; a new one serves what follows.
         const QString why = d->lastError.isEmpty()
-            ? QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。")
+            ? kTransactionLostText
             : d->lastError;
         d->inTransaction = false;
         d->transactionLost = false;
@@ -528,7 +532,7 @@ bool DbConnection::commit()
             const QString detail = d->lastError;
             d->inTransaction = false;
             d->reconnect();
-            d->lastError = QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。\n") + detail;
+            d->lastError = kTransactionLostText + QLatin1Char('\n') + detail;
             d->lastLost = true;
             return false;
         }

@@ -16,6 +16,7 @@ PKGS=(
   libxlsxwriter-dev python3-openpyxl
   qt6-translations-l10n xdg-utils
   clang libclang-rt-14-dev
+  gpsbabel
 )
 missing=()
 for p in "${PKGS[@]}"; do

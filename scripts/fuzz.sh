@@ -4,6 +4,7 @@
 #   scripts/fuzz.sh [SECONDS [TARGET...]]   seconds per target (default 600); all targets by default
 #   ZZ_FUZZ_PARALLEL   targets run at once, one core each (default 4)
 #   ZZ_FUZZ_NO_BUILD   1: run what is built, build nothing
+#   ZZ_FUZZ_RUNS       stop a target once it has run this many inputs (default: time only)
 # Corpora grow in $BUILD/corpus/<target>, findings land in $BUILD/findings/<target>/, and each
 # run's libFuzzer output in $BUILD/logs/<target>.log (its last "#N" line counts the inputs run).
 # A finding, once minimised (-minimize_crash=1), is kept in tests/fuzz/<target>/crashes/.
@@ -43,11 +44,11 @@ run() {
     QT_QPA_PLATFORM=offscreen "$BUILD/bin/fuzz_$t" "$BUILD/corpus/$t" "$BUILD/seeds/$t" \
       -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
       -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
-      -artifact_prefix="$BUILD/findings/$t/" >"$BUILD/logs/$t.log" 2>&1 ) || true
+      ${ZZ_FUZZ_RUNS:+-runs=$ZZ_FUZZ_RUNS} -artifact_prefix="$BUILD/findings/$t/" >"$BUILD/logs/$t.log" 2>&1 ) || true
   local runs
   runs=$(grep -o '^#[0-9]*' "$BUILD/logs/$t.log" | tail -1 | tr -d '#')
   echo "$t: ${runs:-0} inputs, $(find "$BUILD/findings/$t" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l) findings"
 }
 export -f run max_len
-export BUILD SECONDS_EACH
+export BUILD SECONDS_EACH ZZ_FUZZ_RUNS
 printf '%s\n' "${TARGETS[@]}" | xargs -P "$PARALLEL" -I{} bash -c 'run {}'

@@ -11,3 +11,6 @@ void clsAlarmLong::setCurrentValue(qint32 value)
         value_ = 0;
     }
 }
+
+// Its meta-object beside it, so that a command-line tool using it links no window code.
+#include "moc_clsAlarmLong.cpp"

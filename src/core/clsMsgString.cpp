@@ -11,3 +11,6 @@ void clsMsgString::setCurrentValue(const QString& value)
         value_.clear();
     }
 }
+
+// Its meta-object beside it, so that a command-line tool using it links no window code.
+#include "moc_clsMsgString.cpp"

@@ -101,10 +101,20 @@ bool IsFill(const QByteArray& b, int pos)
     return quint8(p[0]) == 0xFF && quint8(p[1]) == 0xFF && quint8(p[2]) == 0xFF && quint8(p[3]) == 0xFF;
 }
 
+// Eight bytes at a time: most of a whole-flash image is unwritten sectors.
 bool AllErased(const QByteArray& b)
 {
-    for (char c : b)
-        if (quint8(c) != 0xFF)
+    const char* p = b.constData();
+    const qsizetype n = b.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word != ~quint64(0))
+            return false;
+    }
+    for (; i < n; ++i)
+        if (quint8(p[i]) != 0xFF)
             return false;
     return true;
 }

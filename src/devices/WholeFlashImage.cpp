@@ -94,10 +94,13 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
     state.TotalSize = qint32(length);
     state.RecordCounter = 0;
     state.SatelliteFlag = result.Satellites;
+    // One buffer serves every sector: most of a whole-flash image is unwritten sectors, and a
+    // fresh buffer per sector cost more than reading them.
     for (qint64 address = 0; address < length; address += kMtkSectorSize) {
         state.CurrentAddress = qint32(address);
-        state.SectorBytes = image.read(kMtkSectorSize);
-        if (state.SectorBytes.size() != std::min<qint64>(kMtkSectorSize, length - address))
+        const qint64 sectorLength = std::min<qint64>(kMtkSectorSize, length - address);
+        state.SectorBytes.resize(sectorLength);
+        if (image.read(state.SectorBytes.data(), sectorLength) != sectorLength)
             return fail(QStringLiteral("ファイルを読み込めません：") + imageName);
         const MtkSectorResult decoded = DecodeMtkLog(state, &writer, messages, progress, observer);
         if (decoded == MtkSectorResult::Damaged)

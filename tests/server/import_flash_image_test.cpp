@@ -180,3 +180,49 @@ TEST(ImportFlashImage, DumpToolPrintsTheRecordedHeadingAndMillisecondsAndRefuses
     EXPECT_EQ(lines.size(), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("0x0002703F"))) << err.toStdString();
 }
+
+TEST(ImportFlashImage, DumpToolRoundsAndSignsNumbersAsQtDoes)
+{
+    // The tool formats numbers itself: ties away from zero, a minus sign for a negative value
+    // that rounds to zero but none for -0, and carries through nines, as QString::number has it.
+    ScopedMtkClock clock([] { return QDate(2024, 3, 20); });
+    QTemporaryDir disk;
+    const QString path = disk.filePath(QStringLiteral("Marugoto.bin"));
+    struct Case {
+        double Latitude, Longitude;
+        float Speed;
+    };
+    const std::vector<Case> cases = {
+        {35.6, 139.6, 0.125f},              // speed tie: 0.13
+        {-0.0, -1e-9, 20.625f},             // -0 and a negative that rounds to zero; 20.63
+        {35.0000005, 139.9999995, 9.995f},  // near-ties of the sixth decimal, a carry to 140
+        {0.0000005, 179.9999999, 0.005f},   // a tie below the sixth decimal; a carry; speed 0.01
+        {-33.4999995, -70.0000015, 99.994999f},
+    };
+    loggergen::FlashBuilder b(kMtkFormatSatellites);
+    LogPoint p;
+    p.UtcSeconds = loggergen::JapanTime(2024, 3, 4, 8);
+    p.ValidFlag = 2;
+    p.SatInView = 9;
+    p.SatInUse = 7;
+    for (const Case& c : cases) {
+        p.Latitude = c.Latitude;
+        p.Longitude = c.Longitude;
+        p.Speed = c.Speed;
+        b.record(p);
+        p.UtcSeconds += 60;
+    }
+    ASSERT_TRUE(loggergen::SaveFlashImage(b.build(), path));
+    QProcess dump;
+    dump.start(QStringLiteral(ZZ_BIN_DIR "/loggerdump"), {path});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(dump.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(cases.size()) + 1);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QStringList fields = lines[int(i) + 1].split(QLatin1Char(','));
+        ASSERT_GE(fields.size(), 4);
+        EXPECT_EQ(fields[1], QString::number(cases[i].Latitude, 'f', 6)) << i;
+        EXPECT_EQ(fields[2], QString::number(cases[i].Longitude, 'f', 6)) << i;
+        EXPECT_EQ(fields[3], QString::number(double(cases[i].Speed), 'f', 2)) << i;
+    }
+}

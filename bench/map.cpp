@@ -5,7 +5,8 @@
 //   BM_RoutePointPass          one pass over every point into window pixels (the floor without
 //                              simplification)
 //   BM_RouteSimplify           the one-time simplification of the whole route at a scale
-//   BM_RouteRepaint*           a repaint at full extent, caches built, 960 × 600
+//   BM_RouteRepaint*           a repaint at full extent, caches built, 960 × 600 and full screen
+//                              (1920 × 1080)
 //   BM_FollowStep              marker moved, map recentred, repaint at 1/12500 with the route
 //   BM_DeviationSecondsPass    one pass over the week's seconds (speed against ideal speed): the
 //                              floor of building the deviation marks
@@ -13,6 +14,9 @@
 //                              found and put into their figure
 //   BM_DeviationMarksRepaint   a repaint at full extent with the marks over the banded route
 //   BM_DeviationMarksRepaintAlone  the same with the marks alone
+//
+// The repaints report their own figure (ms, wall time per repaint), their floor (one frame at
+// 60 Hz, 16 ms) and the ratio of the two.
 #include "map/DeviationMarks.h"
 #include "platform/Coastline.h"
 #include "platform/MapView.h"
@@ -23,6 +27,7 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -30,6 +35,20 @@ namespace {
 
 constexpr int Seconds = 7 * 86400;
 const QSize ViewSize(960, 600);
+constexpr double FrameMs = 16;
+
+// The benchmark's size argument: width and height.
+QSize ArgSize(const benchmark::State& state) { return QSize(int(state.range(0)), int(state.range(1))); }
+
+// Wall time per repaint beside one frame; `start` is taken just before the timed loop.
+void ReportFrame(benchmark::State& state, std::chrono::steady_clock::time_point start)
+{
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+                      / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["ms"] = ms;
+    state.counters["floor_ms"] = FrameMs;
+    state.counters["ratio"] = ms / FrameMs;
+}
 
 // A drive wandering over Kantō for a week: speed changes now and then, stops included.
 struct Route {
@@ -184,8 +203,9 @@ BENCHMARK(BM_RouteSimplify)->Unit(benchmark::kMillisecond);
 // base image kept). Marker: only the marker moved, the route comes from the layer cache.
 void Repaint(benchmark::State& state, void (*add)(MapFigureLayer&), bool markerOnly)
 {
+    const QSize size = ArgSize(state);
     MapView view;
-    view.resize(ViewSize);
+    view.resize(size);
     MapFigureLayer root, truck;
     add(root);
     view.addLinkLayer(&root);
@@ -195,10 +215,11 @@ void Repaint(benchmark::State& state, void (*add)(MapFigureLayer&), bool markerO
     arrow->addPoint(0, 0);
     truck.addFigure(arrow);
     FitWhole(view);
-    QImage img(ViewSize, QImage::Format_RGB32);
+    QImage img(size, QImage::Format_RGB32);
     view.QWidget::render(&img);   // builds the base image and the simplification
     const Route& r = SevenDayRoute();
     size_t i = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         i = (i + 1) % r.points.size();
         arrow->setPoint(0, r.points[i].lon, r.points[i].lat);
@@ -208,15 +229,16 @@ void Repaint(benchmark::State& state, void (*add)(MapFigureLayer&), bool markerO
             root.moveFigureTop(0);
         view.QWidget::render(&img);
     }
+    ReportFrame(state, start);
     state.SetLabel("scale " + std::to_string(view.mapScale()) + ", " + std::to_string(root.getFigureCount()) + " polylines");
 }
 
 void BM_RouteRepaintOnePolyline(benchmark::State& state) { Repaint(state, AddSingleRoute, false); }
 void BM_RouteRepaintBanded(benchmark::State& state) { Repaint(state, AddBandedRoute, false); }
 void BM_RouteRepaintBandedMarkerMove(benchmark::State& state) { Repaint(state, AddBandedRoute, true); }
-BENCHMARK(BM_RouteRepaintOnePolyline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RouteRepaintBanded)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RouteRepaintBandedMarkerMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteRepaintOnePolyline)->Args({960, 600})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteRepaintBanded)->Args({960, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteRepaintBandedMarkerMove)->Args({960, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 void BM_FollowStep(benchmark::State& state)
 {
@@ -322,28 +344,31 @@ BENCHMARK(BM_DeviationMarksBuild)->Unit(benchmark::kMillisecond);
 // kept; with the banded route below the marks (as the route map draws them) or the marks alone.
 void DeviationRepaint(benchmark::State& state, bool withRoute)
 {
+    const QSize size = ArgSize(state);
     MapView view;
-    view.resize(ViewSize);
+    view.resize(size);
     MapFigureLayer root;
     if (withRoute)
         AddBandedRoute(root);
     root.addFigure(DeviationMarkFigure(FindDeviationMarks(SevenDayTrip(), WidthOne()), WidthOne()));
     view.addLinkLayer(&root);
     FitWhole(view);
-    QImage img(ViewSize, QImage::Format_RGB32);
+    QImage img(size, QImage::Format_RGB32);
     view.QWidget::render(&img);
     const int marks = root.getFigureCount() - 1;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         root.moveFigureTop(marks);
         view.QWidget::render(&img);
     }
+    ReportFrame(state, start);
     state.SetLabel("scale " + std::to_string(view.mapScale()) + ", "
                    + std::to_string(root.figList(marks)->pointCount()) + " marks");
 }
 void BM_DeviationMarksRepaint(benchmark::State& state) { DeviationRepaint(state, true); }
 void BM_DeviationMarksRepaintAlone(benchmark::State& state) { DeviationRepaint(state, false); }
-BENCHMARK(BM_DeviationMarksRepaint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeviationMarksRepaintAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviationMarksRepaint)->Args({960, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviationMarksRepaintAlone)->Args({960, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

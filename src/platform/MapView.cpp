@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -148,9 +149,25 @@ struct MapFigure::Cache {
     quint64 revision = 0;
     std::vector<QPointF> mercator;
     QRectF bounds;
-    // Per scale index: indexes of the vertices kept (empty until first drawn at that scale).
-    std::array<std::vector<uint32_t>, MapScales::Count> simplified;
+    // Per scale index: the vertices kept, side by side so a repaint reads them in one sweep
+    // (empty until first drawn at that scale).
+    std::array<std::vector<QPointF>, MapScales::Count> simplified;
     std::array<bool, MapScales::Count> built{};
+    // Marks: what they drew in the last view (window-sized, transparent where none lies) and
+    // the part of it they cover; kept until the view or the figure changes.
+    struct View {
+        MapPoint centre;
+        int scale = -1, dir = 0;
+        QSize size;
+        bool operator==(const View& o) const
+        {
+            return centre.lon == o.centre.lon && centre.lat == o.centre.lat && scale == o.scale && dir == o.dir
+                && size == o.size;
+        }
+    };
+    View marksView;
+    QImage marksImage;
+    QRect marksRect;
 };
 
 MapFigure::MapFigure(MapFigureType type) : type_(type) { font_.setPointSize(9); }
@@ -404,19 +421,81 @@ int MapFigureLayer::hitTest(const MapProjection& proj, QPointF at, int defaultHi
 
 namespace {
 
+// True when the painter enlarges or turns what it draws (a printer page): figures are then drawn
+// as themselves, not from window-pixel shortcuts.
+bool ScalingPainter(const QPainter& p)
+{
+    const QTransform t = p.worldTransform();
+    return std::abs(t.m11()) > 1.5 || std::abs(t.m22()) > 1.5 || std::abs(t.m12()) > 0.01;
+}
+
+// Drops the kept vertices that lie within `tol` of the straight line between the kept vertices
+// around them (the ends always stay), so a wiggle smaller than the tolerance costs no segments.
+// Done in stretches of a few hundred vertices, whose ends stay too, so that a long winding
+// route costs a bounded amount per vertex.
+void StraightenKept(const std::vector<QPointF>& pts, std::vector<uint32_t>& keep, double tol)
+{
+    if (keep.size() < 3)
+        return;
+    const double tol2 = tol * tol;
+    std::vector<char> stays(keep.size(), 0);
+    std::vector<std::pair<size_t, size_t>> spans;
+    constexpr size_t Stretch = 256;
+    for (size_t a = 0; a + 1 < keep.size(); a += Stretch) {
+        const size_t b = std::min(a + Stretch, keep.size() - 1);
+        stays[a] = stays[b] = 1;
+        spans.push_back({a, b});
+    }
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        if (b <= a + 1)
+            continue;
+        const QPointF A = pts[keep[a]], B = pts[keep[b]];
+        const double dx = B.x() - A.x(), dy = B.y() - A.y(), len2 = dx * dx + dy * dy;
+        double worst = -1;
+        size_t at = a;
+        for (size_t j = a + 1; j < b; ++j) {
+            const QPointF P = pts[keep[j]];
+            const double px = P.x() - A.x(), py = P.y() - A.y();
+            double d2;
+            if (len2 > 0) {
+                const double cross = px * dy - py * dx;
+                d2 = cross * cross / len2;
+            } else {
+                d2 = px * px + py * py;
+            }
+            if (d2 > worst) {
+                worst = d2;
+                at = j;
+            }
+        }
+        if (worst > tol2) {
+            stays[at] = 1;
+            spans.push_back({a, at});
+            spans.push_back({at, b});
+        }
+    }
+    size_t w = 0;
+    for (size_t j = 0; j < keep.size(); ++j)
+        if (stays[j])
+            keep[w++] = keep[j];
+    keep.resize(w);
+}
+
 void PaintPolyline(QPainter& p, const MapProjection& proj, const MapFigure& f, const QRectF& view)
 {
     const auto& c = f.cache();
     if (c.mercator.empty() || !c.bounds.adjusted(-1, -1, 1, 1).intersects(view))
         return;
-    // Vertices within a pixel of the last kept one are dropped, once per scale.
+    // Vertices within a pixel of the last kept one are dropped, then those within half a pixel
+    // of the line through their neighbours, once per scale.
     auto& cache = const_cast<MapFigure::Cache&>(c);
     const int k = proj.scaleIndex();
     if (!cache.built[size_t(k)]) {
         const double latMid = MapMercator::Inverse(c.bounds.center()).lat;
         const double tol = 1.0 * MapScales::MetresPerPixel(k) / std::cos(Clamp(latMid, -MaxLat, MaxLat) * Pi / 180);
-        std::vector<uint32_t>& keep = cache.simplified[size_t(k)];
-        keep.clear();
+        std::vector<uint32_t> keep;
         keep.push_back(0);
         QPointF last = c.mercator[0];
         const size_t n = c.mercator.size();
@@ -427,18 +506,35 @@ void PaintPolyline(QPainter& p, const MapProjection& proj, const MapFigure& f, c
             keep.push_back(uint32_t(i));
             last = m;
         }
+        StraightenKept(c.mercator, keep, tol / 2);
+        std::vector<QPointF>& kept = cache.simplified[size_t(k)];
+        kept.resize(keep.size());
+        for (size_t i = 0; i < keep.size(); ++i)
+            kept[i] = c.mercator[keep[i]];
         cache.built[size_t(k)] = true;
     }
-    const std::vector<uint32_t>& keep = c.simplified[size_t(k)];
+    const std::vector<QPointF>& kept = c.simplified[size_t(k)];
     thread_local QPolygonF poly;
-    poly.resize(qsizetype(keep.size()));
+    poly.resize(qsizetype(kept.size()));
     QPointF* out = poly.data();
-    for (size_t i = 0; i < keep.size(); ++i)
-        out[i] = proj.mercatorToWindow(c.mercator[keep[i]]);
-    p.setPen(FigurePen(f));
+    for (size_t i = 0; i < kept.size(); ++i)
+        out[i] = proj.mercatorToWindow(kept[i]);
+    const QPen pen = FigurePen(f);
+    p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     if (poly.size() == 1) {
         p.drawPoint(poly[0]);
+        return;
+    }
+    // On screen a solid route goes as separate segments: the raster engine draws those without
+    // building a stroke outline, and the square ends cover the joints.
+    if (pen.style() == Qt::SolidLine && p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster
+        && !ScalingPainter(p)) {
+        thread_local std::vector<QLineF> lines;
+        lines.resize(size_t(poly.size() - 1));
+        for (qsizetype i = 0; i + 1 < poly.size(); ++i)
+            lines[size_t(i)] = QLineF(out[i], out[i + 1]);
+        p.drawLines(lines.data(), int(lines.size()));
         return;
     }
     // Stroking cost grows faster than the length of one polyline (the stroke is filled as one
@@ -543,6 +639,16 @@ void PaintMarks(QPainter& p, const MapProjection& proj, const MapFigure& f, cons
                                            reach * proj.mercatorPerPixel(), reach * proj.mercatorPerPixel());
     if (!c.bounds.adjusted(-1, -1, 1, 1).intersects(slackView))
         return;
+    // On a scaled painter (a printer page) each mark is drawn as itself, sharp. On screen the
+    // marks come from what they drew in the same view before.
+    const bool direct = ScalingPainter(p);
+    auto& cache = const_cast<MapFigure::Cache&>(c);
+    const MapFigure::Cache::View here{proj.centre(), proj.scaleIndex(), proj.dir(), proj.size()};
+    if (!direct && cache.marksView == here && !cache.marksImage.isNull()) {
+        if (!cache.marksRect.isEmpty())
+            p.drawImage(cache.marksRect.topLeft(), cache.marksImage, cache.marksRect);
+        return;
+    }
 
     // The grid spans the window and the marks' reach around it (at most 256 pixels).
     const int margin = int(std::min(256.0, std::ceil(reach)));
@@ -569,9 +675,6 @@ void PaintMarks(QPainter& p, const MapProjection& proj, const MapFigure& f, cons
             kept.push_back(v);
     std::sort(kept.begin(), kept.end());
 
-    // On a scaled painter (a printer page) each mark is drawn as itself, sharp.
-    const QTransform t = p.worldTransform();
-    const bool direct = std::abs(t.m11()) > 1.5 || std::abs(t.m22()) > 1.5 || std::abs(t.m12()) > 0.01;
     p.save();
     if (direct) {
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -583,6 +686,10 @@ void PaintMarks(QPainter& p, const MapProjection& proj, const MapFigure& f, cons
         p.restore();
         return;
     }
+    QImage drawn(proj.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter dp(&drawn);
+    QRect covered;
     const QRect spriteRect = box.toAlignedRect();
     std::vector<std::pair<QRgb, QImage>> sprites;
     auto spriteOf = [&](QRgb rgb) -> const QImage& {
@@ -603,9 +710,17 @@ void PaintMarks(QPainter& p, const MapProjection& proj, const MapFigure& f, cons
     for (int32_t i : kept) {
         const QPointF w = proj.mercatorToWindow(c.mercator[size_t(i)]);
         const QImage& img = spriteOf(colours[size_t(i)]);
-        p.drawImage(QPoint(int(std::floor(w.x())) + spriteRect.left(), int(std::floor(w.y())) + spriteRect.top()), img);
+        const QPoint at(int(std::floor(w.x())) + spriteRect.left(), int(std::floor(w.y())) + spriteRect.top());
+        dp.drawImage(at, img);
+        covered |= QRect(at, img.size());
     }
+    dp.end();
+    cache.marksView = here;
+    cache.marksImage = std::move(drawn);
+    cache.marksRect = covered & cache.marksImage.rect();
     p.restore();
+    if (!cache.marksRect.isEmpty())
+        p.drawImage(cache.marksRect.topLeft(), cache.marksImage, cache.marksRect);
 }
 
 } // namespace

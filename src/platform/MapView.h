@@ -17,8 +17,8 @@
 // layer that did not change since the previous repaint (the route, while the marker moves)
 // gets a cached image over the one below it; the layers from the lowest changed one up and
 // the pins are painted on every repaint, so moving a marker costs only the marker. Long
-// polylines are simplified once per scale (vertices within a pixel of the last kept one are
-// skipped), culled by their bounding box and stroked in short pieces.
+// polylines are simplified once per scale (MapView.cpp says how) and culled by their bounding
+// box; a marks figure keeps what it drew until the view or the figure changes.
 #include <QColor>
 #include <QFont>
 #include <QImage>

@@ -1,15 +1,18 @@
 // The route map window's deviation display and overlays on an in-memory logger trip: no marks
 // at load, marks above the route after the search's calls, none with compared trips, circles
 // under the route, circle marks following the scale while the deviation search is open, and
-// the event and alert layers drawn with the trip.
+// the event and alert layers drawn with the trip, and the drawn marks following the view when
+// it is panned or zoomed.
 #include "core/GlobalConfig.h"
 #include "core/WindowRegistry.h"
 #include "core/ScratchSettingsTest.h"
 #include "map/FrmDataMap.h"
+#include "map/RouteDrawing.h"
 #include "map_trip_support.h"
 #include "platform/MapView.h"
 
 #include <QAction>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,4 +180,54 @@ TEST_F(DeviationDisplayTest, EventAndAlertLayersDrawnWithTheTrip)
     map_->mnuViewPlace_Click(1);
     EXPECT_EQ(map_->amMap()->getUnitCount(2), 1);
     EXPECT_EQ(map_->amMap()->layerOrder(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(DeviationDisplayTest, DrawnMarksFollowTheViewWhenPannedOrZoomed)
+{
+    TheConfig().ColorConfig.ChartColors[46 + 2] = 0x2080e0;   // the 40-60 km/h band: BGR as stored
+    map_ = new FrmDataMap;
+    map_->resize(900, 700);
+    map_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map_));
+    map_->SetKairi_Davidoru(20);
+    map_->SetKairi_Haba(10);
+    Redraw();
+    ASSERT_NE(Marks(), nullptr);
+    MapView* view = map_->amMap();
+    // The marks of the 50 km/h seconds wear that band's colour; the route runs north through
+    // their centres, so a mark is looked for a few pixels east of its centre, off the route.
+    const QColor band = RouteOptions::FromConfig().BandColors[2];
+    // The first second, where the view opens.
+    const MapPoint mark{kLon0 / 60000.0, kLat0 / 60000.0};
+    auto markedAt = [&](const QImage& img, QPointF centre) {
+        const QPoint at = QPoint(int(std::floor(centre.x())), int(std::floor(centre.y()))) + QPoint(3, 0);
+        if (!img.rect().contains(at))
+            return false;
+        const QColor c = img.pixelColor(at);
+        return std::abs(c.red() - band.red()) < 8 && std::abs(c.green() - band.green()) < 8
+            && std::abs(c.blue() - band.blue()) < 8;
+    };
+    const QPointF first = view->projection().toWindow(mark);
+    ASSERT_TRUE(markedAt(view->grab().toImage(), first));
+
+    // West until the marks stand 20 pixels further right: drawn there, gone from where they were.
+    QPointF panned = first;
+    for (int i = 0; i < 20 && panned.x() - first.x() < 20; ++i) {
+        QTest::keyClick(map_, Qt::Key_Left, Qt::ShiftModifier);
+        panned = view->projection().toWindow(mark);
+    }
+    ASSERT_GE(panned.x() - first.x(), 20);
+    QImage img = view->grab().toImage();
+    EXPECT_TRUE(markedAt(img, panned));
+    EXPECT_FALSE(markedAt(img, first));
+
+    // One scale in doubles the marks' distance from the centre.
+    const int scale = view->mapScale();
+    QTest::keyClick(map_, Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_EQ(view->mapScale(), scale + 1);
+    const QPointF zoomed = view->projection().toWindow(mark);
+    ASSERT_GE(std::abs(zoomed.x() - panned.x()), 10);
+    img = view->grab().toImage();
+    EXPECT_TRUE(markedAt(img, zoomed));
+    EXPECT_FALSE(markedAt(img, panned));
 }

@@ -1,5 +1,6 @@
 #include "platform/Workbook.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -50,6 +51,22 @@ int ColumnNumber(const QString& letters)
         n = n * 26 + (u - 'A' + 1);
     }
     return n <= kMaxSheetColumns ? n : 0;
+}
+
+QImage SheetPicture::image() const
+{
+    return Image.isNull() ? QImage::fromData(Png) : Image;
+}
+
+QByteArray SheetPicture::png() const
+{
+    if (Image.isNull())
+        return Png;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QString CellAddress(int row, int column, bool absolute)

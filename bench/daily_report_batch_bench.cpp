@@ -7,6 +7,7 @@
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_daily_report_batch_bench
 #include "BenchSupport.h"
 
+#include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
@@ -203,6 +204,7 @@ BENCHMARK(BM_BatchDailyReportBookUnit)->Arg(5)->Arg(kDrivers)->UseManualTime()->
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinLocalTimeZone();   // as the programs do, so local times do not re-read the zone file
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,7 @@
 // and prints both with their ratio (medians).
 #include "BenchSupport.h"
 
+#include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
@@ -183,6 +184,7 @@ BENCHMARK(BM_LoadReportDataCoaching)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinLocalTimeZone();   // as the programs do, so local times do not re-read the zone file
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -88,14 +88,19 @@ std::vector<QImage>& ImagePool()
 QImage TakeGraphImage(const QSize& size, QImage::Format format)
 {
     std::vector<QImage>& pool = ImagePool();
+    // One still white from its last fill saves filling again.
+    auto chosen = pool.end();
     for (auto it = pool.begin(); it != pool.end(); ++it) {
         if (it->size() == size && it->format() == format && it->isDetached()) {
-            QImage image = std::move(*it);
-            pool.erase(it);
-            return image;
+            if (chosen == pool.end() || it->cacheKey() == WhiteImageKey())
+                chosen = it;
         }
     }
-    return QImage(size, format);
+    if (chosen == pool.end())
+        return QImage(size, format);
+    QImage image = std::move(*chosen);
+    pool.erase(chosen);
+    return image;
 }
 
 void WithdrawGraphImage(const QImage& image)

@@ -122,7 +122,9 @@ QByteArray SheetPicture::png() const
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const QImage palette = AsPalette(Image);
-    (palette.isNull() ? Image : palette).save(&buffer, "PNG");
+    // Quality 60 is zlib's level 3: about half the time of the default level, for files of a
+    // few more kilobytes.
+    (palette.isNull() ? Image : palette).save(&buffer, "PNG", 60);
     return bytes;
 }
 

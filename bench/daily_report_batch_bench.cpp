@@ -1,11 +1,13 @@
 // The batch daily report in its book unit for 20 drivers with 20 one-day GPS-logger trips each
 // (400 trips of ten hours, one sample a second): the whole run (template copies, one load, the
 // data sheets, graphs and printed sheets of every driver, 20 workbooks saved), against the floor:
-// loading the same report data. Both report the process's resident size before the runs and its
-// peak during them.
+// loading the same report data, timed in the same iterations. The run for 5 and for 20 drivers
+// prints figure, floor and ratio, and the process's resident size before the run and its peak
+// during it.
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_daily_report_batch_bench
 #include "BenchSupport.h"
 
+#include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
@@ -19,11 +21,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace DailyReport;
 
@@ -58,6 +63,7 @@ struct Fixture {
     QTemporaryDir dir;
     QString error;
     QString tripIds;
+    QStringList driverTrips;   // each driver's trips, joined
 
     QString out() const { return dir.filePath(QStringLiteral("out")); }
 
@@ -82,6 +88,7 @@ struct Fixture {
 
         QStringList ids;
         for (int d = 0; d < kDrivers; ++d) {
+            QStringList own;
             const qint32 driver = 301 + d;
             if (!WriteStoredDriver(TheDb(), driver, QStringLiteral("乗務員%1").arg(d + 1, 2, 10, QLatin1Char('0')), 1,
                                    QStringLiteral("本社"), &error))
@@ -113,7 +120,9 @@ struct Fixture {
                 if (id <= 0)
                     return;
                 ids << QString::number(id);
+                own << QString::number(id);
             }
+            driverTrips << own.join(u',');
         }
         tripIds = ids.join(u',');
     }
@@ -129,64 +138,73 @@ Fixture* Ready(benchmark::State& state)
     return &f;
 }
 
+// The floor: the report data of the trips loaded; -1 when the load fails.
+double LoadFloorMs(const QString& tripIds)
+{
+    std::vector<ReportTrip> trips;
+    std::vector<ReportSampleSet> sets;
+    std::vector<ReportEvent> events;
+    PlaceList places;
+    QStringList comments;
+    QElapsedTimer t;
+    t.start();
+    if (!LoadReportData(TheDb(), {}, tripIds, trips, sets, events, places, comments, 0))
+        return -1;
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The book unit for the first range(0) drivers: one workbook each. Every iteration times the
+// floor too; the figure, floor and ratio are printed, with the resident size before the run and
+// its peak during it (which must not grow with the number of workbooks).
 void BM_BatchDailyReportBookUnit(benchmark::State& state)
 {
     Fixture* f = Ready(state);
     if (!f)
         return;
+    const int drivers = int(state.range(0));
+    const QString tripIds = QStringList(f->driverTrips.mid(0, drivers)).join(u',');
     ScopedDialogService dialogs;
     TheReportRun() = ReportRunState{};
-    double peak = 0;
-    const double start = StatusMiB("VmRSS");
+    double peak = 0, start = 0, floorMs = 0, ms = 0;
     for (auto _ : state) {
+        for (const QString& name : QDir(f->out()).entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+            QFile::remove(QDir(f->out()).filePath(name));
+        floorMs = LoadFloorMs(tripIds);
+        if (floorMs < 0) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        start = StatusMiB("VmRSS");
         ResetPeakMemory();
+        QElapsedTimer t;
+        t.start();
         QImage picture;
-        OutputDailyReports(picture, {}, f->tripIds, nullptr, nullptr, f->out(), kBookUnit);
+        OutputDailyReports(picture, {}, tripIds, nullptr, nullptr, f->out(), kBookUnit);
+        ms = t.nsecsElapsed() / 1e6;
         peak = std::max(peak, StatusMiB("VmHWM"));
+        state.SetIterationTime(ms / 1000.0);
         const int files = int(QDir(f->out()).entryList({QStringLiteral("*.xlsx")}, QDir::Files).size());
-        if (!dialogs->entries.isEmpty() || files != kDrivers) {
+        if (!dialogs->entries.isEmpty() || files != drivers) {
             state.SkipWithError(("run failed: " + dialogs->messages().join(u'|')).toStdString().c_str());
             return;
         }
     }
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = floorMs > 0 ? ms / floorMs : 0;
     state.counters["start_MiB"] = start;
     state.counters["peak_MiB"] = peak;
+    std::printf("batch daily reports, %d workbooks: %.0f ms, floor (LoadReportData) %.0f ms, ratio %.2f; "
+                "resident %.0f MiB before, peak %.0f MiB\n",
+                drivers, ms, floorMs, floorMs > 0 ? ms / floorMs : 0.0, start, peak);
 }
-BENCHMARK(BM_BatchDailyReportBookUnit)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_LoadReportDataFloor(benchmark::State& state)
-{
-    Fixture* f = Ready(state);
-    if (!f)
-        return;
-    ScopedDialogService dialogs;
-    TheReportRun() = ReportRunState{};
-    double peak = 0;
-    const double start = StatusMiB("VmRSS");
-    for (auto _ : state) {
-        ResetPeakMemory();
-        std::vector<ReportTrip> trips;
-        std::vector<ReportSampleSet> sets;
-        std::vector<ReportEvent> events;
-        PlaceList places;
-        QStringList comments;
-        if (!LoadReportData(TheDb(), {}, f->tripIds, trips, sets, events, places, comments, 0)) {
-            state.SkipWithError("load failed");
-            return;
-        }
-        peak = std::max(peak, StatusMiB("VmHWM"));
-        benchmark::DoNotOptimize(sets.size());
-    }
-    state.counters["start_MiB"] = start;
-    state.counters["peak_MiB"] = peak;
-}
-BENCHMARK(BM_LoadReportDataFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BatchDailyReportBookUnit)->Arg(5)->Arg(kDrivers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinLocalTimeZone();   // as the programs do, so local times do not re-read the zone file
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,9 +1,11 @@
 // The daily report of a seven-day GPS-logger trip on the coaching template, printed to PDF: the
 // whole run (template, load with the coaching ideal-speed pass, data sheets, the coach graph,
 // the printed sheet laid out and printed); against the floor: loading the same report data
-// without the ideal-speed pass.
+// without the ideal-speed pass. The report's benchmark times its floor in the same iterations
+// and prints both with their ratio (medians).
 #include "BenchSupport.h"
 
+#include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
@@ -18,10 +20,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace DailyReport;
 
@@ -84,22 +90,67 @@ bool Ready(benchmark::State& state, Fixture& f)
     return true;
 }
 
+// The floor: the same trip's report data loaded without the ideal-speed pass; false when it fails.
+bool LoadFloor(Fixture& f, double& ms)
+{
+    ReportRunState kept = TheReportRun();
+    TheReportRun().DrivingCoachTemplate = false;
+    TheReportRun().IdealSpeedReport.IdealGraphWanted = false;
+    std::vector<ReportTrip> trips;
+    std::vector<ReportSampleSet> sets;
+    std::vector<ReportEvent> events;
+    PlaceList places;
+    QStringList comments;
+    QElapsedTimer t;
+    t.start();
+    const bool ok = LoadReportData(TheDb(), {}, f.tripId, trips, sets, events, places, comments, 0);
+    ms = t.nsecsElapsed() / 1e6;
+    TheReportRun() = kept;
+    return ok;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The report and its floor side by side, each iteration timing both: the figure is the report's
+// median, the floor the load's median, and their ratio is printed with them.
 void BM_DailyReportCoachToPdf(benchmark::State& state)
 {
     Fixture& f = SharedFixture<Fixture>();
     if (!Ready(state, f))
         return;
     ScopedDialogService dialogs;
+    std::vector<double> figure, floor;
     for (auto _ : state) {
+        double floorMs = 0;
+        if (!LoadFloor(f, floorMs)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        QElapsedTimer t;
+        t.start();
         QImage surface;
         PrintDailyReport(surface, {}, f.tripId);
+        const double ms = t.nsecsElapsed() / 1e6;
         if (!dialogs->entries.isEmpty() || QFileInfo(f.pdf).size() == 0) {
             state.SkipWithError(("run failed: " + dialogs->messages().join(u'|')).toStdString().c_str());
             return;
         }
+        state.SetIterationTime(ms / 1000.0);
+        figure.push_back(ms);
+        floor.push_back(floorMs);
     }
+    const double report = Median(figure), load = Median(floor);
+    state.counters["report_ms"] = report;
+    state.counters["floor_ms"] = load;
+    state.counters["ratio"] = load > 0 ? report / load : 0;
+    std::printf("daily report to PDF: %.1f ms, floor (LoadReportData) %.1f ms, ratio %.2f\n", report, load,
+                load > 0 ? report / load : 0.0);
 }
-BENCHMARK(BM_DailyReportCoachToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DailyReportCoachToPdf)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The load alone: without the ideal-speed pass (the floor), and with the coaching template's pass.
 void LoadReportDataOnly(benchmark::State& state, bool coaching)
@@ -133,6 +184,7 @@ BENCHMARK(BM_LoadReportDataCoaching)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinLocalTimeZone();   // as the programs do, so local times do not re-read the zone file
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -351,8 +351,8 @@ void SheetPainter::paintPage(QPainter& p, int page) const
     for (const SheetPicture& pic : m_sheet.pictures()) {
         if (pic.Row < pg.FirstRow || pic.Row > pg.LastRow || pic.Column < m_area.Left || pic.Column > m_area.Right)
             continue;
-        QImage img;
-        if (!img.loadFromData(pic.Png))
+        const QImage img = pic.image();
+        if (img.isNull())
             continue;
         const QSizeF size = pic.Size.isEmpty() ? QSizeF(img.width() * 0.75, img.height() * 0.75) : pic.Size;
         const QPointF at = cellRect(pic.Row, pic.Column, pic.Row, pic.Column, pg.FirstRow).topLeft() + QPointF(pic.OffsetX, pic.OffsetY);

@@ -1,7 +1,9 @@
 #include "platform/Workbook.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -50,6 +52,80 @@ int ColumnNumber(const QString& letters)
         n = n * 26 + (u - 'A' + 1);
     }
     return n <= kMaxSheetColumns ? n : 0;
+}
+
+namespace {
+
+// An opaque picture of at most 256 colours (graphs, charts) as a palette image: the same pixels
+// in a quarter of the bytes, which PNG filters and compresses several times faster. Null when
+// the picture has more colours or any transparency.
+QImage AsPalette(const QImage& image)
+{
+    const bool rgb32 = image.format() == QImage::Format_RGB32;
+    if (!rgb32 && image.format() != QImage::Format_ARGB32)
+        return {};
+    QImage out(image.size(), QImage::Format_Indexed8);
+    if (out.isNull())
+        return {};
+    QList<QRgb> colours;
+    // Most neighbours share a colour; the others are found in a small direct-mapped cache
+    // before the palette is searched.
+    struct Slot { QRgb Colour = 0; int Index = -1; };
+    std::array<Slot, 1024> cache{};
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* to = out.scanLine(y);
+        QRgb last = 0;
+        int lastIndex = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb c = in[x];
+            if (rgb32)
+                c |= 0xFF000000u;
+            else if (qAlpha(c) != 255)
+                return {};
+            if (c != last || lastIndex < 0) {
+                Slot& slot = cache[(c * 2654435761u) >> 22];
+                if (slot.Index < 0 || slot.Colour != c) {
+                    int index = int(colours.indexOf(c));
+                    if (index < 0) {
+                        if (colours.size() == 256)
+                            return {};
+                        index = int(colours.size());
+                        colours.append(c);
+                    }
+                    slot = {c, index};
+                }
+                last = c;
+                lastIndex = slot.Index;
+            }
+            to[x] = uchar(lastIndex);
+        }
+    }
+    out.setColorTable(colours);
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+    return out;
+}
+
+} // namespace
+
+QImage SheetPicture::image() const
+{
+    return Image.isNull() ? QImage::fromData(Png) : Image;
+}
+
+QByteArray SheetPicture::png() const
+{
+    if (Image.isNull())
+        return Png;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QImage palette = AsPalette(Image);
+    // Quality 60 is zlib's level 3: about half the time of the default level, for files of a
+    // few more kilobytes.
+    (palette.isNull() ? Image : palette).save(&buffer, "PNG", 60);
+    return bytes;
 }
 
 QString CellAddress(int row, int column, bool absolute)

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -91,12 +92,26 @@ struct PageSetup {
     bool CenterHorizontally = false;
 };
 
-// A picture anchored at a cell, held as PNG bytes so that it outlives its file.
+// A picture anchored at a cell, held as PNG bytes so that it outlives its file, or as the image
+// itself when the run made it: printing then draws it as it is, and the PNG is written only
+// when the workbook is saved.
 struct SheetPicture {
+    SheetPicture() = default;
+    SheetPicture(int row, int column, const QByteArray& png, const QSizeF& size, double offsetX, double offsetY)
+        : Row(row), Column(column), Png(png), Size(size), OffsetX(offsetX), OffsetY(offsetY) {}
+    SheetPicture(int row, int column, const QImage& image, const QSizeF& size, double offsetX, double offsetY)
+        : Row(row), Column(column), Size(size), OffsetX(offsetX), OffsetY(offsetY), Image(image) {}
+
     int Row = 1, Column = 1;
     QByteArray Png;
     QSizeF Size;               // points; empty: the image's own size at 96 dpi
     double OffsetX = 0, OffsetY = 0; // points from the anchor cell's top-left corner
+    QImage Image;              // when set, the picture (Png is then empty)
+
+    // The picture as an image: Image, or Png decoded (null when Png is no image).
+    QImage image() const;
+    // The picture as PNG bytes: Png, or Image encoded.
+    QByteArray png() const;
 };
 
 // A named text box. It is saved as a merged, wrapped cell block over its anchor range.

@@ -205,13 +205,13 @@ bool writeSheet(lxw_workbook* wb, const Worksheet& s, Formats& formats, QList<QB
         }
     }
     for (const SheetPicture& p : s.pictures()) {
-        QImage img;
-        if (!img.loadFromData(p.Png)) {
+        const QImage img = p.image();
+        if (img.isNull()) {
             *error = QStringLiteral("%1: the picture at %2 is not an image").arg(s.name(), CellAddress(p.Row, p.Column));
             return false;
         }
-        QByteArray png = p.Png;
-        if (!p.Png.startsWith("\x89PNG")) {
+        QByteArray png = p.png();
+        if (!png.startsWith("\x89PNG")) {
             QBuffer b(&png);
             png.clear();
             b.open(QIODevice::WriteOnly);

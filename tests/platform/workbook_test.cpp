@@ -170,6 +170,25 @@ TEST(WorkbookModel, TemplateRowCopiedAndInsertedForNineOffices)
     EXPECT_EQ(RefusalNumber([&] { s.merge(ParseRange(QStringLiteral("G4:H6"))); }), 1004);
 }
 
+TEST(WorkbookModel, PictureHeldAsImageGivesThePngOfTheSamePixels)
+{
+    // A few colours (written as a palette) and a gradient of more than 256 (written as it is).
+    QImage few(37, 11, QImage::Format_RGB32), many(300, 3, QImage::Format_RGB32);
+    few.fill(Qt::white);
+    for (int x = 0; x < few.width(); ++x)
+        few.setPixel(x, x % few.height(), x % 3 == 0 ? qRgb(255, 0, 0) : qRgb(0, 128, 0));
+    for (int x = 0; x < many.width(); ++x)
+        for (int y = 0; y < many.height(); ++y)
+            many.setPixel(x, y, qRgb(x % 256, x / 256, y));
+    for (const QImage& image : {few, many}) {
+        const SheetPicture picture{1, 1, image, QSizeF(), 0, 0};
+        const QByteArray png = picture.png();
+        ASSERT_TRUE(png.startsWith("\x89PNG"));
+        EXPECT_EQ(QImage::fromData(png).convertToFormat(QImage::Format_RGB32), image) << image.width();
+        EXPECT_EQ(picture.image(), image);
+    }
+}
+
 TEST(WorkbookModel, SheetCopiesAndRenames)
 {
     Workbook book;
@@ -445,6 +464,10 @@ TEST(WorkbookPrint, SheetPrintedToPdfShowsBordersFillAndPicture)
     s.setBorders(ParseRange(QStringLiteral("D2")), BorderStyle::Medium);
     s.setValue(QStringLiteral("A1"), QStringLiteral("総合評価ランキング"));
     s.addPicture({5, 2, Png(QColor(0, 0, 255), 40, 40), QSizeF(40, 40), 0, 0});
+    // A picture held as the image itself prints the same way.
+    QImage green(40, 40, QImage::Format_RGB32);
+    green.fill(QColor(0, 160, 0));
+    s.addPicture({5, 4, green, QSizeF(40, 40), 0, 0});
     pg.RowBreaks = {40};
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     QString error;
@@ -472,6 +495,7 @@ TEST(WorkbookPrint, SheetPrintedToPdfShowsBordersFillAndPicture)
     EXPECT_TRUE(near(at(208, 232), QColor(0, 0, 255))) << at(208, 232).name().toStdString();
     EXPECT_TRUE(near(at(208, 290), QColor(255, 255, 255)));
     EXPECT_TRUE(near(at(160, 232), QColor(255, 255, 255))); // left of the picture
+    EXPECT_TRUE(near(at(400, 232), QColor(0, 160, 0))) << at(400, 232).name().toStdString(); // D5's
     // Some text in A1 (72..168, 72..102).
     bool ink = false;
     for (int x = 74; x < 166 && !ink; ++x)

@@ -6,6 +6,7 @@
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "reports/daily/ReportDivergenceGraphs.h"
+#include "reports/daily/ReportGraphFrame.h"
 #include "reports/daily/ReportSpeedGraphs.h"
 
 #include <QDir>
@@ -277,6 +278,40 @@ TEST_F(GraphOutputTest, IdealSpeedBatchRowsCarryTheDescriptorAndEpisodes)
     const QImage closeUp(file(1, 2));
     EXPECT_EQ(page.height(), GraphTwipsToPixels(kSpeedGraphHeightTwips));
     EXPECT_EQ(closeUp.height(), GraphTwipsToPixels(kTallGraphHeightTwips));
+}
+
+TEST_F(GraphOutputTest, KeptPicturesStandForTheirFilesOnlyAsWritten)
+{
+    const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
+    sets_.push_back(MakeSet(11, 201, At(1, 8, 40), 2 * 3600, 55));
+    sets_.push_back(MakeSet(12, 202, At(1, 9, 0), 3600, 40));
+    OutputSpeedGraphs(sheet_, surface_, sets_, 0, 0);
+    ASSERT_EQ(pictures(), (QStringList{"Speed1_1.bmp", "Speed2_1.bmp"}));
+    // The pictures kept are the bitmaps as written, each its own.
+    const QImage first = GraphPicture(file(1, 1)), second = GraphPicture(file(2, 1));
+    EXPECT_EQ(rgb(first), rgb(QImage(file(1, 1))));
+    EXPECT_EQ(rgb(second), rgb(QImage(file(2, 1))));
+    EXPECT_NE(rgb(first), rgb(second));
+
+    // Another report on the same surface and pooled memory redraws set 1 only: set 2's picture
+    // stays as it was.
+    const QImage secondBefore = second.copy();
+    std::vector<ReportSampleSet> again(2);
+    again[1] = MakeSet(21, 201, At(2, 6, 0), 3600, 90);
+    surface_ = QImage();
+    OutputSpeedGraphs(sheet_, surface_, again, 0, 0);
+    EXPECT_EQ(rgb(GraphPicture(file(1, 1))), rgb(QImage(file(1, 1))));
+    EXPECT_NE(rgb(GraphPicture(file(1, 1))), rgb(first));
+    EXPECT_EQ(rgb(GraphPicture(file(2, 1))), rgb(secondBefore));
+
+    // A file written again by someone else is read, not the picture kept for it.
+    QImage blue(first.size(), QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(file(2, 1), "BMP"));
+    EXPECT_EQ(GraphPicture(file(2, 1)).pixelColor(10, 10), QColor(Qt::blue));
+    // With the files gone, nothing is given.
+    DeleteReportGraphs();
+    EXPECT_TRUE(GraphPicture(file(1, 1)).isNull());
 }
 
 TEST_F(GraphOutputTest, DeleteReportGraphsTakesBitmapsOfAnyCaseOnly)

@@ -230,9 +230,9 @@ TEST_F(DailyReportTemplatesTest, ActivatingThePrintedSheetLaysOutOnePagePerRepor
 
     // The pictures live in the workbook: the bitmaps can go.
     QDir(graphs_.path()).removeRecursively();
-    QImage graph;
     const SheetPicture& last = print.pictures().back();
-    ASSERT_TRUE(graph.loadFromData(last.Png));
+    const QImage graph = last.image();
+    ASSERT_FALSE(graph.isNull());
     EXPECT_EQ(graph.pixelColor(10, 10), QColor(Qt::blue));
     EXPECT_EQ(last.Row, 2 * kPageRows + kGraphTop);
 

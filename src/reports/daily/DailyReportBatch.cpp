@@ -12,6 +12,7 @@
 #include "reports/daily/DailyReportRun.h"
 #include "reports/daily/ReportDriverTotals.h"
 #include "reports/daily/ReportGrading.h"
+#include "reports/daily/ReportGraphFrame.h"
 #include "reports/daily/ReportGraphOutput.h"
 #include "reports/daily/DailyReportTemplates.h"
 #include "reports/daily/ReportRunState.h"
@@ -364,6 +365,10 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
             handles.Worksheet.reset();
             handles.Workbook.reset();
             book.reset();
+            // A book-unit workbook is done with its pictures: the next driver's draw on the
+            // same memory. The sheet unit lays every driver's sheet out again, so it keeps them.
+            if (!sheetUnit)
+                ForgetGraphPictures();
 
             if (ideal.GraphChoice == 2 && !ideal.GraphPrinted && !ideal.WorstTotalFlg) {
                 QFile::remove(path);

@@ -1,5 +1,7 @@
 #include "reports/daily/DailyReportPrintSheet.h"
 
+#include "reports/daily/ReportGraphFrame.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFont>
@@ -100,9 +102,9 @@ public:
     Page(Worksheet& sheet, int offset) : m_sheet(sheet), m_offset(offset) {}
     void put(int row, int column, const QVariant& value) { m_sheet.setValue(m_offset + row, column, value); }
     void put(At at, const QVariant& value) { put(at.Row, at.Column, value); }
-    void picture(int row, int column, const QByteArray& png, const QSizeF& size, double offsetX = 0, double offsetY = 0)
+    void picture(int row, int column, const QImage& image, const QSizeF& size, double offsetX = 0, double offsetY = 0)
     {
-        m_sheet.addPicture({m_offset + row, column, png, size, offsetX, offsetY});
+        m_sheet.addPicture({m_offset + row, column, image, size, offsetX, offsetY});
     }
     Worksheet& sheet() { return m_sheet; }
 
@@ -224,7 +226,7 @@ void FillCharts(Page& page, const BlockCells& b, bool coach)
     const double inset = 2;
     QSizeF area = AreaPoints(page.sheet(), kChartTop, kBandChartLeft, kChartBottom, kBandChartRight);
     area -= QSizeF(2 * inset, 2 * inset);
-    page.picture(kChartTop, kBandChartLeft, PaintBandChart(labels, actual, ideal, area), area, inset, inset);
+    page.picture(kChartTop, kBandChartLeft, BandChartImage(labels, actual, ideal, area), area, inset, inset);
 
     static const QStringList items{QStringLiteral("波状運転"), QStringLiteral("急加減速"), QStringLiteral("速度分布"),
                                    QStringLiteral("アイドリング")};
@@ -235,7 +237,7 @@ void FillCharts(Page& page, const BlockCells& b, bool coach)
         scores << NumberOr(b.v3(7, c), 0);
     area = AreaPoints(page.sheet(), kChartTop, kScoreChartLeft, kChartBottom, kScoreChartRight);
     area -= QSizeF(2 * inset, 2 * inset);
-    page.picture(kChartTop, kScoreChartLeft, PaintScoreChart(coach ? coachItems : items, scores, area), area, inset, inset);
+    page.picture(kChartTop, kScoreChartLeft, ScoreChartImage(coach ? coachItems : items, scores, area), area, inset, inset);
 }
 
 // The bitmaps the graph row names, read into the sheet and stacked in the graph area, shrunk
@@ -251,7 +253,7 @@ void FillGraphs(Page& page, const BlockCells& b)
     const QSizeF area = AreaPoints(page.sheet(), kGraphTop, 1, kGraphBottom, kColumns);
     QList<QImage> images;
     for (int n = 1; n <= std::min(files, kMaxGraphPictures); ++n) {
-        QImage image(prefix + QString::number(n) + QStringLiteral(".bmp"));
+        const QImage image = GraphPicture(prefix + QString::number(n) + QStringLiteral(".bmp"));
         if (!image.isNull())
             images << image;
     }
@@ -264,7 +266,7 @@ void FillGraphs(Page& page, const BlockCells& b)
     double y = 0;
     for (const QImage& image : images) {
         const QSizeF size(area.width() * shrink, area.width() * shrink * image.height() / image.width());
-        page.picture(kGraphTop, 1, PngBytes(image), size, (area.width() - size.width()) / 2, y);
+        page.picture(kGraphTop, 1, image, size, (area.width() - size.width()) / 2, y);
         y += size.height() + gap;
     }
 }
@@ -342,8 +344,8 @@ void LayoutReportSheet(Worksheet& print, const Worksheet& sheet2, const Workshee
         setup.RowBreaks << p * kPageRows + 1;
 }
 
-QByteArray PaintBandChart(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
-                          const QSizeF& points)
+QImage BandChartImage(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
+                      const QSizeF& points)
 {
     QImage image = NewChartImage(points);
     QPainter p(&image);
@@ -391,10 +393,10 @@ QByteArray PaintBandChart(const QStringList& labels, const QList<double>& actual
     p.setPen(QPen(Qt::black, 0.5));
     p.drawLine(plot.topLeft(), plot.bottomLeft());
     p.end();
-    return PngBytes(image);
+    return image;
 }
 
-QByteArray PaintScoreChart(const QStringList& labels, const QList<double>& scores, const QSizeF& points)
+QImage ScoreChartImage(const QStringList& labels, const QList<double>& scores, const QSizeF& points)
 {
     QImage image = NewChartImage(points);
     QPainter p(&image);
@@ -428,7 +430,18 @@ QByteArray PaintScoreChart(const QStringList& labels, const QList<double>& score
     p.setPen(QPen(Qt::black, 0.5));
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
     p.end();
-    return PngBytes(image);
+    return image;
+}
+
+QByteArray PaintBandChart(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
+                          const QSizeF& points)
+{
+    return PngBytes(BandChartImage(labels, actual, ideal, points));
+}
+
+QByteArray PaintScoreChart(const QStringList& labels, const QList<double>& scores, const QSizeF& points)
+{
+    return PngBytes(ScoreChartImage(labels, scores, points));
 }
 
 } // namespace DailyReport

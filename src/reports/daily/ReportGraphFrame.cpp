@@ -3,12 +3,19 @@
 #include "core/CommonHelpers.h"
 #include "core/SettingsStore.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace DailyReport {
 
@@ -21,7 +28,124 @@ QFont LabelFont(double points)
     return font;
 }
 
+// What identifies the file a picture was written to: a file written again or by someone else
+// differs in one of these.
+struct FileStamp {
+    qint64 Size = -1;
+    qint64 Inode = 0;
+    qint64 ModifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), qint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+struct KeptPicture {
+    QImage Image;
+    FileStamp Stamp;
+};
+
+QHash<QString, KeptPicture>& KeptPictures()
+{
+    static QHash<QString, KeptPicture> pictures;
+    return pictures;
+}
+
+QString PictureKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// About a dozen tall pictures, or one driver's speed pages in a batch.
+constexpr qint64 kPoolBytes = 160ll * 1024 * 1024;
+
+// The image last filled white, while nothing has drawn on it since: a fill changes an image's
+// cache key, and so does every painter or pixel write that follows.
+qint64& WhiteImageKey()
+{
+    static qint64 key = 0;
+    return key;
+}
+
+void FillWhite(QImage& image)
+{
+    if (image.isNull() || image.cacheKey() == WhiteImageKey())
+        return;
+    image.fill(Qt::white);
+    WhiteImageKey() = image.cacheKey();
+}
+
+std::vector<QImage>& ImagePool()
+{
+    static std::vector<QImage> pool;
+    return pool;
+}
+
 }  // namespace
+
+QImage TakeGraphImage(const QSize& size, QImage::Format format)
+{
+    std::vector<QImage>& pool = ImagePool();
+    // One still white from its last fill saves filling again.
+    auto chosen = pool.end();
+    for (auto it = pool.begin(); it != pool.end(); ++it) {
+        if (it->size() == size && it->format() == format && it->isDetached()) {
+            if (chosen == pool.end() || it->cacheKey() == WhiteImageKey())
+                chosen = it;
+        }
+    }
+    if (chosen == pool.end())
+        return QImage(size, format);
+    QImage image = std::move(*chosen);
+    pool.erase(chosen);
+    return image;
+}
+
+void WithdrawGraphImage(const QImage& image)
+{
+    std::vector<QImage>& pool = ImagePool();
+    std::erase_if(pool, [&](const QImage& held) { return held.cacheKey() == image.cacheKey(); });
+}
+
+void ReturnGraphImage(const QImage& image)
+{
+    if (image.isNull())
+        return;
+    std::vector<QImage>& pool = ImagePool();
+    for (const QImage& held : pool)
+        if (held.cacheKey() == image.cacheKey())
+            return;
+    pool.push_back(image);
+    qint64 bytes = 0;
+    for (const QImage& held : pool)
+        bytes += held.sizeInBytes();
+    // The oldest go first.
+    while (bytes > kPoolBytes && !pool.empty()) {
+        bytes -= pool.front().sizeInBytes();
+        pool.erase(pool.begin());
+    }
+}
+
+void KeepGraphPicture(const QString& path, const QImage& image)
+{
+    const FileStamp stamp = StampOf(path);
+    if (stamp.Size < 0 || image.isNull())
+        KeptPictures().remove(PictureKey(path));
+    else
+        KeptPictures().insert(PictureKey(path), {image, stamp});
+}
+
+QImage GraphPicture(const QString& path)
+{
+    const auto kept = KeptPictures().constFind(PictureKey(path));
+    if (kept != KeptPictures().constEnd() && kept->Stamp == StampOf(path))
+        return kept->Image;
+    return QImage(path);
+}
+
+void ForgetGraphPictures() { KeptPictures().clear(); }
 
 int GraphTwipsToPixels(int twips)
 {
@@ -30,11 +154,12 @@ int GraphTwipsToPixels(int twips)
 
 QImage NewReportGraphImage(int heightTwips)
 {
-    QImage image(GraphTwipsToPixels(kGraphWidthTwips), GraphTwipsToPixels(heightTwips), QImage::Format_RGB32);
+    QImage image = TakeGraphImage(QSize(GraphTwipsToPixels(kGraphWidthTwips), GraphTwipsToPixels(heightTwips)),
+                                  QImage::Format_RGB32);
     const int dotsPerMeter = static_cast<int>(std::lround(kGraphDotsPerInch / 0.0254));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
-    image.fill(Qt::white);
+    FillWhite(image);
     return image;
 }
 
@@ -66,6 +191,7 @@ QPainter& ReportGraphSurface::painter()
         painter_ = std::make_unique<QPainter>(&image_);
         painter_->setRenderHint(QPainter::Antialiasing, false);
         painter_->setBrush(Qt::NoBrush);
+        penWidth_ = -1;
     }
     return *painter_;
 }
@@ -81,7 +207,8 @@ void ReportGraphSurface::finish()
 void ReportGraphSurface::clear()
 {
     finish();
-    image_.fill(Qt::white);
+    // The callers clear before and after each graph: the second fill of an untouched image goes.
+    FillWhite(image_);
 }
 
 // A width-1 pen is one screen pixel of the old display: three dots at the print resolution.
@@ -98,15 +225,27 @@ static QPen GraphPen(const QColor& colour, bool dotted, int width)
 void ReportGraphSurface::line(double x1, double y1, double x2, double y2, const QColor& colour, bool dotted,
                               int width)
 {
+    const QPointF from = toPixel(x1, y1), to = toPixel(x2, y2);
+    // A graph running past the picture's right edge (a coach graph of several days) gives many
+    // segments that cannot touch a pixel: skip them before the painter clips them one by one.
+    const double reach = 3.0 * width + 1;
+    if (std::min(from.x(), to.x()) > image_.width() + reach || std::max(from.x(), to.x()) < -reach)
+        return;
     QPainter& p = painter();
-    p.setPen(GraphPen(colour, dotted, width));
-    p.drawLine(toPixel(x1, y1), toPixel(x2, y2));
+    if (penWidth_ != width || penDotted_ != dotted || penColour_ != colour) {
+        p.setPen(GraphPen(colour, dotted, width));
+        penColour_ = colour;
+        penWidth_ = width;
+        penDotted_ = dotted;
+    }
+    p.drawLine(from, to);
 }
 
 void ReportGraphSurface::box(double x1, double y1, double x2, double y2)
 {
     QPainter& p = painter();
     p.setPen(GraphPen(Qt::black, false, 1));
+    penWidth_ = -1;
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(toPixel(x1, y1), toPixel(x2, y2)));
 }
@@ -123,12 +262,16 @@ double ReportGraphSurface::textHeight(double points) const
 
 void ReportGraphSurface::text(double x, double y, const QString& text, double points, const QColor& colour)
 {
-    QPainter& p = painter();
     const QFont font = LabelFont(points);
-    p.setFont(font);
-    p.setPen(colour);
     const QFontMetricsF metrics(font, &image_);
     const QPointF at = toPixel(x, y);
+    // Text that starts past the right edge shows nothing.
+    if (at.x() > image_.width() + metrics.height())
+        return;
+    QPainter& p = painter();
+    p.setFont(font);
+    p.setPen(colour);
+    penWidth_ = -1;
     p.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
 }
 
@@ -137,7 +280,19 @@ bool ReportGraphSurface::save(const QString& path)
     finish();
     if (ExistsPath(path, false))
         DeletePath(path, false);
-    return image_.save(path, "BMP");
+    if (!image_.save(path, "BMP")) {
+        KeepGraphPicture(path, QImage());
+        return false;
+    }
+    // The picture is kept as it is; the surface goes on with another image of the same kind
+    // (the callers clear it before drawing again), so nothing is copied.
+    KeepGraphPicture(path, image_);
+    ReturnGraphImage(image_);
+    QImage fresh = TakeGraphImage(image_.size(), image_.format());
+    fresh.setDotsPerMeterX(image_.dotsPerMeterX());
+    fresh.setDotsPerMeterY(image_.dotsPerMeterY());
+    image_ = fresh;
+    return true;
 }
 
 void ReportGraphFrame::drawGrid(const GraphGridLayout& layout)

@@ -32,6 +32,22 @@ QImage NewReportGraphImage(int heightTwips);
 
 inline bool HasPositionFix(qint16 direction) { return direction < kNoFixDirection; }
 
+// Graph-sized images come from a small pool and go back to it: memory the process has touched
+// before is far cheaper to draw on than fresh memory. An image is handed out again only when
+// nothing else holds it; the pool keeps at most a bounded number of bytes.
+QImage TakeGraphImage(const QSize& size, QImage::Format format);
+void ReturnGraphImage(const QImage& image);
+// The pool lets go of an image its holder goes on drawing on (so drawing copies nothing).
+void WithdrawGraphImage(const QImage& image);
+
+// The pictures saved in this process stay in memory, so the printed sheet takes them without
+// reading the bitmaps back. A kept picture is given only while its file is the one written.
+void KeepGraphPicture(const QString& path, const QImage& image);
+// The picture of a bitmap file: the kept one, else the file read; null when neither.
+QImage GraphPicture(const QString& path);
+// Lets every kept picture go (the files stay).
+void ForgetGraphPictures();
+
 // The speed line colour: (0, 96, 192) when "GrpColor" holds the number 1, else black.
 QColor ReportSpeedLineColour();
 
@@ -70,6 +86,10 @@ private:
     double sx_;
     double sy_;
     std::unique_ptr<QPainter> painter_;
+    // The pen the painter holds, so a graph's many segments in one colour set it once.
+    QColor penColour_;
+    int penWidth_ = -1;   // -1: not known
+    bool penDotted_ = false;
 };
 
 // One horizontal grid of a frame: lines 1..lines at y = 20 + (i - 1) × gap, line 1 labelled

@@ -48,12 +48,18 @@ QString PrepareGraphFolder()
     return folder;
 }
 
-// The surface at the height a graph family draws on; a new image only when the height changes.
+// The surface at the height a graph family draws on; another image only when the height
+// changes. The one it replaces goes back to the pool.
 void SetSurfaceHeight(QImage& surface, int heightTwips)
 {
-    const QImage fresh = NewReportGraphImage(heightTwips);
-    if (surface.size() != fresh.size() || surface.format() != fresh.format())
-        surface = fresh;
+    const QSize size(GraphTwipsToPixels(kGraphWidthTwips), GraphTwipsToPixels(heightTwips));
+    if (surface.size() == size && surface.format() == QImage::Format_RGB32) {
+        WithdrawGraphImage(surface);
+        return;
+    }
+    ReturnGraphImage(surface);
+    surface = QImage();
+    surface = NewReportGraphImage(heightTwips);
 }
 
 } // namespace
@@ -65,6 +71,7 @@ QString GetReportGraphFolder()
 
 void DeleteReportGraphs()
 {
+    ForgetGraphPictures();
     const QDir folder(GetReportGraphFolder());
     if (!folder.exists())
         return;
@@ -165,6 +172,8 @@ void OutputCoachGraphs(Worksheet& graphSheet, QImage& surface, const std::vector
     } catch (const WorkbookError&) {
         // Rows written so far stay; the report goes on without the rest.
     }
+    // The next report draws on the same memory once the caller lets the surface go.
+    ReturnGraphImage(surface);
 }
 
 void OutputSpeedGraphs(Worksheet& graphSheet, QImage& surface, const std::vector<ReportSampleSet>& sets,
@@ -234,6 +243,8 @@ void OutputSpeedGraphs(Worksheet& graphSheet, QImage& surface, const std::vector
     } catch (const WorkbookError&) {
         // Rows written so far stay; the report goes on without the rest.
     }
+    // The next report draws on the same memory once the caller lets the surface go.
+    ReturnGraphImage(surface);
 }
 
 } // namespace DailyReport

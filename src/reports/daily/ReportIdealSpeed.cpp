@@ -136,8 +136,12 @@ void CalcReportIdealSpeed(ReportTrip& trip, const std::vector<ReportSampleSet*>&
                 break;
             }
         }
-        std::vector<double> speeds;
-        std::vector<int16_t> headings;
+        // The work series stay between trips: a week's trip fills megabytes, and memory the
+        // process has touched before is far cheaper to fill than fresh memory.
+        thread_local std::vector<double> speeds;
+        thread_local std::vector<int16_t> headings;
+        speeds.clear();
+        headings.clear();
         speeds.reserve(total + runUp);
         headings.reserve(total + runUp);
         for (int i = 0; i < runUp; ++i) {

@@ -194,7 +194,11 @@ int SpeedPageGraph::draw(const QString& prefix, const ReportSampleSet& set, int 
     const qint64 pageSeconds = static_cast<qint64>(pageHours) * 3600;
     QDateTime pageStart = TruncatedToHour(set.RecStart);
     QDateTime pageEnd = pageStart.addSecs(pageSeconds);
-    QDateTime t = set.RecStart;
+    // The sample clock runs as an offset from RecStart in seconds: a date-time per sample costs
+    // a local-time conversion each, and the page end is a fixed instant to compare with.
+    const qint64 startMs = set.RecStart.toMSecsSinceEpoch();
+    qint64 pageEndMs = pageEnd.toMSecsSinceEpoch();
+    qint64 elapsed = 0;
 
     double x = kGraphLeft + pageStart.secsTo(set.RecStart) * u;
     double previousX = x;
@@ -214,8 +218,8 @@ int SpeedPageGraph::draw(const QString& prefix, const ReportSampleSet& set, int 
             previousY = yNow;
             previousDirection = direction;
         }
-        t = t.addSecs(b);
-        if (t >= pageEnd) {
+        elapsed += b;
+        if (startMs + elapsed * 1000 >= pageEndMs) {
             // Close the page with the sample at its end, drawn straight down at the last x.
             const std::size_t d = std::min<std::size_t>(static_cast<std::size_t>(set.RecStart.secsTo(pageEnd)) + 1, count);
             const double yEnd = y(s.Speed[d - 1]);
@@ -229,10 +233,11 @@ int SpeedPageGraph::draw(const QString& prefix, const ReportSampleSet& set, int 
             }
             pageStart = pageStart.addSecs(pageSeconds);
             pageEnd = pageEnd.addSecs(pageSeconds);
+            pageEndMs = pageEnd.toMSecsSinceEpoch();
             drawFrame(pageHours, hourWidth, pageStart);
             previousX = kGraphLeft;
             previousY = yEnd;
-            x = kGraphLeft + pageStart.secsTo(t) * u;
+            x = kGraphLeft + pageStart.secsTo(set.RecStart.addSecs(elapsed)) * u;
             drawn = false;
         } else {
             x += b * u;

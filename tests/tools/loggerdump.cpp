@@ -20,9 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <future>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -130,34 +128,6 @@ char* WriteFixed(char* at, double v, int decimals)
     return at + length;
 }
 
-// One CSV line of the point (see the heading comment for its fields).
-void AppendLine(std::string& out, const LogPoint& p, quint32 format, bool written)
-{
-    // A millisecond word above 999 is no millisecond: the time stays on its second.
-    const int ms = (format & (1u << 18)) && p.Milliseconds >= 0 && p.Milliseconds < 1000 ? p.Milliseconds : 0;
-    char line[2048];   // room for four of the longest fixed-point doubles
-    char* at = WriteUtc(line, p.UtcSeconds, ms);
-    *at++ = ',';
-    at = WriteFixed(at, p.Latitude, 6);
-    *at++ = ',';
-    at = WriteFixed(at, p.Longitude, 6);
-    *at++ = ',';
-    at = WriteFixed(at, double(p.Speed), 2);
-    *at++ = ',';
-    if (format & (1u << 6))
-        at = WriteFixed(at, double(p.LoggedHeading), 2);
-    else if (written)
-        at = WriteFixed(at, p.Heading, 2);
-    *at++ = ',';
-    if (format & (1u << 1))
-        *at++ = (p.ValidFlag & 0xFFFE) != 0 ? '1' : '0';
-    *at++ = ',';
-    if (format & (1u << 12))
-        at = std::to_chars(at, line + sizeof line, int(p.SatInUse)).ptr;
-    *at++ = '\n';
-    out.append(line, size_t(at - line));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,45 +148,40 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     });
 
-    // Lines are formatted straight into one reused byte buffer (with date-time and number
-    // objects per field, formatting took longer than decoding the whole image), on a second
-    // thread: points are handed over in batches while the conversion goes on with the next.
-    struct Item {
-        LogPoint Point;
-        quint32 Format;
-        bool Written;
-    };
-    constexpr size_t kBatch = 4096;
-    std::vector<Item> filling, handed;
-    filling.reserve(kBatch);
-    handed.reserve(kBatch);
+    // Lines are formatted straight into one reused byte buffer: with date-time and number
+    // objects per field, formatting took longer than decoding the whole image.
     std::string out = "utc,lat,lon,speed_kmh,heading,valid,sats\n";
-    out.reserve((1 << 20) + 4096);
-    auto formatHanded = [&out, &handed] {
-        for (const Item& item : handed) {
-            AppendLine(out, item.Point, item.Format, item.Written);
-            if (out.size() > (1 << 20)) {
-                std::fwrite(out.data(), 1, out.size(), stdout);
-                out.clear();
-            }
+    out.reserve((1 << 20) + 256);
+    auto observer = [&out](const LogPoint& p, quint32 format, bool written) {
+        // A millisecond word above 999 is no millisecond: the time stays on its second.
+        const int ms = (format & (1u << 18)) && p.Milliseconds >= 0 && p.Milliseconds < 1000 ? p.Milliseconds : 0;
+        char line[2048];   // room for four of the longest fixed-point doubles
+        char* at = WriteUtc(line, p.UtcSeconds, ms);
+        *at++ = ',';
+        at = WriteFixed(at, p.Latitude, 6);
+        *at++ = ',';
+        at = WriteFixed(at, p.Longitude, 6);
+        *at++ = ',';
+        at = WriteFixed(at, double(p.Speed), 2);
+        *at++ = ',';
+        if (format & (1u << 6))
+            at = WriteFixed(at, double(p.LoggedHeading), 2);
+        else if (written)
+            at = WriteFixed(at, p.Heading, 2);
+        *at++ = ',';
+        if (format & (1u << 1))
+            *at++ = (p.ValidFlag & 0xFFFE) != 0 ? '1' : '0';
+        *at++ = ',';
+        if (format & (1u << 12))
+            at = std::to_chars(at, line + sizeof line, int(p.SatInUse)).ptr;
+        *at++ = '\n';
+        out.append(line, size_t(at - line));
+        if (out.size() > (1 << 20)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
         }
     };
-    std::future<void> formatting;
-    auto handOver = [&] {
-        if (formatting.valid())
-            formatting.get();
-        std::swap(filling, handed);
-        filling.clear();
-        formatting = std::async(std::launch::async, formatHanded);
-    };
-    auto observer = [&](const LogPoint& p, quint32 format, bool written) {
-        filling.push_back({p, format, written});
-        if (filling.size() == kBatch)
-            handOver();
-    };
     const WholeFlashResult r = ConvertWholeFlashImage(args[1], work.path(), &messages, nullptr, observer);
-    handOver();
-    formatting.get();
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (!r.Ok) {
         std::fprintf(stderr, "loggerdump: %s\n", r.Error.toLocal8Bit().constData());

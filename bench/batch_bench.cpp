@@ -6,13 +6,14 @@
 //  - the temporary-stop ranking's reading, and its statement run by psql;
 //  - the acceleration map's event reading, and its two statements run by psql;
 //  - the time reading (every trip searched again), and the same trips' speed and heading bytes
-//    fetched alone through the program's connection, one statement per trip (as the reading
-//    fetches them) and in one statement.
+//    fetched alone through the program's connection, one statement per trip and in one
+//    statement; the reading's run also times both in the same iterations and prints the ratio.
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_batch_bench
 #include "BenchSupport.h"
 #include "WaveRankingFleet.h"
 #include "batch/AccDecMapReader.h"
 #include "batch/TSRanking.h"
+#include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
@@ -21,8 +22,10 @@
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -246,27 +249,89 @@ void BM_AccDecEventStatementsPsql(benchmark::State& state)
 }
 BENCHMARK(BM_AccDecEventStatementsPsql)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The floor of the time reading: the same trips' speed and heading bytes, nothing decoded,
+// fetched one statement per trip; the bytes fetched.
+qint64 FetchSpeedAndHeadingPerTrip(const Fixture& f)
+{
+    qint64 bytes = 0;
+    for (const qint32 id : f.timedTrips) {
+        DbReader r = TheDb().query(QStringLiteral("SELECT Speed, Direction FROM OpData WHERE GeneralID=? ORDER BY Page"), {id});
+        while (r.next())
+            bytes += r.value(0).toByteArray().size() + r.value(1).toByteArray().size();
+    }
+    return bytes;
+}
+
+// The same in one statement.
+qint64 FetchSpeedAndHeadingInOneStatement(const Fixture& f)
+{
+    BatchCondition c = f.month;
+    c.ShowTimes = 1;
+    const AccDecMap::AccDecQuery q = AccDecMap::BuildAccDecQuery(c);
+    const QString trips = q.Rows.Sql.left(q.Rows.Sql.indexOf(QStringLiteral(" ORDER BY")));
+    qint64 bytes = 0;
+    DbReader r = TheDb().query(QStringLiteral("SELECT O.Speed, O.Direction FROM OpData AS O WHERE O.GeneralID IN (SELECT GeneralID FROM (")
+                                   + trips + QStringLiteral(") AS T) ORDER BY O.GeneralID, O.Page"),
+                               q.Rows.Params);
+    while (r.next())
+        bytes += r.value(0).toByteArray().size() + r.value(1).toByteArray().size();
+    return bytes;
+}
+
+double Milliseconds(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The time reading, each run after both floors in the same iteration, so a loaded machine
+// weighs on all three alike. "ratio" is the reading over the floor of one statement per trip,
+// "ratio_one_stmt" over the floor of one statement for all.
 void BM_AccDecTimeReading(benchmark::State& state)
 {
-    RunAccDecReading(state, 1);
+    Fixture* f = Ready(state);
+    if (!f)
+        return;
+    ScopedDialogService dialogs;
+    clsAlarmLong max, step;
+    BatchCondition c = f->month;
+    c.ShowTimes = 1;
+    size_t points = 0;
+    double readMs = 0, perTripMs = 0, oneMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        oneMs += Milliseconds([&] { benchmark::DoNotOptimize(FetchSpeedAndHeadingInOneStatement(*f)); });
+        perTripMs += Milliseconds([&] { benchmark::DoNotOptimize(FetchSpeedAndHeadingPerTrip(*f)); });
+        state.ResumeTiming();
+        std::vector<AccDecMapEvent> list;
+        AccDecMap::ReadResult result = AccDecMap::ReadResult::Failed;
+        readMs += Milliseconds([&] { result = AccDecMap::ReadAccDecData(AccDecMap::BuildAccDecQuery(c), &max, &step, list); });
+        if (result != AccDecMap::ReadResult::Ok) {
+            state.SkipWithError(qPrintable(dialogs->messages().join(u'|')));
+            return;
+        }
+        points = list.size() - 1;
+    }
+    const double n = double(state.iterations());
+    state.counters["points"] = double(points);
+    state.counters["read_ms"] = readMs / n;
+    state.counters["floor_per_trip_ms"] = perTripMs / n;
+    state.counters["floor_one_stmt_ms"] = oneMs / n;
+    state.counters["ratio"] = readMs / perTripMs;
+    state.counters["ratio_one_stmt"] = readMs / oneMs;
 }
 BENCHMARK(BM_AccDecTimeReading)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The floor of the time reading: the same trips' speed and heading bytes, nothing decoded.
 void BM_SpeedAndHeadingBytesPerTrip(benchmark::State& state)
 {
     Fixture* f = Ready(state);
     if (!f)
         return;
     qint64 bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        for (const qint32 id : f->timedTrips) {
-            DbReader r = TheDb().query(QStringLiteral("SELECT Speed, Direction FROM OpData WHERE GeneralID=? ORDER BY Page"), {id});
-            while (r.next())
-                bytes += r.value(0).toByteArray().size() + r.value(1).toByteArray().size();
-        }
-    }
+    for (auto _ : state)
+        bytes = FetchSpeedAndHeadingPerTrip(*f);
     state.counters["trips"] = double(f->timedTrips.size());
     state.counters["MB"] = double(bytes) / 1e6;
 }
@@ -277,19 +342,9 @@ void BM_SpeedAndHeadingBytesOneStatement(benchmark::State& state)
     Fixture* f = Ready(state);
     if (!f)
         return;
-    BatchCondition c = f->month;
-    c.ShowTimes = 1;
-    const AccDecMap::AccDecQuery q = AccDecMap::BuildAccDecQuery(c);
-    const QString trips = q.Rows.Sql.left(q.Rows.Sql.indexOf(QStringLiteral(" ORDER BY")));
     qint64 bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        DbReader r = TheDb().query(QStringLiteral("SELECT O.Speed, O.Direction FROM OpData AS O WHERE O.GeneralID IN (SELECT GeneralID FROM (")
-                                       + trips + QStringLiteral(") AS T) ORDER BY O.GeneralID, O.Page"),
-                                   q.Rows.Params);
-        while (r.next())
-            bytes += r.value(0).toByteArray().size() + r.value(1).toByteArray().size();
-    }
+    for (auto _ : state)
+        bytes = FetchSpeedAndHeadingInOneStatement(*f);
     state.counters["MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_SpeedAndHeadingBytesOneStatement)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -298,6 +353,7 @@ BENCHMARK(BM_SpeedAndHeadingBytesOneStatement)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv)
 {
+    PinLocalTimeZone();   // as the programs do, before anything reads the time zone
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

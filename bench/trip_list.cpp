@@ -2,9 +2,12 @@
 // from the statement to the first 23 formatted rows of one month (about 4,600 rows) through the
 // program's connection, the same with the count the dialog runs first for its progress bar,
 // the driver's share (every value fetched, nothing converted), the floor (the same statement and
-// values run by psql, its own \timing, output discarded), and a list holding every trip.
+// values run by psql, its own \timing, output discarded; the first page's runs also time it in
+// between and print the ratio), and a list holding every trip. The time zone is pinned as the
+// programs pin it.
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_trip_list
 #include "BenchSupport.h"
+#include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "support/TestDb.h"
@@ -13,6 +16,7 @@
 #include "triplist/TripListQuery.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -71,6 +75,16 @@ struct Fixture {
     }
 };
 
+// The psql floor's time of the month's statement, one run.
+double PsqlFloorMilliseconds(const Fixture& f)
+{
+    PsqlRun one;
+    one.Statements = 1;
+    return PsqlMilliseconds(f.tdb->name(), LiteralSql(f.monthStatement()) + u';', one);
+}
+
+// Each iteration is followed by one psql run of the same statement (not timed here), so the
+// printed ratio compares the two under the same load.
 void BM_FirstPageOfOneMonth(benchmark::State& state)
 {
     Fixture& f = SharedFixture<Fixture>();
@@ -80,7 +94,10 @@ void BM_FirstPageOfOneMonth(benchmark::State& state)
     }
     const bool counted = state.range(0) != 0;
     int rowCount = 0;
+    double listMs = 0, floorMs = 0;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         const SqlStatement s = f.monthStatement();
         const qint64 expected = counted ? NzInteger(f.db.scalar(BuildTripListCountSql(s).Sql, s.Params)) : 0;
         TripRows rows;
@@ -91,8 +108,21 @@ void BM_FirstPageOfOneMonth(benchmark::State& state)
         }
         Fixture::formatFirstPage(rows, f.options, state);
         rowCount = TripRowCount(rows);
+        listMs += double(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        const double psql = PsqlFloorMilliseconds(f);
+        if (psql < 0) {
+            state.SkipWithError("psql did not report a time");
+            return;
+        }
+        floorMs += psql;
+        state.ResumeTiming();
     }
+    const double n = double(state.iterations());
     state.counters["rows"] = rowCount;
+    state.counters["list_ms"] = listMs / n;
+    state.counters["psql_ms"] = floorMs / n;
+    state.counters["ratio"] = listMs / floorMs;
     state.SetLabel(counted ? "with the count for the progress bar" : "statement to first page");
 }
 BENCHMARK(BM_FirstPageOfOneMonth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
@@ -124,11 +154,8 @@ void BM_PsqlFloorOneMonth(benchmark::State& state)
         state.SkipWithError(qPrintable(f.error));
         return;
     }
-    const QString sql = LiteralSql(f.monthStatement()) + u';';
-    PsqlRun one;
-    one.Statements = 1;
     for (auto _ : state) {
-        const double ms = PsqlMilliseconds(f.tdb->name(), sql, one);
+        const double ms = PsqlFloorMilliseconds(f);
         if (ms < 0) {
             state.SkipWithError("psql did not report a time");
             return;
@@ -165,6 +192,7 @@ BENCHMARK(BM_AllTrips)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTim
 
 int main(int argc, char** argv)
 {
+    PinLocalTimeZone();   // as the programs do, before anything reads the time zone
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -13,12 +13,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QtEndian>
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace AccDecMap {
@@ -163,116 +165,233 @@ void MarkLoggerHeadings(OpDataPageArray& pages)
     }
 }
 
-// Logger trips: the speed and heading series of every page, then the position of each event
-// found, read from its own second.
-bool SearchLoggerTrip(DbConnection& db, GeneralData& header, const PreferenceConfig& settings,
-                      EventDataArray& events, QString& error)
-{
-    DbReader r = db.query(QStringLiteral("SELECT Page, RecDate, RecStart, RecEnd, Speed, Direction FROM OpData"
-                                         " WITH (READPAST) WHERE GeneralID=? ORDER BY Page"),
-                          {header.ID});
-    if (!r.ok()) {
-        error = r.error();
-        return false;
-    }
-    OpDataPageArray pages(1);
-    std::vector<qint32> pageNumbers(1);
-    while (r.next()) {
-        const QVariant speed = r.value(4);
-        const QVariant direction = r.value(5);
-        if (speed.isNull() || direction.isNull()) {
-            error = QStringLiteral("Null の使い方が不正です。(%1 ページ %2)")
-                        .arg(speed.isNull() ? QStringLiteral("Speed") : QStringLiteral("Direction"))
-                        .arg(ToLong(r.value(0)));
-            return false;
-        }
-        const QByteArray speedBytes = speed.toByteArray();
-        const QByteArray directionBytes = direction.toByteArray();
-        OpDataPage page;
-        const QDate day = NzDate(r.value(1)).date();
-        page.PageStart = QDateTime(day, NzDate(r.value(2)).time());
-        page.PageEnd = QDateTime(day, NzDate(r.value(3)).time());
-        page.Speed.assign(size_t(speedBytes.size()) + 1, 0);
-        CopyByteSamples(page.Speed, speedBytes);
-        const size_t headings = size_t(directionBytes.size() / 2) + 1;
-        page.Direction.assign(headings, 0);
-        ConvertWordSamples(header, page.Direction, directionBytes, false);
-        pages.push_back(std::move(page));
-        pageNumbers.push_back(ToLong(r.value(0)));
-    }
-    if (!r.ok()) {
-        error = r.error();
-        return false;
-    }
-    r.close();
+// Trips whose series one statement reads: most round trips are spared, while the series one
+// statement holds (the driver keeps a whole result) stay a few megabytes for day-long trips.
+constexpr int kTripsPerRead = 32;
+// Event positions one statement reads.
+constexpr int kPositionsPerRead = 128;
 
-    MarkLoggerHeadings(pages);
-    EventDataArray found(1);
-    if (!RecalcAccDec(header, pages, found, settings, kAccDecRecalcMode)) {
-        error = QStringLiteral("急加速・急減速の再計算ができません。");
-        return false;
+// "?,?,…" with `count` copies of `marker`.
+QString Markers(int count, const QString& marker)
+{
+    QStringList all;
+    for (int i = 0; i < count; ++i)
+        all << marker;
+    return all.join(QLatin1Char(','));
+}
+
+// The values with their last `group` repeated up to `count`, so one prepared statement serves
+// every batch; a repeated trip or position is read the same again.
+QVariantList Padded(QVariantList values, qsizetype group, qsizetype count)
+{
+    const QVariantList last = values.mid(values.size() - group);
+    while (values.size() >= group && values.size() < count)
+        values += last;
+    return values;
+}
+
+// The first four-byte sample of `bytes` in the trip's stored layout; 0 when there is none.
+qint32 LongSample(const GeneralData& header, const QByteArray& bytes)
+{
+    if (bytes.size() < 4)
+        return 0;
+    return IsOlderLayout(header) ? qFromBigEndian<qint32>(bytes.constData()) : qFromLittleEndian<qint32>(bytes.constData());
+}
+
+// One trip as the time reading searches it: its header, for logger trips the speed and heading
+// series of every page with the pages' numbers, and what the search found.
+struct TripSearch {
+    GeneralData Header;
+    OpDataPageArray Pages = OpDataPageArray(1);
+    std::vector<qint32> PageNumbers = std::vector<qint32>(1);
+    EventDataArray Found = EventDataArray(1);
+    std::vector<size_t> Hits;   // the events 65 and 66 of Found, in order
+};
+
+// An event found in a logger trip, to be given the position of its second.
+struct Hit {
+    size_t Trip = 0;
+    size_t Event = 0;
+    qint32 Page = 0;   // the page's number
+    qint64 Second = 0;
+};
+
+// The statements of a reading, each prepared once and run for trip after trip.
+class TripSearcher {
+public:
+    TripSearcher(DbConnection& db, const PreferenceConfig& settings)
+        : settings_(settings),
+          series_(db.prepare(QStringLiteral("SELECT GeneralID, Page, RecDate, RecStart, RecEnd, Speed, Direction"
+                                            " FROM OpData WITH (READPAST) WHERE GeneralID IN (")
+                             + Markers(kTripsPerRead, QStringLiteral("?")) + QStringLiteral(") ORDER BY GeneralID, Page"))),
+          positions_(db.prepare(
+              QStringLiteral("SELECT V.K, SUBSTRING(O.Latitude, V.Pos, 4), SUBSTRING(O.Longitude, V.Pos, 4) FROM (VALUES ")
+              + Markers(kPositionsPerRead, QStringLiteral("(CAST(? AS int), CAST(? AS int), CAST(? AS int), CAST(? AS int))"))
+              + QStringLiteral(") AS V (K, GeneralID, Page, Pos)"
+                               " INNER JOIN OpData AS O WITH (READPAST) ON O.GeneralID=V.GeneralID AND O.Page=V.Page"))),
+          recorded_(db.prepare(QStringLiteral("SELECT Date, EventNo, Latitude, Longitude, CurrentDist, OperationID"
+                                              " FROM EventLog WITH (READPAST) WHERE GeneralID=?"
+                                              " AND (EventNo = 65 OR EventNo = 66) AND REC_DelFlag=0 ORDER BY SeqNo")))
+    {
     }
-    // The events found, each with its page and sample number.
-    struct Found {
-        size_t Event = 0;
-        size_t Page = 0;
-        qint64 Second = 0;
-    };
-    std::vector<Found> hits;
-    for (size_t i = 1; i < found.size(); ++i) {
-        if (found[i].EventNo != 65 && found[i].EventNo != 66)
-            continue;
-        Found f{i, 0, 0};
-        for (size_t p = 1; p < pages.size(); ++p) {
-            const qint64 second = pages[p].PageStart.secsTo(found[i].Date) + 1;
-            if (second >= 1 && second <= Ubound(pages[p].Speed)) {
-                f.Page = p;
-                f.Second = second;
-                break;
+
+    // Searches the trips (at most kTripsPerRead); events[k] receives trip k's events (element 0
+    // empty). False on a database failure or an unreadable series (reason in error).
+    bool Search(const std::vector<GeneralData>& headers, std::vector<EventDataArray>& events, QString& error)
+    {
+        std::vector<TripSearch> trips(headers.size());
+        QHash<qint32, size_t> loggerTrips;
+        QVariantList ids;
+        for (size_t k = 0; k < headers.size(); ++k) {
+            trips[k].Header = headers[k];
+            if (IsGpsLoggerData(headers[k])) {
+                loggerTrips.insert(headers[k].ID, k);
+                ids << headers[k].ID;
             }
         }
-        hits.push_back(f);
-    }
-    // Their positions: one statement per page, four bytes of each column per event.
-    for (size_t first = 0; first < hits.size();) {
-        size_t last = first;
-        while (last + 1 < hits.size() && hits[last + 1].Page == hits[first].Page)
-            ++last;
-        if (hits[first].Page > 0) {
-            QString columns;
-            QVariantList params;
-            for (size_t h = first; h <= last; ++h) {
-                if (!columns.isEmpty())
-                    columns += QLatin1Char(',');
-                columns += QStringLiteral("SUBSTRING(Latitude, ?, 4), SUBSTRING(Longitude, ?, 4)");
-                const qint32 offset = qint32(4 * hits[h].Second - 3);
-                params << offset << offset;
-            }
-            params << header.ID << pageNumbers[hits[first].Page];
-            DbReader at = db.query(QStringLiteral("SELECT ") + columns
-                                       + QStringLiteral(" FROM OpData WITH (READPAST) WHERE GeneralID=? AND Page=?"),
-                                   params);
-            if (!at.ok()) {
-                error = at.error();
+        if (!ids.isEmpty() && !ReadSeries(Padded(ids, 1, kTripsPerRead), loggerTrips, trips, error))
+            return false;
+        std::vector<Hit> hits;
+        events.assign(headers.size(), EventDataArray(1));
+        for (size_t k = 0; k < trips.size(); ++k) {
+            if (!IsGpsLoggerData(trips[k].Header)) {
+                if (!ReadRecorded(trips[k].Header.ID, events[k], error))
+                    return false;
+            } else if (!SearchSeries(k, trips[k], hits, error)) {
                 return false;
             }
-            if (at.next()) {
-                for (size_t h = first; h <= last; ++h) {
-                    const int column = int(2 * (h - first));
-                    std::vector<qint32> lat(2, 0), lon(2, 0);
-                    ConvertLongSamples(header, lat, at.value(column).toByteArray());
-                    ConvertLongSamples(header, lon, at.value(column + 1).toByteArray());
-                    found[hits[h].Event].Latitude = lat[1];
-                    found[hits[h].Event].Longitude = lon[1];
+        }
+        for (size_t first = 0; first < hits.size(); first += kPositionsPerRead)
+            if (!ReadPositions(hits, first, std::min(hits.size(), first + kPositionsPerRead), trips, error))
+                return false;
+        for (size_t k = 0; k < trips.size(); ++k)
+            for (const size_t e : trips[k].Hits)
+                events[k].push_back(trips[k].Found[e]);
+        return true;
+    }
+
+private:
+    // The speed and heading series of the logger trips, every page, in trip and page order.
+    bool ReadSeries(const QVariantList& ids, const QHash<qint32, size_t>& loggerTrips, std::vector<TripSearch>& trips,
+                    QString& error)
+    {
+        DbReader r = series_.query(ids);
+        if (!r.ok()) {
+            error = r.error();
+            return false;
+        }
+        while (r.next()) {
+            const auto at = loggerTrips.constFind(ToLong(r.value(0)));
+            if (at == loggerTrips.cend())
+                continue;
+            TripSearch& trip = trips[*at];
+            const QVariant speed = r.value(5);
+            const QVariant direction = r.value(6);
+            if (speed.isNull() || direction.isNull()) {
+                error = QStringLiteral("Null の使い方が不正です。(%1 ページ %2)")
+                            .arg(speed.isNull() ? QStringLiteral("Speed") : QStringLiteral("Direction"))
+                            .arg(ToLong(r.value(1)));
+                return false;
+            }
+            const QByteArray speedBytes = speed.toByteArray();
+            const QByteArray directionBytes = direction.toByteArray();
+            OpDataPage page;
+            const QDate day = NzDate(r.value(2)).date();
+            page.PageStart = QDateTime(day, NzDate(r.value(3)).time());
+            page.PageEnd = QDateTime(day, NzDate(r.value(4)).time());
+            page.Speed.assign(size_t(speedBytes.size()) + 1, 0);
+            CopyByteSamples(page.Speed, speedBytes);
+            page.Direction.assign(size_t(directionBytes.size() / 2) + 1, 0);
+            ConvertWordSamples(trip.Header, page.Direction, directionBytes, false);
+            trip.Pages.push_back(std::move(page));
+            trip.PageNumbers.push_back(ToLong(r.value(1)));
+        }
+        if (!r.ok()) {
+            error = r.error();
+            return false;
+        }
+        return true;
+    }
+
+    // A logger trip searched again over its series; its events 65 and 66 each with the page and
+    // second whose position it takes.
+    bool SearchSeries(size_t k, TripSearch& trip, std::vector<Hit>& hits, QString& error)
+    {
+        MarkLoggerHeadings(trip.Pages);
+        if (!RecalcAccDec(trip.Header, trip.Pages, trip.Found, settings_, kAccDecRecalcMode)) {
+            error = QStringLiteral("急加速・急減速の再計算ができません。");
+            return false;
+        }
+        for (size_t i = 1; i < trip.Found.size(); ++i) {
+            if (trip.Found[i].EventNo != 65 && trip.Found[i].EventNo != 66)
+                continue;
+            trip.Hits.push_back(i);
+            for (size_t p = 1; p < trip.Pages.size(); ++p) {
+                const qint64 second = trip.Pages[p].PageStart.secsTo(trip.Found[i].Date) + 1;
+                if (second >= 1 && second <= Ubound(trip.Pages[p].Speed)) {
+                    hits.push_back({k, i, trip.PageNumbers[p], second});
+                    break;
                 }
             }
         }
-        first = last + 1;
+        // The series are done with; only the events stay until their positions are read.
+        trip.Pages = OpDataPageArray(1);
+        return true;
     }
-    for (const Found& f : hits)
-        events.push_back(found[f.Event]);
-    return true;
-}
+
+    // The positions of hits [first, last): four bytes of each column at the event's second.
+    bool ReadPositions(const std::vector<Hit>& hits, size_t first, size_t last, std::vector<TripSearch>& trips,
+                       QString& error)
+    {
+        QVariantList values;
+        for (size_t h = first; h < last; ++h)
+            values << qint32(h - first) << trips[hits[h].Trip].Header.ID << hits[h].Page << qint32(4 * hits[h].Second - 3);
+        DbReader r = positions_.query(Padded(values, 4, 4 * kPositionsPerRead));
+        if (!r.ok()) {
+            error = r.error();
+            return false;
+        }
+        while (r.next()) {
+            const qint32 k = ToLong(r.value(0));
+            if (k < 0 || size_t(k) >= last - first)
+                continue;
+            const Hit& hit = hits[first + size_t(k)];
+            TripSearch& trip = trips[hit.Trip];
+            trip.Found[hit.Event].Latitude = LongSample(trip.Header, r.value(1).toByteArray());
+            trip.Found[hit.Event].Longitude = LongSample(trip.Header, r.value(2).toByteArray());
+        }
+        if (!r.ok()) {
+            error = r.error();
+            return false;
+        }
+        return true;
+    }
+
+    // A recorder trip: its recorder's own events.
+    bool ReadRecorded(qint32 generalId, EventDataArray& events, QString& error)
+    {
+        DbReader r = recorded_.query({generalId});
+        while (r.ok() && r.next()) {
+            EventData e;
+            e.Date = NzDate(r.value(0));
+            e.EventNo = ToLong(r.value(1));
+            e.Latitude = ToLong(r.value(2));
+            e.Longitude = ToLong(r.value(3));
+            e.CurrentDist = ToLong(r.value(4));
+            e.OperationID = ToLong(r.value(5));
+            events.push_back(e);
+        }
+        if (r.ok())
+            return true;
+        error = r.error();
+        return false;
+    }
+
+    PreferenceConfig settings_;
+    DbPrepared series_;
+    DbPrepared positions_;
+    DbPrepared recorded_;
+};
 
 QString ReadFailureText(const QString& why)
 {
@@ -331,27 +450,11 @@ bool ReadTripAccDec(DbConnection& db, qint32 generalId, qint32 dataKind, qint32 
         header.ID = generalId;
         header.flgOrvane = dataKind;
         header.LockFlag = lockFlag;
-        if (IsGpsLoggerData(header)) {
-            if (SearchLoggerTrip(db, header, settings, events, why))
-                return true;
-        } else {
-            DbReader r = db.query(QStringLiteral("SELECT Date, EventNo, Latitude, Longitude, CurrentDist, OperationID"
-                                                 " FROM EventLog WITH (READPAST) WHERE GeneralID=?"
-                                                 " AND (EventNo = 65 OR EventNo = 66) AND REC_DelFlag=0 ORDER BY SeqNo"),
-                                  {generalId});
-            while (r.ok() && r.next()) {
-                EventData e;
-                e.Date = NzDate(r.value(0));
-                e.EventNo = ToLong(r.value(1));
-                e.Latitude = ToLong(r.value(2));
-                e.Longitude = ToLong(r.value(3));
-                e.CurrentDist = ToLong(r.value(4));
-                e.OperationID = ToLong(r.value(5));
-                events.push_back(e);
-            }
-            if (r.ok())
-                return true;
-            why = r.error();
+        TripSearcher searcher(db, settings);
+        std::vector<EventDataArray> found;
+        if (searcher.Search({header}, found, why)) {
+            events = std::move(found[0]);
+            return true;
         }
     } catch (const std::exception& e) {
         why = QString::fromUtf8(e.what());
@@ -418,30 +521,49 @@ ReadResult ReadAccDecData(const AccDecQuery& query, clsAlarmLong* progMax, clsAl
             return cancelled();
 
         Report(progMax, qint32(std::min<qsizetype>(rows.size(), std::numeric_limits<qint32>::max())));
-        const PreferenceConfig settings = TheConfig().PreferenceConfig;
         const TripNames none;
-        EventDataArray events;
-        for (const QVariantList& row : std::as_const(rows)) {
-            const qint32 id = ToLong(row.value(0));
-            const auto n = names.constFind(id);
-            const TripNames& tripNames = n == names.cend() ? none : *n;
-            if (query.TimeReading) {
-                if (!ReadTripAccDec(db, id, ToLong(row.value(1)), ToLong(row.value(2)), settings, events, &why))
-                    return failed();
-                // A trip the search finds nothing in gives no point.
-                for (size_t i = 1; i < events.size(); ++i) {
-                    const EventData& e = events[i];
-                    points.push_back(MakePoint(id, tripNames, e.Date.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
-                                               e.CurrentDist, e.OperationID, e.Latitude, e.Longitude));
+        // The time reading searches the trips a batch at a time, each batch's series read by one statement.
+        std::optional<TripSearcher> searcher;
+        if (query.TimeReading)
+            searcher.emplace(db, TheConfig().PreferenceConfig);
+        std::vector<EventDataArray> found;
+        for (qsizetype first = 0; first < rows.size();) {
+            const qsizetype last = query.TimeReading ? std::min<qsizetype>(rows.size(), first + kTripsPerRead) : first + 1;
+            if (searcher) {
+                std::vector<GeneralData> headers;
+                for (qsizetype k = first; k < last; ++k) {
+                    GeneralData h;
+                    h.ID = ToLong(rows[k].value(0));
+                    h.flgOrvane = ToLong(rows[k].value(1));
+                    h.LockFlag = ToLong(rows[k].value(2));
+                    headers.push_back(h);
                 }
-            } else {
-                points.push_back(MakePoint(id, tripNames, NzDate(row.value(1)).toString(QStringLiteral("yyyy/MM/dd")),
-                                           ToLong(row.value(4)), ToLong(row.value(5)), ToLong(row.value(2)),
-                                           ToLong(row.value(3))));
+                if (!searcher->Search(headers, found, why))
+                    return failed();
             }
-            Report(progValue, 1);
-            if (Cancelled(progValue))
-                return cancelled();
+            for (qsizetype k = first; k < last; ++k) {
+                const QVariantList& row = rows[k];
+                const qint32 id = ToLong(row.value(0));
+                const auto n = names.constFind(id);
+                const TripNames& tripNames = n == names.cend() ? none : *n;
+                if (searcher) {
+                    // A trip the search finds nothing in gives no point.
+                    const EventDataArray& events = found[size_t(k - first)];
+                    for (size_t i = 1; i < events.size(); ++i) {
+                        const EventData& e = events[i];
+                        points.push_back(MakePoint(id, tripNames, e.Date.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")),
+                                                   e.CurrentDist, e.OperationID, e.Latitude, e.Longitude));
+                    }
+                } else {
+                    points.push_back(MakePoint(id, tripNames, NzDate(row.value(1)).toString(QStringLiteral("yyyy/MM/dd")),
+                                               ToLong(row.value(4)), ToLong(row.value(5)), ToLong(row.value(2)),
+                                               ToLong(row.value(3))));
+                }
+                Report(progValue, 1);
+                if (Cancelled(progValue))
+                    return cancelled();
+            }
+            first = last;
         }
         QCoreApplication::processEvents();
         if (Cancelled(progValue))

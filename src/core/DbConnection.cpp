@@ -37,6 +37,13 @@ const QRegularExpression& getDatePattern()
     return re;
 }
 
+// SQL Server's correlated join; PostgreSQL writes it as a lateral join.
+const QRegularExpression& crossApplyPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\bCROSS\s+APPLY\b)"), QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
 QString rewriteCode(QString code)
 {
     // A dropped hint must not glue its neighbours together ("T WITH(ROWLOCK)SET").
@@ -54,6 +61,7 @@ QString rewriteCode(QString code)
     }
     out += QStringView(code).mid(pos);
     out.replace(getDatePattern(), QStringLiteral("CURRENT_TIMESTAMP"));
+    out.replace(crossApplyPattern(), QStringLiteral("CROSS JOIN LATERAL"));
     return out;
 }
 
@@ -156,6 +164,7 @@ QString QodbcDatabaseName(const QString& connectionString)
 
 struct DbReader::Impl {
     QSqlQuery query;
+    std::shared_ptr<QSqlQuery> prepared;   // a prepared statement's, read in place of query
     QSqlRecord record;
     QString error;
     bool ok = false;
@@ -172,14 +181,14 @@ const QString& DbReader::error() const
     static const QString none;
     return d ? d->error : none;
 }
-bool DbReader::next() { return d && d->ok && d->query.next(); }
+bool DbReader::next() { return d && d->ok && (d->prepared ? d->prepared->next() : d->query.next()); }
 int DbReader::columnCount() const { return d ? d->record.count() : 0; }
 QString DbReader::columnName(int index) const { return d ? d->record.fieldName(index) : QString(); }
 QVariant DbReader::value(int index) const
 {
     if (!d || !d->ok || index < 0 || index >= d->record.count())
         return {};
-    return d->query.value(index);
+    return d->prepared ? d->prepared->value(index) : d->query.value(index);
 }
 QVariant DbReader::value(const QString& column) const
 {
@@ -192,6 +201,9 @@ void DbReader::close()
     if (d) {
         d->query.finish();
         d->query = QSqlQuery();
+        if (d->prepared)
+            d->prepared->finish();
+        d->prepared.reset();
         d->ok = false;
     }
 }
@@ -203,8 +215,22 @@ void DbReader::close()
 const QString kTransactionLostText =
     QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。");
 
+namespace {
+// Each opening of a connection gets its own number, so a prepared statement sees when the
+// connection it was prepared on has been replaced.
+QAtomicInteger<quint64> gConnectionGeneration;
+} // namespace
+
+struct DbPrepared::Impl {
+    DbConnection* connection = nullptr;
+    QString sql;
+    std::shared_ptr<QSqlQuery> query;   // shared with the reader of the last run
+    quint64 generation = 0;   // of the connection the statement is prepared on; 0: not prepared
+};
+
 struct DbConnection::Impl {
     QString name;
+    quint64 generation = 0;
     QString connectionString;
     QSqlDatabase db;
     DbEngine engine = DbEngine::SqlServer;
@@ -254,6 +280,7 @@ struct DbConnection::Impl {
     bool reconnect()
     {
         db.close();
+        generation = ++gConnectionGeneration;
         return db.open() && applySessionTimeout();
     }
     // The connection is gone: outside a transaction it is opened again at once (the caller may
@@ -309,17 +336,25 @@ struct DbConnection::Impl {
     // new connection. Inside a transaction nothing is replayed: what ran before is gone.
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
     {
+        return withRecovery([&] { return runOnce(q, sql, params, forwardOnly); });
+    }
+    bool runPrepared(DbPrepared::Impl& p, const QVariantList& params)
+    {
+        return withRecovery([&] { return runPreparedOnce(p, params); });
+    }
+    template <class Once>
+    bool withRecovery(const Once& once)
+    {
         // A connection that could not be opened again last time gets another try.
         if (db.isValid() && !db.isOpen() && !inTransaction && !connectionString.isEmpty())
             reconnect();
-        if (runOnce(q, sql, params, forwardOnly))
+        if (once())
             return true;
         if (!lastLost || !recoverLostConnection())
             return false;
-        return runOnce(q, sql, params, forwardOnly);
+        return once();
     }
-    // Prepares (when there are parameters) and runs one statement on q.
-    bool runOnce(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
+    bool readyToRun()
     {
         clearError();
         if (notOpen())
@@ -329,6 +364,38 @@ struct DbConnection::Impl {
             lastLost = true;
             return false;
         }
+        return true;
+    }
+    // Prepares p's statement when this connection has not yet, binds the values and runs it.
+    bool runPreparedOnce(DbPrepared::Impl& p, const QVariantList& params)
+    {
+        if (!readyToRun())
+            return false;
+        if (p.generation != generation || !p.query) {
+            p.query = std::make_shared<QSqlQuery>(db);
+            p.query->setForwardOnly(true);
+            if (!p.query->prepare(RewriteSql(p.sql, engine))) {
+                setError(p.query->lastError());
+                p.generation = 0;
+                return false;
+            }
+            if (engine == DbEngine::SqlServer)
+                applyStatementTimeout(*p.query);
+            p.generation = generation;
+        }
+        for (qsizetype i = 0; i < params.size(); ++i)
+            p.query->bindValue(int(i), params[i]);
+        if (!p.query->exec()) {
+            setError(p.query->lastError());
+            return false;
+        }
+        return true;
+    }
+    // Prepares (when there are parameters) and runs one statement on q.
+    bool runOnce(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
+    {
+        if (!readyToRun())
+            return false;
         q = QSqlQuery(db);
         q.setForwardOnly(forwardOnly);
         const QString text = RewriteSql(sql, engine);
@@ -390,6 +457,7 @@ bool DbConnection::open(const QString& connectionString, DbEngine engine)
         return false;
     }
     d->connectionString = connectionString;
+    d->generation = ++gConnectionGeneration;
     d->db.setDatabaseName(QodbcDatabaseName(connectionString));
     if (!d->db.open()) {
         d->setError(d->db.lastError());
@@ -455,6 +523,37 @@ QVariant DbConnection::scalar(const QString& sql, const QVariantList& params, bo
     if (!ran || !q.next())
         return {};
     return q.value(0);
+}
+
+DbPrepared DbConnection::prepare(const QString& sql)
+{
+    DbPrepared p;
+    p.d->connection = this;
+    p.d->sql = sql;
+    return p;
+}
+
+DbPrepared::DbPrepared() : d(std::make_unique<Impl>()) {}
+DbPrepared::DbPrepared(DbPrepared&&) noexcept = default;
+DbPrepared& DbPrepared::operator=(DbPrepared&&) noexcept = default;
+DbPrepared::~DbPrepared() = default;
+
+DbReader DbPrepared::query(const QVariantList& params)
+{
+    DbReader r;
+    if (!d || !d->connection) {
+        r.d->error = QStringLiteral("the statement has no connection");
+        return r;
+    }
+    DbConnection::Impl& c = *d->connection->d;
+    r.d->ok = c.runPrepared(*d, params);
+    if (r.d->ok) {
+        r.d->prepared = d->query;
+        r.d->record = d->query->record();
+    } else {
+        r.d->error = c.lastError;
+    }
+    return r;
 }
 
 qint64 DbConnection::insertReturningId(const QString& insertSql, const QString& idColumn, const QVariantList& params)

@@ -43,6 +43,27 @@ public:
 
 private:
     friend class DbConnection;
+    friend class DbPrepared;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A statement prepared once, on its first run, and run again and again with new values: on
+// PostgreSQL each run is then one exchange with the server in place of a prepare, a describe
+// and a run. Made by DbConnection::prepare; it must not outlive its connection, and the reader
+// of one run must be done with before the next run, as both use the one statement.
+class DbPrepared {
+public:
+    DbPrepared();
+    DbPrepared(DbPrepared&&) noexcept;
+    DbPrepared& operator=(DbPrepared&&) noexcept;
+    ~DbPrepared();
+
+    // Runs the statement with these values, bound in order (check reader.ok()).
+    DbReader query(const QVariantList& params);
+
+private:
+    friend class DbConnection;
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -73,6 +94,8 @@ public:
     DbReader query(const QString& sql, const QVariantList& params = {});
     // The first column of the first row; an invalid QVariant when there is none or on failure.
     QVariant scalar(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
+    // A statement to run many times with different values (see DbPrepared).
+    DbPrepared prepare(const QString& sql);
     // Runs an INSERT and returns the identity of the new row (RETURNING on PostgreSQL,
     // SCOPE_IDENTITY() on SQL Server). 0 on failure.
     qint64 insertReturningId(const QString& insertSql, const QString& idColumn, const QVariantList& params = {});
@@ -92,6 +115,7 @@ public:
     QSqlDatabase database() const;
 
 private:
+    friend class DbPrepared;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -80,10 +80,13 @@ SqlStatement BuildTripListSql(const TripListOptions& o, const TripListFilter& f)
         q += QStringLiteral(",CF.AccFlow AS InputAccFlow");
     if (o.HasSupplyFuel)
         q += QStringLiteral(",SF.SupplyFuel");
+    // Each listed trip's drivers are looked up through the index on their trip, in registration
+    // order; the ordered subquery keeps PostgreSQL from turning this back into a join that reads
+    // the driver links of every trip.
     q += QStringLiteral(" FROM General AS G WITH (READPAST)"
-                        " INNER JOIN DriversOfOp AS DOF WITH (READPAST)"
-                        " ON DOF.GeneralID=G.ID AND DOF.Rec_DelFlag=0"
-                        " INNER JOIN Drivers AS D ON D.ID=DOF.DriverID");
+                        " CROSS APPLY (SELECT DD.ID, DD.Name, DD.BelongID FROM DriversOfOp AS DOF WITH (READPAST)"
+                        " INNER JOIN Drivers AS DD ON DD.ID=DOF.DriverID"
+                        " WHERE DOF.GeneralID=G.ID AND DOF.Rec_DelFlag=0 ORDER BY DOF.ID OFFSET 0 ROWS) AS D");
     if (o.HasHighwayDistance)
         q += QStringLiteral(" INNER JOIN Belongs AS B ON B.ID=D.BelongID");
     if (o.HasDeliveryResults)

@@ -15,6 +15,7 @@
 #include "core/WindowRegistry.h"
 #include "core/clsAlarmLong.h"
 #include "fixtures/LoggerGenerator.h"
+#include "fixtures/StoredTrip.h"
 #include "map/FrmDataMap.h"
 #include "map/MapWindows.h"
 #include "platform/MapView.h"
@@ -481,6 +482,87 @@ TEST_F(AccDecMapTest, TimeReadingSkipsEmptySearchesAndFailsOnUnreadableTrips)
     ASSERT_EQ(dialogs_->entries.size(), 1);
     EXPECT_TRUE(dialogs_->entries[0].text.startsWith(QStringLiteral("ReadAccDecData でエラーが発生しました\n")));
     EXPECT_TRUE(dialogs_->entries[0].text.contains(QStringLiteral("Speed")));
+}
+
+// Many trips read together: each point keeps its own trip's events and the position of its own
+// second, across trips of one or two pages, both stored layouts and a recorder trip among them.
+TEST_F(AccDecMapTest, TimeReadingOfManyTripsGivesEachTripItsOwnEventsAndPositions)
+{
+    // Trip k: 180 seconds at 20 km/h with jumps to 80 at second 30 + k % 10, back to 20 at 90 +
+    // k % 10 and to 80 again at 140 + k % 10; every fourth trip split into pages of 60 and 120
+    // seconds; every seventh in the older layout. Positions tell the trip and the second apart.
+    const auto latAt = [](int k, qint64 s) { return qint32(35 * 60000 + k * 1000 + s); };
+    const auto lonAt = [](int k, qint64 s) { return qint32(139 * 60000 + k * 1000 + 2 * s); };
+    constexpr int kTrips = 41;
+    const QDateTime day(QDate(2024, 5, 1), QTime(8, 0));
+    std::vector<qint32> ids;
+    QString error;
+    for (int k = 1; k <= kTrips; ++k) {
+        StoredTrip t;
+        t.WriteTruck = false;
+        t.TruckID = 101;
+        t.DriverIDs = {201};
+        t.DataKind = 100;
+        t.LockFlag = k % 7 == 0 ? 3 : 5;
+        t.StartTime = day.addDays(k % 28).addSecs(k * 60);
+        t.EndTime = t.StartTime.addSecs(179);
+        t.General.insert(QStringLiteral("Acceleration"), 1);
+        const std::vector<int> splits = k % 4 == 0 ? std::vector<int>{0, 60, 180} : std::vector<int>{0, 180};
+        for (size_t p = 0; p + 1 < splits.size(); ++p) {
+            StoredTripPage page;
+            page.Start = t.StartTime.addSecs(splits[p]);
+            page.End = t.StartTime.addSecs(splits[p + 1] - 1);
+            for (int s = splits[p]; s < splits[p + 1]; ++s) {
+                const int up = 30 + k % 10, down = 90 + k % 10, again = 140 + k % 10;
+                page.Speed.push_back((s >= up && s < down) || s >= again ? 80 : 20);
+                page.Direction.push_back(900);
+                page.Latitude.push_back(latAt(k, s));
+                page.Longitude.push_back(lonAt(k, s));
+            }
+            t.Pages.push_back(page);
+        }
+        ids.push_back(WriteStoredTrip(TheDb(), t, &error));
+        ASSERT_GT(ids.back(), 0) << error.toStdString();
+        if (k == 20) {
+            // A recorder trip between them, its own events as they are stored.
+            StoredTrip r = t;
+            r.DataKind = 0;
+            r.Pages.clear();
+            r.Events = {{1, t.StartTime.addSecs(5), 65, 201, 35 * 60000, 139 * 60000, 40, 0, 15},
+                        {2, t.StartTime.addSecs(9), 66, 201, 35 * 60001, 139 * 60001, 55, 0, -15}};
+            const qint32 recorder = WriteStoredTrip(TheDb(), r, &error);
+            ASSERT_GT(recorder, 0) << error.toStdString();
+        }
+    }
+
+    std::vector<AccDecMapEvent> points;
+    ASSERT_EQ(read(period("2024-05-01T00:00:00", "2024-05-31T23:59:59", 1), points), ReadResult::Ok)
+        << dialogs_->messages().join(u'|').toStdString();
+    EXPECT_EQ(maximum_, kTrips + 1);
+    EXPECT_EQ(steps_, kTrips + 1);
+    ASSERT_EQ(points.size(), size_t(1 + 3 * kTrips + 2));
+    size_t at = 1;
+    for (int k = 1; k <= kTrips; ++k) {
+        SCOPED_TRACE(k);
+        const QDateTime start = day.addDays(k % 28).addSecs(k * 60);
+        for (const char* kind : {"急加速", "急減速", "急加速"}) {
+            const AccDecMapEvent& p = points[at++];
+            EXPECT_EQ(p.GeneralID, ids[size_t(k - 1)]);
+            EXPECT_EQ(p.Kind, QString::fromUtf8(kind));
+            const qint64 second = start.secsTo(QDateTime::fromString(p.OpDate, QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+            EXPECT_GE(second, 30);
+            EXPECT_LT(second, 180);
+            EXPECT_EQ(p.Latitude, latAt(k, second)) << p.OpDate.toStdString();
+            EXPECT_EQ(p.Longitude, lonAt(k, second)) << p.OpDate.toStdString();
+        }
+        if (k == 20) {
+            EXPECT_EQ(points[at].Latitude, 35 * 60000);
+            EXPECT_EQ(points[at].Speed, QStringLiteral("40km/h → 55km/h"));
+            EXPECT_EQ(points[at + 1].Latitude, 35 * 60001);
+            EXPECT_EQ(points[at + 1].Kind, QStringLiteral("急減速"));
+            at += 2;
+        }
+    }
 }
 
 class AccDecMapDialogTest : public AccDecMapTest {

@@ -29,6 +29,11 @@ TEST(DbRewriteSql, PostgreSqlRewritesTable)
         // server time
         {"UPDATE T SET REC_Update=GETDATE()", "UPDATE T SET REC_Update=CURRENT_TIMESTAMP"},
         {"VALUES (getdate ( ), GetDate())", "VALUES (CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)"},
+        // correlated joins
+        {"SELECT * FROM G CROSS APPLY (SELECT * FROM D WHERE D.G=G.ID) AS X",
+         "SELECT * FROM G CROSS JOIN LATERAL (SELECT * FROM D WHERE D.G=G.ID) AS X"},
+        {"FROM G cross\n  apply(SELECT 1) X", "FROM G CROSS JOIN LATERAL(SELECT 1) X"},
+        {"SELECT 'CROSS APPLY', CROSSAPPLY FROM T", "SELECT 'CROSS APPLY', CROSSAPPLY FROM T"},
         // passes unchanged: literals, identifiers, look-alikes, common table expressions
         {"SELECT 'WITH (NOLOCK)' FROM T", "SELECT 'WITH (NOLOCK)' FROM T"},
         {"SELECT 'it''s GETDATE()' , GETDATE()", "SELECT 'it''s GETDATE()' , CURRENT_TIMESTAMP"},
@@ -176,6 +181,49 @@ TEST_F(DbConnectionTest, CommandTimeoutAbandonsAndIsReported)
     EXPECT_TRUE(db.lastErrorWasTimeout()) << db.lastError().toStdString();
     EXPECT_TRUE(db.execute(QStringLiteral("SELECT 1")));
     EXPECT_FALSE(db.lastErrorWasTimeout());
+}
+
+TEST_F(DbConnectionTest, PreparedStatementRunsAgainWithNewValuesAndOutlivesReconnects)
+{
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name, Data) VALUES (?, ?)"),
+                               {QString::fromLatin1(name), QByteArray(name)}));
+    DbPrepared p = db.prepare(QStringLiteral("SELECT Name, Data FROM zz_t WITH (READPAST) WHERE Name IN (?, ?) ORDER BY ID"));
+    const auto names = [&](const QVariantList& values) {
+        QStringList out;
+        DbReader r = p.query(values);
+        EXPECT_TRUE(r.ok()) << r.error().toStdString();
+        while (r.next())
+            out << r.value(0).toString() + QLatin1Char('=') + QString::fromLatin1(r.value(1).toByteArray());
+        return out.join(u',');
+    };
+    EXPECT_EQ(names({QStringLiteral("a"), QStringLiteral("c")}), QStringLiteral("a=a,c=c"));
+    // A reader left half-read does not hold the next run back.
+    {
+        DbReader r = p.query({QStringLiteral("b"), QStringLiteral("c")});
+        ASSERT_TRUE(r.next());
+    }
+    EXPECT_EQ(names({QStringLiteral("b"), QStringLiteral("x")}), QStringLiteral("b=b"));
+
+    // On a connection opened again, and after the server ended the session, it is prepared anew.
+    db.close();
+    ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql));
+    EXPECT_EQ(names({QStringLiteral("c"), QStringLiteral("a")}), QStringLiteral("a=a,c=c"));
+    DbConnection other;
+    ASSERT_TRUE(other.open(tdb.connectionString(), DbEngine::PostgreSql));
+    const QVariant pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_EQ(other.scalar(QStringLiteral("SELECT CAST(pg_terminate_backend(?, 10000) AS text)"), {pid}).toString(),
+              QStringLiteral("true"));
+    EXPECT_EQ(names({QStringLiteral("a"), QStringLiteral("b")}), QStringLiteral("a=a,b=b"));
+
+    // A statement that cannot be prepared says why on each run, and the connection goes on.
+    DbPrepared bad = db.prepare(QStringLiteral("SELECT nonsense FROM zz_t WHERE ID=?"));
+    for (int i = 0; i < 2; ++i) {
+        DbReader r = bad.query({1});
+        EXPECT_FALSE(r.ok());
+        EXPECT_FALSE(r.error().isEmpty());
+    }
+    EXPECT_EQ(count(), 3);
 }
 
 TEST_F(DbConnectionTest, LostConnectionReconnectsOnceOutsideATransactionAndNeverReplaysInside)

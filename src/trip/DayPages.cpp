@@ -9,6 +9,7 @@
 #include "trip/IdealSpeed.h"
 
 #include <QCoreApplication>
+#include <QSysInfo>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -28,18 +29,19 @@ void Dimension(std::vector<T>& v, qsizetype upper)
     v.assign(size_t(std::max<qsizetype>(upper, 0)) + 1, T());
 }
 
-// Elements 0 to upper with element k (1 and up) read from the column where it holds one;
-// each element is written once, not zeroed first.
-template <class T, class Read>
-void FillFrom(std::vector<T>& v, qsizetype upper, qsizetype available, Read read)
+// Elements 0 to upper, element k (1 and up) the k-th whole element of a column stored in this
+// machine's byte order where the column holds one, the rest zero. Each element is written once:
+// copied straight from the column, not zeroed first.
+template <class T>
+void FillInHostOrder(std::vector<T>& v, qsizetype upper, const QByteArray& column)
 {
     upper = std::max<qsizetype>(upper, 0);
-    const qsizetype n = std::min(available, upper);
+    const qsizetype n = std::min<qsizetype>(column.size() / qsizetype(sizeof(T)), upper);
     v.clear();
     v.reserve(size_t(upper) + 1);
     v.push_back(T());
-    v.resize(size_t(n) + 1);
-    read(v.data() + 1, n);
+    const auto* first = reinterpret_cast<const T*>(column.constData());
+    v.insert(v.end(), first, first + n);
     v.resize(size_t(upper) + 1);
 }
 
@@ -80,17 +82,16 @@ qsizetype TempUpper(const GeneralData& header, const QByteArray& column)
 // A stored column's array sized as AllocateDayPage sizes it and filled as the decoders fill it.
 void FillBytes(std::vector<quint8>& target, const QByteArray& column)
 {
-    FillFrom(target, column.size(), column.size(), [&](quint8* out, qsizetype n) {
-        if (n > 0)
-            std::memcpy(out, column.constData(), size_t(n));
-    });
+    if (column.size() > 0)
+        YieldToEvents();
+    FillInHostOrder(target, column.size(), column);
 }
 
 template <class T>
 void FillSamples(const GeneralData& header, std::vector<T>& target, qsizetype upper, const QByteArray& column,
                  bool byteMode)
 {
-    if (IsOlderLayout(header)) {
+    if (IsOlderLayout(header) || QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
         Dimension(target, upper);
         if constexpr (sizeof(T) == 2)
             ConvertWordSamples(header, target, column, byteMode);
@@ -100,10 +101,7 @@ void FillSamples(const GeneralData& header, std::vector<T>& target, qsizetype up
     }
     if (upper >= 1)
         YieldToEvents();
-    FillFrom(target, upper, column.size() / qsizetype(sizeof(T)), [&](T* out, qsizetype n) {
-        if (n > 0)
-            qFromLittleEndian<T>(column.constData(), n, out);
-    });
+    FillInHostOrder(target, upper, column);
 }
 
 // One page from its row: the stored columns decoded into arrays of the row's lengths, the
@@ -114,11 +112,7 @@ void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& pa
     DimensionDerivedArrays(row, page);
     page.PageStart = QDateTime(row.RecDate.date(), row.RecStart.time());
     page.PageEnd = QDateTime(row.RecDate.date(), row.RecEnd.time());
-    if (row.Speed.size() > 0)
-        YieldToEvents();
     FillBytes(page.Speed, row.Speed);
-    if (row.Revolution.size() > 0)
-        YieldToEvents();
     FillBytes(page.Revolution, row.Revolution);
     FillSamples(header, page.AccFlow, row.AccFlow.size() / 4, row.AccFlow, false);
     FillSamples(header, page.GSenX, row.GSenX.size() / 2, row.GSenX, false);

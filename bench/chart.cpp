@@ -25,9 +25,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -97,7 +102,41 @@ void Repaint(benchmark::State& state, const QSize& size, int scaleIndex)
 }
 
 void BM_Repaint24HoursDesignedSize(benchmark::State& state) { Repaint(state, QSize(577, 281), 0); }
-void BM_Repaint24HoursFullScreen(benchmark::State& state) { Repaint(state, QSize(1800, 860), 0); }
+
+// The full-screen page beside its floor, the same page at the designed size, repainted in turn
+// in one run so that both see the same load; the time is the full screen's.
+void BM_Repaint24HoursFullScreen(benchmark::State& state)
+{
+    TripRecords& t = SevenDayTrip();
+    const ChartGeometry g = PageGeometry(t, 0, 43200);
+    const ChartPaintSettings settings = ChartPaintSettings::Defaults();
+    const ChartSeriesSwitches all = ChartSeriesSwitches::All();
+    const OpDataPage& page = t.OpDataPages[size_t(t.General.CurrentPage)];
+    const QSize full(1800, 860);
+    const QSize designed(577, 281);
+    QImage fullImage(full, QImage::Format_RGB32);
+    QImage designedImage(designed, QImage::Format_RGB32);
+    auto paint = [&](QImage& image, const QSize& size) {
+        const auto start = std::chrono::steady_clock::now();
+        QPainter painter(&image);
+        PaintChartPage(painter, size, t.General, page, g, all, settings);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double fullSeconds = 0;
+    double floorSeconds = 0;
+    for (auto _ : state) {
+        const double s = paint(fullImage, full);
+        state.SetIterationTime(s);
+        fullSeconds += s;
+        floorSeconds += paint(designedImage, designed);
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["figure_us"] = fullSeconds / n * 1e6;
+    state.counters["floor_us"] = floorSeconds / n * 1e6;
+    state.counters["ratio"] = floorSeconds > 0 ? fullSeconds / floorSeconds : 0;
+}
 void BM_Repaint1HourDesignedSize(benchmark::State& state) { Repaint(state, QSize(577, 281), 5); }
 
 // A pointer move: the cursor leaves one strip and enters the next; both are painted from the
@@ -141,6 +180,38 @@ struct OpenSetup {
 
 bool openingStarted = false;
 
+// The configuration and the main window the openings run in, on the program's connection.
+std::unique_ptr<MainScreen> OpeningScreen()
+{
+    GlobalConfig& c = TheConfig();
+    c.LoginInfo.DBEngine = 1;
+    c.PreferenceConfig.DeadZone = 15;
+    c.PreferenceConfig.SpeedLimit = 8;
+    c.PreferenceConfig.UnitTime = 2;
+    c.PreferenceConfig.IdleStart = 5;
+    c.AccumRevoExConfig.ARFlag = 1;
+    c.AccumRevoExConfig.ARSpeed = 20;
+    c.AccumRevoExConfig.ARTime = 300;
+    c.AccumRevoExConfig.AROver = 30;
+    c.AccumRevoExConfig.Enginebrake = 1;
+    c.FeatureFlags.HasMileage = true;
+
+    InstallChartTripView();
+    auto screen = std::make_unique<MainScreen>();
+    // Every series and strip on.
+    for (const QString& name : {QStringLiteral("menViewEventData"), QStringLiteral("menViewData_%1"),
+                                QStringLiteral("menViewTempData_%1"), QStringLiteral("menViewGsenData_%1")}) {
+        for (int i = 0; i < 6; ++i)
+            if (QAction* a = screen->findChild<QAction*>(name.contains(QLatin1Char('%')) ? name.arg(i) : name)) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+    }
+    screen->show();
+    QCoreApplication::processEvents();
+    return screen;
+}
+
 OpenSetup& Opening()
 {
     static OpenSetup st;
@@ -162,38 +233,31 @@ OpenSetup& Opening()
     // The recalculation writes its figures back into these rows.
     TheDb().execute(QStringLiteral("INSERT INTO CruisingSpeed (GeneralID) VALUES (?)"), {st.id});
     TheDb().execute(QStringLiteral("INSERT INTO RevValue (GeneralID) VALUES (?)"), {st.id});
-
-    GlobalConfig& c = TheConfig();
-    c.LoginInfo.DBEngine = 1;
-    c.PreferenceConfig.DeadZone = 15;
-    c.PreferenceConfig.SpeedLimit = 8;
-    c.PreferenceConfig.UnitTime = 2;
-    c.PreferenceConfig.IdleStart = 5;
-    c.AccumRevoExConfig.ARFlag = 1;
-    c.AccumRevoExConfig.ARSpeed = 20;
-    c.AccumRevoExConfig.ARTime = 300;
-    c.AccumRevoExConfig.AROver = 30;
-    c.AccumRevoExConfig.Enginebrake = 1;
-    c.FeatureFlags.HasMileage = true;
-
-    InstallChartTripView();
-    st.screen = std::make_unique<MainScreen>();
-    MainScreen& screen = *st.screen;
-    // Every series and strip on.
-    for (const QString& name : {QStringLiteral("menViewEventData"), QStringLiteral("menViewData_%1"),
-                                QStringLiteral("menViewTempData_%1"), QStringLiteral("menViewGsenData_%1")}) {
-        for (int i = 0; i < 6; ++i)
-            if (QAction* a = screen.findChild<QAction*>(name.contains(QLatin1Char('%')) ? name.arg(i) : name)) {
-                a->setCheckable(true);
-                a->setChecked(true);
-            }
-    }
-    screen.show();
-    QCoreApplication::processEvents();
+    st.screen = OpeningScreen();
     return st;
 }
 
 ChartTripView* ChartOf(MainScreen& screen) { return dynamic_cast<ChartTripView*>(&screen.Chart()); }
+
+// One opening (see OpenTrip); the failure, or null.
+const char* OpenOnce(MainScreen& screen, qint32 id, bool recalc, QImage& target)
+{
+    ChartTripView* view = ChartOf(screen);
+    if (!view)
+        return "the main window does not draw with the chart view";
+    screen.Clear();
+    TripRecords& trip = TheTrip();
+    trip.General.ID = id;
+    if (!LoadOpData(trip))
+        return "load failed";
+    if (recalc && !RecalcOpData(trip))
+        return "recalculation failed";
+    MarkGpsLongStops(trip.General, trip.OpDataPages, TheConfig().PreferenceConfig.IdleStart);
+    FillDistanceTotal(trip.OpDataPages);
+    view->LoadDayPage(true, true);
+    view->Plane()->render(&target);
+    return nullptr;
+}
 
 // The main window's road from a chosen General ID to page 1 painted: the view cleared, the trip
 // loaded (and recalculated), the long stops and the running distance, the first day page at
@@ -214,21 +278,10 @@ void OpenTrip(benchmark::State& state, bool recalc)
     GraphPlaneWidget* plane = view->Plane();
     QImage target(plane->size(), QImage::Format_RGB32);
     for (auto _ : state) {
-        screen.Clear();
-        TripRecords& trip = TheTrip();
-        trip.General.ID = o.id;
-        if (!LoadOpData(trip)) {
-            state.SkipWithError("load failed");
+        if (const char* failure = OpenOnce(screen, o.id, recalc, target)) {
+            state.SkipWithError(failure);
             return;
         }
-        if (recalc && !RecalcOpData(trip)) {
-            state.SkipWithError("recalculation failed");
-            return;
-        }
-        MarkGpsLongStops(trip.General, trip.OpDataPages, TheConfig().PreferenceConfig.IdleStart);
-        FillDistanceTotal(trip.OpDataPages);
-        view->LoadDayPage(true, true);
-        plane->render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }
     const TripRecords& trip = TheTrip();
@@ -243,6 +296,71 @@ void OpenTrip(benchmark::State& state, bool recalc)
 
 void BM_OpenSevenDayTrip(benchmark::State& state) { OpenTrip(state, false); }
 void BM_OpenSevenDayTripRecalculated(benchmark::State& state) { OpenTrip(state, true); }
+
+// The first opening in a fresh process, against the same opening warm, which is its floor.
+// The program re-runs itself (see ColdOpenChild) on the test database: the window is set up
+// and shown untimed, then the trip is opened once cold and then again warm.
+constexpr const char* kColdOpenArgument = "--cold-open";
+constexpr int kWarmOpens = 5;
+
+void BM_OpenSevenDayTripCold(benchmark::State& state)
+{
+    OpenSetup& o = Opening();
+    if (o.id <= 0) {
+        state.SkipWithError(o.error.toUtf8().constData());
+        return;
+    }
+    double coldSum = 0;
+    double warmSum = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QLatin1String(kColdOpenArgument), o.testDb->connectionString(), QString::number(o.id)});
+        const bool finished = child.waitForFinished(120000);
+        const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '));
+        if (!finished || child.exitCode() != 0 || figures.size() != 2) {
+            state.SkipWithError("the fresh process did not open the trip");
+            return;
+        }
+        const double cold = figures[0].toDouble();
+        state.SetIterationTime(cold / 1000.0);
+        coldSum += cold;
+        warmSum += figures[1].toDouble();
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["figure_ms"] = coldSum / n;
+    state.counters["floor_ms"] = warmSum / n;
+    state.counters["ratio"] = warmSum > 0 ? coldSum / warmSum : 0;
+}
+
+// The fresh process: the first opening's milliseconds and the median of the warm ones after it.
+int ColdOpenChild(const QString& connection, qint32 id)
+{
+    ScopedDialogService quiet;
+    if (!TheDb().open(connection, DbEngine::PostgreSql))
+        return 1;
+    int result = 0;
+    {
+        std::unique_ptr<MainScreen> screen = OpeningScreen();
+        ChartTripView* view = ChartOf(*screen);
+        QImage target(view ? view->Plane()->size() : QSize(1, 1), QImage::Format_RGB32);
+        std::vector<double> ms;
+        for (int k = 0; k <= kWarmOpens && result == 0; ++k) {
+            QElapsedTimer timer;
+            timer.start();
+            if (OpenOnce(*screen, id, false, target))
+                result = 1;
+            ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        if (result == 0) {
+            std::sort(ms.begin() + 1, ms.end());
+            std::printf("%.3f %.3f", ms[0], ms[1 + kWarmOpens / 2]);
+        }
+    }
+    TheDb().close();
+    return result;
+}
 
 // The floor of the opening: the trip's OpData rows fetched through the program's connection
 // with the loader's own statement, every column's bytes read.
@@ -267,7 +385,7 @@ void BM_FetchSevenDayOpData(benchmark::State& state)
 }
 
 BENCHMARK(BM_Repaint24HoursDesignedSize)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Repaint24HoursFullScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Repaint24HoursFullScreen)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_Repaint1HourDesignedSize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorMoveDesignedSize)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorMoveFullScreen)->Unit(benchmark::kMicrosecond);
@@ -275,6 +393,7 @@ BENCHMARK(BM_CursorMoveFullScreen)->Unit(benchmark::kMicrosecond);
 // untimed round first, so the first open's one-time costs (fonts, statement plans) stay out.
 BENCHMARK(BM_FetchSevenDayOpData)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1)->MinTime(3);
 BENCHMARK(BM_OpenSevenDayTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1)->MinTime(3);
+BENCHMARK(BM_OpenSevenDayTripCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_OpenSevenDayTripRecalculated)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(1)->MinTime(3);
 
 } // namespace
@@ -283,6 +402,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], kColdOpenArgument) == 0)
+        return ColdOpenChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     ScopedDialogService quiet;   // no message box may block a run
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -72,9 +72,14 @@ QColor ColorFromStored(qint32 stored)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+#include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QPolygonF>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +100,103 @@ QPen PixelPen(const QColor& color)
     return pen;
 }
 
+// One-pixel lines of one opaque colour written straight into a 32-bit image the painter draws
+// on, without clipping or blending: the raster engine sets up each short segment at a cost
+// far above the few pixels it fills, which made the curves most of a repaint. Anything else
+// (a printer, a clip, a translucent colour) is drawn by the painter.
+class PixelWriter {
+public:
+    static std::optional<PixelWriter> For(const QPainter& painter, const QColor& color)
+    {
+        QPaintDevice* device = painter.device();
+        if (!device || device->devType() != QInternal::Image || color.alpha() != 255 || painter.hasClipping() ||
+            painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+            return std::nullopt;
+        auto* image = static_cast<QImage*>(device);
+        const QImage::Format f = image->format();
+        if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
+            image->devicePixelRatio() != 1.0 || image->isNull())
+            return std::nullopt;
+        PixelWriter w;
+        // The buffer the raster engine itself draws into (it took it when painting began).
+        w.bits_ = const_cast<uchar*>(image->constBits());
+        w.stride_ = image->bytesPerLine();
+        w.width_ = image->width();
+        w.height_ = image->height();
+        w.value_ = color.rgba();
+        return w;
+    }
+
+    void point(const QPoint& p)
+    {
+        if (p.x() >= 0 && p.y() >= 0 && p.x() < width_ && p.y() < height_)
+            row(p.y())[p.x()] = value_;
+    }
+
+    // Both ends included, pixel for pixel as the raster engine draws a one-pixel aliased line
+    // between whole-pixel points: stepping along the longer axis from the end where it is
+    // smaller, the other coordinate in 16.16 fixed point from half a step in where it grows.
+    void line(QPoint a, QPoint b)
+    {
+        int dx = b.x() - a.x();
+        int dy = b.y() - a.y();
+        if (dx == 0 && dy == 0) {
+            point(a);
+            return;
+        }
+        const bool xMajor = std::abs(dx) >= std::abs(dy);
+        if ((xMajor ? dx : dy) < 0) {
+            std::swap(a, b);
+            dx = -dx;
+            dy = -dy;
+        }
+        const int steps = xMajor ? dx : dy;
+        const qint64 inc = (qint64(xMajor ? dy : dx) << 16) / steps;
+        qint64 minor = inc > 0 ? (32 * inc + 63) >> 6 : 0;
+        if (xMajor) {
+            for (int k = 0; k <= steps; ++k, minor += inc)
+                point(QPoint(a.x() + k, a.y() + int(minor >> 16)));
+        } else if (inc == 0) {
+            if (a.x() < 0 || a.x() >= width_)
+                return;
+            for (int y = std::max(a.y(), 0), last = std::min(b.y(), height_ - 1); y <= last; ++y)
+                row(y)[a.x()] = value_;
+        } else {
+            for (int k = 0; k <= steps; ++k, minor += inc)
+                point(QPoint(a.x() + int(minor >> 16), a.y() + k));
+        }
+    }
+
+private:
+    PixelWriter() = default;
+    quint32* row(int y) { return reinterpret_cast<quint32*>(bits_ + qsizetype(y) * stride_); }
+
+    uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    quint32 value_ = 0;
+};
+
+// A polyline in whole pixels: by the pixel writer where it can, else by the painter.
+void DrawPixelPolyline(QPainter& painter, const QPolygon& chain, const QColor& color)
+{
+    if (chain.isEmpty())
+        return;
+    if (std::optional<PixelWriter> w = PixelWriter::For(painter, color)) {
+        if (chain.size() == 1)
+            w->point(chain.front());
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            w->line(chain[i - 1], chain[i]);
+        return;
+    }
+    painter.setPen(PixelPen(color));
+    if (chain.size() == 1)
+        painter.drawPoint(chain.front());
+    else
+        painter.drawPolyline(chain);
+}
+
 } // namespace
 
 void DrawChartLines(QPainter& painter, const QLineF* lines, int count, const QColor& color)
@@ -104,16 +206,12 @@ void DrawChartLines(QPainter& painter, const QLineF* lines, int count, const QCo
     const PixelMapper map(painter.transform());
     painter.save();
     painter.resetTransform();
-    painter.setPen(PixelPen(color));
     // Segments that join end to start are drawn as one polyline; at coarse scales many
     // consecutive points fall on one pixel and add nothing.
     QPolygon chain;
     chain.reserve(count + 1);
     auto flush = [&] {
-        if (chain.size() == 1)
-            painter.drawPoint(chain.front());
-        else if (chain.size() > 1)
-            painter.drawPolyline(chain);
+        DrawPixelPolyline(painter, chain, color);
         chain.clear();
     };
     QPointF previousEnd;
@@ -146,11 +244,7 @@ void DrawChartPolyline(QPainter& painter, const QPolygonF& points, const QColor&
     }
     painter.save();
     painter.resetTransform();
-    painter.setPen(PixelPen(color));
-    if (pixels.size() == 1)
-        painter.drawPoint(pixels.front());
-    else
-        painter.drawPolyline(pixels);
+    DrawPixelPolyline(painter, pixels, color);
     painter.restore();
 }
 

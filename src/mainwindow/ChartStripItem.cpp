@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 
 namespace {
 
@@ -90,16 +91,39 @@ std::vector<ChartStripItem::Line> ChartStripItem::lines(const ChartGeometry& g, 
 void ChartStripItem::paint(QPainter& painter, const ChartGeometry& g, const std::vector<quint8>& strip,
                            int dataKind) const
 {
-    const std::vector<Line> all = lines(g, strip, dataKind);
-    // A run of one colour is one rectangle from its first line to its last; runs go out in
-    // sample order, so a later sample still covers an earlier one on the same pixel.
-    size_t first = 0;
-    for (size_t i = 1; i <= all.size(); ++i) {
-        if (i < all.size() && all[i].Color == all[first].Color)
+    // The lines() of the strip, walked without keeping them: a run of one colour is one
+    // rectangle from its first line to its last; runs go out in sample order, so a later sample
+    // still covers an earlier one on the same pixel. The colour is looked up only where the
+    // value changes.
+    const int r = rowTop();
+    if (r < 0 || Ubound(strip) < 1 || g.SampleStep < 1)
+        return;
+    const double top = r * g.HeightFactor;
+    const double bottom = (r + 4) * g.HeightFactor;
+    const qsizetype last = std::min<qsizetype>(g.LastDrawIndex, Ubound(strip));
+    bool open = false;
+    double runLeft = 0;
+    double runRight = 0;
+    QColor runColor;
+    int lastValue = -1;
+    QColor valueColor;
+    for (qsizetype i = std::max<qsizetype>(g.FirstDrawIndex, 1); i <= last; i += g.SampleStep) {
+        const quint8 v = strip[size_t(i)];
+        if (v != lastValue) {
+            lastValue = v;
+            valueColor = color(v, dataKind);
+        }
+        const double x = g.sampleX(i);
+        if (open && valueColor == runColor) {
+            runRight = x;
             continue;
-        const QLineF& a = all[first].Segment;
-        const QLineF& b = all[i - 1].Segment;
-        FillChartRect(painter, QRectF(QPointF(a.x1(), a.y1()), QPointF(b.x2(), b.y2())), all[first].Color);
-        first = i;
+        }
+        if (open)
+            FillChartRect(painter, QRectF(QPointF(runLeft, top), QPointF(runRight, bottom)), runColor);
+        open = true;
+        runLeft = runRight = x;
+        runColor = valueColor;
     }
+    if (open)
+        FillChartRect(painter, QRectF(QPointF(runLeft, top), QPointF(runRight, bottom)), runColor);
 }

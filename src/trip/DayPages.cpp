@@ -9,6 +9,7 @@
 #include "trip/IdealSpeed.h"
 
 #include <QCoreApplication>
+#include <QSysInfo>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -21,10 +22,27 @@ void YieldToEvents()
         QCoreApplication::processEvents();
 }
 
+// Elements 0 to upper, all zero, in the array's own memory where it is large enough.
 template <class T>
-std::vector<T> ArrayTo(qsizetype upper)
+void Dimension(std::vector<T>& v, qsizetype upper)
 {
-    return std::vector<T>(size_t(std::max<qsizetype>(upper, 0)) + 1);
+    v.assign(size_t(std::max<qsizetype>(upper, 0)) + 1, T());
+}
+
+// Elements 0 to upper, element k (1 and up) the k-th whole element of a column stored in this
+// machine's byte order where the column holds one, the rest zero. Each element is written once:
+// copied straight from the column, not zeroed first.
+template <class T>
+void FillInHostOrder(std::vector<T>& v, qsizetype upper, const QByteArray& column)
+{
+    upper = std::max<qsizetype>(upper, 0);
+    const qsizetype n = std::min<qsizetype>(column.size() / qsizetype(sizeof(T)), upper);
+    v.clear();
+    v.reserve(size_t(upper) + 1);
+    v.push_back(T());
+    const auto* first = reinterpret_cast<const T*>(column.constData());
+    v.insert(v.end(), first, first + n);
+    v.resize(size_t(upper) + 1);
 }
 
 // Little-endian values copied as stored, whole elements only.
@@ -40,32 +58,100 @@ const QString kPageReadTitle = QStringLiteral("運行データ読込エラー");
 
 } // namespace
 
-bool AllocateDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page)
+namespace {
+
+// The arrays the load derives (strips, ideal speed, baselines, running distance), zeroed.
+void DimensionDerivedArrays(const OpDataRow& row, OpDataPage& page)
 {
     const qsizetype n = row.Speed.size();
-    page.IdealSpeed = ArrayTo<double>(n);
-    page.Speed = ArrayTo<quint8>(n);
+    Dimension(page.IdealSpeed, n);
     for (int kind : kStripKinds)
-        *StripOf(page, kind) = ArrayTo<quint8>(n);
-    page.Revolution = ArrayTo<quint8>(row.Revolution.size());
-    page.AccFlow = ArrayTo<qint32>(row.AccFlow.size() / 4);
-    page.Latitude = ArrayTo<qint32>(row.Latitude.size() / 4);
-    page.Longitude = ArrayTo<qint32>(row.Longitude.size() / 4);
-    page.Distance = ArrayTo<qint16>(row.Distance.size() / 2);
-    page.DistanceTotal = ArrayTo<qint32>(row.Distance.size() / 2);
-    page.Direction = ArrayTo<qint16>(row.Direction.size() / 2);
-    page.Temp3 = ArrayTo<qint16>(row.Temp3.size() / 2);
-    page.Temp4 = ArrayTo<qint16>(row.Temp4.size() / 2);
-    page.Mileage = ArrayTo<qint16>(row.Mileage.size() / 2);
+        Dimension(*StripOf(page, kind), n);
+    Dimension(page.DistanceTotal, row.Distance.size() / 2);
+    Dimension(page.GBaseX, row.GSenX.size() / 2);
+    Dimension(page.GBaseY, row.GSenY.size() / 2);
+    Dimension(page.GBaseZ, row.GSenZ.size() / 2);
+}
+
+qsizetype TempUpper(const GeneralData& header, const QByteArray& column)
+{
     const bool tempWords = header.flgOrvane == 1 || !IsOlderLayout(header);
-    page.Temp1 = ArrayTo<qint16>(tempWords ? row.Temp1.size() / 2 : row.Temp1.size());
-    page.Temp2 = ArrayTo<qint16>(tempWords ? row.Temp2.size() / 2 : row.Temp2.size());
-    page.GSenX = ArrayTo<qint16>(row.GSenX.size() / 2);
-    page.GSenY = ArrayTo<qint16>(row.GSenY.size() / 2);
-    page.GSenZ = ArrayTo<qint16>(row.GSenZ.size() / 2);
-    page.GBaseX = ArrayTo<float>(row.GSenX.size() / 2);
-    page.GBaseY = ArrayTo<float>(row.GSenY.size() / 2);
-    page.GBaseZ = ArrayTo<float>(row.GSenZ.size() / 2);
+    return tempWords ? column.size() / 2 : column.size();
+}
+
+// A stored column's array sized as AllocateDayPage sizes it and filled as the decoders fill it.
+void FillBytes(std::vector<quint8>& target, const QByteArray& column)
+{
+    if (column.size() > 0)
+        YieldToEvents();
+    FillInHostOrder(target, column.size(), column);
+}
+
+template <class T>
+void FillSamples(const GeneralData& header, std::vector<T>& target, qsizetype upper, const QByteArray& column,
+                 bool byteMode)
+{
+    if (IsOlderLayout(header) || QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        Dimension(target, upper);
+        if constexpr (sizeof(T) == 2)
+            ConvertWordSamples(header, target, column, byteMode);
+        else
+            ConvertLongSamples(header, target, column);
+        return;
+    }
+    if (upper >= 1)
+        YieldToEvents();
+    FillInHostOrder(target, upper, column);
+}
+
+// One page from its row: the stored columns decoded into arrays of the row's lengths, the
+// derived arrays zeroed, the G baselines computed.
+void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page)
+{
+    const bool tempByteMode = header.flgOrvane == 0 && IsOlderLayout(header);
+    DimensionDerivedArrays(row, page);
+    page.PageStart = QDateTime(row.RecDate.date(), row.RecStart.time());
+    page.PageEnd = QDateTime(row.RecDate.date(), row.RecEnd.time());
+    FillBytes(page.Speed, row.Speed);
+    FillBytes(page.Revolution, row.Revolution);
+    FillSamples(header, page.AccFlow, row.AccFlow.size() / 4, row.AccFlow, false);
+    FillSamples(header, page.GSenX, row.GSenX.size() / 2, row.GSenX, false);
+    FillSamples(header, page.GSenY, row.GSenY.size() / 2, row.GSenY, false);
+    FillSamples(header, page.GSenZ, row.GSenZ.size() / 2, row.GSenZ, false);
+    FillSamples(header, page.Mileage, row.Mileage.size() / 2, row.Mileage, false);
+    FillSamples(header, page.Distance, row.Distance.size() / 2, row.Distance, false);
+    FillSamples(header, page.Latitude, row.Latitude.size() / 4, row.Latitude, false);
+    FillSamples(header, page.Longitude, row.Longitude.size() / 4, row.Longitude, false);
+    FillSamples(header, page.Direction, row.Direction.size() / 2, row.Direction, false);
+    FillSamples(header, page.Temp1, TempUpper(header, row.Temp1), row.Temp1, tempByteMode);
+    FillSamples(header, page.Temp2, TempUpper(header, row.Temp2), row.Temp2, tempByteMode);
+    FillSamples(header, page.Temp3, row.Temp3.size() / 2, row.Temp3, false);
+    FillSamples(header, page.Temp4, row.Temp4.size() / 2, row.Temp4, false);
+    CalcGBaseline(page.GSenX, page.GBaseX, page.Speed, 0);
+    CalcGBaseline(page.GSenY, page.GBaseY, page.Speed, 1);
+    CalcGBaseline(page.GSenZ, page.GBaseZ, page.Speed, 2);
+}
+
+} // namespace
+
+bool AllocateDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page)
+{
+    DimensionDerivedArrays(row, page);
+    Dimension(page.Speed, row.Speed.size());
+    Dimension(page.Revolution, row.Revolution.size());
+    Dimension(page.AccFlow, row.AccFlow.size() / 4);
+    Dimension(page.Latitude, row.Latitude.size() / 4);
+    Dimension(page.Longitude, row.Longitude.size() / 4);
+    Dimension(page.Distance, row.Distance.size() / 2);
+    Dimension(page.Direction, row.Direction.size() / 2);
+    Dimension(page.Temp3, row.Temp3.size() / 2);
+    Dimension(page.Temp4, row.Temp4.size() / 2);
+    Dimension(page.Mileage, row.Mileage.size() / 2);
+    Dimension(page.Temp1, TempUpper(header, row.Temp1));
+    Dimension(page.Temp2, TempUpper(header, row.Temp2));
+    Dimension(page.GSenX, row.GSenX.size() / 2);
+    Dimension(page.GSenY, row.GSenY.size() / 2);
+    Dimension(page.GSenZ, row.GSenZ.size() / 2);
     return true;
 }
 
@@ -185,35 +271,17 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
 bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDataPageArray& pages,
                    const EventDataArray& events, quint8 mileConvert)
 {
-    const bool tempByteMode = header.flgOrvane == 0 && IsOlderLayout(header);
+    // The arrays of the trip cleared last (or of the pages passed in) are filled again: their
+    // memory is already mapped, where fresh arrays would be touched page by page.
+    OpDataPageArray spare = std::move(pages);
+    if (Ubound(spare) < 1)
+        spare = TakeSpareDayPages();
     pages.assign(rows.size() + 1, OpDataPage());
     for (size_t i = 0; i < rows.size(); ++i) {
-        const OpDataRow& row = rows[i];
         OpDataPage& page = pages[i + 1];
-        if (!AllocateDayPage(header, row, page)) {
-            pages = EmptyArray<OpDataPage>();
-            return false;
-        }
-        page.PageStart = QDateTime(row.RecDate.date(), row.RecStart.time());
-        page.PageEnd = QDateTime(row.RecDate.date(), row.RecEnd.time());
-        CopyByteSamples(page.Speed, row.Speed);
-        CopyByteSamples(page.Revolution, row.Revolution);
-        ConvertLongSamples(header, page.AccFlow, row.AccFlow);
-        ConvertWordSamples(header, page.GSenX, row.GSenX, false);
-        ConvertWordSamples(header, page.GSenY, row.GSenY, false);
-        ConvertWordSamples(header, page.GSenZ, row.GSenZ, false);
-        ConvertWordSamples(header, page.Mileage, row.Mileage, false);
-        ConvertWordSamples(header, page.Distance, row.Distance, false);
-        ConvertLongSamples(header, page.Latitude, row.Latitude);
-        ConvertLongSamples(header, page.Longitude, row.Longitude);
-        ConvertWordSamples(header, page.Direction, row.Direction, false);
-        ConvertWordSamples(header, page.Temp1, row.Temp1, tempByteMode);
-        ConvertWordSamples(header, page.Temp2, row.Temp2, tempByteMode);
-        ConvertWordSamples(header, page.Temp3, row.Temp3, false);
-        ConvertWordSamples(header, page.Temp4, row.Temp4, false);
-        CalcGBaseline(page.GSenX, page.GBaseX, page.Speed, 0);
-        CalcGBaseline(page.GSenY, page.GBaseY, page.Speed, 1);
-        CalcGBaseline(page.GSenZ, page.GBaseZ, page.Speed, 2);
+        if (i + 1 < spare.size())
+            page = std::move(spare[i + 1]);
+        FillDayPage(header, rows[i], page);
     }
     const int kind = header.flgOrvane;
     if (kind < 100)

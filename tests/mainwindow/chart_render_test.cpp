@@ -11,6 +11,8 @@
 #include "mainwindow/GraphPlaneWidget.h"
 
 #include <QImage>
+#include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,6 +191,78 @@ TEST(ChartRender, CursorAndSectionAreDrawnOverTheCachedPicture)
     t.General.ID = 0;
     plane.redrawChart();
     EXPECT_EQ(Count(plane.picture(), kBack), kDesign.width() * kDesign.height());
+}
+
+// A single segment of any slope lands on exactly the pixels the painter's own line covers.
+TEST(ChartRender, SegmentWrittenIntoTheImageIsThePaintersLine)
+{
+    const QColor color(255, 0, 255);
+    const QPointF a(40, 40);
+    for (int dx = -36; dx <= 36; dx += 3) {
+        for (int dy = -36; dy <= 36; dy += 1) {
+            const QPolygonF segment({a, a + QPointF(dx, dy)});
+            QImage direct(80, 80, QImage::Format_RGB32);
+            QImage painted(80, 80, QImage::Format_RGB32);
+            direct.fill(Qt::black);
+            painted.fill(Qt::black);
+            {
+                QPainter painter(&direct);
+                DrawChartPolyline(painter, segment, color);
+            }
+            {
+                QPainter painter(&painted);
+                painter.setClipRect(painted.rect());
+                DrawChartPolyline(painter, segment, color);
+            }
+            ASSERT_EQ(direct, painted) << dx << "," << dy;
+        }
+    }
+}
+
+// The curves go straight into the image the page is painted on; painted through a clip they go
+// through the painter. Both must put the lines at the same pixels, at every size and scale.
+TEST(ChartRender, CurvesWrittenIntoTheImageMatchThePaintersLines)
+{
+    TripRecords t = ChartTestTrip(1);
+    OpDataPage& p = t.OpDataPages[1];
+    for (size_t i = 1; i < p.Speed.size(); ++i) {
+        p.Speed[i] = quint8(60 + 50 * std::sin(double(i) / 700) + double((i * 7919) % 13));
+        p.Revolution[i] = quint8(120 + 60 * std::sin(double(i) / 300));
+        p.GSenX[i] = qint16(600 + (i * 104729) % 90);
+    }
+    const ChartPaintSettings s = ChartPaintSettings::Defaults();
+    for (int scaleIndex : {0, 5}) {
+        for (const QSize& size : {kDesign, QSize(1800, 860)}) {
+            SCOPED_TRACE(QStringLiteral("scale %1, %2 x %3").arg(scaleIndex).arg(size.width()).arg(size.height()).toStdString());
+            const ChartGeometry g = GeometryFor(t, scaleIndex, 43200);
+            const QImage direct = RenderChartPage(size, t.General, p, g, ChartSeriesSwitches::All(), s);
+            QImage painted(size, QImage::Format_RGB32);
+            {
+                QPainter painter(&painted);
+                painter.setClipRect(QRect(QPoint(0, 0), size));
+                PaintChartPage(painter, size, t.General, p, g, ChartSeriesSwitches::All(), s);
+            }
+            ASSERT_GT(Count(direct, kSpeed), 100);
+            // Where a line turns back, the painter may add or leave one pixel; nothing else differs.
+            int differing = 0;
+            int unexplained = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    if (direct.pixel(x, y) == painted.pixel(x, y))
+                        continue;
+                    ++differing;
+                    bool near = false;
+                    for (int dy = -1; dy <= 1 && !near; ++dy)
+                        for (int dx = -1; dx <= 1 && !near; ++dx)
+                            near = painted.valid(x + dx, y + dy) && painted.pixel(x + dx, y + dy) == direct.pixel(x, y);
+                    unexplained += near ? 0 : 1;
+                }
+            }
+            const int pixels = size.width() * size.height();
+            EXPECT_LT(differing, pixels / 200);
+            EXPECT_LT(unexplained, pixels / 2000);
+        }
+    }
 }
 
 class ChartImportedCard : public ::testing::Test {

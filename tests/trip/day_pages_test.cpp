@@ -2,6 +2,7 @@
 // distance count, on pages built in memory.
 #include "trip/DayPages.h"
 #include "trip/DistanceTotal.h"
+#include "trip/EventStrips.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -223,6 +224,74 @@ TEST(DistanceTotalFill, UnwrapsAcrossElementsAndPages)
     FillDistanceTotal(pages);
     EXPECT_EQ(pages[1].DistanceTotal, (std::vector<qint32>{0, 65534, 65535}));
     EXPECT_EQ(pages[2].DistanceTotal, (std::vector<qint32>{0, 65536, 65537, 65541}));
+}
+
+// A loaded trip's arrays are filled again by the next load after the trip is cleared: nothing of
+// the longer, fuller first trip may show through in the second.
+TEST(DayPagesReuse, ClearedTripLeavesNothingInTheNext)
+{
+    GeneralData header = Header(1, 5);
+    header.Distance = 10;
+    header.AccFlow = 10;
+    auto row = [](int samples, char fill, bool full) {
+        OpDataRow r;
+        r.RecDate = QDateTime(QDate(2026, 4, 6), QTime(0, 0));
+        r.RecStart = QDateTime(DayZero().date(), QTime(0, 0));
+        r.RecEnd = QDateTime(DayZero().date(), QTime(0, 0).addSecs(samples - 1));
+        r.Speed = QByteArray(samples, fill);
+        r.Revolution = QByteArray(samples, fill);
+        r.Distance = QByteArray(2 * ((samples + 9) / 10), fill);
+        r.AccFlow = QByteArray(4 * samples, fill);
+        r.Direction = QByteArray(2 * samples, fill);
+        if (full) {
+            r.Latitude = QByteArray(4 * samples, fill);
+            r.Longitude = QByteArray(4 * samples, fill);
+            r.Temp1 = QByteArray(2 * samples, fill);
+            r.Temp3 = QByteArray(2 * samples, fill);
+            r.GSenX = QByteArray(2 * samples, fill);
+            r.GSenY = QByteArray(2 * samples, fill);
+            r.GSenZ = QByteArray(2 * samples, fill);
+            r.Mileage = QByteArray(2 * samples, fill);
+        }
+        return r;
+    };
+    const EventDataArray events(1);
+    TripRecords trip;
+    GeneralData first = header;
+    ASSERT_TRUE(BuildDayPages(first, {row(300, 0x55, true), row(300, 0x66, true)}, trip.OpDataPages, events, 0));
+    ClearOpData(trip);
+
+    const std::vector<OpDataRow> second = {row(120, 0x11, false)};
+    GeneralData reused = header;
+    ASSERT_TRUE(BuildDayPages(reused, second, trip.OpDataPages, events, 0));
+    GeneralData freshHeader = header;
+    OpDataPageArray fresh;
+    ASSERT_TRUE(BuildDayPages(freshHeader, second, fresh, events, 0));
+
+    ASSERT_EQ(Ubound(trip.OpDataPages), 1);
+    const OpDataPage& a = trip.OpDataPages[1];
+    const OpDataPage& b = fresh[1];
+    EXPECT_EQ(a.PageEnd, b.PageEnd);
+    EXPECT_EQ(a.IdealSpeed, b.IdealSpeed);
+    EXPECT_EQ(a.Speed, b.Speed);
+    EXPECT_EQ(a.Revolution, b.Revolution);
+    EXPECT_EQ(a.Distance, b.Distance);
+    EXPECT_EQ(a.DistanceTotal, b.DistanceTotal);
+    EXPECT_EQ(a.AccFlow, b.AccFlow);
+    EXPECT_EQ(a.Latitude, b.Latitude);
+    EXPECT_EQ(a.Longitude, b.Longitude);
+    EXPECT_EQ(a.Direction, b.Direction);
+    EXPECT_EQ(a.Temp1, b.Temp1);
+    EXPECT_EQ(a.Temp3, b.Temp3);
+    EXPECT_EQ(a.GSenX, b.GSenX);
+    EXPECT_EQ(a.GSenZ, b.GSenZ);
+    EXPECT_EQ(a.Mileage, b.Mileage);
+    EXPECT_EQ(a.GBaseX, b.GBaseX);
+    EXPECT_EQ(a.GBaseZ, b.GBaseZ);
+    for (int kind : kStripKinds)
+        EXPECT_EQ(*StripOf(a, kind), *StripOf(b, kind)) << kind;
+    EXPECT_EQ(Ubound(a.GSenX), 0);
+    EXPECT_EQ(Ubound(a.Speed), 120);
 }
 
 } // namespace

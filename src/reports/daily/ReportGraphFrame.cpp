@@ -131,6 +131,10 @@ void ReturnGraphImage(const QImage& image)
 void KeepGraphPicture(const QString& path, const QImage& image)
 {
     const FileStamp stamp = StampOf(path);
+    // A picture let go is drawn on again by a later graph (once nothing else holds it).
+    const auto older = KeptPictures().constFind(PictureKey(path));
+    if (older != KeptPictures().constEnd() && older->Image.cacheKey() != image.cacheKey())
+        ReturnGraphImage(older->Image);
     if (stamp.Size < 0 || image.isNull())
         KeptPictures().remove(PictureKey(path));
     else
@@ -145,7 +149,12 @@ QImage GraphPicture(const QString& path)
     return QImage(path);
 }
 
-void ForgetGraphPictures() { KeptPictures().clear(); }
+void ForgetGraphPictures()
+{
+    for (const KeptPicture& kept : std::as_const(KeptPictures()))
+        ReturnGraphImage(kept.Image);
+    KeptPictures().clear();
+}
 
 int GraphTwipsToPixels(int twips)
 {
@@ -198,6 +207,7 @@ QPainter& ReportGraphSurface::painter()
 
 void ReportGraphSurface::finish()
 {
+    flushLines();
     if (painter_) {
         painter_->end();
         painter_.reset();
@@ -222,6 +232,17 @@ static QPen GraphPen(const QColor& colour, bool dotted, int width)
     return pen;
 }
 
+void ReportGraphSurface::setPen(const QColor& colour, bool dotted, int width)
+{
+    QPainter& p = painter();
+    if (penWidth_ != width || penDotted_ != dotted || penColour_ != colour) {
+        p.setPen(GraphPen(colour, dotted, width));
+        penColour_ = colour;
+        penWidth_ = width;
+        penDotted_ = dotted;
+    }
+}
+
 void ReportGraphSurface::line(double x1, double y1, double x2, double y2, const QColor& colour, bool dotted,
                               int width)
 {
@@ -231,18 +252,78 @@ void ReportGraphSurface::line(double x1, double y1, double x2, double y2, const 
     const double reach = 3.0 * width + 1;
     if (std::min(from.x(), to.x()) > image_.width() + reach || std::max(from.x(), to.x()) < -reach)
         return;
-    QPainter& p = painter();
-    if (penWidth_ != width || penDotted_ != dotted || penColour_ != colour) {
-        p.setPen(GraphPen(colour, dotted, width));
-        penColour_ = colour;
-        penWidth_ = width;
-        penDotted_ = dotted;
+    if (!dotted) {
+        batchLine(from, to, colour, width);
+        return;
     }
-    p.drawLine(from, to);
+    // A dotted line's pattern runs on along the line: it is drawn at once, after what waits.
+    flushLines();
+    setPen(colour, dotted, width);
+    painter().drawLine(from, to);
+}
+
+void ReportGraphSurface::LineBatch::endRun()
+{
+    if (!InRun)
+        return;
+    InRun = false;
+    Lines.emplace_back(First, Last);
+    // The column's span covers every segment between; one segment is drawn as it is.
+    if (Segments > 1 && Bottom > Top) {
+        const double x = (First.x() + Last.x()) / 2;
+        Lines.emplace_back(QPointF(x, Top), QPointF(x, Bottom));
+    }
+}
+
+void ReportGraphSurface::batchLine(const QPointF& from, const QPointF& to, const QColor& colour, int width)
+{
+    auto batch = std::find_if(batches_.begin(), batches_.end(),
+                              [&](const LineBatch& b) { return b.Width == width && b.Colour == colour; });
+    if (batch == batches_.end()) {
+        LineBatch fresh;
+        fresh.Colour = colour;
+        fresh.Width = width;
+        batches_.push_back(std::move(fresh));
+        batch = batches_.end() - 1;
+    }
+    const double column = std::floor(from.x());
+    const bool oneColumn = std::floor(to.x()) == column;
+    if (batch->InRun && oneColumn && column == batch->Column && from == batch->Last) {
+        batch->Last = to;
+        batch->Top = std::min(batch->Top, to.y());
+        batch->Bottom = std::max(batch->Bottom, to.y());
+        ++batch->Segments;
+        return;
+    }
+    batch->endRun();
+    if (!oneColumn) {
+        batch->Lines.emplace_back(from, to);
+        return;
+    }
+    batch->InRun = true;
+    batch->Segments = 1;
+    batch->Column = column;
+    batch->First = from;
+    batch->Last = to;
+    batch->Top = std::min(from.y(), to.y());
+    batch->Bottom = std::max(from.y(), to.y());
+}
+
+void ReportGraphSurface::flushLines()
+{
+    for (LineBatch& batch : batches_) {
+        batch.endRun();
+        if (batch.Lines.empty())
+            continue;
+        setPen(batch.Colour, false, batch.Width);
+        painter().drawLines(batch.Lines.data(), static_cast<int>(batch.Lines.size()));
+        batch.Lines.clear();
+    }
 }
 
 void ReportGraphSurface::box(double x1, double y1, double x2, double y2)
 {
+    flushLines();
     QPainter& p = painter();
     p.setPen(GraphPen(Qt::black, false, 1));
     penWidth_ = -1;
@@ -268,6 +349,7 @@ void ReportGraphSurface::text(double x, double y, const QString& text, double po
     // Text that starts past the right edge shows nothing.
     if (at.x() > image_.width() + metrics.height())
         return;
+    flushLines();
     QPainter& p = painter();
     p.setFont(font);
     p.setPen(colour);

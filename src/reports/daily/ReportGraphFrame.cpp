@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -73,7 +74,11 @@ void FillWhite(QImage& image)
 {
     if (image.isNull() || image.cacheKey() == WhiteImageKey())
         return;
-    image.fill(Qt::white);
+    // White is every byte set in the 32-bit formats: one memset is the fastest fill there is.
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+        std::memset(image.bits(), 0xff, static_cast<size_t>(image.sizeInBytes()));
+    else
+        image.fill(Qt::white);
     WhiteImageKey() = image.cacheKey();
 }
 

@@ -362,12 +362,70 @@ void ReportGraphSurface::text(double x, double y, const QString& text, double po
     p.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
 }
 
+namespace {
+
+void PutLe(uchar* at, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<uchar>(value >> (8 * i));
+}
+
+// A 24-bit Windows bitmap of a 32-bit image, written in one go: the general writer spends most
+// of its time per pixel.
+bool WriteBitmap(const QImage& image, const QString& path)
+{
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        return image.save(path, "BMP");
+    const int w = image.width(), h = image.height();
+    const qsizetype rowBytes = ((qsizetype(w) * 24 + 31) / 32) * 4;
+    constexpr int kHeader = 14 + 40;
+    // One buffer kept for the process: a graph's bitmap is megabytes, written many times.
+    thread_local std::vector<uchar> buffer;
+    buffer.resize(size_t(kHeader + rowBytes * h));
+    uchar* b = buffer.data();
+    std::memset(b, 0, kHeader);
+    b[0] = 'B';
+    b[1] = 'M';
+    PutLe(b + 2, quint32(buffer.size()), 4);
+    PutLe(b + 10, kHeader, 4);
+    PutLe(b + 14, 40, 4);
+    PutLe(b + 18, quint32(w), 4);
+    PutLe(b + 22, quint32(h), 4);
+    PutLe(b + 26, 1, 2);
+    PutLe(b + 28, 24, 2);
+    PutLe(b + 34, quint32(rowBytes * h), 4);
+    PutLe(b + 38, quint32(image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 2834), 4);
+    PutLe(b + 42, quint32(image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 2834), 4);
+    for (int y = 0; y < h; ++y) {
+        // Rows run from the bottom up.
+        uchar* out = b + kHeader + rowBytes * (h - 1 - y);
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            out[0] = uchar(qBlue(in[x]));
+            out[1] = uchar(qGreen(in[x]));
+            out[2] = uchar(qRed(in[x]));
+            out += 3;
+        }
+        std::memset(out, 0, size_t(rowBytes - qsizetype(w) * 3));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool ok = file.write(reinterpret_cast<const char*>(b), qint64(buffer.size())) == qint64(buffer.size());
+    file.close();
+    if (!ok)
+        QFile::remove(path);
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+}  // namespace
+
 bool ReportGraphSurface::save(const QString& path)
 {
     finish();
     if (ExistsPath(path, false))
         DeletePath(path, false);
-    if (!image_.save(path, "BMP")) {
+    if (!WriteBitmap(image_, path)) {
         KeepGraphPicture(path, QImage());
         return false;
     }

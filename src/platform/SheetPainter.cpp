@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -356,7 +357,16 @@ void SheetPainter::paintPage(QPainter& p, int page) const
             continue;
         const QSizeF size = pic.Size.isEmpty() ? QSizeF(img.width() * 0.75, img.height() * 0.75) : pic.Size;
         const QPointF at = cellRect(pic.Row, pic.Column, pic.Row, pic.Column, pg.FirstRow).topLeft() + QPointF(pic.OffsetX, pic.OffsetY);
-        p.drawImage(QRectF(at, size), img);
+        const QRectF target(at, size);
+        // A PDF page stores the picture's every pixel: one larger than its printed size is
+        // stored at that size.
+        const QRectF printed = p.transform().mapRect(target);
+        if (p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf && img.width() > printed.width() * 1.25 &&
+            img.height() > printed.height() * 1.25)
+            p.drawImage(target, img.scaled(std::max(1, qRound(printed.width())), std::max(1, qRound(printed.height())),
+                                           Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        else
+            p.drawImage(target, img);
     }
     p.restore();
 }

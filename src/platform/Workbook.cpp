@@ -122,9 +122,9 @@ QByteArray SheetPicture::png() const
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const QImage palette = AsPalette(Image);
-    // Quality 60 is zlib's level 3: about half the time of the default level, for files of a
-    // few more kilobytes.
-    (palette.isNull() ? Image : palette).save(&buffer, "PNG", 60);
+    // Quality 85 is zlib's level 1: a picture of few colours is long runs of one byte, which
+    // the fastest level packs nearly as small as the others.
+    (palette.isNull() ? Image : palette).save(&buffer, "PNG", 85);
     return bytes;
 }
 

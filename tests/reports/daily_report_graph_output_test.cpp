@@ -9,6 +9,7 @@
 #include "reports/daily/ReportGraphFrame.h"
 #include "reports/daily/ReportSpeedGraphs.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -292,6 +293,13 @@ TEST_F(GraphOutputTest, KeptPicturesStandForTheirFilesOnlyAsWritten)
     EXPECT_EQ(rgb(first), rgb(QImage(file(1, 1))));
     EXPECT_EQ(rgb(second), rgb(QImage(file(2, 1))));
     EXPECT_NE(rgb(first), rgb(second));
+    // The bitmap is the file the general image writer makes, byte for byte.
+    QByteArray expected;
+    QBuffer buffer(&expected);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && first.save(&buffer, "BMP"));
+    QFile written(file(1, 1));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll() == expected);
 
     // Another report on the same surface and pooled memory redraws set 1 only: set 2's picture
     // stays as it was.

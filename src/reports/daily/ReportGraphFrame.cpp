@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -73,7 +74,11 @@ void FillWhite(QImage& image)
 {
     if (image.isNull() || image.cacheKey() == WhiteImageKey())
         return;
-    image.fill(Qt::white);
+    // White is every byte set in the 32-bit formats: one memset is the fastest fill there is.
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+        std::memset(image.bits(), 0xff, static_cast<size_t>(image.sizeInBytes()));
+    else
+        image.fill(Qt::white);
     WhiteImageKey() = image.cacheKey();
 }
 
@@ -131,6 +136,10 @@ void ReturnGraphImage(const QImage& image)
 void KeepGraphPicture(const QString& path, const QImage& image)
 {
     const FileStamp stamp = StampOf(path);
+    // A picture let go is drawn on again by a later graph (once nothing else holds it).
+    const auto older = KeptPictures().constFind(PictureKey(path));
+    if (older != KeptPictures().constEnd() && older->Image.cacheKey() != image.cacheKey())
+        ReturnGraphImage(older->Image);
     if (stamp.Size < 0 || image.isNull())
         KeptPictures().remove(PictureKey(path));
     else
@@ -145,7 +154,12 @@ QImage GraphPicture(const QString& path)
     return QImage(path);
 }
 
-void ForgetGraphPictures() { KeptPictures().clear(); }
+void ForgetGraphPictures()
+{
+    for (const KeptPicture& kept : std::as_const(KeptPictures()))
+        ReturnGraphImage(kept.Image);
+    KeptPictures().clear();
+}
 
 int GraphTwipsToPixels(int twips)
 {
@@ -198,6 +212,7 @@ QPainter& ReportGraphSurface::painter()
 
 void ReportGraphSurface::finish()
 {
+    flushLines();
     if (painter_) {
         painter_->end();
         painter_.reset();
@@ -222,6 +237,17 @@ static QPen GraphPen(const QColor& colour, bool dotted, int width)
     return pen;
 }
 
+void ReportGraphSurface::setPen(const QColor& colour, bool dotted, int width)
+{
+    QPainter& p = painter();
+    if (penWidth_ != width || penDotted_ != dotted || penColour_ != colour) {
+        p.setPen(GraphPen(colour, dotted, width));
+        penColour_ = colour;
+        penWidth_ = width;
+        penDotted_ = dotted;
+    }
+}
+
 void ReportGraphSurface::line(double x1, double y1, double x2, double y2, const QColor& colour, bool dotted,
                               int width)
 {
@@ -231,18 +257,78 @@ void ReportGraphSurface::line(double x1, double y1, double x2, double y2, const 
     const double reach = 3.0 * width + 1;
     if (std::min(from.x(), to.x()) > image_.width() + reach || std::max(from.x(), to.x()) < -reach)
         return;
-    QPainter& p = painter();
-    if (penWidth_ != width || penDotted_ != dotted || penColour_ != colour) {
-        p.setPen(GraphPen(colour, dotted, width));
-        penColour_ = colour;
-        penWidth_ = width;
-        penDotted_ = dotted;
+    if (!dotted) {
+        batchLine(from, to, colour, width);
+        return;
     }
-    p.drawLine(from, to);
+    // A dotted line's pattern runs on along the line: it is drawn at once, after what waits.
+    flushLines();
+    setPen(colour, dotted, width);
+    painter().drawLine(from, to);
+}
+
+void ReportGraphSurface::LineBatch::endRun()
+{
+    if (!InRun)
+        return;
+    InRun = false;
+    Lines.emplace_back(First, Last);
+    // The column's span covers every segment between; one segment is drawn as it is.
+    if (Segments > 1 && Bottom > Top) {
+        const double x = (First.x() + Last.x()) / 2;
+        Lines.emplace_back(QPointF(x, Top), QPointF(x, Bottom));
+    }
+}
+
+void ReportGraphSurface::batchLine(const QPointF& from, const QPointF& to, const QColor& colour, int width)
+{
+    auto batch = std::find_if(batches_.begin(), batches_.end(),
+                              [&](const LineBatch& b) { return b.Width == width && b.Colour == colour; });
+    if (batch == batches_.end()) {
+        LineBatch fresh;
+        fresh.Colour = colour;
+        fresh.Width = width;
+        batches_.push_back(std::move(fresh));
+        batch = batches_.end() - 1;
+    }
+    const double column = std::floor(from.x());
+    const bool oneColumn = std::floor(to.x()) == column;
+    if (batch->InRun && oneColumn && column == batch->Column && from == batch->Last) {
+        batch->Last = to;
+        batch->Top = std::min(batch->Top, to.y());
+        batch->Bottom = std::max(batch->Bottom, to.y());
+        ++batch->Segments;
+        return;
+    }
+    batch->endRun();
+    if (!oneColumn) {
+        batch->Lines.emplace_back(from, to);
+        return;
+    }
+    batch->InRun = true;
+    batch->Segments = 1;
+    batch->Column = column;
+    batch->First = from;
+    batch->Last = to;
+    batch->Top = std::min(from.y(), to.y());
+    batch->Bottom = std::max(from.y(), to.y());
+}
+
+void ReportGraphSurface::flushLines()
+{
+    for (LineBatch& batch : batches_) {
+        batch.endRun();
+        if (batch.Lines.empty())
+            continue;
+        setPen(batch.Colour, false, batch.Width);
+        painter().drawLines(batch.Lines.data(), static_cast<int>(batch.Lines.size()));
+        batch.Lines.clear();
+    }
 }
 
 void ReportGraphSurface::box(double x1, double y1, double x2, double y2)
 {
+    flushLines();
     QPainter& p = painter();
     p.setPen(GraphPen(Qt::black, false, 1));
     penWidth_ = -1;
@@ -268,6 +354,7 @@ void ReportGraphSurface::text(double x, double y, const QString& text, double po
     // Text that starts past the right edge shows nothing.
     if (at.x() > image_.width() + metrics.height())
         return;
+    flushLines();
     QPainter& p = painter();
     p.setFont(font);
     p.setPen(colour);
@@ -275,12 +362,70 @@ void ReportGraphSurface::text(double x, double y, const QString& text, double po
     p.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
 }
 
+namespace {
+
+void PutLe(uchar* at, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<uchar>(value >> (8 * i));
+}
+
+// A 24-bit Windows bitmap of a 32-bit image, written in one go: the general writer spends most
+// of its time per pixel.
+bool WriteBitmap(const QImage& image, const QString& path)
+{
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        return image.save(path, "BMP");
+    const int w = image.width(), h = image.height();
+    const qsizetype rowBytes = ((qsizetype(w) * 24 + 31) / 32) * 4;
+    constexpr int kHeader = 14 + 40;
+    // One buffer kept for the process: a graph's bitmap is megabytes, written many times.
+    thread_local std::vector<uchar> buffer;
+    buffer.resize(size_t(kHeader + rowBytes * h));
+    uchar* b = buffer.data();
+    std::memset(b, 0, kHeader);
+    b[0] = 'B';
+    b[1] = 'M';
+    PutLe(b + 2, quint32(buffer.size()), 4);
+    PutLe(b + 10, kHeader, 4);
+    PutLe(b + 14, 40, 4);
+    PutLe(b + 18, quint32(w), 4);
+    PutLe(b + 22, quint32(h), 4);
+    PutLe(b + 26, 1, 2);
+    PutLe(b + 28, 24, 2);
+    PutLe(b + 34, quint32(rowBytes * h), 4);
+    PutLe(b + 38, quint32(image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 2834), 4);
+    PutLe(b + 42, quint32(image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 2834), 4);
+    for (int y = 0; y < h; ++y) {
+        // Rows run from the bottom up.
+        uchar* out = b + kHeader + rowBytes * (h - 1 - y);
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            out[0] = uchar(qBlue(in[x]));
+            out[1] = uchar(qGreen(in[x]));
+            out[2] = uchar(qRed(in[x]));
+            out += 3;
+        }
+        std::memset(out, 0, size_t(rowBytes - qsizetype(w) * 3));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool ok = file.write(reinterpret_cast<const char*>(b), qint64(buffer.size())) == qint64(buffer.size());
+    file.close();
+    if (!ok)
+        QFile::remove(path);
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+}  // namespace
+
 bool ReportGraphSurface::save(const QString& path)
 {
     finish();
     if (ExistsPath(path, false))
         DeletePath(path, false);
-    if (!image_.save(path, "BMP")) {
+    if (!WriteBitmap(image_, path)) {
         KeepGraphPicture(path, QImage());
         return false;
     }

@@ -6,11 +6,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineF>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 class QPainter;
 
@@ -60,7 +62,11 @@ public:
     ReportGraphSurface(const ReportGraphSurface&) = delete;
     ReportGraphSurface& operator=(const ReportGraphSurface&) = delete;
 
-    QImage& image() { return image_; }
+    QImage& image()
+    {
+        flushLines();
+        return image_;
+    }
     double userHeight() const { return userHeight_; }
     // Pixel position of a user point (for callers and tests).
     QPointF toPixel(double x, double y) const;
@@ -80,6 +86,26 @@ public:
 private:
     QPainter& painter();
     void finish();
+    // Solid lines wait in one batch per pen and are drawn together before anything else is
+    // drawn: a graph's thousands of segments become a few painter calls, and segments of one
+    // pixel column joined end to end are drawn as that column's span.
+    struct LineBatch {
+        QColor Colour;
+        int Width = 1;
+        std::vector<QLineF> Lines;
+        // The run of joined segments within one pixel column not yet put in Lines.
+        bool InRun = false;
+        int Segments = 0;
+        double Column = 0;
+        QPointF First;
+        QPointF Last;
+        double Top = 0;
+        double Bottom = 0;
+        void endRun();
+    };
+    void batchLine(const QPointF& from, const QPointF& to, const QColor& colour, int width);
+    void flushLines();
+    void setPen(const QColor& colour, bool dotted, int width);
 
     QImage& image_;
     double userHeight_;
@@ -90,6 +116,7 @@ private:
     QColor penColour_;
     int penWidth_ = -1;   // -1: not known
     bool penDotted_ = false;
+    std::vector<LineBatch> batches_;   // in the order of their first line
 };
 
 // One horizontal grid of a frame: lines 1..lines at y = 20 + (i - 1) × gap, line 1 labelled

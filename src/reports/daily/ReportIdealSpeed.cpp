@@ -205,6 +205,33 @@ void CalcReportIdealSpeed(std::vector<ReportTrip>& trips, std::vector<ReportSamp
     CalcReportIdealSpeed(trips[static_cast<size_t>(row)], given);
 }
 
+namespace {
+
+// Series a finished report left, the largest first.
+std::vector<std::vector<double>>& SpareSeries()
+{
+    thread_local std::vector<std::vector<double>> spare;
+    return spare;
+}
+
+}  // namespace
+
+void SpareIdealSpeedSeries(std::vector<ReportSampleSet>& sets)
+{
+    // A bounded number: one report's worth of series.
+    constexpr size_t kKept = 8;
+    std::vector<std::vector<double>>& spare = SpareSeries();
+    for (ReportSampleSet& set : sets) {
+        if (set.IdealSpeed.capacity() > 0)
+            spare.push_back(std::move(set.IdealSpeed));
+        set.IdealSpeed = {};
+    }
+    std::sort(spare.begin(), spare.end(),
+              [](const std::vector<double>& a, const std::vector<double>& b) { return a.capacity() > b.capacity(); });
+    if (spare.size() > kKept)
+        spare.resize(kKept);
+}
+
 void RunIdealSpeedPass(std::vector<ReportTrip>& trips, std::vector<ReportSampleSet>& sets, bool coaching)
 {
     const size_t last = std::min(trips.size(), sets.size());
@@ -212,8 +239,18 @@ void RunIdealSpeedPass(std::vector<ReportTrip>& trips, std::vector<ReportSampleS
         ReportSampleSet& set = sets[i];
         if (set.GeneralID == 0 || set.GeneralID != trips[i].ID)
             continue;
-        if (coaching)
+        if (coaching) {
+            // The smallest spare series that holds the set.
+            std::vector<std::vector<double>>& spare = SpareSeries();
+            for (auto it = spare.rbegin(); it != spare.rend(); ++it) {
+                if (it->capacity() >= set.Speed.size() && set.IdealSpeed.capacity() < set.Speed.size()) {
+                    set.IdealSpeed.swap(*it);
+                    spare.erase(std::next(it).base());
+                    break;
+                }
+            }
             set.IdealSpeed.assign(set.Speed.size(), 0.0);
+        }
         CalcReportIdealSpeed(trips[i], std::vector<ReportSampleSet*>{&set});
     }
 }

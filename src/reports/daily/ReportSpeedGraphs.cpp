@@ -70,9 +70,13 @@ int CoachGraph::draw(const QString& prefix, const ReportSampleSet& set, int span
     bool drawn = false;
     int label = 1;
     const qint64 tickSeconds = static_cast<qint64>(tickMinutes) * 60;
+    // Past this x no line, tick or label touches the picture (a trip longer than the span).
+    const double beyond = kGraphUserWidth * (1 + 200.0 / std::max(1, surface.image().width()));
     for (std::size_t k = 1; k < count; ++k) {
         const int i = static_cast<int>(k) + 1;
         const double x = X(i, spanMinutes);
+        if (drawn && previousX > beyond)
+            break;
         const double actual = Y(s.Speed[k], steps);
         const double ideal = Y(s.IdealSpeed[k], steps);
         const qint16 direction = s.Direction[k];

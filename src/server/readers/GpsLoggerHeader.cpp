@@ -72,6 +72,8 @@ double RollOverTrackTime(double dateValue, QDate today)
     // in 2030 or later moves back, one 7168 or more days before today forward, by as many
     // whole periods as it takes (worked out at once: a damaged date could need billions).
     static const int64_t year2030 = WallSeconds(WallTime(2030, 1, 1));
+    if (std::isnan(dateValue))   // no time at all: nothing to move
+        return dateValue;
     const int64_t seconds = TrackSeconds(dateValue);
     if (seconds >= year2030)
         dateValue -= double(((seconds - year2030) / kRollOverSeconds + 1) * kRollOverDays);

@@ -12,7 +12,7 @@
 #include "core/clsMsgString.h"
 #include "devices/WholeFlashImage.h"
 
-#include <QCoreApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -132,8 +132,11 @@ char* WriteFixed(char* at, double v, int decimals)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // No application object: the conversion needs none, and its set-up is a good part of a
+    // short run.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: loggerdump <image>\n");
         return 2;

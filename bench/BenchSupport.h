@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -153,4 +154,11 @@ Fixture& SharedFixture()
     if (!f)
         f = std::make_unique<Fixture>();
     return *f;
+}
+
+// The middle value of the runs (the upper middle of an even count); 0 with none.
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }

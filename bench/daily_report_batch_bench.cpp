@@ -6,6 +6,7 @@
 // during it.
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_daily_report_batch_bench
 #include "BenchSupport.h"
+#include "ReportFloor.h"
 
 #include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
@@ -138,21 +139,6 @@ Fixture* Ready(benchmark::State& state)
     return &f;
 }
 
-// The floor: the report data of the trips loaded; -1 when the load fails.
-double LoadFloorMs(const QString& tripIds)
-{
-    std::vector<ReportTrip> trips;
-    std::vector<ReportSampleSet> sets;
-    std::vector<ReportEvent> events;
-    PlaceList places;
-    QStringList comments;
-    QElapsedTimer t;
-    t.start();
-    if (!LoadReportData(TheDb(), {}, tripIds, trips, sets, events, places, comments, 0))
-        return -1;
-    return t.nsecsElapsed() / 1e6;
-}
-
 // The book unit for the first range(0) drivers: one workbook each. Every iteration times the
 // floor too; the figure, floor and ratio are printed, with the resident size before the run and
 // its peak during it (which must not grow with the number of workbooks).
@@ -169,7 +155,7 @@ void BM_BatchDailyReportBookUnit(benchmark::State& state)
     for (auto _ : state) {
         for (const QString& name : QDir(f->out()).entryList({QStringLiteral("*.xlsx")}, QDir::Files))
             QFile::remove(QDir(f->out()).filePath(name));
-        floorMs = LoadFloorMs(tripIds);
+        floorMs = LoadReportDataMs(tripIds);
         if (floorMs < 0) {
             state.SkipWithError("load failed");
             return;

@@ -4,6 +4,7 @@
 // without the ideal-speed pass. The report's benchmark times its floor in the same iterations
 // and prints both with their ratio (medians).
 #include "BenchSupport.h"
+#include "ReportFloor.h"
 
 #include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
@@ -96,23 +97,9 @@ bool LoadFloor(Fixture& f, double& ms)
     ReportRunState kept = TheReportRun();
     TheReportRun().DrivingCoachTemplate = false;
     TheReportRun().IdealSpeedReport.IdealGraphWanted = false;
-    std::vector<ReportTrip> trips;
-    std::vector<ReportSampleSet> sets;
-    std::vector<ReportEvent> events;
-    PlaceList places;
-    QStringList comments;
-    QElapsedTimer t;
-    t.start();
-    const bool ok = LoadReportData(TheDb(), {}, f.tripId, trips, sets, events, places, comments, 0);
-    ms = t.nsecsElapsed() / 1e6;
+    ms = LoadReportDataMs(f.tripId);
     TheReportRun() = kept;
-    return ok;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    return ms >= 0;
 }
 
 // The report and its floor side by side, each iteration timing both: the figure is the report's

@@ -1,7 +1,6 @@
 // A GPS logger's whole 16 MB flash (256 sectors, about 465,000 records with satellite counts)
 // converted into its track file, against the floor of reading the image file once.
-#include "devices/WholeFlashImage.h"
-#include "fixtures/LoggerGenerator.h"
+#include "FullFlash.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,17 +18,7 @@ FullFlash& Fixture()
 {
     static FullFlash* f = [] {
         auto* s = new FullFlash;
-        constexpr int kSectors = 256;
-        const int perSector = (kMtkSectorSize - kMtkSectorHeaderSize) / MtkRecordSize(kMtkFormatSatellites);
-        loggergen::Script script;
-        script.at(loggergen::JapanTime(2024, 3, 4, 0, 0, 0));
-        // A drive round a square block by block, so that the positions stay on land.
-        for (int cycle = 0; int(script.Points.size()) < kSectors * perSector; ++cycle) {
-            const double heading = (cycle % 4) * 90;
-            script.drive(60, 0, 50, heading).drive(600, 50, 50, heading).drive(60, 50, 0, heading).stop(60);
-        }
-        script.Points.resize(size_t(kSectors) * perSector);
-        const loggergen::FlashImage image = loggergen::WriteFlashImage(script, {0, kSectors});
+        const loggergen::FlashImage image = FullFlashImage();
         s->image = s->folder.filePath(QStringLiteral("Marugoto.bin"));
         loggergen::SaveFlashImage(image, s->image);
         s->bytes = image.Bytes.size();

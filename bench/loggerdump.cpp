@@ -5,8 +5,8 @@
 // is the dump tool's median wall time, the floor GPSBabel's, and the ratio their speed ratio
 // (GPSBabel's time over the tool's: above 1, the tool is the quicker). Child CPU times (user +
 // system, from wait4) are printed beside them, as the load of the machine cannot touch them.
-#include "devices/WholeFlashImage.h"
-#include "fixtures/LoggerGenerator.h"
+#include "BenchSupport.h"
+#include "FullFlash.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -38,23 +38,14 @@ Images& Fixture()
 {
     static Images* f = [] {
         auto* s = new Images;
-        constexpr int kSectors = 256;
         loggergen::FlashOptions flash;
-        flash.FlashSectors = kSectors;
+        flash.FlashSectors = kFullFlashSectors;
         const loggergen::FlashImage week = loggergen::WriteFlashImage(loggergen::DemoScript(7), flash);
         s->sevenDays = s->folder.filePath(QStringLiteral("week.bin"));
         loggergen::SaveFlashImage(week, s->sevenDays);
         s->sevenDayPoints = int(week.Points.size());
 
-        const int perSector = (kMtkSectorSize - kMtkSectorHeaderSize) / MtkRecordSize(kMtkFormatSatellites);
-        loggergen::Script script;
-        script.at(loggergen::JapanTime(2024, 3, 4, 0, 0, 0));
-        for (int cycle = 0; int(script.Points.size()) < kSectors * perSector; ++cycle) {
-            const double heading = (cycle % 4) * 90;
-            script.drive(60, 0, 50, heading).drive(600, 50, 50, heading).drive(60, 50, 0, heading).stop(60);
-        }
-        script.Points.resize(size_t(kSectors) * perSector);
-        const loggergen::FlashImage full = loggergen::WriteFlashImage(script, {0, kSectors});
+        const loggergen::FlashImage full = FullFlashImage();
         s->full = s->folder.filePath(QStringLiteral("full.bin"));
         loggergen::SaveFlashImage(full, s->full);
         s->fullPoints = int(full.Points.size());
@@ -95,12 +86,6 @@ Run Spawn(const std::vector<std::string>& argv, const char* out)
     auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     r.CpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     return r;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 void DumpAgainstGpsbabel(benchmark::State& state, const QString& image, int points)

@@ -56,7 +56,9 @@ WholeFlashResult ConvertWholeFlashImage(const QString& imagePath, const QString&
     const QString imageName = QDir::toNativeSeparators(imagePath);
     const QString folderName = QDir::toNativeSeparators(workFolder);
     QFile image(imagePath);
-    if (!image.open(QIODevice::ReadOnly))
+    // Sectors are read straight into the decoder's buffer: the file's own buffer would copy
+    // every one of the image's bytes twice more.
+    if (!image.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Failed(workFolder, QStringLiteral("ファイルを開けません：") + imageName);
     const qint64 length = image.size();
     if (length > std::numeric_limits<qint32>::max())

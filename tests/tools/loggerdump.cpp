@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     // Lines are formatted straight into one reused byte buffer: with date-time and number
     // objects per field, formatting took longer than decoding the whole image.
     std::string out = "utc,lat,lon,speed_kmh,heading,valid,sats\n";
-    out.reserve((1 << 20) + 256);
+    out.reserve((1 << 16) + 2048);
     auto observer = [&out](const LogPoint& p, quint32 format, bool written) {
         // A millisecond word above 999 is no millisecond: the time stays on its second.
         const int ms = (format & (1u << 18)) && p.Milliseconds >= 0 && p.Milliseconds < 1000 ? p.Milliseconds : 0;
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
             at = std::to_chars(at, line + sizeof line, int(p.SatInUse)).ptr;
         *at++ = '\n';
         out.append(line, size_t(at - line));
-        if (out.size() > (1 << 20)) {
+        if (out.size() > (1 << 16)) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
         }

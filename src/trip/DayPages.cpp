@@ -481,7 +481,8 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
     ReserveLoad(header, ReadColumnLengths(db, header), prepared);
     std::jthread touching;
     try {
-        touching = std::jthread(TouchLoad, std::cref(header), std::ref(prepared));
+        // The thread reads a copy of the header: the trip's own may change while a message shows.
+        touching = std::jthread(TouchLoad, header, std::ref(prepared));
     } catch (const std::system_error&) {
         // Without a thread the load touches its memory itself.
     }

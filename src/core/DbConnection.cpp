@@ -44,6 +44,13 @@ const QRegularExpression& crossApplyPattern()
     return re;
 }
 
+// SQL Server's byte length of a value.
+const QRegularExpression& dataLengthPattern()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\bDATALENGTH\s*\()"), QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
 QString rewriteCode(QString code)
 {
     // A dropped hint must not glue its neighbours together ("T WITH(ROWLOCK)SET").
@@ -62,6 +69,7 @@ QString rewriteCode(QString code)
     out += QStringView(code).mid(pos);
     out.replace(getDatePattern(), QStringLiteral("CURRENT_TIMESTAMP"));
     out.replace(crossApplyPattern(), QStringLiteral("CROSS JOIN LATERAL"));
+    out.replace(dataLengthPattern(), QStringLiteral("octet_length("));
     return out;
 }
 

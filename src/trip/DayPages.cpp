@@ -7,12 +7,19 @@
 #include "trip/EventStrips.h"
 #include "trip/GpsTrack.h"
 #include "trip/IdealSpeed.h"
+#include "trip/TripData.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <utility>
 
 namespace {
 
@@ -60,23 +67,71 @@ const QString kPageReadTitle = QStringLiteral("運行データ読込エラー");
 
 namespace {
 
-// The arrays the load derives (strips, ideal speed, baselines, running distance), zeroed.
-void DimensionDerivedArrays(const OpDataRow& row, OpDataPage& page)
+// The stored byte lengths of one row's columns (0 where a column is null or not read).
+struct ColumnLengths {
+    qsizetype Speed = 0, Revolution = 0, Distance = 0, AccFlow = 0, Latitude = 0, Longitude = 0, Direction = 0;
+    qsizetype Temp1 = 0, Temp2 = 0, Temp3 = 0, Temp4 = 0, GSenX = 0, GSenY = 0, GSenZ = 0, Mileage = 0;
+};
+
+ColumnLengths LengthsOf(const OpDataRow& row)
 {
-    const qsizetype n = row.Speed.size();
+    return {row.Speed.size(), row.Revolution.size(), row.Distance.size(), row.AccFlow.size(),
+            row.Latitude.size(), row.Longitude.size(), row.Direction.size(), row.Temp1.size(),
+            row.Temp2.size(), row.Temp3.size(), row.Temp4.size(), row.GSenX.size(),
+            row.GSenY.size(), row.GSenZ.size(), row.Mileage.size()};
+}
+
+// The arrays the load derives (strips, ideal speed, baselines, running distance), zeroed.
+void DimensionDerivedArrays(const ColumnLengths& row, OpDataPage& page)
+{
+    const qsizetype n = row.Speed;
     Dimension(page.IdealSpeed, n);
     for (int kind : kStripKinds)
         Dimension(*StripOf(page, kind), n);
-    Dimension(page.DistanceTotal, row.Distance.size() / 2);
-    Dimension(page.GBaseX, row.GSenX.size() / 2);
-    Dimension(page.GBaseY, row.GSenY.size() / 2);
-    Dimension(page.GBaseZ, row.GSenZ.size() / 2);
+    Dimension(page.DistanceTotal, row.Distance / 2);
+    Dimension(page.GBaseX, row.GSenX / 2);
+    Dimension(page.GBaseY, row.GSenY / 2);
+    Dimension(page.GBaseZ, row.GSenZ / 2);
 }
 
-qsizetype TempUpper(const GeneralData& header, const QByteArray& column)
+qsizetype TempUpper(const GeneralData& header, qsizetype columnBytes)
 {
     const bool tempWords = header.flgOrvane == 1 || !IsOlderLayout(header);
-    return tempWords ? column.size() / 2 : column.size();
+    return tempWords ? columnBytes / 2 : columnBytes;
+}
+
+// op(array, upper) for every array of the page, upper as a row of these lengths dimensions it.
+template <class Op>
+void ForEachArray(const GeneralData& header, const ColumnLengths& row, OpDataPage& page, Op op)
+{
+    op(page.IdealSpeed, row.Speed);
+    for (int kind : kStripKinds)
+        op(*StripOf(page, kind), row.Speed);
+    op(page.DistanceTotal, row.Distance / 2);
+    op(page.GBaseX, row.GSenX / 2);
+    op(page.GBaseY, row.GSenY / 2);
+    op(page.GBaseZ, row.GSenZ / 2);
+    op(page.Speed, row.Speed);
+    op(page.Revolution, row.Revolution);
+    op(page.AccFlow, row.AccFlow / 4);
+    op(page.Latitude, row.Latitude / 4);
+    op(page.Longitude, row.Longitude / 4);
+    op(page.Distance, row.Distance / 2);
+    op(page.Direction, row.Direction / 2);
+    op(page.Temp3, row.Temp3 / 2);
+    op(page.Temp4, row.Temp4 / 2);
+    op(page.Mileage, row.Mileage / 2);
+    op(page.Temp1, TempUpper(header, row.Temp1));
+    op(page.Temp2, TempUpper(header, row.Temp2));
+    op(page.GSenX, row.GSenX / 2);
+    op(page.GSenY, row.GSenY / 2);
+    op(page.GSenZ, row.GSenZ / 2);
+}
+
+// Every array of the page dimensioned for a row of these lengths, zeroed.
+void DimensionDayPage(const GeneralData& header, const ColumnLengths& row, OpDataPage& page)
+{
+    ForEachArray(header, row, page, [](auto& v, qsizetype upper) { Dimension(v, upper); });
 }
 
 // A stored column's array sized as AllocateDayPage sizes it and filled as the decoders fill it.
@@ -109,7 +164,7 @@ void FillSamples(const GeneralData& header, std::vector<T>& target, qsizetype up
 void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page)
 {
     const bool tempByteMode = header.flgOrvane == 0 && IsOlderLayout(header);
-    DimensionDerivedArrays(row, page);
+    DimensionDerivedArrays(LengthsOf(row), page);
     page.PageStart = QDateTime(row.RecDate.date(), row.RecStart.time());
     page.PageEnd = QDateTime(row.RecDate.date(), row.RecEnd.time());
     FillBytes(page.Speed, row.Speed);
@@ -123,8 +178,8 @@ void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& pa
     FillSamples(header, page.Latitude, row.Latitude.size() / 4, row.Latitude, false);
     FillSamples(header, page.Longitude, row.Longitude.size() / 4, row.Longitude, false);
     FillSamples(header, page.Direction, row.Direction.size() / 2, row.Direction, false);
-    FillSamples(header, page.Temp1, TempUpper(header, row.Temp1), row.Temp1, tempByteMode);
-    FillSamples(header, page.Temp2, TempUpper(header, row.Temp2), row.Temp2, tempByteMode);
+    FillSamples(header, page.Temp1, TempUpper(header, row.Temp1.size()), row.Temp1, tempByteMode);
+    FillSamples(header, page.Temp2, TempUpper(header, row.Temp2.size()), row.Temp2, tempByteMode);
     FillSamples(header, page.Temp3, row.Temp3.size() / 2, row.Temp3, false);
     FillSamples(header, page.Temp4, row.Temp4.size() / 2, row.Temp4, false);
     CalcGBaseline(page.GSenX, page.GBaseX, page.Speed, 0);
@@ -136,22 +191,7 @@ void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& pa
 
 bool AllocateDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page)
 {
-    DimensionDerivedArrays(row, page);
-    Dimension(page.Speed, row.Speed.size());
-    Dimension(page.Revolution, row.Revolution.size());
-    Dimension(page.AccFlow, row.AccFlow.size() / 4);
-    Dimension(page.Latitude, row.Latitude.size() / 4);
-    Dimension(page.Longitude, row.Longitude.size() / 4);
-    Dimension(page.Distance, row.Distance.size() / 2);
-    Dimension(page.Direction, row.Direction.size() / 2);
-    Dimension(page.Temp3, row.Temp3.size() / 2);
-    Dimension(page.Temp4, row.Temp4.size() / 2);
-    Dimension(page.Mileage, row.Mileage.size() / 2);
-    Dimension(page.Temp1, TempUpper(header, row.Temp1));
-    Dimension(page.Temp2, TempUpper(header, row.Temp2));
-    Dimension(page.GSenX, row.GSenX.size() / 2);
-    Dimension(page.GSenY, row.GSenY.size() / 2);
-    Dimension(page.GSenZ, row.GSenZ.size() / 2);
+    DimensionDayPage(header, LengthsOf(row), page);
     return true;
 }
 
@@ -217,7 +257,7 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
         OpDataPage& page = pages[size_t(p)];
         const qsizetype fub = std::max<qsizetype>(Ubound(page.AccFlow), 0);
         total += fub;
-        page.Mileage = std::vector<qint16>(size_t(fub) + 1);
+        page.Mileage.assign(size_t(fub) + 1, 0);   // in the array's own memory where it is large enough
     }
     if (total <= 10)
         return;
@@ -269,7 +309,7 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
 }
 
 bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDataPageArray& pages,
-                   const EventDataArray& events, quint8 mileConvert)
+                   const EventDataArray& events, quint8 mileConvert, IdealSpeedWork* idealSpeedWork)
 {
     // The arrays of the trip cleared last (or of the pages passed in) are filled again: their
     // memory is already mapped, where fresh arrays would be touched page by page.
@@ -293,11 +333,129 @@ bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDa
             continue;
         SetEventStateStrip(pages, events, strip, kind);
     }
-    CalcIdealSpeed(header, pages, mileConvert);
+    CalcIdealSpeed(header, pages, mileConvert, idealSpeedWork);
     DeriveMileage(header, pages);
     CleanGpsTrack(header, pages);
     return true;
 }
+
+namespace {
+
+// The columns the load reads for the trip's kind, each with its place in ColumnLengths.
+std::vector<std::pair<const char*, qsizetype ColumnLengths::*>> ColumnsRead(const GeneralData& header)
+{
+    const int kind = header.flgOrvane;
+    std::vector<std::pair<const char*, qsizetype ColumnLengths::*>> columns = {
+        {"Speed", &ColumnLengths::Speed}, {"Revolution", &ColumnLengths::Revolution},
+        {"Distance", &ColumnLengths::Distance}, {"AccFlow", &ColumnLengths::AccFlow}};
+    if (kind != 90)
+        columns.insert(columns.end(), {{"Latitude", &ColumnLengths::Latitude},
+                                       {"Longitude", &ColumnLengths::Longitude},
+                                       {"Direction", &ColumnLengths::Direction}});
+    if (kind == 0 || kind == 1)
+        columns.insert(columns.end(), {{"Temp1", &ColumnLengths::Temp1}, {"Temp2", &ColumnLengths::Temp2}});
+    if (kind == 1) {
+        columns.insert(columns.end(), {{"Temp3", &ColumnLengths::Temp3}, {"Temp4", &ColumnLengths::Temp4},
+                                       {"GSenX", &ColumnLengths::GSenX}, {"GSenY", &ColumnLengths::GSenY},
+                                       {"GSenZ", &ColumnLengths::GSenZ}});
+        if (header.MileageFlg == 1)
+            columns.emplace_back("Mileage", &ColumnLengths::Mileage);
+    }
+    return columns;
+}
+
+// The stored lengths of the trip's columns, page by page: the server has them without reading
+// the values, so this costs one short round trip. Empty when they cannot be read.
+std::vector<ColumnLengths> ReadColumnLengths(DbConnection& db, const GeneralData& header)
+{
+    const auto columns = ColumnsRead(header);
+    QString sql = QStringLiteral("SELECT ");
+    for (size_t c = 0; c < columns.size(); ++c)
+        sql += (c ? QStringLiteral(",DATALENGTH(") : QStringLiteral("DATALENGTH("))
+            + QLatin1String(columns[c].first) + QLatin1Char(')');
+    sql += QStringLiteral(" FROM OpData") + QStringLiteral(" WITH (READPAST)") + QStringLiteral(" WHERE GeneralID=")
+        + QString::number(header.ID) + QStringLiteral(" ORDER BY Page");
+    std::vector<ColumnLengths> lengths;
+    DbReader r = db.query(sql);
+    while (r.ok() && r.next()) {
+        ColumnLengths& row = lengths.emplace_back();
+        for (size_t c = 0; c < columns.size(); ++c)
+            row.*columns[c].second = std::max<qsizetype>(ToLong(NzNumber(r.value(int(c)))), 0);
+    }
+    return lengths;
+}
+
+// Memory the load fills, made ready while the rows are being read.
+struct PreparedLoad {
+    OpDataPageArray Pages;
+    IdealSpeedWork IdealSpeed;
+    std::vector<ColumnLengths> Lengths;   // with the derived mileage's lengths
+    qsizetype Samples = 0;
+};
+
+// The load's memory (the driver's copies of the rows, the rows, the work arrays) is freed at the
+// end of each load and taken again by the next. With glibc's dynamic thresholds it goes back to
+// the system or stays in the heap depending on what happens to lie at the heap's top, and memory
+// that comes back fresh costs more to touch again than the load's own work. Blocks up to 32 MB
+// come from the heap, and up to 128 MB of it is kept free. Set at every load: the workbook writer
+// sets lower values of its own.
+void KeepLoadMemory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
+// Capacity for every array of the coming pages and for the ideal speed's work memory, allocated on
+// the loading thread (so that it comes from, and goes back to, that thread's heap) but not
+// touched: arrays of the spare pages that are large enough keep their memory.
+void ReserveLoad(const GeneralData& header, std::vector<ColumnLengths> lengths, PreparedLoad& load)
+{
+    // Mileage of a trip that stores none is derived into arrays as long as its fuel counts.
+    bool storedMileage = false;
+    for (const ColumnLengths& row : lengths)
+        storedMileage = storedMileage || row.Mileage > 0;
+    if (!storedMileage && header.Distance > 0 && header.AccFlow > 0)
+        for (ColumnLengths& row : lengths)
+            row.Mileage = row.AccFlow / 4 * 2;
+    load.Lengths = std::move(lengths);
+    try {
+        if (load.Pages.size() < load.Lengths.size() + 1)
+            load.Pages.resize(load.Lengths.size() + 1);
+        for (size_t i = 0; i < load.Lengths.size(); ++i) {
+            load.Samples += load.Lengths[i].Speed;
+            ForEachArray(header, load.Lengths[i], load.Pages[i + 1], [](auto& v, qsizetype upper) {
+                const size_t n = size_t(std::max<qsizetype>(upper, 0)) + 1;
+                if (v.capacity() < n) {
+                    v.clear();   // nothing to copy over
+                    v.reserve(n);
+                }
+            });
+        }
+        ReserveIdealSpeedWork(load.IdealSpeed, load.Samples, header.flgOrvane >= 100);
+    } catch (const std::bad_alloc&) {
+        // The load allocates what is missing itself, and reports it if it cannot.
+    }
+}
+
+// The reserved memory written once, on a thread of its own during the wait for the rows: the
+// first touch of fresh memory costs far more than filling it, and here it overlaps the wait
+// instead of following it. Nothing is allocated here. Only capacity comes of it: the load
+// dimensions and fills every array again.
+void TouchLoad(const GeneralData& header, PreparedLoad& load)
+{
+    auto touch = [](auto& v, qsizetype upper) {
+        const size_t n = size_t(std::max<qsizetype>(upper, 0)) + 1;
+        if (v.capacity() >= n)
+            v.assign(n, {});
+    };
+    for (size_t i = 0; i < load.Lengths.size() && i + 1 < load.Pages.size(); ++i)
+        ForEachArray(header, load.Lengths[i], load.Pages[i + 1], touch);
+    TouchIdealSpeedWork(load.IdealSpeed);
+}
+
+} // namespace
 
 bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages,
                    const EventDataArray& events, quint8 mileConvert, QString* error)
@@ -310,6 +468,24 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
         pages = EmptyArray<OpDataPage>();
         return false;
     };
+
+    // The arrays of the trip cleared last (or of the pages passed in) are dimensioned again: their
+    // memory is already mapped, where fresh arrays would be touched page by page. The rest is
+    // allocated now and touched on another thread while the server sends the rows.
+    KeepLoadMemory();
+    PreparedLoad prepared;
+    prepared.Pages = std::move(pages);
+    if (Ubound(prepared.Pages) < 1)
+        prepared.Pages = TakeSpareDayPages();
+    pages = EmptyArray<OpDataPage>();
+    ReserveLoad(header, ReadColumnLengths(db, header), prepared);
+    std::jthread touching;
+    try {
+        // The thread reads a copy of the header: the trip's own may change while a message shows.
+        touching = std::jthread(TouchLoad, header, std::ref(prepared));
+    } catch (const std::system_error&) {
+        // Without a thread the load touches its memory itself.
+    }
 
     const QString sql = QStringLiteral("SELECT * FROM OpData") + QStringLiteral(" WITH (READPAST)")
         + QStringLiteral(" WHERE GeneralID=") + QString::number(header.ID) + QStringLiteral(" ORDER BY Page");
@@ -371,7 +547,10 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
     r.close();
     if (rows.empty())
         rows.emplace_back();
-    if (!BuildDayPages(header, rows, pages, events, mileConvert))
+    if (touching.joinable())
+        touching.join();
+    pages = std::move(prepared.Pages);
+    if (!BuildDayPages(header, rows, pages, events, mileConvert, &prepared.IdealSpeed))
         return fail(QStringLiteral("0"), QString());
     header.CurrentPage = 1;
     return true;

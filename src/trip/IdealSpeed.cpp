@@ -53,7 +53,23 @@ double LossOf(const GeneralData& h, int distanceIndex, int waveIndex)
 
 } // namespace
 
-void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConvert)
+void ReserveIdealSpeedWork(IdealSpeedWork& work, qsizetype samples, bool gps)
+{
+    // Room for the longest ramp a logger trip can get in front (its first speed).
+    const size_t count = size_t(std::max<qsizetype>(samples, 0)) + (gps ? 256 : 0);
+    work.Series.reserve(count);
+    work.Headings.reserve(gps ? count : 0);
+    work.Sums.reserve(2 * count);
+}
+
+void TouchIdealSpeedWork(IdealSpeedWork& work)
+{
+    work.Series.assign(work.Series.capacity(), 0.0);
+    work.Headings.assign(work.Headings.capacity(), 0);
+    work.Sums.assign(work.Sums.capacity(), 0.0);
+}
+
+void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConvert, IdealSpeedWork* work)
 {
     const bool miles = mileConvert == 1;
     const bool gps = header.flgOrvane >= 100;
@@ -80,8 +96,17 @@ void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConv
     // smoothing does not start from a standing vehicle; the ramp's results are dropped.
     const qsizetype ramp = gps && Ubound(pages) >= 1 && Ubound(pages[1].Speed) >= 1 ? pages[1].Speed[1] : 0;
     const qsizetype count = n + ramp;
-    std::vector<double> series(static_cast<size_t>(count));
-    std::vector<int16_t> headings(gps ? size_t(count) : 0);
+    IdealSpeedWork local;
+    IdealSpeedWork& w = work ? *work : local;
+    // Every element is written before it is read, so whatever prepared work held does not matter.
+    if (w.Series.size() < size_t(count))
+        w.Series.resize(size_t(count));
+    if (gps && w.Headings.size() < size_t(count))
+        w.Headings.resize(size_t(count));
+    if (work && w.Sums.size() < 2 * size_t(count))
+        w.Sums.resize(2 * size_t(count));
+    double* series = w.Series.data();
+    qint16* headings = gps ? w.Headings.data() : nullptr;
     for (qsizetype i = 0; i < ramp; ++i) {
         series[size_t(i)] = double(i);
         headings[size_t(i)] = 9999;
@@ -99,11 +124,9 @@ void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConv
     const double limitsKm[4] = {20, 40, 60, 80};
     const double limitsMiles[4] = {32.186, 64.372, 96.558, 128.744};
     const double* limits = miles ? limitsMiles : limitsKm;
-    const int32_t result = gps
-        ? CalcWaveExponentialEx20Gps(series.data(), double(header.Distance), header.BandWaveIndex.data(),
-                                     header.WaveDistance.data(), int32_t(count), limits, 5, headings.data())
-        : CalcWaveExponentialEx20(series.data(), double(header.Distance), header.BandWaveIndex.data(),
-                                  header.WaveDistance.data(), int32_t(count), limits, 5);
+    const int32_t result = CalcWaveInWorkArea(series, header.BandWaveIndex.data(), header.WaveDistance.data(),
+                                              int32_t(count), limits, 5, headings,
+                                              work ? w.Sums.data() : nullptr);
     if (result != 0) {
         ShowIdealSpeedError(0, QString());
         if (miles)

@@ -9,4 +9,17 @@ constexpr double kKilometresPerMile = 1.6093;
 // mileConvert 1 the band edges are 20/40/60/80 mph, the header's band fields take the computed
 // values and every speed of the trip is converted to miles per hour. A library failure is shown
 // to the operator; the ideal speeds then stay 0 and the load goes on.
-void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConvert);
+// work, when given, holds the calculation's memory: ReserveIdealSpeedWork allocates it, and
+// TouchIdealSpeedWork (on any thread) writes it once, so that the calculation finds it mapped.
+struct IdealSpeedWork {
+    std::vector<double> Series;
+    std::vector<qint16> Headings;    // logger trips only
+    std::vector<double> Sums;        // the wave library's work area, two per sample
+};
+void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConvert,
+                    IdealSpeedWork* work = nullptr);
+
+// Capacity of work for a trip of the given number of speed samples.
+void ReserveIdealSpeedWork(IdealSpeedWork& work, qsizetype samples, bool gps);
+// Work's reserved memory written (zeroed) without allocating.
+void TouchIdealSpeedWork(IdealSpeedWork& work);

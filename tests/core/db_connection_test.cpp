@@ -34,6 +34,9 @@ TEST(DbRewriteSql, PostgreSqlRewritesTable)
          "SELECT * FROM G CROSS JOIN LATERAL (SELECT * FROM D WHERE D.G=G.ID) AS X"},
         {"FROM G cross\n  apply(SELECT 1) X", "FROM G CROSS JOIN LATERAL(SELECT 1) X"},
         {"SELECT 'CROSS APPLY', CROSSAPPLY FROM T", "SELECT 'CROSS APPLY', CROSSAPPLY FROM T"},
+        // byte lengths
+        {"SELECT DATALENGTH(Speed),datalength (GSenX) FROM OpData", "SELECT octet_length(Speed),octet_length(GSenX) FROM OpData"},
+        {"SELECT MYDATALENGTH(a), 'DATALENGTH(b)' FROM T", "SELECT MYDATALENGTH(a), 'DATALENGTH(b)' FROM T"},
         // passes unchanged: literals, identifiers, look-alikes, common table expressions
         {"SELECT 'WITH (NOLOCK)' FROM T", "SELECT 'WITH (NOLOCK)' FROM T"},
         {"SELECT 'it''s GETDATE()' , GETDATE()", "SELECT 'it''s GETDATE()' , CURRENT_TIMESTAMP"},

@@ -6,6 +6,7 @@
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"
 #include "trip/DistanceTotal.h"
+#include "trip/EventStrips.h"
 #include "trip/TenkoQuestions.h"
 #include "trip/TripLoader.h"
 
@@ -101,6 +102,68 @@ TEST_F(TripLoaderTest, BothLayoutsOfEveryKindLoadTheStoredSamples)
         }
         EXPECT_TRUE(dialogs->entries.isEmpty());
     }
+}
+
+void ExpectSamePages(const OpDataPageArray& loaded, const OpDataPageArray& expected)
+{
+    ASSERT_EQ(loaded.size(), expected.size());
+    for (size_t p = 1; p < loaded.size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "page " << p);
+        const OpDataPage& a = loaded[p];
+        const OpDataPage& b = expected[p];
+        EXPECT_EQ(a.PageStart, b.PageStart);
+        EXPECT_EQ(a.PageEnd, b.PageEnd);
+        EXPECT_EQ(a.IdealSpeed, b.IdealSpeed);
+        EXPECT_EQ(a.Speed, b.Speed);
+        EXPECT_EQ(a.Revolution, b.Revolution);
+        EXPECT_EQ(a.Distance, b.Distance);
+        EXPECT_EQ(a.AccFlow, b.AccFlow);
+        EXPECT_EQ(a.Latitude, b.Latitude);
+        EXPECT_EQ(a.Longitude, b.Longitude);
+        EXPECT_EQ(a.Direction, b.Direction);
+        EXPECT_EQ(a.Temp1, b.Temp1);
+        EXPECT_EQ(a.Temp2, b.Temp2);
+        EXPECT_EQ(a.Temp3, b.Temp3);
+        EXPECT_EQ(a.Temp4, b.Temp4);
+        EXPECT_EQ(a.GSenX, b.GSenX);
+        EXPECT_EQ(a.GSenY, b.GSenY);
+        EXPECT_EQ(a.GSenZ, b.GSenZ);
+        EXPECT_EQ(a.Mileage, b.Mileage);
+        EXPECT_EQ(a.GBaseX, b.GBaseX);
+        EXPECT_EQ(a.GBaseZ, b.GBaseZ);
+        for (int kind : kStripKinds)
+            EXPECT_EQ(*StripOf(a, kind), *StripOf(b, kind)) << "strip " << kind;
+    }
+}
+
+// The load makes its arrays ready from the stored lengths while the rows arrive, in the memory of
+// the trip cleared before: after a longer Orvane trip with every column, a logger trip and an
+// older-layout card trip (whose mileage is derived) load exactly as into a fresh process.
+TEST_F(TripLoaderTest, TripAfterALongerFullerOneLoadsAsIfFirst)
+{
+    StoredTrip fuller = SyntheticTrip(1, 3, false, QDateTime(QDate(2026, 5, 11), QTime(6, 0)));
+    const qint32 fullerId = Write(fuller);
+    struct Case {
+        qint32 kind;
+        bool older;
+    };
+    for (const Case& c : {Case{100, false}, Case{0, true}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        StoredTrip next = SyntheticTrip(c.kind, 2, c.older, QDateTime(QDate(2026, 5, 20), QTime(20, 0)));
+        next.Pages[1].End = QDateTime(next.Pages[1].Start.date(), QTime(9, 30));
+        const qint32 id = Write(next);
+
+        TripRecords first;
+        (void)TakeSpareDayPages();   // nothing left over from before
+        ASSERT_TRUE(Load(id, first));
+        TripRecords trip;
+        ASSERT_TRUE(Load(fullerId, trip));
+        ASSERT_TRUE(Load(id, trip));   // clears the fuller trip and loads in its arrays
+        EXPECT_EQ(trip.General.BandWaveIndex, first.General.BandWaveIndex);
+        EXPECT_EQ(trip.General.WaveDistance, first.General.WaveDistance);
+        ExpectSamePages(trip.OpDataPages, first.OpDataPages);
+    }
+    EXPECT_TRUE(dialogs->entries.isEmpty());
 }
 
 StoredTrip SmallTrip()

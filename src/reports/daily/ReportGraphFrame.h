@@ -50,6 +50,18 @@ QImage GraphPicture(const QString& path);
 // Lets every kept picture go (the files stay).
 void ForgetGraphPictures();
 
+// While a scope is open, the bitmaps of saved pictures are written on helper threads, so a
+// graph is drawn while the bitmaps before it are still being written. The outermost scope
+// waits for them as it closes: every file is complete once the draw call that opened it
+// returns. Without a scope a bitmap is written before save() returns.
+class GraphWriteScope {
+public:
+    GraphWriteScope();
+    ~GraphWriteScope();
+    GraphWriteScope(const GraphWriteScope&) = delete;
+    GraphWriteScope& operator=(const GraphWriteScope&) = delete;
+};
+
 // The speed line colour: (0, 96, 192) when "GrpColor" holds the number 1, else black.
 QColor ReportSpeedLineColour();
 

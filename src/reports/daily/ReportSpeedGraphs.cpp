@@ -259,12 +259,14 @@ int SpeedPageGraph::draw(const QString& prefix, const ReportSampleSet& set, int 
 int DrawCoachGraph(QImage& surface, const QString& prefix, const ReportSampleSet& set, int spanMinutes,
                    double maxSpeed, int tickMinutes)
 {
+    const GraphWriteScope writes;
     ReportGraphSurface drawing(surface, kCoachGraphUserHeight);
     return CoachGraph(drawing).draw(prefix, set, spanMinutes, maxSpeed, tickMinutes);
 }
 
 int DrawSpeedGraph(QImage& surface, const QString& prefix, const ReportSampleSet& set, int pageHours)
 {
+    const GraphWriteScope writes;
     ReportGraphSurface drawing(surface, kSpeedGraphUserHeight);
     return SpeedPageGraph(drawing, SpeedGraphStyle::FromProgram()).draw(prefix, set, pageHours);
 }

@@ -216,6 +216,12 @@ void KeepGraphPicture(const QString& path, const QImage& image)
 
 QImage GraphPicture(const QString& path)
 {
+    // A picture whose file is still being written is what is being written: no need to wait.
+    if (PendingStamps().contains(PictureKey(path))) {
+        const auto pending = KeptPictures().constFind(PictureKey(path));
+        if (pending != KeptPictures().constEnd())
+            return pending->Image;
+    }
     FinishGraphWrites();
     const auto kept = KeptPictures().constFind(PictureKey(path));
     if (kept != KeptPictures().constEnd() && kept->Stamp == StampOf(path))

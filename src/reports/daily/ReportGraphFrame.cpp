@@ -519,7 +519,13 @@ bool ReportGraphSurface::save(const QString& path)
         // The helper holds the picture, so the pool hands it to no one until it is written; the
         // picture is kept now and its file's stamp taken once the helper is done.
         w.Pool.start([image = image_, file, path] {
-            const bool ok = FinishBitmap(image, *file);
+            bool ok = false;
+            try {
+                ok = FinishBitmap(image, *file);
+            } catch (...) {
+                // Out of memory for the bitmap's buffer: the file goes, as any failed write.
+                file->remove();
+            }
             BitmapWrites& done = Writes();
             const std::lock_guard<std::mutex> lock(done.Lock);
             if (!ok)

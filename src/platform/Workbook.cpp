@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -58,26 +59,32 @@ namespace {
 
 // An opaque picture of at most 256 colours (graphs, charts) as a palette image: the same pixels
 // in a quarter of the bytes, which PNG filters and compresses several times faster. Null when
-// the picture has more colours or any transparency.
-QImage AsPalette(const QImage& image)
+// the picture has more colours or any transparency. The image's pixels live in `pixels`, which
+// each thread keeps from picture to picture: fresh memory costs more to touch than the
+// conversion itself.
+QImage AsPalette(const QImage& image, std::vector<uchar>& pixels)
 {
     const bool rgb32 = image.format() == QImage::Format_RGB32;
     if (!rgb32 && image.format() != QImage::Format_ARGB32)
         return {};
-    QImage out(image.size(), QImage::Format_Indexed8);
-    if (out.isNull())
+    const int width = image.width(), height = image.height();
+    if (width <= 0 || height <= 0)
         return {};
+    // Scan lines of an image start on 32-bit boundaries.
+    const qsizetype lineBytes = (qsizetype(width) + 3) & ~qsizetype(3);
+    pixels.resize(size_t(lineBytes * height));
+    QImage out(pixels.data(), width, height, lineBytes, QImage::Format_Indexed8);
     QList<QRgb> colours;
     // Most neighbours share a colour; the others are found in a small direct-mapped cache
     // before the palette is searched.
     struct Slot { QRgb Colour = 0; int Index = -1; };
     std::array<Slot, 1024> cache{};
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uchar* to = out.scanLine(y);
+        uchar* to = pixels.data() + lineBytes * y;
         QRgb last = 0;
         int lastIndex = -1;
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             QRgb c = in[x];
             if (rgb32)
                 c |= 0xFF000000u;
@@ -121,7 +128,8 @@ QByteArray SheetPicture::png() const
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const QImage palette = AsPalette(Image);
+    thread_local std::vector<uchar> pixels;
+    const QImage palette = AsPalette(Image, pixels);
     // Quality 85 is zlib's level 1: a picture of few colours is long runs of one byte, which
     // the fastest level packs nearly as small as the others.
     (palette.isNull() ? Image : palette).save(&buffer, "PNG", 85);

@@ -6,8 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSemaphore>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 #include <sys/stat.h>
 #include <xlsxwriter.h>
 #if defined(__GLIBC__)
@@ -133,7 +140,53 @@ QString failure(lxw_error e)
     return QString::fromUtf8(lxw_strerror(e));
 }
 
-bool writeSheet(lxw_workbook* wb, const Worksheet& s, Formats& formats, QList<QByteArray>& keep, QString* error)
+using EncodedPictures = std::unordered_map<const SheetPicture*, QByteArray>;
+
+// Encoding its pictures is most of the time of saving a workbook of graphs, and each picture
+// is encoded on its own: they are encoded side by side on a few threads. The threads stay in
+// their pool between workbooks, and with them the buffers each keeps for its pictures.
+EncodedPictures EncodePictures(const std::vector<std::unique_ptr<Worksheet>>& sheets)
+{
+    std::vector<const SheetPicture*> pictures;
+    for (const auto& s : sheets)
+        for (const SheetPicture& p : s->pictures())
+            if (!p.Image.isNull())
+                pictures.push_back(&p);
+    std::vector<QByteArray> encoded(pictures.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < pictures.size(); i = next++) {
+            try {
+                encoded[i] = pictures[i]->png();
+            } catch (...) {
+                // Left empty: the sheet's writer encodes it again and says what failed.
+            }
+        }
+    };
+    static QThreadPool helpersPool;
+    static const bool sized = [] {
+        helpersPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        return true;
+    }();
+    (void)sized;
+    QThreadPool* pool = &helpersPool;
+    const int helpers = int(std::min<size_t>(pictures.size() > 1 ? pictures.size() - 1 : 0, size_t(pool->maxThreadCount())));
+    QSemaphore done;
+    for (int h = 0; h < helpers; ++h)
+        pool->start([&] {
+            work();
+            done.release();
+        });
+    work();
+    done.acquire(helpers);
+    EncodedPictures result;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        result.emplace(pictures[i], std::move(encoded[i]));
+    return result;
+}
+
+bool writeSheet(lxw_workbook* wb, const Worksheet& s, Formats& formats, const EncodedPictures& encoded,
+                QList<QByteArray>& keep, QString* error)
 {
     const QByteArray name = s.name().toUtf8();
     lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
@@ -210,7 +263,8 @@ bool writeSheet(lxw_workbook* wb, const Worksheet& s, Formats& formats, QList<QB
             *error = QStringLiteral("%1: the picture at %2 is not an image").arg(s.name(), CellAddress(p.Row, p.Column));
             return false;
         }
-        QByteArray png = p.png();
+        const auto done = encoded.find(&p);
+        QByteArray png = done != encoded.end() ? done->second : p.png();
         if (!png.startsWith("\x89PNG")) {
             QBuffer b(&png);
             png.clear();
@@ -300,8 +354,9 @@ bool Workbook::save(const QString& path, QString* error) const
     const QByteArray definition = m_definition.toUtf8();
     if (!m_definition.isEmpty())
         workbook_set_custom_property_string(wb, kWorkbookDefinitionProperty, definition.constData());
+    const EncodedPictures encoded = EncodePictures(m_sheets);
     for (const auto& s : m_sheets)
-        if (!(ok = writeSheet(wb, *s, formats, keep, &err)))
+        if (!(ok = writeSheet(wb, *s, formats, encoded, keep, &err)))
             break;
     const lxw_error closed = workbook_close(wb);
     if (ok && closed != LXW_NO_ERROR) {

@@ -10,8 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace ListReport {
 
@@ -23,6 +27,54 @@ QList<ListTemplate>& TemplateList()
          mdlPrintJyomuList::DriverTripListTemplate, mdlPrintJyomuList::LayoutPrintSheet},
     };
     return list;
+}
+
+// What tells one state of a template file from another.
+struct TemplateStamp {
+    qint64 Size = -1;
+    qint64 Inode = 0;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+    bool operator==(const TemplateStamp&) const = default;
+};
+
+TemplateStamp StampOf(const QString& file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), qint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// A template file as read: reports of one run read the same template again and again, so the
+// last few are kept and copied while their files stay as they were read.
+std::unique_ptr<Workbook> ReadTemplate(const QString& file, QString* error)
+{
+    struct Kept {
+        QString File;
+        TemplateStamp Stamp;
+        std::unique_ptr<Workbook> Book;
+    };
+    constexpr size_t kKept = 4;
+    static std::vector<Kept> kept;
+    const TemplateStamp stamp = StampOf(file);
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->File != file)
+            continue;
+        if (stamp.Size >= 0 && it->Stamp == stamp)
+            return it->Book->clone();
+        kept.erase(it);
+        break;
+    }
+    std::unique_ptr<Workbook> read = Workbook::open(file, error);
+    // A file changed while it was read is not kept.
+    if (read && stamp.Size >= 0 && StampOf(file) == stamp) {
+        if (kept.size() == kKept)
+            kept.erase(kept.begin());
+        kept.push_back({file, stamp, read->clone()});
+    }
+    return read;
 }
 } // namespace
 
@@ -142,7 +194,7 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
     if (file.isEmpty())
         throw WorkbookError(1004, QStringLiteral("'%1' が見つかりません。").arg(QDir::toNativeSeparators(path)));
     QString error;
-    const std::unique_ptr<Workbook> read = Workbook::open(file, &error);
+    const std::unique_ptr<Workbook> read = ReadTemplate(file, &error);
     if (!read)
         throw WorkbookError(1004, error);
     if (read->definition().isEmpty() && recognise)

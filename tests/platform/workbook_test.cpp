@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -301,6 +302,58 @@ print(json.dumps(out, ensure_ascii=False))
     EXPECT_EQ(p.value(QStringLiteral("D3")), QVariant(false));
     EXPECT_EQ(p.value(QStringLiteral("E3")), QVariant(QDateTime(QDate(2010, 4, 1), QTime(6, 5, 4))));
     EXPECT_EQ(p.mergedRanges().size(), 2);
+}
+
+TEST(WorkbookXlsx, PicturesEncodedSideBySideLandEachAtItsOwnAnchor)
+{
+    // Pictures held as images are encoded together when the workbook is saved: each must reach
+    // the file at its own anchor, on both sheets, beside one held as PNG bytes.
+    QTemporaryDir dir;
+    Workbook book;
+    std::map<std::pair<QString, int>, QImage> drawn;   // (sheet, row) -> picture
+    for (const QString& name : {QStringLiteral("Sheet1"), QStringLiteral("Sheet2")}) {
+        Worksheet& s = book.addSheet(name);
+        for (int k = 0; k < 5; ++k) {
+            QImage image(40 + 7 * k, 9 + k, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, (x + k) % image.height(), qRgb(40 * k, name.endsWith(u'1') ? 0 : 200, x % 2 ? 255 : 0));
+            const int row = 1 + 3 * k;
+            s.addPicture({row, 2, image, QSizeF(), 0, 0});
+            drawn[{name, row}] = image;
+        }
+    }
+    book.sheet(2).addPicture({30, 2, Png(Qt::blue, 5, 4), QSizeF(), 0, 0});
+    const QString path = dir.filePath(QStringLiteral("pictures.xlsx"));
+    QString error;
+    ASSERT_TRUE(book.save(path, &error)) << error.toStdString();
+
+    const QByteArray json = RunPython(QStringLiteral(R"(
+import base64, json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = []
+for ws in wb.worksheets:
+    for im in ws._images:
+        out.append([ws.title, im.anchor._from.row + 1, im.anchor._from.col + 1, base64.b64encode(im._data()).decode()])
+print(json.dumps(out))
+)"),
+                                      {path});
+    const QJsonArray found = QJsonDocument::fromJson(json).array();
+    ASSERT_EQ(found.size(), 11);
+    int compared = 0;
+    for (const QJsonValue& v : found) {
+        const QJsonArray p = v.toArray();
+        const QImage back = QImage::fromData(QByteArray::fromBase64(p.at(3).toString().toLatin1()));
+        EXPECT_EQ(p.at(2).toInt(), 2);
+        const auto it = drawn.find({p.at(0).toString(), p.at(1).toInt()});
+        if (it == drawn.end()) {
+            EXPECT_EQ(back.pixelColor(0, 0), QColor(Qt::blue)) << p.at(0).toString().toStdString() << p.at(1).toInt();
+            continue;
+        }
+        EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), it->second) << p.at(0).toString().toStdString() << p.at(1).toInt();
+        ++compared;
+    }
+    EXPECT_EQ(compared, 10);
 }
 
 TEST(WorkbookXlsx, OpenpyxlFileReadByOurReader)

@@ -322,6 +322,30 @@ TEST_F(GraphOutputTest, KeptPicturesStandForTheirFilesOnlyAsWritten)
     EXPECT_TRUE(GraphPicture(file(1, 1)).isNull());
 }
 
+TEST_F(GraphOutputTest, BitmapsWrittenWhileLaterGraphsAreDrawnAreCompleteAndEachTheirOwn)
+{
+    // More graphs than helpers writing their bitmaps, each at its own speed: once the call
+    // returns, every file is whole, is its kept picture, and no picture was drawn over while
+    // its file was still being written.
+    constexpr int kSets = 9;
+    for (int k = 1; k <= kSets; ++k)
+        sets_.push_back(MakeSet(100 + k, 201, At(1, 8, 0), 3600, 10 + 12 * k));
+    OutputSpeedGraphs(sheet_, surface_, sets_, 0, 0);
+    ASSERT_EQ(pictures().size(), kSets);
+    QList<QByteArray> files;
+    for (int k = 1; k <= kSets; ++k) {
+        QFile written(file(k, 1));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << k;
+        files << written.readAll();
+        QByteArray expected;
+        QBuffer buffer(&expected);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && GraphPicture(file(k, 1)).save(&buffer, "BMP"));
+        EXPECT_TRUE(files.last() == expected) << k;
+        for (int j = 0; j + 1 < files.size(); ++j)
+            EXPECT_FALSE(files[j] == files.last()) << j + 1 << " and " << k;
+    }
+}
+
 TEST_F(GraphOutputTest, DeleteReportGraphsTakesBitmapsOfAnyCaseOnly)
 {
     DeleteReportGraphs();  // no folder yet: nothing happens

@@ -250,6 +250,36 @@ TEST_F(DailyReportTemplatesTest, ActivatingThePrintedSheetLaysOutOnePagePerRepor
     }
 }
 
+TEST_F(DailyReportTemplatesTest, EachReportGetsItsTemplateFileAsItIsNow)
+{
+    // Reports opening one template again and again: what one report writes into its workbook
+    // reaches no later one, and a template saved again is read again.
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const QString file = program.filePath(QStringLiteral("RUZORED UZAVO.xlsx"));
+    const auto saveTemplate = [&](int mark) {
+        const std::unique_ptr<Workbook> t = BuildDailyReportTemplate(DailyReportStyle::Coach, kCoachReportDefinition);
+        t->sheet(2).setValue(1, 1, mark);
+        QString error;
+        ASSERT_TRUE(t->save(file, &error)) << error.toStdString();
+    };
+    const auto markOfNextReport = [&](int write) {
+        ExcelHandles handles;
+        WorkbookApplication& app = StartWorkbookApplication(handles);
+        const std::shared_ptr<Workbook> book = ListReport::AddFromTemplate(app, file);
+        const int mark = book->sheet(2).value(1, 1).toInt();
+        book->sheet(2).setValue(1, 1, write);
+        CloseExcel(handles);
+        return mark;
+    };
+    saveTemplate(1);
+    EXPECT_EQ(markOfNextReport(91), 1);
+    EXPECT_EQ(markOfNextReport(92), 1);
+    saveTemplate(2);
+    EXPECT_EQ(markOfNextReport(93), 2);
+    EXPECT_EQ(markOfNextReport(94), 2);
+}
+
 TEST_F(DailyReportTemplatesTest, AnExCopyFromItsFileFindsTheShiftedBlocks)
 {
     QTemporaryDir program;

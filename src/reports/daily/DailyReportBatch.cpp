@@ -193,6 +193,8 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
     if (progMax)
         progMax->setCurrentValue(sheetUnit ? n + 6 : n + 1);
 
+    // The graph bitmaps of a driver are written while the driver's workbook is laid out and saved.
+    const GraphWriteScope graphWrites;
     ExcelHandles handles;
     std::vector<ReportTrip> trips;
     std::vector<ReportSampleSet> sets;

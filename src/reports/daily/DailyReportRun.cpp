@@ -13,6 +13,7 @@
 #include "core/WorkbookPresenter.h"
 #include "platform/SheetPainter.h"
 #include "reports/ListReports.h"
+#include "reports/daily/ReportGraphFrame.h"
 #include "reports/daily/ReportGraphOutput.h"
 #include "reports/daily/ReportIdealSpeed.h"
 #include "reports/daily/DailyReportTemplates.h"
@@ -183,6 +184,8 @@ void PrintDailyReport(QImage& surface, const ReportStatusSink& status, const QSt
     if (!AcceptDailyReportTemplate(templatePath))
         return;
 
+    // The graph bitmaps are written while the sheet is laid out and printed.
+    const GraphWriteScope graphWrites;
     ExcelHandles handles;
     std::vector<ReportTrip> trips;
     std::vector<ReportSampleSet> sets;

@@ -157,6 +157,7 @@ int DivergenceGraph::draw(const QString& prefix, const ReportSampleSet& set, int
 
 int DrawDivergenceGraphs(QImage& surface, const QString& prefix, const ReportSampleSet& set, int scaleMinutes)
 {
+    const GraphWriteScope writes;
     ReportGraphSurface drawing(surface, kDivergenceGraphUserHeight);
     const int firstFile = TheReportRun().IdealSpeedReport.GraphChoice == 3 ? 2 : 1;
     return DivergenceGraph(drawing, scaleMinutes, ReportSpeedLineColour()).draw(prefix, set, firstFile);

@@ -10,10 +10,15 @@
 #include <QHash>
 #include <QPainter>
 #include <QPen>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <sys/stat.h>
@@ -88,7 +93,69 @@ std::vector<QImage>& ImagePool()
     return pool;
 }
 
+// Bitmaps written on helper threads: each is opened before save() returns, so a file that
+// cannot be made fails there as before; what the helpers report is taken in by the thread
+// that drew (the kept pictures are its own) once it waits for them.
+struct BitmapWrites {
+    std::mutex Lock;
+    std::condition_variable Done;
+    int Pending = 0;
+    QStringList Failed;   // files a helper could not finish (removed again)
+    int Scopes = 0;       // open GraphWriteScopes of the drawing thread
+    QThreadPool Pool;
+    BitmapWrites() { Pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3)); }
+};
+
+BitmapWrites& Writes()
+{
+    static BitmapWrites writes;
+    return writes;
+}
+
+// Kept pictures whose files were being written when they were kept: their stamps are taken
+// once the files are complete.
+QSet<QString>& PendingStamps()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+// Waits for every bitmap still being written; a picture whose file failed is kept no longer.
+void FinishGraphWrites()
+{
+    if (PendingStamps().isEmpty())
+        return;
+    BitmapWrites& w = Writes();
+    QStringList failed;
+    {
+        std::unique_lock<std::mutex> lock(w.Lock);
+        w.Done.wait(lock, [&] { return w.Pending == 0; });
+        failed.swap(w.Failed);
+    }
+    for (const QString& path : std::as_const(failed)) {
+        const auto kept = KeptPictures().constFind(PictureKey(path));
+        if (kept != KeptPictures().constEnd()) {
+            ReturnGraphImage(kept->Image);
+            KeptPictures().remove(PictureKey(path));
+        }
+    }
+    for (const QString& key : std::as_const(PendingStamps())) {
+        const auto kept = KeptPictures().find(key);
+        if (kept != KeptPictures().end())
+            kept->Stamp = StampOf(key);
+    }
+    PendingStamps().clear();
+}
+
 }  // namespace
+
+GraphWriteScope::GraphWriteScope() { ++Writes().Scopes; }
+
+GraphWriteScope::~GraphWriteScope()
+{
+    if (--Writes().Scopes == 0)
+        FinishGraphWrites();
+}
 
 QImage TakeGraphImage(const QSize& size, QImage::Format format)
 {
@@ -135,6 +202,7 @@ void ReturnGraphImage(const QImage& image)
 
 void KeepGraphPicture(const QString& path, const QImage& image)
 {
+    FinishGraphWrites();
     const FileStamp stamp = StampOf(path);
     // A picture let go is drawn on again by a later graph (once nothing else holds it).
     const auto older = KeptPictures().constFind(PictureKey(path));
@@ -148,6 +216,13 @@ void KeepGraphPicture(const QString& path, const QImage& image)
 
 QImage GraphPicture(const QString& path)
 {
+    // A picture whose file is still being written is what is being written: no need to wait.
+    if (PendingStamps().contains(PictureKey(path))) {
+        const auto pending = KeptPictures().constFind(PictureKey(path));
+        if (pending != KeptPictures().constEnd())
+            return pending->Image;
+    }
+    FinishGraphWrites();
     const auto kept = KeptPictures().constFind(PictureKey(path));
     if (kept != KeptPictures().constEnd() && kept->Stamp == StampOf(path))
         return kept->Image;
@@ -156,6 +231,7 @@ QImage GraphPicture(const QString& path)
 
 void ForgetGraphPictures()
 {
+    FinishGraphWrites();
     for (const KeptPicture& kept : std::as_const(KeptPictures()))
         ReturnGraphImage(kept.Image);
     KeptPictures().clear();
@@ -370,12 +446,12 @@ void PutLe(uchar* at, quint32 value, int bytes)
         at[i] = static_cast<uchar>(value >> (8 * i));
 }
 
-// A 24-bit Windows bitmap of a 32-bit image, written in one go: the general writer spends most
-// of its time per pixel.
-bool WriteBitmap(const QImage& image, const QString& path)
+// A 24-bit Windows bitmap of a 32-bit image, written in one go to the open file: the general
+// writer spends most of its time per pixel.
+bool WriteBitmap(const QImage& image, QFile& file)
 {
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
-        return image.save(path, "BMP");
+        return image.save(&file, "BMP");
     const int w = image.width(), h = image.height();
     const qsizetype rowBytes = ((qsizetype(w) * 24 + 31) / 32) * 4;
     constexpr int kHeader = 14 + 40;
@@ -408,14 +484,18 @@ bool WriteBitmap(const QImage& image, const QString& path)
         }
         std::memset(out, 0, size_t(rowBytes - qsizetype(w) * 3));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const bool ok = file.write(reinterpret_cast<const char*>(b), qint64(buffer.size())) == qint64(buffer.size());
+    return file.write(reinterpret_cast<const char*>(b), qint64(buffer.size())) == qint64(buffer.size());
+}
+
+// Writes and closes the open file; a file not written whole is removed.
+bool FinishBitmap(const QImage& image, QFile& file)
+{
+    bool ok = WriteBitmap(image, file);
     file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
     if (!ok)
-        QFile::remove(path);
-    return ok && file.error() == QFileDevice::NoError;
+        file.remove();
+    return ok;
 }
 
 }  // namespace
@@ -425,13 +505,44 @@ bool ReportGraphSurface::save(const QString& path)
     finish();
     if (ExistsPath(path, false))
         DeletePath(path, false);
-    if (!WriteBitmap(image_, path)) {
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly) || (Writes().Scopes == 0 && !FinishBitmap(image_, *file))) {
         KeepGraphPicture(path, QImage());
         return false;
     }
-    // The picture is kept as it is; the surface goes on with another image of the same kind
-    // (the callers clear it before drawing again), so nothing is copied.
-    KeepGraphPicture(path, image_);
+    if (Writes().Scopes > 0) {
+        BitmapWrites& w = Writes();
+        {
+            const std::lock_guard<std::mutex> lock(w.Lock);
+            ++w.Pending;
+        }
+        // The helper holds the picture, so the pool hands it to no one until it is written; the
+        // picture is kept now and its file's stamp taken once the helper is done.
+        w.Pool.start([image = image_, file, path] {
+            bool ok = false;
+            try {
+                ok = FinishBitmap(image, *file);
+            } catch (...) {
+                // Out of memory for the bitmap's buffer: the file goes, as any failed write.
+                file->remove();
+            }
+            BitmapWrites& done = Writes();
+            const std::lock_guard<std::mutex> lock(done.Lock);
+            if (!ok)
+                done.Failed << path;
+            --done.Pending;
+            done.Done.notify_all();
+        });
+        const auto older = KeptPictures().constFind(PictureKey(path));
+        if (older != KeptPictures().constEnd() && older->Image.cacheKey() != image_.cacheKey())
+            ReturnGraphImage(older->Image);
+        KeptPictures().insert(PictureKey(path), {image_, {}});
+        PendingStamps().insert(PictureKey(path));
+    } else {
+        // The picture is kept as it is; the surface goes on with another image of the same
+        // kind (the callers clear it before drawing again), so nothing is copied.
+        KeepGraphPicture(path, image_);
+    }
     ReturnGraphImage(image_);
     QImage fresh = TakeGraphImage(image_.size(), image_.format());
     fresh.setDotsPerMeterX(image_.dotsPerMeterX());

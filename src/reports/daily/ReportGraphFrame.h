@@ -43,12 +43,25 @@ void ReturnGraphImage(const QImage& image);
 void WithdrawGraphImage(const QImage& image);
 
 // The pictures saved in this process stay in memory, so the printed sheet takes them without
-// reading the bitmaps back. A kept picture is given only while its file is the one written.
+// reading the bitmaps back. A kept picture is given only while its file is the one written (or
+// still being written).
 void KeepGraphPicture(const QString& path, const QImage& image);
 // The picture of a bitmap file: the kept one, else the file read; null when neither.
 QImage GraphPicture(const QString& path);
 // Lets every kept picture go (the files stay).
 void ForgetGraphPictures();
+
+// While a scope is open, the bitmaps of saved pictures are written on helper threads, so a
+// graph is drawn (and a report laid out) while the bitmaps before it are still being written.
+// The outermost scope waits for them as it closes: every file is complete once the call that
+// opened it returns. Without a scope a bitmap is written before save() returns.
+class GraphWriteScope {
+public:
+    GraphWriteScope();
+    ~GraphWriteScope();
+    GraphWriteScope(const GraphWriteScope&) = delete;
+    GraphWriteScope& operator=(const GraphWriteScope&) = delete;
+};
 
 // The speed line colour: (0, 96, 192) when "GrpColor" holds the number 1, else black.
 QColor ReportSpeedLineColour();

@@ -137,6 +137,7 @@ QString ReportGraphPrefix(int setIndex)
 void OutputCoachGraphs(Worksheet& graphSheet, QImage& surface, const std::vector<ReportTrip>& trips,
                        const std::vector<ReportSampleSet>& sets, qint32 reportKind, qint32 driverFilter)
 {
+    const GraphWriteScope writes;
     try {
         PrepareGraphFolder();
         SetSurfaceHeight(surface, kTallGraphHeightTwips);
@@ -181,6 +182,7 @@ void OutputSpeedGraphs(Worksheet& graphSheet, QImage& surface, const std::vector
 {
     ReportRunState& run = TheReportRun();
     IdealSpeedReportSettings& ideal = run.IdealSpeedReport;
+    const GraphWriteScope writes;
     try {
         PrepareGraphFolder();
         const bool divergence = ideal.IdealGraphWanted;

@@ -140,18 +140,20 @@ void CalcReportIdealSpeed(ReportTrip& trip, const std::vector<ReportSampleSet*>&
         // process has touched before is far cheaper to fill than fresh memory.
         thread_local std::vector<double> speeds;
         thread_local std::vector<int16_t> headings;
-        speeds.clear();
-        headings.clear();
-        speeds.reserve(total + runUp);
-        headings.reserve(total + runUp);
-        for (int i = 0; i < runUp; ++i) {
-            speeds.push_back(i);
-            headings.push_back(kRunUpHeading);
+        // Sized once and written by index: appending value by value costs more than the copy.
+        speeds.resize(total + size_t(runUp));
+        headings.resize(total + size_t(runUp));
+        size_t at = 0;
+        for (int i = 0; i < runUp; ++i, ++at) {
+            speeds[at] = i;
+            headings[at] = kRunUpHeading;
         }
         for (const ReportSampleSet* s : sets) {
-            for (size_t i = 1; i < s->Speed.size(); ++i) {
-                speeds.push_back(s->Speed[i]);
-                headings.push_back(i < s->Direction.size() ? s->Direction[i] : 0);
+            const size_t n = s->Speed.size();
+            const size_t withHeading = std::min(n, s->Direction.size());
+            for (size_t i = 1; i < n; ++i, ++at) {
+                speeds[at] = s->Speed[i];
+                headings[at] = i < withHeading ? s->Direction[i] : 0;
             }
         }
 

@@ -62,11 +62,16 @@ int CoachGraph::draw(const QString& prefix, const ReportSampleSet& set, int span
     const QColor idealColour(0, 128, 0);
     drawFrame(steps);
 
+    // X and Y with their divisions done once: a week's trace is hundreds of thousands of points.
+    const double unit = 86400.0 / (spanMinutes * 60.0);
+    const double perKmh = 28.0 / steps;
+    const auto x = [unit](int sample) { return kGraphLeft + 60 * unit + (sample - 1) * unit; };
+    const auto y = [perKmh](double speed) { return 320 - speed * perKmh - 20; };
     qint16 previousDirection = s.Direction[0];
     double previousSpeed = 0;
-    double previousX = X(1, spanMinutes);
-    double previousActual = Y(s.Speed[0], steps);
-    double previousIdeal = Y(s.IdealSpeed[0], steps);
+    double previousX = x(1);
+    double previousActual = y(s.Speed[0]);
+    double previousIdeal = y(s.IdealSpeed[0]);
     bool drawn = false;
     int label = 1;
     const qint64 tickSeconds = static_cast<qint64>(tickMinutes) * 60;
@@ -74,29 +79,29 @@ int CoachGraph::draw(const QString& prefix, const ReportSampleSet& set, int span
     const double beyond = kGraphUserWidth * (1 + 200.0 / std::max(1, surface.image().width()));
     for (std::size_t k = 1; k < count; ++k) {
         const int i = static_cast<int>(k) + 1;
-        const double x = X(i, spanMinutes);
+        const double at = x(i);
         if (drawn && previousX > beyond)
             break;
-        const double actual = Y(s.Speed[k], steps);
-        const double ideal = Y(s.IdealSpeed[k], steps);
+        const double actual = y(s.Speed[k]);
+        const double ideal = y(s.IdealSpeed[k]);
         const qint16 direction = s.Direction[k];
         const bool standing = s.Speed[k] == 0 && previousSpeed == 0;
-        if (frame_.join(previousX, previousActual, previousDirection, x, actual, direction, kCoachZeroLine,
+        if (frame_.join(previousX, previousActual, previousDirection, at, actual, direction, kCoachZeroLine,
                         actualColour, 1, standing)) {
             drawn = true;
-            frame_.join(previousX, previousIdeal, previousDirection, x, ideal, direction, kCoachZeroLine,
+            frame_.join(previousX, previousIdeal, previousDirection, at, ideal, direction, kCoachZeroLine,
                         idealColour, 1, standing);
         }
         // Sample i is (i - 1) s after the start.
         if (tickSeconds > 0 && static_cast<qint64>(i - 1) == label * tickSeconds) {
-            surface.line(x, 0, x, kCoachZeroLine, Qt::black, true);
+            surface.line(at, 0, at, kCoachZeroLine, Qt::black, true);
             const QString text = set.RecStart.addSecs(i - 1).toString(QStringLiteral("hh:mm"));
-            surface.text(x - surface.textWidth(text, 11) / 2, 302, text, 11, Qt::black);
+            surface.text(at - surface.textWidth(text, 11) / 2, 302, text, 11, Qt::black);
             ++label;
         }
         previousDirection = direction;
         previousSpeed = s.Speed[k];
-        previousX = x;
+        previousX = at;
         previousActual = actual;
         previousIdeal = ideal;
     }
@@ -259,12 +264,14 @@ int SpeedPageGraph::draw(const QString& prefix, const ReportSampleSet& set, int 
 int DrawCoachGraph(QImage& surface, const QString& prefix, const ReportSampleSet& set, int spanMinutes,
                    double maxSpeed, int tickMinutes)
 {
+    const GraphWriteScope writes;
     ReportGraphSurface drawing(surface, kCoachGraphUserHeight);
     return CoachGraph(drawing).draw(prefix, set, spanMinutes, maxSpeed, tickMinutes);
 }
 
 int DrawSpeedGraph(QImage& surface, const QString& prefix, const ReportSampleSet& set, int pageHours)
 {
+    const GraphWriteScope writes;
     ReportGraphSurface drawing(surface, kSpeedGraphUserHeight);
     return SpeedPageGraph(drawing, SpeedGraphStyle::FromProgram()).draw(prefix, set, pageHours);
 }

@@ -1,5 +1,7 @@
 #include "core/DbConnection.h"
 
+#include "core/DbRowArray.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -168,6 +170,7 @@ struct DbReader::Impl {
     QSqlRecord record;
     QString error;
     bool ok = false;
+    std::unique_ptr<DbRowArray> rows;   // reads query's statement a block at a time; goes first
 };
 
 DbReader::DbReader() : d(std::make_unique<Impl>()) {}
@@ -181,13 +184,22 @@ const QString& DbReader::error() const
     static const QString none;
     return d ? d->error : none;
 }
-bool DbReader::next() { return d && d->ok && (d->prepared ? d->prepared->next() : d->query.next()); }
+bool DbReader::next()
+{
+    if (!d || !d->ok)
+        return false;
+    if (d->rows)
+        return d->rows->next();
+    return d->prepared ? d->prepared->next() : d->query.next();
+}
 int DbReader::columnCount() const { return d ? d->record.count() : 0; }
 QString DbReader::columnName(int index) const { return d ? d->record.fieldName(index) : QString(); }
 QVariant DbReader::value(int index) const
 {
     if (!d || !d->ok || index < 0 || index >= d->record.count())
         return {};
+    if (d->rows)
+        return d->rows->value(index);
     return d->prepared ? d->prepared->value(index) : d->query.value(index);
 }
 QVariant DbReader::value(const QString& column) const
@@ -199,6 +211,7 @@ QVariant DbReader::value(const QString& column) const
 void DbReader::close()
 {
     if (d) {
+        d->rows.reset();
         d->query.finish();
         d->query = QSqlQuery();
         if (d->prepared)
@@ -235,6 +248,7 @@ struct DbConnection::Impl {
     QSqlDatabase db;
     DbEngine engine = DbEngine::SqlServer;
     int timeout = 180;
+    bool rowArrays = true;
     QString lastError;
     QString lastCode;
     bool lastTimeout = false;
@@ -507,10 +521,13 @@ DbReader DbConnection::query(const QString& sql, const QVariantList& params)
 {
     DbReader r;
     r.d->ok = d->run(r.d->query, sql, params, true);
-    if (r.d->ok)
+    if (r.d->ok) {
         r.d->record = r.d->query.record();
-    else
+        if (d->engine == DbEngine::PostgreSql && d->rowArrays)
+            r.d->rows = DbRowArray::Start(r.d->query, r.d->record);
+    } else {
         r.d->error = d->lastError;
+    }
     return r;
 }
 
@@ -691,6 +708,7 @@ QString DbConnection::lastError() const { return d->lastError; }
 QString DbConnection::lastErrorCode() const { return d->lastCode; }
 bool DbConnection::lastErrorWasTimeout() const { return d->lastTimeout; }
 QSqlDatabase DbConnection::database() const { return d->db; }
+void DbConnection::setRowArrayFetch(bool on) { d->rowArrays = on; }
 
 DbConnection& TheDb()
 {

@@ -1,6 +1,7 @@
 #include "core/DbConnection.h"
 
 #include "core/DbRowArray.h"
+#include "platform/HeapReuse.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -483,6 +484,10 @@ bool DbConnection::open(const QString& connectionString, DbEngine engine)
         close();
         return false;
     }
+    // The PostgreSQL driver copies every result into blocks and arrays of a few megabytes and
+    // frees them when the reader closes; kept, the next statement's result reuses their pages.
+    if (engine == DbEngine::PostgreSql)
+        KeepFreedHeap(std::size_t(8) << 20, std::size_t(32) << 20);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 constexpr SQLULEN kBlockRows = 128;
 // Characters or bytes kept in place per value; a longer value is read whole on its own.
 constexpr SQLLEN kMaxInline = 256;
+// Not a length and none of the driver's marks.
+constexpr SQLLEN kUntouched = -1000001;
 
 enum class Kind { Int, BigInt, Double, WideText, NarrowText, Bytes, Date, Time, Timestamp };
 
@@ -30,7 +33,7 @@ struct DbRowArray::Impl {
         SQLLEN width = 0;   // bytes per row
         std::vector<char> data;
         std::vector<SQLLEN> ind;
-        std::vector<std::pair<SQLULEN, QVariant>> whole;   // values longer than the width, by row
+        std::vector<std::pair<SQLULEN, QVariant>> apart;   // cells read on their own, by row
 
         bool variable() const { return kind == Kind::WideText || kind == Kind::NarrowText || kind == Kind::Bytes; }
         // Whether the value in row r did not fit: text needs room for its terminator.
@@ -57,6 +60,9 @@ struct DbRowArray::Impl {
     bool fetchBlock()
     {
         fetched = 0;
+        // A cell the driver leaves alone (a conversion it failed on) keeps this mark.
+        for (Column& c : columns)
+            std::fill(c.ind.begin(), c.ind.end(), kUntouched);
         const SQLRETURN r = SQLFetch(stmt);
         if (r == SQL_NO_DATA || !SQL_SUCCEEDED(r) || fetched == 0) {
             done = true;
@@ -64,22 +70,76 @@ struct DbRowArray::Impl {
         }
         row = 0;
         for (Column& c : columns) {
-            c.whole.clear();
-            if (!c.variable())
-                continue;
-            for (SQLULEN k = 0; k < fetched; ++k)
-                if (c.overflows(k))
-                    c.whole.emplace_back(k, readWhole(c, k));
+            c.apart.clear();
+            for (SQLULEN k = 0; k < fetched; ++k) {
+                const SQLLEN n = c.ind[k];
+                const bool own = n == kUntouched || status[k] == SQL_ROW_ERROR
+                    || (c.variable() && c.overflows(k));
+                if (own)
+                    c.apart.emplace_back(k, readCell(c, k));
+            }
         }
         return true;
     }
 
-    // A value longer than its slot, read as Qt's driver reads it: in pieces, from the start.
-    QVariant readWhole(const Column& c, SQLULEN k)
+    // One cell read on its own, as Qt's driver reads it (the same C type, the same values on
+    // failure), for what the block could not hold or the driver did not convert in it.
+    QVariant readCell(const Column& c, SQLULEN k)
     {
         const auto column = SQLUSMALLINT(&c - columns.data() + 1);
         if (!SQL_SUCCEEDED(SQLSetPos(stmt, SQLSETPOSIROW(k + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
             return {};
+        if (c.variable())
+            return readWhole(c, column);
+        SQLLEN n = 0;
+        auto get = [&](SQLSMALLINT type, void* to, SQLLEN size) {
+            return SQL_SUCCEEDED(SQLGetData(stmt, column, type, to, size, &n));
+        };
+        switch (c.kind) {
+        case Kind::Int: {
+            SQLINTEGER v = 0;
+            if (!get(SQL_C_SLONG, &v, sizeof v))
+                return {};
+            return n == SQL_NULL_DATA ? nullOf(c) : QVariant(int(v));
+        }
+        case Kind::BigInt: {
+            SQLBIGINT v = 0;
+            if (!get(SQL_C_SBIGINT, &v, sizeof v))
+                return {};
+            return n == SQL_NULL_DATA ? nullOf(c) : QVariant(qlonglong(v));
+        }
+        case Kind::Double: {
+            SQLDOUBLE v = 0;
+            if (!get(SQL_C_DOUBLE, &v, 0))
+                return {};
+            return n == SQL_NULL_DATA ? nullOf(c) : QVariant(double(v));
+        }
+        case Kind::Date: {
+            DATE_STRUCT v{};
+            if (!get(SQL_C_DATE, &v, 0) || n == SQL_NULL_DATA)
+                return nullOf(c);
+            return QDate(v.year, v.month, v.day);
+        }
+        case Kind::Time: {
+            TIME_STRUCT v{};
+            if (!get(SQL_C_TIME, &v, 0) || n == SQL_NULL_DATA)
+                return nullOf(c);
+            return QTime(v.hour, v.minute, v.second);
+        }
+        case Kind::Timestamp: {
+            TIMESTAMP_STRUCT v{};
+            if (!get(SQL_C_TIMESTAMP, &v, 0) || n == SQL_NULL_DATA)
+                return nullOf(c);
+            return QDateTime(QDate(v.year, v.month, v.day), QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000)));
+        }
+        default:
+            return {};
+        }
+    }
+
+    // A value longer than its slot, read as Qt's driver reads it: in pieces, from the start.
+    QVariant readWhole(const Column& c, SQLUSMALLINT column)
+    {
         QByteArray bytes;
         const SQLLEN piece = 65536;
         std::vector<char> buf(size_t(piece) + sizeof(SQLWCHAR));
@@ -134,6 +194,9 @@ struct DbRowArray::Impl {
     QVariant value(int i) const
     {
         const Column& c = columns[size_t(i)];
+        for (const auto& [k, v] : c.apart)
+            if (k == row)
+                return v;
         const SQLLEN n = c.ind[row];
         if (n == SQL_NULL_DATA)
             return nullOf(c);
@@ -172,12 +235,6 @@ struct DbRowArray::Impl {
         case Kind::WideText:
         case Kind::NarrowText:
         case Kind::Bytes:
-            if (c.overflows(row)) {
-                for (const auto& [k, whole] : c.whole)
-                    if (k == row)
-                        return whole;
-                return {};
-            }
             return make(c, p, n);
         }
         return {};

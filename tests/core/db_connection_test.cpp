@@ -154,7 +154,9 @@ TEST_F(DbConnectionTest, RowArraysReadTheSameValuesAsOneValueAtATime)
         " CASE WHEN g%5=0 THEN NULL ELSE g/3.0 END,"
         " CASE WHEN g%6=0 THEN NULL WHEN g%6=1 THEN '' ELSE '乗務員' || g END,"
         " CASE WHEN g%50=3 THEN repeat('運行', 300) || g WHEN g%4=0 THEN NULL ELSE 'x' || g END,"
-        " CASE WHEN g%9=0 THEN NULL ELSE timestamp '2024-02-29 23:59:58.123' + g * interval '1 hour 1.5 seconds' END,"
+        " CASE WHEN g%9=0 THEN NULL WHEN g=298 THEN timestamp '2024-01-01 00:00:00.123456'"
+        "  WHEN g=299 THEN timestamp '12345-06-07 01:02:03' WHEN g=300 THEN timestamp 'infinity'"
+        "  ELSE timestamp '2024-02-29 23:59:58.123' + g * interval '1 hour 1.5 seconds' END,"
         " CASE WHEN g%8=0 THEN NULL WHEN g%8=1 THEN ''::bytea WHEN g%40=2 THEN decode(repeat('00ff7f80', 500), 'hex')"
         "  ELSE int4send(g) END"
         " FROM generate_series(1, 300) g")))

@@ -1,5 +1,8 @@
 #include "core/DbConnection.h"
 
+#include "core/DbRowArray.h"
+#include "platform/HeapReuse.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -176,6 +179,7 @@ struct DbReader::Impl {
     QSqlRecord record;
     QString error;
     bool ok = false;
+    std::unique_ptr<DbRowArray> rows;   // reads query's statement a block at a time; goes first
 };
 
 DbReader::DbReader() : d(std::make_unique<Impl>()) {}
@@ -189,13 +193,22 @@ const QString& DbReader::error() const
     static const QString none;
     return d ? d->error : none;
 }
-bool DbReader::next() { return d && d->ok && (d->prepared ? d->prepared->next() : d->query.next()); }
+bool DbReader::next()
+{
+    if (!d || !d->ok)
+        return false;
+    if (d->rows)
+        return d->rows->next();
+    return d->prepared ? d->prepared->next() : d->query.next();
+}
 int DbReader::columnCount() const { return d ? d->record.count() : 0; }
 QString DbReader::columnName(int index) const { return d ? d->record.fieldName(index) : QString(); }
 QVariant DbReader::value(int index) const
 {
     if (!d || !d->ok || index < 0 || index >= d->record.count())
         return {};
+    if (d->rows)
+        return d->rows->value(index);
     return d->prepared ? d->prepared->value(index) : d->query.value(index);
 }
 QVariant DbReader::value(const QString& column) const
@@ -207,6 +220,7 @@ QVariant DbReader::value(const QString& column) const
 void DbReader::close()
 {
     if (d) {
+        d->rows.reset();
         d->query.finish();
         d->query = QSqlQuery();
         if (d->prepared)
@@ -243,6 +257,7 @@ struct DbConnection::Impl {
     QSqlDatabase db;
     DbEngine engine = DbEngine::SqlServer;
     int timeout = 180;
+    bool rowArrays = true;
     QString lastError;
     QString lastCode;
     bool lastTimeout = false;
@@ -477,6 +492,12 @@ bool DbConnection::open(const QString& connectionString, DbEngine engine)
         close();
         return false;
     }
+    // The PostgreSQL driver copies every result into blocks and arrays of a few megabytes and
+    // frees them when the reader closes; kept, the next statement's result reuses their pages.
+    // 32 MB is as far as glibc's own moving threshold would go, so no larger block that would
+    // have been reused is now handed back.
+    if (engine == DbEngine::PostgreSql)
+        KeepFreedHeap(std::size_t(32) << 20, std::size_t(64) << 20);
     return true;
 }
 
@@ -515,10 +536,13 @@ DbReader DbConnection::query(const QString& sql, const QVariantList& params)
 {
     DbReader r;
     r.d->ok = d->run(r.d->query, sql, params, true);
-    if (r.d->ok)
+    if (r.d->ok) {
         r.d->record = r.d->query.record();
-    else
+        if (d->engine == DbEngine::PostgreSql && d->rowArrays)
+            r.d->rows = DbRowArray::Start(r.d->query, r.d->record);
+    } else {
         r.d->error = d->lastError;
+    }
     return r;
 }
 
@@ -699,6 +723,7 @@ QString DbConnection::lastError() const { return d->lastError; }
 QString DbConnection::lastErrorCode() const { return d->lastCode; }
 bool DbConnection::lastErrorWasTimeout() const { return d->lastTimeout; }
 QSqlDatabase DbConnection::database() const { return d->db; }
+void DbConnection::setRowArrayFetch(bool on) { d->rowArrays = on; }
 
 DbConnection& TheDb()
 {

@@ -113,6 +113,9 @@ public:
     QString lastErrorCode() const;
     bool lastErrorWasTimeout() const;
     QSqlDatabase database() const;
+    // On PostgreSQL, readers fetch their rows a block at a time, bound to arrays, in place of
+    // one driver call per value; the values are the same either way. On unless turned off.
+    void setRowArrayFetch(bool on);
 
 private:
     friend class DbPrepared;

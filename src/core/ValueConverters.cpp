@@ -1,6 +1,7 @@
 #include "core/ValueConverters.h"
 
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -36,12 +37,68 @@ const QRegularExpression& numberPattern()
     return re;
 }
 
-// Reads the number of a text already known to match numberPattern().
-double parseNumber(QString text)
+// numberPattern() without running the expression: rows of numbers stored as text go through
+// here once per value. Texts with surrogate pairs (digits beyond the basic plane) take the
+// expression itself.
+bool matchesNumber(QStringView s)
 {
-    text.replace(QLatin1Char('d'), QLatin1Char('e')).replace(QLatin1Char('D'), QLatin1Char('e'));
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && s[i].isDigit())
+            ++i;
+        return i - from;
+    };
+    for (QChar c : s)
+        if (c.isSurrogate())
+            return numberPattern().match(s).hasMatch();
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    const qsizetype whole = digits();
+    qsizetype fraction = 0;
+    if (i < n && s[i] == u'.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (i < n && (s[i] == u'e' || s[i] == u'E' || s[i] == u'd' || s[i] == u'D')) {
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// Reads the number of a text already known to match numberPattern(). A plain ASCII number is
+// read straight from the characters (correctly rounded, as Qt reads it); anything unusual
+// (a sign in front, an exponent written with D, a result that is tiny or out of range)
+// goes through Qt's own reading.
+double parseNumber(QStringView text)
+{
+    char buf[64];
+    if (text.size() < qsizetype(sizeof buf)) {
+        bool plain = true;
+        for (qsizetype i = 0; i < text.size() && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E';
+            buf[i] = char(c);
+        }
+        double v = 0;
+        const char* end = buf + text.size();
+        if (plain) {
+            const auto [ptr, ec] = std::from_chars(buf, end, v);
+            if (ec == std::errc() && ptr == end && (v == 0 || std::isnormal(v)))
+                return v;
+        }
+    }
+    QString t = text.toString();
+    t.replace(QLatin1Char('d'), QLatin1Char('e')).replace(QLatin1Char('D'), QLatin1Char('e'));
     bool ok = false;
-    const double v = text.toDouble(&ok);
+    const double v = t.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
@@ -72,8 +129,12 @@ bool numberOf(const QVariant& value, double* out)
         return true;
     }
     if (type == QMetaType::QString || type == QMetaType::QByteArray) {
-        const QString text = TrimNull(value.toString()).trimmed();
-        if (!numberPattern().match(text).hasMatch())
+        const QString whole = value.toString();
+        QStringView text(whole);
+        if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+            text.truncate(nul);
+        text = text.trimmed();
+        if (!matchesNumber(text))
             return false;
         *out = parseNumber(text);
         return true;

@@ -1,6 +1,8 @@
 // Workbook::save: the model written as .xlsx through libxlsxwriter.
 #include "platform/Workbook.h"
 
+#include "platform/HeapReuse.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,6 @@
 #include <sys/stat.h>
 #include <xlsxwriter.h>
 #if defined(__GLIBC__)
-#include <malloc.h>
 #endif
 
 namespace {
@@ -125,14 +126,7 @@ lxw_datetime lxwDate(const QDateTime& t)
 // free heap (glibc's own dynamic thresholds go far higher) takes that away.
 void KeepWriterBuffers()
 {
-#if defined(__GLIBC__)
-    static const bool once = [] {
-        mallopt(M_MMAP_THRESHOLD, 2 << 20);
-        mallopt(M_TRIM_THRESHOLD, 4 << 20);
-        return true;
-    }();
-    (void)once;
-#endif
+    KeepFreedHeap(std::size_t(2) << 20, std::size_t(4) << 20);
 }
 
 QString failure(lxw_error e)

@@ -7,6 +7,7 @@
 
 #include <QTime>
 #include <array>
+#include <cmath>
 
 TripListLayout TripListOptions::layout() const
 {
@@ -153,7 +154,14 @@ void ComputeWaveIndex(float distance, const float energyLoss[4], const float ban
         }
     }
     waveIndex = s > 0 ? float(waveIndex / s) : -1.0f;
-    distSum = float(Val(FormatFixed(double(dist0) + s, 1)));
+    // The total as its one-decimal text reads back: the tenths rounded half to even, divided
+    // by ten (the nearest double to the printed value); no text is made for ordinary sizes.
+    const double total = double(dist0) + s;
+    const double tenths = RoundHalfEven(total * 10.0);
+    if (std::isfinite(tenths) && std::fabs(tenths) < 1e15)
+        distSum = float(tenths / 10.0 + 0.0);
+    else
+        distSum = float(Val(FormatFixed(total, 1)));
 }
 
 namespace {
@@ -207,9 +215,8 @@ QDateTime WholeSecondDate(const QVariant& v)
     return NzDate(v);
 }
 
-TripListRow ReadRow(const DbReader& r, const Cols& c, const TripListOptions& o)
+void ReadRow(const DbReader& r, const Cols& c, const TripListOptions& o, TripListRow& row)
 {
-    TripListRow row;
     row.ID = Whole(At(r, c.ID));
     row.TruckID = Whole(At(r, c.TruckID));
     row.TruckNo = Whole(At(r, c.TruckNo));
@@ -260,7 +267,6 @@ TripListRow ReadRow(const DbReader& r, const Cols& c, const TripListOptions& o)
         const QVariant v = At(r, c.SupplyFuel);
         row.SupplyFuel = v.isNull() ? QString() : NzText(v);
     }
-    return row;
 }
 
 } // namespace
@@ -270,8 +276,9 @@ TripListResult LoadTripRows(DbConnection& db, const TripListOptions& options, co
                             qint64 expectedRows)
 {
     ResetTripRows(rows);
-    if (expectedRows > 0 && expectedRows < 10000000)
-        rows.reserve(size_t(expectedRows) + 1);
+    // Without a count, room for a month of a small fleet: growing a vector of rows copies them
+    // all each time.
+    rows.reserve(expectedRows > 0 && expectedRows < 10000000 ? size_t(expectedRows) + 1 : 4096);
     TripListResult result;
     DbReader reader = db.query(statement.Sql, statement.Params);
     if (!reader.ok()) {
@@ -283,7 +290,7 @@ TripListResult LoadTripRows(DbConnection& db, const TripListOptions& options, co
     const Cols cols(reader);
     int n = 0;
     while (reader.next()) {
-        rows.push_back(ReadRow(reader, cols, options));
+        ReadRow(reader, cols, options, rows.emplace_back());
         ++n;
         if (progress && progressEvery > 0 && n % progressEvery == 0)
             progress(n);

@@ -46,6 +46,38 @@ TEST(ConvertNz, NumbersAreReadExactlyAndTextIsAccepted)
     EXPECT_EQ(NzInteger(QVariant(QStringLiteral("3.5"))), 4);
 }
 
+// Numbers held as text (single-precision columns arrive so) read to the very double Qt's own
+// reading of the text gives, whichever way they are read.
+TEST(ConvertNz, NumberTextsReadAsQtReadsThem)
+{
+    const char16_t* const texts[] = {u"0.1", u"4.5", u"-3.4028235e+38", u"1e-07", u"123456789.123456789", u"+5",
+                                     u"5.", u".5", u"-0", u"0", u"0.000", u"2.2250738585072014e-308", u"1e-400",
+                                     u"4.9e-324", u"1.7976931348623157e308", u"\t7 ", u"9007199254740993"};
+    for (const char16_t* t : texts) {
+        const QString text = QString::fromUtf16(t);
+        bool ok = false;
+        const double qt = text.trimmed().toDouble(&ok);
+        const double expected = ok && std::isfinite(qt) ? qt : 0.0;
+        const double got = NzNumber(QVariant(text));
+        EXPECT_EQ(got, expected) << text.toStdString();
+        EXPECT_EQ(std::signbit(got), std::signbit(expected)) << text.toStdString();
+    }
+    const struct {
+        QString in;
+        double out;
+    } special[] = {
+        {QStringLiteral("1e999"), 0},
+        {QStringLiteral("１２"), 0},                                  // digits of another script: not read
+        {QString::fromUtf16(u"4.5\0junk", 8), 4.5},                   // a NUL ends the text
+        {QStringLiteral("2d-1"), 0.2},
+        {QStringLiteral("1.5e"), 0},
+        {QStringLiteral("."), 0},
+        {QStringLiteral("-.5E+1"), -5},
+    };
+    for (const auto& c : special)
+        EXPECT_EQ(NzNumber(QVariant(c.in)), c.out) << c.in.toStdString();
+}
+
 TEST(ConvertNz, TextDatesAndLengths)
 {
     EXPECT_EQ(NzText(QVariant(QStringLiteral("AB") + QChar(0) + QStringLiteral("CD"))), QStringLiteral("AB"));

@@ -143,6 +143,62 @@ TEST_F(DbConnectionTest, DaySeriesTravelsByteForByte)
     EXPECT_TRUE(r.value(0).toByteArray().isEmpty());
 }
 
+// Rows read a block at a time carry the very values, types and nulls of rows read one value at
+// a time: every column type of the schema and of computed columns, Japanese and empty text,
+// values too long for their slot, in more rows than one block holds.
+TEST_F(DbConnectionTest, RowArraysReadTheSameValuesAsOneValueAtATime)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral(
+        "CREATE TABLE zz_types (ID integer, R real, D double precision, V varchar(16), L varchar(4000), "
+        "S timestamp, B bytea)")));
+    ASSERT_TRUE(db.execute(QStringLiteral(
+        "INSERT INTO zz_types SELECT g,"
+        " CASE WHEN g%7=0 THEN NULL WHEN g=10 THEN -3.4028235e38 WHEN g=11 THEN 1e-7 ELSE g*1.1-50 END,"
+        " CASE WHEN g%5=0 THEN NULL ELSE g/3.0 END,"
+        " CASE WHEN g%6=0 THEN NULL WHEN g%6=1 THEN '' ELSE '乗務員' || g END,"
+        " CASE WHEN g%50=3 THEN repeat('運行', 300) || g WHEN g%4=0 THEN NULL ELSE 'x' || g END,"
+        " CASE WHEN g%9=0 THEN NULL WHEN g=298 THEN timestamp '2024-01-01 00:00:00.123456'"
+        "  WHEN g=299 THEN timestamp '12345-06-07 01:02:03' WHEN g=300 THEN timestamp 'infinity'"
+        "  ELSE timestamp '2024-02-29 23:59:58.123' + g * interval '1 hour 1.5 seconds' END,"
+        " CASE WHEN g%8=0 THEN NULL WHEN g%8=1 THEN ''::bytea WHEN g%40=2 THEN decode(repeat('00ff7f80', 500), 'hex')"
+        "  ELSE int4send(g) END"
+        " FROM generate_series(1, 300) g")))
+        << db.lastError().toStdString();
+    const QString sql = QStringLiteral(
+        "SELECT ID, R, D, V, L, S, B, COUNT(*) OVER () AS N, CAST(ID AS numeric(10,2))/7 AS Q, 'T' || ID AS X,"
+        " ID % 2 = 0 AS F, CAST(S AS date) AS SD, CAST(S AS time) AS ST FROM zz_types ORDER BY ID");
+    auto readAll = [&](bool arrays) {
+        db.setRowArrayFetch(arrays);
+        std::vector<QVariantList> rows;
+        DbReader r = db.query(sql);
+        EXPECT_TRUE(r.ok()) << r.error().toStdString();
+        while (r.next()) {
+            QVariantList row;
+            for (int c = 0; c < r.columnCount(); ++c)
+                row << r.value(c);
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const std::vector<QVariantList> one = readAll(false), block = readAll(true);
+    ASSERT_EQ(one.size(), 300u);
+    ASSERT_EQ(block.size(), one.size());
+    for (size_t k = 0; k < one.size(); ++k)
+        for (qsizetype c = 0; c < one[k].size(); ++c) {
+            const QVariant& a = one[k][c];
+            const QVariant& b = block[k][c];
+            ASSERT_EQ(b.typeId(), a.typeId()) << "row " << k << " column " << c;
+            EXPECT_EQ(b.isNull(), a.isNull()) << "row " << k << " column " << c;
+            EXPECT_TRUE(b == a) << "row " << k << " column " << c << ": " << b.toString().toStdString() << " vs "
+                                << a.toString().toStdString();
+            if (a.typeId() == QMetaType::QString) {
+                EXPECT_EQ(b.toString().isNull(), a.toString().isNull()) << "row " << k << " column " << c;
+            }
+        }
+    EXPECT_EQ(block[2][4].toString().size(), 601);   // a long text read whole
+    EXPECT_EQ(block[1][6].toByteArray().size(), 2000);
+}
+
 TEST_F(DbConnectionTest, TransactionsAndSavepoints)
 {
     // A failure inside a transaction: rolling back leaves nothing behind.

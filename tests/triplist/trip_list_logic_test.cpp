@@ -6,7 +6,9 @@
 #include "support/TestDb.h"
 #include "triplist/TripListColumns.h"
 #include "triplist/TripListCsv.h"
+#include "core/ValueConverters.h"
 #include "triplist/TripListPaging.h"
+#include "triplist/TripListQuery.h"
 #include "triplist/TripListSort.h"
 #include "triplist/TripSelection.h"
 
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -85,6 +89,26 @@ TripListRow Row(qint32 id, const QString& name, float wave = -1)
     r.EndTime = r.StartTime.addSecs(3600);
     r.InputDate = r.EndTime;
     return r;
+}
+
+// The band total is the sum to 0.1 km as its text reads back, ties included, whatever way it
+// is worked out.
+TEST(TripListWaveIndex, BandTotalIsTheSumToATenthAsItsTextReads)
+{
+    const float loss[4] = {1, 1, 1, 1};
+    const float sums[][2] = {{0.25f, 0}, {0.35f, 0}, {2.45f, 0}, {-0.05f, 0}, {-0.04f, 0}, {0, -0.26f},
+                             {12345.65f, 0.1f}, {3.0e9f, 0.15f}, {3.0e30f, 1}, {0.049999f, 0}, {1.0f / 3, 0.05f}};
+    for (const auto& s : sums) {
+        const float dist[4] = {s[0], 0, 0, 0};
+        float wave = 0, total = 0;
+        ComputeWaveIndex(1, loss, dist, s[1], wave, total);
+        const double exact = (s[0] > 0 ? double(s[0]) : 0.0) + double(s[1]);
+        const float expected = float(Val(FormatFixed(exact, 1)));
+        EXPECT_EQ(total, expected) << s[0] << " + " << s[1];
+        if (expected == 0) {
+            EXPECT_FALSE(std::signbit(total)) << s[0] << " + " << s[1];   // "-0.0" reads as 0
+        }
+    }
 }
 
 TEST(TripListSort, KeysOfEachLayout)

@@ -3,6 +3,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/ValueConverters.h"
+#include "platform/HeapReuse.h"
 #include "trip/DistanceTotal.h"
 #include "trip/EventStrips.h"
 #include "trip/GpsTrack.h"
@@ -16,9 +17,6 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <utility>
 
 namespace {
@@ -397,14 +395,10 @@ struct PreparedLoad {
 // end of each load and taken again by the next. With glibc's dynamic thresholds it goes back to
 // the system or stays in the heap depending on what happens to lie at the heap's top, and memory
 // that comes back fresh costs more to touch again than the load's own work. Blocks up to 32 MB
-// come from the heap, and up to 128 MB of it is kept free. Set at every load: the workbook writer
-// sets lower values of its own.
+// come from the heap, and up to 128 MB of it is kept free.
 void KeepLoadMemory()
 {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
-#endif
+    KeepFreedHeap(std::size_t(32) << 20, std::size_t(128) << 20);
 }
 
 // Capacity for every array of the coming pages and for the ideal speed's work memory, allocated on

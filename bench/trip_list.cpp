@@ -1,6 +1,6 @@
 // The trip list over 100,000 trips of 150 vehicles in 24 months (a tenth with two drivers):
 // from the statement to the first 23 formatted rows of one month (about 4,600 rows) through the
-// program's connection, the same with the count the dialog runs first for its progress bar,
+// program's connection, the same with the progress bar's count and steps as the dialog takes them,
 // the driver's share (every value fetched, nothing converted), the floor (the same statement and
 // values run by psql, its own \timing, output discarded; the first page's runs also time it in
 // between and print the ratio), and a list holding every trip. The time zone is pinned as the
@@ -99,9 +99,13 @@ void BM_FirstPageOfOneMonth(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         const SqlStatement s = f.monthStatement();
-        const qint64 expected = counted ? NzInteger(f.db.scalar(BuildTripListCountSql(s).Sql, s.Params)) : 0;
         TripRows rows;
-        const TripListResult r = LoadTripRows(f.db, f.options, s, rows, {}, 500, expected);
+        qint64 total = 0;
+        int read = 0;
+        const TripListResult r = counted ? LoadTripRows(f.db, f.options, s, rows, [&read](int n) { read = n; }, 500,
+                                                        [&total](qint64 count) { total = count; })
+                                         : LoadTripRows(f.db, f.options, s, rows);
+        benchmark::DoNotOptimize(total + read);
         if (!r.Ok) {
             state.SkipWithError(qPrintable(r.Error));
             return;
@@ -123,7 +127,7 @@ void BM_FirstPageOfOneMonth(benchmark::State& state)
     state.counters["list_ms"] = listMs / n;
     state.counters["psql_ms"] = floorMs / n;
     state.counters["ratio"] = listMs / floorMs;
-    state.SetLabel(counted ? "with the count for the progress bar" : "statement to first page");
+    state.SetLabel(counted ? "with the progress bar's count and steps" : "statement to first page");
 }
 BENCHMARK(BM_FirstPageOfOneMonth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

@@ -256,24 +256,16 @@ void DataOpen::BuildTripList()
     filter.To = ui->txtTruck_1->text();
     const SqlStatement statement = BuildTripListSql(options_, filter);
 
-    // The bar's maximum is the row count, so it fills as the rows are read.
-    bool counted = false;
-    const qint64 count = NzInteger(Db().scalar(BuildTripListCountSql(statement).Sql, statement.Params, &counted));
-    bar->setMaximum(counted && count > 0 ? int(qMin<qint64>(count, INT_MAX)) : 1);
-    TripListResult result;
-    if (!counted && Db().lastErrorWasTimeout()) {
-        // The rows would wait as long again.
-        result.Ok = false;
-        result.TimedOut = true;
-    } else {
-        result = LoadTripRows(
-            Db(), options_, statement, rows_,
-            [bar](int read) {
-                bar->setValue(qMin(read, bar->maximum()));
-                QCoreApplication::processEvents();
-            },
-            500, counted ? count : 0);
-    }
+    // The bar's maximum is the row count, which comes with the first row, so it fills as the
+    // rows are read.
+    bar->setMaximum(1);
+    const TripListResult result = LoadTripRows(
+        Db(), options_, statement, rows_,
+        [bar](int read) {
+            bar->setValue(qMin(read, bar->maximum()));
+            QCoreApplication::processEvents();
+        },
+        500, [bar](qint64 count) { bar->setMaximum(count > 0 ? int(qMin<qint64>(count, INT_MAX)) : 1); });
 
     const TripScrollSetup scroll = ScrollSetupFor(TripRowCount(rows_));
     {

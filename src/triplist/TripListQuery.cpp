@@ -81,6 +81,9 @@ SqlStatement BuildTripListSql(const TripListOptions& o, const TripListFilter& f)
         q += QStringLiteral(",CF.AccFlow AS InputAccFlow");
     if (o.HasSupplyFuel)
         q += QStringLiteral(",SF.SupplyFuel");
+    // The whole count rides on every row: the progress bar has its maximum with the first row,
+    // where a count statement of its own ran the whole join a second time.
+    q += QStringLiteral(",COUNT(*) OVER () AS RowsInList");
     // Each listed trip's drivers are looked up through the index on their trip, in registration
     // order; the ordered subquery keeps PostgreSQL from turning this back into a join that reads
     // the driver links of every trip.
@@ -125,11 +128,6 @@ SqlStatement BuildTripListSql(const TripListOptions& o, const TripListFilter& f)
     return s;
 }
 
-SqlStatement BuildTripListCountSql(const SqlStatement& list)
-{
-    return {QStringLiteral("SELECT COUNT(*) FROM (") + list.Sql + QStringLiteral(") AS Q"), list.Params};
-}
-
 QString TripListResult::message() const
 {
     if (TimedOut)
@@ -172,7 +170,7 @@ struct Cols {
         Idling = -1, InputDate = -1, flgOrvane = -1, DriverID = -1, Name = -1, TruckNo = -1, RegNumber = -1,
         Acceleration = -1, Deceleration = -1, Type = -1, DeliveryInstNo = -1, DistHigh = -1, DrvTime = -1,
         BelongCode = -1, BelongName = -1, DriveTime = -1, Waiting = -1, IdlingTime = -1, InputAccFlow = -1,
-        SupplyFuel = -1, Dist0 = -1;
+        SupplyFuel = -1, Dist0 = -1, RowsInList = -1;
     std::array<int, 4> Loss{-1, -1, -1, -1}, Dist{-1, -1, -1, -1};
 
     explicit Cols(const DbReader& r)
@@ -188,7 +186,7 @@ struct Cols {
             {"idlingtime", &IdlingTime}, {"inputaccflow", &InputAccFlow}, {"supplyfuel", &SupplyFuel},
             {"dist0", &Dist0}, {"energyloss20", &Loss[0]}, {"energyloss40", &Loss[1]},
             {"energyloss60", &Loss[2]}, {"energyloss80", &Loss[3]}, {"dist20", &Dist[0]}, {"dist40", &Dist[1]},
-            {"dist60", &Dist[2]}, {"dist80", &Dist[3]}};
+            {"dist60", &Dist[2]}, {"dist80", &Dist[3]}, {"rowsinlist", &RowsInList}};
         for (int i = 0; i < r.columnCount(); ++i) {
             const QString n = r.columnName(i).toLower();
             for (const auto& [name, slot] : names)
@@ -273,12 +271,9 @@ void ReadRow(const DbReader& r, const Cols& c, const TripListOptions& o, TripLis
 
 TripListResult LoadTripRows(DbConnection& db, const TripListOptions& options, const SqlStatement& statement,
                             TripRows& rows, const std::function<void(int)>& progress, int progressEvery,
-                            qint64 expectedRows)
+                            const std::function<void(qint64)>& counted)
 {
     ResetTripRows(rows);
-    // Without a count, room for a month of a small fleet: growing a vector of rows copies them
-    // all each time.
-    rows.reserve(expectedRows > 0 && expectedRows < 10000000 ? size_t(expectedRows) + 1 : 4096);
     TripListResult result;
     DbReader reader = db.query(statement.Sql, statement.Params);
     if (!reader.ok()) {
@@ -290,6 +285,13 @@ TripListResult LoadTripRows(DbConnection& db, const TripListOptions& options, co
     const Cols cols(reader);
     int n = 0;
     while (reader.next()) {
+        if (n == 0) {
+            // Sized once: growing a vector of rows copies them all each time.
+            const qint64 total = NzInteger(At(reader, cols.RowsInList));
+            rows.reserve(total > 0 && total < 10000000 ? size_t(total) + 1 : 4096);
+            if (counted)
+                counted(total);
+        }
         ReadRow(reader, cols, options, rows.emplace_back());
         ++n;
         if (progress && progressEvery > 0 && n % progressEvery == 0)

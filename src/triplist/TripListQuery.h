@@ -37,8 +37,6 @@ struct SqlStatement {
 
 // The list statement. The period and the vehicle numbers travel as bound parameters.
 SqlStatement BuildTripListSql(const TripListOptions& options, const TripListFilter& filter);
-// The same rows counted (for the progress bar's maximum).
-SqlStatement BuildTripListCountSql(const SqlStatement& list);
 
 struct TripListResult {
     bool Ok = true;
@@ -49,11 +47,12 @@ struct TripListResult {
 };
 
 // Runs the statement and replaces rows with what it returns (element 0 first), sorted by ID,
-// largest first. progress(rowsRead) is called every `progressEvery` rows. expectedRows, when
-// known, sizes the array once. On failure rows holds element 0 only.
+// largest first. counted(rows) is called once, with the statement's whole row count, when the
+// first row arrives (before any progress); progress(rowsRead) every `progressEvery` rows. On
+// failure rows holds element 0 only.
 TripListResult LoadTripRows(DbConnection& db, const TripListOptions& options, const SqlStatement& statement,
                             TripRows& rows, const std::function<void(int)>& progress = {}, int progressEvery = 500,
-                            qint64 expectedRows = 0);
+                            const std::function<void(qint64)>& counted = {});
 
 // Wave index and band distance total of one trip from its distance and the four bands'
 // energy losses and distances (bands 20, 40, 60, 80); dist0 is the 0-20 km/h band distance.

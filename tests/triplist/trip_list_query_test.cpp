@@ -43,7 +43,7 @@ TEST(TripListSql, TypedValuesAreBoundAndFragmentsFollowTheFlags)
                              "G.Dist0,G.Dist20,G.Dist40,G.Dist60,G.Dist80,D.ID AS DriverID,D.Name,T.TruckNo,T.RegNumber,"
                              "G.Acceleration,G.Deceleration,T.Type,HD.DistHigh AS DistHigh,G.DrvTime AS DrvTime,"
                              "B.ID   AS BelongCode,B.Name AS BelongName,DT.DriveTime AS DriveTime,G.Waiting AS Waiting,"
-                             "G.IdlingTime AS IdlingTime FROM General AS G WITH (READPAST) CROSS APPLY (SELECT DD.ID, "
+                             "G.IdlingTime AS IdlingTime,COUNT(*) OVER () AS RowsInList FROM General AS G WITH (READPAST) CROSS APPLY (SELECT DD.ID, "
                              "DD.Name, DD.BelongID FROM DriversOfOp AS DOF WITH (READPAST) INNER JOIN Drivers AS DD ON "
                              "DD.ID=DOF.DriverID WHERE DOF.GeneralID=G.ID AND DOF.Rec_DelFlag=0 ORDER BY DOF.ID "
                              "OFFSET 0 ROWS) AS D INNER JOIN Belongs AS B ON B.ID=D.BelongID LEFT JOIN HighwayDistance "

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -16,6 +17,7 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -170,4 +172,13 @@ void FillDsnList(QComboBox* combo)
     for (const DataSourceEntry& e : ListDataSources())
         combo->addItem(e.name, e.engine);
     combo->setCurrentIndex(0);
+}
+
+FileStamp StampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), qint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }

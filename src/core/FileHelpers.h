@@ -64,3 +64,14 @@ int DataSourceEngine(const QString& driverDescription);
 // Refills the combo: "(なし)" first, then the data sources with their engine as item data;
 // the first entry selected.
 void FillDsnList(QComboBox* combo);
+
+// What tells one state of a file from another: a file written again, replaced or changed by
+// someone else differs in one of these. Size -1 when the file cannot be read.
+struct FileStamp {
+    qint64 Size = -1;
+    qint64 Inode = 0;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const QString& path);

@@ -1,6 +1,7 @@
 #include "reports/ListReports.h"
 
 #include "core/DialogService.h"
+#include "core/FileHelpers.h"
 #include "core/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "core/WorkbookHandles.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace ListReport {
 
@@ -29,36 +29,18 @@ QList<ListTemplate>& TemplateList()
     return list;
 }
 
-// What tells one state of a template file from another.
-struct TemplateStamp {
-    qint64 Size = -1;
-    qint64 Inode = 0;
-    qint64 ModifiedNs = 0;
-    qint64 ChangedNs = 0;
-    bool operator==(const TemplateStamp&) const = default;
-};
-
-TemplateStamp StampOf(const QString& file)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
-        return {};
-    return {qint64(st.st_size), qint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-
 // A template file as read: reports of one run read the same template again and again, so the
 // last few are kept and copied while their files stay as they were read.
 std::unique_ptr<Workbook> ReadTemplate(const QString& file, QString* error)
 {
     struct Kept {
         QString File;
-        TemplateStamp Stamp;
+        FileStamp Stamp;
         std::unique_ptr<Workbook> Book;
     };
     constexpr size_t kKept = 4;
     static std::vector<Kept> kept;
-    const TemplateStamp stamp = StampOf(file);
+    const FileStamp stamp = StampOf(file);
     for (auto it = kept.begin(); it != kept.end(); ++it) {
         if (it->File != file)
             continue;

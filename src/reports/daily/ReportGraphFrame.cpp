@@ -1,6 +1,7 @@
 #include "reports/daily/ReportGraphFrame.h"
 
 #include "core/CommonHelpers.h"
+#include "core/FileHelpers.h"
 #include "core/SettingsStore.h"
 
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <mutex>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace DailyReport {
 
@@ -32,23 +32,6 @@ QFont LabelFont(double points)
     QFont font;
     font.setPointSizeF(points);
     return font;
-}
-
-// What identifies the file a picture was written to: a file written again or by someone else
-// differs in one of these.
-struct FileStamp {
-    qint64 Size = -1;
-    qint64 Inode = 0;
-    qint64 ModifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {qint64(st.st_size), qint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 struct KeptPicture {

@@ -1,6 +1,12 @@
 #include "platform/HeapReuse.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <vector>
+
+#include <sys/mman.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,5 +27,34 @@ void KeepFreedHeap(std::size_t mmapBelow, std::size_t keepFree)
 #else
     (void)mmapBelow;
     (void)keepFree;
+#endif
+}
+
+void ReserveHeapInLargePages(std::size_t bytes)
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    // Taken in pieces below the mmap threshold, so that they come from the heap and stay there
+    // once freed; the span they cover is then advised as a whole.
+    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
+    std::vector<void*> pieces;
+    std::uintptr_t low = UINTPTR_MAX, high = 0;
+    for (std::size_t got = 0; got < bytes; got += kPiece) {
+        void* p = std::malloc(kPiece);
+        if (!p)
+            break;
+        pieces.push_back(p);
+        low = std::min(low, std::uintptr_t(p));
+        high = std::max(high, std::uintptr_t(p) + kPiece);
+    }
+    // Only whole large pages inside the span; what lies between the pieces is the heap's own too.
+    low = (low + kLarge - 1) & ~(kLarge - 1);
+    high &= ~(kLarge - 1);
+    if (!pieces.empty() && high > low)
+        madvise(reinterpret_cast<void*>(low), high - low, MADV_HUGEPAGE);
+    for (void* p : pieces)
+        std::free(p);
+#else
+    (void)bytes;
 #endif
 }

@@ -9,3 +9,8 @@
 // free heap are kept. Only ever raises what an earlier call set, so callers with smaller needs
 // cannot undo larger ones. Does nothing where the C library has no such settings.
 void KeepFreedHeap(std::size_t mmapBelow, std::size_t keepFree);
+
+// Makes sure the heap has `bytes` of free room at hand, asked to be backed by large pages where
+// the system offers them: memory a coming load will fill, whose first touch then costs one fault
+// per large page instead of one per small page. Does nothing where that cannot be asked.
+void ReserveHeapInLargePages(std::size_t bytes);

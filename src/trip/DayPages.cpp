@@ -396,9 +396,10 @@ struct PreparedLoad {
 // the system or stays in the heap depending on what happens to lie at the heap's top, and memory
 // that comes back fresh costs more to touch again than the load's own work. Blocks up to 32 MB
 // come from the heap, and up to 128 MB of it is kept free.
+constexpr std::size_t kLoadMemoryKept = std::size_t(128) << 20;
 void KeepLoadMemory()
 {
-    KeepFreedHeap(std::size_t(32) << 20, std::size_t(128) << 20);
+    KeepFreedHeap(std::size_t(32) << 20, kLoadMemoryKept);
 }
 
 // Capacity for every array of the coming pages and for the ideal speed's work memory, allocated on
@@ -472,7 +473,19 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
     if (Ubound(prepared.Pages) < 1)
         prepared.Pages = TakeSpareDayPages();
     pages = EmptyArray<OpDataPage>();
-    ReserveLoad(header, ReadColumnLengths(db, header), prepared);
+    std::vector<ColumnLengths> lengths = ReadColumnLengths(db, header);
+    {
+        // The driver holds the fetched bytes about five times over (as text twice, then as
+        // values) and the pages widen them again: room for all of it, asked for in large pages,
+        // but well within what the heap keeps once freed, or every load would take it afresh.
+        qsizetype stored = 0;
+        for (const ColumnLengths& row : lengths)
+            stored += row.Speed + row.Revolution + row.Distance + row.AccFlow + row.Latitude + row.Longitude
+                + row.Direction + row.Temp1 + row.Temp2 + row.Temp3 + row.Temp4 + row.GSenX + row.GSenY
+                + row.GSenZ + row.Mileage;
+        ReserveHeapInLargePages(std::min(std::size_t(stored) * 9, kLoadMemoryKept / 4 * 3));
+    }
+    ReserveLoad(header, std::move(lengths), prepared);
     std::jthread touching;
     try {
         // The thread reads a copy of the header: the trip's own may change while a message shows.

@@ -69,6 +69,12 @@ namespace {
 struct ColumnLengths {
     qsizetype Speed = 0, Revolution = 0, Distance = 0, AccFlow = 0, Latitude = 0, Longitude = 0, Direction = 0;
     qsizetype Temp1 = 0, Temp2 = 0, Temp3 = 0, Temp4 = 0, GSenX = 0, GSenY = 0, GSenZ = 0, Mileage = 0;
+
+    qsizetype Total() const
+    {
+        return Speed + Revolution + Distance + AccFlow + Latitude + Longitude + Direction + Temp1 + Temp2 + Temp3
+            + Temp4 + GSenX + GSenY + GSenZ + Mileage;
+    }
 };
 
 ColumnLengths LengthsOf(const OpDataRow& row)
@@ -480,9 +486,7 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
         // but well within what the heap keeps once freed, or every load would take it afresh.
         qsizetype stored = 0;
         for (const ColumnLengths& row : lengths)
-            stored += row.Speed + row.Revolution + row.Distance + row.AccFlow + row.Latitude + row.Longitude
-                + row.Direction + row.Temp1 + row.Temp2 + row.Temp3 + row.Temp4 + row.GSenX + row.GSenY
-                + row.GSenZ + row.Mileage;
+            stored += row.Total();
         ReserveHeapInLargePages(std::min(std::size_t(stored) * 9, kLoadMemoryKept / 4 * 3));
     }
     ReserveLoad(header, std::move(lengths), prepared);

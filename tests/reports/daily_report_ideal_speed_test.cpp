@@ -49,6 +49,18 @@ struct FakeWave {
     }
 };
 
+// A wave calculation that answers every sample with one speed.
+FakeWave ConstantWave(double speed)
+{
+    FakeWave fake;
+    fake.answer = [speed](double* speeds, int32_t count, WaveLossBlock*, double*) {
+        for (int32_t p = 0; p < count; ++p)
+            speeds[p] = speed;
+        return 0;
+    };
+    return fake;
+}
+
 ReportSampleSet MakeSet(qint32 tripId, const std::vector<int>& speeds, qint16 heading = 900)
 {
     ReportSampleSet s;
@@ -216,12 +228,7 @@ TEST(DailyReportIdealSpeed, AFailingCallShowsOneMessageAndTheNextPairGoesOn)
 TEST(DailyReportIdealSpeed, PassPairsRowIWithSetIOnly)
 {
     MileSetting miles(1);
-    FakeWave fake;
-    fake.answer = [](double* speeds, int32_t count, WaveLossBlock*, double*) {
-        for (int32_t p = 0; p < count; ++p)
-            speeds[p] = 80;
-        return 0;
-    };
+    FakeWave fake = ConstantWave(80);
     ScopedReportWaveCall scoped(fake.call());
     for (bool coaching : {false, true}) {
         fake.calls.clear();
@@ -284,12 +291,7 @@ TEST(DailyReportIdealSpeed, WaveLibraryGivesAnIdealSpeedPerMovingSample)
 // A later report fills series a finished one left: each set holds its own values only.
 TEST(DailyReportIdealSpeed, SpareSeriesOfAnEarlierReportHoldOnlyTheNewValues)
 {
-    FakeWave fake;
-    fake.answer = [](double* speeds, int32_t count, WaveLossBlock*, double*) {
-        for (int32_t p = 0; p < count; ++p)
-            speeds[p] = 80;
-        return 0;
-    };
+    FakeWave fake = ConstantWave(80);
     ScopedReportWaveCall scoped(fake.call());
     std::vector<ReportSampleSet> earlier = {ReportSampleSet{}, MakeSet(7, {0, 100})};
     earlier[1].IdealSpeed.assign(64, 7.0);

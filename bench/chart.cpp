@@ -22,6 +22,7 @@
 #include "trip/DistanceTotal.h"
 #include "trip/RecalcOpData.h"
 #include "trip/TripLoader.h"
+#include "triplist/DataOpen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -299,7 +300,8 @@ void BM_OpenSevenDayTripRecalculated(benchmark::State& state) { OpenTrip(state, 
 
 // The first opening in a fresh process, against the same opening warm, which is its floor.
 // The program re-runs itself (see ColdOpenChild) on the test database: the window is set up
-// and shown untimed, then the trip is opened once cold and then again warm.
+// and shown and the trip list read untimed, as a user must before opening anything; then the
+// trip is opened once cold and then again warm.
 constexpr const char* kColdOpenArgument = "--cold-open";
 constexpr int kWarmOpens = 5;
 
@@ -344,7 +346,19 @@ int ColdOpenChild(const QString& connection, qint32 id)
     {
         std::unique_ptr<MainScreen> screen = OpeningScreen();
         ChartTripView* view = ChartOf(*screen);
+        // The target stands in for the window's surface, which is there before any open.
         QImage target(view ? view->Plane()->size() : QSize(1, 1), QImage::Format_RGB32);
+        target.fill(Qt::white);
+        // A trip is only ever opened from the trip list: the list of the trip's month is read
+        // as the open command shows it, untimed (it is a workload of its own).
+        DataOpenSetup setup = DataOpenSetup::FromConfig();
+        setup.DbRead = true;
+        setup.Today = QDate(2026, 4, 6);
+        DataOpen list(setup, screen.get());
+        list.show();
+        QCoreApplication::processEvents();
+        list.hide();
+        QCoreApplication::processEvents();
         std::vector<double> ms;
         for (int k = 0; k <= kWarmOpens && result == 0; ++k) {
             QElapsedTimer timer;

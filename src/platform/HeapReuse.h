@@ -4,13 +4,19 @@
 // work that allocates and frees the same few megabytes over and over runs much faster when the
 // allocator keeps them.
 #include <cstddef>
+#include <thread>
 
 // Blocks below mmapBelow come from the heap (and are reused once freed); up to keepFree bytes of
 // free heap are kept. Only ever raises what an earlier call set, so callers with smaller needs
 // cannot undo larger ones. Does nothing where the C library has no such settings.
 void KeepFreedHeap(std::size_t mmapBelow, std::size_t keepFree);
 
-// Makes sure the heap has `bytes` of free room at hand, asked to be backed by large pages where
-// the system offers them: memory a coming load will fill, whose first touch then costs one fault
-// per large page instead of one per small page. Does nothing where that cannot be asked.
-void ReserveHeapInLargePages(std::size_t bytes);
+// Makes sure the heap has `bytes` of free room at hand for a coming load. Where the room must be
+// taken afresh, the heap grows by all of it in one step, the new part is asked to be backed by
+// large pages (one fault per large page instead of one per small page) and a helper thread faults
+// it in while the caller goes on: on a virtual machine the first touch of fresh memory is dear, and
+// this way it overlaps the caller's wait for the database instead of following it. Faulting in
+// changes no byte, so the caller may use the room at once. The returned thread (empty when there is
+// nothing to do or it cannot be asked) stops early and is joined when destroyed; keep it for the
+// length of the load. Only the main heap is grown: from other threads this does nothing.
+std::jthread ReserveHeapInLargePages(std::size_t bytes);

@@ -389,14 +389,6 @@ std::vector<ColumnLengths> ReadColumnLengths(DbConnection& db, const GeneralData
     return lengths;
 }
 
-// Memory the load fills, made ready while the rows are being read.
-struct PreparedLoad {
-    OpDataPageArray Pages;
-    IdealSpeedWork IdealSpeed;
-    std::vector<ColumnLengths> Lengths;   // with the derived mileage's lengths
-    qsizetype Samples = 0;
-};
-
 // The load's memory (the driver's copies of the rows, the rows, the work arrays) is freed at the
 // end of each load and taken again by the next. With glibc's dynamic thresholds it goes back to
 // the system or stays in the heap depending on what happens to lie at the heap's top, and memory
@@ -406,54 +398,6 @@ constexpr std::size_t kLoadMemoryKept = std::size_t(128) << 20;
 void KeepLoadMemory()
 {
     KeepFreedHeap(std::size_t(32) << 20, kLoadMemoryKept);
-}
-
-// Capacity for every array of the coming pages and for the ideal speed's work memory, allocated on
-// the loading thread (so that it comes from, and goes back to, that thread's heap) but not
-// touched: arrays of the spare pages that are large enough keep their memory.
-void ReserveLoad(const GeneralData& header, std::vector<ColumnLengths> lengths, PreparedLoad& load)
-{
-    // Mileage of a trip that stores none is derived into arrays as long as its fuel counts.
-    bool storedMileage = false;
-    for (const ColumnLengths& row : lengths)
-        storedMileage = storedMileage || row.Mileage > 0;
-    if (!storedMileage && header.Distance > 0 && header.AccFlow > 0)
-        for (ColumnLengths& row : lengths)
-            row.Mileage = row.AccFlow / 4 * 2;
-    load.Lengths = std::move(lengths);
-    try {
-        if (load.Pages.size() < load.Lengths.size() + 1)
-            load.Pages.resize(load.Lengths.size() + 1);
-        for (size_t i = 0; i < load.Lengths.size(); ++i) {
-            load.Samples += load.Lengths[i].Speed;
-            ForEachArray(header, load.Lengths[i], load.Pages[i + 1], [](auto& v, qsizetype upper) {
-                const size_t n = size_t(std::max<qsizetype>(upper, 0)) + 1;
-                if (v.capacity() < n) {
-                    v.clear();   // nothing to copy over
-                    v.reserve(n);
-                }
-            });
-        }
-        ReserveIdealSpeedWork(load.IdealSpeed, load.Samples, header.flgOrvane >= 100);
-    } catch (const std::bad_alloc&) {
-        // The load allocates what is missing itself, and reports it if it cannot.
-    }
-}
-
-// The reserved memory written once, on a thread of its own during the wait for the rows: the
-// first touch of fresh memory costs far more than filling it, and here it overlaps the wait
-// instead of following it. Nothing is allocated here. Only capacity comes of it: the load
-// dimensions and fills every array again.
-void TouchLoad(const GeneralData& header, PreparedLoad& load)
-{
-    auto touch = [](auto& v, qsizetype upper) {
-        const size_t n = size_t(std::max<qsizetype>(upper, 0)) + 1;
-        if (v.capacity() >= n)
-            v.assign(n, {});
-    };
-    for (size_t i = 0; i < load.Lengths.size() && i + 1 < load.Pages.size(); ++i)
-        ForEachArray(header, load.Lengths[i], load.Pages[i + 1], touch);
-    TouchIdealSpeedWork(load.IdealSpeed);
 }
 
 } // namespace
@@ -471,31 +415,23 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
     };
 
     // The arrays of the trip cleared last (or of the pages passed in) are dimensioned again: their
-    // memory is already mapped, where fresh arrays would be touched page by page. The rest is
-    // allocated now and touched on another thread while the server sends the rows.
+    // memory is already mapped, where fresh arrays would be touched page by page.
     KeepLoadMemory();
-    PreparedLoad prepared;
-    prepared.Pages = std::move(pages);
-    if (Ubound(prepared.Pages) < 1)
-        prepared.Pages = TakeSpareDayPages();
+    OpDataPageArray spare = std::move(pages);
+    if (Ubound(spare) < 1)
+        spare = TakeSpareDayPages();
     pages = EmptyArray<OpDataPage>();
-    std::vector<ColumnLengths> lengths = ReadColumnLengths(db, header);
+    std::jthread faulting;
     {
         // The driver holds the fetched bytes about five times over (as text twice, then as
-        // values) and the pages widen them again: room for all of it, asked for in large pages,
-        // but well within what the heap keeps once freed, or every load would take it afresh.
+        // values) and the pages and the ideal speed's work widen them again: room for all of it,
+        // faulted in while the server reads the rows, but well within what the heap keeps once
+        // freed, or every load would take it afresh. What the load allocates after the fetch
+        // reuses what the driver has freed by then.
         qsizetype stored = 0;
-        for (const ColumnLengths& row : lengths)
+        for (const ColumnLengths& row : ReadColumnLengths(db, header))
             stored += row.Total();
-        ReserveHeapInLargePages(std::min(std::size_t(stored) * 9, kLoadMemoryKept / 4 * 3));
-    }
-    ReserveLoad(header, std::move(lengths), prepared);
-    std::jthread touching;
-    try {
-        // The thread reads a copy of the header: the trip's own may change while a message shows.
-        touching = std::jthread(TouchLoad, header, std::ref(prepared));
-    } catch (const std::system_error&) {
-        // Without a thread the load touches its memory itself.
+        faulting = ReserveHeapInLargePages(std::min(std::size_t(stored) * 9, kLoadMemoryKept / 4 * 3));
     }
 
     const QString sql = QStringLiteral("SELECT * FROM OpData") + QStringLiteral(" WITH (READPAST)")
@@ -558,10 +494,8 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
     r.close();
     if (rows.empty())
         rows.emplace_back();
-    if (touching.joinable())
-        touching.join();
-    pages = std::move(prepared.Pages);
-    if (!BuildDayPages(header, rows, pages, events, mileConvert, &prepared.IdealSpeed))
+    pages = std::move(spare);
+    if (!BuildDayPages(header, rows, pages, events, mileConvert))
         return fail(QStringLiteral("0"), QString());
     header.CurrentPage = 1;
     return true;

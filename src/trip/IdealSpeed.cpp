@@ -53,22 +53,6 @@ double LossOf(const GeneralData& h, int distanceIndex, int waveIndex)
 
 } // namespace
 
-void ReserveIdealSpeedWork(IdealSpeedWork& work, qsizetype samples, bool gps)
-{
-    // Room for the longest ramp a logger trip can get in front (its first speed).
-    const size_t count = size_t(std::max<qsizetype>(samples, 0)) + (gps ? 256 : 0);
-    work.Series.reserve(count);
-    work.Headings.reserve(gps ? count : 0);
-    work.Sums.reserve(2 * count);
-}
-
-void TouchIdealSpeedWork(IdealSpeedWork& work)
-{
-    work.Series.assign(work.Series.capacity(), 0.0);
-    work.Headings.assign(work.Headings.capacity(), 0);
-    work.Sums.assign(work.Sums.capacity(), 0.0);
-}
-
 void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConvert, IdealSpeedWork* work)
 {
     const bool miles = mileConvert == 1;

@@ -9,8 +9,8 @@ constexpr double kKilometresPerMile = 1.6093;
 // mileConvert 1 the band edges are 20/40/60/80 mph, the header's band fields take the computed
 // values and every speed of the trip is converted to miles per hour. A library failure is shown
 // to the operator; the ideal speeds then stay 0 and the load goes on.
-// work, when given, holds the calculation's memory: ReserveIdealSpeedWork allocates it, and
-// TouchIdealSpeedWork (on any thread) writes it once, so that the calculation finds it mapped.
+// work, when given, holds the calculation's memory; it grows as needed and is kept for the next
+// call, so a caller that runs many calculations does not take the memory afresh each time.
 struct IdealSpeedWork {
     std::vector<double> Series;
     std::vector<qint16> Headings;    // logger trips only
@@ -19,7 +19,3 @@ struct IdealSpeedWork {
 void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConvert,
                     IdealSpeedWork* work = nullptr);
 
-// Capacity of work for a trip of the given number of speed samples.
-void ReserveIdealSpeedWork(IdealSpeedWork& work, qsizetype samples, bool gps);
-// Work's reserved memory written (zeroed) without allocating.
-void TouchIdealSpeedWork(IdealSpeedWork& work);

@@ -182,8 +182,6 @@ TEST(IdealSpeedAtLoad, PreparedWorkGivesTheSameResultAsNone)
         GeneralData longer;
         longer.flgOrvane = kind;
         OpDataPageArray other = SpeedPages({Profile(3000, 90, 7)}, gps);
-        ReserveIdealSpeedWork(work, 3000, gps);
-        TouchIdealSpeedWork(work);
         CalcIdealSpeed(longer, other, 0, &work);
         GeneralData prepared;
         prepared.flgOrvane = kind;

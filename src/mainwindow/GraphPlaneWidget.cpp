@@ -37,7 +37,11 @@ void GraphPlaneWidget::redrawChart()
 void GraphPlaneWidget::clearPicture()
 {
     hasPage_ = false;
-    picture_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    // The picture of the same size is painted over: a fresh one costs the first touch of its
+    // memory, which on opening a trip comes on top of the load.
+    const QSize wanted = size().expandedTo(QSize(1, 1));
+    if (picture_.size() != wanted || picture_.format() != QImage::Format_RGB32)
+        picture_ = QImage(wanted, QImage::Format_RGB32);
     picture_.fill(settings_.slot(0));
     update();
 }

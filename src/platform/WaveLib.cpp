@@ -34,9 +34,8 @@ inline int32_t bandOf(double v, const double* limits, int32_t nLimits) {
 }
 
 // The common body of both variants; headings may be null (card data).
-// work: 2 * count doubles for the forward sums, or null for the thread's own kept buffer.
 int32_t calcWave(double* speeds, double* factors, double* bandDistances, int32_t count,
-                 const double* limits, int32_t bands, const int16_t* headings, double* work = nullptr) {
+                 const double* limits, int32_t bands, const int16_t* headings) {
     if (!speeds && count > 0) return kWaveBadArgument;
     if (!factors || !bandDistances || !limits || count < 0) return kWaveBadArgument;
     if (bands < 1 || bands > kMaxWaveBands) return kWaveBadArgument;
@@ -45,17 +44,14 @@ int32_t calcWave(double* speeds, double* factors, double* bandDistances, int32_t
 
     // Forward sums of the weighted speeds and of the weights. The buffer is kept for the next call
     // of the thread: fresh pages cost more than the calculation itself.
-    if (!work) {
-        thread_local std::vector<double> kept;
-        try {
-            if (kept.size() < 2 * size_t(count)) kept.resize(2 * size_t(count));
-        } catch (const std::bad_alloc&) {
-            return kWaveNoMemory;
-        }
-        work = kept.data();
+    thread_local std::vector<double> work;
+    try {
+        if (work.size() < 2 * size_t(count)) work.resize(2 * size_t(count));
+    } catch (const std::bad_alloc&) {
+        return kWaveNoMemory;
     }
-    double* forward = work;
-    double* forwardWeight = work + count;
+    double* forward = work.data();
+    double* forwardWeight = work.data() + count;
 
     std::array<double, kMaxWaveBands> loss{};
     std::array<double, kMaxWaveBands> speedSum{};
@@ -142,12 +138,6 @@ int32_t CalcWaveExponentialEx20Gps(double* speeds, double /*distance*/, double* 
                                    int32_t lastWaveIndex, const int16_t* headings) {
     if (!headings && count > 0) return kWaveBadArgument;
     return calcWave(speeds, waveIndexes, bandDistances, count, bandLimits, lastWaveIndex, headings);
-}
-
-int32_t CalcWaveInWorkArea(double* speeds, double* waveIndexes, double* bandDistances, int32_t count,
-                           const double* bandLimits, int32_t lastWaveIndex, const int16_t* headings,
-                           double* work) {
-    return calcWave(speeds, waveIndexes, bandDistances, count, bandLimits, lastWaveIndex, headings, work);
 }
 
 int32_t CalcWaveExponentialEx20Gps(double* speeds, double distance, WaveLossBlock* block,

@@ -81,13 +81,6 @@ int32_t CalcWaveExponentialEx20Gps(double* speeds, double distance, double* wave
                                    double* bandDistances, int32_t count, const double* bandLimits,
                                    int32_t lastWaveIndex, const int16_t* headings);
 
-// Either of the two above (headings null for card data) with the caller's work area of 2 * count
-// doubles in place of the calling thread's own (work null: the thread's own), so that its memory
-// can be made ready beforehand.
-int32_t CalcWaveInWorkArea(double* speeds, double* waveIndexes, double* bandDistances, int32_t count,
-                           const double* bandLimits, int32_t lastWaveIndex, const int16_t* headings,
-                           double* work);
-
 // Block variant for five bands (lastWaveIndex must be 5): fills the whole WaveLossBlock, the losses
 // being factor * distance, or -1 when the factor is negative or the distance not above 0; the second
 // block receives the same band distances.

@@ -15,7 +15,6 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -65,77 +64,23 @@ const QString kPageReadTitle = QStringLiteral("運行データ読込エラー");
 
 namespace {
 
-// The stored byte lengths of one row's columns (0 where a column is null or not read).
-struct ColumnLengths {
-    qsizetype Speed = 0, Revolution = 0, Distance = 0, AccFlow = 0, Latitude = 0, Longitude = 0, Direction = 0;
-    qsizetype Temp1 = 0, Temp2 = 0, Temp3 = 0, Temp4 = 0, GSenX = 0, GSenY = 0, GSenZ = 0, Mileage = 0;
-
-    qsizetype Total() const
-    {
-        return Speed + Revolution + Distance + AccFlow + Latitude + Longitude + Direction + Temp1 + Temp2 + Temp3
-            + Temp4 + GSenX + GSenY + GSenZ + Mileage;
-    }
-};
-
-ColumnLengths LengthsOf(const OpDataRow& row)
-{
-    return {row.Speed.size(), row.Revolution.size(), row.Distance.size(), row.AccFlow.size(),
-            row.Latitude.size(), row.Longitude.size(), row.Direction.size(), row.Temp1.size(),
-            row.Temp2.size(), row.Temp3.size(), row.Temp4.size(), row.GSenX.size(),
-            row.GSenY.size(), row.GSenZ.size(), row.Mileage.size()};
-}
-
 // The arrays the load derives (strips, ideal speed, baselines, running distance), zeroed.
-void DimensionDerivedArrays(const ColumnLengths& row, OpDataPage& page)
+void DimensionDerivedArrays(const OpDataRow& row, OpDataPage& page)
 {
-    const qsizetype n = row.Speed;
+    const qsizetype n = row.Speed.size();
     Dimension(page.IdealSpeed, n);
     for (int kind : kStripKinds)
         Dimension(*StripOf(page, kind), n);
-    Dimension(page.DistanceTotal, row.Distance / 2);
-    Dimension(page.GBaseX, row.GSenX / 2);
-    Dimension(page.GBaseY, row.GSenY / 2);
-    Dimension(page.GBaseZ, row.GSenZ / 2);
+    Dimension(page.DistanceTotal, row.Distance.size() / 2);
+    Dimension(page.GBaseX, row.GSenX.size() / 2);
+    Dimension(page.GBaseY, row.GSenY.size() / 2);
+    Dimension(page.GBaseZ, row.GSenZ.size() / 2);
 }
 
-qsizetype TempUpper(const GeneralData& header, qsizetype columnBytes)
+qsizetype TempUpper(const GeneralData& header, const QByteArray& column)
 {
     const bool tempWords = header.flgOrvane == 1 || !IsOlderLayout(header);
-    return tempWords ? columnBytes / 2 : columnBytes;
-}
-
-// op(array, upper) for every array of the page, upper as a row of these lengths dimensions it.
-template <class Op>
-void ForEachArray(const GeneralData& header, const ColumnLengths& row, OpDataPage& page, Op op)
-{
-    op(page.IdealSpeed, row.Speed);
-    for (int kind : kStripKinds)
-        op(*StripOf(page, kind), row.Speed);
-    op(page.DistanceTotal, row.Distance / 2);
-    op(page.GBaseX, row.GSenX / 2);
-    op(page.GBaseY, row.GSenY / 2);
-    op(page.GBaseZ, row.GSenZ / 2);
-    op(page.Speed, row.Speed);
-    op(page.Revolution, row.Revolution);
-    op(page.AccFlow, row.AccFlow / 4);
-    op(page.Latitude, row.Latitude / 4);
-    op(page.Longitude, row.Longitude / 4);
-    op(page.Distance, row.Distance / 2);
-    op(page.Direction, row.Direction / 2);
-    op(page.Temp3, row.Temp3 / 2);
-    op(page.Temp4, row.Temp4 / 2);
-    op(page.Mileage, row.Mileage / 2);
-    op(page.Temp1, TempUpper(header, row.Temp1));
-    op(page.Temp2, TempUpper(header, row.Temp2));
-    op(page.GSenX, row.GSenX / 2);
-    op(page.GSenY, row.GSenY / 2);
-    op(page.GSenZ, row.GSenZ / 2);
-}
-
-// Every array of the page dimensioned for a row of these lengths, zeroed.
-void DimensionDayPage(const GeneralData& header, const ColumnLengths& row, OpDataPage& page)
-{
-    ForEachArray(header, row, page, [](auto& v, qsizetype upper) { Dimension(v, upper); });
+    return tempWords ? column.size() / 2 : column.size();
 }
 
 // A stored column's array sized as AllocateDayPage sizes it and filled as the decoders fill it.
@@ -168,7 +113,7 @@ void FillSamples(const GeneralData& header, std::vector<T>& target, qsizetype up
 void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page)
 {
     const bool tempByteMode = header.flgOrvane == 0 && IsOlderLayout(header);
-    DimensionDerivedArrays(LengthsOf(row), page);
+    DimensionDerivedArrays(row, page);
     page.PageStart = QDateTime(row.RecDate.date(), row.RecStart.time());
     page.PageEnd = QDateTime(row.RecDate.date(), row.RecEnd.time());
     FillBytes(page.Speed, row.Speed);
@@ -182,8 +127,8 @@ void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& pa
     FillSamples(header, page.Latitude, row.Latitude.size() / 4, row.Latitude, false);
     FillSamples(header, page.Longitude, row.Longitude.size() / 4, row.Longitude, false);
     FillSamples(header, page.Direction, row.Direction.size() / 2, row.Direction, false);
-    FillSamples(header, page.Temp1, TempUpper(header, row.Temp1.size()), row.Temp1, tempByteMode);
-    FillSamples(header, page.Temp2, TempUpper(header, row.Temp2.size()), row.Temp2, tempByteMode);
+    FillSamples(header, page.Temp1, TempUpper(header, row.Temp1), row.Temp1, tempByteMode);
+    FillSamples(header, page.Temp2, TempUpper(header, row.Temp2), row.Temp2, tempByteMode);
     FillSamples(header, page.Temp3, row.Temp3.size() / 2, row.Temp3, false);
     FillSamples(header, page.Temp4, row.Temp4.size() / 2, row.Temp4, false);
     CalcGBaseline(page.GSenX, page.GBaseX, page.Speed, 0);
@@ -195,7 +140,22 @@ void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& pa
 
 bool AllocateDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page)
 {
-    DimensionDayPage(header, LengthsOf(row), page);
+    DimensionDerivedArrays(row, page);
+    Dimension(page.Speed, row.Speed.size());
+    Dimension(page.Revolution, row.Revolution.size());
+    Dimension(page.AccFlow, row.AccFlow.size() / 4);
+    Dimension(page.Latitude, row.Latitude.size() / 4);
+    Dimension(page.Longitude, row.Longitude.size() / 4);
+    Dimension(page.Distance, row.Distance.size() / 2);
+    Dimension(page.Direction, row.Direction.size() / 2);
+    Dimension(page.Temp3, row.Temp3.size() / 2);
+    Dimension(page.Temp4, row.Temp4.size() / 2);
+    Dimension(page.Mileage, row.Mileage.size() / 2);
+    Dimension(page.Temp1, TempUpper(header, row.Temp1));
+    Dimension(page.Temp2, TempUpper(header, row.Temp2));
+    Dimension(page.GSenX, row.GSenX.size() / 2);
+    Dimension(page.GSenY, row.GSenY.size() / 2);
+    Dimension(page.GSenZ, row.GSenZ.size() / 2);
     return true;
 }
 
@@ -313,7 +273,7 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
 }
 
 bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDataPageArray& pages,
-                   const EventDataArray& events, quint8 mileConvert, IdealSpeedWork* idealSpeedWork)
+                   const EventDataArray& events, quint8 mileConvert)
 {
     // The arrays of the trip cleared last (or of the pages passed in) are filled again: their
     // memory is already mapped, where fresh arrays would be touched page by page.
@@ -337,7 +297,7 @@ bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDa
             continue;
         SetEventStateStrip(pages, events, strip, kind);
     }
-    CalcIdealSpeed(header, pages, mileConvert, idealSpeedWork);
+    CalcIdealSpeed(header, pages, mileConvert);
     DeriveMileage(header, pages);
     CleanGpsTrack(header, pages);
     return true;
@@ -345,48 +305,54 @@ bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDa
 
 namespace {
 
-// The columns the load reads for the trip's kind, each with its place in ColumnLengths.
-std::vector<std::pair<const char*, qsizetype ColumnLengths::*>> ColumnsRead(const GeneralData& header)
+// A stored column the load reads for the trip's kind, and where it goes.
+struct StoredColumn {
+    const char* Name;
+    QByteArray OpDataRow::*Target;
+    bool Required;   // a null one is refused
+};
+
+// Speed and Distance (and the position columns where the kind has them) must be present.
+std::vector<StoredColumn> ColumnsRead(const GeneralData& header)
 {
     const int kind = header.flgOrvane;
-    std::vector<std::pair<const char*, qsizetype ColumnLengths::*>> columns = {
-        {"Speed", &ColumnLengths::Speed}, {"Revolution", &ColumnLengths::Revolution},
-        {"Distance", &ColumnLengths::Distance}, {"AccFlow", &ColumnLengths::AccFlow}};
+    std::vector<StoredColumn> columns = {{"Speed", &OpDataRow::Speed, true},
+                                         {"Revolution", &OpDataRow::Revolution, false},
+                                         {"Distance", &OpDataRow::Distance, true},
+                                         {"AccFlow", &OpDataRow::AccFlow, false}};
     if (kind != 90)
-        columns.insert(columns.end(), {{"Latitude", &ColumnLengths::Latitude},
-                                       {"Longitude", &ColumnLengths::Longitude},
-                                       {"Direction", &ColumnLengths::Direction}});
+        columns.insert(columns.end(), {{"Latitude", &OpDataRow::Latitude, true},
+                                       {"Longitude", &OpDataRow::Longitude, true},
+                                       {"Direction", &OpDataRow::Direction, true}});
     if (kind == 0 || kind == 1)
-        columns.insert(columns.end(), {{"Temp1", &ColumnLengths::Temp1}, {"Temp2", &ColumnLengths::Temp2}});
+        columns.insert(columns.end(), {{"Temp1", &OpDataRow::Temp1, false}, {"Temp2", &OpDataRow::Temp2, false}});
     if (kind == 1) {
-        columns.insert(columns.end(), {{"Temp3", &ColumnLengths::Temp3}, {"Temp4", &ColumnLengths::Temp4},
-                                       {"GSenX", &ColumnLengths::GSenX}, {"GSenY", &ColumnLengths::GSenY},
-                                       {"GSenZ", &ColumnLengths::GSenZ}});
+        columns.insert(columns.end(), {{"Temp3", &OpDataRow::Temp3, false}, {"Temp4", &OpDataRow::Temp4, false},
+                                       {"GSenX", &OpDataRow::GSenX, false}, {"GSenY", &OpDataRow::GSenY, false},
+                                       {"GSenZ", &OpDataRow::GSenZ, false}});
         if (header.MileageFlg == 1)
-            columns.emplace_back("Mileage", &ColumnLengths::Mileage);
+            columns.push_back({"Mileage", &OpDataRow::Mileage, false});
     }
     return columns;
 }
 
-// The stored lengths of the trip's columns, page by page: the server has them without reading
-// the values, so this costs one short round trip. Empty when they cannot be read.
-std::vector<ColumnLengths> ReadColumnLengths(DbConnection& db, const GeneralData& header)
+// The stored bytes of the columns the load reads, over all the trip's pages: the server has
+// their lengths without reading the values, so this costs one short round trip. 0 when they
+// cannot be read.
+qsizetype ReadStoredBytes(DbConnection& db, const GeneralData& header, const std::vector<StoredColumn>& columns)
 {
-    const auto columns = ColumnsRead(header);
     QString sql = QStringLiteral("SELECT ");
     for (size_t c = 0; c < columns.size(); ++c)
         sql += (c ? QStringLiteral(",DATALENGTH(") : QStringLiteral("DATALENGTH("))
-            + QLatin1String(columns[c].first) + QLatin1Char(')');
+            + QLatin1String(columns[c].Name) + QLatin1Char(')');
     sql += QStringLiteral(" FROM OpData") + QStringLiteral(" WITH (READPAST)") + QStringLiteral(" WHERE GeneralID=")
-        + QString::number(header.ID) + QStringLiteral(" ORDER BY Page");
-    std::vector<ColumnLengths> lengths;
+        + QString::number(header.ID);
+    qsizetype stored = 0;
     DbReader r = db.query(sql);
-    while (r.ok() && r.next()) {
-        ColumnLengths& row = lengths.emplace_back();
+    while (r.ok() && r.next())
         for (size_t c = 0; c < columns.size(); ++c)
-            row.*columns[c].second = std::max<qsizetype>(ToLong(NzNumber(r.value(int(c)))), 0);
-    }
-    return lengths;
+            stored += std::max<qsizetype>(ToLong(NzNumber(r.value(int(c)))), 0);
+    return stored;
 }
 
 // The load's memory (the driver's copies of the rows, the rows, the work arrays) is freed at the
@@ -421,18 +387,14 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
     if (Ubound(spare) < 1)
         spare = TakeSpareDayPages();
     pages = EmptyArray<OpDataPage>();
-    std::jthread faulting;
-    {
-        // The driver holds the fetched bytes about five times over (as text twice, then as
-        // values) and the pages and the ideal speed's work widen them again: room for all of it,
-        // faulted in while the server reads the rows, but well within what the heap keeps once
-        // freed, or every load would take it afresh. What the load allocates after the fetch
-        // reuses what the driver has freed by then.
-        qsizetype stored = 0;
-        for (const ColumnLengths& row : ReadColumnLengths(db, header))
-            stored += row.Total();
-        faulting = ReserveHeapInLargePages(std::min(std::size_t(stored) * 9, kLoadMemoryKept / 4 * 3));
-    }
+    const std::vector<StoredColumn> columns = ColumnsRead(header);
+    // The driver holds the fetched bytes about five times over (as text twice, then as values)
+    // and the pages and the ideal speed's work widen them again: room for all of it, faulted in
+    // while the server reads the rows, but well within what the heap keeps once freed, or every
+    // load would take it afresh. What the load allocates after the fetch reuses what the driver
+    // has freed by then.
+    const std::size_t stored = std::size_t(ReadStoredBytes(db, header, columns));
+    const std::jthread faulting = ReserveHeapInLargePages(std::min(stored * 9, kLoadMemoryKept / 4 * 3));
 
     const QString sql = QStringLiteral("SELECT * FROM OpData") + QStringLiteral(" WITH (READPAST)")
         + QStringLiteral(" WHERE GeneralID=") + QString::number(header.ID) + QStringLiteral(" ORDER BY Page");
@@ -440,51 +402,20 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
     if (!r.ok())
         return fail(QStringLiteral("0"), r.error());
 
-    const int kind = header.flgOrvane;
     std::vector<OpDataRow> rows;
     QString nullColumn;
-    // Speed and Distance (and the position columns where the kind has them) must be present.
-    auto required = [&](const char* name, QByteArray& target) {
-        const QVariant v = r.value(QLatin1String(name));
-        if (v.isNull()) {
-            if (nullColumn.isEmpty())
-                nullColumn = QLatin1String(name);
-            return;
-        }
-        target = v.toByteArray();
-    };
-    auto optional = [&](const char* name, QByteArray& target) {
-        const QVariant v = r.value(QLatin1String(name));
-        if (!v.isNull())
-            target = v.toByteArray();
-    };
     while (r.next()) {
         OpDataRow row;
         row.Page = ToLong(NzNumber(r.value(QStringLiteral("Page"))));
         row.RecDate = QDateTime(NzDate(r.value(QStringLiteral("RecDate"))).date(), QTime(0, 0));
         row.RecStart = QDateTime(DayZero().date(), NzDate(r.value(QStringLiteral("RecStart"))).time());
         row.RecEnd = QDateTime(DayZero().date(), NzDate(r.value(QStringLiteral("RecEnd"))).time());
-        required("Speed", row.Speed);
-        optional("Revolution", row.Revolution);
-        required("Distance", row.Distance);
-        optional("AccFlow", row.AccFlow);
-        if (kind != 90) {
-            required("Latitude", row.Latitude);
-            required("Longitude", row.Longitude);
-            required("Direction", row.Direction);
-        }
-        if (kind == 0 || kind == 1) {
-            optional("Temp1", row.Temp1);
-            optional("Temp2", row.Temp2);
-        }
-        if (kind == 1) {
-            optional("Temp3", row.Temp3);
-            optional("Temp4", row.Temp4);
-            optional("GSenX", row.GSenX);
-            optional("GSenY", row.GSenY);
-            optional("GSenZ", row.GSenZ);
-            if (header.MileageFlg == 1)
-                optional("Mileage", row.Mileage);
+        for (const StoredColumn& c : columns) {
+            const QVariant v = r.value(QLatin1String(c.Name));
+            if (!v.isNull())
+                row.*c.Target = v.toByteArray();
+            else if (c.Required && nullColumn.isEmpty())
+                nullColumn = QLatin1String(c.Name);
         }
         if (!nullColumn.isEmpty())
             return fail(QStringLiteral("94"),

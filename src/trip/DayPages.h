@@ -7,7 +7,6 @@
 // as the import server packs the series, copied in bulk). Both store signed values in two's
 // complement.
 #include "shared/GBaseline.h"
-#include "trip/IdealSpeed.h"
 #include "trip/TripData.h"
 
 #include <QByteArray>
@@ -30,11 +29,9 @@ struct OpDataRow {
 bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages,
                    const EventDataArray& events, quint8 mileConvert, QString* error = nullptr);
 
-// Builds the pages from rows already read (rows[k - 1] becomes page k), in the arrays of the
-// pages passed in (or of the trip cleared last) where they are large enough; idealSpeedWork, when
-// given, is the ideal speed's work memory (see CalcIdealSpeed).
+// Builds the pages from rows already read (rows[k - 1] becomes page k).
 bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDataPageArray& pages,
-                   const EventDataArray& events, quint8 mileConvert, IdealSpeedWork* idealSpeedWork = nullptr);
+                   const EventDataArray& events, quint8 mileConvert);
 
 // Dimensions every array of the page from the row's column lengths.
 bool AllocateDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page);

@@ -53,7 +53,7 @@ double LossOf(const GeneralData& h, int distanceIndex, int waveIndex)
 
 } // namespace
 
-void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConvert, IdealSpeedWork* work)
+void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConvert)
 {
     const bool miles = mileConvert == 1;
     const bool gps = header.flgOrvane >= 100;
@@ -80,17 +80,8 @@ void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConv
     // smoothing does not start from a standing vehicle; the ramp's results are dropped.
     const qsizetype ramp = gps && Ubound(pages) >= 1 && Ubound(pages[1].Speed) >= 1 ? pages[1].Speed[1] : 0;
     const qsizetype count = n + ramp;
-    IdealSpeedWork local;
-    IdealSpeedWork& w = work ? *work : local;
-    // Every element is written before it is read, so whatever prepared work held does not matter.
-    if (w.Series.size() < size_t(count))
-        w.Series.resize(size_t(count));
-    if (gps && w.Headings.size() < size_t(count))
-        w.Headings.resize(size_t(count));
-    if (work && w.Sums.size() < 2 * size_t(count))
-        w.Sums.resize(2 * size_t(count));
-    double* series = w.Series.data();
-    qint16* headings = gps ? w.Headings.data() : nullptr;
+    std::vector<double> series(static_cast<size_t>(count));
+    std::vector<int16_t> headings(gps ? size_t(count) : 0);
     for (qsizetype i = 0; i < ramp; ++i) {
         series[size_t(i)] = double(i);
         headings[size_t(i)] = 9999;
@@ -108,9 +99,11 @@ void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConv
     const double limitsKm[4] = {20, 40, 60, 80};
     const double limitsMiles[4] = {32.186, 64.372, 96.558, 128.744};
     const double* limits = miles ? limitsMiles : limitsKm;
-    const int32_t result = CalcWaveInWorkArea(series, header.BandWaveIndex.data(), header.WaveDistance.data(),
-                                              int32_t(count), limits, 5, headings,
-                                              work ? w.Sums.data() : nullptr);
+    const int32_t result = gps
+        ? CalcWaveExponentialEx20Gps(series.data(), double(header.Distance), header.BandWaveIndex.data(),
+                                     header.WaveDistance.data(), int32_t(count), limits, 5, headings.data())
+        : CalcWaveExponentialEx20(series.data(), double(header.Distance), header.BandWaveIndex.data(),
+                                  header.WaveDistance.data(), int32_t(count), limits, 5);
     if (result != 0) {
         ShowIdealSpeedError(0, QString());
         if (miles)

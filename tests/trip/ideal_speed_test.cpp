@@ -164,36 +164,4 @@ TEST(IdealSpeedAtLoad, FailureShowsOneMessageAndTheTripStillLoads)
     EXPECT_EQ(pages[1].Speed[200], quint8(std::nearbyint(Profile(300, 50, 30)[199] / kKilometresPerMile)));
 }
 
-// Work memory prepared for a longer trip and left holding another trip's figures gives the same
-// ideal speeds and wave values as none, for card data and for a logger trip with its ramp.
-TEST(IdealSpeedAtLoad, PreparedWorkGivesTheSameResultAsNone)
-{
-    ScopedDialogService dialogs;
-    for (const int kind : {1, 100}) {
-        SCOPED_TRACE(kind);
-        const bool gps = kind >= 100;
-        const std::vector<std::vector<int>> days = {Profile(900, 80, 25), Profile(700, 60, 50)};
-        GeneralData plain;
-        plain.flgOrvane = kind;
-        OpDataPageArray expected = SpeedPages(days, gps);
-        CalcIdealSpeed(plain, expected, 0);
-
-        IdealSpeedWork work;
-        GeneralData longer;
-        longer.flgOrvane = kind;
-        OpDataPageArray other = SpeedPages({Profile(3000, 90, 7)}, gps);
-        CalcIdealSpeed(longer, other, 0, &work);
-        GeneralData prepared;
-        prepared.flgOrvane = kind;
-        OpDataPageArray pages = SpeedPages(days, gps);
-        CalcIdealSpeed(prepared, pages, 0, &work);
-
-        EXPECT_EQ(prepared.BandWaveIndex, plain.BandWaveIndex);
-        EXPECT_EQ(prepared.WaveDistance, plain.WaveDistance);
-        for (int p = 1; p <= 2; ++p)
-            EXPECT_EQ(pages[size_t(p)].IdealSpeed, expected[size_t(p)].IdealSpeed) << "page " << p;
-    }
-    EXPECT_TRUE(dialogs->entries.isEmpty());
-}
-
 } // namespace

@@ -136,9 +136,9 @@ void ExpectSamePages(const OpDataPageArray& loaded, const OpDataPageArray& expec
     }
 }
 
-// The load makes its arrays ready from the stored lengths while the rows arrive, in the memory of
-// the trip cleared before: after a longer Orvane trip with every column, a logger trip and an
-// older-layout card trip (whose mileage is derived) load exactly as into a fresh process.
+// The load dimensions its arrays in the memory of the trip cleared before: after a longer Orvane
+// trip with every column, a logger trip and an older-layout card trip (whose mileage is derived)
+// load exactly as into a fresh process.
 TEST_F(TripLoaderTest, TripAfterALongerFullerOneLoadsAsIfFirst)
 {
     StoredTrip fuller = SyntheticTrip(1, 3, false, QDateTime(QDate(2026, 5, 11), QTime(6, 0)));

@@ -193,16 +193,17 @@ void ReadBackupFolder(ServerConfig& config)
 
 void ReadPorts(ServerConfig& config)
 {
-    // Stored as 16-bit members; the range the analysis program reads too (core/ServerPort.h) is
-    // accepted and kept by its bit pattern (ListeningPort reads it back unsigned).
-    bool ok1 = false, ok2 = false;
-    const qint32 first = ToLong(Val(setting("Vantelo", "Login", "DBPort", QStringLiteral("18500"))), &ok1);
-    const qint32 second = ToLong(Val(setting("PXRLan", "SectSet", "DBPort", QStringLiteral("18400"))), &ok2);
-    if (!ok1 || !ok2 || !IsServerPort(first) || !IsServerPort(second)) {
-        config.DBPort = {int16_t(18500), int16_t(18400)};
-        return;
-    }
-    config.DBPort = {int16_t(uint16_t(first)), int16_t(uint16_t(second))};
+    // Each key falls back to its own default alone: the analysis program reads the first key
+    // the same way, so a bad second key must not move the port the two programs share.
+    // Stored as 16-bit members and kept by their bit pattern (ListeningPort reads them back
+    // unsigned).
+    const auto port = [](const QString& stored, quint16 fallback) {
+        bool ok = false;
+        const qint32 value = ToLong(Val(stored), &ok);
+        return int16_t(uint16_t(ok && IsServerPort(value) ? quint16(value) : fallback));
+    };
+    config.DBPort = {port(setting("Vantelo", "Login", "DBPort", QStringLiteral("18500")), kDefaultServerPort),
+                     port(setting("PXRLan", "SectSet", "DBPort", QStringLiteral("18400")), 18400)};
 }
 
 quint16 ListeningPort(const ServerConfig& config)

@@ -2,6 +2,7 @@
 
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"
+#include "core/ServerPort.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
 
@@ -155,7 +156,7 @@ bool BaseConfigSettings::AcceptsCompanyCode(const QString& text)
 bool BaseConfigSettings::AcceptsPort(const QString& text)
 {
     qint64 v = 0;
-    return wholeNumber(text, v) && v >= 10000 && v <= 19999;
+    return wholeNumber(text, v) && IsServerPort(v);
 }
 
 bool BaseConfigSettings::AcceptsRadius(const QString& text)

@@ -57,6 +57,9 @@ FrmAdminBaseConfig::FrmAdminBaseConfig(QWidget* parent)
             rule.MaxLength = 5;
             rule.Filter = KeyFilter::DigitsAndPoint;
             rule.Accept = BaseConfigSettings::AcceptsPort;
+            // A port both programs would refuse is said at once, not dropped.
+            rule.Bad = BadValue::Message;
+            rule.Message = QStringLiteral("通信ポートは1～65535の範囲で入力してください");
             break;
         case 6:
             rule.MaxLength = 4;
@@ -191,9 +194,10 @@ bool FrmAdminBaseConfig::StoreValues(QString& error)
 
 void FrmAdminBaseConfig::OnOk()
 {
-    // The box being left is checked before its text is read.
-    if (auto* box = qobject_cast<QLineEdit*>(focusWidget()))
-        ValidateBox(box);
+    // The box being left is checked before its text is read; a refused port keeps the page
+    // open on it, as leaving the box with the mouse does.
+    if (auto* box = qobject_cast<QLineEdit*>(focusWidget()); box && !ValidateBox(box) && box == edit(2))
+        return;
     const CompanyIds ids = typedCompany();
     const bool writeCompany = companyChanged();
     // The row is written first: a failed write keeps the page open with what was typed, and

@@ -273,6 +273,36 @@ TEST_F(ServerConfigTest, BothProgramsReadTheSamePortFromDBPort)
     }
 }
 
+TEST_F(ServerConfigTest, ABadPortKeyCostsOnlyItsOwnPort)
+{
+    // The analysis program reads the first key only; the server must listen where it connects
+    // whatever the second key holds.
+    struct Case { const char* first; const char* second; quint16 mode0; quint16 mode1; };
+    const Case cases[] = {
+        {"40001", "2000", 40001, 2000},    // both valid
+        {"70000", "2000", 18500, 2000},    // first bad
+        {"40001", "port", 40001, 18400},   // second bad
+        {"40001", "1e10", 40001, 18400},   // second beyond 32 bits
+        {"0", "65536", 18500, 18400},      // both bad
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        SaveIniSetting("Vantelo", "Login", "DBPort", QString::fromUtf8(c.first));
+        SaveIniSetting("PXRLan", "SectSet", "DBPort", QString::fromUtf8(c.second));
+        ServerConfig server;
+        ReadPorts(server);
+        server.StartMode = 0;
+        EXPECT_EQ(ListeningPort(server), c.mode0);
+        server.StartMode = 1;
+        EXPECT_EQ(ListeningPort(server), c.mode1);
+        DbConnection closed;
+        GlobalConfig analysis;
+        RankThresholdTable ranks;
+        LoadConfig(analysis, closed, ranks);
+        EXPECT_EQ(analysis.DBPort, c.mode0);
+    }
+}
+
 TEST_F(ServerConfigTest, BreakTimeNeedsTheWarningTable)
 {
     writeFile(programFile("nimbrel.ini"), "[Values]\r\nBreakTime=30\r\n");

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,11 +221,7 @@ TEST_F(GeneralPageTest, BoxesSilentlyPutBackWhatTheyRefuse)
         {0, "123456", "1000001"},
         {0, "1.2.3.4", "1000001"},
         {0, "7654321", "7654321"},
-        {2, "9999", "18500"},
-        {2, "20000", "18500"},
-        {2, "10000", "10000"},
         {2, "19999", "19999"},
-        {2, "", "19999"},
         {6, "1001", "300"},
         {6, "0", "0"},
         {6, "1000", "1000"},
@@ -271,6 +268,41 @@ TEST_F(GeneralPageTest, BoxesSilentlyPutBackWhatTheyRefuse)
     EXPECT_FALSE(c.MainResize);
     EXPECT_TRUE(c.CardDataBackup.Enable);
     EXPECT_EQ(companyRow(), (std::array<qint32, 4>{7, 654321, 0, 0}));
+}
+
+TEST_F(GeneralPageTest, PortTakesTheProgramsRangeAndSaysWhatItRefuses)
+{
+    open();
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("lblInfo_0"))->text(), QStringLiteral("(1～65535)"));
+    QLineEdit* port = page->edit(2);
+    struct Case { const char* typed; const char* shown; bool refused; };
+    const Case cases[] = {
+        {"40001", "40001", false}, {"65536", "40001", true}, {"0", "40001", true},
+        {"", "40001", true},       {"1", "1", false},        {"65535", "65535", false},
+    };
+    const QString message = QStringLiteral("通信ポートは1～65535の範囲で入力してください");
+    for (const Case& c : cases) {
+        const qsizetype before = dialogs->messages().size();
+        retype(port, QString::fromLatin1(c.typed));
+        leave(port);
+        EXPECT_EQ(port->text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(dialogs->messages().mid(before), c.refused ? QStringList{message} : QStringList{}) << c.typed;
+    }
+
+    // OK pressed with a refused port in the box: the message, the page stays, nothing stored.
+    retype(port, QStringLiteral("70000"));
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("cmdExec_1")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->messages().last(), message);
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(port->text(), "65535");
+    EXPECT_EQ(get("Vantelo", "Login", "DBPort"), "");
+
+    retype(port, QStringLiteral("40001"));
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("cmdExec_1")), Qt::LeftButton);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(get("Vantelo", "Login", "DBPort"), "40001");
+    EXPECT_EQ(TheConfig().DBPort, 40001);
 }
 
 TEST_F(GeneralPageTest, ThePickedFolderIsTheBoxsLastValidValue)

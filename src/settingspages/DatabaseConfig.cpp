@@ -1,16 +1,30 @@
 #include "settingspages/DatabaseConfig.h"
 
+#include "core/ConfigLoader.h"
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
+#include "core/RankThreshold.h"
+#include "core/SchemaCheck.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
 #include "settingspages/SettingsPage.h"
 
+#include <tuple>
+
 namespace {
 const QString kVantelo = QStringLiteral("Vantelo");
 const QString kLogin = QStringLiteral("Login");
+
+// The tables and columns a database offers, as the windows built on it see them.
+auto offered(const FeatureFlags& f)
+{
+    return std::tie(f.HasDeliveryResults, f.HasHighwayDistance, f.HasSupplyFuel, f.HasConsumpFuel, f.HasCompany,
+                    f.HasLevelFive, f.HasMileage, f.HasTenko, f.HasGSensorAv, f.HasNP, f.HasMi, f.HasJL,
+                    f.HasAlldataWarn, f.HasWorkingMng, f.HasRankDefaultCriterion, f.HasCo2Column,
+                    f.HasTmpAddColumns, f.HasIdlCut, f.HasCriterionHistory, f.BatchReadEnabled);
+}
 }
 
 QString QuoteSqlName(const QString& name)
@@ -93,6 +107,18 @@ bool ReconnectDatabase(DbConnection& programDb, GlobalConfig& config, const Logi
     if (stopImportServer)
         stopImportServer();
     return true;
+}
+
+bool ReloadDatabaseModel(DbConnection& db, GlobalConfig& config)
+{
+    const int model = config.LoginInfo.SystemModel;
+    const FeatureFlags flags = config.FeatureFlags;
+    CheckDatabase(db, config.LoginInfo, config.FeatureFlags, DefaultSchemaCheckPaths());
+    if (config.LoginInfo.SystemModel == 1)
+        config.BusinessBikeMode = config.BBMode == 1;
+    LoadWaveConfig(config);
+    LoadConfig(config, db, TheRankThresholds());
+    return config.LoginInfo.SystemModel == model && offered(config.FeatureFlags) == offered(flags);
 }
 
 void SaveDatabaseKeys(const GlobalConfig& config)

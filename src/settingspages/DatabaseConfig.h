@@ -38,6 +38,12 @@ ConnectionChange MergeConnectionRows(const LoginInfo& current, const QString& ds
 bool ReconnectDatabase(DbConnection& programDb, GlobalConfig& config, const LoginInfo& login,
                        const std::function<void()>& stopImportServer);
 
+// After the program's connection moved to another database: the model, the feature flags and
+// the configuration records read from it, as start-up reads them, so every window opened
+// afterwards works on the new database. False when its model or a flag differs from the
+// previous database's: the windows built for that one no longer fit it.
+bool ReloadDatabaseModel(DbConnection& db, GlobalConfig& config);
+
 // Writes "ViewLogon", the five connection keys (unless hosted-server mode) and "DBREAD".
 void SaveDatabaseKeys(const GlobalConfig& config);
 

@@ -8,9 +8,11 @@
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
+#include "core/MainScreenInterface.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
 #include "core/WindowHooks.h"
+#include "core/WindowRegistry.h"
 #include "settingspages/DatabaseConfig.h"
 
 #include <QApplication>
@@ -18,6 +20,8 @@
 
 namespace {
 const QString kMask = QStringLiteral("------");
+const QString kRestartMessage = QStringLiteral("接続先のデータベースの種類が変わりました。\n"
+                                               "メイン画面を新しいデータベースに合わせるため、プログラムを再起動してください。");
 }
 
 FrmDatabaseConfig::FrmDatabaseConfig(QWidget* parent)
@@ -133,6 +137,20 @@ bool FrmDatabaseConfig::saveDatabasePage()
         const int model = config.LoginInfo.SystemModel;
         config.LoginInfo = change.Login;
         config.LoginInfo.SystemModel = model;
+        if (change.Changed) {
+            const bool fits = ReloadDatabaseModel(TheDb(), config);
+            // The trip in hand belongs to the previous database, and so do the rows and columns
+            // of the trip list, which stays loaded between opens: the next 開く builds it anew.
+            if (MainScreenInterface* screen = TheMainScreen())
+                screen->Clear();
+            if (QWidget* list = WindowRegistry::Find(QStringLiteral("DataOpen"))) {
+                WindowRegistry::Unregister(QStringLiteral("DataOpen"));
+                list->deleteLater();
+            }
+            // The main window's menus and panels are built once for a model and its tables.
+            if (!fits)
+                Dialogs().message(DialogIcon::Information, QStringLiteral("確認"), kRestartMessage);
+        }
     }
     config.LoginInfo.ViewLogon = ui->chkLogonView->isChecked() ? 1 : 0;
     config.DBREAD = ui->chkDBRead->isChecked();

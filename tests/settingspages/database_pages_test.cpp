@@ -9,6 +9,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
+#include "core/SchemaCheck.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
 #include "core/WindowRegistry.h"
@@ -84,6 +85,8 @@ protected:
         ASSERT_TRUE(InitSettingsLocation());
         saved = TheConfig();
         ASSERT_TRUE(TheDb().open(first.connectionString(), DbEngine::PostgreSql));
+        // The model and tables of the first database, as start-up reads them.
+        CheckDatabase(TheDb(), TheConfig().LoginInfo, TheConfig().FeatureFlags, DefaultSchemaCheckPaths());
         LoginInfo& l = TheConfig().LoginInfo;
         l.DSN = TestDb::dsn();
         l.UID = TestDb::user();

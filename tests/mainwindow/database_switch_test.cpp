@@ -1,0 +1,135 @@
+// The database page of the settings window switching the program to a database of the other
+// model, as a user does it from the main window: 設定, the administrator's logon, the node
+// "データベース", the new database name typed, OK; then 開く lists and opens the trip of the
+// new database, with the new database's model and tables and no driver message.
+#include "real_windows_support.h"
+
+#include "settingspages/FrmAdminMenu.h"
+#include "settingspages/FrmSettingMDI.h"
+
+#include <QLineEdit>
+
+namespace {
+
+const QString kRestart = QStringLiteral("接続先のデータベースの種類が変わりました。\n"
+                                        "メイン画面を新しいデータベースに合わせるため、プログラムを再起動してください。");
+
+class DatabaseSwitchTest : public RealWindowsTest {
+protected:
+    struct Trip {
+        qint32 Id = 0;
+        QDate Day;
+    };
+    // Each database with its trip registered by the import server: the GPS-logger model's full
+    // schema, and the classic model's with the logger tables dropped.
+    void ImportBoth()
+    {
+        ASSERT_NO_FATAL_FAILURE(ImportLogger(gps_));
+        logger_ = {tripId_, tripDay_};
+        // Trip numbers of their own, so that neither trip passes for the other.
+        ZZ_REQUIRE_TEST_DB(classic_);
+        DbConnection db;
+        ASSERT_TRUE(db.open(classic_.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+        ASSERT_TRUE(db.execute(QStringLiteral("SELECT setval('general_id_seq', 40)")));
+        db.close();
+        ASSERT_NO_FATAL_FAILURE(ImportCard(classic_));
+        card_ = {tripId_, tripDay_};
+    }
+    // The main window on `db` with its connection settings as start-up leaves them, and its
+    // trip open.
+    void StartOn(TestDb& db, const Trip& trip)
+    {
+        LoginInfo& l = TheConfig().LoginInfo;
+        l.DSN = TestDb::dsn();
+        l.UID = TestDb::user();
+        l.PWD = TestDb::password();
+        l.DBN = db.name();
+        tripId_ = trip.Id;
+        tripDay_ = trip.Day;
+        ASSERT_NO_FATAL_FAILURE(Start(db));
+        ASSERT_NO_FATAL_FAILURE(OpenTrip());
+    }
+    // 設定, the administrator's logon, the node "データベース", the name typed, OK.
+    void SwitchTo(const TestDb& db)
+    {
+        QTimer::singleShot(0, [] {
+            QWidget* logon = QApplication::activeModalWidget();
+            ASSERT_NE(logon, nullptr);
+            QTest::keyClicks(logon->findChild<QLineEdit*>(QStringLiteral("txtUserID")), QStringLiteral("qelto"));
+            auto* password = logon->findChild<QLineEdit*>(QStringLiteral("txtUserPassWord"));
+            QTest::keyClicks(password, QStringLiteral("qelto"));
+            QTest::keyClick(password, Qt::Key_Return);
+        });
+        Action("mnuConfig")->trigger();
+        auto* settings = qobject_cast<FrmSettingMDI*>(WindowRegistry::Find(QStringLiteral("frmSettingMDI")));
+        ASSERT_NE(settings, nullptr);
+        QTreeWidget* tree = settings->adminMenu()->tvMenu();
+        QTreeWidgetItem* node = settings->adminMenu()->node(QStringLiteral("6Menu"));
+        ASSERT_NE(node, nullptr);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        QWidget* page = settings->currentPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->objectName(), QStringLiteral("frmDatabaseConfig"));
+        auto* name = page->findChild<QLineEdit*>(QStringLiteral("txtEdit_2"));
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, db.name());
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("cmdExec_1")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(WindowRegistry::Find(QStringLiteral("frmSettingMDI")), nullptr) << "the page's OK ends the settings window";
+        ASSERT_TRUE(screen_->isEnabled());
+    }
+    // The trip list's week holds `trip`, as it does for a user on the day after it.
+    void ListWeekOf(const Trip& trip)
+    {
+        tripId_ = trip.Id;
+        tripDay_ = trip.Day;
+        const QDate today = trip.Day.addDays(1);
+        WindowRegistry::RegisterFactory(QStringLiteral("DataOpen"), [today](QWidget* parent) {
+            DataOpenSetup setup = DataOpenSetup::FromConfig();
+            setup.Today = today;
+            return new DataOpen(setup, parent);
+        });
+    }
+    // From one database to the other: the switch reads the new model and tables, asks for a
+    // restart for the main window, empties the trip of the old database; 開く then opens the
+    // new database's trip without a word.
+    void Switch(TestDb& from, const Trip& fromTrip, TestDb& to, const Trip& toTrip, int toModel)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartOn(from, fromTrip));
+        ASSERT_NE(TheConfig().LoginInfo.SystemModel, toModel);
+        ASSERT_TRUE(dialogs_->messages().isEmpty()) << dialogs_->messages().join(u'|').toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(SwitchTo(to));
+        EXPECT_EQ(Messages(), kRestart.toStdString());
+        EXPECT_EQ(TheConfig().LoginInfo.DBN, to.name());
+        EXPECT_EQ(TheConfig().LoginInfo.SystemModel, toModel);
+        EXPECT_EQ(TheConfig().FeatureFlags.HasDeliveryResults, toModel == 1);
+        EXPECT_LE(TheTrip().General.ID, 0) << "the old database's trip stays in hand";
+
+        ASSERT_NE(toTrip.Id, fromTrip.Id);
+        ListWeekOf(toTrip);
+        OpenTrip();
+        EXPECT_EQ(Messages(), kRestart.toStdString()) << "only the request to restart";
+    }
+
+    std::string Messages() { return dialogs_->messages().join(u'|').toStdString(); }
+
+    TestDb gps_, classic_;
+    Trip logger_, card_;
+};
+
+} // namespace
+
+TEST_F(DatabaseSwitchTest, FromTheLoggerModelToTheClassicOne)
+{
+    ASSERT_NO_FATAL_FAILURE(ImportBoth());
+    Switch(gps_, logger_, classic_, card_, 0);
+}
+
+TEST_F(DatabaseSwitchTest, FromTheClassicModelToTheLoggerOne)
+{
+    ASSERT_NO_FATAL_FAILURE(ImportBoth());
+    Switch(classic_, card_, gps_, logger_, 1);
+}

@@ -8,14 +8,20 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-// The text of a PDF as pdftotext reads it.
+// The text of a PDF as pdftotext reads it. The PDF writer names a glyph by the lowest code
+// point that shares it, so an ideograph that is also a radical (月, 走, 行) reads back as the
+// radical: those are folded to the ideographs they stand for.
 inline QString PdfText(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QString folded;
+    for (QChar c : text)
+        folded += c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF ? QString(c).normalized(QString::NormalizationForm_KC) : QString(c);
+    return folded;
 }
 
 // Saves and prints as the file presenter does, and keeps where the given cells' text lands on

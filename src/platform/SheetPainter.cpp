@@ -190,9 +190,10 @@ int TextFlags(const CellFormat& f, const QVariant& value)
 // The room a cell's text is drawn in: the cell less a little padding.
 QRectF TextRoom(const QRectF& cell) { return cell.adjusted(2, 1, -2, -1); }
 
-// A picture shrunk to size, each pixel the darkest of those it covers, channel by channel: a
-// line one pixel thin (a flat run of a speed graph) stays whole and in its colour however far
-// the picture shrinks, where sampling drops it and averaging washes it out.
+// A picture shrunk to size, each pixel halfway between the darkest of the pixels it covers and
+// their mean, channel by channel: a line one pixel thin (a flat run of a speed graph) stays
+// whole and plainly in its colour however far the picture shrinks, where sampling drops it and
+// averaging washes it out, while text and dotted lines do not swell to solid ink.
 QImage ShrunkKeepingLines(const QImage& picture, const QSize& size)
 {
     const QImage src = picture.convertToFormat(QImage::Format_RGB32);
@@ -200,20 +201,32 @@ QImage ShrunkKeepingLines(const QImage& picture, const QSize& size)
     std::vector<int> column(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x)
         column[size_t(x)] = int(qint64(x) * ow / w);
+    struct Box { int Min[3]; qint64 Sum[3]; int Count; };
     QImage out(size, QImage::Format_RGB32);
-    std::vector<QRgb> row(static_cast<size_t>(ow));
+    std::vector<Box> row(static_cast<size_t>(ow));
     int y = 0;
     for (int oy = 0; oy < oh; ++oy) {
-        std::fill(row.begin(), row.end(), qRgb(255, 255, 255));
+        std::fill(row.begin(), row.end(), Box{{255, 255, 255}, {0, 0, 0}, 0});
         const int end = std::max(y + 1, int(qint64(oy + 1) * h / oh));
         for (; y < end && y < h; ++y) {
             const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
             for (int x = 0; x < w; ++x) {
-                QRgb& o = row[size_t(column[size_t(x)])];
-                o = qRgb(std::min(qRed(o), qRed(in[x])), std::min(qGreen(o), qGreen(in[x])), std::min(qBlue(o), qBlue(in[x])));
+                Box& b = row[size_t(column[size_t(x)])];
+                const int c[3] = {qRed(in[x]), qGreen(in[x]), qBlue(in[x])};
+                for (int k = 0; k < 3; ++k) {
+                    b.Min[k] = std::min(b.Min[k], c[k]);
+                    b.Sum[k] += c[k];
+                }
+                ++b.Count;
             }
         }
-        std::copy(row.begin(), row.end(), reinterpret_cast<QRgb*>(out.scanLine(oy)));
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(oy));
+        for (int x = 0; x < ow; ++x) {
+            const Box& b = row[size_t(x)];
+            const int n = std::max(1, b.Count);
+            auto mix = [&](int k) { return int((b.Min[k] + b.Sum[k] / n + 1) / 2); };
+            o[x] = b.Count ? qRgb(mix(0), mix(1), mix(2)) : qRgb(255, 255, 255);
+        }
     }
     return out;
 }

@@ -31,7 +31,8 @@ std::unique_ptr<Workbook> PointRankingTemplate()
     book->setDefinition(QStringLiteral("総合評価ランキングシート"));
     Worksheet& s = book->addSheet(QStringLiteral("Sheet1"));
 
-    s.setColumnWidth(1, 5);
+    // Wide enough for the heading "前月：" above the ranks.
+    s.setColumnWidth(1, 7);
     s.setColumnWidth(2, 16);
     s.setColumnWidth(3, 6);
     s.setColumnWidth(4, 6);

@@ -2,7 +2,7 @@
 // The template "総合評価ランキングシート": one sheet, "Sheet1", plain A4 landscape, fitted to
 // the page width, half-inch margins, 35 columns:
 //
-//   A 順位 (5)   B 乗務員名 (16)   C 前月 (6)   D 当月 (6)   E..AI one column per day (3.4)
+//   A 順位 (7)   B 乗務員名 (16)   C 前月 (6)   D 当月 (6)   E..AI one column per day (3.4)
 //
 //   row 1   A1 "前月：", B1 the previous month, C1:O1 "評価タイプ：…", P1:T1 [belong],
 //           U1:AF1 [period] (merged blocks)

@@ -5,10 +5,11 @@
 #include <QDir>
 #include <QImage>
 #include <QPageSize>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QFontMetricsF>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -151,6 +152,85 @@ double penWidth(BorderStyle s)
     }
 }
 
+// A cell's font in points on a painter that works in points: a font's point size counts in
+// device pixels, so it is divided by the device's resolution.
+QFont CellFont(const CellFormat& f, int deviceDpiY)
+{
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    if (!f.FontName.isEmpty())
+        font.setFamilies({f.FontName, font.family()});
+    font.setPointSizeF(f.FontSize * 72.0 / std::max(1, deviceDpiY));
+    font.setBold(f.Bold);
+    font.setItalic(f.Italic);
+    font.setUnderline(f.Underline);
+    // Shaping a Latin run ("46.8 km", "～20Km/h") swaps the CJK font's digits for variants its
+    // character map does not name, so a PDF would carry no text for them; the plain glyphs
+    // look the same.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+int TextFlags(const CellFormat& f, const QVariant& value)
+{
+    int flags = 0;
+    switch (f.HAlignment) {
+    case HAlign::General:
+        flags |= value.typeId() == QMetaType::QString ? Qt::AlignLeft : Qt::AlignRight;
+        break;
+    case HAlign::Left: flags |= Qt::AlignLeft; break;
+    case HAlign::Center: flags |= Qt::AlignHCenter; break;
+    case HAlign::Right: flags |= Qt::AlignRight; break;
+    }
+    flags |= f.VAlignment == VAlign::Top ? Qt::AlignTop : f.VAlignment == VAlign::Center ? Qt::AlignVCenter : Qt::AlignBottom;
+    if (f.Wrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+// The room a cell's text is drawn in: the cell less a little padding.
+QRectF TextRoom(const QRectF& cell) { return cell.adjusted(2, 1, -2, -1); }
+
+// A picture shrunk to size, each pixel halfway between the darkest of the pixels it covers and
+// their mean, channel by channel: a line one pixel thin (a flat run of a speed graph) stays
+// whole and plainly in its colour however far the picture shrinks, where sampling drops it and
+// averaging washes it out, while text and dotted lines do not swell to solid ink.
+QImage ShrunkKeepingLines(const QImage& picture, const QSize& size)
+{
+    const QImage src = picture.convertToFormat(QImage::Format_RGB32);
+    const int w = src.width(), h = src.height(), ow = size.width(), oh = size.height();
+    std::vector<int> column(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        column[size_t(x)] = int(qint64(x) * ow / w);
+    struct Box { int Min[3]; qint64 Sum[3]; int Count; };
+    QImage out(size, QImage::Format_RGB32);
+    std::vector<Box> row(static_cast<size_t>(ow));
+    int y = 0;
+    for (int oy = 0; oy < oh; ++oy) {
+        std::fill(row.begin(), row.end(), Box{{255, 255, 255}, {0, 0, 0}, 0});
+        const int end = std::max(y + 1, int(qint64(oy + 1) * h / oh));
+        for (; y < end && y < h; ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                Box& b = row[size_t(column[size_t(x)])];
+                const int c[3] = {qRed(in[x]), qGreen(in[x]), qBlue(in[x])};
+                for (int k = 0; k < 3; ++k) {
+                    b.Min[k] = std::min(b.Min[k], c[k]);
+                    b.Sum[k] += c[k];
+                }
+                ++b.Count;
+            }
+        }
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(oy));
+        for (int x = 0; x < ow; ++x) {
+            const Box& b = row[size_t(x)];
+            const int n = std::max(1, b.Count);
+            auto mix = [&](int k) { return int((b.Min[k] + b.Sum[k] / n + 1) / 2); };
+            o[x] = b.Count ? qRgb(mix(0), mix(1), mix(2)) : qRgb(255, 255, 255);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString FormatCellText(const QVariant& value, const QString& numberFormat)
@@ -243,6 +323,40 @@ QRectF SheetPainter::cellRect(int top, int left, int bottom, int right, int page
     return QRectF(QPointF(columnX(left), rowY(top) - y0), QPointF(columnX(right + 1), rowY(bottom + 1) - y0));
 }
 
+SheetPainter::CellText SheetPainter::cellText(int row, int column) const
+{
+    CellText out;
+    if (!m_area.isValid() || !m_area.contains(row, column))
+        return out;
+    CellRect span{row, column, row, column};
+    for (const CellRect& m : m_sheet.mergedRanges())
+        if (m.contains(row, column))
+            span = m;
+    const auto page = std::find_if(m_pages.begin(), m_pages.end(),
+                                   [&](const Page& pg) { return span.Top >= pg.FirstRow && span.Top <= pg.LastRow; });
+    if (page == m_pages.end())
+        return out;
+    out.Area = cellRect(span.Top, span.Left, span.Bottom, span.Right, page->FirstRow);
+    const auto it = m_sheet.cells().find(Worksheet::key(span.Top, span.Left));
+    if (it == m_sheet.cells().end() || !it->second.Value.isValid())
+        return out;
+    const CellFormat& f = m_sheet.workbook().formatAt(it->second.Format);
+    const QString text = FormatCellText(it->second.Value, f.NumberFormat);
+    if (text.isEmpty())
+        return out;
+    // Measured on a device of 72 dots an inch, where a dot is a point.
+    static const QImage points = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(72 / 0.0254));
+        image.setDotsPerMeterY(qRound(72 / 0.0254));
+        return image;
+    }();
+    const QFontMetricsF metrics(CellFont(f, points.logicalDpiY()), &points);
+    out.Text = metrics.boundingRect(TextRoom(out.Area), TextFlags(f, it->second.Value), text);
+    out.Lines = std::max(1, qRound(out.Text.height() / metrics.lineSpacing()));
+    return out;
+}
+
 void SheetPainter::paintPage(QPainter& p, int page) const
 {
     if (page < 0 || page >= pageCount() || !m_area.isValid())
@@ -252,7 +366,6 @@ void SheetPainter::paintPage(QPainter& p, int page) const
     p.scale(m_scale, m_scale);
     const CellRect visible{pg.FirstRow, m_area.Left, pg.LastRow, m_area.Right};
     const Workbook& book = m_sheet.workbook();
-    QFont baseFont(QStringLiteral("Noto Sans CJK JP"));
 
     auto drawCell = [&](int row, int col, const CellRect& span, const Cell* cell) {
         const CellFormat& f = book.formatAt(cell ? cell->Format : 0);
@@ -260,32 +373,11 @@ void SheetPainter::paintPage(QPainter& p, int page) const
         if (f.Fill.isValid())
             p.fillRect(r, f.Fill);
         if (cell && cell->Value.isValid()) {
-            QFont font = baseFont;
-            if (!f.FontName.isEmpty())
-                font.setFamilies({f.FontName, baseFont.family()});
-            // The painter works in points; a font's point size counts in device pixels.
-            font.setPointSizeF(f.FontSize * 72.0 / std::max(1, p.device()->logicalDpiY()));
-            font.setBold(f.Bold);
-            font.setItalic(f.Italic);
-            font.setUnderline(f.Underline);
-            p.setFont(font);
+            p.setFont(CellFont(f, p.device()->logicalDpiY()));
             p.setPen(f.FontColor.isValid() ? f.FontColor : QColor(Qt::black));
-            const QString text = FormatCellText(cell->Value, f.NumberFormat);
-            int flags = 0;
-            switch (f.HAlignment) {
-            case HAlign::General:
-                flags |= cell->Value.typeId() == QMetaType::QString ? Qt::AlignLeft : Qt::AlignRight;
-                break;
-            case HAlign::Left: flags |= Qt::AlignLeft; break;
-            case HAlign::Center: flags |= Qt::AlignHCenter; break;
-            case HAlign::Right: flags |= Qt::AlignRight; break;
-            }
-            flags |= f.VAlignment == VAlign::Top ? Qt::AlignTop : f.VAlignment == VAlign::Center ? Qt::AlignVCenter : Qt::AlignBottom;
-            if (f.Wrap)
-                flags |= Qt::TextWordWrap;
             p.save();
             p.setClipRect(r);
-            p.drawText(r.adjusted(2, 1, -2, -1), flags, text);
+            p.drawText(TextRoom(r), TextFlags(f, cell->Value), FormatCellText(cell->Value, f.NumberFormat));
             p.restore();
         }
         Q_UNUSED(row);
@@ -360,13 +452,19 @@ void SheetPainter::paintPage(QPainter& p, int page) const
         const QRectF target(at, size);
         // A PDF page stores the picture's every pixel: one larger than its printed size is
         // stored at that size.
+        // A picture larger than its printed size is drawn at that size (a PDF page stores
+        // every pixel it is given). The preview records the page at screen resolution and
+        // scales it once more when shown: smoothly, so that no thin line falls between pixels.
         const QRectF printed = p.transform().mapRect(target);
-        if (p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf && img.width() > printed.width() * 1.25 &&
-            img.height() > printed.height() * 1.25)
-            p.drawImage(target, img.scaled(std::max(1, qRound(printed.width())), std::max(1, qRound(printed.height())),
-                                           Qt::IgnoreAspectRatio, Qt::FastTransformation));
-        else
+        const QSize device(std::max(1, qRound(printed.width())), std::max(1, qRound(printed.height())));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize shrunk = img.size().boundedTo(device);
+        if (shrunk == img.size())
             p.drawImage(target, img);
+        else if (img.hasAlphaChannel())
+            p.drawImage(target, img.scaled(shrunk, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        else
+            p.drawImage(target, ShrunkKeepingLines(img, shrunk));
     }
     p.restore();
 }

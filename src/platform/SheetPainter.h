@@ -25,6 +25,15 @@ public:
     // Draws one page (from 0) with the painter's origin at the printable area's top-left
     // corner, in points.
     void paintPage(QPainter& painter, int page) const;
+    // Where a cell's text lands on its page, in points before the fit to the page width: the
+    // cell's (or its merged block's) rectangle, the rectangle its text takes as the page lays
+    // it out, unclipped, and how many lines that is. Empty for a cell without text.
+    struct CellText {
+        QRectF Area;
+        QRectF Text;
+        int Lines = 0;
+    };
+    CellText cellText(int row, int column) const;
 
 private:
     struct Page { int FirstRow, LastRow; };

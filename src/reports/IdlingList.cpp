@@ -306,7 +306,8 @@ std::unique_ptr<Workbook> MakeTemplate(bool monthly)
 {
     ListReport::ListSheetLayout layout;
     layout.Definition = QString::fromUtf8(monthly ? kMonthlyDefinition : kDailyDefinition);
-    layout.Widths = {18, 12, 10, 10, 10, 16, 14};
+    // Column A holds the full-width month heading ("２０２６年　１２月度") on one line.
+    layout.Widths = {21, 12, 10, 10, 10, 16, 14};
     const QStringList tail{QStringLiteral("波状指数"), QStringLiteral("アイドリング時間"), QStringLiteral("アイドリング率")};
     layout.Captions = QStringList{monthly ? QStringLiteral("乗務員") : QStringLiteral("乗務員／運行日"),
                                   QStringLiteral("走行距離(km)"), QStringLiteral("急加速(回)"), QStringLiteral("急減速(回)")}

@@ -22,6 +22,7 @@
 #include "server/ImportRequest.h"
 #include "settingspages/AdminMenuNodes.h"
 #include "support/ImportServer.h"
+#include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
 #include <QCheckBox>
@@ -198,6 +199,33 @@ TEST(PointRankSheet, HeadingCellsByBikeModeBelongAndPeriod)
     // A month in the future ends before it starts.
     SetRankingPeriod(cond, today.addMonths(1), today);
     EXPECT_LT(cond.ToDate, cond.FromDate);
+}
+
+// The printed ranking shows its headings whole and as text: "前月：" right-aligned in the rank
+// column, the previous month beside it.
+TEST(PointRankSheet, PrintedHeadingsAreWholeAndText)
+{
+    PointRankClassFlags flags{};
+    flags[0] = true;
+    const std::unique_ptr<Workbook> book = PointRankingTemplate()->clone();
+    RankingHeading h;
+    QueryCondition cond;
+    SetRankingPeriod(cond, QDate(2026, 12, 1), QDate(2026, 12, 13));
+    h.FromDate = cond.FromDate;
+    h.ToDate = cond.ToDate;
+    h.PeriodCaption = RankingPeriodCaption(cond.FromDate);
+    h.ReportType = QStringLiteral("標準");
+    h.Today = QDate(2026, 12, 13);
+    ASSERT_TRUE(FillRankingWorkbook(*book, h, flags, {PointRankRow{}, Ranked(1, 0.8f)}));
+    const Worksheet& s = book->sheet(1);
+    EXPECT_TRUE(WholeOnOneLine(SheetPainter(s).cellText(1, 1)));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("ranking.pdf"));
+    QString error;
+    ASSERT_TRUE(PrintSheetsToPdf({&s}, pdf, &error)) << error.toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("前月："))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("26年11月"))) << text.toStdString();
 }
 
 class PointRankProgramFolder : public ScratchSettingsTest {

@@ -13,9 +13,11 @@
 #include "core/SettingsStore.h"
 #include "core/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
+#include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <array>
 #include <gtest/gtest.h>
@@ -193,6 +195,26 @@ TEST_F(ButtonListTest, TheDriverFilterAndAPlaceRegisteredSinceTheLastListAreUsed
                            QStringLiteral("2010/04/30|九郎|||202"), QStringLiteral("*")}));
     EXPECT_EQ(OpenpyxlRows(files_->Workbooks[1], QStringLiteral("DataSheet"), 11, 11).value(1),
               QStringLiteral("2010/04/30|九郎|2010/05/01 00:30:00|新店|202"));
+}
+
+// The printed list shows its month heading whole, on one line and as text; December's is the
+// widest.
+TEST_F(ButtonListTest, PrintedMonthHeadingIsWholeOnOneLine)
+{
+    auto* measured = new MeasuringPresenter(out_.path(), {QPoint(1, 1)});
+    SetWorkbookPresenter(std::unique_ptr<WorkbookPresenter>(measured));
+    exec("INSERT INTO General (ID, TruckID, StartTime) VALUES (301, 1, ?)", {At("2026-12-10T08:00:00")});
+    exec("INSERT INTO DriversOfOp (GeneralID, DriverID) VALUES (301, 5)");
+    press(301, 51, "2026-12-10T09:00:00", QVariant(), QVariant(), 0);
+    condition_.FromDate = At("2026-12-01T00:00:00");
+    condition_.ToDate = At("2026-12-31T23:59:59");
+    mdlPrintButtonList::PrintDriverButtonList(condition_, &max_, &step_);
+    ASSERT_EQ(measured->Pdfs.size(), 1) << dialogs_->messages().join(u'\n').toStdString();
+    ASSERT_EQ(measured->Texts.size(), 1);
+    EXPECT_TRUE(WholeOnOneLine(measured->Texts[0]));
+    // The ideographic blank reads back as a gap between words.
+    const QString text = PdfText(measured->Pdfs[0]);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("２０２６年\\s+１２月度")))) << text.toStdString();
 }
 
 TEST_F(ButtonListTest, NoPressInThePeriodGivesTheMessageAndNoWorkbook)

@@ -19,6 +19,7 @@
 #include "reports/daily/ReportGraphOutput.h"
 #include "server/ImportRequest.h"
 #include "support/ImportServer.h"
+#include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
@@ -434,6 +435,10 @@ TEST_F(RunDbTest, ImportedCardsAndLoggerDataToAPdfOfOnePagePerRow)
     info.start(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n"))));
+    // Every figure is text a reader can search and copy, units and all.
+    const QString text = PdfText(pdf);
+    for (const char* figure : {"走行距離\\s+[0-9,]+\\.[0-9] km", "最高速度\\s+[0-9]+ km/h", "20Km/h\\s+[0-9]+\\.[0-9] km"})
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(figure)))) << figure << " in:\n" << text.toStdString();
     const QString prefix = dir_.filePath(QStringLiteral("page"));
     QProcess ppm;
     ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), pdf, prefix});

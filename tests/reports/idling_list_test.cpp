@@ -10,9 +10,11 @@
 #include "core/SettingsStore.h"
 #include "core/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
+#include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <array>
@@ -265,5 +267,26 @@ TEST(IdlingListRules, TemplatesAreRegisteredUnderTheirListNames)
         ASSERT_EQ(book->count(), 2);
         EXPECT_EQ(book->sheet(1).name(), QStringLiteral("PrintSheet"));
         EXPECT_EQ(book->sheet(2).name(), QStringLiteral("DataSheet"));
+    }
+}
+
+// The printed list shows its month heading whole, on one line and as text; December's is the
+// widest.
+TEST_F(IdlingListTest, PrintedMonthHeadingIsWholeOnOneLine)
+{
+    trip(301, "2026-12-10T08:00:00", 1, 100, "00:10:00", "00:40:00", 25, {10, 0, 0, 0}, {100, 0, 0, 0});
+    condition_.FromDate = At("2026-12-01T00:00:00");
+    condition_.ToDate = At("2026-12-31T23:59:59");
+    for (int kind : {0, 1}) {
+        auto* measured = new MeasuringPresenter(out_.path(), {QPoint(1, 1)});
+        SetWorkbookPresenter(std::unique_ptr<WorkbookPresenter>(measured));
+        condition_.RangeKind = kind;
+        PrintIdlingList(condition_, &max_, &step_);
+        ASSERT_EQ(measured->Pdfs.size(), 1) << kind << dialogs_->messages().join(u'\n').toStdString();
+        ASSERT_EQ(measured->Texts.size(), 1);
+        EXPECT_TRUE(WholeOnOneLine(measured->Texts[0])) << kind;
+        // The ideographic blank reads back as a gap between words.
+        const QString text = PdfText(measured->Pdfs[0]);
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("２０２６年\\s+１２月度")))) << kind << " in:\n" << text.toStdString();
     }
 }

@@ -17,7 +17,8 @@ const QString kTitle = QStringLiteral("乗務員別ボタン一覧表");
 const QList<ListSheets::Column>& Columns()
 {
     static const QList<ListSheets::Column> columns{
-        {QStringLiteral("運行日"), 19, {}},
+        // Wide enough for the full-width month heading above it on one line.
+        {QStringLiteral("運行日"), 21, {}},
         {QStringLiteral("乗務員"), 14, {}},
         {QStringLiteral("日時"), 19, {}},
         {QStringLiteral("場所"), 30, {}},

@@ -29,7 +29,7 @@ std::unique_ptr<Workbook> MakeTemplate(const QString& definition, const QString&
     heading.FontSize = 10.5;
     heading.VAlignment = VAlign::Center;
     heading.Wrap = true;
-    // Wide enough for the full-width month heading on one line; a day range takes two.
+    // A day range takes two lines; each list's first column holds the month heading on one.
     print.setFormat(1, 1, heading);
     CellFormat titleFormat = heading;
     titleFormat.FontSize = 14;

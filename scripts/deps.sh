@@ -11,7 +11,7 @@ PKGS=(
   postgresql postgresql-client odbc-postgresql unixodbc unixodbc-dev libpq-dev
   libarchive-dev 7zip libfftw3-dev
   libnetcdf-dev gmt-gshhg-low gmt-gshhg-high gmt-gshhg-full
-  fonts-noto-cjk xvfb xauth
+  fonts-noto-cjk xvfb xauth openbox
   poppler-utils
   libxlsxwriter-dev python3-openpyxl
   qt6-translations-l10n xdg-utils

@@ -15,10 +15,13 @@
 #include <QScreen>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
+#include <optional>
 
 void SetRoundRegion(QWidget* form, bool enabled, int corner)
 {
@@ -61,6 +64,16 @@ QRect AvailableScreenArea(const QWidget* window)
 
 namespace {
 
+// The frame the window manager has drawn around the window, known only once it has framed the
+// shown window; none until then (and none at all without a window manager).
+QMargins FrameMargins(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
 // The frame size the window will have: a window not yet shown first takes the size that
 // showing it would give it (its layout's), and a frame not yet known counts as none.
 QSize FrameSize(QWidget* window)
@@ -82,9 +95,29 @@ int Clamp(int start, int length, int areaStart, int areaLength)
     return qMax(start, areaStart);
 }
 
+// A window whose frame is larger than the area is made smaller, as far as its minimum size lets
+// it, so that the whole of it can be inside.
+void FitInside(QWidget* window, const QRect& area)
+{
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QMargins m = FrameMargins(window);
+    const QSize room(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+    const QSize size = window->size();
+    if (size.width() <= room.width() && size.height() <= room.height())
+        return;
+    const QSize fitted = size.boundedTo(room).expandedTo(window->minimumSize());
+    if (fitted != size)
+        window->resize(fitted);
+}
+
 void MoveInside(QWidget* window, QPoint topLeft, bool always)
 {
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
     const QRect area = AvailableScreenArea(window);
+    FrameSize(window);   // a window not yet shown takes its size first
+    FitInside(window, area);
     const QSize size = FrameSize(window);
     const QPoint inside(Clamp(topLeft.x(), size.width(), area.left(), area.width()),
                         Clamp(topLeft.y(), size.height(), area.top(), area.height()));
@@ -92,9 +125,95 @@ void MoveInside(QWidget* window, QPoint topLeft, bool always)
         window->move(inside);
 }
 
-// The frame of a window is known only once it is shown: a window placed before then is pulled
-// back inside, once, as it is shown.
-class KeepInsideOnShow : public QObject {
+// Keeps one window inside the available area by its frame. The frame is known only after the
+// window is shown, once the window manager has framed it (and a manager may first put a new
+// window where it likes): so the window is checked as it is shown and again whenever the frame
+// it has differs from the one last checked with. A place the program asked for holds until the
+// window has been placed with its frame known, or until it is hidden; after that a window stays
+// where it is, pulled back inside only.
+class KeepInside : public QObject {
+public:
+    explicit KeepInside(QWidget* window) : QObject(window), window_(window)
+    {
+        window->setProperty("zzKeeper", QVariant::fromValue(static_cast<QObject*>(this)));
+        window->installEventFilter(this);
+        watchHandle();
+    }
+
+    void want(QPoint topLeft) { wanted_ = topLeft; }
+
+    void check()
+    {
+        margins_ = FrameMargins(window_);
+        MoveInside(window_, wanted_.value_or(window_->pos()), wanted_.has_value());
+        if (!margins_.isNull())
+            wanted_.reset();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_) {
+            if (event->type() == QEvent::Show) {
+                watchHandle();
+                check();
+            } else if (event->type() == QEvent::Hide) {
+                wanted_.reset();
+            }
+        } else if (watched == handle_ && window_->isVisible()) {
+            const QEvent::Type t = event->type();
+            if ((t == QEvent::Expose || t == QEvent::Move || t == QEvent::Resize) && FrameMargins(window_) != margins_)
+                check();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The window's native side reports what the window manager does; it exists once shown.
+    void watchHandle()
+    {
+        QWindow* handle = window_->windowHandle();
+        if (!handle || handle == handle_)
+            return;
+        if (handle_)
+            handle_->removeEventFilter(this);
+        handle_ = handle;
+        handle_->installEventFilter(this);
+    }
+
+    QWidget* window_;
+    QPointer<QWindow> handle_;
+    QMargins margins_;
+    std::optional<QPoint> wanted_;
+};
+
+KeepInside* KeeperOf(QWidget* window)
+{
+    if (auto* keeper = window->property("zzKeeper").value<QObject*>())
+        return static_cast<KeepInside*>(keeper);
+    return new KeepInside(window);
+}
+
+// The windows a window manager frames and places: not menus, tooltips or drop-down lists.
+bool IsPlacedWindow(const QWidget* w)
+{
+    if (!w->isWindow() || w->testAttribute(Qt::WA_DontShowOnScreen)
+        || (w->windowFlags() & Qt::X11BypassWindowManagerHint))
+        return false;
+    switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+    case Qt::SplashScreen:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Gives every window the program shows its keeper, as it is shown for the first time.
+class KeepAllInside : public QObject {
 public:
     using QObject::QObject;
 
@@ -102,11 +221,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto* window = static_cast<QWidget*>(watched);
-            window->removeEventFilter(this);
-            window->setProperty("zzKeepInside", false);
-            deleteLater();
-            MoveInside(window, window->pos(), false);
+            auto* w = static_cast<QWidget*>(watched);
+            if (IsPlacedWindow(w) && !w->property("zzKeeper").value<QObject*>())
+                KeeperOf(w)->check();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -118,10 +235,17 @@ void PlaceWindow(QWidget* window, QPoint topLeft)
 {
     if (!window)
         return;
-    MoveInside(window, topLeft, true);
-    if (!window->isVisible() && !window->property("zzKeepInside").toBool()) {
-        window->setProperty("zzKeepInside", true);
-        window->installEventFilter(new KeepInsideOnShow(window));
+    KeepInside* keeper = KeeperOf(window);
+    keeper->want(topLeft);
+    keeper->check();
+}
+
+void KeepWindowsOnScreen()
+{
+    static QPointer<KeepAllInside> installed;
+    if (!installed && QCoreApplication::instance()) {
+        installed = new KeepAllInside(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(installed);
     }
 }
 

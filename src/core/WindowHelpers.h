@@ -29,10 +29,16 @@ void FixWindowFrame(QWidget* window);
 // use: the screen less its panels and docks.
 QRect AvailableScreenArea(const QWidget* window);
 // Every window placement goes through here: moves the window's frame to `topLeft`, pulled back
-// inside the available area where it would reach past an edge (a window larger than the area
-// keeps its top or left edge inside). A window not yet shown takes the size it will show with
-// first, so that the whole of it is inside.
+// inside the available area where it would reach past an edge. A window not yet shown takes the
+// size it will show with first, so that the whole of it is inside; a window larger than the
+// area is made smaller as far as its minimum size lets it (one that stays larger keeps its top
+// or left edge inside). The window manager's frame (title bar and borders) is known only once
+// the shown window is framed: the window is checked again then, and whenever it is shown.
 void PlaceWindow(QWidget* window, QPoint topLeft);
+// Keeps every window the program shows (dialogs included, menus and tooltips not) inside the
+// available area by its frame, as PlaceWindow does, also those that nothing places. Installed
+// once at start-up; the program's own placements still choose where a window goes.
+void KeepWindowsOnScreen();
 // PlaceWindow in the top right corner of the available area.
 void PlaceTopRight(QWidget* window);
 // PlaceWindow centred on the available area, or on `over` when given.

@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(ProgramStartup::ProgramTitle());
     QCoreApplication::setApplicationVersion(QStringLiteral(ZZ_VERSION));
     InstallFontSubstitutions();
+    KeepWindowsOnScreen();
     InstallQtJapaneseTranslations();
     RegisterMainWindowForms();
 

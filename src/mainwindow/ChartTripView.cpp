@@ -4,6 +4,7 @@
 #include "ui_MainScreen.h"
 
 #include "core/GlobalConfig.h"
+#include "core/RouteMapInterface.h"
 #include "core/ValueConverters.h"
 #include "mainwindow/ChartColorTable.h"
 #include "mainwindow/ChartReadouts.h"
@@ -69,6 +70,10 @@ void ChartTripView::ClearTripView()
         f.StatusBar1->clearMessage();
         for (const char* form : {"SummaryForm", "GpsSummaryForm", "FftForm", "DialogFind"})
             CallFormMember(QLatin1String(form), "Clear");
+        // The route map stays open when its own 開く loads the next trip: it must not keep
+        // the figures, pins and readouts of the trip it showed before.
+        if (RouteMapInterface* map = LoadedRouteMap())
+            map->Clear(true);
     } catch (const std::exception&) {
     }
 }

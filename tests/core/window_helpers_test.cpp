@@ -173,11 +173,18 @@ TEST(WindowHelpers, PlacedWindowsStayInsideTheAvailableArea)
     summary.show();
     EXPECT_EQ(summary.frameGeometry().topRight(), QPoint(area.right(), area.top()));
 
-    // A window larger than the area keeps its top left corner in.
+    // A window larger than the area is made to fit it; one that cannot be made smaller keeps
+    // its top left corner in.
     QWidget huge;
     huge.resize(area.width() + 200, area.height() + 100);
     PlaceCentred(&huge);
     EXPECT_EQ(huge.pos(), area.topLeft());
+    EXPECT_TRUE(area.contains(huge.frameGeometry())) << huge.width() << "x" << huge.height();
+    QWidget fixed;
+    fixed.setFixedSize(area.width() + 200, area.height() + 100);
+    PlaceCentred(&fixed);
+    EXPECT_EQ(fixed.pos(), area.topLeft());
+    EXPECT_EQ(fixed.size(), QSize(area.width() + 200, area.height() + 100));
 }
 
 // A label that cannot hold its text shows it cut with "…" and the whole text as its tooltip,

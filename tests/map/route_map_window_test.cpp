@@ -1,7 +1,8 @@
 // The route map window with the real main window: opened from the map menu on a card the real
 // import server registered, and on stored logger trips whose positions each case states;
 // markers, following the chart cursor, route clicks, replay, keys, sections, the strip and the
-// time-scale hand-over, the saved flags, the web map and closing.
+// time-scale hand-over, the saved flags, the web map, closing, and the window's own 開く of the
+// next trip.
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
@@ -29,6 +30,7 @@
 #include <QFrame>
 #include <QScrollBar>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -564,4 +566,128 @@ TEST_F(RouteMapWindowTest, VerificationDataOpensWithoutARouteOrAMessage)
     EXPECT_EQ(map->amRoot()->getFigureCount(), 0);
     EXPECT_EQ(map->amMap()->colors().background, MapColors{}.background);
     EXPECT_TRUE(dialogs_->entries.isEmpty());
+}
+
+// The map's own 開く loads the next trip into the open window: the route, the pins and a click
+// on the map answer for that trip alone, however the trip before it was drawn.
+TEST_F(RouteMapWindowTest, ItsOwnOpenShowsTheNextTripAlone)
+{
+    TestDb tdb;
+    ZZ_REQUIRE_TEST_DB(tdb);
+    DbConnection importDb;
+    ImportedChartTrip first;
+    const cardgen::Script one = cardgen::DemoScript(1, 1);
+    ImportAndOpenCard(tdb, importDb, one, first);
+    ASSERT_FALSE(HasFatalFailure());
+    // The second card: the next evening, two degrees further north, so no route point is shared.
+    cardgen::Script two = one;
+    two.Start = one.Start.addDays(1);
+    two.StartLatitude += 2 * 60000;
+    qint32 secondId = 0;
+    {
+        ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+        QTcpSocket client;
+        ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+        cardgen::WriteCardFolder(two, server.workFolder());
+        const QStringList last = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
+        ASSERT_EQ(last.value(0), QStringLiteral("I")) << last.join(QLatin1Char('|')).toStdString() << server.log().toStdString();
+        secondId = last.value(1).section(QLatin1Char(','), 0, 0).toInt();
+    }
+    ASSERT_GT(secondId, first.Trip.General.ID);
+    Start(tdb, two.Start.date().addDays(2));
+    ASSERT_FALSE(HasFatalFailure());
+    TheConfig().MapConfig.ViewPlace = {false, true, true};
+    OpenTrip(first.Trip.General.ID);
+    ASSERT_FALSE(HasFatalFailure());
+    FrmDataMap* map = OpenMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_GT(map->amRoot()->getFigureCount(), 0);
+    // A point halfway along trip 1's route: its time is not the start's.
+    const auto oldFigure = map->amRoot()->figList(map->amRoot()->getFigureCount() / 2);
+    const double oldLon = oldFigure->pointX(oldFigure->pointCount() / 2);
+    const double oldLat = oldFigure->pointY(oldFigure->pointCount() / 2);
+
+    // 開く on the map's toolbar; the trip list is answered by clicking trip 2's row and 実行.
+    bool answered = false;
+    std::function<void()> answer;
+    answer = [&] {
+        auto* list = WindowRegistry::FindAs<DataOpen>(QStringLiteral("DataOpen"));
+        if (!list || !list->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        auto* view = list->findChild<QTreeWidget*>(QStringLiteral("ListView"));
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            if (view->topLevelItem(i)->text(list->Options().idColumn() - 1) == QString::number(secondId)) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(i)).center());
+                answered = true;
+            }
+        if (!answered) {
+            list->cmdExit_Click();
+            return;
+        }
+        QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("cmdExec_0")), Qt::LeftButton);
+    };
+    QTimer::singleShot(0, answer);
+    map->findChild<QAction*>(QStringLiteral("tbDataOpen"))->trigger();
+    ASSERT_TRUE(answered) << "trip " << secondId << " is not listed";
+    ASSERT_EQ(TheTrip().General.ID, secondId);
+    ASSERT_EQ(Map(), map) << "the window stays open";
+    map->findChild<QAction*>(QStringLiteral("tbAll"))->trigger();
+
+    // Trip 2's box, from its positions as loaded.
+    const TripRecords& trip = TheTrip();
+    double lonMin = 1e9, lonMax = -1e9, latMin = 1e9, latMax = -1e9;
+    for (qsizetype p = 1; p <= Ubound(trip.OpDataPages); ++p) {
+        const OpDataPage& pg = trip.OpDataPages[size_t(p)];
+        for (qsizetype k = 1; k <= Ubound(pg.Latitude); ++k) {
+            if (pg.Latitude[size_t(k)] <= 0 || std::abs(pg.Direction[size_t(k)]) >= 3600)
+                continue;
+            lonMin = std::min(lonMin, pg.Longitude[size_t(k)] / 60000.0);
+            lonMax = std::max(lonMax, pg.Longitude[size_t(k)] / 60000.0);
+            latMin = std::min(latMin, pg.Latitude[size_t(k)] / 60000.0);
+            latMax = std::max(latMax, pg.Latitude[size_t(k)] / 60000.0);
+        }
+    }
+    ASSERT_LT(latMin, latMax);
+    const auto inTripTwo = [&](double lon, double lat) {
+        return lon >= lonMin - 1e-9 && lon <= lonMax + 1e-9 && lat >= latMin - 1e-9 && lat <= latMax + 1e-9;
+    };
+    ASSERT_FALSE(inTripTwo(oldLon, oldLat));
+    // Only trip 2's route is drawn.
+    ASSERT_GT(map->amRoot()->getFigureCount(), 0);
+    int outside = 0;
+    for (int f = 0; f < map->amRoot()->getFigureCount(); ++f) {
+        const auto fig = map->amRoot()->figList(f);
+        for (int v = 0; v < fig->pointCount(); ++v)
+            outside += inTripTwo(fig->pointX(v), fig->pointY(v)) ? 0 : 1;
+    }
+    EXPECT_EQ(outside, 0) << "route vertices outside trip 2";
+    // Each event and alert pin stands at its own event of trip 2, the start's among them.
+    MapView* view = map->amMap();
+    for (int layer : {2, 3}) {
+        int found = 0;
+        for (qsizetype i = 1; i <= Ubound(trip.TripEvents); ++i) {
+            double lon = 0, lat = 0;
+            if (!view->getUnit(layer, int(i), &lon, &lat, nullptr, nullptr, nullptr))
+                continue;
+            ++found;
+            EXPECT_NEAR(lon, trip.TripEvents[size_t(i)].Longitude / 60000.0, 1e-9) << "layer " << layer << " pin " << i;
+            EXPECT_NEAR(lat, trip.TripEvents[size_t(i)].Latitude / 60000.0, 1e-9) << "layer " << layer << " pin " << i;
+        }
+        EXPECT_EQ(view->getUnitCount(layer), found) << "layer " << layer;
+    }
+    ASSERT_GE(Ubound(trip.TripEvents), 1);
+    ASSERT_EQ(trip.TripEvents[1].EventNo, 1);
+    EXPECT_TRUE(view->getUnit(2, 1, nullptr, nullptr, nullptr, nullptr, nullptr)) << "the start's pin";
+
+    // A click where trip 1's route ran finds no route: the readouts keep trip 2's start.
+    const QString day = Text(map, "lblDay"), time = Text(map, "lblTime");
+    EXPECT_EQ(day, trip.OpDataPages[1].PageStart.toString(QStringLiteral("yyyy/MM/dd")));
+    view->jumpMap(oldLon, oldLat, view->mapScale(), 0);
+    int x = 0, y = 0;
+    ASSERT_TRUE(view->bearingToWin(oldLon, oldLat, &x, &y));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, y));
+    EXPECT_EQ(Text(map, "lblDay"), day);
+    EXPECT_EQ(Text(map, "lblTime"), time);
 }

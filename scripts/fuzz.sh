@@ -28,11 +28,21 @@ cmake --build "$BUILD" -j "$PARALLEL" --target fuzz_seeds $(printf 'fuzz_%s ' "$
 fi
 "$BUILD/bin/fuzz_seeds" "$BUILD/seeds" >/dev/null
 
-# Inputs beyond the largest seed (and at least 4 KB) are not tried.
+# The largest input tried: what the target's format needs to reach its deep paths (a flash
+# image's later sectors, a card's day pages, a workbook's members), never less than the largest
+# seed and 4 KB.
 max_len() {
-  local largest
+  local largest room
   largest=$(find "$BUILD/seeds/$1" -type f -printf '%s\n' | sort -n | tail -1)
-  echo $(( largest > 4096 ? largest : 4096 ))
+  case "$1" in
+    flash_image) room=$((3 * 65536)) ;;                  # three 64 KB sectors
+    card_folder) room=$((256 * 1024)) ;;                 # chart pages of a few hours
+    workbook | export_folder) room=$((256 * 1024)) ;;    # a package's members, a table's rows
+    track_file | logger_replies) room=$((64 * 1024)) ;;  # a few thousand records or replies
+    *) room=16384 ;;                                     # text: settings, masters, frames
+  esac
+  [ "$largest" -gt "$room" ] && room=$largest
+  echo $(( room > 4096 ? room : 4096 ))
 }
 
 mkdir -p "$BUILD/logs"

@@ -114,6 +114,21 @@ void FlashSeeds()
     loggergen::FlashImage cut = loggergen::WriteFlashImage(ShortTrack(true), plain);
     loggergen::TruncateImage(cut, 3000);
     Seed(QStringLiteral("flash_image"), QStringLiteral("truncated"), cut.Bytes);
+
+    // The log going on in a second sector in another format; and the same image with a first
+    // header no logger writes, so that the format is taken from the second sector's header.
+    const std::vector<LogPoint> points = ShortTrack(true).Points;
+    loggergen::FlashBuilder two(kMtkFormatSatellites);
+    const size_t half = points.size() / 2;
+    for (size_t i = 0; i < half; ++i)
+        two.record(points[i]);
+    two.changeFormat(kMtkFormatBasic).nextSector().unitMarker();
+    for (size_t i = half; i < points.size(); ++i)
+        two.record(points[i]);
+    QByteArray image = two.build().Bytes;
+    Seed(QStringLiteral("flash_image"), QStringLiteral("two-sectors"), image);
+    image[5] = char(image[5] | 0x40);   // a field bit no logger has
+    Seed(QStringLiteral("flash_image"), QStringLiteral("damaged-first-header"), image);
 }
 
 void ReplySeeds()
@@ -168,10 +183,10 @@ void MasterSeeds()
     const QStringList rows[6] = {
         {QStringLiteral("1,大型"), QStringLiteral("2,\"小型,冷凍\"")},
         {QStringLiteral("1,本社"), QStringLiteral("2,営業所")},
-        {QStringLiteral("1,5,品川500あ1234,1,1,1,1,0"), QStringLiteral("&H10,6,品川500あ1235,2,1,2,,1")},
+        {QStringLiteral("1,5,品川500あ1234,1,1,1,標準,0"), QStringLiteral("&H10,6,品川500あ1235,2,1,2,,1")},
         {QStringLiteral("1,山田,1"), QStringLiteral("2,\"佐藤\"\"次郎\",1")},
         {QStringLiteral("1,本社,ホンシャ,東京都千代田区,N35.404032,E139.461429,1"),
-         QStringLiteral("2,\"倉庫\r\n北\",ソウコ,,N35.5,E139.5,0")},
+         QStringLiteral("2,\"倉庫\r\n北\",ソウコ,東京都港区,N35.393000,E139.443000,0")},
         {QStringLiteral("1,A,B,C,D"), QStringLiteral("2,荷積み,荷卸し,,")},
     };
     // The heading lines the master export writes.

@@ -9,14 +9,23 @@
 #include <memory>
 
 namespace {
+// The archive is written through a callback into a growing buffer: a fixed buffer large enough
+// for any input would be allocated and cleared for every input and slow the target down.
+la_ssize_t Append(archive*, void* out, const void* bytes, size_t length)
+{
+    static_cast<QByteArray*>(out)->append(static_cast<const char*>(bytes), qsizetype(length));
+    return la_ssize_t(length);
+}
+
 QByteArray Zip(const std::vector<fuzz::BundleFile>& members)
 {
     std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
     archive_write_set_format_zip(a.get());
     archive_write_set_options(a.get(), "zip:compression=store");
-    QByteArray out(1 << 22, '\0');
-    size_t used = 0;
-    if (archive_write_open_memory(a.get(), out.data(), size_t(out.size()), &used) != ARCHIVE_OK)
+    // No block padding: the zip ends where its central directory ends.
+    archive_write_set_bytes_per_block(a.get(), 0);
+    QByteArray out;
+    if (archive_write_open(a.get(), &out, nullptr, Append, nullptr) != ARCHIVE_OK)
         return {};
     for (const auto& [name, content] : members) {
         std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), archive_entry_free);
@@ -29,7 +38,6 @@ QByteArray Zip(const std::vector<fuzz::BundleFile>& members)
         archive_write_data(a.get(), content.constData(), size_t(content.size()));
     }
     archive_write_close(a.get());
-    out.truncate(qsizetype(used));
     return out;
 }
 } // namespace

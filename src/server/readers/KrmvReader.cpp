@@ -114,9 +114,6 @@ bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& eve
         OperationDay& op = request.Ops[0];
         op.FirstPage = 1;
         op.LastPage = op.DayCount;
-        pages.assign(size_t(std::max(op.DayCount, 0)) + 1, SamplePage{});
-        for (SamplePage& p : pages)
-            ClearSamplePage(p);
         const QString path = FindCardFile(request.Folder, QStringLiteral("filSpeedInfo.bin"));
         if (path.isEmpty()) {
             message = QStringLiteral("KRMV検証データファイルが存在しません");
@@ -129,14 +126,25 @@ bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& eve
             message = QStringLiteral("KRMV検証データファイルに異常があります");
             return false;
         }
+        const QByteArray data = file.readAll();
+        const auto* raw = reinterpret_cast<const uint8_t*>(data.constData());
+        const qsizetype records = data.size() / 4;
+        // The file holds one record a second from the start, so the header may not claim more
+        // days than the records reach (one more for a file cut short): a damaged end date must
+        // not make the reader set up a page for every day up to it.
+        const int reached = int(DayDiff(op.StartTime, op.StartTime.addSecs(records))) + 1;
+        if (op.DayCount > reached + 1) {
+            message = QStringLiteral("KRMV検証データヘッダファイルの運行期間がデータと一致しません");
+            return false;
+        }
+        pages.assign(size_t(std::max(op.DayCount, 0)) + 1, SamplePage{});
+        for (SamplePage& p : pages)
+            ClearSamplePage(p);
         for (int p = 1; p <= op.DayCount; ++p)
             if (!AllocateOpData(request, 0, pages[size_t(p)], p)) {
                 message = QStringLiteral("運行データメモリ確保エラー");
                 return false;
             }
-        const QByteArray data = file.readAll();
-        const auto* raw = reinterpret_cast<const uint8_t*>(data.constData());
-        const qsizetype records = data.size() / 4;
         int64_t t = WallSeconds(op.StartTime);
         const int64_t endT = WallSeconds(op.EndTime);
         int p = 1;

@@ -101,3 +101,37 @@ TEST(Krmv, SpeedFileIntoPagesWithDistance)
     EXPECT_FALSE(ReadKrmvSpeedData(r, pages, events, message = QString()));
     EXPECT_EQ(message, QStringLiteral("KRMV検証データファイルに異常があります"));
 }
+
+TEST(Krmv, EndDateBeyondTheRecordsIsRefusedBeforeAnyPageIsSetUp)
+{
+    // A header whose end date lies centuries past the speed records would otherwise have the
+    // reader set up millions of day pages. A file cut short by up to a day still reads.
+    cardgen::Script script;
+    script.DataKind = 90;
+    script.Start = cardgen::Wall(2019, 4, 1, 22);
+    script.stop(600).drive(120, 0, 60).drive(3600, 60, 60).drive(60, 60, 0).stop(600);
+    QTemporaryDir dir;
+    const cardgen::Written w = cardgen::WriteCardFolder(script, dir.path());
+    const QString format = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    struct Case { QDateTime end; bool reads; };
+    for (const Case& c : {Case{w.End, true}, Case{w.End.addDays(1), true},
+                          Case{w.End.addDays(3), false}, Case{w.End.addYears(7980), false}}) {
+        ASSERT_TRUE(cardgen::WriteTextLines(dir.path(), QStringLiteral("DataHeader.txt"),
+                                            {w.Start.toString(format), c.end.toString(format),
+                                             QString::number(w.DistanceKm, 'f', 1)}));
+        ReadRequest r;
+        r.Folder = dir.path();
+        r.DataKind = 90;
+        r.TruckID = 5;
+        r.Drivers[0].DriverID = 7;
+        QString message;
+        ASSERT_TRUE(ReadKRMVHeader(r, message)) << message.toStdString();
+        SamplePages pages;
+        EventItems events(1);
+        EXPECT_EQ(ReadKrmvSpeedData(r, pages, events, message), c.reads) << c.end.toString().toStdString();
+        if (!c.reads) {
+            EXPECT_EQ(message, QStringLiteral("KRMV検証データヘッダファイルの運行期間がデータと一致しません"));
+            EXPECT_LE(pages.size(), 1u);
+        }
+    }
+}

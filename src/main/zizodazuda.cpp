@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(ZZ_VERSION));
     InstallFontSubstitutions();
     InstallQtJapaneseTranslations();
+    UseJapaneseLocale();
     RegisterMainWindowForms();
 
     ProgramStartup::Windows windows;

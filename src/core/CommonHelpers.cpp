@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPalette>
 #include <QRegularExpression>
@@ -140,6 +141,11 @@ void PinLocalTimeZone()
         qputenv("TZ", ":/etc/localtime");
         tzset();
     }
+}
+
+void UseJapaneseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
 bool InstallQtJapaneseTranslations()

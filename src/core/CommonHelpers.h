@@ -37,3 +37,8 @@ void PinLocalTimeZone();
 // application once, so that standard dialogs and message-box buttons read like the rest of the
 // program. False when the catalogue is not installed; the texts then stay English.
 bool InstallQtJapaneseTranslations();
+// Makes Japanese the default locale of the analysis program, whatever the session's language,
+// so that calendars, month and weekday names and date editors read like the rest of its
+// windows. Called at start-up before any window is made (a widget takes the default locale
+// when it is created).
+void UseJapaneseLocale();

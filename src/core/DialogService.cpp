@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <cstdio>
@@ -71,14 +72,47 @@ bool DefaultDialogService::askYesNo(const QString& title, const QString& text)
         == QMessageBox::Yes;
 }
 
-QString DefaultDialogService::chooseOpenFile(const QString& title, const QString& startPath, const QString& filter)
+QString QtFileFilter(const QString& filter)
+{
+    if (!filter.contains(u'|'))
+        return filter;
+    // A description names its patterns in parentheses of its own; they are written anew from
+    // the pattern part, which is what the chooser matches.
+    static const QRegularExpression namedPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    const QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(u';', Qt::SkipEmptyParts))
+            if (!p.trimmed().isEmpty())
+                patterns << p.trimmed();
+        if (patterns.isEmpty())
+            continue;
+        const QString description = QString(parts[i]).remove(namedPatterns).trimmed();
+        const QString list = QLatin1Char('(') + patterns.join(u' ') + QLatin1Char(')');
+        entries << (description.isEmpty() ? list : description + QLatin1Char(' ') + list);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString DialogService::chooseOpenFile(const QString& title, const QString& startPath, const QString& filter)
+{
+    return openFileChooser(title, startPath, QtFileFilter(filter));
+}
+
+QString DialogService::chooseSaveFile(const QString& title, const QString& startPath, const QString& filter)
+{
+    return saveFileChooser(title, startPath, QtFileFilter(filter));
+}
+
+QString DefaultDialogService::openFileChooser(const QString& title, const QString& startPath, const QString& filter)
 {
     if (!interactive())
         return {};
     return QFileDialog::getOpenFileName(nullptr, title, startPath, filter);
 }
 
-QString DefaultDialogService::chooseSaveFile(const QString& title, const QString& startPath, const QString& filter)
+QString DefaultDialogService::saveFileChooser(const QString& title, const QString& startPath, const QString& filter)
 {
     if (!interactive())
         return {};
@@ -211,15 +245,17 @@ bool ScriptedDialogService::askYesNo(const QString& title, const QString& text)
     return yesNoAnswers.isEmpty() ? false : yesNoAnswers.takeFirst();
 }
 
-QString ScriptedDialogService::chooseOpenFile(const QString& title, const QString& startPath, const QString&)
+QString ScriptedDialogService::openFileChooser(const QString& title, const QString& startPath, const QString& filter)
 {
     entries.append({QStringLiteral("open"), DialogIcon::None, title, startPath});
+    filters.append(filter);
     return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();
 }
 
-QString ScriptedDialogService::chooseSaveFile(const QString& title, const QString& startPath, const QString&)
+QString ScriptedDialogService::saveFileChooser(const QString& title, const QString& startPath, const QString& filter)
 {
     entries.append({QStringLiteral("save"), DialogIcon::None, title, startPath});
+    filters.append(filter);
     return pathAnswers.isEmpty() ? QString() : pathAnswers.takeFirst();
 }
 

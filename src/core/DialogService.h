@@ -20,9 +20,10 @@ public:
     virtual void message(DialogIcon icon, const QString& title, const QString& text) = 0;
     // True for Yes.
     virtual bool askYesNo(const QString& title, const QString& text) = 0;
-    // The chosen path, or an empty text when the operator cancelled.
-    virtual QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) = 0;
-    virtual QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) = 0;
+    // The chosen path, or an empty text when the operator cancelled. The filter may be written
+    // in the Windows form; the chooser is given Qt's form (QtFileFilter).
+    QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter);
+    QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter);
     virtual QString chooseFolder(const QString& title, const QString& startPath) = 0;
     // The printer set-up for `printer` (which printer, paper, orientation ...), modal to the
     // owner; the choices are applied to it on OK. True on OK. Without a display it is cancelled.
@@ -42,7 +43,18 @@ public:
     // The colour chooser starting at `initial`: the chosen colour, or an invalid colour when
     // the operator cancelled. Without a display it is cancelled.
     virtual QColor chooseColor(const QString& title, const QColor& initial);
+
+protected:
+    // The file choosers themselves, given the filter in Qt's form.
+    virtual QString openFileChooser(const QString& title, const QString& startPath, const QString& filter) = 0;
+    virtual QString saveFileChooser(const QString& title, const QString& startPath, const QString& filter) = 0;
 };
+
+// Qt's form of a file-type filter. The Windows form, description and patterns joined by '|'
+// ("ｴｸｾﾙﾌｧｲﾙ (*.xls;*.xlsm)|*.xls;*.xlsm", more pairs after further '|'), becomes one
+// "description (patterns)" entry per pair with the patterns separated by blanks, the entries
+// joined by ";;" ("ｴｸｾﾙﾌｧｲﾙ (*.xls *.xlsm)"). A filter without '|' is already Qt's form.
+QString QtFileFilter(const QString& filter);
 
 // Message boxes and choosers when a QApplication with a display runs; otherwise the texts
 // go to stderr, questions are answered "no" and choosers give an empty path.
@@ -50,8 +62,6 @@ class DefaultDialogService : public DialogService {
 public:
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
-    QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
-    QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& startPath) override;
     bool printerSetup(QPrinter& printer, QWidget* owner) override;
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
@@ -63,6 +73,10 @@ public:
     QColor chooseColor(const QString& title, const QColor& initial) override;
     // True when real windows can be shown.
     static bool interactive();
+
+protected:
+    QString openFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
+    QString saveFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
 };
 
 // The process's dialog service (the default one until another is installed).
@@ -88,11 +102,10 @@ public:
     QList<DialogAnswer> threeWayAnswers;   // Yes/No/Cancel questions; an empty queue cancels
     QList<bool> retryCancelAnswers;        // Retry (true) or Cancel; an empty queue cancels
     QStringList desktopTypes;              // MIME types the stand-in desktop has a program for
+    QStringList filters;                   // the filters the file choosers were given, in order
 
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
-    QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
-    QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& startPath) override;
     bool printerSetup(QPrinter& printer, QWidget* owner) override;
     // Recorded as "okcancel", answered from yesNoAnswers (true: OK).
@@ -109,6 +122,11 @@ public:
     QColor chooseColor(const QString& title, const QColor& initial) override;
     // Texts of the messages shown, in order.
     QStringList messages() const;
+
+protected:
+    // Recorded as "open" / "save" with the start path as the text; the filter goes to filters.
+    QString openFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
+    QString saveFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
 };
 
 // Installs a scripted service for one scope and restores the previous one after it.

@@ -51,7 +51,13 @@ QString GetSpecialFolderPath(int csidl)
 {
     QString path;
     switch (csidl) {
-    case CSIDL_DESKTOP: path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); break;
+    case CSIDL_DESKTOP:
+        // The folder the desktop names (XDG user-dirs, else ~/Desktop). A session may not have
+        // made it yet; files the program puts "on the desktop" need it to exist.
+        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        if (!path.isEmpty() && !QDir().mkpath(path))
+            path = QDir::homePath();
+        break;
     case CSIDL_PERSONAL: path = MyDocumentsFolder(); break;
     case CSIDL_COMMON_APPDATA: path = CommonAppDataFolder(); break;
     case CSIDL_WINDOWS: path = QStringLiteral("/etc"); break;

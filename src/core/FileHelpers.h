@@ -16,9 +16,10 @@ constexpr int CSIDL_WINDOWS = 36;
 constexpr int CSIDL_PROGRAM_FILES = 38;
 
 // The folder of a special-folder number; the program folder for an unknown number or when
-// the system cannot tell. Here the documents folder is ~/Documents, the common application
-// data folder the shared data folder of this user, the program-files folder "/usr" and the
-// system folder "/etc".
+// the system cannot tell. Here the desktop is the folder the desktop names (XDG user-dirs),
+// made when missing (the home folder when it cannot be made), the documents folder is
+// ~/Documents, the common application data folder the shared data folder of this user, the
+// program-files folder "/usr" and the system folder "/etc".
 QString GetSpecialFolderPath(int csidl);
 QString GetMyDocumentsPath();
 QString GetDesktopPath();

@@ -121,16 +121,20 @@ bool WorkbookPreviewDialog::printSheets()
 
 QString WorkbookPreviewDialog::proposedFileName() const
 {
-    QString name = m_book.definition();
-    if (name.isEmpty() && !m_sheets.isEmpty())
-        name = m_sheets.front()->name();
-    if (name.isEmpty())
-        name = QStringLiteral("ブック");
-    // A definition may hold characters a file name cannot.
+    QString name = m_book.saveName();
+    if (name.isEmpty()) {
+        name = m_book.definition();
+        if (name.isEmpty() && !m_sheets.isEmpty())
+            name = m_sheets.front()->name();
+        if (name.isEmpty())
+            name = QStringLiteral("ブック");
+        name += QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    }
+    // A name may hold characters a file name cannot.
     for (QChar& c : name)
         if (QStringLiteral("\\/:*?\"<>|").contains(c))
             c = QLatin1Char('_');
-    return name + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx");
+    return name + QStringLiteral(".xlsx");
 }
 
 bool WorkbookPreviewDialog::openInSpreadsheet()

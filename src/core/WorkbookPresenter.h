@@ -51,8 +51,9 @@ public:
     bool saveAs();
     bool openInSpreadsheet();
     int pageCount() const;
-    // "<report name>_<yyyymmdd>.xlsx": the workbook's definition (else its first sheet shown)
-    // and today's date, as the save chooser proposes it in the documents folder.
+    // The workbook's save name (a report's title and day) and ".xlsx"; without one
+    // "<report name>_<yyyymmdd>.xlsx" of the definition (else the first sheet shown) and
+    // today's date. The save chooser proposes it in the documents folder.
     QString proposedFileName() const;
 
 private:

@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     InstallFontSubstitutions();
     KeepWindowsOnScreen();
     InstallQtJapaneseTranslations();
+    UseJapaneseLocale();
     RegisterMainWindowForms();
 
     ProgramStartup::Windows windows;

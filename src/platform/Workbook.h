@@ -259,6 +259,10 @@ public:
     // The template definition the workbook was made from; saved as a document property.
     QString definition() const { return m_definition; }
     void setDefinition(const QString& name) { m_definition = name; }
+    // The name a save proposes for the workbook, without extension (a report's title and
+    // day); empty: the definition and today. It stays with this workbook only.
+    QString saveName() const { return m_saveName; }
+    void setSaveName(const QString& name) { m_saveName = name; }
 
     // Writes the workbook as .xlsx: to a temporary file beside the target, renamed into place,
     // so a failure leaves neither a partial file nor a damaged older one.
@@ -278,6 +282,7 @@ private:
     QHash<CellFormat, int> m_formatIndex;
     int m_active = 1;
     QString m_definition;
+    QString m_saveName;
 };
 
 // The name of the document property that names a workbook's definition.

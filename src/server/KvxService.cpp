@@ -9,6 +9,11 @@
 
 namespace kvx {
 
+namespace {
+// The folders whose import registered while a client waited (a property of its socket).
+constexpr const char* kFoldersInHand = "kvxFoldersInHand";
+} // namespace
+
 QString NormalizeRequestFolder(const QString& folder)
 {
     QString f = folder;
@@ -88,6 +93,12 @@ void KvxService::Shutdown()
         connection_->deleteLater();
         connection_ = nullptr;
     }
+    for (const QPointer<QTcpSocket>& socket : std::as_const(waiting_))
+        if (socket) {
+            socket->abort();
+            socket->deleteLater();
+        }
+    waiting_.clear();
     server_.close();
 }
 
@@ -118,7 +129,7 @@ void KvxService::closeIdleConnectionIfOthersWait()
 {
     // An idle connection is harmless on its own; it is closed only when it keeps a waiting
     // client from being served.
-    if (!idleExpired_ || !connection_ || serving_ || ending_ || !server_.hasPendingConnections())
+    if (!idleExpired_ || !connection_ || serving_ || ending_ || !othersWait())
         return;
     WriteLog(0, QStringLiteral("DataArrival:0:connection closed: no complete request for %1 seconds while another client waits")
                     .arg(idleTimer_.interval() / 1000.0));
@@ -131,10 +142,42 @@ void KvxService::closeIdleConnectionIfOthersWait()
     takeNextConnection();
 }
 
+bool KvxService::othersWait() const
+{
+    for (const QPointer<QTcpSocket>& s : waiting_)
+        if (s)
+            return true;
+    return server_.hasPendingConnections();
+}
+
+QTcpSocket* KvxService::nextWaitingClient()
+{
+    while (!waiting_.isEmpty()) {
+        if (QTcpSocket* socket = waiting_.takeFirst())
+            return socket;
+    }
+    return server_.hasPendingConnections() ? server_.nextPendingConnection() : nullptr;
+}
+
+void KvxService::noteClientsWaitingOn(const QString& folder)
+{
+    // The event loop did not run during the import, so the listener has not taken the clients
+    // that came meanwhile: take them now, in order, and mark them.
+    server_.waitForNewConnection(0);
+    while (server_.hasPendingConnections())
+        waiting_.append(server_.nextPendingConnection());
+    for (const QPointer<QTcpSocket>& socket : waiting_) {
+        if (!socket)
+            continue;
+        QStringList folders = socket->property(kFoldersInHand).toStringList();
+        folders << folder;
+        socket->setProperty(kFoldersInHand, folders);
+    }
+}
+
 void KvxService::takeNextConnection()
 {
-    while (server_.hasPendingConnections()) {
-        QTcpSocket* socket = server_.nextPendingConnection();
+    while (QTcpSocket* socket = nextWaitingClient()) {
         if (socket->state() != QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0) {
             socket->deleteLater();   // gave up while waiting
             continue;
@@ -247,6 +290,7 @@ void KvxService::handleRead(const KvxRequestFrame& frame)
     request.Folder = ResolveRequestFolder(requested);
 
     serving_ = true;
+    registered_ = false;
     idleTimer_.stop();
     replyTo_ = connection_;
     if (!IsInsideWorkRoot(request.Folder, context_.WorkRoot)) {
@@ -256,8 +300,17 @@ void KvxService::handleRead(const KvxRequestFrame& frame)
         request.Folder = requested;
         SendReply(request, QStringLiteral("J"), 93,
                   requested + QStringLiteral("は取込作業フォルダではないため読み込めません"));
+    } else if (connection_ && connection_->property(kFoldersInHand).toStringList().contains(request.Folder)
+               && QDir(request.Folder).isEmpty()) {
+        // Sent while another request was importing this folder, which that import has
+        // registered and emptied: "no data" would mislead.
+        WriteLog(request.TruckID, QStringLiteral("DataArrival:0:a second request for ") + request.Folder +
+                                      QStringLiteral(" came while it was being imported; not read again"));
+        SendReply(request, QStringLiteral("J"), 93, QStringLiteral("このフォルダは別の取込要求で取込中です"));
     } else {
         pipeline_.DataIO(request, *this);
+        if (registered_)
+            noteClientsWaitingOn(request.Folder);
     }
     replyTo_ = nullptr;
     serving_ = false;
@@ -272,6 +325,8 @@ void KvxService::handleRead(const KvxRequestFrame& frame)
 void KvxService::SendReply(const ReadRequest& request, const QString& kind, int32_t code, const QString& message,
                            bool noValidData)
 {
+    // The result record means the trip is registered, whether or not its client still listens.
+    registered_ = registered_ || kind == QLatin1String("I");
     if (!replyTo_ || replyTo_->state() != QAbstractSocket::ConnectedState)
         return;
     QByteArray record;

@@ -6,6 +6,10 @@
 //
 // The server listens on the loopback interface only: its one client, the analysis program,
 // runs on the same machine.
+//
+// A client that was already waiting while an import registered and removed its folder, and
+// asks for that same folder, is told that the folder was being imported rather than that it
+// holds no data.
 #include "server/ImportPipeline.h"
 #include "server/KvxProtocol.h"
 
@@ -68,6 +72,9 @@ private:
     void handleDroppedFrame(const QByteArray& head);
     void onIdle();
     void closeIdleConnectionIfOthersWait();
+    bool othersWait() const;
+    QTcpSocket* nextWaitingClient();
+    void noteClientsWaitingOn(const QString& folder);
 
     ServerContext& context_;
     ImportPipeline& pipeline_;
@@ -75,6 +82,9 @@ private:
     QPointer<QTcpSocket> connection_;
     // The connection the running import answers on: replies never go to a later client.
     QPointer<QTcpSocket> replyTo_;
+    // Clients taken from the listener at the end of an import, in the order they came.
+    QList<QPointer<QTcpSocket>> waiting_;
+    bool registered_ = false;   // the running import sent its result record
     KvxFrameBuffer buffer_;
     QTimer idleTimer_;
     bool idleExpired_ = false;

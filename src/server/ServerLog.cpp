@@ -43,8 +43,8 @@ bool LogDialogService::askYesNo(const QString&, const QString& text)
     return false;
 }
 
-QString LogDialogService::chooseOpenFile(const QString&, const QString&, const QString&) { return {}; }
-QString LogDialogService::chooseSaveFile(const QString&, const QString&, const QString&) { return {}; }
+QString LogDialogService::openFileChooser(const QString&, const QString&, const QString&) { return {}; }
+QString LogDialogService::saveFileChooser(const QString&, const QString&, const QString&) { return {}; }
 QString LogDialogService::chooseFolder(const QString&, const QString&) { return {}; }
 
 } // namespace kvx

@@ -33,9 +33,11 @@ class LogDialogService : public DialogService {
 public:
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
-    QString chooseOpenFile(const QString& title, const QString& startPath, const QString& filter) override;
-    QString chooseSaveFile(const QString& title, const QString& startPath, const QString& filter) override;
     QString chooseFolder(const QString& title, const QString& startPath) override;
+
+protected:
+    QString openFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
+    QString saveFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
 };
 
 } // namespace kvx

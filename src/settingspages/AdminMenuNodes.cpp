@@ -37,6 +37,8 @@ QList<AdminMenuNode> BuildAdminMenuNodes(const AdminMenuFlags& f)
         top("22Menu", QStringLiteral("GPSデータ補正設定"));
         top("52Menu", QStringLiteral("GPSロガー設定"));
         child("52Child", QStringLiteral("本体設定"), "52Menu");
+        // The logger preferences live in the database, which the GPS-tool mode does not read.
+        child("53Child", QStringLiteral("ログ・アラーム設定"), "52Menu");
     }
     top("6Menu", QStringLiteral("データベース"));
     if (gpsModel) {
@@ -91,6 +93,7 @@ AdminMenuPage PageForNode(const QString& key)
         {QStringLiteral("22Menu"), {QStringLiteral("frmOpCorrectSet")}},
         {QStringLiteral("52Menu"), {QStringLiteral("frmGpsHardwareConfig")}},
         {QStringLiteral("52Child"), {QStringLiteral("frmGpsHardwareConfig")}},
+        {QStringLiteral("53Child"), {QStringLiteral("frmGpsPreferenceConfig")}},
         {QStringLiteral("6Menu"), {QStringLiteral("frmDatabaseConfig")}},
         {QStringLiteral("8Menu"), {QStringLiteral("frmRankSetting")}},
         {QStringLiteral("71Child"), {QStringLiteral("frmRankSetting")}},

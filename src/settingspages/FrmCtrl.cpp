@@ -129,7 +129,7 @@ void FrmCtrl::chooseTemplate(int index)
     const QString current = paths_[index];
     const QString start = QFileInfo(current).isFile() ? current : ProgramFolder();
     const QString chosen = Dialogs().chooseOpenFile(QStringLiteral("テンプレート選択"), start,
-                                                    QStringLiteral("ｴｸｾﾙﾌｧｲﾙ (*.xls;*.xlsm)|*.xls;*.xlsm"));
+                                                    QStringLiteral("ｴｸｾﾙﾌｧｲﾙ (*.xls;*.xlsx;*.xlsm)|*.xls;*.xlsx;*.xlsm"));
     if (!chosen.isEmpty())
         setTemplate(index, QFileInfo(chosen).isFile() ? QDir::toNativeSeparators(chosen) : QString());
     QDir::setCurrent(ProgramFolder());

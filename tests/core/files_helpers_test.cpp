@@ -45,6 +45,27 @@ TEST(FileHelpers, FolderPicker)
     EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("出力先"));
 }
 
+// Every file chooser gets Qt's form of its filter, whichever form the caller wrote.
+TEST(FileHelpers, ChoosersGetFiltersInQtsForm)
+{
+    struct Case { const char* given; const char* chooserGets; };
+    const Case cases[] = {
+        {"ｴｸｾﾙﾌｧｲﾙ (*.xls;*.xlsm)|*.xls;*.xlsm", "ｴｸｾﾙﾌｧｲﾙ (*.xls *.xlsm)"},
+        {"CSV|*.csv|すべて (*.*)|*.*", "CSV (*.csv);;すべて (*.*)"},
+        {"|*.int", "(*.int)"},
+        {"テキスト|*.txt|説明だけ", "テキスト (*.txt)"},
+        {"CSVﾌｧｲﾙ (*.csv);;TXTﾌｧｲﾙ (*.txt)", "CSVﾌｧｲﾙ (*.csv);;TXTﾌｧｲﾙ (*.txt)"},
+        {"", ""},
+    };
+    ScopedDialogService dialogs;
+    for (const Case& c : cases) {
+        Dialogs().chooseOpenFile(QStringLiteral("開く"), QString(), QString::fromUtf8(c.given));
+        Dialogs().chooseSaveFile(QStringLiteral("保存"), QString(), QString::fromUtf8(c.given));
+        EXPECT_EQ(dialogs->filters, QStringList(2, QString::fromUtf8(c.chooserGets))) << c.given;
+        dialogs->filters.clear();
+    }
+}
+
 TEST(FileHelpers, PrivateIniAndSpecialFolders)
 {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 // the evaluation type read from the driving report's workbook, the window's refusals, a
 // driver whose month fails being left out, and a whole run over trips registered by the real
 // import server, the saved workbook read back by openpyxl.
+#include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
@@ -25,6 +26,7 @@
 #include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -37,10 +39,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -537,6 +542,30 @@ TEST_F(FrmBatchPointRankTest, EvaluationTypeDecidesItemsAndWhetherOkRuns)
         EXPECT_TRUE(ui.repTypeBB->isHidden());
         EXPECT_TRUE(ui.cmdPrint->isEnabled());
     }
+}
+
+// The month picker's calendar, opened by its drop-down arrow, names months and weekdays in
+// Japanese once the program's start-up made Japanese its locale.
+TEST_F(FrmBatchPointRankTest, TheMonthPickerCalendarSpeaksJapanese)
+{
+    const QLocale before;
+    UseJapaneseLocale();
+    Controls ui = open();
+    ui.dtMonth->setDate(QDate(2026, 12, 1));
+    QStyleOptionComboBox arrow;
+    arrow.initFrom(ui.dtMonth);
+    arrow.editable = true;
+    arrow.subControls = QStyle::SC_All;
+    const QRect box = ui.dtMonth->style()->subControlRect(QStyle::CC_ComboBox, &arrow, QStyle::SC_ComboBoxArrow, ui.dtMonth);
+    QTest::mouseClick(ui.dtMonth, Qt::LeftButton, {}, box.center());
+    QCalendarWidget* calendar = ui.dtMonth->calendarWidget();
+    QLocale::setDefault(before);
+    ASSERT_TRUE(calendar->isVisible());
+    auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), QStringLiteral("12月"));
+    EXPECT_EQ(calendar->locale().dayName(1, QLocale::ShortFormat), QStringLiteral("月"));
+    calendar->window()->hide();
 }
 
 TEST_F(FrmBatchPointRankTest, DamagedReportWorkbookAsksForTheReport)

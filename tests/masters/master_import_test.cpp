@@ -363,4 +363,37 @@ TEST_F(PlaceCsvTest, EmptyFilesAbortsAndClosingMessages)
     qunsetenv("ZZ_SETTINGS_DIR");
 }
 
+// A session whose desktop folder (as the desktop names it) does not exist yet: the import
+// makes it and writes its log there instead of stopping.
+TEST_F(PlaceCsvTest, TheLogFolderIsTheDesktopsOwnMadeWhenMissing)
+{
+    const QString home = dir.filePath(QStringLiteral("newhome"));
+    QDir().mkpath(home + QStringLiteral("/.config"));
+    QFile dirs(home + QStringLiteral("/.config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write(QStringLiteral("XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n").toUtf8());
+    dirs.close();
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    qputenv("ZZ_SETTINGS_DIR", home.toUtf8());
+    ASSERT_TRUE(TheDb().open(tdb.connectionString(), DbEngine::PostgreSql));
+    {
+        FrmInportPlaceM window;
+        dialogs->pathAnswers << Write(QStringLiteral("desk.csv"), QStringLiteral("h\r\n31,机,,a,N35,E139,1\r\n"));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdExec")), Qt::LeftButton);
+    }
+    TheDb().close();
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    qunsetenv("ZZ_SETTINGS_DIR");
+    ASSERT_EQ(dialogs->entries.size(), 2) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_EQ(dialogs->entries[1].text, QStringLiteral("場所マスター取込が終了しました。エラーログを開きますか？"));
+    EXPECT_TRUE(QFile::exists(home + QStringLiteral("/デスクトップ/ImportPlaceMLog.txt")));
+    EXPECT_EQ(Rows("SELECT ID,Name FROM Places WHERE ID=31"), QStringList{"31|机"});
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,9 +30,12 @@
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +363,36 @@ TEST_F(RunDbTest, ExcelPreviewZeroPrintsOnceAndTheCoachTemplateWritesMinutes)
     EXPECT_TRUE(TheReportRun().DrivingCoachTemplate);
     EXPECT_EQ(surface.height(), GraphTwipsToPixels(kTallGraphHeightTwips));
     EXPECT_TRUE(graphFiles().isEmpty());
+}
+
+// The preview's 名前を付けて保存 names the report and its trip's day, whichever template
+// made it.
+TEST_F(RunDbTest, SaveFromThePreviewProposesTheReportTitleAndTheTripsDay)
+{
+    const qint32 a = storeTrip(QDateTime(QDate(2026, 3, 2), QTime(10, 3, 20)), 42, {201});
+    SaveIniSetting(kRept, kUser, QStringLiteral("MirelkaReptName"), programFile(QStringLiteral("RUZORED UZAVO.xls")));
+    SetWorkbookPresenter(nullptr);   // the preview window itself
+    files_ = nullptr;
+    ScopedDialogService dialogs;
+    int previews = 0;
+    QTimer operatorHand;
+    operatorHand.setInterval(20);
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<WorkbookPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        operatorHand.stop();
+        ++previews;
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdClose")), Qt::LeftButton);
+    });
+    operatorHand.start();
+    QImage surface;
+    PrintDailyReport(surface, {}, QString::number(a));
+    EXPECT_EQ(previews, 1);
+    ASSERT_EQ(dialogs->entries.size(), 1) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_EQ(dialogs->entries[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(QFileInfo(dialogs->entries[0].text).fileName(), QStringLiteral("運転日報_20260302.xlsx"));
 }
 
 // ---- End to end: trips registered by the import server ----

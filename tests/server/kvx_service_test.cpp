@@ -13,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <functional>
+#include <utility>
 
 using namespace kvx;
 
@@ -37,15 +39,19 @@ void wait(int ms)
     waitFor([] { return false; }, ms);
 }
 
-// Answers every import with its "I" record and remembers the folders it was given.
+// Answers every import with its "I" record and remembers the folders it was given; `during`
+// runs once inside the next import, as what happens while it runs.
 class AnsweringPipeline : public ImportPipeline {
 public:
     void DataIO(ReadRequest& request, KvxReplySink& reply) override
     {
         folders << request.Folder;
+        if (auto f = std::exchange(during, nullptr))
+            f(request);
         reply.SendReply(request, QStringLiteral("I"), 0);
     }
     QStringList folders;
+    std::function<void(const ReadRequest&)> during;
 };
 
 class KvxServiceTest : public ::testing::Test {
@@ -148,6 +154,49 @@ TEST_F(KvxServiceTest, AnIdleClientMakesWayForOneThatWaits)
     EXPECT_EQ(served[0].value(0), "I");
     EXPECT_TRUE(waitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 5000));
     EXPECT_TRUE(log().contains("another client waits")) << log().toStdString();
+}
+
+// A second client asks for the folder while its import runs; the import registers it and
+// empties the folder. The second is told the folder was in hand, not that it holds no data;
+// once the folder holds data again, a request for it is imported as usual.
+TEST_F(KvxServiceTest, ASecondRequestForAFolderInHandIsToldSo)
+{
+    const QString folder = root + "/gps";
+    const auto fill = [&] {
+        QDir().mkpath(folder);
+        QFile f(folder + "/MtkData.bin");
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    ASSERT_TRUE(fill());
+    const QByteArray request = BuildRequestFrame({"read", folder, "5", "100"});
+    QTcpSocket first, second;
+    pipeline.during = [&](const ReadRequest& r) {
+        // The server is inside the import: the connection waits in the listener's queue.
+        second.connectToHost(QHostAddress::LocalHost, service->port());
+        EXPECT_TRUE(second.waitForConnected(5000));
+        second.write(request);
+        EXPECT_TRUE(second.waitForBytesWritten(5000));
+        QDir(r.Folder).removeRecursively();   // registered: the work folder is deleted
+    };
+    ASSERT_TRUE(connect(first));
+    first.write(request);
+    ASSERT_EQ(records(first, 1).value(0).value(0), "I");
+    first.disconnectFromHost();
+
+    QList<QStringList> replies = records(second, 1);
+    ASSERT_EQ(replies.size(), 1) << log().toStdString();
+    EXPECT_EQ(replies[0].value(0), "J");
+    EXPECT_EQ(replies[0].value(1), "93");
+    EXPECT_EQ(replies[0].value(2), QStringLiteral("このフォルダは別の取込要求で取込中です"));
+    EXPECT_EQ(pipeline.folders.size(), 1);
+    EXPECT_TRUE(log().contains("came while it was being imported")) << log().toStdString();
+
+    ASSERT_TRUE(fill());
+    second.write(request);
+    replies = records(second, 1);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].value(0), "I");
+    EXPECT_EQ(pipeline.folders.size(), 2);
 }
 
 TEST_F(KvxServiceTest, WorkFoldersAreJudgedAndWorkedOnResolved)

@@ -1,7 +1,9 @@
 // The settings window's tree: the nodes of each model, which clicks open a page anew and
 // which only show what is showing, the empty page area, and closing the window.
 #include "settingspages/AdminMenuNodes.h"
+#include "settingspages/CorrectionPages.h"
 #include "settingspages/FrmAdminMenu.h"
+#include "settingspages/FrmGpsPreferenceConfig.h"
 #include "settingspages/FrmSettingMDI.h"
 #include "settingspages/SettingsWindows.h"
 
@@ -98,7 +100,7 @@ TEST(AdminMenuNodes, EachModelShowsItsNodesInOrder)
     tenko.HasTenko = true;
     AdminMenuFlags tool;
     tool.GpsToolMode = true;
-    const QStringList gpsBase = {"1Menu", "2Menu", "3Menu", "4Menu", "22Menu", "52Menu", "52Child", "6Menu",
+    const QStringList gpsBase = {"1Menu", "2Menu", "3Menu", "4Menu", "22Menu", "52Menu", "52Child", "53Child", "6Menu",
                                  "8Menu", "71Child", "72Child", "73Child", "74Child", "9Menu", "84Child",
                                  "85Child", "87Child", "86Child", "88Child", "89Child"};
     struct Case { const char* name; AdminMenuFlags flags; QStringList keys; };
@@ -214,6 +216,20 @@ TEST_F(SettingsWindowTest, GpsToolModeOffersOnlyTheLoggerUnitPage)
     EXPECT_EQ(selectedKey(), "52Child");
     ASSERT_NE(window->currentPage(), nullptr);
     EXPECT_EQ(window->currentPage()->objectName(), "frmGpsHardwareConfig");
+}
+
+// The GPS preference page is reached under the logger group, which the tree shows expanded.
+TEST_F(SettingsWindowTest, TheLoggerGroupOpensTheGpsPreferencePage)
+{
+    RegisterCorrectionPages();
+    open(gpsModel());
+    QTreeWidgetItem* node = window->adminMenu()->node("53Child");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("ログ・アラーム設定"));
+    EXPECT_EQ(FrmAdminMenu::keyOf(node->parent()), "52Menu");
+    click("53Child");
+    EXPECT_NE(qobject_cast<FrmGpsPreferenceConfig*>(window->currentPage()), nullptr);
+    EXPECT_EQ(window->openPages().size(), 1);
 }
 
 TEST_F(SettingsWindowTest, ClosingBringsTheMainWindowBackUnlessAPageRefuses)

@@ -348,6 +348,24 @@ TEST_F(DailyReportPageTest, PreviewOfADamagedTemplateSaysWhy)
     TheConfig().ExcelAvailable = excel;
 }
 
+// 参照 offers the workbook types in Qt's form, .xlsx among them, and takes the chosen one.
+TEST_F(DailyReportPageTest, TheTemplateChooserListsWorkbooksInQtsForm)
+{
+    DailyReportEnvironment env = recorder();
+    env.SystemModel = 1;
+    open(env);
+    const QString chosen = dir_.filePath(QStringLiteral("日報_自社.xlsx"));
+    QFile f(chosen);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    dialogs->pathAnswers << chosen;
+    QTest::mouseClick(page->refButton(1), Qt::LeftButton);
+    ASSERT_EQ(dialogs->entries.size(), 1);
+    EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("テンプレート選択"));
+    EXPECT_EQ(dialogs->filters, QStringList{QStringLiteral("ｴｸｾﾙﾌｧｲﾙ (*.xls *.xlsx *.xlsm)")});
+    EXPECT_EQ(page->templatePath(1), chosen);
+}
+
 TEST_F(DailyReportPageTest, OpeningATemplateWithoutExcelOrPath)
 {
     const bool excel = TheConfig().ExcelAvailable;

@@ -22,6 +22,7 @@
 #include "reports/daily/ReportSheet3.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -51,6 +52,21 @@ QString TemplateSetting(const QString& key, const QString& defaultPath)
 // "～" & limit & "Km/h" and limit & "Km/h～".
 QString UpTo(int limit) { return QStringLiteral("～%1Km/h").arg(limit); }
 QString From(int limit) { return QStringLiteral("%1Km/h～").arg(limit); }
+
+// What the preview's save proposes: the report's title and the earliest day of its trips
+// (rows from 1; row 0 is the totals row), not the template's name and today.
+QString ReportSaveName(const std::vector<ReportTrip>& trips)
+{
+    QDate first;
+    for (std::size_t i = 1; i < trips.size(); ++i) {
+        const QDate day = trips[i].Date.date();
+        if (day.isValid() && (!first.isValid() || day < first))
+            first = day;
+    }
+    if (!first.isValid())
+        first = QDate::currentDate();
+    return QStringLiteral("運転日報_") + first.toString(QStringLiteral("yyyyMMdd"));
+}
 
 QString TextOf(const QVariant& v)
 {
@@ -218,6 +234,7 @@ void PrintDailyReport(QImage& surface, const ReportStatusSink& status, const QSt
             cleanUp();
             return;
         }
+        book->setSaveName(ReportSaveName(trips));
         Say(status, u"運転日報出力中.");
         Say(status, u"運転日報出力中..");
         WriteReportSheet3(sheet3, trips, comments, kind, 0);

@@ -444,11 +444,19 @@ void SheetPainter::paintPage(QPainter& p, int page) const
     for (const SheetPicture& pic : m_sheet.pictures()) {
         if (pic.Row < pg.FirstRow || pic.Row > pg.LastRow || pic.Column < m_area.Left || pic.Column > m_area.Right)
             continue;
+        const QPointF at = cellRect(pic.Row, pic.Column, pic.Row, pic.Column, pg.FirstRow).topLeft() + QPointF(pic.OffsetX, pic.OffsetY);
+        if (pic.Drawing && !pic.Size.isEmpty()) {
+            p.save();
+            p.translate(at);
+            p.setClipRect(QRectF(QPointF(0, 0), pic.Size), Qt::IntersectClip);
+            pic.Drawing(p);
+            p.restore();
+            continue;
+        }
         const QImage img = pic.image();
         if (img.isNull())
             continue;
         const QSizeF size = pic.Size.isEmpty() ? QSizeF(img.width() * 0.75, img.height() * 0.75) : pic.Size;
-        const QPointF at = cellRect(pic.Row, pic.Column, pic.Row, pic.Column, pg.FirstRow).topLeft() + QPointF(pic.OffsetX, pic.OffsetY);
         const QRectF target(at, size);
         // A PDF page stores the picture's every pixel: one larger than its printed size is
         // stored at that size.

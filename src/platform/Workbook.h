@@ -15,10 +15,13 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+class QPainter;
 
 constexpr int kMaxSheetRows = 1048576;
 constexpr int kMaxSheetColumns = 16384;
@@ -95,6 +98,9 @@ struct PageSetup {
 // A picture anchored at a cell, held as PNG bytes so that it outlives its file, or as the image
 // itself when the run made it: printing then draws it as it is, and the PNG is written only
 // when the workbook is saved.
+// A picture the run drew (a chart) may also keep its drawing: printing then draws it again on
+// the page, so that its figures stay text a reader can search and copy, while the saved file
+// holds the image.
 struct SheetPicture {
     SheetPicture() = default;
     SheetPicture(int row, int column, const QByteArray& png, const QSizeF& size, double offsetX, double offsetY)
@@ -107,6 +113,9 @@ struct SheetPicture {
     QSizeF Size;               // points; empty: the image's own size at 96 dpi
     double OffsetX = 0, OffsetY = 0; // points from the anchor cell's top-left corner
     QImage Image;              // when set, the picture (Png is then empty)
+    // When set with a Size, what printing draws in place of the image: the picture in points
+    // from its top-left corner, within Size.
+    std::function<void(QPainter&)> Drawing;
 
     // The picture as an image: Image, or Png decoded (null when Png is no image).
     QImage image() const;

@@ -469,9 +469,10 @@ TEST_F(RunDbTest, ImportedCardsAndLoggerDataToAPdfOfOnePagePerRow)
     info.start(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n"))));
-    // Every figure is text a reader can search and copy, units and all.
+    // Every figure is text a reader can search and copy, units and all, the charts' shares too.
     const QString text = PdfText(pdf);
-    for (const char* figure : {"走行距離\\s+[0-9,]+\\.[0-9] km", "最高速度\\s+[0-9]+ km/h", "20Km/h\\s+[0-9]+\\.[0-9] km"})
+    for (const char* figure : {"走行距離\\s+[0-9,]+\\.[0-9] km", "最高速度\\s+[0-9]+ km/h", "20Km/h\\s+[0-9]+\\.[0-9] km",
+                               "0km/h\\s*\\(\\s*[0-9]+\\.[0-9]{2}%\\)"})
         EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(figure)))) << figure << " in:\n" << text.toStdString();
     const QString prefix = dir_.filePath(QStringLiteral("page"));
     QProcess ppm;

@@ -10,6 +10,7 @@
 #include "core/WorkbookHandles.h"
 #include "platform/SheetPainter.h"
 #include "reports/ListReports.h"
+#include "support/PrintedPage.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,6 +249,29 @@ TEST_F(DailyReportTemplatesTest, ActivatingThePrintedSheetLaysOutOnePagePerRepor
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
     }
+}
+
+// The charts' figures print as text a reader can search and copy, as the cells' do: the band
+// labels with their shares, the share axis and the scores over their bars.
+TEST_F(DailyReportTemplatesTest, ChartFiguresAreTextOnThePrintedPage)
+{
+    const std::unique_ptr<Workbook> book = BuildDailyReportTemplate(DailyReportStyle::Speed, kGpsReportDefinition);
+    WriteBlock(*book, 0, {101, 7, QStringLiteral("山田"), 0, 91}, 2);
+    book->sheet(3).setValue(1, 1, QStringLiteral("1"));
+    ListReport::ActivateSheet(*book, 1, true);
+    const Worksheet& print = book->sheet(1);
+    ASSERT_EQ(PicturesOnPage(print, 0), 2);
+
+    QTemporaryDir out;
+    QString error;
+    const QString pdf = out.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(PrintSheetsToPdf({&print}, pdf, &error)) << error.toStdString();
+    const QString text = PdfText(pdf);
+    // "～" shares its glyph with the wave dash "〜", which the PDF names it by.
+    for (const char* figure : {"100km/h[～〜]\\s*\\(12\\.50%\\)", "[～〜]30km/h\\s*\\(\\s*5\\.00%\\)",
+                               "0%\\s+2%\\s+4%\\s+6%\\s+8%\\s+10%", "(?<![0-9.])3\\.2(?![0-9])",
+                               "(?<![0-9.])1\\.5(?![0-9])", "(?<![0-9.])4\\.0(?![0-9])"})
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(figure)))) << figure << " in:\n" << text.toStdString();
 }
 
 TEST_F(DailyReportTemplatesTest, EachReportGetsItsTemplateFileAsItIsNow)

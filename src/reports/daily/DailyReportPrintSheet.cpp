@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace DailyReport {
 
@@ -81,11 +82,15 @@ QByteArray PngBytes(const QImage& image)
     return bytes;
 }
 
-QImage NewChartImage(const QSizeF& points)
+// A chart drawn in points onto an image of its size.
+QImage ChartImage(const QSizeF& points, const std::function<void(QPainter&)>& draw)
 {
     QImage image(std::max(1, qRound(points.width() * kDotsPerPoint)), std::max(1, qRound(points.height() * kDotsPerPoint)),
                  QImage::Format_RGB32);
     image.fill(Qt::white);
+    QPainter p(&image);
+    p.scale(kDotsPerPoint, kDotsPerPoint);
+    draw(p);
     return image;
 }
 
@@ -93,8 +98,15 @@ QFont ChartFont(int points)
 {
     QFont font(QStringLiteral("Noto Sans CJK JP"));
     font.setPixelSize(points);
+    // Shaping a Latin run ("12.50%", "3.2") swaps the font's digits for variants its character
+    // map does not name, so a printed page would carry no text for them.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
+
+void DrawBandChart(QPainter& p, const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
+                   const QSizeF& points);
+void DrawScoreChart(QPainter& p, const QStringList& labels, const QList<double>& scores, const QSizeF& points);
 
 // One page's cells: rows of page 1 moved down by the page's offset.
 class Page {
@@ -105,6 +117,13 @@ public:
     void picture(int row, int column, const QImage& image, const QSizeF& size, double offsetX = 0, double offsetY = 0)
     {
         m_sheet.addPicture({m_offset + row, column, image, size, offsetX, offsetY});
+    }
+    // A chart: its image for the saved file, its drawing for the printed page.
+    void chart(int row, int column, const QSizeF& size, double offset, std::function<void(QPainter&)> draw)
+    {
+        SheetPicture chart{m_offset + row, column, ChartImage(size, draw), size, offset, offset};
+        chart.Drawing = std::move(draw);
+        m_sheet.addPicture(chart);
     }
     Worksheet& sheet() { return m_sheet; }
 
@@ -226,7 +245,8 @@ void FillCharts(Page& page, const BlockCells& b, bool coach)
     const double inset = 2;
     QSizeF area = AreaPoints(page.sheet(), kChartTop, kBandChartLeft, kChartBottom, kBandChartRight);
     area -= QSizeF(2 * inset, 2 * inset);
-    page.picture(kChartTop, kBandChartLeft, BandChartImage(labels, actual, ideal, area), area, inset, inset);
+    page.chart(kChartTop, kBandChartLeft, area, inset,
+               [=](QPainter& p) { DrawBandChart(p, labels, actual, ideal, area); });
 
     static const QStringList items{QStringLiteral("波状運転"), QStringLiteral("急加減速"), QStringLiteral("速度分布"),
                                    QStringLiteral("アイドリング")};
@@ -237,7 +257,8 @@ void FillCharts(Page& page, const BlockCells& b, bool coach)
         scores << NumberOr(b.v3(7, c), 0);
     area = AreaPoints(page.sheet(), kChartTop, kScoreChartLeft, kChartBottom, kScoreChartRight);
     area -= QSizeF(2 * inset, 2 * inset);
-    page.picture(kChartTop, kScoreChartLeft, ScoreChartImage(coach ? coachItems : items, scores, area), area, inset, inset);
+    const QStringList& names = coach ? coachItems : items;
+    page.chart(kChartTop, kScoreChartLeft, area, inset, [=](QPainter& p) { DrawScoreChart(p, names, scores, area); });
 }
 
 // The bitmaps the graph row names, read into the sheet and stacked in the graph area, shrunk
@@ -344,13 +365,14 @@ void LayoutReportSheet(Worksheet& print, const Worksheet& sheet2, const Workshee
         setup.RowBreaks << p * kPageRows + 1;
 }
 
-QImage BandChartImage(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
-                      const QSizeF& points)
+namespace {
+
+// The charts in points from their top-left corner, on white.
+void DrawBandChart(QPainter& p, const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
+                   const QSizeF& points)
 {
-    QImage image = NewChartImage(points);
-    QPainter p(&image);
+    p.fillRect(QRectF(QPointF(0, 0), points), Qt::white);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(kDotsPerPoint, kDotsPerPoint);
     const QColor actualColour(0x2F, 0x6F, 0xC0), idealColour(0xF0, 0x9A, 0x3E);
     const double w = points.width(), h = points.height();
     const double legend = 9, axis = 8, labelWidth = std::min(72.0, w * 0.32);
@@ -392,16 +414,12 @@ QImage BandChartImage(const QStringList& labels, const QList<double>& actual, co
     }
     p.setPen(QPen(Qt::black, 0.5));
     p.drawLine(plot.topLeft(), plot.bottomLeft());
-    p.end();
-    return image;
 }
 
-QImage ScoreChartImage(const QStringList& labels, const QList<double>& scores, const QSizeF& points)
+void DrawScoreChart(QPainter& p, const QStringList& labels, const QList<double>& scores, const QSizeF& points)
 {
-    QImage image = NewChartImage(points);
-    QPainter p(&image);
+    p.fillRect(QRectF(QPointF(0, 0), points), Qt::white);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(kDotsPerPoint, kDotsPerPoint);
     const double w = points.width(), h = points.height();
     const double axisWidth = 12, labelHeight = 10;
     const QRectF plot(axisWidth, 6, w - axisWidth - 4, h - 6 - labelHeight);
@@ -429,8 +447,19 @@ QImage ScoreChartImage(const QStringList& labels, const QList<double>& scores, c
     }
     p.setPen(QPen(Qt::black, 0.5));
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
-    p.end();
-    return image;
+}
+
+} // namespace
+
+QImage BandChartImage(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
+                      const QSizeF& points)
+{
+    return ChartImage(points, [&](QPainter& p) { DrawBandChart(p, labels, actual, ideal, points); });
+}
+
+QImage ScoreChartImage(const QStringList& labels, const QList<double>& scores, const QSizeF& points)
+{
+    return ChartImage(points, [&](QPainter& p) { DrawScoreChart(p, labels, scores, points); });
 }
 
 QByteArray PaintBandChart(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,

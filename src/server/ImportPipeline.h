@@ -10,7 +10,7 @@
 namespace kvx {
 
 // The reply channel of one connection (KvxReplyRecord). Kind "J" is a progress or error
-// record, "I" the result record; other kinds send nothing. Nothing is sent or queued when the
+// record, "I" the result record, "W" a note the window logs; other kinds send nothing. Nothing is sent or queued when the
 // client has gone.
 class KvxReplySink {
 public:

@@ -107,6 +107,9 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
             return;
         }
         reply.SendReply(request, kJ, 6);
+        // Told before the result, so the window shows it before it offers to erase the card.
+        if (!request.ReaderNotice.isEmpty())
+            reply.SendReply(request, QStringLiteral("W"), 0, request.ReaderNotice);
 
         // The trip is committed: nothing below may undo it or keep the "I" record back.
         SavePicture(config_, request);

@@ -10,8 +10,8 @@
 namespace kvx {
 
 // The reply channel of one connection (KvxReplyRecord). Kind "J" is a progress or error
-// record, "I" the result record; other kinds send nothing. Nothing is sent or queued when the
-// client has gone.
+// record, "I" the result record, "W" a note the window logs while the import goes on; other
+// kinds send nothing. Nothing is sent or queued when the client has gone.
 class KvxReplySink {
 public:
     virtual ~KvxReplySink() = default;

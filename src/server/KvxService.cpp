@@ -334,6 +334,8 @@ void KvxService::SendReply(const ReadRequest& request, const QString& kind, int3
         record = BuildJRecord(request, context_.Config.StartMode, code, message, noValidData);
     else if (kind == QLatin1String("I"))
         record = BuildIRecord(request);
+    else if (kind == QLatin1String("W"))
+        record = BuildWRecord(message);
     else
         return;
     replyTo_->write(record);

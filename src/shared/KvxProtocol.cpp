@@ -96,6 +96,12 @@ QByteArray BuildIRecord(const std::vector<int32_t>& generalIds, int32_t truckId)
     return ToCp932(text);
 }
 
+QByteArray BuildWRecord(const QString& message)
+{
+    return ToCp932(kFsText + kTabText + QStringLiteral("W") + kTabText + QStringLiteral("0") + kTabText + message +
+                   kTabText + kEtbText);
+}
+
 QStringList SplitRecord(const QByteArray& record)
 {
     QStringList fields = FromCp932(record).split(QChar(kTAB));

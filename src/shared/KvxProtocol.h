@@ -77,6 +77,10 @@ QByteArray BuildJRecord(const QString& folder, int32_t truckId, int32_t startMod
                         const QString& message, bool noValidData);
 // The new trip identifiers (one per operation day), joined by ",", and the vehicle.
 QByteArray BuildIRecord(const std::vector<int32_t>& generalIds, int32_t truckId);
+// A note "W" for the window's log while the import goes on (a card file cut short): laid out
+// as a "J" record, so that the windows, which log field 3 of a record of any other kind than
+// "J" and "I", show the message and carry on.
+QByteArray BuildWRecord(const QString& message);
 
 // A reply record split back into its fields (FS and ETB removed); for clients and tests.
 QStringList SplitRecord(const QByteArray& record);

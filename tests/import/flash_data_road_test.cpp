@@ -1,7 +1,8 @@
 // The whole road of a memory card: a generated card on a removable drive, 読み込み, the lists
 // written onto the card, the data copied and unpacked, the real import server registering the
 // trip, the card cleared and ejected, the daily report started, and the trip in the trip list
-// with the generator's speeds on its first page.
+// with the generator's speeds on its first page. A card cut while being written is registered up
+// to the cut, and the log names the short file.
 #include "flash_data_fixture.h"
 
 #include "trip/TripData.h"
@@ -9,6 +10,7 @@
 #include "triplist/DataOpen.h"
 
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -107,6 +109,45 @@ TEST_P(FlashDataRoadTest, CardIsRegisteredClearedEjectedAndReported)
             break;
     }
     EXPECT_EQ(compared, 5);
+}
+
+// A card pulled out while its chart file was written: the trip is registered up to the cut
+// and the window's log names the short file before the registration line and the question to
+// erase the card; the user keeps the card.
+class FlashDataCutCardTest : public FlashDataFixture {};
+
+TEST_F(FlashDataCutCardTest, ShortFileIsNamedBeforeTheRegistration)
+{
+    TestDb db;
+    StartDb(db);
+    ASSERT_FALSE(HasFatalFailure());
+    const cardgen::Written card = cardgen::WriteCard(cardgen::DemoScript(0, 1), drive_, cardgen::CardForm::Folder);
+    QFile chart(drive_ + QStringLiteral("/chart/Data1.dat"));
+    const qint64 records = chart.size() / 20;
+    ASSERT_GT(records, 1000);
+    ASSERT_TRUE(chart.resize(records / 2 * 20 + 9));   // inside a record
+    const QString cutAt = card.Samples[size_t(records / 2 - 1)].Time.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+
+    FrmFlashData& w = Open();
+    dialogs_->yesNoAnswers = {false};   // keep the card's data
+    ReadAndWait();
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_EQ(GeneralCount(), 1) << LogTexts().join(QLatin1Char('\n')).toStdString();
+    const qint32 id = TheDb().scalar(QStringLiteral("SELECT MAX(ID) FROM General")).toInt();
+    const QStringList log = LogTexts();
+    const auto note = std::find_if(log.begin(), log.end(), [](const QString& l) {
+        return l.startsWith(QStringLiteral("chart/Data1.datが途中で切れています。"));
+    });
+    ASSERT_NE(note, log.end()) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(note->contains(cutAt + QStringLiteral(" より後の "))) << note->toStdString();
+    EXPECT_TRUE(note->endsWith(QStringLiteral("（運行終了まで）は記録がないものとして登録します"))) << note->toStdString();
+    EXPECT_TRUE(InOrder(log, {QStringLiteral("レコードインサート終了"), *note,
+                              QString::number(id) + QStringLiteral("番でDB登録しました。"), QStringLiteral("読み取りが終了しました")}));
+    ASSERT_EQ(dialogs_->entries.size(), 1);
+    EXPECT_EQ(dialogs_->entries[0].kind, QStringLiteral("yesno"));
+    EXPECT_TRUE(QFileInfo::exists(drive_ + QStringLiteral("/chart/Data1.dat")));
+    EXPECT_TRUE(w.isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, FlashDataRoadTest,

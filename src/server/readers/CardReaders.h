@@ -10,6 +10,8 @@
 #include "shared/GBaseline.h"
 #include "server/readers/ServerTrip.h"
 
+#include <QStringList>
+
 #include <array>
 
 class DbConnection;
@@ -55,10 +57,28 @@ bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& p
                 EventItems& events, AlldataWarnItems& warnings, QString& message, int& noData);
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                     AlldataWarnItems& warnings, QString& message);
+// What the chart readers found of each day page's file, to tell a file cut short: by page
+// number from 1; the 10-second list stays empty when the card has no 10-second files.
+struct ChartCoverage {
+    struct File {
+        QString Name;                 // as on the card, relative to the work folder
+        bool Present = false;
+        bool Partial = false;         // ends inside a record
+        bool HasRecord = false;       // a record within the page was taken
+        int64_t LastRecord = 0;       // wall seconds of the latest such record
+    };
+    std::vector<File> OneSecond;
+    std::vector<File> TenSecond;
+};
 bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
-                    AlldataWarnItems& warnings, QString& message);
+                    AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage = nullptr);
 bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
-                     AlldataWarnItems& warnings, QString& message);
+                     AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage = nullptr);
+// The sound part of a card whose chart files disagree: the end of the first file that ends
+// inside a record, or more than a minute before the other file of its page (the one-second
+// and the 10-second file are written side by side). Invalid when the files agree; the names
+// and the phrases of the short files in `files`.
+QDateTime FindChartCut(const ChartCoverage& coverage, const SamplePages& pages, QStringList& files);
 bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                  AlldataWarnItems& warnings, QString& message);
 

@@ -5,7 +5,10 @@
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
+#include <QDir>
+
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -33,6 +36,50 @@ QString ChartName(int kind, int page)
 QString TwoDigits(int page)
 {
     return QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
+}
+
+// The last second the readers take: the end of the sound part of a card cut short.
+int64_t RecordLimit(const ReadRequest& request)
+{
+    return request.SoundEnd.isValid() ? WallSeconds(request.SoundEnd) : INT64_MAX;
+}
+
+// Notes what a chart reader found of page n's file (`relative` when the file is missing).
+ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, const QString& folder,
+                              const QString& path, const QString& relative, const std::optional<QByteArray>& data,
+                              int recordSize)
+{
+    if (!files)
+        return nullptr;
+    if (files->size() <= size_t(n))
+        files->resize(size_t(n) + 1);
+    ChartCoverage::File& f = (*files)[size_t(n)];
+    f = ChartCoverage::File{};
+    f.Present = !path.isEmpty();
+    f.Name = f.Present ? QDir(folder).relativeFilePath(path) : QString(relative).replace(u'\\', u'/');
+    f.Partial = data && data->size() % recordSize != 0;
+    return &f;
+}
+
+void NoteRecord(ChartCoverage::File* file, int64_t t)
+{
+    if (!file)
+        return;
+    file->LastRecord = file->HasRecord ? std::max(file->LastRecord, t) : t;
+    file->HasRecord = true;
+}
+
+// "2時間50分32秒", without the leading units that are 0.
+QString DurationText(int64_t seconds)
+{
+    seconds = std::max<int64_t>(seconds, 0);
+    const int64_t h = seconds / 3600, m = seconds / 60 % 60, sec = seconds % 60;
+    QString text;
+    if (h > 0)
+        text += QString::number(h) + QStringLiteral("時間");
+    if (h > 0 || m > 0)
+        text += QString::number(m) + QStringLiteral("分");
+    return text + QString::number(sec) + QStringLiteral("秒");
 }
 
 // Fills the one-second channels of seconds from..to with the carried values (empty file, tail).
@@ -113,7 +160,7 @@ void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset)
 }
 
 bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
-                    AlldataWarnItems& warnings, QString& message)
+                    AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage)
 {
     const int kind = request.DataKind;
     const int recSize = kind == 0 ? 20 : 32;
@@ -121,6 +168,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     const int breakTime = config.BreakTime;
     bool warned = breakTime < 0;
     request.LastSpeed = 0;
+    const int64_t limit = RecordLimit(request);
     int64_t lastTime = WallSeconds(ZeroDate());
     int n = 0;
     try {
@@ -133,6 +181,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 if (!data)
                     throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
             }
+            ChartCoverage::File* noted =
+                NoteFile(coverage ? &coverage->OneSecond : nullptr, n, request.Folder, path, rel, data, recSize);
             // A missing file, an empty one and one shorter than a record all leave the page to
             // its defaults; only the first page must have data.
             const bool noRecords = !data || data->size() < recSize;
@@ -171,11 +221,12 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 else
                     DecodeChartRecord32(request, p, rec);
                 int64_t t = 0;
-                if (!DecodeRecordSeconds(rec.Time.data(), t))
+                if (!DecodeRecordSeconds(rec.Time.data(), t) || t > limit)
                     continue;
                 lastTime = t;
                 if (t < pStart || t > pEnd)
                     continue;
+                NoteRecord(noted, t);
                 if (kind == 0)
                     op.Distance = rec.Distance;
                 if (float(rec.AccFlow) > op.AccFlow)
@@ -267,18 +318,20 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
 }
 
 bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
-                     AlldataWarnItems& warnings, QString& message)
+                     AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage)
 {
     if (request.DataKind == 0)
         return true;
     OperationDay& op = request.Ops[0];
     const int breakTime = config.BreakTime;
     bool warned = breakTime < 0;
+    const int64_t limit = RecordLimit(request);
     int64_t lastTime = WallSeconds(ZeroDate());
     int n = 0;
     try {
         for (n = 1; n < int(pages.size()); ++n) {
-            const QString path = FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat"));
+            const QString rel = QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat");
+            const QString path = FindCardFile(request.Folder, rel);
             if (path.isEmpty() && n == 1) {
                 AddAlldataWarn(config, warnings, 4, 1, 0, NoDate(), -1, -1);
                 return true;
@@ -291,6 +344,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 if (!data)
                     throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
             }
+            ChartCoverage::File* noted = NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, path,
+                                                  rel, data, 16);
             SamplePage& page = pages.at(size_t(n));
             const int slotTotal = int(page.Distance.size()) - 1;
             if (slotTotal < 1 || page.Temp4.size() < 2)
@@ -319,11 +374,12 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 int64_t t = 0;
-                if (!DecodeRecordSeconds(p + 10, t))
+                if (!DecodeRecordSeconds(p + 10, t) || t > limit)
                     continue;
                 lastTime = t;
                 if (t < pStart || t > pEnd)
                     continue;
+                NoteRecord(noted, t);
                 const int16_t dist = LeI16(p);
                 const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
                 op.Distance = dist;
@@ -401,10 +457,11 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
             const qsizetype count = data->size() / 16;
             const QDate firstDay = pages.at(1).RecStart.date();
+            const int64_t limit = RecordLimit(request);
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 int64_t t = 0;
-                if (!DecodeRecordSeconds(p + 10, t))
+                if (!DecodeRecordSeconds(p + 10, t) || t > limit)
                     continue;
                 lastValid = t;
                 int32_t lat = LeI32(p);
@@ -501,19 +558,75 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
     return false;
 }
 
+QDateTime FindChartCut(const ChartCoverage& coverage, const SamplePages& pages, QStringList& files)
+{
+    // The two files of a page end within seconds of each other; a minute apart, one is short.
+    constexpr int64_t kSlack = 60;
+    const bool tens = !coverage.TenSecond.empty();
+    const auto endsLater = [](const ChartCoverage::File& a, const ChartCoverage::File& b) {
+        return a.HasRecord && (!b.HasRecord || a.LastRecord > b.LastRecord + kSlack);
+    };
+    int64_t cut = INT64_MAX;
+    const auto shortFile = [&](const ChartCoverage::File& f, size_t page) {
+        files << f.Name + (f.Present ? QStringLiteral("が途中で切れています") : QStringLiteral("がありません"));
+        // A file without a record of its page leaves nothing of that page sound.
+        cut = std::min(cut, f.HasRecord ? f.LastRecord : WallSeconds(pages.at(page).RecStart) - 1);
+    };
+    const ChartCoverage::File none;
+    for (size_t n = 1; n < coverage.OneSecond.size(); ++n) {
+        const ChartCoverage::File& one = coverage.OneSecond[n];
+        const ChartCoverage::File& ten = n < coverage.TenSecond.size() ? coverage.TenSecond[n] : none;
+        if (one.Partial || (tens && endsLater(ten, one)))
+            shortFile(one, n);
+        if (tens && (ten.Partial || endsLater(one, ten)))
+            shortFile(ten, n);
+    }
+    return cut == INT64_MAX ? QDateTime() : FromWallSeconds(cut);
+}
+
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                     AlldataWarnItems& warnings, QString& message)
 {
     try {
-        OperationDay& op = request.Ops[0];
-        op.FirstPage = 1;
-        op.LastPage = op.DayCount;
-        pages.assign(size_t(std::max(op.DayCount, 0)) + 1, SamplePage{});
-        for (SamplePage& p : pages)
-            ClearSamplePage(p);
-        return ReadChartData1(request, config, pages, warnings, message) &&
-               ReadChartData10(request, config, pages, warnings, message) &&
-               ReadGpsData(request, config, pages, warnings, message);
+        request.Ops[0].FirstPage = 1;
+        request.Ops[0].LastPage = request.Ops[0].DayCount;
+        const auto readCharts = [&](ChartCoverage* coverage) {
+            pages.assign(size_t(std::max(request.Ops[0].DayCount, 0)) + 1, SamplePage{});
+            for (SamplePage& p : pages)
+                ClearSamplePage(p);
+            return ReadChartData1(request, config, pages, warnings, message, coverage) &&
+                   ReadChartData10(request, config, pages, warnings, message, coverage);
+        };
+        const ReadRequest unread = request;
+        const size_t warningCount = warnings.size();
+        ChartCoverage coverage;
+        if (!readCharts(&coverage))
+            return false;
+        QStringList files;
+        const QDateTime cut = FindChartCut(coverage, pages, files);
+        if (cut.isValid()) {
+            // A card pulled out while being written is the only copy of its trip: the part
+            // before the cut is registered, read again as if nothing followed it, so that the
+            // distance, the driving time and every other figure rest on the same seconds.
+            const OperationDay& op = request.Ops[0];
+            QString text = files.join(QStringLiteral("。")) + QStringLiteral("。");
+            if (cut < op.StartTime) {
+                message = text + QStringLiteral("取り込める記録がありません");
+                ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), 0, message);
+                return false;
+            }
+            text += cut.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の ") +
+                    DurationText(cut.secsTo(op.EndTime)) +
+                    QStringLiteral("（運行終了まで）は記録がないものとして登録します");
+            ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), 0, text);
+            request = unread;
+            warnings.resize(warningCount);
+            request.SoundEnd = cut;
+            request.ReaderNotice = text;
+            if (!readCharts(nullptr))
+                return false;
+        }
+        return ReadGpsData(request, config, pages, warnings, message);
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), e);
     }

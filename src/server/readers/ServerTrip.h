@@ -268,6 +268,13 @@ struct ReadRequest {
     int32_t LastLatitude = 0;
     int32_t LastLongitude = 0;
     int32_t LastGSenZ = 0;
+    // Card data of which a chart file was cut short (a card pulled out while being written):
+    // the last second that every chart file covers. The readers take no record after it, so
+    // every figure rests on samples that agree. Invalid when the files are whole.
+    QDateTime SoundEnd;
+    // What the user is told of an import that goes on (which card file was short and how much
+    // of the trip is missing); empty when there is nothing to tell.
+    QString ReaderNotice;
 };
 
 using SamplePages = std::vector<SamplePage>;

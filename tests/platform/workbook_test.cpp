@@ -429,7 +429,7 @@ TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
         ASSERT_TRUE(WriteWorkbookWithSheetData(path, c.sheetData));
         error.clear();
         EXPECT_FALSE(Workbook::open(path, &error));
-        EXPECT_TRUE(error.contains(QLatin1String(c.named)) && error.contains(QStringLiteral("outside the sheet"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.named)) && error.contains(QStringLiteral("がシートの範囲（1048576 行、XFD 列まで）の外にあります"))) << error.toStdString();
     }
 
     // A sheet part that inflates past 64 MiB from a file of kilobytes.
@@ -437,7 +437,7 @@ TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
     EXPECT_LT(QFileInfo(path).size(), 1 << 20);
     error.clear();
     EXPECT_FALSE(Workbook::open(path, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml unpacks to more than 64 MiB"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml は展開すると 64 MiB を超えます"))) << error.toStdString();
     // A large sheet within the bound still opens.
     ASSERT_TRUE(WriteInflatingWorkbook(path, 4 << 20));
     EXPECT_TRUE(Workbook::open(path, &error)) << error.toStdString();
@@ -450,7 +450,57 @@ TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
     ASSERT_TRUE(WriteWorkbookWithSheetData(path, many));
     error.clear();
     EXPECT_FALSE(Workbook::open(path, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("more than 2000000 cells"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("セルが 2000000 個を超えます"))) << error.toStdString();
+}
+
+// What is no workbook at all is described for the user, in Japanese: the zip reader's own
+// texts ("Unrecognized archive format") never reach the message.
+TEST(WorkbookXlsx, WhatIsNoWorkbookIsDescribedInJapanese)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.xlsx"));
+    Workbook book;
+    book.addSheet(QStringLiteral("Sheet1")).setValues(1, 1, {{QStringLiteral("x").repeated(4000), 1.0}});
+    ASSERT_TRUE(book.save(good));
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+
+    const char* const kNotAWorkbook = "を開けません。ワークブック（.xlsx）の形式ではありません。途中で切れているか、別の形式のファイルです。";
+    const struct {
+        const char* name;
+        QByteArray bytes;   // null: no file
+        const char* described;
+    } cases[] = {
+        {"missing", QByteArray(), "を開けません。ファイルがありません。"},
+        {"text", QByteArray("not a workbook"), kNotAWorkbook},
+        {"empty", QByteArray(""), kNotAWorkbook},
+        {"cut in half", whole.left(whole.size() / 2), kNotAWorkbook},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));
+        if (!c.bytes.isNull()) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        QString error;
+        EXPECT_FALSE(Workbook::open(path, &error));
+        EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QString::fromUtf8(c.described))) << error.toStdString();
+    }
+
+    // A zip that holds no workbook part, and one whose sheet part is no XML.
+    const QString zip = dir.filePath(QStringLiteral("zip.xlsx"));
+    ASSERT_TRUE(WriteZip(zip, {{QStringLiteral("readme.xml"), QByteArray("<a/>")}}));
+    QString error;
+    EXPECT_FALSE(Workbook::open(zip, &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("はワークブックではありません（xl/workbook.xml がありません）。"))) << error.toStdString();
+    ASSERT_TRUE(WriteWorkbookWithSheetData(zip, "<row><c r=\"A1\"><v>1</v></c>"));
+    EXPECT_FALSE(Workbook::open(zip, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Sheet1：シートの XML が"))) << error.toStdString();
 }
 
 TEST(WorkbookXlsx, SaveIntoReadOnlyFolderFailsAndLeavesNoFile)

@@ -650,8 +650,8 @@ TEST_F(FrmBatchPointRankTest, RefusalsFutureMonthNoTemplateAndCancelClearsTheIte
     EXPECT_TRUE(window->isHidden());
 }
 
-// A template the run refuses is told before anyone is evaluated: the progress never starts and
-// nothing is shown.
+// A template the run refuses is told before anyone is evaluated: OK shows the message, the
+// progress bar never gets the run's length, and nothing is shown.
 TEST_F(FrmBatchPointRankTest, RefusedTemplateIsToldBeforeAnyoneIsEvaluated)
 {
     DbConnection& db = TheDb();
@@ -664,36 +664,31 @@ TEST_F(FrmBatchPointRankTest, RefusedTemplateIsToldBeforeAnyoneIsEvaluated)
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO General (ID, TruckID, StartTime, EndTime, Distance) VALUES (1, 101, ?, ?, 10)"),
                            {start, start.addSecs(3600)}));
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DriversOfOp (GeneralID, DriverID) VALUES (1, 7)")));
+    // The vehicle's criterion, as no import recorded one for the trip.
+    TheConfig().FeatureFlags.HasCriterionHistory = false;
     Workbook other;
     other.addSheet(QStringLiteral("Sheet1"));
-    const QString path = QDir(ProgramFolder()).filePath(QStringLiteral("総合評価ランキングシート.xlsx"));
-    ASSERT_TRUE(other.save(path));
+    ASSERT_TRUE(other.save(QDir(ProgramFolder()).filePath(QStringLiteral("総合評価ランキングシート.xlsx"))));
 
-    PointRankingRequest request;
-    request.Condition.FromDate = QDateTime(QDate(2025, 11, 1), QTime(0, 0));
-    request.Condition.ToDate = QDateTime(QDate(2025, 11, 30), QTime(23, 59, 59));
-    request.TemplatePath = path;
-    request.Heading.Today = QDate(2026, 1, 5);
-    int maximum = 0, steps = 0;
-    RankingProgress progress;
-    progress.SetMaximum = [&](int m) { maximum = m; };
-    progress.Step = [&](int s) { steps += s; };
-    EvaluationContext ctx = EvaluationContext::FromConfig(TheConfig(), TheRankThresholds());
-    ctx.HasCriterionHistory = false;   // the vehicle's criterion, as no import recorded one
+    setReportType(0);
+    Controls ui = open();
     ScopedDialogService dialogs;
-    EXPECT_FALSE(RunPointRanking(db, ctx, request, progress));
+    ui.dtMonth->setDate(QDate(2025, 11, 1));
+    ASSERT_EQ(ui.cboDriver->count(), 1);
+    const int idle = ui.pbBar->maximum();
+    QTest::mouseClick(ui.cmdPrint, Qt::LeftButton);
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].contains(QStringLiteral("の見出し（A3「順位」"))) << dialogs->messages()[0].toStdString();
-    EXPECT_EQ(maximum, 0);
-    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(ui.pbBar->maximum(), idle) << "the evaluation never started";
     EXPECT_TRUE(files().Workbooks.isEmpty());
+    EXPECT_TRUE(ui.cmdPrint->isEnabled());
 
     // The same run from the program's template evaluates the driver and shows the ranking.
     installTemplate();
     dialogs->entries.clear();
-    EXPECT_TRUE(RunPointRanking(db, ctx, request, progress)) << dialogs->messages().join(u'|').toStdString();
-    EXPECT_GT(maximum, 0);
-    EXPECT_EQ(files().Workbooks.size(), 1);
+    QTest::mouseClick(ui.cmdPrint, Qt::LeftButton);
+    EXPECT_EQ(files().Workbooks.size(), 1) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_NE(ui.pbBar->maximum(), idle);
 }
 
 // A morning's drive; `wavy` drives the middle part in swings, which costs wave points.

@@ -516,7 +516,7 @@ TEST(WorkbookXlsx, SaveIntoReadOnlyFolderFailsAndLeavesNoFile)
     book.addSheet(QStringLiteral("Sheet1")).setValue(1, 1, 1);
     QString error;
     EXPECT_FALSE(book.save(locked + QStringLiteral("/out.xlsx"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("out.xlsx"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("out.xlsx に書き込めません。"))) << error.toStdString();
     EXPECT_TRUE(QDir(locked).entryList({QStringLiteral("*out.xlsx*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -532,12 +532,13 @@ TEST(WorkbookXlsx, FailedSaveKeepsTheOlderFile)
     bad.addSheet(QStringLiteral("Sheet1")).addPicture({1, 1, QByteArray("not an image"), {}, 0, 0});
     QString error;
     EXPECT_FALSE(bad.save(path, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("Sheet1：A1 の図は画像ではありません。"));
     auto back = Workbook::open(path);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->sheet(1).value(1, 1).toString(), QStringLiteral("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_FALSE(good.save(dir.filePath(QStringLiteral("no/such/folder.xlsx")), &error));
+    EXPECT_EQ(error, QStringLiteral("フォルダー %1 がありません。").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("no/such")))));
 }
 
 TEST(WorkbookPrint, FormatsNumbersAsTheSheetShowsThem)

@@ -179,15 +179,14 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
     const std::unique_ptr<Workbook> read = ReadTemplate(file, &error);
     if (!read)
         throw WorkbookError(1004, error);
-    if (read->definition().isEmpty() && recognise)
-        read->setDefinition(recognise(*read));
     const auto defining = [](const QString& definition) -> std::unique_ptr<Workbook> {
         if (const ListTemplate* t = FindTemplate(definition))
             return t->Build();
         return definition.isEmpty() ? nullptr : BuildReportTemplate(definition);
     };
     std::unique_ptr<Workbook> defined = defining(read->definition());
-    // A definition this program does not know is as good as none where the report knows its own.
+    // A file without its definition, or with one this program does not know, is recognised where
+    // the report knows its own.
     if (!defined && recognise) {
         read->setDefinition(recognise(*read));
         defined = defining(read->definition());

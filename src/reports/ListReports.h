@@ -70,8 +70,9 @@ bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* p
 // WorkbookError when the file is missing or unreadable.
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path);
 // The same, for a file that may have lost its definition property (another spreadsheet program
-// drops it when it saves): `recognise` names the definition of such a file from its sheets and
-// cells, or throws WorkbookError saying what is missing.
+// drops it when it saves) or name one this program does not know: `recognise` names the
+// definition of such a file from its sheets and cells, or throws WorkbookError saying what is
+// missing.
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path,
                                           const std::function<QString(const Workbook& file)>& recognise);
 

@@ -646,6 +646,19 @@ TEST(WorkbookPrint, TextSizeFollowsTheDeviceResolution)
 
 // A merged block with borders reads as one cell: its outline is drawn, its inside is not
 // struck through by the edges of the cells it covers.
+// A print that cannot be made says why, in Japanese.
+TEST(WorkbookPrint, FailedPrintSaysWhyInJapanese)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(PrintSheetsToPdf({}, dir.filePath(QStringLiteral("none.pdf")), &error));
+    EXPECT_EQ(error, QStringLiteral("印刷するシートがありません。"));
+    Workbook book;
+    const Worksheet& sheet = book.addSheet(QStringLiteral("Sheet1"));
+    EXPECT_FALSE(PrintSheetsToPdf({&sheet}, dir.filePath(QStringLiteral("no/such/folder.pdf")), &error));
+    EXPECT_EQ(error, QStringLiteral("プリンターに描けません。"));
+}
+
 TEST(WorkbookPrint, MergedBlockBordersOnItsOutlineOnly)
 {
     Workbook book;

@@ -73,3 +73,15 @@ QString ProgramTemplatePath(const QString& fileName)
 {
     return ResolveTemplatePath(QDir(ProgramFolder()).filePath(fileName));
 }
+
+QString MissingTemplateSheets(const Workbook& file, const QString& path, const QString& title, const QStringList& sheets)
+{
+    QStringList missing;
+    for (const QString& sheet : sheets)
+        if (!file.find(sheet))
+            missing << QStringLiteral("「%1」").arg(sheet);
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("「%1」は%2のテンプレートではありません。テンプレートの定義も、シート%3もありません。")
+        .arg(QFileInfo(path).fileName(), title, missing.join(QStringLiteral("・")));
+}

@@ -24,3 +24,9 @@ bool WriteReportTemplates(const QString& folder, QString* error);
 QString ResolveTemplatePath(const QString& path);
 // ResolveTemplatePath of ProgramFolder()/fileName.
 QString ProgramTemplatePath(const QString& fileName);
+
+// A template file that has lost its definition property (another spreadsheet program drops it
+// when it saves) is known by the file name the report opens and by its sheets. Empty when the
+// workbook holds every sheet of `sheets`; else the message that refuses it, naming the file, the
+// template (`title`, "乗務員別運行一覧表") and the sheets it lacks.
+QString MissingTemplateSheets(const Workbook& file, const QString& path, const QString& title, const QStringList& sheets);

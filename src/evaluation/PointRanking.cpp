@@ -8,6 +8,7 @@
 #include "core/ValueConverters.h"
 #include "core/WorkbookPresenter.h"
 #include "evaluation/EvalEngine.h"
+#include "evaluation/PointRankingTemplate.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -320,31 +321,54 @@ bool FillRankingWorkbook(Workbook& book, const RankingHeading& h, const PointRan
 
 std::unique_ptr<Workbook> OpenTemplateWorkbook(const QString& path, QString* error)
 {
-    std::unique_ptr<Workbook> file = Workbook::open(path, error);
+    QString dummy;
+    QString& err = error ? *error : dummy;
+    std::unique_ptr<Workbook> file = Workbook::open(path, &err);
     if (!file)
         return nullptr;
-    if (!file->definition().isEmpty())
-        if (std::unique_ptr<Workbook> defined = BuildReportTemplate(file->definition()))
-            return defined;
-    return file;
+    const std::unique_ptr<Workbook> ours = PointRankingTemplate();
+    if (file->definition().compare(ours->definition(), Qt::CaseInsensitive) != 0) {
+        // Without its definition (another spreadsheet program drops it when it saves) the file
+        // is known by the table's headings; anything else would print an unformatted page.
+        const QString title = ours->definition();
+        err = MissingTemplateSheets(*file, path, title, {ours->sheet(1).name()});
+        if (!err.isEmpty())
+            return nullptr;
+        const Worksheet& sheet = *file->find(ours->sheet(1).name());
+        QStringList headings;
+        bool all = true;
+        for (int c = 1; c <= 4; ++c) {
+            const QString heading = ours->sheet(1).value(3, c).toString();
+            headings << QStringLiteral("%1「%2」").arg(CellAddress(3, c), heading);
+            all = all && sheet.value(3, c).toString().trimmed() == heading;
+        }
+        if (!all) {
+            err = QStringLiteral("「%1」は%2のテンプレートではありません。テンプレートの定義も、%3 の見出し（%4）もありません。")
+                      .arg(QFileInfo(path).fileName(), title, sheet.name(), headings.join(QStringLiteral("・")));
+            return nullptr;
+        }
+    }
+    if (std::unique_ptr<Workbook> registered = BuildReportTemplate(ours->definition()))
+        return registered;
+    return PointRankingTemplate();
 }
 
-bool WriteRankingWorkbook(const QString& templatePath, const RankingHeading& heading,
-                          const PointRankClassFlags& classFlags, const QVector<PointRankRow>& rows)
+namespace {
+
+// A damaged template or a failed write is told as the wave ranking tells it, never passed over
+// in silence.
+bool RankingWorkbookFailed(const QString& description)
 {
-    // A damaged template or a failed write is told as the wave ranking tells it, never passed
-    // over in silence after the whole evaluation has run.
-    auto failed = [](const QString& description) {
-        Dialogs().message(DialogIcon::None, kEvalProgramTitle,
-                          QStringLiteral("エクセルを開く際に、エラーが発生しました\n") + description);
-        return false;
-    };
+    Dialogs().message(DialogIcon::None, kEvalProgramTitle, QStringLiteral("エクセルを開く際に、エラーが発生しました\n") + description);
+    return false;
+}
+
+bool PresentRankingWorkbook(const Workbook& templ, const RankingHeading& heading, const PointRankClassFlags& classFlags,
+                            const QVector<PointRankRow>& rows)
+{
+    const auto failed = RankingWorkbookFailed;
     try {
-        QString openError;
-        const std::unique_ptr<Workbook> templ = OpenTemplateWorkbook(templatePath, &openError);
-        if (!templ)
-            return failed(openError);
-        const std::unique_ptr<Workbook> book = templ->clone();
+        const std::unique_ptr<Workbook> book = templ.clone();
         if (!FillRankingWorkbook(*book, heading, classFlags, rows)) {
             Dialogs().message(DialogIcon::Warning, kEvalProgramTitle, QStringLiteral("データが存在しません。"));
             return false;
@@ -360,12 +384,30 @@ bool WriteRankingWorkbook(const QString& templatePath, const RankingHeading& hea
     }
 }
 
+} // namespace
+
+bool WriteRankingWorkbook(const QString& templatePath, const RankingHeading& heading,
+                          const PointRankClassFlags& classFlags, const QVector<PointRankRow>& rows)
+{
+    QString error;
+    const std::unique_ptr<Workbook> templ = OpenTemplateWorkbook(templatePath, &error);
+    if (!templ)
+        return RankingWorkbookFailed(error);
+    return PresentRankingWorkbook(*templ, heading, classFlags, rows);
+}
+
 bool RunPointRanking(DbConnection& db, EvaluationContext& ctx, PointRankingRequest request, const RankingProgress& progress)
 {
     QueryCondition condition = request.Condition;
     request.Heading.PeriodCaption = RankingPeriodCaption(condition.FromDate);
     request.Heading.FromDate = condition.FromDate;
     request.Heading.ToDate = condition.ToDate;
+
+    // The template is checked before everyone is evaluated, so that a refused one costs no wait.
+    QString error;
+    const std::unique_ptr<Workbook> templ = OpenTemplateWorkbook(request.TemplatePath, &error);
+    if (!templ)
+        return RankingWorkbookFailed(error);
 
     // One read covers the month before too, for the previous month's totals.
     QueryCondition both = condition;
@@ -384,5 +426,5 @@ bool RunPointRanking(DbConnection& db, EvaluationContext& ctx, PointRankingReque
     QVector<PointRankRow> rows;
     if (!ExecBatchRanking(ctx, trips, criteria, drivers, condition, request.RefDateIsStart, classFlags, rows, progress))
         return false;
-    return WriteRankingWorkbook(request.TemplatePath, request.Heading, classFlags, rows);
+    return PresentRankingWorkbook(*templ, request.Heading, classFlags, rows);
 }

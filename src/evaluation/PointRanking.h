@@ -103,17 +103,19 @@ struct RankingHeading {
 // evaluated (nothing to rank).
 bool FillRankingWorkbook(Workbook& book, const RankingHeading& heading, const PointRankClassFlags& classFlags,
                          const QVector<PointRankRow>& rows);
-// A workbook from the template file (the definition it names, else its values), filled and
-// handed to the presenter. "データが存在しません。" when nobody was evaluated; other failures
-// report nothing, as the spreadsheet once closed silently.
+// A workbook from the template file (OpenTemplateWorkbook), filled and handed to the
+// presenter. "データが存在しません。" when nobody was evaluated; a refused template or a failed
+// preview is told after "エクセルを開く際に、エラーが発生しました".
 bool WriteRankingWorkbook(const QString& templatePath, const RankingHeading& heading,
                           const PointRankClassFlags& classFlags, const QVector<PointRankRow>& rows);
 
-// The template workbook of a file: its registered definition when it names one, else the
-// values the file holds; null when it cannot be read.
+// The template workbook of a file: the ranking's definition when the file names it, or, without
+// it, when the file holds the ranking sheet's table headings; null with a description (in
+// Japanese) when the file cannot be read or is no ranking template.
 std::unique_ptr<Workbook> OpenTemplateWorkbook(const QString& path, QString* error);
 
-// The OK command without the window: reads both months, evaluates, writes the workbook.
+// The OK command without the window: opens the template (a refused one is told before anything
+// is read), reads both months, evaluates, writes the workbook.
 // condition: BelongID and the month's period; the run works on its own copy.
 struct PointRankingRequest {
     QueryCondition Condition;

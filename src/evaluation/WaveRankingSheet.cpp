@@ -260,12 +260,21 @@ std::unique_ptr<Workbook> OpenTemplateBook(const QString& path, QString* error)
     std::unique_ptr<Workbook> file = Workbook::open(path, error);
     if (!file)
         return nullptr;
-    std::unique_ptr<Workbook> book = file->definition().isEmpty() ? nullptr : BuildReportTemplate(file->definition());
+    // Without its definition (another spreadsheet program drops it when it saves) the file is
+    // known by its sheets; anything else would print a page the ranking never laid out.
+    if (file->definition().compare(kRankingSheetDefinition, Qt::CaseInsensitive) != 0) {
+        const QString missing = MissingTemplateSheets(*file, path, kRankingSheetDefinition,
+                                                      {QStringLiteral("PrintSheet"), QStringLiteral("DataSheet")});
+        if (!missing.isEmpty()) {
+            if (error)
+                *error = missing;
+            return nullptr;
+        }
+    }
+    std::unique_ptr<Workbook> book = BuildReportTemplate(kRankingSheetDefinition);
     // Our own definition serves also where the program has not registered its templates.
-    if (!book && file->definition() == kRankingSheetDefinition)
-        book = BuildRankingSheetTemplate();
     if (!book)
-        return file;
+        book = BuildRankingSheetTemplate();
     // The file's values win: a template edited on disk keeps its edits.
     for (int i = 1; i <= file->count(); ++i) {
         const Worksheet& from = file->sheet(i);

@@ -37,8 +37,9 @@ std::unique_ptr<Workbook> BuildRankingSheetTemplate();
 // a workbook of another definition or while DataSheet B1 does not hold 1.
 void RankingSheetActivated(Workbook& book, int index);
 // The template file as a new workbook's source: the file's values over the formats, shapes and
-// page set-up of the definition it names; values only for a file of no known definition.
-// Null with a description when the file cannot be read.
+// page set-up of the ranking sheet's definition, for a file that names it or, without it, holds
+// "PrintSheet" and "DataSheet". Null with a description when the file cannot be read or is no
+// ranking sheet.
 std::unique_ptr<Workbook> OpenTemplateBook(const QString& path, QString* error);
 
 }   // namespace WaveRanking

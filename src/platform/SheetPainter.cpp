@@ -482,7 +482,7 @@ bool PaintSheets(QPagedPaintDevice& device, const QList<const Worksheet*>& sheet
     QString dummy;
     QString& err = error ? *error : dummy;
     if (sheets.isEmpty()) {
-        err = QStringLiteral("no sheet to print");
+        err = QStringLiteral("印刷するシートがありません。");
         return false;
     }
     std::vector<std::unique_ptr<SheetPainter>> painters;
@@ -491,7 +491,7 @@ bool PaintSheets(QPagedPaintDevice& device, const QList<const Worksheet*>& sheet
     device.setPageLayout(painters.front()->pageLayout());
     QPainter p;
     if (!p.begin(&device)) {
-        err = QStringLiteral("the printer cannot be drawn on");
+        err = QStringLiteral("プリンターに描けません。");
         return false;
     }
     bool first = true;

@@ -147,26 +147,26 @@ CellRect ParseRange(const QString& address)
     static const QRegularExpression cellRe(QStringLiteral("^\\$?([A-Za-z]{1,3})?\\$?([0-9]{1,7})?$"));
     const QStringList parts = address.trimmed().split(QLatin1Char(':'));
     if (parts.isEmpty() || parts.size() > 2)
-        refuse(QStringLiteral("bad range address \"%1\"").arg(address));
+        refuse(QStringLiteral("範囲の指定「%1」が正しくありません。").arg(address));
     int rows[2] = {0, 0}, cols[2] = {0, 0};
     bool hasRow[2] = {false, false}, hasCol[2] = {false, false};
     for (int i = 0; i < parts.size(); ++i) {
         const auto m = cellRe.match(parts[i]);
         if (!m.hasMatch() || parts[i].isEmpty())
-            refuse(QStringLiteral("bad range address \"%1\"").arg(address));
+            refuse(QStringLiteral("範囲の指定「%1」が正しくありません。").arg(address));
         hasCol[i] = m.capturedLength(1) > 0;
         hasRow[i] = m.capturedLength(2) > 0;
         if (hasCol[i] && (cols[i] = ColumnNumber(m.captured(1))) == 0)
-            refuse(QStringLiteral("bad range address \"%1\"").arg(address));
+            refuse(QStringLiteral("範囲の指定「%1」が正しくありません。").arg(address));
         if (hasRow[i]) {
             rows[i] = m.captured(2).toInt();
             if (rows[i] < 1 || rows[i] > kMaxSheetRows)
-                refuse(QStringLiteral("bad range address \"%1\"").arg(address));
+                refuse(QStringLiteral("範囲の指定「%1」が正しくありません。").arg(address));
         }
     }
     if (parts.size() == 1) {
         if (!hasCol[0] || !hasRow[0])
-            refuse(QStringLiteral("bad range address \"%1\"").arg(address));
+            refuse(QStringLiteral("範囲の指定「%1」が正しくありません。").arg(address));
         return {rows[0], cols[0], rows[0], cols[0]};
     }
     CellRect r;
@@ -177,7 +177,7 @@ CellRect ParseRange(const QString& address)
     else if (hasRow[0] && hasRow[1] && !hasCol[0] && !hasCol[1])
         r = {std::min(rows[0], rows[1]), 1, std::max(rows[0], rows[1]), kMaxSheetColumns};
     else
-        refuse(QStringLiteral("bad range address \"%1\"").arg(address));
+        refuse(QStringLiteral("範囲の指定「%1」が正しくありません。").arg(address));
     return r;
 }
 
@@ -207,7 +207,7 @@ QColor ExcelColorIndex(int index)
 void Worksheet::checkCell(int row, int column) const
 {
     if (row < 1 || row > kMaxSheetRows || column < 1 || column > kMaxSheetColumns)
-        refuse(QStringLiteral("cell (%1, %2) outside the sheet").arg(row).arg(column));
+        refuse(QStringLiteral("セル（%1 行、%2 列）はシートの範囲の外にあります。").arg(row).arg(column));
 }
 
 Cell& Worksheet::cellRef(int row, int column)
@@ -335,7 +335,7 @@ template <typename F>
 void Worksheet::updateFormat(const CellRect& rect, F change)
 {
     if (!rect.isValid())
-        refuse(QStringLiteral("empty range"));
+        refuse(QStringLiteral("範囲が空です。"));
     // Whole rows or columns: only the cells that exist change, as a format on every cell of
     // a million rows is never what a report asks for.
     const bool whole = rect.rows() * qint64(rect.columns()) > 1000000;
@@ -390,7 +390,7 @@ void Worksheet::setBorders(const CellRect& rect, BorderStyle style)
 void Worksheet::setFillColorIndex(const CellRect& rect, int colorIndex)
 {
     if (colorIndex != xlNone && !ExcelColorIndex(colorIndex).isValid())
-        refuse(QStringLiteral("colour index %1 outside the palette").arg(colorIndex));
+        refuse(QStringLiteral("色番号 %1 はパレットにありません。").arg(colorIndex));
     setFill(rect, ExcelColorIndex(colorIndex));
 }
 
@@ -422,14 +422,14 @@ void Worksheet::setRowHeight(int row, double height) { m_rowHeights.insert(row, 
 void Worksheet::merge(const CellRect& rect)
 {
     if (!rect.isValid())
-        refuse(QStringLiteral("empty range"));
+        refuse(QStringLiteral("範囲が空です。"));
     for (qsizetype i = m_merges.size() - 1; i >= 0; --i) {
         const CellRect& m = m_merges[i];
         if (!m.intersects(rect))
             continue;
         const bool inside = m.Top >= rect.Top && m.Bottom <= rect.Bottom && m.Left >= rect.Left && m.Right <= rect.Right;
         if (!inside)
-            refuse(QStringLiteral("%1 overlaps the merged block %2").arg(RangeAddress(rect), RangeAddress(m)));
+            refuse(QStringLiteral("%1 は結合されたセル %2 と一部だけ重なります。").arg(RangeAddress(rect), RangeAddress(m)));
         m_merges.removeAt(i);
     }
     m_merges.append(rect);
@@ -446,7 +446,7 @@ CellRect Worksheet::mergeAt(int row, int column) const
 void Worksheet::copyRange(const CellRect& source, int destRow, int destColumn)
 {
     if (!source.isValid())
-        refuse(QStringLiteral("empty range"));
+        refuse(QStringLiteral("範囲が空です。"));
     const int dr = destRow - source.Top, dc = destColumn - source.Left;
     std::vector<std::pair<qint64, Cell>> copied;
     for (auto it = m_cells.lower_bound(key(source.Top, 1)); it != m_cells.end() && keyRow(it->first) <= source.Bottom; ++it) {
@@ -460,7 +460,7 @@ void Worksheet::copyRange(const CellRect& source, int destRow, int destColumn)
             merges.append({m.Top + dr, m.Left + dc, m.Bottom + dr, m.Right + dc});
     const CellRect dest{destRow, destColumn, source.Bottom + dr, std::min(kMaxSheetColumns, source.Right + dc)};
     if (dest.Bottom > kMaxSheetRows)
-        refuse(QStringLiteral("the copy would run past the last row"));
+        refuse(QStringLiteral("コピー先がシートの最後の行を超えます。"));
     // The destination is replaced as a whole: its cells and the merged blocks inside it.
     for (auto it = m_cells.lower_bound(key(dest.Top, 1)); it != m_cells.end() && keyRow(it->first) <= dest.Bottom;) {
         const int col = keyColumn(it->first);
@@ -493,10 +493,10 @@ void Worksheet::copyRows(int firstRow, int lastRow, int destRow)
 void Worksheet::insertRows(int at, int count)
 {
     if (at < 1 || count < 1)
-        refuse(QStringLiteral("bad row insertion"));
+        refuse(QStringLiteral("行の挿入位置が正しくありません。"));
     const auto last = m_cells.empty() ? 0 : keyRow(m_cells.rbegin()->first);
     if (last + count > kMaxSheetRows)
-        refuse(QStringLiteral("the rows would be pushed off the sheet"));
+        refuse(QStringLiteral("挿入すると行がシートの外に押し出されます。"));
     std::map<qint64, Cell> moved;
     for (auto it = m_cells.lower_bound(key(at, 1)); it != m_cells.end();) {
         moved.emplace(key(keyRow(it->first) + count, keyColumn(it->first)), std::move(it->second));
@@ -533,7 +533,7 @@ void Worksheet::insertRows(int at, int count)
 void Worksheet::insertCopiedRows(int firstRow, int lastRow, int at)
 {
     if (firstRow < 1 || lastRow < firstRow)
-        refuse(QStringLiteral("bad row range"));
+        refuse(QStringLiteral("行の範囲が正しくありません。"));
     const int n = lastRow - firstRow + 1;
     insertRows(at, n);
     // Rows at or below the insertion point moved down with the rest.
@@ -556,7 +556,7 @@ QString Worksheet::shapeText(const QString& name) const
     for (const SheetShape& s : m_shapes)
         if (s.Name.compare(name, Qt::CaseInsensitive) == 0)
             return s.Text;
-    refuse(QStringLiteral("no shape named \"%1\"").arg(name));
+    refuse(QStringLiteral("図形「%1」がありません。").arg(name));
 }
 
 void Worksheet::setShapeText(const QString& name, const QString& text)
@@ -566,7 +566,7 @@ void Worksheet::setShapeText(const QString& name, const QString& text)
             s.Text = text;
             return;
         }
-    refuse(QStringLiteral("no shape named \"%1\"").arg(name));
+    refuse(QStringLiteral("図形「%1」がありません。").arg(name));
 }
 
 CellRect Worksheet::usedRange() const
@@ -626,7 +626,7 @@ std::unique_ptr<Workbook> Workbook::clone() const
 Worksheet& Workbook::sheet(int index) const
 {
     if (index < 1 || index > count())
-        refuse(QStringLiteral("no sheet %1").arg(index));
+        refuse(QStringLiteral("%1 番目のシートがありません。").arg(index));
     return *m_sheets[size_t(index - 1)];
 }
 
@@ -634,7 +634,7 @@ Worksheet& Workbook::sheet(const QString& name) const
 {
     if (Worksheet* s = find(name))
         return *s;
-    refuse(QStringLiteral("no sheet named \"%1\"").arg(name));
+    refuse(QStringLiteral("シート「%1」がありません。").arg(name));
 }
 
 Worksheet* Workbook::find(const QString& name) const
@@ -656,18 +656,18 @@ int Workbook::indexOf(const Worksheet& sheet) const
 QString Workbook::checkSheetName(const QString& name, int index) const
 {
     if (name.isEmpty())
-        return QStringLiteral("a sheet name cannot be empty");
+        return QStringLiteral("シート名が空です。");
     if (name.size() > 31)
-        return QStringLiteral("a sheet name has at most 31 characters");
+        return QStringLiteral("シート名は 31 文字までです。");
     static const QString forbidden = QStringLiteral("\\/?*[]:");
     for (QChar c : name)
         if (forbidden.contains(c))
-            return QStringLiteral("a sheet name cannot contain %1").arg(c);
+            return QStringLiteral("シート名に %1 は使えません。").arg(c);
     if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
-        return QStringLiteral("a sheet name cannot begin or end with an apostrophe");
+        return QStringLiteral("シート名の最初と最後にアポストロフィは使えません。");
     for (size_t i = 0; i < m_sheets.size(); ++i)
         if (int(i) + 1 != index && m_sheets[i]->m_name.compare(name, Qt::CaseInsensitive) == 0)
-            return QStringLiteral("a sheet named \"%1\" already exists").arg(m_sheets[i]->m_name);
+            return QStringLiteral("シート「%1」はすでにあります。").arg(m_sheets[i]->m_name);
     return {};
 }
 
@@ -677,7 +677,7 @@ Worksheet& Workbook::addSheet(const QString& name, int before)
     if (!why.isEmpty())
         refuse(why);
     if (before < 0 || before > count() + 1)
-        refuse(QStringLiteral("no sheet %1").arg(before));
+        refuse(QStringLiteral("%1 番目のシートがありません。").arg(before));
     std::unique_ptr<Worksheet> s(new Worksheet(this, name));
     Worksheet& ref = *s;
     const size_t at = before == 0 ? m_sheets.size() : size_t(before - 1);
@@ -689,7 +689,7 @@ Worksheet& Workbook::copySheet(int index, int before)
 {
     const Worksheet& src = sheet(index);
     if (before < 1 || before > count() + 1)
-        refuse(QStringLiteral("no sheet %1").arg(before));
+        refuse(QStringLiteral("%1 番目のシートがありません。").arg(before));
     // "Sheet1" and "Sheet1 (2)" both copy to the next free "Sheet1 (n)".
     static const QRegularExpression numbered(QStringLiteral("^(.*) \\((\\d+)\\)$"));
     QString base = src.m_name;
@@ -719,7 +719,7 @@ void Workbook::removeSheet(int index)
 {
     sheet(index);
     if (count() == 1)
-        refuse(QStringLiteral("a workbook keeps at least one sheet"));
+        refuse(QStringLiteral("ワークブックには少なくとも 1 枚のシートが必要です。"));
     m_sheets.erase(m_sheets.begin() + (index - 1));
     m_active = std::min(m_active, count());
 }

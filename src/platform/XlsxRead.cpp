@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <cerrno>
 #include <new>
 #include <archive.h>
 #include <archive_entry.h>
@@ -25,6 +26,25 @@ QString mebibytes(qint64 bytes)
     return QStringLiteral("%1 MiB").arg(bytes >> 20);
 }
 
+// Why libarchive could not open the file, for the user: its own texts are English.
+QString openFailure(archive* a)
+{
+    switch (archive_errno(a)) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("ファイルがありません。");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("ファイルを読む権限がありません。");
+    case EISDIR:
+        return QStringLiteral("ファイルではなくフォルダーです。");
+    case EILSEQ:   // libarchive's number for a file that is no archive it knows
+        return QStringLiteral("ワークブック（.xlsx）の形式ではありません。途中で切れているか、別の形式のファイルです。");
+    default:
+        return QStringLiteral("ファイルを読めません。");
+    }
+}
+
 bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* error)
 {
     archive* a = archive_read_new();
@@ -32,7 +52,7 @@ bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* er
     archive_read_support_format_zip_seekable(a);
     const QByteArray name = QFile::encodeName(path);
     if (archive_read_open_filename(a, name.constData(), 65536) != ARCHIVE_OK) {
-        *error = QStringLiteral("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(archive_error_string(a)));
+        *error = QStringLiteral("%1 を開けません。%2").arg(QDir::toNativeSeparators(path), openFailure(a));
         archive_read_free(a);
         return false;
     }
@@ -52,7 +72,7 @@ bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* er
         }
         // The size the directory states is only a hint; what is counted below decides.
         const auto tooLarge = [&] {
-            return refuse(QStringLiteral("%1: %2 unpacks to more than %3; a workbook this large is not read")
+            return refuse(QStringLiteral("%1：%2 は展開すると %3 を超えます。これほど大きなワークブックは読みません。")
                               .arg(QDir::toNativeSeparators(path), member, mebibytes(kMaxMemberBytes)));
         };
         if (archive_entry_size_is_set(e) && archive_entry_size(e) > kMaxMemberBytes)
@@ -65,19 +85,19 @@ bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* er
                 return tooLarge();
             total += n;
             if (total > kMaxPackageBytes)
-                return refuse(QStringLiteral("%1 unpacks to more than %2; a workbook this large is not read")
+                return refuse(QStringLiteral("%1 は展開すると %2 を超えます。これほど大きなワークブックは読みません。")
                                   .arg(QDir::toNativeSeparators(path), mebibytes(kMaxPackageBytes)));
             data.append(buf, n);
         }
         if (n < 0) {
-            *error = QStringLiteral("%1: %2 cannot be read: %3").arg(QDir::toNativeSeparators(path), member, QString::fromLocal8Bit(archive_error_string(a)));
+            *error = QStringLiteral("%1：%2 が壊れていて読めません。").arg(QDir::toNativeSeparators(path), member);
             archive_read_free(a);
             return false;
         }
         parts.insert(member, data);
     }
     if (r != ARCHIVE_EOF) {
-        *error = QStringLiteral("%1 is damaged: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(archive_error_string(a)));
+        *error = QStringLiteral("%1 は壊れていて読めません。").arg(QDir::toNativeSeparators(path));
         archive_read_free(a);
         return false;
     }
@@ -190,7 +210,7 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
     // A row or cell the sheet cannot hold refuses the file: dropping it would lose a value
     // without a word, and storing it is impossible.
     auto outside = [&](const QString& what) {
-        *error = QStringLiteral("%1: %2 lies outside the sheet (%3 rows, %4 columns)")
+        *error = QStringLiteral("%1：%2 がシートの範囲（%3 行、%4 列まで）の外にあります。")
                      .arg(s.name(), what)
                      .arg(kMaxSheetRows)
                      .arg(ColumnLetters(kMaxSheetColumns));
@@ -205,9 +225,9 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
             if (at.hasAttribute(QLatin1String("r"))) {
                 row = sheetRow(at.value(QLatin1String("r")));
                 if (row == 0)
-                    return outside(QStringLiteral("row %1").arg(at.value(QLatin1String("r"))));
+                    return outside(QStringLiteral("行 %1").arg(at.value(QLatin1String("r"))));
             } else if (++row > kMaxSheetRows) {
-                return outside(QStringLiteral("row %1").arg(row));
+                return outside(QStringLiteral("行 %1").arg(row));
             }
             col = 0;
         } else if (x.name() == QLatin1String("c")) {
@@ -215,20 +235,20 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
             const QString r = at.value(QLatin1String("r")).toString();
             if (r.isEmpty()) {
                 if (++col > kMaxSheetColumns)
-                    return outside(QStringLiteral("column %1 of row %2").arg(col).arg(row));
+                    return outside(QStringLiteral("行 %2 の %1 列目").arg(col).arg(row));
             } else {
                 const auto m = ref.match(r);
                 if (!m.hasMatch()) {
-                    *error = QStringLiteral("%1: bad cell reference %2").arg(s.name(), r);
+                    *error = QStringLiteral("%1：セル参照 %2 が正しくありません。").arg(s.name(), r);
                     return false;
                 }
                 col = ColumnNumber(m.captured(1));
                 row = sheetRow(m.capturedView(2));
                 if (col == 0 || row == 0)
-                    return outside(QStringLiteral("cell %1").arg(r));
+                    return outside(QStringLiteral("セル %1").arg(r));
             }
             if (++cells > kMaxCells) {
-                *error = QStringLiteral("%1: more than %2 cells; a workbook this large is not read").arg(s.name()).arg(kMaxCells);
+                *error = QStringLiteral("%1：セルが %2 個を超えます。これほど大きなワークブックは読みません。").arg(s.name()).arg(kMaxCells);
                 return false;
             }
             const QString t = at.value(QLatin1String("t")).toString();
@@ -247,7 +267,7 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
                     break;
             }
             if (row < 1)
-                return outside(QStringLiteral("a cell before the first row"));
+                return outside(QStringLiteral("最初の行より前のセル"));
             QVariant value;
             if (t == QLatin1String("s")) {
                 const int i = v.toInt();
@@ -278,7 +298,8 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
         }
     }
     if (x.hasError()) {
-        *error = QStringLiteral("%1: %2").arg(s.name(), x.errorString());
+        // The XML reader's own text is English; the line is what helps.
+        *error = QStringLiteral("%1：シートの XML が %2 行目で壊れています。").arg(s.name()).arg(x.lineNumber());
         return false;
     }
     return true;
@@ -294,7 +315,7 @@ std::unique_ptr<Workbook> readWorkbook(const QString& path, QString& err)
     if (!readZip(path, parts, &err))
         return nullptr;
     if (!parts.contains(QStringLiteral("xl/workbook.xml"))) {
-        err = QStringLiteral("%1 is not a workbook").arg(QDir::toNativeSeparators(path));
+        err = QStringLiteral("%1 はワークブックではありません（xl/workbook.xml がありません）。").arg(QDir::toNativeSeparators(path));
         return nullptr;
     }
     QHash<QString, QString> targets;
@@ -334,7 +355,7 @@ std::unique_ptr<Workbook> readWorkbook(const QString& path, QString& err)
             try {
                 s = &book->addSheet(name);
             } catch (const WorkbookError& e) {
-                err = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), e.description());
+                err = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), e.description());
                 return nullptr;
             }
             const QString part = targets.value(rid);
@@ -345,7 +366,7 @@ std::unique_ptr<Workbook> readWorkbook(const QString& path, QString& err)
         }
     }
     if (book->count() == 0) {
-        err = QStringLiteral("%1 holds no sheet").arg(QDir::toNativeSeparators(path));
+        err = QStringLiteral("%1 にシートがありません。").arg(QDir::toNativeSeparators(path));
         return nullptr;
     }
     if (activeTab >= 0 && activeTab < book->count())
@@ -375,9 +396,9 @@ std::unique_ptr<Workbook> Workbook::open(const QString& path, QString* error)
     try {
         return readWorkbook(path, err);
     } catch (const WorkbookError& e) {
-        err = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), e.description());
+        err = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), e.description());
     } catch (const std::bad_alloc&) {
-        err = QStringLiteral("%1 is too large to read").arg(QDir::toNativeSeparators(path));
+        err = QStringLiteral("%1 は大きすぎて読めません。").arg(QDir::toNativeSeparators(path));
     }
     return nullptr;
 }

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -129,9 +130,47 @@ void KeepWriterBuffers()
     KeepFreedHeap(std::size_t(2) << 20, std::size_t(4) << 20);
 }
 
+// libxlsxwriter's own texts are English; the user reads why in Japanese.
 QString failure(lxw_error e)
 {
-    return QString::fromUtf8(lxw_strerror(e));
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("メモリが足りません。");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+        return QStringLiteral("ファイルを作れません。フォルダーに書き込む権限を確かめてください。");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("ファイルに書き込めません。ディスクの空きを確かめてください。");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        return QStringLiteral("文字列が長すぎます（1 つのセルに 32,767 文字まで）。");
+    case LXW_ERROR_IMAGE_DIMENSIONS:
+        return QStringLiteral("画像の大きさを読めません。");
+    default:
+        return QStringLiteral("書き込めません（書き出しのエラー %1）。").arg(int(e));
+    }
+}
+
+// Why a file operation failed, from errno, for the user.
+QString systemFailure(int code)
+{
+    switch (code) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("書き込む権限がありません。");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクの空きが足りません。");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("フォルダーがありません。");
+    case EISDIR:
+        return QStringLiteral("同じ名前のフォルダーがあります。");
+    default:
+        return QStringLiteral("書き込めません（エラー番号 %1）。").arg(code);
+    }
 }
 
 using EncodedPictures = std::unordered_map<const SheetPicture*, QByteArray>;
@@ -185,7 +224,7 @@ bool writeSheet(lxw_workbook* wb, const Worksheet& s, Formats& formats, const En
     const QByteArray name = s.name().toUtf8();
     lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
     if (!ws) {
-        *error = QStringLiteral("the sheet \"%1\" cannot be written").arg(s.name());
+        *error = QStringLiteral("シート「%1」を書き出せません。").arg(s.name());
         return false;
     }
     for (auto it = s.columnWidths().cbegin(); it != s.columnWidths().cend(); ++it)
@@ -228,7 +267,7 @@ bool writeSheet(lxw_workbook* wb, const Worksheet& s, Formats& formats, const En
             break;
         }
         if (e != LXW_NO_ERROR) {
-            *error = QStringLiteral("%1!%2: %3").arg(s.name(), CellAddress(int(r) + 1, int(col) + 1), failure(e));
+            *error = QStringLiteral("%1!%2：%3").arg(s.name(), CellAddress(int(r) + 1, int(col) + 1), failure(e));
             return false;
         }
     }
@@ -247,14 +286,14 @@ bool writeSheet(lxw_workbook* wb, const Worksheet& s, Formats& formats, const En
             e = worksheet_merge_range(ws, lxw_row_t(a.Top - 1), lxw_col_t(a.Left - 1), lxw_row_t(a.Bottom - 1),
                                       lxw_col_t(a.Right - 1), text.constData(), x);
         if (e != LXW_NO_ERROR) {
-            *error = QStringLiteral("%1: shape \"%2\": %3").arg(s.name(), sh.Name, failure(e));
+            *error = QStringLiteral("%1：図形「%2」：%3").arg(s.name(), sh.Name, failure(e));
             return false;
         }
     }
     for (const SheetPicture& p : s.pictures()) {
         const QImage img = p.image();
         if (img.isNull()) {
-            *error = QStringLiteral("%1: the picture at %2 is not an image").arg(s.name(), CellAddress(p.Row, p.Column));
+            *error = QStringLiteral("%1：%2 の図は画像ではありません。").arg(s.name(), CellAddress(p.Row, p.Column));
             return false;
         }
         const auto done = encoded.find(&p);
@@ -279,7 +318,7 @@ bool writeSheet(lxw_workbook* wb, const Worksheet& s, Formats& formats, const En
                                                               reinterpret_cast<const unsigned char*>(keep.last().constData()),
                                                               size_t(keep.last().size()), &o);
         if (e != LXW_NO_ERROR) {
-            *error = QStringLiteral("%1: picture at %2: %3").arg(s.name(), CellAddress(p.Row, p.Column), failure(e));
+            *error = QStringLiteral("%1：%2 の図：%3").arg(s.name(), CellAddress(p.Row, p.Column), failure(e));
             return false;
         }
     }
@@ -316,7 +355,7 @@ bool Workbook::save(const QString& path, QString* error) const
     const QFileInfo target(path);
     const QString dir = target.absolutePath();
     if (!QFileInfo(dir).isDir()) {
-        err = QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(dir));
+        err = QStringLiteral("フォルダー %1 がありません。").arg(QDir::toNativeSeparators(dir));
         return false;
     }
     // A unique temporary name beside the target, so that the rename stays in one file system.
@@ -324,7 +363,7 @@ bool Workbook::save(const QString& path, QString* error) const
     {
         QTemporaryFile probe(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
         if (!probe.open()) {
-            err = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), probe.errorString());
+            err = QStringLiteral("%1 に書き込めません。%2").arg(QDir::toNativeSeparators(path), systemFailure(errno));
             return false;
         }
         tmp = probe.fileName();
@@ -339,7 +378,7 @@ bool Workbook::save(const QString& path, QString* error) const
     lxw_workbook* wb = workbook_new_opt(tmpName.constData(), &options);
     if (!wb) {
         QFile::remove(tmp);
-        err = QStringLiteral("the workbook writer could not start");
+        err = QStringLiteral("ワークブックの書き出しを始められません。");
         return false;
     }
     Formats formats(wb, *this);
@@ -354,7 +393,7 @@ bool Workbook::save(const QString& path, QString* error) const
             break;
     const lxw_error closed = workbook_close(wb);
     if (ok && closed != LXW_NO_ERROR) {
-        err = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), failure(closed));
+        err = QStringLiteral("%1 に書き込めません。%2").arg(QDir::toNativeSeparators(path), failure(closed));
         ok = false;
     }
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
@@ -373,7 +412,7 @@ bool Workbook::save(const QString& path, QString* error) const
         ::chmod(tmpName.constData(), mode);
     }
     if (ok && std::rename(tmpName.constData(), targetName.constData()) != 0) {
-        err = QStringLiteral("%1 cannot be replaced: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno)));
+        err = QStringLiteral("%1 を置き換えられません。%2").arg(QDir::toNativeSeparators(path), systemFailure(errno));
         ok = false;
     }
     if (!ok)

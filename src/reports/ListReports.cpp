@@ -179,13 +179,18 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
     const std::unique_ptr<Workbook> read = ReadTemplate(file, &error);
     if (!read)
         throw WorkbookError(1004, error);
-    if (read->definition().isEmpty() && recognise)
+    const auto defining = [](const QString& definition) -> std::unique_ptr<Workbook> {
+        if (const ListTemplate* t = FindTemplate(definition))
+            return t->Build();
+        return definition.isEmpty() ? nullptr : BuildReportTemplate(definition);
+    };
+    std::unique_ptr<Workbook> defined = defining(read->definition());
+    // A file without its definition, or with one this program does not know, is recognised where
+    // the report knows its own.
+    if (!defined && recognise) {
         read->setDefinition(recognise(*read));
-    std::unique_ptr<Workbook> defined;
-    if (const ListTemplate* t = FindTemplate(read->definition()))
-        defined = t->Build();
-    else if (!read->definition().isEmpty())
-        defined = BuildReportTemplate(read->definition());
+        defined = defining(read->definition());
+    }
     if (!defined)
         return app.add(*read);
     // The definition's sheets with the file's values: what the file holds wins, cells it
@@ -206,6 +211,25 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
                 target.setValue(Worksheet::keyRow(key), Worksheet::keyColumn(key), cell.Value);
     }
     return app.add(*defined);
+}
+
+std::function<QString(const Workbook& file)> ListRecogniser(const QString& path)
+{
+    return [path](const Workbook& file) {
+        const QString base = QFileInfo(path).completeBaseName();
+        const ListTemplate* list = nullptr;
+        for (const ListTemplate& t : Templates())
+            if (QFileInfo(t.FileName).completeBaseName().compare(base, Qt::CaseInsensitive) == 0)
+                list = &t;
+        if (!list)
+            throw WorkbookError(1004, QStringLiteral("「%1」にテンプレートの定義がなく、どの帳票のテンプレートかわかりません。")
+                                          .arg(QFileInfo(path).fileName()));
+        const QString missing = MissingTemplateSheets(file, path, QFileInfo(list->FileName).completeBaseName(),
+                                                      {QStringLiteral("PrintSheet"), QStringLiteral("DataSheet")});
+        if (!missing.isEmpty())
+            throw WorkbookError(1004, missing);
+        return list->Definition;
+    };
 }
 
 void ActivateSheet(Workbook& book, int index, bool events)
@@ -229,7 +253,9 @@ bool RunWriter(const QString& templateFile, const std::function<void(Worksheet& 
     };
     try {
         WorkbookApplication& app = StartWorkbookApplication(handles);
-        const std::shared_ptr<Workbook> book = AddFromTemplate(app, QDir(ProgramFolder()).filePath(templateFile));
+        const QString path = QDir(ProgramFolder()).filePath(templateFile);
+        const QString file = ResolveTemplatePath(path);
+        const std::shared_ptr<Workbook> book = AddFromTemplate(app, path, ListRecogniser(file.isEmpty() ? path : file));
         handles.Workbook = std::make_unique<WorkbookObject>(book);
         handles.Worksheet = std::make_unique<WorksheetObject>(book, QStringLiteral("DataSheet"));
         Worksheet& data = *WorksheetOf(handles);

@@ -70,10 +70,16 @@ bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* p
 // WorkbookError when the file is missing or unreadable.
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path);
 // The same, for a file that may have lost its definition property (another spreadsheet program
-// drops it when it saves): `recognise` names the definition of such a file from its sheets and
-// cells, or throws WorkbookError saying what is missing.
+// drops it when it saves) or name one this program does not know: `recognise` names the
+// definition of such a file from its sheets and cells, or throws WorkbookError saying what is
+// missing.
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path,
                                           const std::function<QString(const Workbook& file)>& recognise);
+
+// The recogniser of a list template file (path as it lies in the program folder): the list
+// registered under its file name, when the file holds "PrintSheet" and "DataSheet"; else
+// WorkbookError naming what is missing.
+std::function<QString(const Workbook& file)> ListRecogniser(const QString& path);
 
 // Activates sheet `index` (from 1) and, with events on, runs the template's macro for it.
 void ActivateSheet(Workbook& book, int index, bool events);
@@ -81,7 +87,8 @@ void ActivateSheet(Workbook& book, int index, bool events);
 // The writer frame around a list's own writing: the application (alerts off), a new workbook
 // from programFolder/templateFile, "DataSheet" kept in the handles, write(data, print), then
 // DataSheet B1 = 1, the activation pass from the last sheet to the first, B1 emptied, and the
-// first sheet presented. Any failure -> "エクセルを開く際に、エラーが発生しました" and the
+// first sheet presented. A template file without its definition is recognised by ListRecogniser.
+// Any failure -> "エクセルを開く際に、エラーが発生しました" and the
 // reason, and the workbook is dropped unsaved. True when the workbook was presented.
 // cancelled (optional) is asked after the writing and after each sheet of the activation pass:
 // when it answers true the workbook is dropped unsaved, without a message, and nothing is shown.

@@ -12,6 +12,7 @@
 #include "core/SettingsStore.h"
 #include "core/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
+#include "fixtures/ResavedWorkbook.h"
 #include "support/TestDb.h"
 
 #include <QComboBox>
@@ -232,6 +233,24 @@ TEST_F(TSRankTest, NoRowsAndBrokenTemplate)
     ASSERT_EQ(dialogs_->entries.size(), 1);
     EXPECT_TRUE(dialogs_->entries[0].text.startsWith(QStringLiteral("エクセルを開く際に、エラーが発生しました\n")))
         << dialogs_->entries[0].text.toStdString();
+}
+
+// The template saved again by another spreadsheet program (which drops its definition) prints the
+// ranking the program's own file prints.
+TEST_F(TSRankTest, ResavedTemplatePrintsTheSameRanking)
+{
+    month();
+    const QString own = run();
+    ASSERT_FALSE(own.isEmpty());
+    const QStringList printed = OpenpyxlRows(own, QStringLiteral("PrintSheet"), 1, 10);
+    ASSERT_EQ(printed.value(4), QStringLiteral("1|東|五郎|3|1|4|0.75"));
+    QString error;
+    ASSERT_TRUE(ResaveWithOpenpyxl(program_.filePath(QStringLiteral("一時停止ランキングシート.xlsx")), {}, &error))
+        << error.toStdString();
+    const QString resaved = run();
+    ASSERT_NE(resaved, own) << dialogs_->messages().join(u'\n').toStdString();
+    EXPECT_EQ(OpenpyxlRows(resaved, QStringLiteral("PrintSheet"), 1, 10), printed);
+    EXPECT_TRUE(dialogs_->entries.isEmpty());
 }
 
 TEST_F(TSRankTest, CancelAtEveryStepLeavesNoWorkbook)

@@ -20,6 +20,7 @@
 #include "evaluation/PointRankingTemplate.h"
 #include "fixtures/CardGenerator.h"
 #include "fixtures/DamagedWorkbook.h"
+#include "fixtures/ResavedWorkbook.h"
 #include "server/ImportRequest.h"
 #include "settingspages/AdminMenuNodes.h"
 #include "support/ImportServer.h"
@@ -314,6 +315,76 @@ TEST_F(PointRankProgramFolder, DamagedTemplateSaysSoAndWritesNothing)
             << "the cause is named";
         EXPECT_TRUE(files().Workbooks.isEmpty());
     }
+}
+
+// The look of a ranking workbook as openpyxl reads it: column widths, merged blocks, and the
+// borders, fill and number format of the heading and the first table line.
+QString RankingSheetLook(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                            "print(ws.column_dimensions['A'].width, ws.column_dimensions['B'].width, ws.column_dimensions['E'].width)\n"
+                            "print(sorted(str(m) for m in ws.merged_cells.ranges))\n"
+                            "for a in ('A3', 'E3', 'A5', 'D5', 'E5'):\n"
+                            "    c = ws[a]\n"
+                            "    print(a, c.border.left.style, c.border.bottom.style, c.fill.fgColor.rgb, c.number_format, c.font.sz)\n"),
+             path});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A template saved again by another spreadsheet program has lost its definition: known by its
+// table headings, it is laid out as the program's own file; a workbook without them is refused
+// with a message naming what is missing, and nothing is shown.
+TEST_F(PointRankProgramFolder, ResavedTemplateIsLaidOutAsTheOwnOrRefusedByName)
+{
+    const QString path = installTemplate();
+    RankingHeading h;
+    h.FromDate = QDateTime(QDate(2025, 11, 1), QTime(0, 0));
+    h.ToDate = QDateTime(QDate(2025, 11, 30), QTime(23, 59, 59));
+    h.Today = QDate(2026, 1, 5);
+    PointRankClassFlags some{};
+    some[0] = true;
+    PointRankRow evaluated;
+    evaluated.DriverID = 4;
+    evaluated.DriverName = QStringLiteral("四郎");
+    evaluated.ClassKey = -1;
+    evaluated.Total = 0.5f;
+    ScopedDialogService dialogs;
+    ASSERT_TRUE(WriteRankingWorkbook(path, h, some, {PointRankRow{}, evaluated}));
+    const QString own = RankingSheetLook(files().Workbooks.back());
+    ASSERT_TRUE(own.contains(QStringLiteral("A5 thin thin"))) << own.toStdString();
+
+    QString error;
+    ASSERT_TRUE(ResaveWithOpenpyxl(path, {}, &error)) << error.toStdString();
+    ASSERT_TRUE(WriteRankingWorkbook(path, h, some, {PointRankRow{}, evaluated}));
+    ASSERT_EQ(files().Workbooks.size(), 2);
+    EXPECT_EQ(RankingSheetLook(files().Workbooks.back()), own);
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+
+    const QString prefix = QStringLiteral("エクセルを開く際に、エラーが発生しました\n「総合評価ランキングシート.xlsx」は総合評価ランキングシートのテンプレートではありません。");
+    Workbook noHeadings;
+    noHeadings.addSheet(QStringLiteral("Sheet1")).setValue(2, 1, QStringLiteral("総合評価ランキング"));
+    Workbook otherSheet;
+    otherSheet.addSheet(QStringLiteral("ランキング"));
+    const struct {
+        const Workbook* book;
+        QString missing;
+    } refused[] = {
+        {&noHeadings, QStringLiteral("テンプレートの定義も、Sheet1 の見出し（A3「順位」・B3「乗務員名」・C3「前月」・D3「当月」）もありません。")},
+        {&otherSheet, QStringLiteral("テンプレートの定義も、シート「Sheet1」もありません。")},
+    };
+    for (const auto& r : refused) {
+        ASSERT_TRUE(r.book->save(path, &error)) << error.toStdString();
+        dialogs->entries.clear();
+        EXPECT_FALSE(WriteRankingWorkbook(path, h, some, {PointRankRow{}, evaluated}));
+        EXPECT_EQ(dialogs->messages(), QStringList{prefix + r.missing});
+    }
+    EXPECT_EQ(files().Workbooks.size(), 2);
 }
 
 TEST_F(PointRankProgramFolder, ReportEvalTypeFromTheWorkbookTheSettingNames)
@@ -634,6 +705,47 @@ TEST_F(FrmBatchPointRankTest, RefusalsFutureMonthNoTemplateAndCancelClearsTheIte
     for (int i = 1; i <= 10; ++i)
         EXPECT_FALSE(TheConfig().ItemExcludeFlags[i]) << i;
     EXPECT_TRUE(window->isHidden());
+}
+
+// A template the run refuses is told before anyone is evaluated: OK shows the message, the
+// progress bar never gets the run's length, and nothing is shown.
+TEST_F(FrmBatchPointRankTest, RefusedTemplateIsToldBeforeAnyoneIsEvaluated)
+{
+    DbConnection& db = TheDb();
+    const QDateTime start(QDate(2025, 11, 3), QTime(8, 0));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, H_RES_01) VALUES (101, 7, 'STANDARD')")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Criterion (CriterionID, Mil0, Mil100, WaveValue0, WaveValue100,"
+                                          " AcDeValue0, AcDeValue100, AcDeDistValue0, AcDeDistValue100)"
+                                          " VALUES ('STANDARD', 3, 5, 40, 5, 20, 1, 100, 100)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name, BelongID) VALUES (7, '運転 七郎', 0)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO General (ID, TruckID, StartTime, EndTime, Distance) VALUES (1, 101, ?, ?, 10)"),
+                           {start, start.addSecs(3600)}));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DriversOfOp (GeneralID, DriverID) VALUES (1, 7)")));
+    // The vehicle's criterion, as no import recorded one for the trip.
+    TheConfig().FeatureFlags.HasCriterionHistory = false;
+    Workbook other;
+    other.addSheet(QStringLiteral("Sheet1"));
+    ASSERT_TRUE(other.save(QDir(ProgramFolder()).filePath(QStringLiteral("総合評価ランキングシート.xlsx"))));
+
+    setReportType(0);
+    Controls ui = open();
+    ScopedDialogService dialogs;
+    ui.dtMonth->setDate(QDate(2025, 11, 1));
+    ASSERT_EQ(ui.cboDriver->count(), 1);
+    const int idle = ui.pbBar->maximum();
+    QTest::mouseClick(ui.cmdPrint, Qt::LeftButton);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains(QStringLiteral("の見出し（A3「順位」"))) << dialogs->messages()[0].toStdString();
+    EXPECT_EQ(ui.pbBar->maximum(), idle) << "the evaluation never started";
+    EXPECT_TRUE(files().Workbooks.isEmpty());
+    EXPECT_TRUE(ui.cmdPrint->isEnabled());
+
+    // The same run from the program's template evaluates the driver and shows the ranking.
+    installTemplate();
+    dialogs->entries.clear();
+    QTest::mouseClick(ui.cmdPrint, Qt::LeftButton);
+    EXPECT_EQ(files().Workbooks.size(), 1) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_NE(ui.pbBar->maximum(), idle);
 }
 
 // A morning's drive; `wavy` drives the middle part in swings, which costs wave points.

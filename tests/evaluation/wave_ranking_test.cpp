@@ -13,6 +13,7 @@
 #include "evaluation/WaveRankingSheet.h"
 #include "evaluation/WaveRankingWorkbook.h"
 #include "platform/Cp932.h"
+#include "fixtures/ResavedWorkbook.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -414,6 +415,29 @@ TEST_F(WaveRankingBookTest, MissingTemplateSaysSoAndShowsNothing)
     ASSERT_EQ(dialogs_->messages().size(), 1);
     EXPECT_TRUE(dialogs_->messages()[0].startsWith(QStringLiteral("エクセルを開く際に、エラーが発生しました\n")));
     EXPECT_TRUE(presenter_->Workbooks.isEmpty());
+}
+
+// The template saved again by another spreadsheet program (which drops its definition) gives the
+// workbook of the program's own file, values, fills and rules alike; without its printed sheet
+// it is refused by name.
+TEST_F(WaveRankingBookTest, ResavedTemplateGivesTheSameRankingOrSaysWhatIsMissing)
+{
+    const QVector<WaveRankRow> rows = Rows({BelongRow(1, 0.1f), DriverRow(1, 1, 0.1f), DriverRow(2, 1, 0.2f)});
+    const QJsonObject own = Output(rows);
+    ASSERT_EQ(CellAt(own, "PrintSheet", "C16").toString(), QStringLiteral("乗務員2"));
+    const QString file = dir_.filePath(QStringLiteral("program/ランキングシート.xlsx"));
+    QString error;
+    ASSERT_TRUE(ResaveWithOpenpyxl(file, {}, &error)) << error.toStdString();
+    EXPECT_EQ(Output(rows), own);
+
+    ASSERT_TRUE(ResaveWithOpenpyxl(file, {QStringLiteral("PrintSheet")}, &error)) << error.toStdString();
+    QVector<WaveRankRow> ranked = rows;
+    ASSERT_TRUE(GetDataRank(state_, ranked));
+    EXPECT_FALSE(OutputRankingWorkbook(state_, options_, condition_, ranked));
+    EXPECT_EQ(dialogs_->messages(),
+              QStringList{QStringLiteral("エクセルを開く際に、エラーが発生しました\n「ランキングシート.xlsx」はランキングシートのテンプレートではありません。"
+                                         "テンプレートの定義も、シート「PrintSheet」もありません。")});
+    EXPECT_EQ(presenter_->Workbooks.size(), 2);
 }
 
 // Whole runs on the database: two belongs, drivers with trips in November and December 2026.

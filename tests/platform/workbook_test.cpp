@@ -429,7 +429,7 @@ TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
         ASSERT_TRUE(WriteWorkbookWithSheetData(path, c.sheetData));
         error.clear();
         EXPECT_FALSE(Workbook::open(path, &error));
-        EXPECT_TRUE(error.contains(QLatin1String(c.named)) && error.contains(QStringLiteral("outside the sheet"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.named)) && error.contains(QStringLiteral("がシートの範囲（1048576 行、XFD 列まで）の外にあります"))) << error.toStdString();
     }
 
     // A sheet part that inflates past 64 MiB from a file of kilobytes.
@@ -437,7 +437,7 @@ TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
     EXPECT_LT(QFileInfo(path).size(), 1 << 20);
     error.clear();
     EXPECT_FALSE(Workbook::open(path, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml unpacks to more than 64 MiB"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml は展開すると 64 MiB を超えます"))) << error.toStdString();
     // A large sheet within the bound still opens.
     ASSERT_TRUE(WriteInflatingWorkbook(path, 4 << 20));
     EXPECT_TRUE(Workbook::open(path, &error)) << error.toStdString();
@@ -450,7 +450,57 @@ TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
     ASSERT_TRUE(WriteWorkbookWithSheetData(path, many));
     error.clear();
     EXPECT_FALSE(Workbook::open(path, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("more than 2000000 cells"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("セルが 2000000 個を超えます"))) << error.toStdString();
+}
+
+// What is no workbook at all is described for the user, in Japanese: the zip reader's own
+// texts ("Unrecognized archive format") never reach the message.
+TEST(WorkbookXlsx, WhatIsNoWorkbookIsDescribedInJapanese)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.xlsx"));
+    Workbook book;
+    book.addSheet(QStringLiteral("Sheet1")).setValues(1, 1, {{QStringLiteral("x").repeated(4000), 1.0}});
+    ASSERT_TRUE(book.save(good));
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+
+    const char* const kNotAWorkbook = "を開けません。ワークブック（.xlsx）の形式ではありません。途中で切れているか、別の形式のファイルです。";
+    const struct {
+        const char* name;
+        QByteArray bytes;   // null: no file
+        const char* described;
+    } cases[] = {
+        {"missing", QByteArray(), "を開けません。ファイルがありません。"},
+        {"text", QByteArray("not a workbook"), kNotAWorkbook},
+        {"empty", QByteArray(""), kNotAWorkbook},
+        {"cut in half", whole.left(whole.size() / 2), kNotAWorkbook},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xlsx"));
+        if (!c.bytes.isNull()) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        QString error;
+        EXPECT_FALSE(Workbook::open(path, &error));
+        EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QString::fromUtf8(c.described))) << error.toStdString();
+    }
+
+    // A zip that holds no workbook part, and one whose sheet part is no XML.
+    const QString zip = dir.filePath(QStringLiteral("zip.xlsx"));
+    ASSERT_TRUE(WriteZip(zip, {{QStringLiteral("readme.xml"), QByteArray("<a/>")}}));
+    QString error;
+    EXPECT_FALSE(Workbook::open(zip, &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("はワークブックではありません（xl/workbook.xml がありません）。"))) << error.toStdString();
+    ASSERT_TRUE(WriteWorkbookWithSheetData(zip, "<row><c r=\"A1\"><v>1</v></c>"));
+    EXPECT_FALSE(Workbook::open(zip, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Sheet1：シートの XML が"))) << error.toStdString();
 }
 
 TEST(WorkbookXlsx, SaveIntoReadOnlyFolderFailsAndLeavesNoFile)
@@ -466,7 +516,7 @@ TEST(WorkbookXlsx, SaveIntoReadOnlyFolderFailsAndLeavesNoFile)
     book.addSheet(QStringLiteral("Sheet1")).setValue(1, 1, 1);
     QString error;
     EXPECT_FALSE(book.save(locked + QStringLiteral("/out.xlsx"), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("out.xlsx"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("out.xlsx に書き込めません。"))) << error.toStdString();
     EXPECT_TRUE(QDir(locked).entryList({QStringLiteral("*out.xlsx*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -482,12 +532,13 @@ TEST(WorkbookXlsx, FailedSaveKeepsTheOlderFile)
     bad.addSheet(QStringLiteral("Sheet1")).addPicture({1, 1, QByteArray("not an image"), {}, 0, 0});
     QString error;
     EXPECT_FALSE(bad.save(path, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("Sheet1：A1 の図は画像ではありません。"));
     auto back = Workbook::open(path);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->sheet(1).value(1, 1).toString(), QStringLiteral("old"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_FALSE(good.save(dir.filePath(QStringLiteral("no/such/folder.xlsx")), &error));
+    EXPECT_EQ(error, QStringLiteral("フォルダー %1 がありません。").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("no/such")))));
 }
 
 TEST(WorkbookPrint, FormatsNumbersAsTheSheetShowsThem)
@@ -595,6 +646,19 @@ TEST(WorkbookPrint, TextSizeFollowsTheDeviceResolution)
 
 // A merged block with borders reads as one cell: its outline is drawn, its inside is not
 // struck through by the edges of the cells it covers.
+// A print that cannot be made says why, in Japanese.
+TEST(WorkbookPrint, FailedPrintSaysWhyInJapanese)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(PrintSheetsToPdf({}, dir.filePath(QStringLiteral("none.pdf")), &error));
+    EXPECT_EQ(error, QStringLiteral("印刷するシートがありません。"));
+    Workbook book;
+    const Worksheet& sheet = book.addSheet(QStringLiteral("Sheet1"));
+    EXPECT_FALSE(PrintSheetsToPdf({&sheet}, dir.filePath(QStringLiteral("no/such/folder.pdf")), &error));
+    EXPECT_EQ(error, QStringLiteral("プリンターに描けません。"));
+}
+
 TEST(WorkbookPrint, MergedBlockBordersOnItsOutlineOnly)
 {
     Workbook book;

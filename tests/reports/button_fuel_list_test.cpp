@@ -13,6 +13,7 @@
 #include "core/SettingsStore.h"
 #include "core/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
+#include "fixtures/ResavedWorkbook.h"
 #include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +100,21 @@ protected:
         ASSERT_TRUE(TheDb().execute(sql, params)) << TheDb().lastError().toStdString() << "\n" << sql.toStdString();
     }
     QString lastWorkbook() const { return files_->Workbooks.isEmpty() ? QString() : files_->Workbooks.back(); }
+    // The list printed from the program's template and again from the same file saved by another
+    // spreadsheet program (which drops its definition): the printed sheets agree.
+    void expectResavedTemplatePrintsTheSame(const char* file, const std::function<void()>& print)
+    {
+        print();
+        const QString own = lastWorkbook();
+        ASSERT_FALSE(own.isEmpty()) << dialogs_->messages().join(u'\n').toStdString();
+        const QStringList printed = OpenpyxlRows(own, QStringLiteral("PrintSheet"), 1, 12);
+        QString error;
+        ASSERT_TRUE(ResaveWithOpenpyxl(program_.filePath(QString::fromUtf8(file)), {}, &error)) << error.toStdString();
+        print();
+        ASSERT_NE(lastWorkbook(), own) << dialogs_->messages().join(u'\n').toStdString();
+        EXPECT_EQ(OpenpyxlRows(lastWorkbook(), QStringLiteral("PrintSheet"), 1, 12), printed);
+        EXPECT_TRUE(dialogs_->entries.isEmpty());
+    }
 
     TestDb testDb_;
     QTemporaryDir program_, out_;
@@ -229,6 +246,12 @@ TEST_F(ButtonListTest, NoPressInThePeriodGivesTheMessageAndNoWorkbook)
     EXPECT_EQ(dialogs_->entries[0].text, QStringLiteral("該当データがありません。"));
 }
 
+TEST_F(ButtonListTest, ResavedTemplatePrintsTheSameLines)
+{
+    expectResavedTemplatePrintsTheSame("乗務員別ボタン一覧表.xlsx",
+                                       [&] { mdlPrintButtonList::PrintDriverButtonList(condition_, &max_, &step_); });
+}
+
 namespace {
 
 class FuelListTest : public ListTest {
@@ -313,4 +336,9 @@ TEST_F(FuelListTest, NoRefuellingInThePeriodGivesTheMessageAndNoWorkbook)
     ASSERT_EQ(dialogs_->entries.size(), 1);
     EXPECT_EQ(dialogs_->entries[0].title, QStringLiteral("No Data"));
     EXPECT_EQ(dialogs_->entries[0].text, QStringLiteral("該当データがありません。"));
+}
+
+TEST_F(FuelListTest, ResavedTemplatePrintsTheSameLines)
+{
+    expectResavedTemplatePrintsTheSame("燃料集計表.xlsx", [&] { mdlPrintFuelList::PrintFuelList(condition_, &max_, &step_, false); });
 }

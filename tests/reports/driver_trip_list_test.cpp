@@ -10,6 +10,7 @@
 #include "core/SettingsStore.h"
 #include "core/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
+#include "fixtures/ResavedWorkbook.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -260,6 +261,44 @@ TEST_F(DriverTripListTest, FailuresAreReportedAndShowNothing)
     EXPECT_TRUE(rows.empty());
     ASSERT_EQ(dialogs_->messages().size(), 2);
     EXPECT_TRUE(dialogs_->messages()[1].startsWith(QStringLiteral("ReadGeneral でエラーが発生しました\n")));
+}
+
+// A template saved again by another spreadsheet program has lost its definition: the list still
+// lays out its lines, as from the program's own file. A file that lacks a sheet of the list, or
+// is no workbook, is refused with a message that names what is missing, and nothing is shown.
+TEST_F(DriverTripListTest, ResavedTemplatePrintsTheSameLinesOrSaysWhatIsMissing)
+{
+    threeDrivers();
+    const QString file = program_.filePath(QStringLiteral("乗務員別運行一覧表.xlsx"));
+    const QString own = run();
+    ASSERT_FALSE(own.isEmpty()) << dialogs_->messages().join(u'\n').toStdString();
+    const QStringList printed = OpenpyxlRows(own, QStringLiteral("PrintSheet"), 1, 18);
+    ASSERT_EQ(printed.value(4), QStringLiteral("一郎|2件"));
+
+    QString error;
+    ASSERT_TRUE(ResaveWithOpenpyxl(file, {}, &error)) << error.toStdString();
+    ASSERT_TRUE(Workbook::open(file)->definition().isEmpty()) << "the other program keeps the definition";
+    const QString resaved = run();
+    ASSERT_NE(resaved, own) << dialogs_->messages().join(u'\n').toStdString();
+    EXPECT_EQ(OpenpyxlRows(resaved, QStringLiteral("PrintSheet"), 1, 18), printed);
+    EXPECT_TRUE(dialogs_->entries.isEmpty());
+
+    const qsizetype shown = files_->Workbooks.size();
+    ASSERT_TRUE(ResaveWithOpenpyxl(file, {QStringLiteral("DataSheet")}, &error)) << error.toStdString();
+    run();
+    QFile other(file);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write("not a workbook");
+    other.close();
+    run();
+    EXPECT_EQ(files_->Workbooks.size(), shown);
+    ASSERT_EQ(dialogs_->messages().size(), 2);
+    EXPECT_EQ(dialogs_->messages()[0],
+              QStringLiteral("エクセルを開く際に、エラーが発生しました\n"
+                             "「乗務員別運行一覧表.xlsx」は乗務員別運行一覧表のテンプレートではありません。"
+                             "テンプレートの定義も、シート「DataSheet」もありません。"));
+    EXPECT_TRUE(dialogs_->messages()[1].endsWith(QStringLiteral("ワークブック（.xlsx）の形式ではありません。途中で切れているか、別の形式のファイルです。")))
+        << dialogs_->messages()[1].toStdString();
 }
 
 TEST(DriverTripListRules, BandRuleAndWaveIndex)

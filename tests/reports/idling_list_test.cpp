@@ -10,10 +10,12 @@
 #include "core/SettingsStore.h"
 #include "core/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
+#include "fixtures/ResavedWorkbook.h"
 #include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -252,6 +254,40 @@ TEST_F(IdlingListTest, NoTripsOrAFailingQueryShowTheMessageAndNoWorkbook)
     EXPECT_FALSE(ReadGeneralByDriver(GetIdlingListSql(condition_), rows, &max_, &step_));
     EXPECT_TRUE(rows.empty());
     EXPECT_TRUE(dialogs_->messages().back().startsWith(QStringLiteral("ReadGeneral でエラーが発生しました\n")));
+}
+
+// Both templates saved again by another spreadsheet program (which drops their definition) print
+// the lines the program's own files print; without its printed sheet a template is refused by
+// name.
+TEST_F(IdlingListTest, ResavedTemplatesPrintTheSameLinesOrSayWhatIsMissing)
+{
+    threeDrivers();
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        condition_.RangeKind = kind;
+        const QString file = program_.filePath(kind == 0 ? QStringLiteral("アイドリング集計表_月単位.xlsx")
+                                                         : QStringLiteral("アイドリング集計表_日単位.xlsx"));
+        const QString own = run();
+        ASSERT_FALSE(own.isEmpty());
+        const QStringList printed = OpenpyxlRows(own, QStringLiteral("PrintSheet"), 1, 16);
+        ASSERT_NE(printed.value(6), QString());
+        QString error;
+        ASSERT_TRUE(ResaveWithOpenpyxl(file, {}, &error)) << error.toStdString();
+        const QString resaved = run();
+        ASSERT_NE(resaved, own) << dialogs_->messages().join(u'\n').toStdString();
+        EXPECT_EQ(OpenpyxlRows(resaved, QStringLiteral("PrintSheet"), 1, 16), printed);
+
+        const qsizetype shown = files_->Workbooks.size();
+        ASSERT_TRUE(ResaveWithOpenpyxl(file, {QStringLiteral("PrintSheet")}, &error)) << error.toStdString();
+        run();
+        EXPECT_EQ(files_->Workbooks.size(), shown);
+        ASSERT_FALSE(dialogs_->messages().isEmpty());
+        EXPECT_TRUE(dialogs_->messages().back().endsWith(
+            QStringLiteral("」は%1のテンプレートではありません。テンプレートの定義も、シート「PrintSheet」もありません。")
+                .arg(QFileInfo(file).completeBaseName())))
+            << dialogs_->messages().back().toStdString();
+    }
+    EXPECT_EQ(dialogs_->messages().size(), 2);
 }
 
 TEST(IdlingListRules, TemplatesAreRegisteredUnderTheirListNames)

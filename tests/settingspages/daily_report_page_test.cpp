@@ -328,7 +328,7 @@ TEST_F(DailyReportPageTest, PreviewOfADamagedTemplateSaysWhy)
     const Case cases[] = {
         {"row past the last", [](const QString& p) { return WriteWorkbookWithCell(p, QStringLiteral("A1048577")); }, "A1048577"},
         {"column past XFD", [](const QString& p) { return WriteWorkbookWithCell(p, QStringLiteral("XFE1")); }, "XFE1"},
-        {"inflating sheet", [](const QString& p) { return WriteInflatingWorkbook(p, qint64(200) << 20); }, "more than 64 MiB"},
+        {"inflating sheet", [](const QString& p) { return WriteInflatingWorkbook(p, qint64(200) << 20); }, "64 MiB を超えます"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +341,7 @@ TEST_F(DailyReportPageTest, PreviewOfADamagedTemplateSaysWhy)
         const QStringList m = dialogs->messages();
         ASSERT_EQ(m.size(), 1);
         EXPECT_TRUE(m[0].startsWith(QStringLiteral("エクセルを開く際に、エラーが発生しました\n"))) << m[0].toStdString();
-        EXPECT_TRUE(m[0].contains(QLatin1String(c.reason))) << m[0].toStdString();
+        EXPECT_TRUE(m[0].contains(QString::fromUtf8(c.reason))) << m[0].toStdString();
         EXPECT_TRUE(page->isVisible());
     }
     SetWorkbookViewer(nullptr);

@@ -12,6 +12,15 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -78,27 +87,25 @@ QString rewriteCode(QString code)
 
 } // namespace
 
-QString RewriteSql(const QString& sql, DbEngine engine)
+namespace {
+
+// Hands a statement over in order as code and as the parts that never change meaning: quoted
+// strings, quoted identifiers and comments.
+template <class Code, class Verbatim>
+void SplitSql(const QString& sql, const Code& onCode, const Verbatim& onVerbatim)
 {
-    if (engine != DbEngine::PostgreSql)
-        return sql;
-    // Only the code between literals is rewritten: quoted strings, quoted identifiers and
-    // comments pass through unchanged.
-    QString out;
-    out.reserve(sql.size());
-    QString code;
     const qsizetype n = sql.size();
+    qsizetype codeStart = 0;
     qsizetype i = 0;
-    auto flush = [&] {
-        if (!code.isEmpty()) {
-            out += rewriteCode(code);
-            code.clear();
-        }
+    auto verbatim = [&](qsizetype end) {
+        if (i > codeStart)
+            onCode(QStringView(sql).mid(codeStart, i - codeStart));
+        onVerbatim(QStringView(sql).mid(i, end - i));
+        i = codeStart = end;
     };
     while (i < n) {
         const QChar c = sql.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
-            flush();
             const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
             qsizetype j = i + 1;
             while (j < n) {
@@ -111,28 +118,49 @@ QString RewriteSql(const QString& sql, DbEngine engine)
                 }
                 ++j;
             }
-            j = qMin(j + 1, n);
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
+            verbatim(qMin(j + 1, n));
         } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            flush();
-            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            j = j < 0 ? n : j;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
+            const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            verbatim(j < 0 ? n : j);
         } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            flush();
-            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out += QStringView(sql).mid(i, j - i);
-            i = j;
+            const qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            verbatim(j < 0 ? n : j + 2);
         } else {
-            code += c;
             ++i;
         }
     }
-    flush();
+    if (n > codeStart)
+        onCode(QStringView(sql).mid(codeStart, n - codeStart));
+}
+
+} // namespace
+
+QString RewriteSql(const QString& sql, DbEngine engine)
+{
+    if (engine != DbEngine::PostgreSql)
+        return sql;
+    // Only the code between literals is rewritten: quoted strings, quoted identifiers and
+    // comments pass through unchanged.
+    QString out;
+    out.reserve(sql.size());
+    SplitSql(
+        sql, [&](QStringView code) { out += rewriteCode(code.toString()); }, [&](QStringView part) { out += part; });
     return out;
+}
+
+bool IsReadOnlySql(const QString& sql)
+{
+    QString code;
+    SplitSql(
+        sql, [&](QStringView part) { code += part; }, [&](QStringView) { code += QLatin1Char(' '); });
+    static const QRegularExpression reads(QStringLiteral(R"(^[\s(]*(?:SELECT|WITH)\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    // The system's own reads call no function that writes; anything else that could write, lock
+    // or draw a number makes the statement a write.
+    static const QRegularExpression writes(
+        QStringLiteral(R"(\b(?:INTO|INSERT|UPDATE|DELETE|MERGE|TRUNCATE|CREATE|DROP|ALTER|GRANT|LOCK|NEXTVAL|SETVAL|NEXT\s+VALUE|EXEC|EXECUTE|CALL)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return reads.match(code).hasMatch() && !writes.match(code).hasMatch();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -237,10 +265,51 @@ void DbReader::close()
 const QString kTransactionLostText =
     QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。");
 
+// What a write says when the connection went while the server had it: the server may have
+// finished it, so it is not sent again and the user checks.
+const QString kOutcomeUnknownText = QStringLiteral(
+    "データベースとの接続が処理の途中で切れたため、処理が反映されたかどうか分かりません。"
+    "データを確認し、反映されていなければもう一度実行してください。");
+
+const QString kReconnectFailedText =
+    QStringLiteral("データベースとの接続が切れました。データベースサーバーを確認してください。");
+
 namespace {
 // Each opening of a connection gets its own number, so a prepared statement sees when the
 // connection it was prepared on has been replaced.
 QAtomicInteger<quint64> gConnectionGeneration;
+
+// What /proc says a descriptor of this process is ("socket:[inode]" for a socket).
+QByteArray DescriptorLink(int fd)
+{
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    char link[96];
+    const ssize_t n = readlink(path, link, sizeof link);
+    return n > 0 ? QByteArray(link, int(n)) : QByteArray();
+}
+
+using SocketList = std::vector<std::pair<int, QByteArray>>;
+
+// The sockets this process holds, each with its link.
+SocketList OpenSockets()
+{
+    SocketList out;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return out;
+    while (const dirent* e = readdir(dir)) {
+        bool isNumber = false;
+        const int fd = QByteArray(e->d_name).toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        QByteArray link = DescriptorLink(fd);
+        if (link.startsWith("socket:"))
+            out.emplace_back(fd, std::move(link));
+    }
+    closedir(dir);
+    return out;
+}
 } // namespace
 
 struct DbPrepared::Impl {
@@ -248,6 +317,7 @@ struct DbPrepared::Impl {
     QString sql;
     std::shared_ptr<QSqlQuery> query;   // shared with the reader of the last run
     quint64 generation = 0;   // of the connection the statement is prepared on; 0: not prepared
+    bool readsOnly = false;
 };
 
 struct DbConnection::Impl {
@@ -264,6 +334,10 @@ struct DbConnection::Impl {
     bool lastLost = false;
     bool inTransaction = false;
     bool transactionLost = false;   // the connection went while a transaction was open
+    // The socket the driver talks to the server through, when it could be told apart at the
+    // opening (-1: not known), and its link, which tells when the driver has closed it.
+    int socketFd = -1;
+    QByteArray socketLink;
 
     void setError(const QSqlError& e)
     {
@@ -304,7 +378,71 @@ struct DbConnection::Impl {
     {
         db.close();
         generation = ++gConnectionGeneration;
-        return db.open() && applySessionTimeout();
+        return openFindingSocket() && applySessionTimeout();
+    }
+    // Opens db and notes the one socket the opening added; with none or several (another
+    // thread opening one meanwhile) the socket stays unknown.
+    bool openFindingSocket()
+    {
+        socketFd = -1;
+        socketLink.clear();
+        const bool watch = engine == DbEngine::PostgreSql;
+        const SocketList before = watch ? OpenSockets() : SocketList();
+        if (!db.open())
+            return false;
+        if (watch) {
+            int added = 0;
+            for (auto& s : OpenSockets())
+                if (std::find(before.begin(), before.end(), s) == before.end() && ++added == 1) {
+                    socketFd = s.first;
+                    socketLink = s.second;
+                }
+            if (added != 1) {
+                socketFd = -1;
+                socketLink.clear();
+            }
+        }
+        return true;
+    }
+    enum class Liveness { Alive, Dead, Unknown };
+    // Whether the connection is still there before a statement is sent. Between statements the
+    // server sends nothing, so anything waiting on the socket is the server's last word or the
+    // closed end; a socket the driver has closed is dead too.
+    Liveness liveness() const
+    {
+        if (socketFd < 0)
+            return Liveness::Unknown;
+        if (DescriptorLink(socketFd) != socketLink)
+            return Liveness::Dead;
+        pollfd p{socketFd, POLLIN | POLLRDHUP, 0};
+        const int n = ::poll(&p, 1, 0);
+        if (n < 0)
+            return Liveness::Unknown;
+        return n == 0 ? Liveness::Alive : Liveness::Dead;
+    }
+    // Outside a transaction, a connection found dead before the statement is sent is opened
+    // again: nothing of the statement can have reached the server. Where the socket is not known,
+    // a write is preceded by a read that finds out (a read is simply run again when lost).
+    bool replaceIfDead(bool readsOnly)
+    {
+        bool dead = !db.isOpen();
+        if (!dead) {
+            const Liveness state = liveness();
+            if (state == Liveness::Unknown && !readsOnly) {
+                QSqlQuery ping(db);
+                dead = !ping.exec(QStringLiteral("SELECT 1"))
+                    && IsConnectionLoss(ping.lastError().nativeErrorCode(), ping.lastError().text());
+            } else {
+                dead = state == Liveness::Dead;
+            }
+        }
+        if (!dead || reconnect())
+            return true;
+        lastError = kReconnectFailedText + QLatin1Char('\n') + db.lastError().text().trimmed();
+        lastCode.clear();
+        lastTimeout = false;
+        lastLost = true;
+        return false;
     }
     // The connection is gone: outside a transaction it is opened again at once (the caller may
     // run its statement again); inside one the transaction is lost and stays so until it ends.
@@ -319,7 +457,7 @@ struct DbConnection::Impl {
         }
         if (reconnect())
             return true;
-        lastError = QStringLiteral("データベースとの接続が切れました。データベースサーバーを確認してください。\n") + detail;
+        lastError = kReconnectFailedText + QLatin1Char('\n') + detail;
         lastLost = true;
         return false;
     }
@@ -355,25 +493,37 @@ struct DbConnection::Impl {
         lastError = QStringLiteral("no transaction is open");
         return false;
     }
-    // Runs one statement; when the connection was lost outside a transaction, once more on a
-    // new connection. Inside a transaction nothing is replayed: what ran before is gone.
+    // Runs one statement. Outside a transaction, a connection found dead beforehand is opened
+    // again first, and a read lost on the way is run once more on a new connection. A write lost
+    // on the way is not: the server finishes and commits a statement it has received even when
+    // the client is gone, so it fails with the outcome unknown (the next statement gets a new
+    // connection). Inside a transaction nothing is replayed: what ran before is gone.
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
     {
-        return withRecovery([&] { return runOnce(q, sql, params, forwardOnly); });
+        const bool readsOnly = !inTransaction && IsReadOnlySql(sql);   // only asked outside one
+        return withRecovery(readsOnly, [&] { return runOnce(q, sql, params, forwardOnly); });
     }
     bool runPrepared(DbPrepared::Impl& p, const QVariantList& params)
     {
-        return withRecovery([&] { return runPreparedOnce(p, params); });
+        return withRecovery(p.readsOnly, [&] { return runPreparedOnce(p, params); });
     }
     template <class Once>
-    bool withRecovery(const Once& once)
+    bool withRecovery(bool readsOnly, const Once& once)
     {
-        // A connection that could not be opened again last time gets another try.
-        if (db.isValid() && !db.isOpen() && !inTransaction && !connectionString.isEmpty())
-            reconnect();
+        if (db.isValid() && !inTransaction && !connectionString.isEmpty() && !replaceIfDead(readsOnly))
+            return false;
         if (once())
             return true;
-        if (!lastLost || !recoverLostConnection())
+        if (!lastLost)
+            return false;
+        if (!inTransaction && !readsOnly) {
+            const QString detail = lastError;
+            reconnect();
+            lastError = kOutcomeUnknownText + QLatin1Char('\n') + detail;
+            lastLost = true;
+            return false;
+        }
+        if (!recoverLostConnection())
             return false;
         return once();
     }
@@ -482,7 +632,7 @@ bool DbConnection::open(const QString& connectionString, DbEngine engine)
     d->connectionString = connectionString;
     d->generation = ++gConnectionGeneration;
     d->db.setDatabaseName(QodbcDatabaseName(connectionString));
-    if (!d->db.open()) {
+    if (!d->openFindingSocket()) {
         d->setError(d->db.lastError());
         close();
         return false;
@@ -505,6 +655,8 @@ void DbConnection::close()
 {
     d->inTransaction = false;
     d->transactionLost = false;
+    d->socketFd = -1;
+    d->socketLink.clear();
     if (d->db.isValid()) {
         d->db.close();
         d->db = QSqlDatabase();
@@ -562,6 +714,7 @@ DbPrepared DbConnection::prepare(const QString& sql)
     DbPrepared p;
     p.d->connection = this;
     p.d->sql = sql;
+    p.d->readsOnly = IsReadOnlySql(sql);
     return p;
 }
 

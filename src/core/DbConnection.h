@@ -17,6 +17,11 @@ enum class DbEngine : int { SqlServer = 0, PostgreSql = 1 };
 // The statement as it is sent to the given engine.
 QString RewriteSql(const QString& sql, DbEngine engine);
 
+// True when the statement only reads (a SELECT that writes, locks or draws no number): such a
+// statement lost with its connection is run again on a new one, while a write may have been
+// applied by the server before the loss and is never sent twice.
+bool IsReadOnlySql(const QString& sql);
+
 // One value of an ODBC connection string, braced by ODBC's rules when it holds a character
 // that would end or extend the attribute (so a password with ';' stays one value).
 QString QuoteOdbcValue(const QString& value);

@@ -10,13 +10,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#if defined(__GLIBC__)
+#if defined(ZZ_GLIBC_HEAP)
 #include <malloc.h>
 #endif
 
 void KeepFreedHeap(std::size_t mmapBelow, std::size_t keepFree)
 {
-#if defined(__GLIBC__)
+#if defined(ZZ_GLIBC_HEAP)
     static std::mutex lock;
     static std::size_t mmapSet = 0, trimSet = 0;
     const std::lock_guard<std::mutex> hold(lock);
@@ -34,7 +34,7 @@ void KeepFreedHeap(std::size_t mmapBelow, std::size_t keepFree)
 
 std::jthread ReserveHeapInLargePages(std::size_t bytes)
 {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+#if defined(ZZ_GLIBC_HEAP) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
     constexpr int kDefaultTopPad = 128 * 1024;   // glibc's own setting
     static std::mutex lock;

@@ -6,9 +6,21 @@
 #include <cstddef>
 #include <thread>
 
+// The settings below reach glibc's own allocator only. A sanitizer build brings its own allocator,
+// which knows none of them and is not to be grown behind its back: there both calls do nothing.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define ZZ_GLIBC_HEAP 1
+#endif
+#else
+#define ZZ_GLIBC_HEAP 1
+#endif
+#endif
+
 // Blocks below mmapBelow come from the heap (and are reused once freed); up to keepFree bytes of
 // free heap are kept. Only ever raises what an earlier call set, so callers with smaller needs
-// cannot undo larger ones. Does nothing where the C library has no such settings.
+// cannot undo larger ones. Does nothing where the allocator has no such settings.
 void KeepFreedHeap(std::size_t mmapBelow, std::size_t keepFree);
 
 // Makes sure the heap has `bytes` of free room at hand for a coming load. Where the room must be

@@ -1,10 +1,13 @@
 // The database layer against the real test server: dialect rewriting, parameters,
 // binary series, transactions and savepoints, time-outs.
 #include "core/DbConnection.h"
+#include "support/CuttingProxy.h"
 #include "support/TestDb.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -52,6 +55,30 @@ TEST(DbRewriteSql, PostgreSqlRewritesTable)
         // SQL Server receives every statement exactly as written
         EXPECT_EQ(RewriteSql(QString::fromUtf8(c.in), DbEngine::SqlServer), QString::fromUtf8(c.in)) << c.in;
     }
+}
+
+// Only a statement that cannot have changed anything is sent again after a loss on the way.
+TEST(DbReadOnlySql, OnlyPlainReadsCount)
+{
+    const struct {
+        const char* sql;
+        bool reads;
+    } cases[] = {
+        {"SELECT ID FROM General WITH (NOLOCK) WHERE Name='please delete'", true},
+        {"/* count */ (SELECT COUNT(*) FROM T)", true},
+        {"WITH x AS (SELECT 1 AS a) SELECT a FROM x", true},
+        {"SELECT [Update] FROM T", true},
+        {"SELECT * INTO T2 FROM T", false},
+        {"WITH d AS (DELETE FROM T RETURNING *) SELECT * FROM d", false},
+        {"SELECT 1; DELETE FROM T", false},
+        {"SELECT nextval('general_id_seq')", false},
+        {"SELECT * FROM T FOR UPDATE", false},
+        {"-- SELECT\nUPDATE T SET A=1", false},
+        {"INSERT INTO T (A) SELECT 1", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsReadOnlySql(QString::fromUtf8(c.sql)), c.reads) << c.sql;
 }
 
 TEST(DbConnectionString, QuotingAndDsnPrefix)
@@ -339,6 +366,56 @@ TEST_F(DbConnectionTest, LostConnectionReconnectsOnceOutsideATransactionAndNever
         EXPECT_EQ(count(), 2);
     }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM zz_t WHERE Name IN ('lost','replayed','later')")).toInt(), 0);
+}
+
+// The connection goes while the server runs the statement: the server finishes and commits it,
+// the client hears nothing back. A write is then neither sent again nor reported done; a read
+// is run again on a new connection; and the statement after either finds a connection.
+TEST_F(DbConnectionTest, StatementLostOnTheWayIsRunAgainOnlyWhenItReads)
+{
+    CuttingProxy proxy(quint16(qEnvironmentVariableIntValue("ZZ_PGPORT")));
+    ASSERT_NE(proxy.port(), 0);
+    DbConnection via;
+    ASSERT_TRUE(via.open(CuttingProxy::connectionString(tdb.connectionString(), proxy.port()), DbEngine::PostgreSql))
+        << via.lastError().toStdString();
+    const auto rowsNamed = [&](const QString& name) {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM zz_t WHERE Name=?"), {name}).toInt();
+    };
+    const QString unknown = QStringLiteral("データベースとの接続が処理の途中で切れたため、処理が反映されたかどうか分かりません。");
+
+    const struct {
+        const char* how;
+        std::function<bool(const QString&)> write;
+    } writes[] = {
+        {"execute", [&](const QString& name) { return via.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('%1')").arg(name)); }},
+        {"identity", [&](const QString& name) {
+             return via.insertReturningId(QStringLiteral("INSERT INTO zz_t (Name) VALUES (?)"), QStringLiteral("ID"), {name}) > 0;
+         }},
+        {"prepared", [&](const QString& name) {
+             DbPrepared p = via.prepare(QStringLiteral("INSERT INTO zz_t (Name) VALUES (?)"));
+             return p.query({name}).ok();
+         }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.how);
+        const QString name = QString::fromLatin1(w.how);
+        proxy.cutAtAnswerTo("INSERT INTO zz_t");
+        EXPECT_FALSE(w.write(name));
+        EXPECT_TRUE(via.lastError().startsWith(unknown)) << via.lastError().toStdString();
+        ASSERT_TRUE(proxy.waitUntilServerDone()) << "the statement was not cut";
+        EXPECT_EQ(rowsNamed(name), 1);
+        ASSERT_TRUE(w.write(name + QStringLiteral(" again"))) << via.lastError().toStdString();
+        EXPECT_EQ(rowsNamed(name + QStringLiteral(" again")), 1);
+    }
+
+    proxy.cutAtAnswerTo("zz_read");
+    DbReader r = via.query(QStringLiteral("SELECT Name, 'zz_read' FROM zz_t WHERE Name='execute'"));
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString(), QStringLiteral("execute"));
+    r.close();
+    EXPECT_TRUE(proxy.waitUntilServerDone()) << "the statement was not cut";
+    EXPECT_EQ(count(), 6);
 }
 
 TEST(DbConnectionOpen, FailureKeepsReasonAndLeavesClosed)

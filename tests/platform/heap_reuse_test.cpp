@@ -9,7 +9,7 @@
 
 #include <sys/mman.h>
 
-#if defined(__GLIBC__)
+#if defined(ZZ_GLIBC_HEAP)
 #include <malloc.h>
 #endif
 
@@ -27,10 +27,14 @@ unsigned char PatternByte(std::size_t block, std::size_t offset)
 // there, is not taken again.
 TEST(HeapReuse, RoomFilledWhileFaultedInKeepsEveryByte)
 {
+#if !defined(ZZ_GLIBC_HEAP)
+    EXPECT_FALSE(ReserveHeapInLargePages(48 * kMiB).joinable());
+    GTEST_SKIP() << "the allocator is not glibc's: the heap is left to it";
+#endif
     KeepFreedHeap(32 * kMiB, 128 * kMiB);
     constexpr std::size_t kRoom = 48 * kMiB;
     std::jthread helper = ReserveHeapInLargePages(kRoom);
-#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+#if defined(ZZ_GLIBC_HEAP) && defined(MADV_POPULATE_WRITE)
     ASSERT_TRUE(helper.joinable()) << "the heap did not grow by the room";
     EXPECT_GE(mallinfo2().keepcost, kRoom);
     EXPECT_FALSE(ReserveHeapInLargePages(kRoom / 2).joinable()) << "room that is there is taken again";

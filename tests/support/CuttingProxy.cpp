@@ -97,14 +97,6 @@ struct CuttingProxy::Impl {
                 char c[16];
                 (void)::read(wake[0], c, sizeof c);
             }
-            if (fds[1].revents & POLLIN) {
-                const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                const int server = client >= 0 ? connectTo(serverPort) : -1;
-                if (server >= 0)
-                    links.push_back(Link{client, server, false, false, {}});
-                else if (client >= 0)
-                    ::close(client);
-            }
             std::size_t i = 2;
             for (auto it = links.begin(); it != links.end(); i += 2) {
                 bool open = true;
@@ -119,6 +111,15 @@ struct CuttingProxy::Impl {
                     closeFd(it->server);
                     it = links.erase(it);
                 }
+            }
+            // A new connection joins after the links the poll was asked about.
+            if (fds[1].revents & POLLIN) {
+                const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                const int server = client >= 0 ? connectTo(serverPort) : -1;
+                if (server >= 0)
+                    links.push_back(Link{client, server, false, false, {}});
+                else if (client >= 0)
+                    ::close(client);
             }
         }
     }

@@ -4,7 +4,6 @@
 
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
@@ -28,16 +27,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 #include <cmath>
 
 namespace {
-
-const QString kProgramTitle = QStringLiteral("ロダミナ");
 
 std::function<void(const QString&)>& WebMapOpener()
 {
@@ -117,11 +112,6 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     }
     sbMapScale_->setMinimumWidth(150);
     sbTimeScale_->setMinimumWidth(130);
-
-    tmSync.setInterval(10);
-    tmTrace.setInterval(10);
-    connect(&tmSync, &QTimer::timeout, this, &FrmDataMap::tmSync_Timer);
-    connect(&tmTrace, &QTimer::timeout, this, &FrmDataMap::tmTrace_Timer);
 
     for (int i = 0; i < kMapScaleCount; ++i)
         connect(Action(QStringLiteral("mnuScale_%1").arg(i)), &QAction::triggered, this, [this, i] { mnuScale_Click(i); });
@@ -205,6 +195,9 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
             return;
         ViewPointData(page, second);
     });
+    ui_->picChart->setLookSource([this] { return StripLook(); });
+    connect(ui_->picChart, &SpeedStripView::pointerMoved, this, &FrmDataMap::picChart_MouseMove);
+    connect(ui_->picChart, &SpeedStripView::pressed, this, &FrmDataMap::picChart_MouseDown);
     ui_->picChart->installEventFilter(this);
     InstallLegendFilters();
     Form_Load();
@@ -212,8 +205,7 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
 
 FrmDataMap::~FrmDataMap()
 {
-    tmSync.stop();
-    tmTrace.stop();
+    replay_.Halt();
 }
 
 QAction* FrmDataMap::Action(const QString& name) const
@@ -251,10 +243,10 @@ void FrmDataMap::Form_Load()
         amMap_->setHomeVisible(false);
         amMap_->setAMTable(ColorTablePath());
         ui_->mnuDetailRoad->setVisible(config.MapConfig.MapVersion == 2);
-        ViewMode = 0;
+        replay_.ViewMode = 0;
         SetViewColors();
         ClearSectionRange();
-        Trace = TraceState{};
+        replay_.Trace = TraceState{};
         scaleGuard_ = QStringLiteral("ON");
         KeyGuard = QStringLiteral("ON");
 
@@ -279,8 +271,8 @@ void FrmDataMap::Form_Load()
         for (const char* key : {"tbLocusSpan", "tbTraceSpan"})
             if (auto* button = qobject_cast<QToolButton*>(ui_->tbMenu->widgetForAction(Action(QLatin1String(key)))))
                 button->setPopupMode(QToolButton::InstantPopup);
-        Trace.Step = 1;
-        tmTrace.stop();
+        replay_.Trace.Step = 1;
+        replay_.tmTrace.stop();
 
         // An empty map data folder means the installed coastline packages.
         amMap_->setMapDir(config.MapConfig.MapDir);
@@ -440,14 +432,13 @@ void FrmDataMap::SetTracePosition(const QDateTime& when)
     if (QWidget* find = WindowRegistry::Find(QStringLiteral("DialogFind")))
         if (find->property("Tag").toString().toDouble() > 0)
             ClearSectionRange();
-    EnableSyncTimer(true);
-    SyncTarget = FormatDateTimeText(when);
+    replay_.Follow(when);
 }
 
 void FrmDataMap::Clear(bool)
 {
     StopTrace();
-    EnableSyncTimer(false);
+    replay_.EnableSyncTimer(false);
     const GlobalConfig& config = TheConfig();
     const int count = config.MultiTripSelection.CountCopy;
     if (count <= 1 || config.MultiTripIndex == count) {
@@ -541,15 +532,12 @@ std::optional<QDateTime> FrmDataMap::CursorTime() const
     const auto left = StripLeft();
     if (!left)
         return std::nullopt;
-    return left->addSecs(StripSecondsAt(CursorX, std::max(60, TheConfig().VisibleSpan)));
+    return left->addSecs(StripSecondsAt(ui_->picChart->cursorX(), std::max(60, TheConfig().VisibleSpan)));
 }
 
 void FrmDataMap::ViewCursorLine(double x, bool visible)
 {
-    CursorVisible = visible;
-    if (visible)
-        CursorX = x;
-    ui_->picChart->update();
+    ui_->picChart->setCursorLine(x, visible);
 }
 
 void FrmDataMap::SetCursol(const QDateTime& when)
@@ -588,18 +576,15 @@ void FrmDataMap::RedrawChartStrip()
 {
     ViewCursorLine(kStripLeft, false);
     ClearSectionRange();
-    if (!InitEndFlg || stripScale_.Margin <= 0)
-        stripScale_ = MakeStripScale(std::max(1, ui_->picChart->height()) * kTwipsPerPixel, TheConfig().BikeBands);
-    stripScale_.Factor = TheConfig().BikeBands ? 2.3333335 : 1.0;
-    ui_->picChart->update();
+    ui_->picChart->updateScale(!InitEndFlg, TheConfig().BikeBands);
     ui_->chartArea->setVisible(TheConfig().MapConfig.ViewChart);
 }
 
-void FrmDataMap::paintStrip()
+SpeedStripView::Look FrmDataMap::StripLook() const
 {
-    QPainter painter(ui_->picChart);
     const auto& c = TheConfig().ColorConfig.ChartColors;
-    StripPaintOptions o;
+    SpeedStripView::Look look;
+    StripPaintOptions& o = look.Strip;
     if (const auto left = StripLeft())
         o.Left = *left;
     o.Span = std::max(60, TheConfig().VisibleSpan);
@@ -613,75 +598,34 @@ void FrmDataMap::paintStrip()
     o.Unit = MapColorFromStored(c[10]);
     o.Scale = MapColorFromStored(c[11]);
     o.SpeedColor = MapColorFromStored(c[1]);
-    const QSize size = ui_->picChart->size();
-    PaintSpeedStrip(painter, size, TheTrip(), stripScale_, o);
-    const double sx = size.width() / double(kStripWidth);
-    const double sy = size.height() / double(stripScale_.Height());
-    if (SectionShown) {
-        const QRectF r(QPointF(SectionLeftX * sx, stripScale_.Margin * sy),
-                       QPointF((SectionLeftX + std::max(0.0, SectionWidth)) * sx, stripScale_.ZeroY() * sy));
-        painter.fillRect(r, QColor(0, 192, 192, 90));
-        painter.setPen(QColor(0, 192, 192));
-        painter.drawRect(r);
-    }
-    if (CursorVisible) {
-        painter.setPen(MapColorFromStored(c[6]));
-        painter.drawLine(QPointF(CursorX * sx, stripScale_.Margin * sy), QPointF(CursorX * sx, stripScale_.ZeroY() * sy));
-    }
+    look.Cursor = MapColorFromStored(c[6]);
+    return look;
 }
 
-double FrmDataMap::StripUnitX(int pixelX) const
-{
-    return (pixelX + 0.5) * kStripWidth / std::max(1, ui_->picChart->width());
-}
-
-int FrmDataMap::StripPixelX(double unitX) const
-{
-    return int(std::floor(unitX * std::max(1, ui_->picChart->width()) / kStripWidth));
-}
+SpeedStripView& FrmDataMap::Strip() const { return *ui_->picChart; }
 
 bool FrmDataMap::eventFilter(QObject* watched, QEvent* event)
 {
     if (LegendEvent(watched, event))
         return true;
-    if (watched == ui_->picChart) {
-        switch (event->type()) {
-        case QEvent::Paint:
-            paintStrip();
-            return true;
-        case QEvent::Resize:
-            ui_->cmdCloseGraph->move(ui_->picChart->width() - ui_->cmdCloseGraph->width(), 0);
-            break;
-        case QEvent::MouseMove: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            const QPointF p = me->position();
-            picChart_MouseMove(StripUnitX(int(p.x())), p.y() * stripScale_.Height() / std::max(1, ui_->picChart->height()));
-            return true;
-        }
-        case QEvent::MouseButtonPress: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            picChart_MouseDown(me->button(), me->modifiers(), me->globalPosition().toPoint());
-            return true;
-        }
-        default:
-            break;
-        }
-    }
+    if (watched == ui_->picChart && event->type() == QEvent::Resize)
+        ui_->cmdCloseGraph->move(ui_->picChart->width() - ui_->cmdCloseGraph->width(), 0);
     return QMainWindow::eventFilter(watched, event);
 }
 
 void FrmDataMap::picChart_MouseMove(double x, double y)
 {
     try {
-        if (ViewMode == 1) {
+        if (replay_.ViewMode == 1) {
             ui_->tbLocus->setChecked(false);
-            ViewMode = 0;
+            replay_.ViewMode = 0;
             amTruck_->clearFigure();
-        } else if (ViewMode == 2) {
+        } else if (replay_.ViewMode == 2) {
             return;
         }
-        const bool inside = x >= kStripLeft && x <= kStripWidth - kStripRightMargin && y >= stripScale_.Margin
-                            && y <= stripScale_.Height() - stripScale_.Margin;
+        const StripScale& scale = ui_->picChart->scale();
+        const bool inside = x >= kStripLeft && x <= kStripWidth - kStripRightMargin && y >= scale.Margin
+                            && y <= scale.Height() - scale.Margin;
         ui_->picChart->setCursor(inside ? Qt::SizeHorCursor : Qt::ArrowCursor);
         ViewCursorLine(x, inside);
         const auto left = StripLeft();
@@ -695,11 +639,12 @@ void FrmDataMap::picChart_MouseMove(double x, double y)
         if (page < 1 || page > Ubound(trip.OpDataPages))
             return;
         const qsizetype second = WallSecondsBetween(trip.OpDataPages[size_t(page)].PageStart, t) + 1;
-        Trace.ResumePage = page;
-        Trace.ResumeIndex = second;
+        replay_.Trace.ResumePage = page;
+        replay_.Trace.ResumeIndex = second;
         ViewTruckPosition(second, page);
+        SpeedStripView& strip = *ui_->picChart;
         if (SectionMarker == QLatin1String("On"))
-            SectionWidth = CursorX >= SectionLeftX ? CursorX - SectionLeftX : 0;
+            strip.setSectionWidth(strip.cursorX() >= strip.sectionLeft() ? strip.cursorX() - strip.sectionLeft() : 0);
     } catch (...) {
     }
 }
@@ -969,11 +914,11 @@ void FrmDataMap::tbMenu_ButtonMenuClick(const QString& key, int index)
             LocusSpan = index >= 1 && index <= 4 ? spans[index - 1] : 0;
             if (index >= 1 && index <= 4)
                 ui_->tbLocusSpan->setText(locusSpanMenu_->actions().at(index - 1)->text());
-            if (ViewMode == 1)
+            if (replay_.ViewMode == 1)
                 ViewLocus();
         } else if (key == QLatin1String("tbTraceSpan")) {
             if (index >= 1 && index <= 6) {
-                Trace.Step = 1 << (index - 1);
+                replay_.Trace.Step = 1 << (index - 1);
                 ui_->tbTraceSpan->setText(traceSpanMenu_->actions().at(index - 1)->text());
             }
         }
@@ -1035,10 +980,11 @@ void FrmDataMap::keyPressEvent(QKeyEvent* event)
             return;
         }
         if (key == Qt::Key_T) {
-            if (TripLoaded() && ViewMode != 2) {
-                Trace.Page = Trace.ResumePage;
-                Trace.Index = Trace.ResumeIndex;
-                Trace.ResumeFlg = true;
+            if (TripLoaded() && replay_.ViewMode != 2) {
+                TraceState& trace = replay_.Trace;
+                trace.Page = trace.ResumePage;
+                trace.Index = trace.ResumeIndex;
+                trace.ResumeFlg = true;
                 StartTrace();
             }
             return;
@@ -1095,7 +1041,8 @@ void FrmDataMap::SectionKey(int key, Qt::KeyboardModifiers mods)
             ClearSectionRange();
         return;
     }
-    if ((key != Qt::Key_S && key != Qt::Key_E) || mods != Qt::NoModifier || !CursorVisible)
+    SpeedStripView& strip = *ui_->picChart;
+    if ((key != Qt::Key_S && key != Qt::Key_E) || mods != Qt::NoModifier || !strip.cursorVisible())
         return;
     const auto t = CursorTime();
     const GeneralData& g = TheTrip().General;
@@ -1106,29 +1053,24 @@ void FrmDataMap::SectionKey(int key, Qt::KeyboardModifiers mods)
             return;
         ClearSectionRange();
         SectionMarker = QStringLiteral("On");
-        SectionLeftX = CursorX;
-        SectionWidth = 0;
-        SectionShown = true;
+        strip.showSection(strip.cursorX(), 0);
         ui_->frSectionData->setMaximumWidth(1335 / kTwipsPerPixel);
         ui_->frSectionData->setMinimumWidth(1335 / kTwipsPerPixel);
         ui_->txtSecTimeStart->setProperty("Tag", t->toString(QStringLiteral("yyyy/MM/dd")));
         ui_->txtSecTimeStart->setText(t->toString(QStringLiteral("HH:mm:ss")));
-        ui_->picChart->update();
     } else if (SectionMarker != QLatin1String("Off")) {
         SectionMarker = QStringLiteral("Off");
-        SectionWidth = CursorX - SectionLeftX;
+        strip.setSectionWidth(strip.cursorX() - strip.sectionLeft());
         ui_->txtSecTimeEnd->setProperty("Tag", t->toString(QStringLiteral("yyyy/MM/dd")));
         ui_->txtSecTimeEnd->setText(t->toString(QStringLiteral("HH:mm:ss")));
         ShowSectionData();
-        ui_->picChart->update();
     }
 }
 
 void FrmDataMap::ClearSectionRange()
 {
-    SectionShown = false;
+    ui_->picChart->hideSection();
     SectionMarker = QStringLiteral("Off");
-    SectionWidth = 0;
     ui_->frSectionData->setMinimumWidth(0);
     ui_->frSectionData->setMaximumWidth(0);
     for (QLabel* l : {ui_->txtSecTimeStart, ui_->txtSecTimeEnd, ui_->txtSectAvgSpeed, ui_->txtSectDist, ui_->txtEneLoss}) {
@@ -1137,13 +1079,12 @@ void FrmDataMap::ClearSectionRange()
     }
     if (amSectionRoot_)
         amSectionRoot_->clearFigure();
-    ui_->picChart->update();
 }
 
 void FrmDataMap::ShowSectionData()
 {
     try {
-        if (!SectionShown || SectionMarker == QLatin1String("On") || !TripLoaded())
+        if (!ui_->picChart->sectionShown() || SectionMarker == QLatin1String("On") || !TripLoaded())
             return;
         const auto start = ParseDateTimeText(ui_->txtSecTimeStart->property("Tag").toString() + QLatin1Char(' ')
                                              + ui_->txtSecTimeStart->text());
@@ -1186,7 +1127,7 @@ void FrmDataMap::DrawTripRoute()
         amSectionRoot_->clearFigure();
         DrawPlaceOverlays();
         RouteOptions options = RouteOptions::FromConfig();
-        if (SectionShown) {
+        if (ui_->picChart->sectionShown()) {
             const auto start = ParseDateTimeText(ui_->txtSecTimeStart->property("Tag").toString() + QLatin1Char(' ')
                                                  + ui_->txtSecTimeStart->text());
             const auto end = ParseDateTimeText(ui_->txtSecTimeEnd->property("Tag").toString() + QLatin1Char(' ')
@@ -1321,7 +1262,7 @@ void FrmDataMap::ViewTruckPosition(qsizetype sample, qsizetype page)
         if (!TripLoaded())
             return;
         const TripRecords& trip = TheTrip();
-        const bool locus = ViewMode == 1;
+        const bool locus = replay_.ViewMode == 1;
         auto blue = [this](int index) {
             if (auto f = amTruck_->figList(index)) {
                 f->setPenColor(QColor(0, 0, 255));
@@ -1378,13 +1319,13 @@ void FrmDataMap::ViewLocus()
     try {
         amTruck_->clearFigure();
         if (ui_->tbLocus->isChecked()) {
-            ViewMode = 1;
-            EnableSyncTimer(false);
+            replay_.ViewMode = 1;
+            replay_.EnableSyncTimer(false);
             amMap_->hide();
             ViewTruckPosition(0, 0);
             FitMapToRoute(true);
         } else {
-            ViewMode = 0;
+            replay_.ViewMode = 0;
         }
     } catch (...) {
     }
@@ -1432,7 +1373,7 @@ void FrmDataMap::FitMapToRoute(bool keepVisible)
 
 // ---- Replay and following ------------------------------------------------------------------
 
-void FrmDataMap::SetTraceButton(const QString& caption, const QString& tip)
+void FrmDataMap::SetReplayButton(const QString& caption, const QString& tip)
 {
     ui_->tbTraceStart->setText(caption);
     ui_->tbTraceStart->setToolTip(tip);
@@ -1451,124 +1392,37 @@ void FrmDataMap::EnableMapMenu(bool enabled)
     }
 }
 
-void FrmDataMap::EnableSyncTimer(bool enabled)
+bool FrmDataMap::ReplayTripLoaded() const { return TripLoaded(); }
+
+void FrmDataMap::ShowReplaySecond(qsizetype page, qsizetype position, qsizetype second)
 {
-    if (tmSync.isActive() != enabled) {
-        if (enabled)
-            tmSync.start();
-        else
-            tmSync.stop();
-    }
-    SyncTarget.clear();
+    DrawTruckMarker(page, position, amTruck_->getFigureCount() == 0 ? -1 : 0, false);
+    ViewPointData(page, second);
+    SetCursol(TheTrip().OpDataPages[size_t(page)].PageStart.addSecs(second - 1));
 }
 
-void FrmDataMap::StartTrace()
+void FrmDataMap::ShowFollowedSecond(qsizetype second, const QDateTime& at)
 {
-    if (!TripLoaded())
-        return;
-    if (ViewMode == 2) {
-        if (Trace.PauseFlg) {
-            SetTraceButton(QStringLiteral("中断"), QStringLiteral("走行ルートのトレースを中断します"));
-            Trace.PauseFlg = false;
-            tmTrace.start();
-        } else {
-            Trace.PauseFlg = true;
-        }
-        return;
-    }
-    ViewMode = 2;
-    Trace.StopFlg = false;
-    Trace.PauseFlg = false;
-    SetTraceButton(QStringLiteral("中断"), QStringLiteral("走行ルートのトレースを中断します"));
-    EnableSyncTimer(false);
+    ViewTruckPosition(second, 0);
+    SetCursol(at);
+}
+
+void FrmDataMap::EndLocus()
+{
     ui_->tbLocus->setChecked(false);
     amTruck_->clearFigure();
-    EnableMapMenu(false);
-    tmTrace.start();
 }
 
-void FrmDataMap::StopTrace()
-{
-    Trace.ResumeFlg = false;
-    if (!TripLoaded())
-        return;
-    try {
-        ViewMode = 0;
-        tmTrace.stop();
-        Trace.StopFlg = true;
-        Trace.PauseFlg = true;
-        SetTraceButton(QStringLiteral("開始"), QStringLiteral("走行ルートのトレースを開始します"));
-        EnableMapMenu(true);
-        Trace.Page = 1;
-        Trace.Index = 1;
-    } catch (const std::exception& e) {
-        Dialogs().message(DialogIcon::None, kProgramTitle, QString::fromLocal8Bit(e.what()));
-    }
-}
+void FrmDataMap::StartTrace() { replay_.Start(); }
 
-void FrmDataMap::tmTrace_Timer()
-{
-    try {
-        const TraceTick tick = RunTraceTick(TheTrip(), Trace);
-        if (tick.Found && tick.Draw) {
-            DrawTruckMarker(tick.Page, tick.Position, amTruck_->getFigureCount() == 0 ? -1 : 0, false);
-            ViewPointData(tick.Page, tick.Second);
-            SetCursol(TheTrip().OpDataPages[size_t(tick.Page)].PageStart.addSecs(tick.Second - 1));
-        }
-        if (tick.Stop) {
-            StopTrace();
-            return;
-        }
-        if (tick.Pause) {
-            SetTraceButton(QStringLiteral("再開"), QStringLiteral("走行ルートのトレースを再開します"));
-            tmTrace.stop();
-        }
-    } catch (...) {
-    }
-}
-
-void FrmDataMap::tmSync_Timer()
-{
-    try {
-        if (ViewMode == 1) {
-            ui_->tbLocus->setChecked(false);
-            ViewMode = 0;
-            amTruck_->clearFigure();
-        } else if (ViewMode == 2) {
-            return;
-        }
-        if (!ParseDateTimeText(SyncTarget))
-            return;
-        MainScreenInterface* main = TheMainScreen();
-        if (!main || !TripLoaded())
-            return;
-        const auto t = ParseDateTimeText(main->CursolTime());
-        const TripRecords& trip = TheTrip();
-        if (!t || *t < trip.General.StartTime || *t > trip.General.EndTime)
-            return;
-        const qsizetype page = trip.General.CurrentPage;
-        if (page < 1 || page > Ubound(trip.OpDataPages))
-            return;
-        const qsizetype s = WallSecondsBetween(trip.OpDataPages[size_t(page)].PageStart, *t) + 1;
-        ViewTruckPosition(s, 0);
-        SetCursol(*t);
-        const auto again = ParseDateTimeText(main->CursolTime());
-        if (again && *again == *t)
-            tmSync.stop();
-    } catch (...) {
-    }
-}
+void FrmDataMap::StopTrace() { replay_.Stop(); }
 
 // ---- Closing -------------------------------------------------------------------------------
 
 void FrmDataMap::closeEvent(QCloseEvent* event)
 {
     // The replay stops before the layers go.
-    if (tmTrace.isActive()) {
-        Trace.StopFlg = true;
-        tmTrace.stop();
-    }
-    tmSync.stop();
+    replay_.Halt();
     amMap_->hide();
     for (MapFigureLayer* layer : {amTruck_, amRoot_, amSectionRoot_}) {
         layer->clearFigure();

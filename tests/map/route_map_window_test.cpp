@@ -24,12 +24,14 @@
 #include "triplist/DataOpen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QScrollBar>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -489,6 +491,19 @@ TEST_F(RouteMapWindowTest, SectionsStripLocusTimeScalesFlagsAndTheWebMap)
     EXPECT_EQ(screen_->CursolTime(), mainCursor);
     map->picChart_MouseMove(100, 100);
     EXPECT_FALSE(map->Strip().cursorVisible());
+    // The same through the strip itself: the pointer over the plot shows the cursor line at the
+    // pixel's user x, and a Ctrl click zooms in one step.
+    SpeedStripView& strip = map->Strip();
+    ASSERT_GT(strip.width(), 100);
+    const int px = strip.pixelX(kStripLeft + 8 * 3600 + 10);
+    const QPointF at(px, strip.height() / 2);
+    QMouseEvent move(QEvent::MouseMove, at, strip.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&strip, &move);   // a hover: QTest moves only a shown window's pointer
+    EXPECT_TRUE(strip.cursorVisible());
+    EXPECT_DOUBLE_EQ(strip.cursorX(), strip.unitX(px));
+    QTest::mouseClick(&strip, Qt::LeftButton, Qt::ControlModifier, at.toPoint());
+    EXPECT_TRUE(map->findChild<QAction*>(QStringLiteral("mnuTimeScale_1"))->isChecked());
+    map->mnuTimeScale_Click(0);
 
     // The locus: marks over the route; a hand-over removes it and releases the button.
     map->findChild<QAction*>(QStringLiteral("tbLocus"))->setChecked(true);

@@ -4,7 +4,6 @@
 
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
@@ -15,40 +14,18 @@
 #include "core/WindowRegistry.h"
 #include "map/MapTables.h"
 #include "map/TruckMarker.h"
-#include "platform/Cp932.h"
 #include "platform/MapView.h"
 #include "trip/SectionStats.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QToolButton>
-#include <QUrl>
 #include <cmath>
 
 namespace {
-
-const QString kProgramTitle = QStringLiteral("ロダミナ");
-
-std::function<void(const QString&)>& WebMapOpener()
-{
-    static std::function<void(const QString&)> opener = [](const QString& address) {
-        QString url = address;
-        if (url.startsWith(QLatin1Char('"')) && url.endsWith(QLatin1Char('"')) && url.size() >= 2)
-            url = url.mid(1, url.size() - 2);
-        QDesktopServices::openUrl(QUrl(url));
-    };
-    return opener;
-}
 
 double Degrees(qint32 milliMinutes)
 {
@@ -71,25 +48,6 @@ QString Fixed(double value, int decimals)
 }
 
 }   // namespace
-
-QString WebMapAddress(const QString& base, double lon, double lat, int scaleIndex)
-{
-    if (base.trimmed().isEmpty())
-        return QString();
-    // Tokyo datum to WGS84, the shift the web map needs.
-    const double y = lat - 0.00010695 * lat + 0.000017464 * lon + 0.0046017;
-    const double x = lon - 0.000046038 * lat - 0.000083043 * lon + 0.01004;
-    const QString ys = QString::number(y, 'g', 15);
-    const QString xs = QString::number(x, 'g', 15);
-    return QStringLiteral("\"%1/maps/?q=loc:%2,%3&ll=%2,%3&z=%4&hl=ja\"")
-        .arg(base.trimmed(), ys, xs)
-        .arg(WebZoomOf(scaleIndex));
-}
-
-void FrmDataMap::SetWebMapOpener(std::function<void(const QString&)> opener)
-{
-    WebMapOpener() = std::move(opener);
-}
 
 FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::FrmDataMap>())
 {
@@ -117,11 +75,6 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     }
     sbMapScale_->setMinimumWidth(150);
     sbTimeScale_->setMinimumWidth(130);
-
-    tmSync.setInterval(10);
-    tmTrace.setInterval(10);
-    connect(&tmSync, &QTimer::timeout, this, &FrmDataMap::tmSync_Timer);
-    connect(&tmTrace, &QTimer::timeout, this, &FrmDataMap::tmTrace_Timer);
 
     for (int i = 0; i < kMapScaleCount; ++i)
         connect(Action(QStringLiteral("mnuScale_%1").arg(i)), &QAction::triggered, this, [this, i] { mnuScale_Click(i); });
@@ -205,6 +158,9 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
             return;
         ViewPointData(page, second);
     });
+    ui_->picChart->setLookSource([this] { return StripLook(); });
+    connect(ui_->picChart, &SpeedStripView::pointerMoved, this, &FrmDataMap::picChart_MouseMove);
+    connect(ui_->picChart, &SpeedStripView::pressed, this, &FrmDataMap::picChart_MouseDown);
     ui_->picChart->installEventFilter(this);
     InstallLegendFilters();
     Form_Load();
@@ -212,8 +168,7 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
 
 FrmDataMap::~FrmDataMap()
 {
-    tmSync.stop();
-    tmTrace.stop();
+    replay_.Halt();
 }
 
 QAction* FrmDataMap::Action(const QString& name) const
@@ -251,10 +206,10 @@ void FrmDataMap::Form_Load()
         amMap_->setHomeVisible(false);
         amMap_->setAMTable(ColorTablePath());
         ui_->mnuDetailRoad->setVisible(config.MapConfig.MapVersion == 2);
-        ViewMode = 0;
+        replay_.ViewMode = 0;
         SetViewColors();
         ClearSectionRange();
-        Trace = TraceState{};
+        replay_.Trace = TraceState{};
         scaleGuard_ = QStringLiteral("ON");
         KeyGuard = QStringLiteral("ON");
 
@@ -279,8 +234,8 @@ void FrmDataMap::Form_Load()
         for (const char* key : {"tbLocusSpan", "tbTraceSpan"})
             if (auto* button = qobject_cast<QToolButton*>(ui_->tbMenu->widgetForAction(Action(QLatin1String(key)))))
                 button->setPopupMode(QToolButton::InstantPopup);
-        Trace.Step = 1;
-        tmTrace.stop();
+        replay_.Trace.Step = 1;
+        replay_.tmTrace.stop();
 
         // An empty map data folder means the installed coastline packages.
         amMap_->setMapDir(config.MapConfig.MapDir);
@@ -440,14 +395,13 @@ void FrmDataMap::SetTracePosition(const QDateTime& when)
     if (QWidget* find = WindowRegistry::Find(QStringLiteral("DialogFind")))
         if (find->property("Tag").toString().toDouble() > 0)
             ClearSectionRange();
-    EnableSyncTimer(true);
-    SyncTarget = FormatDateTimeText(when);
+    replay_.Follow(when);
 }
 
 void FrmDataMap::Clear(bool)
 {
     StopTrace();
-    EnableSyncTimer(false);
+    replay_.EnableSyncTimer(false);
     const GlobalConfig& config = TheConfig();
     const int count = config.MultiTripSelection.CountCopy;
     if (count <= 1 || config.MultiTripIndex == count) {
@@ -541,15 +495,12 @@ std::optional<QDateTime> FrmDataMap::CursorTime() const
     const auto left = StripLeft();
     if (!left)
         return std::nullopt;
-    return left->addSecs(StripSecondsAt(CursorX, std::max(60, TheConfig().VisibleSpan)));
+    return left->addSecs(StripSecondsAt(ui_->picChart->cursorX(), std::max(60, TheConfig().VisibleSpan)));
 }
 
 void FrmDataMap::ViewCursorLine(double x, bool visible)
 {
-    CursorVisible = visible;
-    if (visible)
-        CursorX = x;
-    ui_->picChart->update();
+    ui_->picChart->setCursorLine(x, visible);
 }
 
 void FrmDataMap::SetCursol(const QDateTime& when)
@@ -588,18 +539,15 @@ void FrmDataMap::RedrawChartStrip()
 {
     ViewCursorLine(kStripLeft, false);
     ClearSectionRange();
-    if (!InitEndFlg || stripScale_.Margin <= 0)
-        stripScale_ = MakeStripScale(std::max(1, ui_->picChart->height()) * kTwipsPerPixel, TheConfig().BikeBands);
-    stripScale_.Factor = TheConfig().BikeBands ? 2.3333335 : 1.0;
-    ui_->picChart->update();
+    ui_->picChart->updateScale(!InitEndFlg, TheConfig().BikeBands);
     ui_->chartArea->setVisible(TheConfig().MapConfig.ViewChart);
 }
 
-void FrmDataMap::paintStrip()
+SpeedStripView::Look FrmDataMap::StripLook() const
 {
-    QPainter painter(ui_->picChart);
     const auto& c = TheConfig().ColorConfig.ChartColors;
-    StripPaintOptions o;
+    SpeedStripView::Look look;
+    StripPaintOptions& o = look.Strip;
     if (const auto left = StripLeft())
         o.Left = *left;
     o.Span = std::max(60, TheConfig().VisibleSpan);
@@ -613,75 +561,34 @@ void FrmDataMap::paintStrip()
     o.Unit = MapColorFromStored(c[10]);
     o.Scale = MapColorFromStored(c[11]);
     o.SpeedColor = MapColorFromStored(c[1]);
-    const QSize size = ui_->picChart->size();
-    PaintSpeedStrip(painter, size, TheTrip(), stripScale_, o);
-    const double sx = size.width() / double(kStripWidth);
-    const double sy = size.height() / double(stripScale_.Height());
-    if (SectionShown) {
-        const QRectF r(QPointF(SectionLeftX * sx, stripScale_.Margin * sy),
-                       QPointF((SectionLeftX + std::max(0.0, SectionWidth)) * sx, stripScale_.ZeroY() * sy));
-        painter.fillRect(r, QColor(0, 192, 192, 90));
-        painter.setPen(QColor(0, 192, 192));
-        painter.drawRect(r);
-    }
-    if (CursorVisible) {
-        painter.setPen(MapColorFromStored(c[6]));
-        painter.drawLine(QPointF(CursorX * sx, stripScale_.Margin * sy), QPointF(CursorX * sx, stripScale_.ZeroY() * sy));
-    }
+    look.Cursor = MapColorFromStored(c[6]);
+    return look;
 }
 
-double FrmDataMap::StripUnitX(int pixelX) const
-{
-    return (pixelX + 0.5) * kStripWidth / std::max(1, ui_->picChart->width());
-}
-
-int FrmDataMap::StripPixelX(double unitX) const
-{
-    return int(std::floor(unitX * std::max(1, ui_->picChart->width()) / kStripWidth));
-}
+SpeedStripView& FrmDataMap::Strip() const { return *ui_->picChart; }
 
 bool FrmDataMap::eventFilter(QObject* watched, QEvent* event)
 {
     if (LegendEvent(watched, event))
         return true;
-    if (watched == ui_->picChart) {
-        switch (event->type()) {
-        case QEvent::Paint:
-            paintStrip();
-            return true;
-        case QEvent::Resize:
-            ui_->cmdCloseGraph->move(ui_->picChart->width() - ui_->cmdCloseGraph->width(), 0);
-            break;
-        case QEvent::MouseMove: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            const QPointF p = me->position();
-            picChart_MouseMove(StripUnitX(int(p.x())), p.y() * stripScale_.Height() / std::max(1, ui_->picChart->height()));
-            return true;
-        }
-        case QEvent::MouseButtonPress: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            picChart_MouseDown(me->button(), me->modifiers(), me->globalPosition().toPoint());
-            return true;
-        }
-        default:
-            break;
-        }
-    }
+    if (watched == ui_->picChart && event->type() == QEvent::Resize)
+        ui_->cmdCloseGraph->move(ui_->picChart->width() - ui_->cmdCloseGraph->width(), 0);
     return QMainWindow::eventFilter(watched, event);
 }
 
 void FrmDataMap::picChart_MouseMove(double x, double y)
 {
     try {
-        if (ViewMode == 1) {
+        if (replay_.ViewMode == 1) {
             ui_->tbLocus->setChecked(false);
-            ViewMode = 0;
+            replay_.ViewMode = 0;
             amTruck_->clearFigure();
-        } else if (ViewMode == 2) {
+        } else if (replay_.ViewMode == 2) {
             return;
         }
-        const bool inside = x >= kStripLeft && x <= kStripWidth - kStripRightMargin && y >= stripScale_.Margin
-                            && y <= stripScale_.Height() - stripScale_.Margin;
+        const StripScale& scale = ui_->picChart->scale();
+        const bool inside = x >= kStripLeft && x <= kStripWidth - kStripRightMargin && y >= scale.Margin
+                            && y <= scale.Height() - scale.Margin;
         ui_->picChart->setCursor(inside ? Qt::SizeHorCursor : Qt::ArrowCursor);
         ViewCursorLine(x, inside);
         const auto left = StripLeft();
@@ -695,11 +602,12 @@ void FrmDataMap::picChart_MouseMove(double x, double y)
         if (page < 1 || page > Ubound(trip.OpDataPages))
             return;
         const qsizetype second = WallSecondsBetween(trip.OpDataPages[size_t(page)].PageStart, t) + 1;
-        Trace.ResumePage = page;
-        Trace.ResumeIndex = second;
+        replay_.Trace.ResumePage = page;
+        replay_.Trace.ResumeIndex = second;
         ViewTruckPosition(second, page);
+        SpeedStripView& strip = *ui_->picChart;
         if (SectionMarker == QLatin1String("On"))
-            SectionWidth = CursorX >= SectionLeftX ? CursorX - SectionLeftX : 0;
+            strip.setSectionWidth(strip.cursorX() >= strip.sectionLeft() ? strip.cursorX() - strip.sectionLeft() : 0);
     } catch (...) {
     }
 }
@@ -829,264 +737,6 @@ void FrmDataMap::mnuTimeScale_Click(int index)
     TimeScaleBusyFlg = false;
 }
 
-// ---- Menus and toolbar ---------------------------------------------------------------------
-
-void FrmDataMap::mnScroll_Click(int index)
-{
-    if (index < 0 || index > 1)
-        return;
-    const int other = 1 - index;
-    Action(QStringLiteral("mnScroll_%1").arg(other))->setChecked(false);
-    Action(QStringLiteral("tbScroll%1").arg(other))->setChecked(false);
-    QAction* entry = Action(QStringLiteral("mnScroll_%1").arg(index));
-    const bool wasTicked = entry->isChecked();
-    if (!wasTicked) {
-        amMap_->setScrollWidth(2);
-        amMap_->setMapScroll(index + 1);
-        Action(QStringLiteral("tbScroll%1").arg(index))->setChecked(true);
-    } else {
-        amMap_->setScrollWidth(0);
-        amMap_->setMapScroll(0);
-        Action(QStringLiteral("tbScroll%1").arg(index))->setChecked(false);
-    }
-    entry->setChecked(!wasTicked);
-}
-
-void FrmDataMap::mnuViewPlace_Click(int index)
-{
-    if (index < 0 || index > 2)
-        return;
-    QAction* entry = Action(QStringLiteral("mnuViewPlace_%1").arg(index));
-    const bool shown = !entry->isChecked();
-    entry->setChecked(shown);
-    GlobalConfig& config = TheConfig();
-    config.MapConfig.ViewPlace[size_t(index)] = shown;
-    SaveIniSetting(QStringLiteral("Vantelo"), QStringLiteral("MAP"), QStringLiteral("ViewPlace_Flg%1").arg(index),
-                   shown ? QStringLiteral("1") : QStringLiteral("0"));
-    const bool multi = config.MultiTripSelection.CountCopy > 1;
-    if (multi) {
-        if (shown)
-            amMap_->setLayerIconSize(index + 1, index == 2 ? 16 : 8, index == 2 ? 16 : 8);
-        const int kinds[3] = {2, 0, 4};
-        amMap_->setLayer(index + 1, shown, QString(), kinds[index]);
-    } else if (!shown) {
-        DeletePlaceLayer(index);
-    } else {
-        ShowPlaceLayer(index);
-    }
-    const char* keys[3] = {"tbMstPlace", "tbEventPlace", "tbAlertPlace"};
-    Action(QLatin1String(keys[index]))->setChecked(shown);
-}
-
-void FrmDataMap::mnuViewChart_Click()
-{
-    GlobalConfig& config = TheConfig();
-    const bool shown = !config.MapConfig.ViewChart;
-    ui_->mnuViewChart->setChecked(shown);
-    config.MapConfig.ViewChart = shown;
-    SaveIniSetting(QStringLiteral("Vantelo"), QStringLiteral("MAP"), QStringLiteral("ViewChart_Flg"),
-                   shown ? QStringLiteral("1") : QStringLiteral("0"));
-    ui_->chartArea->setVisible(shown);
-    sbTimeScale_->setVisible(shown);
-    ui_->mnuViewDataMenu->setEnabled(shown);
-    ui_->mnuTimeScaleMenu->setEnabled(shown);
-}
-
-void FrmDataMap::tbMenu_ButtonClick(const QString& key)
-{
-    try {
-        if (key == QLatin1String("tbScroll0") || key == QLatin1String("tbScroll1")) {
-            // The button toggled itself; the menu entry holds the state.
-            const int index = key.right(1).toInt();
-            mnScroll_Click(index);
-        } else if (key == QLatin1String("tbAll")) {
-            repaint();
-            FitMapToRoute(false);
-        } else if (key == QLatin1String("tbRotate")) {
-            Rotate();
-        } else if (key == QLatin1String("tbMstPlace") || key == QLatin1String("tbEventPlace")
-                   || key == QLatin1String("tbAlertPlace")) {
-            const int index = key == QLatin1String("tbMstPlace") ? 0 : key == QLatin1String("tbEventPlace") ? 1 : 2;
-            mnuViewPlace_Click(index);
-        } else if (key == QLatin1String("tbAcdc") || key == QLatin1String("tbKairi") || key == QLatin1String("tbTeisi")) {
-            // The search dialogs come with their own windows; one at a time.
-            const QString forms[3] = {QStringLiteral("DialogFind"), QStringLiteral("DialogKairi"), QStringLiteral("DialogTeisi")};
-            const int mine = key == QLatin1String("tbAcdc") ? 0 : key == QLatin1String("tbKairi") ? 1 : 2;
-            for (int i = 0; i < 3; ++i)
-                if (i != mine && WindowRegistry::Find(forms[i]))
-                    return;
-            if (QWidget* w = WindowRegistry::Load(forms[mine], this)) {
-                w->setWindowFlag(Qt::Window, true);
-                w->show();
-                w->raise();
-            }
-        } else if (key == QLatin1String("tbLocus")) {
-            ViewLocus();
-        } else if (key == QLatin1String("tbTraceStart")) {
-            StartTrace();
-        } else if (key == QLatin1String("tbTraceStop")) {
-            StopTrace();
-        } else if (key == QLatin1String("tbDataOpen")) {
-            OpenAnotherTrip();
-        } else if (key == QLatin1String("tbReport")) {
-            if (MainScreenInterface* main = TheMainScreen())
-                main->cmdExec_Click(0);
-        } else if (key == QLatin1String("dbPlace")) {
-            ShowVisitRegistration();
-        }
-    } catch (...) {
-    }
-}
-
-// The visit registration window lives in a later library: it is loaded by its form name. It
-// may register places, so the registered places are read again and their layers redrawn.
-void FrmDataMap::ShowVisitRegistration()
-{
-    repaint();
-    const QString form = QStringLiteral("frmEditRept");
-    QWidget* w = WindowRegistry::Load(form, this);
-    auto* dialog = qobject_cast<QDialog*>(w);
-    if (!dialog)
-        return;
-    dialog->exec();
-    WindowRegistry::Unregister(form);
-    dialog->deleteLater();
-    raise();
-    activateWindow();
-    LoadPlaces(TheDb(), placeLayers_.MapPlaces);
-    for (int i = 0; i < 3; ++i)
-        if (Action(QStringLiteral("mnuViewPlace_%1").arg(i))->isChecked()) {
-            mnuViewPlace_Click(i);
-            mnuViewPlace_Click(i);
-        }
-}
-
-void FrmDataMap::tbMenu_ButtonMenuClick(const QString& key, int index)
-{
-    try {
-        if (key == QLatin1String("tbLocusSpan")) {
-            const int spans[4] = {60, 300, 600, 1800};
-            LocusSpan = index >= 1 && index <= 4 ? spans[index - 1] : 0;
-            if (index >= 1 && index <= 4)
-                ui_->tbLocusSpan->setText(locusSpanMenu_->actions().at(index - 1)->text());
-            if (ViewMode == 1)
-                ViewLocus();
-        } else if (key == QLatin1String("tbTraceSpan")) {
-            if (index >= 1 && index <= 6) {
-                Trace.Step = 1 << (index - 1);
-                ui_->tbTraceSpan->setText(traceSpanMenu_->actions().at(index - 1)->text());
-            }
-        }
-    } catch (...) {
-    }
-    ui_->tbMenu->update();
-}
-
-void FrmDataMap::Rotate()
-{
-    MapDirection = MapDirection == 0 ? 6 : MapDirection - 2;
-    amMap_->setDir(MapDirection);
-    amMap_->jumpMap(amMap_->centerX(), amMap_->centerY(), amMap_->mapScale(), MapDirection);
-    amMap_->refreshDraw();
-}
-
-void FrmDataMap::OpenAnotherTrip()
-{
-    MainScreenInterface* main = TheMainScreen();
-    if (!main)
-        return;
-    main->SetLoadFromMapFlg(true);
-    const int remembered = std::max(0, TickedTimeScale());
-    main->OpenMenue_Click();
-    if (main->LoadFromMapFlg()) {
-        main->SetLoadFromMapFlg(false);
-        return;
-    }
-    SetSpeedLegend();
-    mnuTimeScale_Click(0);
-    if (remembered != 0)
-        mnuTimeScale_Click(remembered);
-    raise();
-    activateWindow();
-}
-
-void FrmDataMap::OpenWebMap()
-{
-    QFile file(QDir(ProgramFolder()).filePath(QStringLiteral("DebugGoogleMap.txt")));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString base = FromCp932(file.readLine()).trimmed();
-    const QString address = WebMapAddress(base, amMap_->centerX(), amMap_->centerY(), amMap_->mapScale());
-    if (!address.isEmpty() && WebMapOpener())
-        WebMapOpener()(address);
-}
-
-// ---- Keys ----------------------------------------------------------------------------------
-
-void FrmDataMap::keyPressEvent(QKeyEvent* event)
-{
-    try {
-        const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        const int key = event->key();
-        if (mods == Qt::NoModifier && LegendKey(key))
-            return;
-        if (key == Qt::Key_P && (mods & Qt::ControlModifier)) {
-            mnuPrint_Click();
-            return;
-        }
-        if (key == Qt::Key_T) {
-            if (TripLoaded() && ViewMode != 2) {
-                Trace.Page = Trace.ResumePage;
-                Trace.Index = Trace.ResumeIndex;
-                Trace.ResumeFlg = true;
-                StartTrace();
-            }
-            return;
-        }
-        if (key == Qt::Key_G && (mods & Qt::ControlModifier) && TheConfig().WebMapLink)
-            OpenWebMap();
-        if (mods == Qt::ShiftModifier && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)) {
-            PanMap(key);
-        } else if (mods == Qt::ControlModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-            if (KeyGuard == QLatin1String("ON")) {
-                KeyGuard = QStringLiteral("OFF");
-                const int scale = amMap_->mapScale();
-                if (key == Qt::Key_Up)
-                    mnuScale_Click(std::min(scale + 1, ScaleCount - 1));
-                else
-                    mnuScale_Click(std::max(scale - 1, 0));
-            }
-        }
-        SectionKey(key, mods);
-    } catch (...) {
-    }
-}
-
-void FrmDataMap::keyReleaseEvent(QKeyEvent* event)
-{
-    if (!event->isAutoRepeat())
-        KeyGuard = QStringLiteral("ON");
-    QMainWindow::keyReleaseEvent(event);
-}
-
-void FrmDataMap::PanMap(int key)
-{
-    const double d = PanDistance(amMap_->mapScale());
-    double east = 0, north = 0;
-    if (key == Qt::Key_Up)
-        north = d;
-    else if (key == Qt::Key_Down)
-        north = -d;
-    else if (key == Qt::Key_Right)
-        east = d;
-    else
-        east = -d;
-    double lon = 0, lat = 0;
-    OffsetMetres(amMap_->centerX(), amMap_->centerY(), east, north, &lon, &lat);
-    amMap_->setCenterX(lon);
-    amMap_->setCenterY(lat);
-}
-
 void FrmDataMap::SectionKey(int key, Qt::KeyboardModifiers mods)
 {
     if (key == Qt::Key_Escape) {
@@ -1095,7 +745,8 @@ void FrmDataMap::SectionKey(int key, Qt::KeyboardModifiers mods)
             ClearSectionRange();
         return;
     }
-    if ((key != Qt::Key_S && key != Qt::Key_E) || mods != Qt::NoModifier || !CursorVisible)
+    SpeedStripView& strip = *ui_->picChart;
+    if ((key != Qt::Key_S && key != Qt::Key_E) || mods != Qt::NoModifier || !strip.cursorVisible())
         return;
     const auto t = CursorTime();
     const GeneralData& g = TheTrip().General;
@@ -1106,29 +757,24 @@ void FrmDataMap::SectionKey(int key, Qt::KeyboardModifiers mods)
             return;
         ClearSectionRange();
         SectionMarker = QStringLiteral("On");
-        SectionLeftX = CursorX;
-        SectionWidth = 0;
-        SectionShown = true;
+        strip.showSection(strip.cursorX(), 0);
         ui_->frSectionData->setMaximumWidth(1335 / kTwipsPerPixel);
         ui_->frSectionData->setMinimumWidth(1335 / kTwipsPerPixel);
         ui_->txtSecTimeStart->setProperty("Tag", t->toString(QStringLiteral("yyyy/MM/dd")));
         ui_->txtSecTimeStart->setText(t->toString(QStringLiteral("HH:mm:ss")));
-        ui_->picChart->update();
     } else if (SectionMarker != QLatin1String("Off")) {
         SectionMarker = QStringLiteral("Off");
-        SectionWidth = CursorX - SectionLeftX;
+        strip.setSectionWidth(strip.cursorX() - strip.sectionLeft());
         ui_->txtSecTimeEnd->setProperty("Tag", t->toString(QStringLiteral("yyyy/MM/dd")));
         ui_->txtSecTimeEnd->setText(t->toString(QStringLiteral("HH:mm:ss")));
         ShowSectionData();
-        ui_->picChart->update();
     }
 }
 
 void FrmDataMap::ClearSectionRange()
 {
-    SectionShown = false;
+    ui_->picChart->hideSection();
     SectionMarker = QStringLiteral("Off");
-    SectionWidth = 0;
     ui_->frSectionData->setMinimumWidth(0);
     ui_->frSectionData->setMaximumWidth(0);
     for (QLabel* l : {ui_->txtSecTimeStart, ui_->txtSecTimeEnd, ui_->txtSectAvgSpeed, ui_->txtSectDist, ui_->txtEneLoss}) {
@@ -1137,13 +783,12 @@ void FrmDataMap::ClearSectionRange()
     }
     if (amSectionRoot_)
         amSectionRoot_->clearFigure();
-    ui_->picChart->update();
 }
 
 void FrmDataMap::ShowSectionData()
 {
     try {
-        if (!SectionShown || SectionMarker == QLatin1String("On") || !TripLoaded())
+        if (!ui_->picChart->sectionShown() || SectionMarker == QLatin1String("On") || !TripLoaded())
             return;
         const auto start = ParseDateTimeText(ui_->txtSecTimeStart->property("Tag").toString() + QLatin1Char(' ')
                                              + ui_->txtSecTimeStart->text());
@@ -1186,7 +831,7 @@ void FrmDataMap::DrawTripRoute()
         amSectionRoot_->clearFigure();
         DrawPlaceOverlays();
         RouteOptions options = RouteOptions::FromConfig();
-        if (SectionShown) {
+        if (ui_->picChart->sectionShown()) {
             const auto start = ParseDateTimeText(ui_->txtSecTimeStart->property("Tag").toString() + QLatin1Char(' ')
                                                  + ui_->txtSecTimeStart->text());
             const auto end = ParseDateTimeText(ui_->txtSecTimeEnd->property("Tag").toString() + QLatin1Char(' ')
@@ -1321,7 +966,7 @@ void FrmDataMap::ViewTruckPosition(qsizetype sample, qsizetype page)
         if (!TripLoaded())
             return;
         const TripRecords& trip = TheTrip();
-        const bool locus = ViewMode == 1;
+        const bool locus = replay_.ViewMode == 1;
         auto blue = [this](int index) {
             if (auto f = amTruck_->figList(index)) {
                 f->setPenColor(QColor(0, 0, 255));
@@ -1378,13 +1023,13 @@ void FrmDataMap::ViewLocus()
     try {
         amTruck_->clearFigure();
         if (ui_->tbLocus->isChecked()) {
-            ViewMode = 1;
-            EnableSyncTimer(false);
+            replay_.ViewMode = 1;
+            replay_.EnableSyncTimer(false);
             amMap_->hide();
             ViewTruckPosition(0, 0);
             FitMapToRoute(true);
         } else {
-            ViewMode = 0;
+            replay_.ViewMode = 0;
         }
     } catch (...) {
     }
@@ -1432,7 +1077,7 @@ void FrmDataMap::FitMapToRoute(bool keepVisible)
 
 // ---- Replay and following ------------------------------------------------------------------
 
-void FrmDataMap::SetTraceButton(const QString& caption, const QString& tip)
+void FrmDataMap::SetReplayButton(const QString& caption, const QString& tip)
 {
     ui_->tbTraceStart->setText(caption);
     ui_->tbTraceStart->setToolTip(tip);
@@ -1451,124 +1096,37 @@ void FrmDataMap::EnableMapMenu(bool enabled)
     }
 }
 
-void FrmDataMap::EnableSyncTimer(bool enabled)
+bool FrmDataMap::ReplayTripLoaded() const { return TripLoaded(); }
+
+void FrmDataMap::ShowReplaySecond(qsizetype page, qsizetype position, qsizetype second)
 {
-    if (tmSync.isActive() != enabled) {
-        if (enabled)
-            tmSync.start();
-        else
-            tmSync.stop();
-    }
-    SyncTarget.clear();
+    DrawTruckMarker(page, position, amTruck_->getFigureCount() == 0 ? -1 : 0, false);
+    ViewPointData(page, second);
+    SetCursol(TheTrip().OpDataPages[size_t(page)].PageStart.addSecs(second - 1));
 }
 
-void FrmDataMap::StartTrace()
+void FrmDataMap::ShowFollowedSecond(qsizetype second, const QDateTime& at)
 {
-    if (!TripLoaded())
-        return;
-    if (ViewMode == 2) {
-        if (Trace.PauseFlg) {
-            SetTraceButton(QStringLiteral("中断"), QStringLiteral("走行ルートのトレースを中断します"));
-            Trace.PauseFlg = false;
-            tmTrace.start();
-        } else {
-            Trace.PauseFlg = true;
-        }
-        return;
-    }
-    ViewMode = 2;
-    Trace.StopFlg = false;
-    Trace.PauseFlg = false;
-    SetTraceButton(QStringLiteral("中断"), QStringLiteral("走行ルートのトレースを中断します"));
-    EnableSyncTimer(false);
+    ViewTruckPosition(second, 0);
+    SetCursol(at);
+}
+
+void FrmDataMap::EndLocus()
+{
     ui_->tbLocus->setChecked(false);
     amTruck_->clearFigure();
-    EnableMapMenu(false);
-    tmTrace.start();
 }
 
-void FrmDataMap::StopTrace()
-{
-    Trace.ResumeFlg = false;
-    if (!TripLoaded())
-        return;
-    try {
-        ViewMode = 0;
-        tmTrace.stop();
-        Trace.StopFlg = true;
-        Trace.PauseFlg = true;
-        SetTraceButton(QStringLiteral("開始"), QStringLiteral("走行ルートのトレースを開始します"));
-        EnableMapMenu(true);
-        Trace.Page = 1;
-        Trace.Index = 1;
-    } catch (const std::exception& e) {
-        Dialogs().message(DialogIcon::None, kProgramTitle, QString::fromLocal8Bit(e.what()));
-    }
-}
+void FrmDataMap::StartTrace() { replay_.Start(); }
 
-void FrmDataMap::tmTrace_Timer()
-{
-    try {
-        const TraceTick tick = RunTraceTick(TheTrip(), Trace);
-        if (tick.Found && tick.Draw) {
-            DrawTruckMarker(tick.Page, tick.Position, amTruck_->getFigureCount() == 0 ? -1 : 0, false);
-            ViewPointData(tick.Page, tick.Second);
-            SetCursol(TheTrip().OpDataPages[size_t(tick.Page)].PageStart.addSecs(tick.Second - 1));
-        }
-        if (tick.Stop) {
-            StopTrace();
-            return;
-        }
-        if (tick.Pause) {
-            SetTraceButton(QStringLiteral("再開"), QStringLiteral("走行ルートのトレースを再開します"));
-            tmTrace.stop();
-        }
-    } catch (...) {
-    }
-}
-
-void FrmDataMap::tmSync_Timer()
-{
-    try {
-        if (ViewMode == 1) {
-            ui_->tbLocus->setChecked(false);
-            ViewMode = 0;
-            amTruck_->clearFigure();
-        } else if (ViewMode == 2) {
-            return;
-        }
-        if (!ParseDateTimeText(SyncTarget))
-            return;
-        MainScreenInterface* main = TheMainScreen();
-        if (!main || !TripLoaded())
-            return;
-        const auto t = ParseDateTimeText(main->CursolTime());
-        const TripRecords& trip = TheTrip();
-        if (!t || *t < trip.General.StartTime || *t > trip.General.EndTime)
-            return;
-        const qsizetype page = trip.General.CurrentPage;
-        if (page < 1 || page > Ubound(trip.OpDataPages))
-            return;
-        const qsizetype s = WallSecondsBetween(trip.OpDataPages[size_t(page)].PageStart, *t) + 1;
-        ViewTruckPosition(s, 0);
-        SetCursol(*t);
-        const auto again = ParseDateTimeText(main->CursolTime());
-        if (again && *again == *t)
-            tmSync.stop();
-    } catch (...) {
-    }
-}
+void FrmDataMap::StopTrace() { replay_.Stop(); }
 
 // ---- Closing -------------------------------------------------------------------------------
 
 void FrmDataMap::closeEvent(QCloseEvent* event)
 {
     // The replay stops before the layers go.
-    if (tmTrace.isActive()) {
-        Trace.StopFlg = true;
-        tmTrace.stop();
-    }
-    tmSync.stop();
+    replay_.Halt();
     amMap_->hide();
     for (MapFigureLayer* layer : {amTruck_, amRoot_, amSectionRoot_}) {
         layer->clearFigure();

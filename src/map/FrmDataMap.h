@@ -3,18 +3,17 @@
 // the vehicle arrow and readouts following the main window's chart cursor, a speed strip with
 // its own time scale and section marking, the locus and the replay. What it computes lives in
 // the plain classes beside it (MapTables, RouteDrawing, StripDrawing, TruckMarker,
-// TraceReplay); the window shows, forwards and asks. Its timers call public slots that tests
-// call directly.
+// TraceReplay), the strip is a SpeedStripView and the replay and cursor-follow timers are a
+// ReplayController; the window shows, forwards and asks.
 #include "core/RouteMapInterface.h"
 #include "map/MapTables.h"
 #include "map/PlaceLayers.h"
+#include "map/ReplayController.h"
 #include "map/RouteDrawing.h"
-#include "map/StripDrawing.h"
-#include "map/TraceReplay.h"
+#include "map/SpeedStripView.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -29,7 +28,7 @@ class QLabel;
 class QMenu;
 struct MapPrintPage;
 
-class FrmDataMap : public QMainWindow, public RouteMapInterface {
+class FrmDataMap : public QMainWindow, public RouteMapInterface, private ReplayWindow {
     Q_OBJECT
 public:
     explicit FrmDataMap(QWidget* parent = nullptr);
@@ -41,6 +40,8 @@ public:
     MapFigureLayer* amTruck() const { return amTruck_; }
     MapFigureLayer* amSectionRoot() const { return amSectionRoot_; }
     QLabel* StatusPanel(const QString& key) const;
+    SpeedStripView& Strip() const;
+    ReplayController& Replay() { return replay_; }
 
     // ---- RouteMapInterface -----------------------------------------------------------------
     void SetMapData() override;
@@ -96,9 +97,6 @@ public:
     void picChart_MouseMove(double x, double y);
     void picChart_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at);
     void scChartScroll_Change(int value);
-    // The strip's user x of a widget pixel and back.
-    double StripUnitX(int pixelX) const;
-    int StripPixelX(double unitX) const;
 
     // ---- Place layers, overlays, deviation marks, compared trips (FrmDataMapLayers.cpp) ----
     void ShowPlaceLayer(int kind);
@@ -136,28 +134,13 @@ public:
     int MapDirection = 0;
     bool nonFadeFlg = false;
     bool InitEndFlg = false;
-    int ViewMode = 0;           // 0 follows the chart, 1 locus shown, 2 replay
     int LocusSpan = 1800;
-    TraceState Trace;           // page, index, step, flags, resume point, last position
     bool TimeScaleBusyFlg = false;
     bool TimeScaleFromMainFlg = false;
     int ScaleCount = 12;
     QString ChartStartTime;     // the strip's left edge, "yyyy/mm/dd hh:nn:ss"
-    QString SyncTarget;         // the cursor-follow timer's target
     QString KeyGuard = QStringLiteral("ON");
     QString SectionMarker = QStringLiteral("Off");
-    bool CursorVisible = false;
-    double CursorX = kStripLeft;
-    double SectionLeftX = 0;
-    double SectionWidth = 0;
-    bool SectionShown = false;
-
-    QTimer tmSync;
-    QTimer tmTrace;
-
-public slots:
-    void tmSync_Timer();
-    void tmTrace_Timer();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -170,8 +153,6 @@ private:
     void SetViewColors();
     void SetSpeedLegend();
     void ViewCursorLine(double x, bool visible);
-    void EnableMapMenu(bool enabled);
-    void EnableSyncTimer(bool enabled);
     void DrawTripRoute();
     void DrawTruckMarker(qsizetype page, qsizetype position, int figure, bool locus);
     void Rotate();
@@ -180,7 +161,6 @@ private:
     void PanMap(int key);
     void SectionKey(int key, Qt::KeyboardModifiers modifiers);
     void ShowStripTime(int index);
-    void SetTraceButton(const QString& caption, const QString& tip);
     void UpdateChartScrollBar();
     bool TripLoaded() const;
     std::optional<QDateTime> StripLeft() const;
@@ -188,7 +168,14 @@ private:
     int TickedTimeScale() const;
     QAction* Action(const QString& name) const;
     QString ColorTablePath() const;
-    void paintStrip();
+    SpeedStripView::Look StripLook() const;
+    // ---- ReplayWindow ----
+    bool ReplayTripLoaded() const override;
+    void ShowReplaySecond(qsizetype page, qsizetype position, qsizetype second) override;
+    void ShowFollowedSecond(qsizetype second, const QDateTime& at) override;
+    void SetReplayButton(const QString& caption, const QString& tip) override;
+    void EnableMapMenu(bool enabled) override;
+    void EndLocus() override;
     void LoadPlaceLists();
     void DrawPlaceOverlays();
     void DrawKairiMarks();
@@ -209,7 +196,6 @@ private:
     QMenu* traceSpanMenu_ = nullptr;
     QString scrollGuard_ = QStringLiteral("ON");
     QString scaleGuard_ = QStringLiteral("ON");
-    StripScale stripScale_;
     // The route as drawn, figure by figure of amRoot, so that a click finds the position
     // drawn at the clicked vertex.
     std::vector<RoutePolyline> drawnRoute_;
@@ -217,6 +203,7 @@ private:
     PlaceLayers placeLayers_{nullptr};
     int kairiDavidoru_ = 0;
     int kairiHaba_ = 0;
+    ReplayController replay_{*this};
 };
 
 // The web-map address for a map centre (Tokyo-datum degrees) at a scale index, in double

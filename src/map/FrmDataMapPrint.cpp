@@ -47,12 +47,13 @@ MapPrintPage FrmDataMap::PrintPageContents() const
         strip.fill(ui_->picChart->palette().color(ui_->picChart->backgroundRole()));
         ui_->picChart->render(&strip, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         page.Strip = strip;
-        page.CursorVisible = CursorVisible;
-        page.CursorX1 = CursorX;
-        page.CursorY1 = stripScale_.Margin;
-        page.CursorY2 = stripScale_.ZeroY();
+        const StripScale& scale = ui_->picChart->scale();
+        page.CursorVisible = ui_->picChart->cursorVisible();
+        page.CursorX1 = ui_->picChart->cursorX();
+        page.CursorY1 = scale.Margin;
+        page.CursorY2 = scale.ZeroY();
         page.StripScaleWidth = kStripWidth;
-        page.StripScaleHeight = stripScale_.Height();
+        page.StripScaleHeight = scale.Height();
     }
     // The open search dialog as it stands over the map (the acceleration search first).
     for (const char* name : {"DialogFind", "DialogKairi"}) {

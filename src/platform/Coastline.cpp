@@ -1,7 +1,7 @@
 #include "platform/Coastline.h"
 
 #include "platform/Datum.h"
-#include "platform/MapView.h"
+#include "platform/MapProjection.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,260 +2,33 @@
 // The map widget the route map and the place picker draw on. It stands where an outside map
 // component stood and offers the calls those windows make of it: the view (centre, one of 17
 // scales, rotation), figure layers (route polylines, arrows, circles, texts), unit layers
-// (pins with comments), hit testing, four events and rendering to an image.
+// (pins with comments), hit testing, four events and rendering to an image. The maths is
+// MapProjection's, the figures are MapFigures' and MapFigurePainter's, the pins MapPinLayers'.
 //
 // Positions are Tokyo-datum decimal degrees everywhere in this interface (longitude first);
 // the "E…"/"N…" texts of the windows are converted in core/Coordinates.
-//
-// The view is Web Mercator. Scale index k shows the scale table's denominator at 96 dpi at the
-// view centre: metres per pixel on the ground = denominator × 0.0254 / 96 there. dir d (0, 2, 4
-// or 6; any 0..7 works) turns the map (8 − d) × 45° clockwise, so 0 is north up and 6 puts
-// north on the right.
 //
 // Painting: the base layer (background, coastlines, graticule) goes into a cached image that
 // is redrawn only when the view, the size, the colours or the base data change. Each figure
 // layer that did not change since the previous repaint (the route, while the marker moves)
 // gets a cached image over the one below it; the layers from the lowest changed one up and
-// the pins are painted on every repaint, so moving a marker costs only the marker. Long
-// polylines are simplified once per scale (MapView.cpp says how) and culled by their bounding
-// box; a marks figure keeps what it drew until the view or the figure changes.
+// the pins are painted on every repaint, so moving a marker costs only the marker.
 #include <QColor>
-#include <QFont>
 #include <QImage>
-#include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 #include "platform/MapColors.h"
-#include <array>
-#include <map>
+#include "platform/MapFigures.h"
+#include "platform/MapPinLayers.h"
+#include "platform/MapProjection.h"
 #include <memory>
 #include <vector>
 
 class QPainter;
-class QFontMetricsF;
 class MapBaseLayer;
-
-// One position, Tokyo datum, decimal degrees.
-struct MapPoint {
-    double lon = 0;
-    double lat = 0;
-};
-
-// The 17 scales: index 0 is 1/12,800,000 ("1/1280万"), 16 is 1/1000.
-namespace MapScales {
-constexpr int Count = 17;
-constexpr std::array<int, Count> Denominators = {12800000, 6400000, 3200000, 1600000, 800000, 400000,
-                                                 200000,   100000,  50000,   25000,   12500,  6200,
-                                                 3000,     2500,    2000,    1500,    1000};
-// Ground metres per pixel at the view centre for a scale index (clamped to 0..16).
-double MetresPerPixel(int scaleIndex);
-} // namespace MapScales
-
-// Web Mercator on the WGS84 sphere radius, applied to the datum-neutral degrees (the map is a
-// picture; distances are the job of core/Coordinates).
-namespace MapMercator {
-QPointF Forward(MapPoint p);   // metres, y up
-MapPoint Inverse(QPointF m);
-} // namespace MapMercator
-
-// The view's geometry as a value: what MapView paints with and tests can compute with.
-class MapProjection {
-public:
-    MapProjection() = default;
-    MapProjection(MapPoint centre, int scaleIndex, int dir, QSize size);
-    MapPoint centre() const { return centre_; }
-    int scaleIndex() const { return scale_; }
-    int dir() const { return dir_; }
-    QSize size() const { return size_; }
-    // Clockwise turn of the map in degrees: (8 − dir) × 45 modulo 360.
-    double rotationDegrees() const;
-    // Mercator metres per pixel (ground metres per pixel / cos(centre latitude)).
-    double mercatorPerPixel() const { return mercPerPx_; }
-    QPointF toWindow(MapPoint p) const;        // pixel position, fractional
-    QPointF mercatorToWindow(QPointF m) const; // from Forward() metres
-    MapPoint fromWindow(QPointF px) const;
-    QPointF windowToMercator(QPointF px) const;
-    // The Mercator rectangle that holds the whole (possibly turned) window.
-    QRectF mercatorBounds() const;
-
-private:
-    MapPoint centre_;
-    QPointF centreM_;
-    int scale_ = 10;
-    int dir_ = 0;
-    QSize size_;
-    double mercPerPx_ = 1;
-    double cos_ = 1, sin_ = 0;   // of the clockwise turn
-};
-
-// Figure kinds; the numbers are what the figure reports as its type.
-enum class MapFigureType {
-    Polyline = 3,   // a route polyline
-    Text = 5,       // a text at one point ("●" marks)
-    Circle = 6,     // a circle with a radius in metres
-    Arrow = 8,      // a polyline with an arrow head at point 0
-    Marks = 9,      // many marks at many points, one colour each (see MapFigure::addMark)
-};
-
-class MapFigureLayer;
-
-// One figure. Changing a figure that is on a layer repaints the views showing that layer.
-class MapFigure {
-public:
-    explicit MapFigure(MapFigureType type);
-    MapFigureType type() const { return type_; }
-    int figureType() const { return int(type_); }
-
-    // Polylines and arrows: the vertices.
-    void addPoint(double lon, double lat);
-    int pointCount() const { return int(points_.size()); }
-    MapPoint point(int index) const;            // {0, 0} outside the range
-    double pointX(int index) const { return point(index).lon; }
-    double pointY(int index) const { return point(index).lat; }
-    void setPoint(int index, double lon, double lat);   // ignored outside the range
-    void clearPoints();
-    const std::vector<MapPoint>& points() const { return points_; }
-    // Marks: one point and one colour per mark, all drawn alike: as the figure's text (Detail
-    // and font, as a text figure draws it) or, with a radius above 0, as circles of that radius
-    // in the brush hatch; pen and brush take the mark's colour. Hundreds of thousands stay
-    // compact (a point and a colour each) and are drawn in one pass that paints each window
-    // pixel's last mark only. Marks are not hit by clicks: a click goes to what lies below.
-    void addMark(double lon, double lat, QColor colour);
-    void addMarkRgb(double lon, double lat, QRgb rgba);   // the same with the colour as stored
-    void reserveMarks(size_t count);
-    QColor markColor(int index) const;   // invalid outside the range
-    const std::vector<QRgb>& markColours() const { return markColours_; }
-    // Texts and circles: their one position (point 0; a polyline's first vertex).
-    void setPosition(double lon, double lat);
-    MapPoint position() const { return point(0); }
-
-    const QString& tag() const { return tag_; }
-    void setTag(const QString& tag);
-    QColor penColor() const { return penColor_; }
-    void setPenColor(QColor c);
-    // Pixels; 0 draws a one-pixel line.
-    int penWidth() const { return penWidth_; }
-    void setPenWidth(int w);
-    // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none.
-    int penStyle() const { return penStyle_; }
-    void setPenStyle(int s);
-    QColor brushColor() const { return brushColor_; }
-    void setBrushColor(QColor c);
-    // Circles: 0 hollow, 1 solid, 4 crossed; other values draw hollow.
-    int brushHatch() const { return brushHatch_; }
-    void setBrushHatch(int h);
-    double radius() const { return radius_; }   // circles, metres on the ground
-    void setRadius(double metres);
-    // Texts: the text, its font (default: the application font at 9 pt) and an optional frame.
-    const QString& detail() const { return detail_; }
-    void setDetail(const QString& text);
-    QFont font() const { return font_; }
-    void setFont(const QFont& f);
-    void setFontSize(int points);
-    bool frameVisible() const { return frameVisible_; }
-    void setFrameVisible(bool v);
-    // Kept and reported; the figures are drawn the same at every scale either way.
-    int showScale() const { return showScale_; }
-    void setShowScale(int v) { showScale_ = v; }
-    // Pixels from the line within which a click hits the figure (polylines and arrows; texts
-    // and circles are hit inside their box or disc). 0 takes the view's own width (6).
-    int mouseHitCheckWidth() const { return hitWidth_; }
-    void setMouseHitCheckWidth(int px);
-    // Arrows: length in metres (kept for the callers, the drawn length is point 0 to point 1)
-    // and the head's settings; the head is drawn at point 0 with ArrowAngle degrees each side.
-    double arrowLength() const { return arrowLength_; }
-    void setArrowLength(double metres) { arrowLength_ = metres; }
-    int arrowType() const { return arrowType_; }
-    void setArrowType(int v) { arrowType_ = v; touch(); }
-    int arrowAngle() const { return arrowAngle_; }
-    void setArrowAngle(int degrees);
-    int arrowDir() const { return arrowDir_; }
-    void setArrowDir(int v) { arrowDir_ = v; touch(); }
-    int arrowUnitType() const { return arrowUnitType_; }
-    void setArrowUnitType(int v) { arrowUnitType_ = v; }
-
-    // Bumped by every change; the layer's caches key on it.
-    quint64 revision() const { return revision_; }
-
-    // Mercator vertices, bounds and the per-scale simplification, rebuilt when the revision
-    // changes.
-    struct Cache;
-    const Cache& cache() const;
-
-private:
-    friend class MapFigureLayer;
-    void touch();
-    mutable std::shared_ptr<Cache> cache_;
-    MapFigureType type_;
-    std::vector<MapPoint> points_;
-    std::vector<QRgb> markColours_;
-    QString tag_;
-    QColor penColor_ = Qt::black;
-    int penWidth_ = 1;
-    int penStyle_ = 0;
-    QColor brushColor_ = Qt::black;
-    int brushHatch_ = 0;
-    double radius_ = 0;
-    QString detail_;
-    QFont font_;
-    bool frameVisible_ = false;
-    int showScale_ = 1;
-    int hitWidth_ = 0;
-    double arrowLength_ = 0;
-    int arrowType_ = 3, arrowAngle_ = 15, arrowDir_ = 2, arrowUnitType_ = 1;
-    quint64 revision_ = 1;
-    MapFigureLayer* layer_ = nullptr;
-};
-
-// A layer of figures linked into one or more views. Its events ("FigClick") come from the
-// views it is linked into while InMapActionEnabled is on.
-class MapFigureLayer : public QObject {
-    Q_OBJECT
-public:
-    explicit MapFigureLayer(QObject* parent = nullptr);
-    ~MapFigureLayer() override;
-
-    void clearFigure();
-    // The layer keeps the figure; adding the same figure twice keeps one copy.
-    void addFigure(std::shared_ptr<MapFigure> figure);
-    int getFigureCount() const { return int(figures_.size()); }
-    // Index from 0; nullptr outside the range.
-    std::shared_ptr<MapFigure> figList(int index) const;
-    // Moves the figure to the end of the list, drawn last (on top); ignored outside the range.
-    void moveFigureTop(int index);
-    bool inMapActionEnabled() const { return inMapAction_; }
-    void setInMapActionEnabled(bool on) { inMapAction_ = on; }
-
-    // Index of the topmost figure hit at a window point of the projection, or -1.
-    // defaultHitWidth applies to figures whose own hit width is 0.
-    int hitTest(const MapProjection& proj, QPointF windowPoint, int defaultHitWidth) const;
-    // Paints every figure (culled and simplified as the header says).
-    void paint(QPainter& p, const MapProjection& proj) const;
-    // Bumped by every change of the list or of a figure on it.
-    quint64 revision() const { return revision_; }
-
-signals:
-    // "FigClick": list index of the clicked figure and the clicked position.
-    void figClick(int figureIndex, double lon, double lat);
-    // Any figure or the list changed.
-    void changed();
-
-private:
-    friend class MapFigure;
-    friend class MapView;
-    void figureChanged() { bump(); }
-    void bump()
-    {
-        ++revision_;
-        emit changed();
-    }
-    std::vector<std::shared_ptr<MapFigure>> figures_;
-    quint64 revision_ = 1;
-    bool inMapAction_ = false;
-};
 
 // The map widget.
 class MapView : public QWidget {
@@ -364,10 +137,7 @@ public:
     bool getUnitComment(int layer, int unitId, bool* shown, QColor* text, QColor* back) const;
     // The balloons of the pins in view as they are drawn in the current view, in drawing
     // order, with the widget's font.
-    struct CommentBox {
-        int layer = 0, unitId = 0;
-        QRectF rect;
-    };
+    using CommentBox = MapCommentBox;
     std::vector<CommentBox> commentBoxes() const;
 
     // --- Misc -----------------------------------------------------------------------------
@@ -417,36 +187,12 @@ public:
     void clickAt(QPointF windowPoint);
 
 private:
-    struct Unit {
-        int id = 0;
-        MapPoint pos;
-        QColor colour;
-        QString comment;
-        int icon = -1;
-        bool showComment = false;
-        QColor commentText = Qt::black, commentBack = QColor(255, 255, 225);
-    };
-    struct UnitLayer {
-        int number = 0;
-        bool flag = false;
-        QString text;
-        int value = 0;
-        QSize iconSize = QSize(16, 16);
-        std::vector<Unit> units;
-    };
-    static QRectF iconBox(const MapProjection& proj, const UnitLayer& l, const Unit& u);
-    UnitLayer* findLayer(int layer);
-    const UnitLayer* findLayer(int layer) const;
     void paintOverlays(QPainter& p, const MapProjection& proj) const;
     // From linked layer `firstLayer` up, then the pins and the centre cross.
     void paintOverlays(QPainter& p, const MapProjection& proj, size_t firstLayer) const;
     void paintBase(QPainter& p, const MapProjection& proj) const;
-    // Places the balloons of the pins in view so that they hide none placed before them where
-    // the view leaves room (see MapView.cpp).
-    std::vector<CommentBox> placeComments(const MapProjection& proj, const QFontMetricsF& fm) const;
     const QImage& baseImage();
     void invalidateBase();
-    bool pinHit(const MapProjection& proj, QPointF pt, int* layer, int* unitId, MapPoint* pos) const;
 
     QString mapDir_;
     MapPoint centre_{139.76, 35.68};
@@ -458,8 +204,7 @@ private:
     MapColors colors_;
     std::shared_ptr<MapBaseLayer> base_;
     std::vector<QPointer<MapFigureLayer>> links_;
-    std::vector<UnitLayer> unitLayers_;   // drawn first to last
-    std::vector<QImage> icons_;
+    MapPinLayers pins_;
     QImage baseCache_;
     bool baseStale_ = true;
     int baseRedraws_ = 0;

@@ -24,12 +24,14 @@
 #include "triplist/DataOpen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QScrollBar>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -244,24 +246,24 @@ TEST_F(RouteMapWindowTest, OpensFromTheMapMenuOnAnImportedCardAndFollowsTheChart
     screen_->SetCursol(trip.General.StartTime.addSecs(600));
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(drivers, Qt::Key_Right);
-    EXPECT_TRUE(map->tmSync.isActive());
-    map->tmSync_Timer();
+    EXPECT_TRUE(map->Replay().tmSync.isActive());
+    map->Replay().tmSync_Timer();
     const QString cursor = screen_->CursolTime();
     EXPECT_EQ(map->findChild<QLabel*>(QStringLiteral("lblTime"))->text(), cursor.right(8));
-    EXPECT_FALSE(map->tmSync.isActive());
+    EXPECT_FALSE(map->Replay().tmSync.isActive());
     // The map's strip cursor stands at the same time.
-    ASSERT_TRUE(map->CursorVisible);
-    EXPECT_EQ(ParseDateTimeText(map->ChartStartTime)->addSecs(StripSecondsAt(map->CursorX, TheConfig().VisibleSpan)),
+    ASSERT_TRUE(map->Strip().cursorVisible());
+    EXPECT_EQ(ParseDateTimeText(map->ChartStartTime)->addSecs(StripSecondsAt(map->Strip().cursorX(), TheConfig().VisibleSpan)),
               *ParseDateTimeText(cursor));
 
     // A hand-over during the replay changes nothing; closing during the replay stops it.
     map->StartTrace();
-    map->tmTrace_Timer();
-    map->tmTrace_Timer();
+    map->Replay().tmTrace_Timer();
+    map->Replay().tmTrace_Timer();
     QTest::keyClick(drivers, Qt::Key_Right);
-    map->tmSync_Timer();
-    EXPECT_EQ(map->ViewMode, 2);
-    EXPECT_TRUE(map->tmTrace.isActive());
+    map->Replay().tmSync_Timer();
+    EXPECT_EQ(map->Replay().ViewMode, 2);
+    EXPECT_TRUE(map->Replay().tmTrace.isActive());
     map->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Map(), nullptr);
@@ -269,7 +271,7 @@ TEST_F(RouteMapWindowTest, OpensFromTheMapMenuOnAnImportedCardAndFollowsTheChart
     // Opening it again makes a new window.
     FrmDataMap* again = OpenMap();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->ViewMode, 0);
+    EXPECT_EQ(again->Replay().ViewMode, 0);
 }
 
 TEST_F(RouteMapWindowTest, MarkersReplayRouteClicksAndKeysOnAStoredLoggerTrip)
@@ -340,33 +342,33 @@ TEST_F(RouteMapWindowTest, MarkersReplayRouteClicksAndKeysOnAStoredLoggerTrip)
         }
     }
     EXPECT_GT(clicked, 35);
-    EXPECT_EQ(map->ViewMode, 0);
+    EXPECT_EQ(map->Replay().ViewMode, 0);
 
     // Replay from the point last shown by hovering: T starts there without drawing it; pause,
     // resume; the stop passes in one tick; the end restores "開始".
     const QDateTime left = *ParseDateTimeText(map->ChartStartTime);
     map->picChart_MouseMove(kStripLeft + double(left.secsTo(kStart.addSecs(5))) * UnitsPerSecond(TheConfig().VisibleSpan), 100);
     EXPECT_EQ(Text(map, "lblTime"), QStringLiteral("08:00:05"));
-    EXPECT_EQ(page.PageStart.addSecs(map->Trace.ResumeIndex - 1), kStart.addSecs(5));
+    EXPECT_EQ(page.PageStart.addSecs(map->Replay().Trace.ResumeIndex - 1), kStart.addSecs(5));
     QTest::keyClick(map, Qt::Key_T);
-    EXPECT_EQ(map->ViewMode, 2);
+    EXPECT_EQ(map->Replay().ViewMode, 2);
     EXPECT_EQ(map->findChild<QAction*>(QStringLiteral("tbTraceStart"))->text(), QStringLiteral("中断"));
-    map->tmTrace_Timer();   // the starting point, not drawn
+    map->Replay().tmTrace_Timer();   // the starting point, not drawn
     EXPECT_EQ(map->amTruck()->getFigureCount(), 0);
-    map->tmTrace_Timer();
+    map->Replay().tmTrace_Timer();
     EXPECT_EQ(Text(map, "lblTime"), QStringLiteral("08:00:06"));
     map->StartTrace();      // pause request
-    map->tmTrace_Timer();
+    map->Replay().tmTrace_Timer();
     EXPECT_EQ(map->findChild<QAction*>(QStringLiteral("tbTraceStart"))->text(), QStringLiteral("再開"));
-    EXPECT_FALSE(map->tmTrace.isActive());
+    EXPECT_FALSE(map->Replay().tmTrace.isActive());
     map->StartTrace();      // resume
-    EXPECT_TRUE(map->tmTrace.isActive());
+    EXPECT_TRUE(map->Replay().tmTrace.isActive());
     QStringList times;
-    for (int i = 0; i < 80 && map->ViewMode == 2; ++i) {
-        map->tmTrace_Timer();
+    for (int i = 0; i < 80 && map->Replay().ViewMode == 2; ++i) {
+        map->Replay().tmTrace_Timer();
         times << Text(map, "lblTime");
     }
-    EXPECT_EQ(map->ViewMode, 0);
+    EXPECT_EQ(map->Replay().ViewMode, 0);
     EXPECT_EQ(map->findChild<QAction*>(QStringLiteral("tbTraceStart"))->text(), QStringLiteral("開始"));
     EXPECT_EQ(times.value(0), QStringLiteral("08:00:08"));
     // The 400-second stop is passed within one tick.
@@ -488,17 +490,30 @@ TEST_F(RouteMapWindowTest, SectionsStripLocusTimeScalesFlagsAndTheWebMap)
     EXPECT_EQ(Text(map, "lblTime"), QStringLiteral("08:00:10"));
     EXPECT_EQ(screen_->CursolTime(), mainCursor);
     map->picChart_MouseMove(100, 100);
-    EXPECT_FALSE(map->CursorVisible);
+    EXPECT_FALSE(map->Strip().cursorVisible());
+    // The same through the strip itself: the pointer over the plot shows the cursor line at the
+    // pixel's user x, and a Ctrl click zooms in one step.
+    SpeedStripView& strip = map->Strip();
+    ASSERT_GT(strip.width(), 100);
+    const int px = strip.pixelX(kStripLeft + 8 * 3600 + 10);
+    const QPointF at(px, strip.height() / 2);
+    QMouseEvent move(QEvent::MouseMove, at, strip.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&strip, &move);   // a hover: QTest moves only a shown window's pointer
+    EXPECT_TRUE(strip.cursorVisible());
+    EXPECT_DOUBLE_EQ(strip.cursorX(), strip.unitX(px));
+    QTest::mouseClick(&strip, Qt::LeftButton, Qt::ControlModifier, at.toPoint());
+    EXPECT_TRUE(map->findChild<QAction*>(QStringLiteral("mnuTimeScale_1"))->isChecked());
+    map->mnuTimeScale_Click(0);
 
     // The locus: marks over the route; a hand-over removes it and releases the button.
     map->findChild<QAction*>(QStringLiteral("tbLocus"))->setChecked(true);
     map->ViewLocus();
-    EXPECT_EQ(map->ViewMode, 1);
+    EXPECT_EQ(map->Replay().ViewMode, 1);
     EXPECT_GE(map->amTruck()->getFigureCount(), 2);
     EXPECT_FALSE(map->amMap()->isHidden());
     map->SetTracePosition(kStart.addSecs(3));
-    map->tmSync_Timer();
-    EXPECT_EQ(map->ViewMode, 0);
+    map->Replay().tmSync_Timer();
+    EXPECT_EQ(map->Replay().ViewMode, 0);
     EXPECT_FALSE(map->findChild<QAction*>(QStringLiteral("tbLocus"))->isChecked());
 
     // "全体" on a route larger than the widest scale stops at 0.

@@ -1156,7 +1156,7 @@ QRectF MapView::iconBox(const MapProjection& proj, const UnitLayer& l, const Uni
 }
 
 // Greedy, in drawing order: each balloon takes the first place around its pin (above right
-// as before, then below right, above left, below left, level right, level left, straight
+// first, then below right, above left, below left, level right, level left, straight
 // above, straight below; then the four corner places stacked one and two balloons further
 // out) that lies inside the view and overlaps no balloon placed before it; failing that, the
 // first that overlaps none; failing that, above right. The order is fixed so the same trip

@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("GPSが接続されていないか、GPSの電源が入っていません");
 constexpr int kSilentTicks = 300;      // ticks without a byte before the run gives up
 constexpr int kEraseTicks = 9000;      // ticks the erase may take
 constexpr int kDrainAttempts = 10;
@@ -25,10 +24,7 @@ GpsLoggerRead::GpsLoggerRead(clsGpsCom& port, QObject* parent) : LoggerReadFrame
 
 bool GpsLoggerRead::StartGpsLoggerRead(bool clearOnly)
 {
-    if (!clearOnly) {
-        emit Message(QStringLiteral("GPSデータ取得中"));
-        TheConfig().LastRecordTime = 0;
-    }
+    announceRead(clearOnly);
     if (port_.OpenSerial(TheConfig().GpsLoggerConfig.LoggerComPort)) {
         emit Progress(0);
         startNotifiers();
@@ -46,13 +42,9 @@ bool GpsLoggerRead::StartGpsLoggerRead(bool clearOnly)
             return true;
         }
     }
-    running_ = false;
     nmeaOff_ = false;
-    port_.CloseSerial();
-    emit Message(kNotConnected);
     state_.Step = 0;
-    releaseNotifiers();
-    return false;
+    return startFailed();
 }
 
 bool GpsLoggerRead::ClearLoggerMemory(bool forced)
@@ -94,7 +86,7 @@ void GpsLoggerRead::step()
     if (state_.Step == 10)
         clearWaitTicks_ = 0;
     if (port_.Status() == 0) {
-        retryOrStop(kNotConnected);
+        retryOrStop(notConnected());
         return;
     }
     if (state_.Step != 8) {
@@ -197,11 +189,7 @@ void GpsLoggerRead::step()
         retryOrStop(errorText);
         return;
     }
-    if (state_.EraseDone && ClearRequestFlag) {
-        ClearRequestFlag = false;
-        emit EraseConfirmed();
-    }
-    state_.EraseDone = false;
+    noteEraseDone(state_.EraseDone);
     timeoutTicks_ = 0;
 }
 

@@ -66,3 +66,34 @@ LoggerReadFrame::EraseWait LoggerReadFrame::waitForErase(bool answered, int eras
         prog_->setCurrentValue(qint32(std::lround(double(clearWaitTicks_) / eraseTicks * 100)));
     return clearWaitTicks_ < eraseTicks ? EraseWait::Waiting : EraseWait::TimedOut;
 }
+
+void LoggerReadFrame::noteEraseDone(bool& eraseDone)
+{
+    if (eraseDone && ClearRequestFlag) {
+        ClearRequestFlag = false;
+        emit EraseConfirmed();
+    }
+    eraseDone = false;
+}
+
+void LoggerReadFrame::announceRead(bool clearOnly)
+{
+    if (!clearOnly) {
+        emit Message(QStringLiteral("GPSデータ取得中"));
+        TheConfig().LastRecordTime = 0;
+    }
+}
+
+QString LoggerReadFrame::notConnected()
+{
+    return QStringLiteral("GPSが接続されていないか、GPSの電源が入っていません");
+}
+
+bool LoggerReadFrame::startFailed()
+{
+    running_ = false;
+    port_.CloseSerial();
+    emit Message(notConnected());
+    releaseNotifiers();
+    return false;
+}

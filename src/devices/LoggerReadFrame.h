@@ -65,6 +65,16 @@ protected:
     // once the unit answers.
     enum class EraseWait { Waiting, TimedOut, Answered };
     EraseWait waitForErase(bool answered, int eraseTicks);
+    // After a reply: the erase the operator asked for, when the unit has confirmed it, enables
+    // the window again; the record's flag is consumed.
+    void noteEraseDone(bool& eraseDone);
+
+    // The start of a read (not of a clear) in the log; the last record time forgotten.
+    void announceRead(bool clearOnly);
+    // "GPSが接続されていないか、GPSの電源が入っていません"
+    static QString notConnected();
+    // A start whose port or first command failed: the port closed, the message logged.
+    bool startFailed();
 
     clsGpsCom& port_;
     std::shared_ptr<clsMsgString> msg_;

@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("GPSが接続されていないか、GPSの電源が入っていません");
 const QString kTimeout = QStringLiteral("GPSとの通信がタイムアウトしました");
 
 } // namespace
@@ -20,10 +19,7 @@ TankLoggerRead::TankLoggerRead(clsGpsCom& port, QObject* parent) : LoggerReadFra
 bool TankLoggerRead::StartTankLoggerRead(bool clearOnly)
 {
     const int debug = TheConfig().FlashDataConfig.DebugLebel;
-    if (!clearOnly) {
-        emit Message(QStringLiteral("GPSデータ取得中"));
-        TheConfig().LastRecordTime = 0;
-    }
+    announceRead(clearOnly);
     port_.CloseSerial();
     port_.clLoggerKind = 1;
     if (debug >= 5)
@@ -53,12 +49,8 @@ bool TankLoggerRead::StartTankLoggerRead(bool clearOnly)
             return true;
         }
     }
-    running_ = false;
-    port_.CloseSerial();
-    emit Message(kNotConnected);
     state_.Step = 0;
-    releaseNotifiers();
-    return false;
+    return startFailed();
 }
 
 bool TankLoggerRead::replyComplete() const
@@ -106,7 +98,7 @@ void TankLoggerRead::step()
         return;
     }
     if (port_.Status() == 0) {
-        stop(kNotConnected);
+        stop(notConnected());
         return;
     }
     if (state_.Step == 3) {
@@ -131,7 +123,7 @@ void TankLoggerRead::step()
 
     const int passes = collect();
     if (port_.Status() == 0) {
-        stop(kNotConnected);
+        stop(notConnected());
         return;
     }
     if (state_.Step == 3 && !replyComplete()) {
@@ -161,11 +153,7 @@ void TankLoggerRead::step()
         stop(errorText);
         return;
     }
-    if (state_.EraseDone && ClearRequestFlag) {
-        ClearRequestFlag = false;
-        emit EraseConfirmed();
-    }
-    state_.EraseDone = false;
+    noteEraseDone(state_.EraseDone);
 }
 
 void TankLoggerRead::finish()

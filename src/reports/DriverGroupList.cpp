@@ -9,7 +9,10 @@ ListQuery DriverTripsQuery(const BatchCondition& condition, const QStringList& c
 {
     if (!condition.FromDate.isValid() || !condition.ToDate.isValid())
         return {};
-    QStringList sql{QStringLiteral("SELECT"), columns.join(QStringLiteral(", ")),
+    const QStringList all = QStringList{QStringLiteral("G.ID"), QStringLiteral("D.ID AS DriverID"),
+                                        QStringLiteral("D.Name AS DriverName"), QStringLiteral("G.StartTime")}
+                            + columns;
+    QStringList sql{QStringLiteral("SELECT"), all.join(QStringLiteral(", ")),
                     QStringLiteral("FROM"), QStringLiteral("General AS G"), QStringLiteral("WITH (READPAST)"),
                     QStringLiteral("INNER JOIN DriversOfOp AS DOF"), QStringLiteral("WITH (READPAST)"),
                     QStringLiteral("ON DOF.GeneralID=G.ID AND DOF.Rec_DelFlag=0"),
@@ -33,6 +36,13 @@ ListQuery DriverTripsQuery(const BatchCondition& condition, const QStringList& c
     sql << QStringLiteral("ORDER BY") << orderBy;
     q.Sql = sql.join(QLatin1Char(' '));
     return q;
+}
+
+QStringList SpeedBandColumns()
+{
+    return {QStringLiteral("G.EnergyLoss20"), QStringLiteral("G.EnergyLoss40"), QStringLiteral("G.EnergyLoss60"),
+            QStringLiteral("G.EnergyLoss80"),  QStringLiteral("G.Dist20"),        QStringLiteral("G.Dist40"),
+            QStringLiteral("G.Dist60"),        QStringLiteral("G.Dist80")};
 }
 
 void RunList(const std::function<bool()>& read, const std::function<void()>& write)

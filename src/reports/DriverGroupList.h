@@ -13,11 +13,14 @@
 
 namespace ListReport {
 
-// SELECT columns FROM the trips of [FromDate, ToDate] joined with their drivers and vehicles
-// (and `joins`), deleted trips left out; ownOffice with a BelongID above 0: the driver's own
+// SELECT the trip's ID, DriverID, DriverName, StartTime and `columns` FROM the trips of
+// [FromDate, ToDate] joined with their drivers and vehicles (and `joins`), deleted trips left out; ownOffice with a BelongID above 0: the driver's own
 // office; a DriverID not 0: that driver. Empty when a bound of the period is missing.
 ListQuery DriverTripsQuery(const BatchCondition& condition, const QStringList& columns, const QStringList& joins,
                            bool ownOffice, const QString& orderBy);
+
+// The energy loss and distance columns of the four speed bands.
+QStringList SpeedBandColumns();
 
 // A list's run: read, and write what was read. Nothing of a failed list is kept.
 void RunList(const std::function<bool()>& read, const std::function<void()>& write);

@@ -18,15 +18,12 @@ qint32 NzLong(const QVariant& v) { return ToLong(NzSingle(v)); }
 
 ListQuery GetTripListSql(const BatchCondition& condition)
 {
-    const QStringList columns{
-        QStringLiteral("G.ID"), QStringLiteral("D.ID AS DriverID"), QStringLiteral("D.Name AS DriverName"),
-        QStringLiteral("G.StartTime"), QStringLiteral("G.Distance"), QStringLiteral("G.Acceleration"),
-        QStringLiteral("G.Deceleration"), QStringLiteral("G.EnergyLoss20"), QStringLiteral("G.EnergyLoss40"),
-        QStringLiteral("G.EnergyLoss60"), QStringLiteral("G.EnergyLoss80"), QStringLiteral("G.Dist20"),
-        QStringLiteral("G.Dist40"), QStringLiteral("G.Dist60"), QStringLiteral("G.Dist80"),
+    const QStringList columns =
+        QStringList{QStringLiteral("G.Distance"), QStringLiteral("G.Acceleration"), QStringLiteral("G.Deceleration")}
+        + ListReport::SpeedBandColumns()
         // Deleted presses are not counted.
-        QStringLiteral("(Select Count(GeneralID) From EventLog Where GeneralID = G.ID AND EventNo = 51"
-                       " AND REC_DelFlag = 0) AS EventCount")};
+        + QStringList{QStringLiteral("(Select Count(GeneralID) From EventLog Where GeneralID = G.ID AND EventNo = 51"
+                                     " AND REC_DelFlag = 0) AS EventCount")};
     // The writer's grouping relies on this order.
     return ListReport::DriverTripsQuery(condition, columns, {}, false, QStringLiteral("D.ID, G.StartTime"));
 }

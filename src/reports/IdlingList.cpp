@@ -68,13 +68,10 @@ using ListReport::WaveIndex;
 
 ListQuery GetIdlingListSql(const BatchCondition& condition)
 {
-    const QStringList columns{
-        QStringLiteral("G.ID"), QStringLiteral("D.ID AS DriverID"), QStringLiteral("D.Name AS DriverName"),
-        QStringLiteral("G.StartTime"), QStringLiteral("G.Distance"), QStringLiteral("G.Idling"),
-        QStringLiteral("G.IdlingTime"), QStringLiteral("G.Waiting"), QStringLiteral("G.Acceleration"),
-        QStringLiteral("G.Deceleration"), QStringLiteral("G.EnergyLoss20"), QStringLiteral("G.EnergyLoss40"),
-        QStringLiteral("G.EnergyLoss60"), QStringLiteral("G.EnergyLoss80"), QStringLiteral("G.Dist20"),
-        QStringLiteral("G.Dist40"), QStringLiteral("G.Dist60"), QStringLiteral("G.Dist80")};
+    const QStringList columns = QStringList{QStringLiteral("G.Distance"),     QStringLiteral("G.Idling"),
+                                            QStringLiteral("G.IdlingTime"),    QStringLiteral("G.Waiting"),
+                                            QStringLiteral("G.Acceleration"), QStringLiteral("G.Deceleration")}
+                                + ListReport::SpeedBandColumns();
     // Both writers group by driver in this order.
     return ListReport::DriverTripsQuery(condition, columns, {}, true, QStringLiteral("D.ID, G.StartTime"));
 }

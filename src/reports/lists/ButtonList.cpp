@@ -55,9 +55,7 @@ PlaceList& ButtonListPlaces()
 
 ListQuery GetButtonListSql(const BatchCondition& condition)
 {
-    const QStringList columns{QStringLiteral("G.ID"), QStringLiteral("D.ID AS DriverID"),
-                              QStringLiteral("D.Name AS DriverName"), QStringLiteral("G.StartTime"),
-                              QStringLiteral("E.Date AS EventDate"), QStringLiteral("E.Latitude"),
+    const QStringList columns{QStringLiteral("E.Date AS EventDate"), QStringLiteral("E.Latitude"),
                               QStringLiteral("E.Longitude"), QStringLiteral("E.PlaceID")};
     const QStringList joins{QStringLiteral("INNER JOIN EventLog AS E"), QStringLiteral("ON E.GeneralID=G.ID"),
                             // Deleted presses are not listed.

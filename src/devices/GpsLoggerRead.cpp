@@ -217,23 +217,16 @@ void GpsLoggerRead::finish()
         stop(QString());
         return;
     }
-    emit Message(QStringLiteral("GPSデータ取得完了"));
-    track_.Close();
-    running_ = false;
-    port_.CloseSerial();
     timeoutTicks_ = 0;
-    releaseNotifiers();
-    emit ProgressCleared();
     state_.SectorBytes.clear();
     nmeaOff_ = false;
     loggingStopped_ = false;
-    emit ReadFinished();
+    readDone();
 }
 
 void GpsLoggerRead::stop(const QString& text)
 {
-    track_.Close();
-    running_ = false;
+    running_ = false;   // no tick runs while the unit is put back
     if (port_.Status() != 0) {
         // Put back what the run changed on the unit; nothing is awaited.
         if (loggingStopped_ && state_.LoggingActive)
@@ -243,13 +236,8 @@ void GpsLoggerRead::stop(const QString& text)
     }
     nmeaOff_ = false;
     loggingStopped_ = false;
-    port_.CloseSerial();
     timeoutTicks_ = 0;
-    if (!text.isEmpty())
-        emit Message(text);
     state_.Step = 0;
-    releaseNotifiers();
-    emit ProgressCleared();
     state_.SectorBytes.clear();
-    emit Stopped(text);
+    endStopped(text);
 }

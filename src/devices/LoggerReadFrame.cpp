@@ -97,3 +97,26 @@ bool LoggerReadFrame::startFailed()
     releaseNotifiers();
     return false;
 }
+
+void LoggerReadFrame::readDone()
+{
+    emit Message(QStringLiteral("GPSデータ取得完了"));
+    track_.Close();
+    running_ = false;
+    port_.CloseSerial();
+    releaseNotifiers();
+    emit ProgressCleared();
+    emit ReadFinished();
+}
+
+void LoggerReadFrame::endStopped(const QString& text)
+{
+    track_.Close();
+    running_ = false;
+    port_.CloseSerial();
+    if (!text.isEmpty())
+        emit Message(text);
+    releaseNotifiers();
+    emit ProgressCleared();
+    emit Stopped(text);
+}

@@ -71,6 +71,12 @@ protected:
 
     // The start of a read (not of a clear) in the log; the last record time forgotten.
     void announceRead(bool clearOnly);
+    // The end of a run: the track file and the port closed, the notifiers released, the
+    // progress bar cleared. readDone logs the completion and emits ReadFinished; endStopped logs
+    // the text (when not empty) and emits Stopped. The read's own record is reset before.
+    void readDone();
+    void endStopped(const QString& text);
+
     // "GPSが接続されていないか、GPSの電源が入っていません"
     static QString notConnected();
     // A start whose port or first command failed: the port closed, the message logged.

@@ -169,27 +169,14 @@ void TankLoggerRead::finish()
         stop(QString());
         return;
     }
-    emit Message(QStringLiteral("GPSデータ取得完了"));
-    track_.Close();
-    running_ = false;
-    port_.CloseSerial();
-    releaseNotifiers();
-    emit ProgressCleared();
     state_.ReceivedBytes.clear();
-    emit ReadFinished();
+    readDone();
 }
 
 void TankLoggerRead::stop(const QString& text)
 {
-    track_.Close();
-    running_ = false;
-    port_.CloseSerial();
-    if (!text.isEmpty())
-        emit Message(text);
     state_.Step = 0;
-    releaseNotifiers();
-    emit ProgressCleared();
     state_.ReceivedBytes.clear();
     state_.TankRecords.clear();
-    emit Stopped(text);
+    endStopped(text);
 }

@@ -4,6 +4,7 @@
 // reads then writes, the driver groups of DataSheet (a head row with the name and trip count,
 // one line per trip, a total line, the end mark) and their printed layout.
 #include "core/BatchCondition.h"
+#include "core/ValueConverters.h"
 #include "reports/ListReports.h"
 
 #include <functional>
@@ -21,6 +22,31 @@ ListQuery DriverTripsQuery(const BatchCondition& condition, const QStringList& c
 
 // The energy loss and distance columns of the four speed bands.
 QStringList SpeedBandColumns();
+
+// A whole number read through single precision, as the stored counts are read.
+inline qint32 NzLong(const QVariant& v) { return ToLong(NzSingle(v)); }
+
+// The fields of a trip row that the lists read alike: ID, StartTime, DriverID, DriverName,
+// Distance, the sudden acceleration and deceleration counts and the speed bands.
+template <class Row>
+void ReadTripFields(const DbReader& r, Row& row)
+{
+    row.ID = NzLong(r.value(QStringLiteral("ID")));
+    row.StartTime = NzDate(r.value(QStringLiteral("StartTime")));
+    row.DriverID = NzLong(r.value(QStringLiteral("DriverID")));
+    row.DriverName = NzText(r.value(QStringLiteral("DriverName")));
+    row.Distance = NzSingle(r.value(QStringLiteral("Distance")));
+    row.Acceleration = NzLong(r.value(QStringLiteral("Acceleration")));
+    row.Deceleration = NzLong(r.value(QStringLiteral("Deceleration")));
+    row.EnergyLoss20 = NzSingle(r.value(QStringLiteral("EnergyLoss20")));
+    row.EnergyLoss40 = NzSingle(r.value(QStringLiteral("EnergyLoss40")));
+    row.EnergyLoss60 = NzSingle(r.value(QStringLiteral("EnergyLoss60")));
+    row.EnergyLoss80 = NzSingle(r.value(QStringLiteral("EnergyLoss80")));
+    row.Dist20 = NzSingle(r.value(QStringLiteral("Dist20")));
+    row.Dist40 = NzSingle(r.value(QStringLiteral("Dist40")));
+    row.Dist60 = NzSingle(r.value(QStringLiteral("Dist60")));
+    row.Dist80 = NzSingle(r.value(QStringLiteral("Dist80")));
+}
 
 // A list's run: read, and write what was read. Nothing of a failed list is kept.
 void RunList(const std::function<bool()>& read, const std::function<void()>& write);

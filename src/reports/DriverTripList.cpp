@@ -12,8 +12,6 @@ namespace {
 const QString kTitle = QStringLiteral("乗務員別運行一覧表");
 constexpr int kColumns = 6;
 
-qint32 NzLong(const QVariant& v) { return ToLong(NzSingle(v)); }
-
 } // namespace
 
 ListQuery GetTripListSql(const BatchCondition& condition)
@@ -46,22 +44,8 @@ bool ReadGeneral(const ListQuery& query, std::vector<WaveTripRow>& rows, clsAlar
     const bool ok = ListReport::ReadRows(query, QStringLiteral("運行データがありません。"), progMax, progStep,
                                          [&rows](const DbReader& r) {
         WaveTripRow row;
-        row.ID = NzLong(r.value(QStringLiteral("ID")));
-        row.StartTime = NzDate(r.value(QStringLiteral("StartTime")));
-        row.DriverID = NzLong(r.value(QStringLiteral("DriverID")));
-        row.DriverName = NzText(r.value(QStringLiteral("DriverName")));
-        row.Distance = NzSingle(r.value(QStringLiteral("Distance")));
-        row.Acceleration = NzLong(r.value(QStringLiteral("Acceleration")));
-        row.Deceleration = NzLong(r.value(QStringLiteral("Deceleration")));
-        row.EventCount = NzLong(r.value(QStringLiteral("EventCount")));
-        row.EnergyLoss20 = NzSingle(r.value(QStringLiteral("EnergyLoss20")));
-        row.EnergyLoss40 = NzSingle(r.value(QStringLiteral("EnergyLoss40")));
-        row.EnergyLoss60 = NzSingle(r.value(QStringLiteral("EnergyLoss60")));
-        row.EnergyLoss80 = NzSingle(r.value(QStringLiteral("EnergyLoss80")));
-        row.Dist20 = NzSingle(r.value(QStringLiteral("Dist20")));
-        row.Dist40 = NzSingle(r.value(QStringLiteral("Dist40")));
-        row.Dist60 = NzSingle(r.value(QStringLiteral("Dist60")));
-        row.Dist80 = NzSingle(r.value(QStringLiteral("Dist80")));
+        ListReport::ReadTripFields(r, row);
+        row.EventCount = ListReport::NzLong(r.value(QStringLiteral("EventCount")));
         ApplyBandRule(row);
         rows.push_back(std::move(row));
     });

@@ -14,8 +14,6 @@ namespace {
 const QString kTitle = QStringLiteral("アイドリング集計表");
 constexpr int kColumns = 7;
 
-qint32 NzLong(const QVariant& v) { return ToLong(NzSingle(v)); }
-
 QString WaveNote(const BatchCondition& condition)
 {
     return condition.WaveKind != 0 ? QStringLiteral("※合計波状指数：各運行を元にした平均波状")
@@ -42,23 +40,9 @@ void Headings(const BatchCondition& condition, Worksheet& data, Worksheet& print
 IdlingListRow ReadRecord(const DbReader& r)
 {
     IdlingListRow row;
-    row.ID = NzLong(r.value(QStringLiteral("ID")));
-    row.StartTime = NzDate(r.value(QStringLiteral("StartTime")));
-    row.DriverID = NzLong(r.value(QStringLiteral("DriverID")));
-    row.DriverName = NzText(r.value(QStringLiteral("DriverName")));
-    row.Distance = NzSingle(r.value(QStringLiteral("Distance")));
-    row.Acceleration = NzLong(r.value(QStringLiteral("Acceleration")));
-    row.Deceleration = NzLong(r.value(QStringLiteral("Deceleration")));
+    ListReport::ReadTripFields(r, row);
     row.IdlingTime = HmsToSec(NzText(r.value(QStringLiteral("IdlingTime"))));
     row.Waiting = HmsToSec(NzText(r.value(QStringLiteral("Waiting"))));
-    row.EnergyLoss20 = NzSingle(r.value(QStringLiteral("EnergyLoss20")));
-    row.EnergyLoss40 = NzSingle(r.value(QStringLiteral("EnergyLoss40")));
-    row.EnergyLoss60 = NzSingle(r.value(QStringLiteral("EnergyLoss60")));
-    row.EnergyLoss80 = NzSingle(r.value(QStringLiteral("EnergyLoss80")));
-    row.Dist20 = NzSingle(r.value(QStringLiteral("Dist20")));
-    row.Dist40 = NzSingle(r.value(QStringLiteral("Dist40")));
-    row.Dist60 = NzSingle(r.value(QStringLiteral("Dist60")));
-    row.Dist80 = NzSingle(r.value(QStringLiteral("Dist80")));
     return row;
 }
 

@@ -42,8 +42,8 @@ int CompressCsvTo7z(QWidget* /*owner*/, const QString& archivePathWithoutExtensi
     if (!QFileInfo(sourceFolder).isDir())
         return 2;
     const QString archive = QFileInfo(archivePathWithoutExtension + QStringLiteral(".7z")).absoluteFilePath();
-    // The wildcard is matched by 7zz itself, without case and without recursing, as "*.csv"
-    // always matched on Windows.
+    // The wildcard is matched by 7zz itself, without case and without recursing, so "*.csv"
+    // also takes "DATA.CSV".
     return RunSevenZip({QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-y"), QStringLiteral("-ssc-"),
                         QStringLiteral("-r-"), QStringLiteral("-p") + ArchivePassword(), QStringLiteral("-mhe=on"),
                         QStringLiteral("--"), archive, QStringLiteral("*.csv")},

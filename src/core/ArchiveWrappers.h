@@ -4,8 +4,8 @@
 //
 // Results: 0 success, a positive archiver code on failure, ArchiveNotRun (-32720) when the
 // archiver did not run (busy, not an archive of the expected type, archiver missing).
-// Every result but 0 is a failure: -32720 used to be waved through as success by callers,
-// which then went on with an empty folder.
+// Every result but 0 is a failure: a caller that took -32720 as success would go on with an
+// empty folder.
 #include "platform/Archive.h"
 
 #include <QString>

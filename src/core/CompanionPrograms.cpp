@@ -94,8 +94,8 @@ bool StartImportServer()
 
 void StopImportServer()
 {
-    // The server is looked for by its own file; it used to be looked for by this program's
-    // command line, which left it running whenever a switch such as /GPSTOOL was given.
+    // The server is looked for by its own file, not by this program's command line, so a
+    // switch such as /GPSTOOL does not leave it running.
     for (qint64 pid : OwnImportServers())
         EndProcess(pid);
 }

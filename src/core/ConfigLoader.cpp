@@ -127,7 +127,7 @@ void ReadAccumRevoExConfig(AccumRevoExConfig& accum)
     const qint16 over = int16Number(app, s, "AROver", 30);
     const qint16 brake = int16Number(app, s, "Enginebrake", 0);
     // Held in seconds as a 16-bit value: more than 546 minutes does not fit and is taken
-    // as a broken setting, as before.
+    // as a broken setting.
     const qint32 seconds = static_cast<qint32>(minutes) * 60;
     if (seconds < kInt16Min || seconds > kInt16Max) {
         accum = AccumRevoExConfig{0, 20, 300, 30, 0};

@@ -13,7 +13,7 @@ QString BuildConnectionString(const LoginInfo& login, bool hostedServerMode)
         return QStringLiteral("Driver={SQL Server};Server=") + q(login.DSN) + QStringLiteral(";UID=") + q(login.UID)
             + QStringLiteral(";PWD=") + q(login.PWD) + QStringLiteral(";Database=") + q(login.DBN) + QLatin1Char(';');
     }
-    // The ADO provider prefix of the Windows program has no meaning to the ODBC driver manager.
+    // A provider prefix in the stored settings has no meaning to the ODBC driver manager.
     QString s = QStringLiteral("DSN=") + q(login.DSN) + QStringLiteral(";UID=") + q(login.UID) + QStringLiteral(";PWD=")
         + q(login.PWD) + QLatin1Char(';');
     if (!login.DBN.isEmpty())

@@ -13,7 +13,7 @@ class QSqlQuery;
 class DbRowArray {
 public:
     // Null when some column's type is one this reader does not build values for, or the
-    // driver refuses the binding; the query is then read through Qt's driver as before.
+    // driver refuses the binding; the query is then read row by row through Qt's driver.
     static std::unique_ptr<DbRowArray> Start(QSqlQuery& query, const QSqlRecord& record);
     ~DbRowArray();
     DbRowArray(const DbRowArray&) = delete;

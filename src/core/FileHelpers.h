@@ -35,7 +35,7 @@ bool IsProtectedFolder(const QString& path);
 QString BrowseFolder(QWidget* owner, const QString& title, const QString& initialFolder, bool allowProtected);
 
 // Private INI files. A missing key or an empty value gives the default (trimmed when it is not
-// empty); values are cut at 255 characters as the old buffer cut them.
+// empty); values are cut at 255 characters.
 QString ReadIniString(const QString& file, const QString& section, const QString& key, const QString& defaultValue);
 void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value);
 // There is no registry here: always an empty text.

@@ -72,7 +72,7 @@ int OpenDatabase(DbConnection& db, const LoginInfo& login, bool driverMode)
     db.setCommandTimeout(180);
     if (db.open(BuildConnectionString(login, driverMode), engine))
         return 0;
-    // The Windows server showed this in a message box; here nobody would see it.
+    // Nobody would see a message box on the server: the failure goes to the log.
     WriteLog(0, QStringLiteral("OpenDatabase:") + db.lastErrorCode() + QStringLiteral(":データベースに接続できません ")
                     + db.lastError().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     CloseConnection(db);

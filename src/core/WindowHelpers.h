@@ -79,6 +79,6 @@ bool ShowPrinterSetup(QWidget* owner);
 // out, so an interrupted job leaves nothing behind. True when the document was printed.
 bool PrintWholeJob(QPrinter& printer, const std::function<void(QPainter&)>& draw);
 
-// Font names the Windows program asks for ("ＭＳ ゴシック", "MS UI Gothic" ...) resolve to the
+// Font names the forms ask for ("ＭＳ ゴシック", "MS UI Gothic" ...) resolve to the
 // installed Japanese fonts (Noto CJK, else IPA). Run once at start-up.
 void InstallFontSubstitutions();

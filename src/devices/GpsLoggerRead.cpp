@@ -1,6 +1,5 @@
 #include "devices/GpsLoggerRead.h"
 
-#include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/clsAlarmLong.h"
 #include "core/clsMsgString.h"
@@ -12,45 +11,20 @@
 #include "platform/GpsCom.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <cmath>
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("GPSが接続されていないか、GPSの電源が入っていません");
 constexpr int kSilentTicks = 300;      // ticks without a byte before the run gives up
 constexpr int kEraseTicks = 9000;      // ticks the erase may take
 constexpr int kDrainAttempts = 10;
 
 } // namespace
 
-GpsLoggerRead::GpsLoggerRead(clsGpsCom& port, QObject* parent)
-    : QObject(parent), port_(port), workFolder_(QDir(GetMyDocumentsPath()).filePath(QStringLiteral("WorkPath")))
-{
-}
-
-GpsLoggerRead::~GpsLoggerRead() { track_.Close(); }
-
-void GpsLoggerRead::startNotifiers()
-{
-    msg_ = std::make_shared<clsMsgString>();
-    prog_ = std::make_shared<clsAlarmLong>();
-    connect(msg_.get(), &clsMsgString::InputValue, this, &GpsLoggerRead::Message);
-    connect(prog_.get(), &clsAlarmLong::InputValue, this, [this](qint32 v) { emit Progress(int(v)); });
-}
-
-void GpsLoggerRead::releaseNotifiers()
-{
-    msg_.reset();
-    prog_.reset();
-}
+GpsLoggerRead::GpsLoggerRead(clsGpsCom& port, QObject* parent) : LoggerReadFrame(port, parent) {}
 
 bool GpsLoggerRead::StartGpsLoggerRead(bool clearOnly)
 {
-    if (!clearOnly) {
-        emit Message(QStringLiteral("GPSデータ取得中"));
-        TheConfig().LastRecordTime = 0;
-    }
+    announceRead(clearOnly);
     if (port_.OpenSerial(TheConfig().GpsLoggerConfig.LoggerComPort)) {
         emit Progress(0);
         startNotifiers();
@@ -68,13 +42,9 @@ bool GpsLoggerRead::StartGpsLoggerRead(bool clearOnly)
             return true;
         }
     }
-    running_ = false;
     nmeaOff_ = false;
-    port_.CloseSerial();
-    emit Message(kNotConnected);
     state_.Step = 0;
-    releaseNotifiers();
-    return false;
+    return startFailed();
 }
 
 bool GpsLoggerRead::ClearLoggerMemory(bool forced)
@@ -93,15 +63,6 @@ bool GpsLoggerRead::ClearLoggerMemory(bool forced)
     return started;
 }
 
-bool GpsLoggerRead::openTrackFile()
-{
-    QDir().mkpath(workFolder_);
-    // The record size is fixed here, by the format register, for the whole file.
-    return track_.Open(workFolder_, state_.SatelliteFlag, TheConfig().FlashDataConfig.OutputText_Flg);
-}
-
-void GpsLoggerRead::closeTrackFile() { track_.Close(); }
-
 void GpsLoggerRead::noteStepChange(int before)
 {
     const int after = state_.Step;
@@ -115,140 +76,121 @@ void GpsLoggerRead::noteStepChange(int before)
         nmeaOff_ = false;
 }
 
-void GpsLoggerRead::tick()
+void GpsLoggerRead::step()
 {
-    if (!running_ || inTick_)
+    const FlashDataConfig& flash = TheConfig().FlashDataConfig;
+    if (state_.Step == 9) {
+        finish();
         return;
-    inTick_ = true;
-    struct Leave {
-        bool& flag;
-        ~Leave() { flag = false; }
-    } leave {inTick_};
-
-    try {
-        const FlashDataConfig& flash = TheConfig().FlashDataConfig;
-        if (state_.Step == 9) {
-            finish();
-            return;
-        }
-        if (state_.Step == 10)
-            clearWaitTicks_ = 0;
-        if (port_.Status() == 0) {
-            retryOrStop(kNotConnected);
-            return;
-        }
-        if (state_.Step != 8) {
-            closeTrackFile();
-        } else if (!track_.IsOpen()) {
-            if (!openTrackFile()) {
-                retryOrStop(QString());
-                return;
-            }
-            chunkRetries_ = 0;
-        }
-
-        bool waiting = false;
-        if (state_.Step == 6) {
-            waiting = port_.InBufferCount() > 0;
-            if (!waiting) {
-                ++clearWaitTicks_;
-                if (clearWaitTicks_ % 100 == 0 && prog_)
-                    prog_->setCurrentValue(qint32(std::lround(double(clearWaitTicks_) / kEraseTicks * 100)));
-                if (clearWaitTicks_ < kEraseTicks)
-                    return;
-                state_.Step = 0;
-                retryOrStop(QStringLiteral("クリア処理中にタイムアウトしました"));
-                return;
-            }
-            if (prog_)
-                prog_->setCurrentValue(100);
-        } else {
-            for (int i = 0; i < PollsPerTick && !waiting; ++i)
-                waiting = port_.InBufferCount() > 0;
-        }
-
-        for (;;) {
-            if (!waiting) {
-                if (++timeoutTicks_ < kSilentTicks)
-                    return;
-                retryOrStop(QStringLiteral("GPSとの通信がタイムアウトしました"));
-                return;
-            }
-            QByteArray bytes;
-            do {
-                if (port_.ReceiveData(bytes) > 0)
-                    AppendMtkReply(state_, bytes);
-            } while (port_.InBufferCount() > 0);
-
-            if (state_.Step != 8)
-                break;
-            // A memory read is checked line by line as soon as its acknowledgement stands; a
-            // damaged line is asked for again at once.
-            const QString text = LoggerTextOf(state_.SectorBytes);
-            if (!text.contains(QStringLiteral("$PMTK001,182,7,")))
-                return;
-            QString bad;
-            bool damaged = false;
-            for (qsizetype from = 0, end; (end = text.indexOf(QStringLiteral("\r\n"), from)) >= 0; from = end + 2) {
-                const QString line = text.mid(from, end - from);
-                if (!CheckCheckSum(line)) {
-                    bad = line;
-                    damaged = true;
-                    break;
-                }
-            }
-            if (!damaged)
-                break;
-            ++chunkRetries_;
-            if (flash.DebugLebel >= 1 && msg_) {
-                msg_->setCurrentValue(QStringLiteral("リトライ(") + QString::number(chunkRetries_) + QLatin1Char(')'));
-                msg_->setCurrentValue(bad.left(30));
-            }
-            if (chunkRetries_ > flash.RetryCount) {
-                retryOrStop(QStringLiteral("GPSとの通信がタイムアウトしました。"));
-                return;
-            }
-            bool drained = false;
-            for (int attempt = 0; attempt < kDrainAttempts && !drained; ++attempt) {
-                FlushLoggerInput(port_);
-                LoggerPause(1000);
-                QCoreApplication::processEvents();
-                drained = port_.InBufferCount() == 0;
-            }
-            if (!drained) {
-                retryOrStop(QStringLiteral("リトライ時にエラーが発生しました。"));
-                return;
-            }
-            if (!SendMtkCommand(port_, 32, state_, msg_)) {
-                retryOrStop(QStringLiteral("再受信時にエラーが発生しました。"));
-                return;
-            }
-            waiting = false;
-            for (int i = 0; i < PollsPerTick && !waiting; ++i)
-                waiting = port_.InBufferCount() > 0;
-        }
-
-        chunkRetries_ = 0;
-        const int before = state_.Step;
-        QString errorText;
-        const MtkSectorDecoder decode = [this](MtkDownloadState& s) {
-            DecodeMtkLog(s, &track_, msg_.get(), prog_.get());
-        };
-        const bool ok = ReceiveMtkResponse(port_, state_, decode, msg_, prog_.get(), errorText);
-        noteStepChange(before);
-        if (!ok) {
-            retryOrStop(errorText);
-            return;
-        }
-        if (state_.EraseDone && ClearRequestFlag) {
-            ClearRequestFlag = false;
-            emit EraseConfirmed();
-        }
-        state_.EraseDone = false;
-        timeoutTicks_ = 0;
-    } catch (...) {
-        retryOrStop(QString());
     }
+    if (state_.Step == 10)
+        clearWaitTicks_ = 0;
+    if (port_.Status() == 0) {
+        retryOrStop(notConnected());
+        return;
+    }
+    if (state_.Step != 8) {
+        track_.Close();
+    } else if (!track_.IsOpen()) {
+        // The record size is fixed here, by the format register, for the whole file.
+        if (!openTrackFile(state_.SatelliteFlag)) {
+            retryOrStop(QString());
+            return;
+        }
+        chunkRetries_ = 0;
+    }
+
+    bool waiting = false;
+    if (state_.Step == 6) {
+        waiting = port_.InBufferCount() > 0;
+        const EraseWait wait = waitForErase(waiting, kEraseTicks);
+        if (wait == EraseWait::Waiting)
+            return;
+        if (wait == EraseWait::TimedOut) {
+            state_.Step = 0;
+            retryOrStop(QStringLiteral("クリア処理中にタイムアウトしました"));
+            return;
+        }
+    } else {
+        for (int i = 0; i < PollsPerTick && !waiting; ++i)
+            waiting = port_.InBufferCount() > 0;
+    }
+
+    for (;;) {
+        if (!waiting) {
+            if (++timeoutTicks_ < kSilentTicks)
+                return;
+            retryOrStop(QStringLiteral("GPSとの通信がタイムアウトしました"));
+            return;
+        }
+        QByteArray bytes;
+        do {
+            if (port_.ReceiveData(bytes) > 0)
+                AppendMtkReply(state_, bytes);
+        } while (port_.InBufferCount() > 0);
+
+        if (state_.Step != 8)
+            break;
+        // A memory read is checked line by line as soon as its acknowledgement stands; a
+        // damaged line is asked for again at once.
+        const QString text = LoggerTextOf(state_.SectorBytes);
+        if (!text.contains(QStringLiteral("$PMTK001,182,7,")))
+            return;
+        QString bad;
+        bool damaged = false;
+        for (qsizetype from = 0, end; (end = text.indexOf(QStringLiteral("\r\n"), from)) >= 0; from = end + 2) {
+            const QString line = text.mid(from, end - from);
+            if (!CheckCheckSum(line)) {
+                bad = line;
+                damaged = true;
+                break;
+            }
+        }
+        if (!damaged)
+            break;
+        ++chunkRetries_;
+        if (flash.DebugLebel >= 1 && msg_) {
+            msg_->setCurrentValue(QStringLiteral("リトライ(") + QString::number(chunkRetries_) + QLatin1Char(')'));
+            msg_->setCurrentValue(bad.left(30));
+        }
+        if (chunkRetries_ > flash.RetryCount) {
+            retryOrStop(QStringLiteral("GPSとの通信がタイムアウトしました。"));
+            return;
+        }
+        bool drained = false;
+        for (int attempt = 0; attempt < kDrainAttempts && !drained; ++attempt) {
+            FlushLoggerInput(port_);
+            LoggerPause(1000);
+            QCoreApplication::processEvents();
+            drained = port_.InBufferCount() == 0;
+        }
+        if (!drained) {
+            retryOrStop(QStringLiteral("リトライ時にエラーが発生しました。"));
+            return;
+        }
+        if (!SendMtkCommand(port_, 32, state_, msg_)) {
+            retryOrStop(QStringLiteral("再受信時にエラーが発生しました。"));
+            return;
+        }
+        waiting = false;
+        for (int i = 0; i < PollsPerTick && !waiting; ++i)
+            waiting = port_.InBufferCount() > 0;
+    }
+
+    chunkRetries_ = 0;
+    const int before = state_.Step;
+    QString errorText;
+    const MtkSectorDecoder decode = [this](MtkDownloadState& s) {
+        DecodeMtkLog(s, &track_, msg_.get(), prog_.get());
+    };
+    const bool ok = ReceiveMtkResponse(port_, state_, decode, msg_, prog_.get(), errorText);
+    noteStepChange(before);
+    if (!ok) {
+        retryOrStop(errorText);
+        return;
+    }
+    noteEraseDone(state_.EraseDone);
+    timeoutTicks_ = 0;
 }
 
 bool GpsLoggerRead::retryOrStop(const QString& text)
@@ -275,23 +217,16 @@ void GpsLoggerRead::finish()
         stop(QString());
         return;
     }
-    emit Message(QStringLiteral("GPSデータ取得完了"));
-    closeTrackFile();
-    running_ = false;
-    port_.CloseSerial();
     timeoutTicks_ = 0;
-    releaseNotifiers();
-    emit ProgressCleared();
     state_.SectorBytes.clear();
     nmeaOff_ = false;
     loggingStopped_ = false;
-    emit ReadFinished();
+    readDone();
 }
 
 void GpsLoggerRead::stop(const QString& text)
 {
-    closeTrackFile();
-    running_ = false;
+    running_ = false;   // no tick runs while the unit is put back
     if (port_.Status() != 0) {
         // Put back what the run changed on the unit; nothing is awaited.
         if (loggingStopped_ && state_.LoggingActive)
@@ -301,13 +236,8 @@ void GpsLoggerRead::stop(const QString& text)
     }
     nmeaOff_ = false;
     loggingStopped_ = false;
-    port_.CloseSerial();
     timeoutTicks_ = 0;
-    if (!text.isEmpty())
-        emit Message(text);
     state_.Step = 0;
-    releaseNotifiers();
-    emit ProgressCleared();
     state_.SectorBytes.clear();
-    emit Stopped(text);
+    endStopped(text);
 }

@@ -1,6 +1,5 @@
 #include "devices/TankLoggerRead.h"
 
-#include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/clsAlarmLong.h"
 #include "core/clsMsgString.h"
@@ -8,44 +7,19 @@
 #include "platform/GpsCom.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <cmath>
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("GPSが接続されていないか、GPSの電源が入っていません");
 const QString kTimeout = QStringLiteral("GPSとの通信がタイムアウトしました");
 
 } // namespace
 
-TankLoggerRead::TankLoggerRead(clsGpsCom& port, QObject* parent)
-    : QObject(parent), port_(port), workFolder_(QDir(GetMyDocumentsPath()).filePath(QStringLiteral("WorkPath")))
-{
-}
-
-TankLoggerRead::~TankLoggerRead() { track_.Close(); }
-
-void TankLoggerRead::startNotifiers()
-{
-    msg_ = std::make_shared<clsMsgString>();
-    prog_ = std::make_shared<clsAlarmLong>();
-    connect(msg_.get(), &clsMsgString::InputValue, this, &TankLoggerRead::Message);
-    connect(prog_.get(), &clsAlarmLong::InputValue, this, [this](qint32 v) { emit Progress(int(v)); });
-}
-
-void TankLoggerRead::releaseNotifiers()
-{
-    msg_.reset();
-    prog_.reset();
-}
+TankLoggerRead::TankLoggerRead(clsGpsCom& port, QObject* parent) : LoggerReadFrame(port, parent) {}
 
 bool TankLoggerRead::StartTankLoggerRead(bool clearOnly)
 {
     const int debug = TheConfig().FlashDataConfig.DebugLebel;
-    if (!clearOnly) {
-        emit Message(QStringLiteral("GPSデータ取得中"));
-        TheConfig().LastRecordTime = 0;
-    }
+    announceRead(clearOnly);
     port_.CloseSerial();
     port_.clLoggerKind = 1;
     if (debug >= 5)
@@ -75,12 +49,8 @@ bool TankLoggerRead::StartTankLoggerRead(bool clearOnly)
             return true;
         }
     }
-    running_ = false;
-    port_.CloseSerial();
-    emit Message(kNotConnected);
     state_.Step = 0;
-    releaseNotifiers();
-    return false;
+    return startFailed();
 }
 
 bool TankLoggerRead::replyComplete() const
@@ -120,93 +90,70 @@ int TankLoggerRead::collect()
     return passes;
 }
 
-void TankLoggerRead::tick()
+void TankLoggerRead::step()
 {
-    if (!running_ || inTick_)
+    if (state_.Step == 4) {
+        state_.Step = 0;
+        finish();
         return;
-    inTick_ = true;
-    struct Leave {
-        bool& flag;
-        ~Leave() { flag = false; }
-    } leave {inTick_};
-
-    try {
-        if (state_.Step == 4) {
-            state_.Step = 0;
-            finish();
-            return;
-        }
-        if (port_.Status() == 0) {
-            stop(kNotConnected);
-            return;
-        }
-        if (state_.Step == 3) {
-            if (!track_.IsOpen()) {
-                QDir().mkpath(workFolder_);
-                if (!track_.Open(workFolder_, state_.SatelliteFlag, TheConfig().FlashDataConfig.OutputText_Flg)) {
-                    stop(QString());
-                    return;
-                }
-            }
-        } else {
-            track_.Close();
-        }
-
-        if (state_.Step == 5) {
-            if (port_.InBufferCount() == 0) {
-                ++clearWaitTicks_;
-                if (clearWaitTicks_ % 100 == 0 && prog_)
-                    prog_->setCurrentValue(qint32(std::lround(double(clearWaitTicks_) / kEraseTicks * 100)));
-                if (clearWaitTicks_ < kEraseTicks)
-                    return;
-                state_.Step = 0;
-                stop(QStringLiteral("クリア処理中にタイムアウトしました"));
-                return;
-            }
-            if (prog_)
-                prog_->setCurrentValue(100);
-        }
-
-        const int passes = collect();
-        if (port_.Status() == 0) {
-            stop(kNotConnected);
-            return;
-        }
-        if (state_.Step == 3 && !replyComplete()) {
-            if (passes > 0) {
-                silentPasses_ = 0;
-                return; // the stream goes on
-            }
-            if (receiving_) {
-                // The stream stopped before its "$END": what came is not a whole log.
-                if (++silentPasses_ < kStreamSilentPasses)
-                    return;
-                stop(kTimeout);
-                return;
-            }
-            if (resends_ >= TheConfig().FlashDataConfig.RetryCount) {
-                stop(kTimeout);
-                return;
-            }
-            ++resends_;
-            if (!SendTankLoggerCommand(port_, 3, state_, msg_, true))
-                stop(QString());
-            return;
-        }
-
-        QString errorText;
-        if (!ReceiveTankLoggerResponse(port_, state_, &track_, msg_, prog_.get(), errorText)) {
-            stop(errorText);
-            return;
-        }
-        if (state_.EraseDone && ClearRequestFlag) {
-            ClearRequestFlag = false;
-            emit EraseConfirmed();
-        }
-        state_.EraseDone = false;
-    } catch (...) {
-        stop(QString());
     }
+    if (port_.Status() == 0) {
+        stop(notConnected());
+        return;
+    }
+    if (state_.Step == 3) {
+        if (!track_.IsOpen() && !openTrackFile(state_.SatelliteFlag)) {
+            stop(QString());
+            return;
+        }
+    } else {
+        track_.Close();
+    }
+
+    if (state_.Step == 5) {
+        const EraseWait wait = waitForErase(port_.InBufferCount() > 0, kEraseTicks);
+        if (wait == EraseWait::Waiting)
+            return;
+        if (wait == EraseWait::TimedOut) {
+            state_.Step = 0;
+            stop(QStringLiteral("クリア処理中にタイムアウトしました"));
+            return;
+        }
+    }
+
+    const int passes = collect();
+    if (port_.Status() == 0) {
+        stop(notConnected());
+        return;
+    }
+    if (state_.Step == 3 && !replyComplete()) {
+        if (passes > 0) {
+            silentPasses_ = 0;
+            return; // the stream goes on
+        }
+        if (receiving_) {
+            // The stream stopped before its "$END": what came is not a whole log.
+            if (++silentPasses_ < kStreamSilentPasses)
+                return;
+            stop(kTimeout);
+            return;
+        }
+        if (resends_ >= TheConfig().FlashDataConfig.RetryCount) {
+            stop(kTimeout);
+            return;
+        }
+        ++resends_;
+        if (!SendTankLoggerCommand(port_, 3, state_, msg_, true))
+            stop(QString());
+        return;
+    }
+
+    QString errorText;
+    if (!ReceiveTankLoggerResponse(port_, state_, &track_, msg_, prog_.get(), errorText)) {
+        stop(errorText);
+        return;
+    }
+    noteEraseDone(state_.EraseDone);
 }
 
 void TankLoggerRead::finish()
@@ -222,27 +169,14 @@ void TankLoggerRead::finish()
         stop(QString());
         return;
     }
-    emit Message(QStringLiteral("GPSデータ取得完了"));
-    track_.Close();
-    running_ = false;
-    port_.CloseSerial();
-    releaseNotifiers();
-    emit ProgressCleared();
     state_.ReceivedBytes.clear();
-    emit ReadFinished();
+    readDone();
 }
 
 void TankLoggerRead::stop(const QString& text)
 {
-    track_.Close();
-    running_ = false;
-    port_.CloseSerial();
-    if (!text.isEmpty())
-        emit Message(text);
     state_.Step = 0;
-    releaseNotifiers();
-    emit ProgressCleared();
     state_.ReceivedBytes.clear();
     state_.TankRecords.clear();
-    emit Stopped(text);
+    endStopped(text);
 }

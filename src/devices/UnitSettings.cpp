@@ -268,24 +268,8 @@ bool UnitSettingsCommands::ReadLoggerUnitSettings()
 {
     if (hooks_.SetIndicator)
         hooks_.SetIndicator(true);
-    if (!c_.OpenPort())
-        return fail(kNotConnected, false);
-    if (!c_.StopOutput())
-        return fail(kSendError, true);
-    const QString model = c_.QueryLoggerModel();
-    if (model.startsWith(QLatin1Char('*')))
-        return fail(model.mid(1), true);
-    if (hooks_.ShowProgressBar)
-        hooks_.ShowProgressBar(false);
-    if (hooks_.ModelKnown)
-        hooks_.ModelKnown();
-    if (!LoggerToolConversation::IsK7300Model(model)) {
-        if (hooks_.SetUnitButtonsEnabled)
-            hooks_.SetUnitButtonsEnabled(false);
-        return fail(QStringLiteral("接続ロガーはビープ音対応機種ではありません。\r\r接続ロガー = (") + model
-                        + QLatin1Char(')'),
-                    true);
-    }
+    if (!openK7300(true))
+        return false;
     UnitRead r;
     if (c_.HasPowerLock()) {
         if (hooks_.SetPowerEnabled)
@@ -531,75 +515,109 @@ void fillFromPage(const UnitPageValues& page, int kind)
 
 } // namespace
 
-bool UnitSettingsCommands::WriteLoggerUnitSettings(const UnitPageValues& page, int* focusBox)
+bool UnitSettingsCommands::openK7300(bool announce)
 {
-    if (CheckSettingPairs(page, 0, focusBox) != 0)
-        return false;
-    if (hooks_.SetBusy)
-        hooks_.SetBusy(true);
-    auto end = [&](bool ok) {
-        if (hooks_.SetIndicator)
-            hooks_.SetIndicator(false);
-        c_.ClosePort();
-        if (hooks_.SetBusy)
-            hooks_.SetBusy(false);
-        return ok;
-    };
-    if (!ReadLoggerUnitSettings())
-        return end(false);
-    if (hooks_.SetIndicator)
-        hooks_.SetIndicator(true);
-    if (!pageFits(page, 0)) {
-        fail(kGeneral, false);
-        return end(false);
-    }
-    fillFromPage(page, 0);
-    const LoggerUnitSettings& u = TheConfig().GpsLoggerConfig.LoggerUnitSettings;
-    if (!c_.OpenPort()) {
-        fail(kNotConnected, false);
-        return end(false);
-    }
-    if (!c_.StopOutput()) {
-        fail(kSendError, true);
-        return end(false);
-    }
+    if (!c_.OpenPort())
+        return fail(kNotConnected, false);
+    if (!c_.StopOutput())
+        return fail(kSendError, true);
     const QString model = c_.QueryLoggerModel();
-    if (model.startsWith(QLatin1Char('*'))) {
-        fail(model.mid(1), true);
-        return end(false);
+    if (model.startsWith(QLatin1Char('*')))
+        return fail(model.mid(1), true);
+    if (announce) {
+        if (hooks_.ShowProgressBar)
+            hooks_.ShowProgressBar(false);
+        if (hooks_.ModelKnown)
+            hooks_.ModelKnown();
     }
     if (!LoggerToolConversation::IsK7300Model(model)) {
         if (hooks_.SetUnitButtonsEnabled)
             hooks_.SetUnitButtonsEnabled(false);
-        fail(QStringLiteral("接続ロガーはビープ音対応機種ではありません。\r\r接続ロガー = (") + model + QLatin1Char(')'),
-             true);
-        return end(false);
+        return fail(QStringLiteral("接続ロガーはビープ音対応機種ではありません。\r\r接続ロガー = (") + model
+                        + QLatin1Char(')'),
+                    true);
     }
+    return true;
+}
+
+bool UnitSettingsCommands::WriteLoggerUnitSettings(const UnitPageValues& page, int* focusBox)
+{
+    return writeUnit(page, 0, focusBox);
+}
+
+bool UnitSettingsCommands::WriteTankUnitSettings(const UnitPageValues& page, int* focusBox)
+{
+    return writeUnit(page, 1, focusBox);
+}
+
+bool UnitSettingsCommands::writeUnit(const UnitPageValues& page, int kind, int* focusBox)
+{
+    if (CheckSettingPairs(page, kind, focusBox) != 0)
+        return false;
+    if (hooks_.SetBusy)
+        hooks_.SetBusy(true);
+    // The preliminary read confirms the unit answers before anything is sent to it.
+    bool ok = kind != 0 ? ReadTankUnitSettings() : ReadLoggerUnitSettings();
+    if (ok) {
+        if (hooks_.SetIndicator)
+            hooks_.SetIndicator(true);
+        if (!pageFits(page, kind)) {
+            ok = fail(kGeneral, false);
+        } else {
+            fillFromPage(page, kind);
+            ok = kind != 0 ? sendTankSettings() : sendLoggerSettings(page);
+        }
+    }
+    if (hooks_.SetIndicator)
+        hooks_.SetIndicator(false);
+    c_.ClosePort();
+    if (hooks_.SetBusy)
+        hooks_.SetBusy(false);
+    return ok;
+}
+
+bool UnitSettingsCommands::sendLoggerSettings(const UnitPageValues& page)
+{
+    if (!openK7300(false))
+        return false;
+    const LoggerUnitSettings& u = TheConfig().GpsLoggerConfig.LoggerUnitSettings;
     QList<int> steps {u.GSensor == 1 ? 14 : 15, u.Buzzer == 1 ? 16 : 17, u.Sleep == 1 ? 18 : 19, 20, 21, 22, 23};
     if (c_.HasPowerLock())
         steps << (u.PowerLock == 1 ? 25 : 26);
     if (c_.HasDeadZone())
         steps << 30;
     for (const int step : steps) {
-        if (!c_.Send(step)) {
-            fail(kSendError, true);
-            return end(false);
-        }
+        if (!c_.Send(step))
+            return fail(kSendError, true);
     }
     MtkCommandParameter = u.DGPSSource;
     const bool sourceSent = c_.Send(37);
     MtkCommandParameter = u.DGPSMode;
-    if (!sourceSent || !c_.Send(38)) {
-        fail(kSendError, true);
-        return end(false);
-    }
+    if (!sourceSent || !c_.Send(38))
+        return fail(kSendError, true);
     QString message;
     bool critical = false;
-    if (!verifyAfterWrite(page, message, critical)) {
-        fail(message, true, critical);
-        return end(false);
-    }
-    return end(true);
+    if (!verifyAfterWrite(page, message, critical))
+        return fail(message, true, critical);
+    return true;
+}
+
+bool UnitSettingsCommands::sendTankSettings()
+{
+    if (!c_.OpenPort())
+        return fail(kNotConnected, false);
+    TankDownloadState state;
+    if (!SendTankLoggerCommand(c_.Port(), 2, state, c_.Notifier))
+        return fail(kSendError, false);
+    LoggerPause(100);
+    if (c_.ReadReplyLine() != 0 || c_.ReplyLine != QLatin1String("$SET,OK,A"))
+        return fail(kSendError, false);
+    c_.FlushToolInput();
+    c_.ClosePort();
+    if (hooks_.SetIndicator)
+        hooks_.SetIndicator(false);
+    Dialogs().message(DialogIcon::None, title(), QStringLiteral("設定完了しました。"));
+    return true;
 }
 
 bool UnitSettingsCommands::verifyAfterWrite(const UnitPageValues& page, QString& message, bool& critical)
@@ -725,49 +743,4 @@ bool UnitSettingsCommands::verifyAfterWrite(const UnitPageValues& page, QString&
         hooks_.SetIndicator(false);
     Dialogs().message(icon, title(), done);
     return true;
-}
-
-bool UnitSettingsCommands::WriteTankUnitSettings(const UnitPageValues& page, int* focusBox)
-{
-    if (CheckSettingPairs(page, 1, focusBox) != 0)
-        return false;
-    if (hooks_.SetBusy)
-        hooks_.SetBusy(true);
-    auto end = [&](bool ok) {
-        if (hooks_.SetIndicator)
-            hooks_.SetIndicator(false);
-        c_.ClosePort();
-        if (hooks_.SetBusy)
-            hooks_.SetBusy(false);
-        return ok;
-    };
-    if (!ReadTankUnitSettings())
-        return end(false);
-    if (hooks_.SetIndicator)
-        hooks_.SetIndicator(true);
-    if (!pageFits(page, 1)) {
-        fail(kGeneral, false);
-        return end(false);
-    }
-    fillFromPage(page, 1);
-    if (!c_.OpenPort()) {
-        fail(kNotConnected, false);
-        return end(false);
-    }
-    TankDownloadState state;
-    if (!SendTankLoggerCommand(c_.Port(), 2, state, c_.Notifier)) {
-        fail(kSendError, false);
-        return end(false);
-    }
-    LoggerPause(100);
-    if (c_.ReadReplyLine() != 0 || c_.ReplyLine != QLatin1String("$SET,OK,A")) {
-        fail(kSendError, false);
-        return end(false);
-    }
-    c_.FlushToolInput();
-    c_.ClosePort();
-    if (hooks_.SetIndicator)
-        hooks_.SetIndicator(false);
-    Dialogs().message(DialogIcon::None, title(), QStringLiteral("設定完了しました。"));
-    return end(true);
 }

@@ -70,6 +70,14 @@ public:
     bool WriteTankUnitSettings(const UnitPageValues& page, int* focusBox = nullptr);
 
 private:
+    // Opens the port, stops the output and checks the model answers as an LX-K7300; `announce`
+    // tells the page the model is known.
+    bool openK7300(bool announce);
+    // The write of either kind: pair rules, preliminary read, the page into the settings record,
+    // then the kind's sentences; the port and the busy state end as they began.
+    bool writeUnit(const UnitPageValues& page, int kind, int* focusBox);
+    bool sendLoggerSettings(const UnitPageValues& page);
+    bool sendTankSettings();
     bool verifyAfterWrite(const UnitPageValues& page, QString& message, bool& critical);
     bool fail(const QString& message, bool resume, bool critical = false);
 

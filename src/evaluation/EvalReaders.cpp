@@ -3,6 +3,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/ValueConverters.h"
+#include "evaluation/DriverLookup.h"
 #include "evaluation/EvalContext.h"
 #include "evaluation/EvalScoring.h"
 
@@ -441,51 +442,30 @@ bool ReadCriterion(DbConnection& db, const QueryCondition& condition, bool refDa
 bool P_GetDriverList(const QVector<EvalTripRecord>& trips, QVector<EvalDriver>& drivers, const QDateTime& from,
                      const QDateTime& to, bool refDateIsStart)
 {
-    drivers = QVector<EvalDriver>(1);
-    QHash<qint32, int> found;   // driver ID -> position, so the list is built in one pass
-    for (int i = 1; i < trips.size(); ++i) {
-        const EvalTripRecord& t = trips[i];
-        // The same reference time as the per-driver selection, so that a trip taken for the
-        // month also puts its driver in the month's list.
-        const QDateTime& ref = RefTime(t, refDateIsStart);
-        if (ref > to || ref < from)
-            continue;
-        auto it = found.find(t.DriverID);
-        if (it == found.end()) {
+    return DriverLookup::Collect(
+        trips, drivers,
+        [&](const EvalTripRecord& t) {
+            // The same reference time as the per-driver selection, so that a trip taken for the
+            // month also puts its driver in the month's list.
+            const QDateTime& ref = RefTime(t, refDateIsStart);
+            return ref >= from && ref <= to;
+        },
+        [](const EvalTripRecord& t) {
             EvalDriver d;
             d.DriverID = t.DriverID;
             d.DriverName = t.DriverName;
             d.BelongID = t.BelongID;
             d.BelongName = t.BelongName;
             d.Retired = t.Retired;
-            drivers.append(d);
-            it = found.insert(t.DriverID, static_cast<int>(drivers.size()) - 1);
-        }
-        ++drivers[it.value()].TripCount;
-    }
-    if (drivers.size() <= 1)
-        return false;
-    SortDrivers(drivers, 1, static_cast<int>(drivers.size()) - 1, true);
-    return true;
+            return d;
+        });
 }
 
-int FindDriver(const QVector<EvalDriver>& drivers, const EvalTripRecord& trip)
-{
-    for (int i = 1; i < drivers.size(); ++i) {
-        if (drivers[i].DriverID == trip.DriverID)
-            return i;
-    }
-    return -1;
-}
+int FindDriver(const QVector<EvalDriver>& drivers, const EvalTripRecord& trip) { return DriverLookup::Find(drivers, trip); }
 
 void SortDrivers(QVector<EvalDriver>& drivers, int first, int last, bool ascending)
 {
-    if (first < 0 || last >= drivers.size() || first >= last)
-        return;
-    std::stable_sort(drivers.begin() + first, drivers.begin() + last + 1,
-                     [ascending](const EvalDriver& a, const EvalDriver& b) {
-                         return ascending ? a.DriverID < b.DriverID : a.DriverID > b.DriverID;
-                     });
+    DriverLookup::SortById(drivers, first, last, ascending);
 }
 
 TripIndexByDriver BuildTripIndexByDriver(const QVector<EvalTripRecord>& trips)

@@ -3,6 +3,7 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
+#include "evaluation/DriverLookup.h"
 #include "evaluation/EvalScoring.h"
 
 #include <QHash>
@@ -201,39 +202,18 @@ void SortWaveTrips(QVector<WaveTripRow>& trips, int first, int last, bool ascend
 bool GetDriverList(const QVector<WaveTripRow>& trips, QVector<WaveDriver>& drivers, const QDateTime& from,
                    const QDateTime& to)
 {
-    drivers = QVector<WaveDriver>(1);
-    QHash<qint32, int> seen;
-    for (int i = 1; i < trips.size(); ++i) {
-        const WaveTripRow& t = trips[i];
-        if (t.StartTime > to || t.StartTime < from)
-            continue;
-        if (seen.contains(t.DriverID))
-            continue;
-        seen.insert(t.DriverID, static_cast<int>(drivers.size()));
-        drivers.append({t.DriverID, t.DriverName, t.BelongID, t.BelongName, t.Rec_DelFlag});
-    }
-    if (drivers.size() == 1)
-        return false;
-    SortWaveDrivers(drivers, 1, static_cast<int>(drivers.size()) - 1, true);
-    return true;
+    return DriverLookup::Collect(
+        trips, drivers, [&](const WaveTripRow& t) { return t.StartTime >= from && t.StartTime <= to; },
+        [](const WaveTripRow& t) {
+            return WaveDriver {t.DriverID, t.DriverName, t.BelongID, t.BelongName, t.Rec_DelFlag};
+        });
 }
 
-int FindWaveDriver(const QVector<WaveDriver>& drivers, const WaveTripRow& trip)
-{
-    for (int i = 1; i < drivers.size(); ++i) {
-        if (drivers[i].DriverID == trip.DriverID)
-            return i;
-    }
-    return -1;
-}
+int FindWaveDriver(const QVector<WaveDriver>& drivers, const WaveTripRow& trip) { return DriverLookup::Find(drivers, trip); }
 
 void SortWaveDrivers(QVector<WaveDriver>& drivers, int first, int last, bool ascending)
 {
-    if (first < 0 || last >= drivers.size() || first >= last)
-        return;
-    std::sort(drivers.begin() + first, drivers.begin() + last + 1, [ascending](const WaveDriver& a, const WaveDriver& b) {
-        return ascending ? a.DriverID < b.DriverID : a.DriverID > b.DriverID;
-    });
+    DriverLookup::SortById(drivers, first, last, ascending);
 }
 
 QHash<qint32, QVector<WaveTripRow>> WaveTripsByDriver(const QVector<WaveTripRow>& trips, const QDateTime& from,

@@ -18,8 +18,8 @@ int Round(double v)
 }
 
 // A page in the user scale of the page's table, with text output that moves a current
-// position as the old printer object did: a print leaves the position after the text, an
-// ended line goes back to x 0 one line lower.
+// position: a print leaves the position after the text, an ended line goes back to x 0 one
+// line lower.
 class PageWriter {
 public:
     PageWriter(QPainter& p, const MapPrintGeometry& g) : p_(p)

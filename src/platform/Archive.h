@@ -2,7 +2,7 @@
 // The archive formats the system exchanges: a memory card's tar or gzip-compressed tar
 // archives (read through libarchive) and password-protected 7z archives with encrypted
 // headers (made and opened by the 7-Zip program "7zz", run with a UTF-8 locale so that the
-// password's Japanese characters reach the key derivation as they did on Windows).
+// password's Japanese characters reach the key derivation intact).
 //
 // Result codes follow the archiver libraries the callers were written against: 0 success,
 // a positive code for an archiver error, ArchiveNotRun when nothing ran (busy, wrong type,

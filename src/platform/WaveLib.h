@@ -2,7 +2,7 @@
 // Wave library: the ideal speed of a speed trace, the energy lost to speed waves in each speed band,
 // and the cosine transform of the speed-spectrum window. Both programs call it (the import server per
 // operation day, the analysis program per loaded trip and per report trip), with the argument layout
-// the Windows system used for its outside wave DLL, so one implementation gives the same figures
+// of the callers' wave-calculation interface, so one implementation gives the same figures
 // wherever a trip is shown.
 //
 // How the wave calculation works

@@ -1,9 +1,9 @@
 #include "reports/DriverTripList.h"
 
 #include "core/ValueConverters.h"
+#include "reports/DriverGroupList.h"
 
 #include <QStringList>
-#include <algorithm>
 
 namespace mdlPrintJyomuList {
 
@@ -12,56 +12,25 @@ namespace {
 const QString kTitle = QStringLiteral("乗務員別運行一覧表");
 constexpr int kColumns = 6;
 
-qint32 NzLong(const QVariant& v) { return ToLong(NzSingle(v)); }
-
 } // namespace
 
 ListQuery GetTripListSql(const BatchCondition& condition)
 {
-    const QStringList columns{
-        QStringLiteral("G.ID"), QStringLiteral("D.ID AS DriverID"), QStringLiteral("D.Name AS DriverName"),
-        QStringLiteral("G.StartTime"), QStringLiteral("G.Distance"), QStringLiteral("G.Acceleration"),
-        QStringLiteral("G.Deceleration"), QStringLiteral("G.EnergyLoss20"), QStringLiteral("G.EnergyLoss40"),
-        QStringLiteral("G.EnergyLoss60"), QStringLiteral("G.EnergyLoss80"), QStringLiteral("G.Dist20"),
-        QStringLiteral("G.Dist40"), QStringLiteral("G.Dist60"), QStringLiteral("G.Dist80"),
+    const QStringList columns =
+        QStringList{QStringLiteral("G.Distance"), QStringLiteral("G.Acceleration"), QStringLiteral("G.Deceleration")}
+        + ListReport::SpeedBandColumns()
         // Deleted presses are not counted.
-        QStringLiteral("(Select Count(GeneralID) From EventLog Where GeneralID = G.ID AND EventNo = 51"
-                       " AND REC_DelFlag = 0) AS EventCount")};
-    ListQuery q;
-    QStringList sql{QStringLiteral("SELECT"), columns.join(QStringLiteral(", ")),
-                    QStringLiteral("FROM"), QStringLiteral("General AS G"), QStringLiteral("WITH (READPAST)"),
-                    QStringLiteral("INNER JOIN DriversOfOp AS DOF"), QStringLiteral("WITH (READPAST)"),
-                    QStringLiteral("ON DOF.GeneralID=G.ID AND DOF.Rec_DelFlag=0"),
-                    QStringLiteral("INNER JOIN Drivers AS D"), QStringLiteral("ON D.ID=DOF.DriverID"),
-                    QStringLiteral("INNER JOIN Trucks AS T"), QStringLiteral("ON T.ID=G.TruckID"),
-                    QStringLiteral("WHERE"), QStringLiteral("G.StartTime"), QStringLiteral("BETWEEN ? AND ?"),
-                    // Deleted trips are in no report.
-                    QStringLiteral("AND G.Rec_DelFlag=0")};
-    if (!condition.FromDate.isValid() || !condition.ToDate.isValid())
-        return {};
-    q.Params << condition.FromDate << condition.ToDate;
-    if (condition.DriverID != 0) {
-        sql << QStringLiteral("AND D.ID = ?");
-        q.Params << condition.DriverID;
-    }
+        + QStringList{QStringLiteral("(Select Count(GeneralID) From EventLog Where GeneralID = G.ID AND EventNo = 51"
+                                     " AND REC_DelFlag = 0) AS EventCount")};
     // The writer's grouping relies on this order.
-    sql << QStringLiteral("ORDER BY") << QStringLiteral("D.ID, G.StartTime");
-    q.Sql = sql.join(QLatin1Char(' '));
-    return q;
+    return ListReport::DriverTripsQuery(condition, columns, {}, false, QStringLiteral("D.ID, G.StartTime"));
 }
 
 void ApplyBandRule(WaveTripRow& row)
 {
     row.EnergyLossTotal = 0;
     row.DistTotal = 0;
-    const float losses[4] = {row.EnergyLoss20, row.EnergyLoss40, row.EnergyLoss60, row.EnergyLoss80};
-    const float dists[4] = {row.Dist20, row.Dist40, row.Dist60, row.Dist80};
-    for (int i = 0; i < 4; ++i) {
-        if (dists[i] > 0 && losses[i] >= 0) {
-            row.EnergyLossTotal += losses[i];
-            row.DistTotal += dists[i];
-        }
-    }
+    ListReport::AddValidBands(row);
 }
 
 float TripWaveIndex(const WaveTripRow& row)
@@ -75,22 +44,8 @@ bool ReadGeneral(const ListQuery& query, std::vector<WaveTripRow>& rows, clsAlar
     const bool ok = ListReport::ReadRows(query, QStringLiteral("運行データがありません。"), progMax, progStep,
                                          [&rows](const DbReader& r) {
         WaveTripRow row;
-        row.ID = NzLong(r.value(QStringLiteral("ID")));
-        row.StartTime = NzDate(r.value(QStringLiteral("StartTime")));
-        row.DriverID = NzLong(r.value(QStringLiteral("DriverID")));
-        row.DriverName = NzText(r.value(QStringLiteral("DriverName")));
-        row.Distance = NzSingle(r.value(QStringLiteral("Distance")));
-        row.Acceleration = NzLong(r.value(QStringLiteral("Acceleration")));
-        row.Deceleration = NzLong(r.value(QStringLiteral("Deceleration")));
-        row.EventCount = NzLong(r.value(QStringLiteral("EventCount")));
-        row.EnergyLoss20 = NzSingle(r.value(QStringLiteral("EnergyLoss20")));
-        row.EnergyLoss40 = NzSingle(r.value(QStringLiteral("EnergyLoss40")));
-        row.EnergyLoss60 = NzSingle(r.value(QStringLiteral("EnergyLoss60")));
-        row.EnergyLoss80 = NzSingle(r.value(QStringLiteral("EnergyLoss80")));
-        row.Dist20 = NzSingle(r.value(QStringLiteral("Dist20")));
-        row.Dist40 = NzSingle(r.value(QStringLiteral("Dist40")));
-        row.Dist60 = NzSingle(r.value(QStringLiteral("Dist60")));
-        row.Dist80 = NzSingle(r.value(QStringLiteral("Dist80")));
+        ListReport::ReadTripFields(r, row);
+        row.EventCount = ListReport::NzLong(r.value(QStringLiteral("EventCount")));
         ApplyBandRule(row);
         rows.push_back(std::move(row));
     });
@@ -107,88 +62,33 @@ void WriteLines(const BatchCondition& condition, const std::vector<WaveTripRow>&
     print.setValue(1, 1, heading);
     data.setValue(2, 1, heading);
     data.setValue(3, 1, kTitle);
-
-    int head = kFirstDataRow;
-    size_t i = 0;
-    while (i < rows.size()) {
-        const qint32 driver = rows[i].DriverID;
-        const QString name = rows[i].DriverName;
-        qint32 trips = 0, rated = 0, acc = 0, dec = 0, events = 0;
-        float distance = 0, waveSum = 0, lossSum = 0, distSum = 0;
-        for (; i < rows.size() && rows[i].DriverID == driver; ++i) {
-            const WaveTripRow& t = rows[i];
-            const float wave = TripWaveIndex(t);
-            ++trips;
-            if (t.DistTotal != 0)
-                ++rated;
-            distance += t.Distance;
-            acc += t.Acceleration;
-            dec += t.Deceleration;
-            events += t.EventCount;
-            waveSum += wave;
-            lossSum += t.EnergyLossTotal;
-            distSum += t.DistTotal;
-            data.setValues(head + trips, 1, {{t.StartTime.toString(QStringLiteral("yyyy/MM/dd")), double(t.Distance),
-                                              t.Acceleration, t.Deceleration, double(wave), t.EventCount}});
-            ListReport::Step(progStep);
-        }
-        float groupWave = 0;
-        if (condition.WaveKind == 0)
-            groupWave = distSum != 0 ? lossSum / distSum : 0.0f;
-        else
-            groupWave = rated != 0 ? waveSum / float(rated) : 0.0f;
-        data.setValue(head, 1, name);
-        data.setValue(head, 2, trips);
-        data.setValues(head + trips + 1, 2, {{double(distance), acc, dec, double(groupWave), events}});
-        head += trips + 2;
-    }
-    // The end mark: the row a next group would start on.
-    data.setValue(head, 1, QString());
-    data.setValue(head, 2, 0);
+    ListReport::WriteDriverGroups(
+        rows, data, kFirstDataRow, progStep,
+        [&](const WaveTripRow& t, float wave, int row) {
+            data.setValues(row, 1, {{t.StartTime.toString(QStringLiteral("yyyy/MM/dd")), double(t.Distance),
+                                     t.Acceleration, t.Deceleration, double(wave), t.EventCount}});
+        },
+        [&](const ListReport::DriverGroupTotals& g, std::span<const WaveTripRow> trips, int row) {
+            qint32 events = 0;
+            for (const WaveTripRow& t : trips)
+                events += t.EventCount;
+            data.setValues(row, 2, {{double(g.Distance), g.Acceleration, g.Deceleration,
+                                     double(g.Wave(condition.WaveKind)), events}});
+        });
 }
 
 void WriteDriverTripList(const BatchCondition& condition, const std::vector<WaveTripRow>& rows, clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(
-        QString::fromUtf8(kTemplateFile),
-        [&](Worksheet& data, Worksheet& print) { WriteLines(condition, rows, data, print, progStep); },
-        ListReport::CancelHook(progStep));
+    ListReport::WriteList(kTemplateFile, progStep,
+                          [&](Worksheet& data, Worksheet& print) { WriteLines(condition, rows, data, print, progStep); });
 }
 
 void PrintDriverTripList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep)
 {
     std::vector<WaveTripRow> rows;
-    try {
-        if (ReadGeneral(GetTripListSql(condition), rows, progMax, progStep))
-            WriteDriverTripList(condition, rows, progStep);
-    } catch (...) {
-        // Nothing of a failed list is kept.
-    }
+    ListReport::RunList([&] { return ReadGeneral(GetTripListSql(condition), rows, progMax, progStep); },
+                        [&] { WriteDriverTripList(condition, rows, progStep); });
 }
-
-// ---- Template -------------------------------------------------------------------------------
-
-namespace {
-
-// The formats of one printed line's six cells.
-struct LineFormats {
-    CellFormat cells[kColumns];
-};
-
-LineFormats MakeLine(bool bold, const QColor& fill, BorderStyle top)
-{
-    const CellFormat base = ListReport::ListLineCell(bold, fill, top);
-    LineFormats l;
-    l.cells[0] = base;
-    l.cells[1] = ListReport::NumberCell(base, "0.0");
-    l.cells[2] = ListReport::NumberCell(base, "0");
-    l.cells[3] = ListReport::NumberCell(base, "0");
-    l.cells[4] = ListReport::NumberCell(base, "0.000");
-    l.cells[5] = ListReport::NumberCell(base, "0");
-    return l;
-}
-
-} // namespace
 
 std::unique_ptr<Workbook> DriverTripListTemplate()
 {
@@ -209,34 +109,8 @@ void LayoutPrintSheet(Workbook& book, Worksheet& activated)
     Worksheet* data = ListReport::BeginListLayout(book, activated, kFirstPrintRow, kColumns);
     if (!data)
         return;
-    Worksheet& print = activated;
-    static const LineFormats headLine = MakeLine(true, ExcelColorIndex(34), BorderStyle::Medium);
-    static const LineFormats tripLine = MakeLine(false, QColor(), BorderStyle::Thin);
-    static const LineFormats totalLine = MakeLine(true, QColor(), BorderStyle::Double);
-
-    int out = kFirstPrintRow;
-    for (int r = kFirstDataRow;; ++r, ++out) {
-        const QVariant a = data->value(r, 1);
-        const QVariant b = data->value(r, 2);
-        const QVariant c = data->value(r, 3);
-        const bool hasA = a.isValid() && !a.toString().isEmpty();
-        if (!hasA && !c.isValid())
-            break;   // the end mark, or nothing more
-        const LineFormats* f;
-        if (hasA && !c.isValid()) {
-            f = &headLine;
-            print.setValue(out, 1, a);
-            print.setValue(out, 2, QStringLiteral("%1件").arg(b.toDouble()));
-        } else {
-            f = hasA ? &tripLine : &totalLine;
-            print.setValue(out, 1, hasA ? a : QVariant(QStringLiteral("合計")));
-            for (int col = 2; col <= kColumns; ++col)
-                print.setValue(out, col, data->value(r, col));
-        }
-        for (int col = 1; col <= kColumns; ++col)
-            print.setFormat(out, col, f->cells[col - 1]);
-    }
-    print.pageSetup().PrintArea = {1, 1, std::max(out - 1, kFirstPrintRow - 1), kColumns};
+    static const ListReport::ListLines lines{"0.0", "0", "0", "0.000", "0"};
+    ListReport::LayoutDriverGroups(activated, *data, kFirstDataRow, kFirstPrintRow, lines);
 }
 
 } // namespace mdlPrintJyomuList

@@ -2,6 +2,7 @@
 
 #include "core/ReportTemplates.h"
 #include "core/ValueConverters.h"
+#include "reports/DriverGroupList.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("アイドリング集計表");
 constexpr int kColumns = 7;
-
-qint32 NzLong(const QVariant& v) { return ToLong(NzSingle(v)); }
 
 QString WaveNote(const BatchCondition& condition)
 {
@@ -41,78 +40,27 @@ void Headings(const BatchCondition& condition, Worksheet& data, Worksheet& print
 IdlingListRow ReadRecord(const DbReader& r)
 {
     IdlingListRow row;
-    row.ID = NzLong(r.value(QStringLiteral("ID")));
-    row.StartTime = NzDate(r.value(QStringLiteral("StartTime")));
-    row.DriverID = NzLong(r.value(QStringLiteral("DriverID")));
-    row.DriverName = NzText(r.value(QStringLiteral("DriverName")));
-    row.Distance = NzSingle(r.value(QStringLiteral("Distance")));
-    row.Acceleration = NzLong(r.value(QStringLiteral("Acceleration")));
-    row.Deceleration = NzLong(r.value(QStringLiteral("Deceleration")));
+    ListReport::ReadTripFields(r, row);
     row.IdlingTime = HmsToSec(NzText(r.value(QStringLiteral("IdlingTime"))));
     row.Waiting = HmsToSec(NzText(r.value(QStringLiteral("Waiting"))));
-    row.EnergyLoss20 = NzSingle(r.value(QStringLiteral("EnergyLoss20")));
-    row.EnergyLoss40 = NzSingle(r.value(QStringLiteral("EnergyLoss40")));
-    row.EnergyLoss60 = NzSingle(r.value(QStringLiteral("EnergyLoss60")));
-    row.EnergyLoss80 = NzSingle(r.value(QStringLiteral("EnergyLoss80")));
-    row.Dist20 = NzSingle(r.value(QStringLiteral("Dist20")));
-    row.Dist40 = NzSingle(r.value(QStringLiteral("Dist40")));
-    row.Dist60 = NzSingle(r.value(QStringLiteral("Dist60")));
-    row.Dist80 = NzSingle(r.value(QStringLiteral("Dist80")));
     return row;
 }
 
-float WaveIndex(float loss, float dist) { return dist != 0 ? loss / dist : 0.0f; }
+using ListReport::WaveIndex;
 
 } // namespace
 
 ListQuery GetIdlingListSql(const BatchCondition& condition)
 {
-    if (!condition.FromDate.isValid() || !condition.ToDate.isValid())
-        return {};
-    const QStringList columns{
-        QStringLiteral("G.ID"), QStringLiteral("D.ID AS DriverID"), QStringLiteral("D.Name AS DriverName"),
-        QStringLiteral("G.StartTime"), QStringLiteral("G.Distance"), QStringLiteral("G.Idling"),
-        QStringLiteral("G.IdlingTime"), QStringLiteral("G.Waiting"), QStringLiteral("G.Acceleration"),
-        QStringLiteral("G.Deceleration"), QStringLiteral("G.EnergyLoss20"), QStringLiteral("G.EnergyLoss40"),
-        QStringLiteral("G.EnergyLoss60"), QStringLiteral("G.EnergyLoss80"), QStringLiteral("G.Dist20"),
-        QStringLiteral("G.Dist40"), QStringLiteral("G.Dist60"), QStringLiteral("G.Dist80")};
-    QStringList sql{QStringLiteral("SELECT"), columns.join(QStringLiteral(", ")),
-                    QStringLiteral("FROM"), QStringLiteral("General AS G"), QStringLiteral("WITH (READPAST)"),
-                    QStringLiteral("INNER JOIN DriversOfOp AS DOF"), QStringLiteral("WITH (READPAST)"),
-                    QStringLiteral("ON DOF.GeneralID=G.ID AND DOF.Rec_DelFlag=0"),
-                    QStringLiteral("INNER JOIN Drivers AS D"), QStringLiteral("ON D.ID=DOF.DriverID"),
-                    QStringLiteral("INNER JOIN Trucks AS T"), QStringLiteral("ON T.ID=G.TruckID"),
-                    QStringLiteral("WHERE"), QStringLiteral("G.StartTime"), QStringLiteral("BETWEEN ? AND ?"),
-                    // Deleted trips are in no report.
-                    QStringLiteral("AND G.Rec_DelFlag=0")};
-    ListQuery q;
-    q.Params << condition.FromDate << condition.ToDate;
-    if (condition.BelongID > 0) {
-        // The driver's own office, whatever vehicle was driven.
-        sql << QStringLiteral("AND D.BelongID = ?");
-        q.Params << condition.BelongID;
-    }
-    if (condition.DriverID != 0) {
-        sql << QStringLiteral("AND D.ID = ?");
-        q.Params << condition.DriverID;
-    }
+    const QStringList columns = QStringList{QStringLiteral("G.Distance"),     QStringLiteral("G.Idling"),
+                                            QStringLiteral("G.IdlingTime"),    QStringLiteral("G.Waiting"),
+                                            QStringLiteral("G.Acceleration"), QStringLiteral("G.Deceleration")}
+                                + ListReport::SpeedBandColumns();
     // Both writers group by driver in this order.
-    sql << QStringLiteral("ORDER BY") << QStringLiteral("D.ID, G.StartTime");
-    q.Sql = sql.join(QLatin1Char(' '));
-    return q;
+    return ListReport::DriverTripsQuery(condition, columns, {}, true, QStringLiteral("D.ID, G.StartTime"));
 }
 
-void AddValidBands(IdlingListRow& row)
-{
-    const float losses[4] = {row.EnergyLoss20, row.EnergyLoss40, row.EnergyLoss60, row.EnergyLoss80};
-    const float dists[4] = {row.Dist20, row.Dist40, row.Dist60, row.Dist80};
-    for (int i = 0; i < 4; ++i) {
-        if (dists[i] > 0 && losses[i] >= 0) {
-            row.EnergyLossTotal += losses[i];
-            row.DistTotal += dists[i];
-        }
-    }
-}
+void AddValidBands(IdlingListRow& row) { ListReport::AddValidBands(row); }
 
 bool ReadGeneral(const ListQuery& query, std::vector<IdlingListRow>& rows, clsAlarmLong* progMax, clsAlarmLong* progStep)
 {
@@ -165,45 +113,22 @@ void WriteDailyLines(const BatchCondition& condition, const std::vector<IdlingLi
                      Worksheet& print, clsAlarmLong* progStep)
 {
     Headings(condition, data, print, 5);
-    int head = kFirstDataRow;
-    size_t i = 0;
-    while (i < rows.size()) {
-        const qint32 driver = rows[i].DriverID;
-        const QString name = rows[i].DriverName;
-        qint32 trips = 0, rated = 0, acc = 0, dec = 0;
-        qint64 idling = 0, waiting = 0;
-        float distance = 0, waveSum = 0, lossSum = 0, distSum = 0;
-        for (; i < rows.size() && rows[i].DriverID == driver; ++i) {
-            const IdlingListRow& t = rows[i];
-            const float wave = WaveIndex(t.EnergyLossTotal, t.DistTotal);
-            ++trips;
-            if (t.DistTotal != 0)
-                ++rated;
-            distance += t.Distance;
-            acc += t.Acceleration;
-            dec += t.Deceleration;
-            idling += t.IdlingTime;
-            waiting += t.Waiting;
-            waveSum += wave;
-            lossSum += t.EnergyLossTotal;
-            distSum += t.DistTotal;
-            data.setValues(head + trips, 1,
+    ListReport::WriteDriverGroups(
+        rows, data, kFirstDataRow, progStep,
+        [&](const IdlingListRow& t, float wave, int row) {
+            data.setValues(row, 1,
                            {{t.StartTime.toString(QStringLiteral("yyyy/MM/dd")), double(t.Distance), t.Acceleration,
                              t.Deceleration, double(wave), SecToHms(t.IdlingTime), double(t.Idling / 100.0f)}});
-            ListReport::Step(progStep);
-            if (ListReport::CancelRequested(progStep))
-                return;   // stopped: the writer drops the workbook
-        }
-        const float groupWave = condition.WaveKind == 0 ? WaveIndex(lossSum, distSum)
-                                                        : (rated != 0 ? waveSum / float(rated) : 0.0f);
-        data.setValue(head, 1, name);
-        data.setValue(head, 2, trips);
-        data.setValues(head + trips + 1, 2,
-                       {{double(distance), acc, dec, double(groupWave), SecToHms(idling), Share(idling, waiting)}});
-        head += trips + 2;
-    }
-    data.setValue(head, 1, QString());
-    data.setValue(head, 2, 0);
+        },
+        [&](const ListReport::DriverGroupTotals& g, std::span<const IdlingListRow> trips, int row) {
+            qint64 idling = 0, waiting = 0;
+            for (const IdlingListRow& t : trips) {
+                idling += t.IdlingTime;
+                waiting += t.Waiting;
+            }
+            data.setValues(row, 2, {{double(g.Distance), g.Acceleration, g.Deceleration,
+                                     double(g.Wave(condition.WaveKind)), SecToHms(idling), Share(idling, waiting)}});
+        });
 }
 
 void WriteMonthlyLines(const BatchCondition& condition, const std::vector<IdlingListRow>& rows, Worksheet& data,
@@ -243,59 +168,34 @@ void WriteMonthlyLines(const BatchCondition& condition, const std::vector<Idling
 
 void WriteIdlingListDaily(const BatchCondition& condition, const std::vector<IdlingListRow>& rows, clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(
-        QString::fromUtf8(kDailyTemplateFile),
-        [&](Worksheet& data, Worksheet& print) { WriteDailyLines(condition, rows, data, print, progStep); },
-        ListReport::CancelHook(progStep));
+    ListReport::WriteList(kDailyTemplateFile, progStep, [&](Worksheet& data, Worksheet& print) {
+        WriteDailyLines(condition, rows, data, print, progStep);
+    });
 }
 
 void WriteIdlingListMonthly(const BatchCondition& condition, const std::vector<IdlingListRow>& rows,
                             clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(
-        QString::fromUtf8(kMonthlyTemplateFile),
-        [&](Worksheet& data, Worksheet& print) { WriteMonthlyLines(condition, rows, data, print, progStep); },
-        ListReport::CancelHook(progStep));
+    ListReport::WriteList(kMonthlyTemplateFile, progStep, [&](Worksheet& data, Worksheet& print) {
+        WriteMonthlyLines(condition, rows, data, print, progStep);
+    });
 }
 
 void PrintIdlingList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep)
 {
     std::vector<IdlingListRow> rows;
-    try {
-        const ListQuery query = GetIdlingListSql(condition);
-        if (condition.RangeKind != 0) {
-            if (ReadGeneral(query, rows, progMax, progStep))
-                WriteIdlingListDaily(condition, rows, progStep);
-        } else if (ReadGeneralByDriver(query, rows, progMax, progStep)) {
-            WriteIdlingListMonthly(condition, rows, progStep);
-        }
-    } catch (...) {
-        // Nothing of a failed list is kept.
+    if (condition.RangeKind != 0) {
+        ListReport::RunList([&] { return ReadGeneral(GetIdlingListSql(condition), rows, progMax, progStep); },
+                            [&] { WriteIdlingListDaily(condition, rows, progStep); });
+    } else {
+        ListReport::RunList([&] { return ReadGeneralByDriver(GetIdlingListSql(condition), rows, progMax, progStep); },
+                            [&] { WriteIdlingListMonthly(condition, rows, progStep); });
     }
 }
 
 // ---- Templates ------------------------------------------------------------------------------
 
 namespace {
-
-struct LineFormats {
-    CellFormat cells[kColumns];
-};
-
-LineFormats MakeLine(bool bold, const QColor& fill, BorderStyle top)
-{
-    const CellFormat base = ListReport::ListLineCell(bold, fill, top);
-    LineFormats l;
-    l.cells[0] = base;
-    l.cells[1] = ListReport::NumberCell(base, "0.0");
-    l.cells[2] = ListReport::NumberCell(base, "0");
-    l.cells[3] = ListReport::NumberCell(base, "0");
-    l.cells[4] = ListReport::NumberCell(base, "0.000");
-    l.cells[5] = base;
-    l.cells[5].HAlignment = HAlign::Right;
-    l.cells[6] = ListReport::NumberCell(base, "0.0%");
-    return l;
-}
 
 bool IsMonthly(const Workbook& book)
 {
@@ -344,40 +244,23 @@ void LayoutPrintSheet(Workbook& book, Worksheet& activated)
     Worksheet& print = activated;
     print.setValue(2, 1, print.value(monthly ? 3 : 5, 8));
 
-    static const LineFormats headLine = MakeLine(true, ExcelColorIndex(34), BorderStyle::Medium);
-    static const LineFormats plainLine = MakeLine(false, QColor(), BorderStyle::Thin);
-    static const LineFormats totalLine = MakeLine(true, QColor(), BorderStyle::Double);
-
+    // The idling time is text ("hh:mm:ss"), right-aligned.
+    static const ListReport::ListLines lines{"0.0", "0", "0", "0.000", nullptr, "0.0%"};
+    if (!monthly) {
+        ListReport::LayoutDriverGroups(print, *data, kFirstDataRow, kFirstPrintRow, lines);
+        return;
+    }
     int out = kFirstPrintRow;
     for (int r = kFirstDataRow;; ++r, ++out) {
         const QVariant a = data->value(r, 1);
-        const QVariant c = data->value(r, 3);
         const QString text = a.isValid() ? a.toString() : QString();
-        const LineFormats* f = nullptr;
-        bool total = false;
-        if (monthly) {
-            if (text.isEmpty() || text == QStringLiteral("*"))
-                break;
-            total = text == QStringLiteral("T");
-            f = total ? &totalLine : &plainLine;
-        } else {
-            if (text.isEmpty() && !c.isValid())
-                break;   // the end mark
-            if (!c.isValid()) {
-                print.setValue(out, 1, a);
-                print.setValue(out, 2, QStringLiteral("%1件").arg(data->value(r, 2).toDouble()));
-                for (int col = 1; col <= kColumns; ++col)
-                    print.setFormat(out, col, headLine.cells[col - 1]);
-                continue;
-            }
-            total = text.isEmpty();
-            f = total ? &totalLine : &plainLine;
-        }
+        if (text.isEmpty() || text == QStringLiteral("*"))
+            break;
+        const bool total = text == QStringLiteral("T");
         print.setValue(out, 1, total ? QVariant(QStringLiteral("合計")) : a);
         for (int col = 2; col <= kColumns; ++col)
             print.setValue(out, col, data->value(r, col));
-        for (int col = 1; col <= kColumns; ++col)
-            print.setFormat(out, col, f->cells[col - 1]);
+        ListReport::FormatListLine(print, out, total ? lines.Total : lines.Plain);
     }
     print.pageSetup().PrintArea = {1, 1, std::max(out - 1, kFirstPrintRow - 1), kColumns};
 }

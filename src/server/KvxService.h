@@ -1,5 +1,5 @@
 #pragma once
-// The import server's service (the hidden service window of the Windows server): one
+// The import server's service (it has no window of its own): one
 // listening socket and one client connection at a time. Each complete request frame that
 // arrives is handled in turn: "read" runs the import pipeline inside the handler, "end" ends
 // the server, anything else is ignored.

@@ -21,8 +21,7 @@ QString setting(const char* app, const char* section, const char* key, const QSt
     return GetIniSetting(QLatin1String(app), QLatin1String(section), QLatin1String(key), defaultValue);
 }
 
-// The stored value's number rounded to 16 or 32 bits; nullopt where the Windows server met
-// an overflow error.
+// The stored value's number rounded to 16 or 32 bits; nullopt where it overflows.
 std::optional<int16_t> number16(const QString& text)
 {
     bool ok = false;

@@ -37,8 +37,8 @@ QString programFile(const QString& name)
     return QDir(ProgramFolder()).filePath(name);
 }
 
-// The first value of a text file as the Windows server read it: up to the first comma or
-// line end, blanks and quotes around it dropped.
+// The first value of a text file: up to the first comma or line end, blanks and quotes
+// around it dropped.
 QString firstValue(const QByteArray& bytes)
 {
     QString text = FromCp932(bytes);
@@ -235,7 +235,7 @@ void LoadServerState(DbConnection& db, ServerContext& context)
     if (config.UseTemporarilyStop)
         LoadTempStopPlaces(db, context.StopPlaces);
 
-    // The public documents folder of the Windows machine is the documents folder here.
+    // The public documents folder is this system's documents folder.
     config.PublicDocumentsDir = MyDocumentsFolder();
     config.OuterEventEnabled =
         QFileInfo(QDir(config.PublicDocumentsDir).filePath(QStringLiteral("OuterEvent.txt"))).isFile();
@@ -289,7 +289,7 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
     }
     DbConnection& db = TheDb();
     if (!OpenDatabase(db, config))
-        return ExitDatabase;   // logged by the opening, as the Windows server showed it in a box
+        return ExitDatabase;   // logged by the opening: nobody would see a box on the server
 
     LoadServerState(db, context);
     context.WorkRoot = MyDocumentsFolder();

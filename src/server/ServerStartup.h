@@ -4,7 +4,7 @@
 // settings record and the place lists; then the TCP service runs until an "end" request or
 // until the process is terminated.
 //
-// The server has no window: whatever the Windows server showed in a message box goes to
+// The server has no window: whatever would need an operator's attention goes to
 // "KVXlog.txt", and a start-up that cannot go on ends the process with a status other than 0.
 #include "core/Places.h"
 

@@ -58,8 +58,8 @@ QList<AdminMenuNode> BuildAdminMenuNodes(const AdminMenuFlags& f)
             top("90Menu", QStringLiteral("ビジネスバイク向け設定"));
         if (f.UseTemporarilyStop)
             top("92Menu", QStringLiteral("一時停止関連 環境設定"));
-        // The report settings page has no node of its own in the original tree; it sits with
-        // the model whose settings keep its choice across starts.
+        // The report settings page has a node of its own; it sits with the model whose
+        // settings keep its choice across starts.
         top("93Menu", QStringLiteral("帳票設定"));
         top("91Menu", QStringLiteral("環境設定値コピー"));
         top("10Menu", QStringLiteral("管理者設定"));

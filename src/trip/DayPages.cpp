@@ -83,7 +83,7 @@ qsizetype TempUpper(const GeneralData& header, const QByteArray& column)
     return tempWords ? column.size() / 2 : column.size();
 }
 
-// A stored column's array sized as AllocateDayPage sizes it and filled as the decoders fill it.
+// A stored column's array sized by its row's column and filled as the decoders fill it.
 void FillBytes(std::vector<quint8>& target, const QByteArray& column)
 {
     if (column.size() > 0)
@@ -137,27 +137,6 @@ void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& pa
 }
 
 } // namespace
-
-bool AllocateDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page)
-{
-    DimensionDerivedArrays(row, page);
-    Dimension(page.Speed, row.Speed.size());
-    Dimension(page.Revolution, row.Revolution.size());
-    Dimension(page.AccFlow, row.AccFlow.size() / 4);
-    Dimension(page.Latitude, row.Latitude.size() / 4);
-    Dimension(page.Longitude, row.Longitude.size() / 4);
-    Dimension(page.Distance, row.Distance.size() / 2);
-    Dimension(page.Direction, row.Direction.size() / 2);
-    Dimension(page.Temp3, row.Temp3.size() / 2);
-    Dimension(page.Temp4, row.Temp4.size() / 2);
-    Dimension(page.Mileage, row.Mileage.size() / 2);
-    Dimension(page.Temp1, TempUpper(header, row.Temp1));
-    Dimension(page.Temp2, TempUpper(header, row.Temp2));
-    Dimension(page.GSenX, row.GSenX.size() / 2);
-    Dimension(page.GSenY, row.GSenY.size() / 2);
-    Dimension(page.GSenZ, row.GSenZ.size() / 2);
-    return true;
-}
 
 void CopyByteSamples(std::vector<quint8>& target, const QByteArray& column)
 {

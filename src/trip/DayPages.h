@@ -33,9 +33,6 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
 bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDataPageArray& pages,
                    const EventDataArray& events, quint8 mileConvert);
 
-// Dimensions every array of the page from the row's column lengths.
-bool AllocateDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& page);
-
 // Column decoders: element 1 onwards of the page array from the column's bytes. A word column
 // in byteMode holds one unsigned byte per element (Temp1/Temp2 of card data, older layout).
 void CopyByteSamples(std::vector<quint8>& target, const QByteArray& column);

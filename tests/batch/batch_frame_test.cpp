@@ -245,7 +245,7 @@ TEST_F(BatchFrameTest, EnterInAnyControlRunsOnce)
     EXPECT_EQ(dialog.runs.size(), 1);
     EXPECT_FALSE(dialog.cancel()->isDown());
     EXPECT_TRUE(dialog.isVisible());   // Enter on Cancel during the run did not close it
-    // Enter while Cancel has the focus runs the dialog too, as it did from every control.
+    // Enter while Cancel has the focus runs the dialog too, as it does from every other control.
     QTest::keyClick(dialog.cancel(), Qt::Key_Return);
     EXPECT_EQ(dialog.runs.size(), 2);
     QTest::keyClick(dialog.dayTo(), Qt::Key_Enter);

@@ -58,17 +58,29 @@ TEST(DayPagesDecode, NewerLayoutCopiesWholeLittleEndianElements)
 {
     const GeneralData newer = Header(1, 5);
     const QByteArray seven = Bytes({0x01, 0x00, 0xFF, 0xFF, 0x00, 0x80, 0x33});
+    std::vector<qint16> direction(4);
+    ConvertWordSamples(newer, direction, seven, false);
+    EXPECT_EQ(direction, (std::vector<qint16>{0, 1, -1, -32768}));
+    std::vector<qint32> latitude(3);
+    ConvertLongSamples(newer, latitude, Bytes({0x00, 0x01, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(latitude, (std::vector<qint32>{0, 256, -2}));
+}
+
+// Builds the pages of one row.
+OpDataPage BuildOnePage(GeneralData header, const OpDataRow& row)
+{
+    OpDataPageArray pages;
+    EXPECT_TRUE(BuildDayPages(header, {row}, pages, EventDataArray(1), 0));
+    return pages.size() == 2 ? pages[1] : OpDataPage();
+}
+
+TEST(DayPagesDecode, PageArraysFollowTheRowsColumns)
+{
     OpDataRow row;
     row.Speed = Bytes({1, 2});
-    row.Direction = seven;
-    row.Latitude = Bytes({0x00, 0x01, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF});
-    OpDataPage page;
-    ASSERT_TRUE(AllocateDayPage(newer, row, page));
-    ASSERT_EQ(Ubound(page.Direction), 3);   // the odd byte is ignored
-    ConvertWordSamples(newer, page.Direction, row.Direction, false);
-    EXPECT_EQ(page.Direction, (std::vector<qint16>{0, 1, -1, -32768}));
-    ConvertLongSamples(newer, page.Latitude, row.Latitude);
-    EXPECT_EQ(page.Latitude, (std::vector<qint32>{0, 256, -2}));
+    row.Direction = Bytes({0x01, 0x00, 0xFF, 0xFF, 0x00, 0x80, 0x33});
+    const OpDataPage page = BuildOnePage(Header(1, 5), row);
+    EXPECT_EQ(Ubound(page.Direction), 3);   // the odd byte is ignored
     EXPECT_EQ(Ubound(page.RestStrip), 2);
     EXPECT_EQ(Ubound(page.IdealSpeed), 2);
     EXPECT_EQ(Ubound(page.GBaseX), 0);
@@ -77,6 +89,7 @@ TEST(DayPagesDecode, NewerLayoutCopiesWholeLittleEndianElements)
 TEST(DayPagesDecode, TemperatureWidthFollowsKindAndLayout)
 {
     OpDataRow row;
+    row.Speed = Bytes({1, 2});
     row.Temp1 = QByteArray(8, '\0');
     struct Case {
         int kind, lockFlag;
@@ -84,8 +97,7 @@ TEST(DayPagesDecode, TemperatureWidthFollowsKindAndLayout)
     };
     const Case cases[] = {{0, 3, 8}, {0, 5, 4}, {1, 3, 4}, {1, 5, 4}};
     for (const auto& c : cases) {
-        OpDataPage page;
-        AllocateDayPage(Header(c.kind, c.lockFlag), row, page);
+        const OpDataPage page = BuildOnePage(Header(c.kind, c.lockFlag), row);
         EXPECT_EQ(Ubound(page.Temp1), c.upper) << c.kind << "/" << c.lockFlag;
     }
 }

@@ -77,7 +77,7 @@ std::vector<QImage>& ImagePool()
 }
 
 // Bitmaps written on helper threads: each is opened before save() returns, so a file that
-// cannot be made fails there as before; what the helpers report is taken in by the thread
+// cannot be made fails there, on the drawing thread; what the helpers report is taken in by the thread
 // that drew (the kept pictures are its own) once it waits for them.
 struct BitmapWrites {
     std::mutex Lock;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kCoachZeroLine = 300;
 constexpr double kSpeedZeroLine = 160;
-// The bike scale keeps the old program's single-precision constant rather than 7/3.
+// The bike scale: 7/3 as a single-precision constant, not the exact ratio.
 constexpr double kBikeUnitsPerKmh = 2.3333335;
 
 QDateTime TruncatedToHour(const QDateTime& t)

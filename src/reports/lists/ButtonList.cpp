@@ -4,6 +4,7 @@
 #include "core/ReportTemplates.h"
 #include "core/MainScreenInterface.h"
 #include "core/ValueConverters.h"
+#include "reports/DriverGroupList.h"
 #include "reports/lists/ListSheets.h"
 
 #include <QStringList>
@@ -54,33 +55,12 @@ PlaceList& ButtonListPlaces()
 
 ListQuery GetButtonListSql(const BatchCondition& condition)
 {
-    if (!condition.FromDate.isValid() || !condition.ToDate.isValid())
-        return {};
-    const QStringList columns{QStringLiteral("G.ID"), QStringLiteral("D.ID AS DriverID"),
-                              QStringLiteral("D.Name AS DriverName"), QStringLiteral("G.StartTime"),
-                              QStringLiteral("E.Date AS EventDate"), QStringLiteral("E.Latitude"),
+    const QStringList columns{QStringLiteral("E.Date AS EventDate"), QStringLiteral("E.Latitude"),
                               QStringLiteral("E.Longitude"), QStringLiteral("E.PlaceID")};
-    QStringList sql{QStringLiteral("SELECT"), columns.join(QStringLiteral(", ")),
-                    QStringLiteral("FROM"), QStringLiteral("General AS G"), QStringLiteral("WITH (READPAST)"),
-                    QStringLiteral("INNER JOIN DriversOfOp AS DOF"), QStringLiteral("WITH (READPAST)"),
-                    QStringLiteral("ON DOF.GeneralID=G.ID AND DOF.Rec_DelFlag=0"),
-                    QStringLiteral("INNER JOIN Drivers AS D"), QStringLiteral("ON D.ID=DOF.DriverID"),
-                    QStringLiteral("INNER JOIN Trucks AS T"), QStringLiteral("ON T.ID=G.TruckID"),
-                    QStringLiteral("INNER JOIN EventLog AS E"), QStringLiteral("ON E.GeneralID=G.ID"),
-                    // Deleted presses are not listed.
-                    QStringLiteral("AND E.EventNo=51 AND E.REC_DelFlag=0"),
-                    QStringLiteral("WHERE"), QStringLiteral("G.StartTime"), QStringLiteral("BETWEEN ? AND ?"),
-                    // Deleted trips are in no report.
-                    QStringLiteral("AND G.Rec_DelFlag=0")};
-    ListQuery q;
-    q.Params << condition.FromDate << condition.ToDate;
-    if (condition.DriverID != 0) {
-        sql << QStringLiteral("AND D.ID = ?");
-        q.Params << condition.DriverID;
-    }
-    sql << QStringLiteral("ORDER BY") << QStringLiteral("D.ID, G.StartTime, E.Date");
-    q.Sql = sql.join(QLatin1Char(' '));
-    return q;
+    const QStringList joins{QStringLiteral("INNER JOIN EventLog AS E"), QStringLiteral("ON E.GeneralID=G.ID"),
+                            // Deleted presses are not listed.
+                            QStringLiteral("AND E.EventNo=51 AND E.REC_DelFlag=0")};
+    return ListReport::DriverTripsQuery(condition, columns, joins, false, QStringLiteral("D.ID, G.StartTime, E.Date"));
 }
 
 bool ReadGeneral(const ListQuery& query, std::vector<ButtonPressRow>& rows, clsAlarmLong* progMax, clsAlarmLong* progStep)
@@ -123,10 +103,8 @@ void WriteLines(const BatchCondition& condition, const std::vector<ButtonPressRo
 void WriteDriverButtonList(const BatchCondition& condition, const std::vector<ButtonPressRow>& rows,
                            clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(
-        QString::fromUtf8(kTemplateFile),
-        [&](Worksheet& data, Worksheet& print) { WriteLines(condition, rows, data, print, progStep); },
-        ListReport::CancelHook(progStep));
+    ListReport::WriteList(kTemplateFile, progStep,
+                          [&](Worksheet& data, Worksheet& print) { WriteLines(condition, rows, data, print, progStep); });
 }
 
 void PrintDriverButtonList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep)
@@ -134,12 +112,8 @@ void PrintDriverButtonList(const BatchCondition& condition, clsAlarmLong* progMa
     // Places registered since the last list are found.
     LoadPlaces(TheDb(), ButtonListPlaces());
     std::vector<ButtonPressRow> rows;
-    try {
-        if (ReadGeneral(GetButtonListSql(condition), rows, progMax, progStep))
-            WriteDriverButtonList(condition, rows, progStep);
-    } catch (...) {
-        // Nothing of a failed list is kept.
-    }
+    ListReport::RunList([&] { return ReadGeneral(GetButtonListSql(condition), rows, progMax, progStep); },
+                        [&] { WriteDriverButtonList(condition, rows, progStep); });
 }
 
 std::unique_ptr<Workbook> ButtonListTemplate()

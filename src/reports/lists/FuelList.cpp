@@ -2,6 +2,7 @@
 
 #include "core/ReportTemplates.h"
 #include "core/ValueConverters.h"
+#include "reports/DriverGroupList.h"
 #include "reports/lists/ListSheets.h"
 
 #include <QStringList>
@@ -103,21 +104,15 @@ void WriteLines(const BatchCondition& condition, const std::vector<FuelListRow>&
 
 void WriteFuelList(const BatchCondition& condition, const std::vector<FuelListRow>& rows, clsAlarmLong* progStep)
 {
-    ListReport::RunWriter(
-        QString::fromUtf8(kTemplateFile),
-        [&](Worksheet& data, Worksheet& print) { WriteLines(condition, rows, data, print, progStep); },
-        ListReport::CancelHook(progStep));
+    ListReport::WriteList(kTemplateFile, progStep,
+                          [&](Worksheet& data, Worksheet& print) { WriteLines(condition, rows, data, print, progStep); });
 }
 
 void PrintFuelList(const BatchCondition& condition, clsAlarmLong* progMax, clsAlarmLong* progStep, bool byEndTime)
 {
     std::vector<FuelListRow> rows;
-    try {
-        if (ReadGeneral(GetFuelListSql(condition, byEndTime), rows, progMax, progStep))
-            WriteFuelList(condition, rows, progStep);
-    } catch (...) {
-        // Nothing of a failed list is kept.
-    }
+    ListReport::RunList([&] { return ReadGeneral(GetFuelListSql(condition, byEndTime), rows, progMax, progStep); },
+                        [&] { WriteFuelList(condition, rows, progStep); });
 }
 
 std::unique_ptr<Workbook> FuelListTemplate()

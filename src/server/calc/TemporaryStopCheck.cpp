@@ -53,7 +53,7 @@ bool CheckTemporaryStops(const PlaceList& stopPlaces, int32_t placeRadius, ReadR
         });
         return true;
     } catch (const std::exception& e) {
-        // The Windows program stopped here with a box; the server logs it and fails the import.
+        // Nobody sees a box on the server: it logs the failure and fails the import.
         const auto* re = dynamic_cast<const ReaderError*>(&e);
         ReaderLog(request.TruckID, QStringLiteral("JudgeTemporaryStops"), re ? re->number() : ReaderErr::Subscript,
                   QStringLiteral("一時停止計算エラー：") + QString::fromUtf8(e.what()));

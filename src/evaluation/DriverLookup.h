@@ -1,0 +1,58 @@
+#pragma once
+// The one driver look-up of the evaluation runs, for their driver and trip records: the drivers
+// of a period's trips, each once, sorted by driver ID; finding a trip's driver; sorting a range.
+// Arrays are numbered from 1 with an empty element 0.
+#include <QHash>
+#include <QVector>
+#include <algorithm>
+
+namespace DriverLookup {
+
+// Sorts drivers[first..last] by driver ID. Stable, so records of one ID keep their order.
+template <class Driver>
+void SortById(QVector<Driver>& drivers, int first, int last, bool ascending)
+{
+    if (first < 0 || last >= drivers.size() || first >= last)
+        return;
+    std::stable_sort(drivers.begin() + first, drivers.begin() + last + 1, [ascending](const Driver& a, const Driver& b) {
+        return ascending ? a.DriverID < b.DriverID : a.DriverID > b.DriverID;
+    });
+}
+
+// The position of the trip's driver; -1 when absent.
+template <class Driver, class Trip>
+int Find(const QVector<Driver>& drivers, const Trip& trip)
+{
+    for (int i = 1; i < drivers.size(); ++i) {
+        if (drivers[i].DriverID == trip.DriverID)
+            return i;
+    }
+    return -1;
+}
+
+// The drivers of the trips that `inPeriod` takes, made by `make` from their first trip, by
+// driver ID; a driver record with a TripCount counts its trips. False when there are none.
+template <class Driver, class Trip, class InPeriod, class Make>
+bool Collect(const QVector<Trip>& trips, QVector<Driver>& drivers, InPeriod inPeriod, Make make)
+{
+    drivers = QVector<Driver>(1);
+    QHash<qint32, int> found;   // driver ID -> position, so the list is built in one pass
+    for (int i = 1; i < trips.size(); ++i) {
+        const Trip& t = trips[i];
+        if (!inPeriod(t))
+            continue;
+        auto it = found.find(t.DriverID);
+        if (it == found.end()) {
+            drivers.append(make(t));
+            it = found.insert(t.DriverID, static_cast<int>(drivers.size()) - 1);
+        }
+        if constexpr (requires(Driver d) { d.TripCount; })
+            ++drivers[it.value()].TripCount;
+    }
+    if (drivers.size() <= 1)
+        return false;
+    SortById(drivers, 1, static_cast<int>(drivers.size()) - 1, true);
+    return true;
+}
+
+}   // namespace DriverLookup

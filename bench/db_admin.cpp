@@ -5,8 +5,10 @@
 // ZZ_BENCH_SAMPLES (samples per trip, 600) size the month.
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
+#include "dbadmin/DbExport.h"
+#include "dbadmin/DbImport.h"
+#include "dbadmin/DbPurge.h"
 #include "fixtures/StoredTrip.h"
-#include "settingspages/DbTransfer.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>

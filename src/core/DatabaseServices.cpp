@@ -2,6 +2,7 @@
 
 #include "core/DialogService.h"
 #include "core/LoginInfo.h"
+#include "core/OdbcConnectionString.h"
 #include "core/ValueConverters.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,7 @@
 #include "core/DbConnection.h"
 
 #include "core/DbRowArray.h"
+#include "core/OdbcConnectionString.h"
 #include "platform/HeapReuse.h"
 
 #include <QAtomicInt>
@@ -161,41 +162,6 @@ bool IsReadOnlySql(const QString& sql)
         QStringLiteral(R"(\b(?:INTO|INSERT|UPDATE|DELETE|MERGE|TRUNCATE|CREATE|DROP|ALTER|GRANT|LOCK|NEXTVAL|SETVAL|NEXT\s+VALUE|EXEC|EXECUTE|CALL)\b)"),
         QRegularExpression::CaseInsensitiveOption);
     return reads.match(code).hasMatch() && !writes.match(code).hasMatch();
-}
-
-// ---------------------------------------------------------------------------------------
-// Connection strings
-
-namespace {
-
-bool containsKey(const QString& s, const char* key)
-{
-    return s.contains(QLatin1String(key), Qt::CaseInsensitive);
-}
-
-} // namespace
-
-QString QuoteOdbcValue(const QString& value)
-{
-    // ODBC reads a value up to the next ';' unless it is braced; inside braces '}' is doubled.
-    static const QRegularExpression special(QStringLiteral(R"([;{}=\[\]()]|^\s|\s$)"));
-    if (!value.contains(special))
-        return value;
-    QString v = value;
-    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
-    return QLatin1Char('{') + v + QLatin1Char('}');
-}
-
-QString QodbcDatabaseName(const QString& connectionString)
-{
-    // The driver writes "DSN=" in front of a string that contains neither DRIVER= nor SERVER=;
-    // such a string must reach it without its own "DSN=".
-    if (containsKey(connectionString, "DRIVER=") || containsKey(connectionString, "SERVER="))
-        return connectionString;
-    QString s = connectionString.trimmed();
-    if (s.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive))
-        s = s.mid(4);
-    return s;
 }
 
 // ---------------------------------------------------------------------------------------

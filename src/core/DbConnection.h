@@ -22,13 +22,6 @@ QString RewriteSql(const QString& sql, DbEngine engine);
 // applied by the server before the loss and is never sent twice.
 bool IsReadOnlySql(const QString& sql);
 
-// One value of an ODBC connection string, braced by ODBC's rules when it holds a character
-// that would end or extend the attribute (so a password with ';' stays one value).
-QString QuoteOdbcValue(const QString& value);
-// The text handed to Qt's ODBC driver for a connection string: a leading "DSN=" is dropped
-// when the driver would add its own.
-QString QodbcDatabaseName(const QString& connectionString);
-
 // A forward-only, read-only cursor over one statement's rows.
 class DbReader {
 public:

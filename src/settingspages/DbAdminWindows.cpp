@@ -4,7 +4,6 @@
 #include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "settingspages/AdminMenuNodes.h"
-#include "settingspages/DbTransfer.h"
 #include "settingspages/FrmDBBackup.h"
 #include "settingspages/FrmDBMaintenance.h"
 #include "settingspages/FrmDatabaseConfig.h"
@@ -12,10 +11,40 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QTimer>
+
+DiskPanel DiskPanelFigures(bool isLocal, double sizeLimit, double capacity, double used, double freeSpaceLimit)
+{
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const double gib = 1024.0 * 1024.0 * 1024.0;
+    DiskPanel p;
+    if (!isLocal) {
+        p.TotalCaption = QStringLiteral("データ領域:");
+        p.UsedCaption = QStringLiteral("使用領域:");
+        p.PercentCaption = QStringLiteral("HDD使用率：");
+    } else if (sizeLimit > 0) {
+        p.TotalCaption = QStringLiteral("データ領域:");
+        p.UsedCaption = QStringLiteral("ﾃﾞｰﾀ使用量:");
+        p.PercentCaption = QStringLiteral("ﾃﾞｰﾀ使用率:");
+    } else {
+        p.TotalCaption = QStringLiteral("HDD総容量：");
+        p.UsedCaption = QStringLiteral("HDD使用量：");
+        p.PercentCaption = QStringLiteral("HDD使用率：");
+    }
+    p.Total = capacity < 0 ? QStringLiteral("-----") : en.toString(capacity / gib, 'f', 1);
+    p.Used = used < 0 ? QStringLiteral("-----") : en.toString(used / gib, 'f', 1);
+    p.PercentVisible = isLocal;
+    if (isLocal) {
+        p.Percent = capacity > 0 ? en.toString(used / capacity * 100.0, 'f', 1) : QStringLiteral("-----");
+        // Unknown figures (-1) say nothing about the space left.
+        p.Alert = capacity >= 0 && used >= 0 && capacity - used < freeSpaceLimit;
+    }
+    return p;
+}
 
 void ShowDiskInfo(QWidget* window, DbConnection& db, DbServerInfo& info)
 {

@@ -12,6 +12,15 @@ class QWidget;
 struct DbServerInfo;
 class DbConnection;
 
+// The disk information panel of the two database windows.
+struct DiskPanel {
+    QString TotalCaption, UsedCaption, PercentCaption;
+    QString Total, Used, Percent;
+    bool PercentVisible = false;
+    bool Alert = false;
+};
+DiskPanel DiskPanelFigures(bool isLocal, double sizeLimit, double capacity, double used, double freeSpaceLimit);
+
 // Fills the server lines and the disk panel (named children of `window`) and draws the gauge.
 void ShowDiskInfo(QWidget* window, DbConnection& db, DbServerInfo& info);
 

@@ -9,8 +9,10 @@
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "core/WindowRegistry.h"
+#include "dbadmin/DbExport.h"
+#include "dbadmin/DbImport.h"
+#include "dbadmin/DbPurge.h"
 #include "settingspages/DbAdminWindows.h"
-#include "settingspages/DbTransfer.h"
 #include "settingspages/SettingsPage.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // The export/import window: exports every table of the database into a folder (optionally one
 // password-protected archive), imports such an export in place of the database's data, or
 // empties the database ("全削除") or its operation data ("削除", options the stored mode alone
-// selects). The work is done by the jobs of DbTransfer; the window shows, asks and reports.
+// selects). The work is done by the jobs of the database administration (dbadmin); the window shows, asks and reports.
 #include <QDialog>
 
 #include <functional>

@@ -8,8 +8,10 @@
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "core/WindowRegistry.h"
+#include "dbadmin/DbBackupFile.h"
+#include "dbadmin/DbExport.h"
+#include "dbadmin/DbPurge.h"
 #include "settingspages/DbAdminWindows.h"
-#include "settingspages/DbTransfer.h"
 #include "settingspages/SettingsPage.h"
 
 #include <QApplication>

@@ -81,18 +81,6 @@ TEST(DbReadOnlySql, OnlyPlainReadsCount)
         EXPECT_EQ(IsReadOnlySql(QString::fromUtf8(c.sql)), c.reads) << c.sql;
 }
 
-TEST(DbConnectionString, QuotingAndDsnPrefix)
-{
-    EXPECT_EQ(QuoteOdbcValue(QStringLiteral("secret")), QStringLiteral("secret"));
-    EXPECT_EQ(QuoteOdbcValue(QStringLiteral("a;b")), QStringLiteral("{a;b}"));
-    EXPECT_EQ(QuoteOdbcValue(QStringLiteral("x}y;")), QStringLiteral("{x}}y;}"));
-    EXPECT_EQ(QuoteOdbcValue(QString()), QString());
-
-    EXPECT_EQ(QodbcDatabaseName(QStringLiteral("DSN=zz;UID=u;PWD=;Database=d;")), QStringLiteral("zz;UID=u;PWD=;Database=d;"));
-    const QString withDriver = QStringLiteral("Driver={SQL Server};Server=tcp:h,1433;UID=u;PWD=p;Database=d;");
-    EXPECT_EQ(QodbcDatabaseName(withDriver), withDriver);
-}
-
 class DbConnectionTest : public ::testing::Test {
 protected:
     TestDb tdb;

@@ -15,7 +15,7 @@
 #include "core/SettingsStore.h"
 #include "core/WindowRegistry.h"
 #include "support/TestDb.h"
-#include "settingspages/db_seed.h"
+#include "dbadmin/db_seed.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -233,6 +233,33 @@ TEST_F(DbWindowsTest, SettingsTreeOpensTheDatabasePages)
     EXPECT_TRUE(WindowRegistry::HasFactory(QStringLiteral("frmDBBackup")));
     EXPECT_TRUE(WindowRegistry::HasFactory(QStringLiteral("frmDBMaintenance")));
     ResetSettingsPages();
+}
+
+TEST(DbWindowTexts, DiskPanelFigures)
+{
+    const double g = 1024.0 * 1024.0 * 1024.0;
+    struct Case {
+        bool local;
+        double limit, capacity, used, reserve;
+        const char *total, *usedText, *percent, *totalCaption;
+        bool percentShown, alert;
+    };
+    const Case cases[] = {
+        {true, 0, 1234.5 * g, 600 * g, 5 * g, "1,234.5", "600.0", "48.6", "HDD総容量：", true, false},
+        {true, 10 * g, 10 * g, 9 * g, 2.5 * g, "10.0", "9.0", "90.0", "データ領域:", true, true},
+        {true, 0, -1, -1, 5 * g, "-----", "-----", "-----", "HDD総容量：", true, false},
+        {true, 0, 0, 0, 0, "0.0", "0.0", "-----", "HDD総容量：", true, false},
+        {false, 0, 3 * g, 3 * g, 0, "3.0", "3.0", "", "データ領域:", false, false},
+    };
+    for (const Case& c : cases) {
+        const DiskPanel p = DiskPanelFigures(c.local, c.limit, c.capacity, c.used, c.reserve);
+        EXPECT_EQ(p.Total, QString::fromUtf8(c.total));
+        EXPECT_EQ(p.Used, QString::fromUtf8(c.usedText));
+        EXPECT_EQ(p.Percent, QString::fromUtf8(c.percent));
+        EXPECT_EQ(p.TotalCaption, QString::fromUtf8(c.totalCaption));
+        EXPECT_EQ(p.PercentVisible, c.percentShown);
+        EXPECT_EQ(p.Alert, c.alert) << c.total;
+    }
 }
 
 } // namespace

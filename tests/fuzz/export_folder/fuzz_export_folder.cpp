@@ -3,7 +3,7 @@
 // server (a socket folder that does not exist), so a folder that passes every check ends at
 // the connection, never in a database.
 #include "FuzzSupport.h"
-#include "settingspages/DbTransfer.h"
+#include "dbadmin/DbImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

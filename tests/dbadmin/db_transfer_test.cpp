@@ -1,15 +1,18 @@
 // The database jobs on the real PostgreSQL: export (loose and packed) and import into a fresh
 // database, table for table; imports that fail leave the target as it was; a full disk, a
 // failed pack; the backup file restored elsewhere and a dump cut off midway; the purge of the
-// trips before a month with every per-trip table; the command texts and the disk panel figures.
-#include "settingspages/DbTransfer.h"
+// trips before a month with every per-trip table; the command texts.
+#include "dbadmin/DbBackupFile.h"
+#include "dbadmin/DbExport.h"
+#include "dbadmin/DbImport.h"
+#include "dbadmin/DbPurge.h"
 
 #include "core/ArchiveWrappers.h"
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "platform/Archive.h"
 #include "support/TestDb.h"
-#include "settingspages/db_seed.h"
+#include "dbadmin/db_seed.h"
 
 #include <QDir>
 #include <QFile>
@@ -513,33 +516,6 @@ TEST(DbTransferTexts, CommandLinesAndNames)
               QStringLiteral("BACKUP DATABASE [zz]]db] TO DISK=N'C:\\b\\o''k.bkf' WITH INIT, STATS=10"));
     EXPECT_EQ(BackupFileName("D", QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58))), QStringLiteral("D_20240131235958.bkf"));
     EXPECT_EQ(PurgeCutoff(QDate(2023, 5, 31)), QDateTime(QDate(2023, 5, 1), QTime(0, 0)));
-}
-
-TEST(DbTransferTexts, DiskPanelFigures)
-{
-    const double g = 1024.0 * 1024.0 * 1024.0;
-    struct Case {
-        bool local;
-        double limit, capacity, used, reserve;
-        const char *total, *usedText, *percent, *totalCaption;
-        bool percentShown, alert;
-    };
-    const Case cases[] = {
-        {true, 0, 1234.5 * g, 600 * g, 5 * g, "1,234.5", "600.0", "48.6", "HDD総容量：", true, false},
-        {true, 10 * g, 10 * g, 9 * g, 2.5 * g, "10.0", "9.0", "90.0", "データ領域:", true, true},
-        {true, 0, -1, -1, 5 * g, "-----", "-----", "-----", "HDD総容量：", true, false},
-        {true, 0, 0, 0, 0, "0.0", "0.0", "-----", "HDD総容量：", true, false},
-        {false, 0, 3 * g, 3 * g, 0, "3.0", "3.0", "", "データ領域:", false, false},
-    };
-    for (const Case& c : cases) {
-        const DiskPanel p = DiskPanelFigures(c.local, c.limit, c.capacity, c.used, c.reserve);
-        EXPECT_EQ(p.Total, QString::fromUtf8(c.total));
-        EXPECT_EQ(p.Used, QString::fromUtf8(c.usedText));
-        EXPECT_EQ(p.Percent, QString::fromUtf8(c.percent));
-        EXPECT_EQ(p.TotalCaption, QString::fromUtf8(c.totalCaption));
-        EXPECT_EQ(p.PercentVisible, c.percentShown);
-        EXPECT_EQ(p.Alert, c.alert) << c.total;
-    }
 }
 
 } // namespace

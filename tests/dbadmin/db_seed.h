@@ -1,7 +1,7 @@
 #pragma once
 // A database with two months of trips and rows in every per-trip table, and a digest of every
 // table, shared by the database job and window tests.
-#include "settingspages/DbTransfer.h"
+#include "dbadmin/ExportFolder.h"
 
 #include "core/DbConnection.h"
 

@@ -1,0 +1,120 @@
+#include "dbadmin/DbPurge.h"
+
+#include "core/DatabaseServices.h"
+#include "core/DbConnection.h"
+#include "core/ValueConverters.h"
+
+JobResult DeleteAllTables(DbConnection& db, const QStringList& tables)
+{
+    QStringList names;
+    for (const QString& t : tables) {
+        if (!IsSqlIdentifier(t))
+            return {false, QStringLiteral("削除中に、エラーが発生しました。"), t};
+        names << t;
+    }
+    if (!db.beginTransaction())
+        return {false, QStringLiteral("削除中に、エラーが発生しました。") + u'\n' + db.lastError(), db.lastError()};
+    const QString sql = db.engine() == DbEngine::PostgreSql ? QStringLiteral("TRUNCATE ") + names.join(QStringLiteral(", "))
+                                                             : QString();
+    bool ok = true;
+    if (!sql.isEmpty()) {
+        ok = db.execute(sql);
+    } else {
+        for (const QString& t : names)
+            if (!(ok = db.execute(QStringLiteral("DELETE FROM ") + t)))
+                break;
+    }
+    if (!ok || !db.commit()) {
+        const QString why = db.lastError();
+        db.rollback();
+        return {false, QStringLiteral("削除中に、エラーが発生しました。") + u'\n' + why, why};
+    }
+    return {true, QStringLiteral("全削除が終了しました。"), {}};
+}
+
+QDateTime PurgeCutoff(const QDate& picked)
+{
+    return QDateTime(QDate(picked.year(), picked.month(), 1), QTime(0, 0, 0));
+}
+
+QStringList PurgeCascade(DbConnection& db)
+{
+    static const QStringList order = {
+        QStringLiteral("EventLog"), QStringLiteral("OpData"), QStringLiteral("OpDataSub"), QStringLiteral("DriversTime"),
+        QStringLiteral("CruisingSpeed"), QStringLiteral("PeakOfRev"), QStringLiteral("RevValue"),
+        QStringLiteral("GSensorAv"), QStringLiteral("TenkoAns"), QStringLiteral("TenkoLog"),
+        QStringLiteral("AlldataWarn"), QStringLiteral("NP_Zisseki"), QStringLiteral("NP_ZissekiShobun"),
+        QStringLiteral("Mi_EventOpt"), QStringLiteral("JL_Payment"), QStringLiteral("TruckExpDetails"),
+        QStringLiteral("TruckCost"), QStringLiteral("GeneralCost"), QStringLiteral("EntrysNew"),
+        QStringLiteral("CriterionHistory"), QStringLiteral("DriversOfOp"), QStringLiteral("DeliveryResults"),
+        QStringLiteral("HighwayDistance"), QStringLiteral("ConsumpFuel"), QStringLiteral("SupplyFuel"),
+        QStringLiteral("QEVU_GeneralCheck"), QStringLiteral("QEVU_TenkoLog"), QStringLiteral("General")};
+    QStringList out;
+    for (const QString& t : order)
+        if (ExistsTable(db, t))
+            out << t;
+    return out;
+}
+
+JobResult PurgeTrips(DbConnection& db, const QDateTime& cutoff, int* tripCount, const JobProgress& progress)
+{
+    const QString failed = QStringLiteral("データ削除に失敗しました。");
+    if (tripCount)
+        *tripCount = 0;
+    const bool all = !cutoff.isValid();
+    const QString where = all ? QString() : QStringLiteral(" WHERE StartTime<?");
+    const QVariantList params = all ? QVariantList() : QVariantList{cutoff};
+    bool ok = false;
+    const int trips = int(NzNumber(db.scalar(QStringLiteral("SELECT COUNT(*) FROM General") + where, params, &ok)));
+    if (!ok)
+        return {false, failed + u'\n' + db.lastError(), db.lastError()};
+    if (trips == 0)
+        return {true, {}, {}};
+    const QStringList cascade = PurgeCascade(db);
+    const QString chosen = QStringLiteral("(SELECT ID FROM General") + where + u')';
+    if (!db.beginTransaction())
+        return {false, failed + u'\n' + db.lastError(), db.lastError()};
+    const QString serverTime = GetServerDateTime(db);
+    int step = 0;
+    for (const QString& t : cascade) {
+        progress.message(QStringLiteral("[%1]削除中： %2 / %3").arg(t).arg(++step).arg(cascade.size()));
+        QString sql;
+        QVariantList p = params;
+        if (t == u"TenkoAns") {
+            sql = QStringLiteral("DELETE FROM TenkoAns WHERE TenkoLogID IN (SELECT TenkoLogID FROM TenkoLog WHERE GeneralID IN ")
+                  + chosen + u')';
+        } else if (t == u"AlldataWarn") {
+            // The data-check warnings belong to a trip by vehicle, start and end.
+            sql = QStringLiteral("DELETE FROM AlldataWarn WHERE EXISTS (SELECT 1 FROM General g WHERE g.TruckID=AlldataWarn.TruckID"
+                                 " AND g.StartTime=AlldataWarn.StartTime AND g.EndTime=AlldataWarn.EndTime")
+                  + (all ? QString() : QStringLiteral(" AND g.StartTime<?")) + u')';
+        } else if (t == u"EntrysNew") {
+            // Delivery entries outlive their trips, detached.
+            sql = QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID IN ") + chosen;
+            p.prepend(QDateTime::fromString(serverTime, QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+        } else if (t == u"TruckExpDetails") {
+            sql = QStringLiteral("DELETE FROM TruckExpDetails WHERE ID IN ") + chosen;
+        } else if (t == u"General") {
+            sql = QStringLiteral("DELETE FROM General") + where;
+        } else {
+            sql = QStringLiteral("DELETE FROM %1 WHERE GeneralID IN ").arg(t) + chosen;
+        }
+        if (!db.execute(sql, p)) {
+            const QString why = t + QStringLiteral(": ") + db.lastError();
+            db.rollback();
+            return {false, failed + u'\n' + why, why};
+        }
+        progress.bar(step, int(cascade.size()));
+    }
+    if (!db.commit()) {
+        const QString why = db.lastError();
+        db.rollback();
+        return {false, failed + u'\n' + why, why};
+    }
+    if (tripCount)
+        *tripCount = trips;
+    // The freed space and the planner's figures follow the purge.
+    if (db.engine() == DbEngine::PostgreSql)
+        db.execute(QStringLiteral("VACUUM (ANALYZE) ") + cascade.join(QStringLiteral(", ")));
+    return {true, {}, {}};
+}

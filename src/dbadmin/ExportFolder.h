@@ -1,0 +1,32 @@
+#pragma once
+// The shape of an export: a folder of one binary COPY file per table (T.data), the identity
+// counters "Sequences.txt", the description file "BackupInfo.txt" that marks it complete, and
+// optionally the one password-protected 7z archive "DBBackup" in place of the loose files. An
+// older export without the counters file still imports. Also the tables an export holds.
+#include <QString>
+#include <QStringList>
+
+class DbConnection;
+
+constexpr auto kBackupInfoFile = "BackupInfo.txt";
+// One line per identity or serial column: table, column and the next value its sequence would
+// issue ("General,ID,105"), so that an import never hands out an ID the source already used,
+// even one whose rows were deleted.
+constexpr auto kSequenceFile = "Sequences.txt";
+constexpr auto kArchiveName = "DBBackup";
+
+// The data file of one table in the folder.
+QString ExportDataFile(const QString& folder, const QString& table);
+
+// The tables the system has always exported, in their order (19 to 21).
+QStringList ClassicExportTables(bool hasHighwayDistance, bool hasSupplyFuel);
+// Every table of `schemaTables` (any case): the classic ones first in their order, then the
+// others by name, each in the system's spelling where it is known.
+QStringList ExportTableList(const QStringList& schemaTables);
+// The tables of the database's own schema.
+QStringList SchemaTables(DbConnection& db);
+
+// SQL Server's bulk-copy command line of one table, as the system passed it to bcp.
+QString BcpCommandLine(const QString& database, const QString& table, bool exportJob, const QString& dataFolder,
+                       const QString& uid, const QString& pwd, const QString& serverName,
+                       const QString& extraImportOptions = QString());

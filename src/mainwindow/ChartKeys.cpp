@@ -3,13 +3,13 @@
 
 #include "ui_MainScreen.h"
 
+#include "chart/ChartTimeScale.h"
+#include "chart/GraphPlaneWidget.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/WindowRegistry.h"
-#include "mainwindow/ChartTimeScale.h"
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/CompactView.h"
-#include "mainwindow/GraphPlaneWidget.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MainScreen.h"
 #include "mainwindow/RoadCategoryEditor.h"

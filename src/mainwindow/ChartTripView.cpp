@@ -3,12 +3,12 @@
 
 #include "ui_MainScreen.h"
 
+#include "chart/GraphPlaneWidget.h"
 #include "core/GlobalConfig.h"
 #include "core/RouteMapInterface.h"
 #include "core/ValueConverters.h"
 #include "mainwindow/ChartColorTable.h"
 #include "mainwindow/ChartReadouts.h"
-#include "mainwindow/GraphPlaneWidget.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TripData.h"
@@ -19,7 +19,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-ChartTripView::ChartTripView(MainScreen& screen) : StandInChartView(screen)
+ChartTripView::ChartTripView(MainScreen& screen) : ChartViewBase(screen)
 {
     QWidget* host = screen_.Form().GraphPlane;
     auto* layout = new QVBoxLayout(host);

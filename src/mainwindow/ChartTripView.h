@@ -1,17 +1,18 @@
 #pragma once
 // The chart view of the main window: the day page drawn on GraphPlane, the readouts at the
-// cursor, the section captions, the time scales and the day pages, over the plain chart classes
-// beside it. The compact view and the start-up steps are still the frame's stand-in ones.
+// cursor, the section captions, the time scales and the day pages, over the chart's drawing
+// classes (src/chart) and the plain classes beside it. The compact view and the start-up steps
+// are the base view's.
+#include "chart/ChartTimeScale.h"
 #include "mainwindow/ChartDayPage.h"
-#include "mainwindow/ChartTimeScale.h"
-#include "mainwindow/MainScreenChartStandIn.h"
+#include "mainwindow/ChartViewBase.h"
 
 #include <memory>
 
 class GraphPlaneWidget;
 class QAction;
 
-class ChartTripView : public StandInChartView {
+class ChartTripView : public ChartViewBase {
 public:
     explicit ChartTripView(MainScreen& screen);
 

@@ -1,11 +1,11 @@
 #include "mainwindow/CompactSatellite.h"
 
+#include "chart/ChartMapping.h"
 #include "core/ChartColors.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
 #include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
-#include "mainwindow/ChartMapping.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -4,6 +4,7 @@
 
 #include "ui_MainScreen.h"
 
+#include "chart/GraphPlaneWidget.h"
 #include "chartwindows/ChartPrinting.h"
 #include "core/ArchiveWrappers.h"
 #include "core/DialogService.h"
@@ -15,7 +16,6 @@
 #include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ChartTripView.h"
-#include "mainwindow/GraphPlaneWidget.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TripData.h"
 

@@ -2,6 +2,7 @@
 
 #include "ui_MainScreen.h"
 
+#include "chart/ChartMapping.h"
 #include "core/ConfigLoader.h"
 #include "core/Coordinates.h"
 #include "core/DatabaseServices.h"
@@ -14,10 +15,9 @@
 #include "core/WindowHelpers.h"
 #include "core/WindowHooks.h"
 #include "core/WindowRegistry.h"
-#include "mainwindow/ChartMapping.h"
+#include "mainwindow/ChartViewBase.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MainPlacement.h"
-#include "mainwindow/MainScreenChartStandIn.h"
 #include "mainwindow/MainScreenStartup.h"
 #include "settingspages/FrmMaintenanceLogon.h"
 #include "trip/TenkoQuestions.h"
@@ -101,7 +101,7 @@ MainScreen::MainScreen(QWidget* parent)
     if (chartFactory())
         chart_ = chartFactory()(*this);
     if (!chart_)
-        chart_ = std::make_unique<StandInChartView>(*this);
+        chart_ = std::make_unique<ChartViewBase>(*this);
     ui_->HScroll1->setProperty("Tag", QStringLiteral("OFF"));
     ui_->GraphPlane->installEventFilter(this);
     // The cursor box holds a whole "yyyy/mm/dd" before its time; the heading row would otherwise

@@ -39,7 +39,7 @@ public:
     explicit MainScreen(QWidget* parent = nullptr);
     ~MainScreen() override;
 
-    // How the chart view is made; the default is the stand-in. Tests install a recording one.
+    // How the chart view is made; the default is the base view, which draws nothing. Tests install a recording one.
     using ChartViewFactory = std::function<std::unique_ptr<ChartView>(MainScreen&)>;
     static void SetChartViewFactory(ChartViewFactory factory);
 

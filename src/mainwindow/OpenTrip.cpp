@@ -13,7 +13,7 @@
 #include "core/WindowHelpers.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ChartDayPage.h"
-#include "mainwindow/ChartTimeScale.h"
+#include "chart/ChartTimeScale.h"
 #include "mainwindow/FrmSplash.h"
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/MultiTripMap.h"

@@ -65,7 +65,7 @@ void RegisterMainWindowForms()
     RegisterMasterTemplateAssignmentPages();
     RegisterPlaceImportForm();
     RegisterMasterTemplatePages();
-    // The main window draws the opened trip with the real chart, not the stand-in.
+    // The main window draws the opened trip with the real chart, not the base view that draws nothing.
     InstallChartTripView();
     // Workbook files open in the program's own preview; no spreadsheet program is needed.
     InstallWorkbookViewer();

@@ -1,7 +1,7 @@
 // Day-page loading and the derived series: the menus by data kind, the fuel scale, the driver
 // list, the page captions, the distance counter unwrapped across pages and the long stops of
 // GPS-logger trips.
-#include "chart_test_pages.h"
+#include "chart/chart_test_pages.h"
 #include "mainwindow/ChartDayPage.h"
 #include "trip/DistanceTotal.h"
 

@@ -1,7 +1,7 @@
 // Texts around the chart: time labels, the cursor's date-time past midnight, the acceleration
 // bars, the driver entry, the map trace every 10 seconds of card data, the section captions
 // with their "--" rules and a reversed section, and the GPS model's span statistics.
-#include "chart_test_pages.h"
+#include "chart/chart_test_pages.h"
 #include "mainwindow/ChartReadouts.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // captions and picture, the cursor readouts, a scale change around the cursor, a marked
 // section, a page move and the cleared view. ZZ_CHART_SHOTS=<folder> also writes the window
 // and the plane as PNG files for a look by eye.
-#include "chart_test_pages.h"
+#include "chart/chart_test_pages.h"
+#include "chart/GraphPlaneWidget.h"
 #include "core/ChartColors.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ChartTripView.h"
-#include "mainwindow/GraphPlaneWidget.h"
 #include "mainwindow/MainScreen.h"
 
 #include <QAction>

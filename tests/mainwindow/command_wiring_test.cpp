@@ -5,7 +5,7 @@
 #include "real_windows_support.h"
 
 #include "map/FrmDataMap.h"
-#include "mainwindow/GraphPlaneWidget.h"
+#include "chart/GraphPlaneWidget.h"
 #include "platform/MapView.h"
 
 #include <QLabel>

@@ -2,17 +2,17 @@
 // and shown, satellites loaded, filled and unloaded, the window's size given back), the
 // satellites' places at the screen edges, their colours from the chart colour settings, and
 // their copies of the main window's captions.
+#include "chart/ChartMapping.h"
 #include "core/ChartColors.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
 #include "core/WindowRegistry.h"
-#include "mainwindow/ChartMapping.h"
+#include "mainwindow/ChartViewBase.h"
 #include "mainwindow/CompactView.h"
 #include "mainwindow/FrmSepDisp.h"
 #include "mainwindow/FrmSepSectDisp.h"
 #include "mainwindow/FrmZoom.h"
 #include "mainwindow/MainScreen.h"
-#include "mainwindow/MainScreenChartStandIn.h"
 #include "trip/TripData.h"
 
 #include <QAction>
@@ -26,9 +26,9 @@
 namespace {
 
 // The chart view the main window gets once the compact view is wired to it.
-class CompactChart : public StandInChartView {
+class CompactChart : public ChartViewBase {
 public:
-    explicit CompactChart(MainScreen& s) : StandInChartView(s) {}
+    explicit CompactChart(MainScreen& s) : ChartViewBase(s) {}
     void ToggleCompactView() override { CompactView::Toggle(&screen_, screen_.CompactView); }
     void ShowCompactWindows(bool show) override { CompactView::ShowSatellites(show); }
     void RecolorCompactWindows() override { CompactView::Recolor(); }

@@ -1,14 +1,14 @@
 // The chart's pointer and keys: the key table with its gates, keys that reach the chart from
 // any control of the window, the section keys, the road-category keys over their hooks, the
 // two chart menus and a search dialog that holds the cursor.
-#include "chart_test_pages.h"
+#include "chart/chart_test_pages.h"
+#include "chart/GraphPlaneWidget.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/WindowRegistry.h"
 #include "mainwindow/ChartKeys.h"
 #include "mainwindow/ChartTripView.h"
-#include "mainwindow/GraphPlaneWidget.h"
 #include "mainwindow/MainScreen.h"
 #include "open_route_map_standin.h"
 

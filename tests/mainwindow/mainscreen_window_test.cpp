@@ -7,8 +7,8 @@
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
 #include "core/WindowRegistry.h"
+#include "mainwindow/ChartViewBase.h"
 #include "mainwindow/MainScreen.h"
-#include "mainwindow/MainScreenChartStandIn.h"
 #include "support/TestDb.h"
 #include "trip/TripData.h"
 
@@ -53,25 +53,25 @@ QStringList& ChartLog()
     return log;
 }
 
-// The stand-in's behaviour, with every call written down.
-class RecordingChart : public StandInChartView {
+// The base view's behaviour, with every call written down.
+class RecordingChart : public ChartViewBase {
 public:
-    using StandInChartView::StandInChartView;
-    void ClearTripView() override { ChartLog() << "ClearTripView"; StandInChartView::ClearTripView(); }
+    using ChartViewBase::ChartViewBase;
+    void ClearTripView() override { ChartLog() << "ClearTripView"; ChartViewBase::ClearTripView(); }
     void LoadDayPage(bool first, bool reset) override
     {
         ChartLog() << QStringLiteral("LoadDayPage(%1,%2)").arg(first).arg(reset);
-        StandInChartView::LoadDayPage(first, reset);
+        ChartViewBase::LoadDayPage(first, reset);
     }
-    void RedrawChart() override { ChartLog() << "RedrawChart"; StandInChartView::RedrawChart(); }
+    void RedrawChart() override { ChartLog() << "RedrawChart"; ChartViewBase::RedrawChart(); }
     void ApplyChartColors() override { ChartLog() << "ApplyChartColors"; }
     void LayoutSpeedScale() override { ChartLog() << "LayoutSpeedScale"; }
-    void LoadTenkoQuestions() override { ChartLog() << "LoadTenkoQuestions"; StandInChartView::LoadTenkoQuestions(); }
+    void LoadTenkoQuestions() override { ChartLog() << "LoadTenkoQuestions"; ChartViewBase::LoadTenkoQuestions(); }
     void EnsureBbTemplate() override { ChartLog() << "EnsureBbTemplate"; }
-    void TimeScaleClick(int i) override { ChartLog() << QStringLiteral("TimeScaleClick(%1)").arg(i); StandInChartView::TimeScaleClick(i); }
-    void PointerMove(int s) override { ChartLog() << QStringLiteral("PointerMove(%1)").arg(s); StandInChartView::PointerMove(s); }
+    void TimeScaleClick(int i) override { ChartLog() << QStringLiteral("TimeScaleClick(%1)").arg(i); ChartViewBase::TimeScaleClick(i); }
+    void PointerMove(int s) override { ChartLog() << QStringLiteral("PointerMove(%1)").arg(s); ChartViewBase::PointerMove(s); }
     void ShowCompactWindows(bool show) override { ChartLog() << QStringLiteral("ShowCompactWindows(%1)").arg(show); }
-    void ScrollChanged(int v) override { ChartLog() << QStringLiteral("ScrollChanged(%1)").arg(v); StandInChartView::ScrollChanged(v); }
+    void ScrollChanged(int v) override { ChartLog() << QStringLiteral("ScrollChanged(%1)").arg(v); ChartViewBase::ScrollChanged(v); }
 };
 
 class MainScreenTest : public ScratchSettingsTest {

@@ -9,7 +9,7 @@
 #include "real_windows_support.h"
 
 #include "map/FrmDataMap.h"
-#include "mainwindow/GraphPlaneWidget.h"
+#include "chart/GraphPlaneWidget.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #pragma once
-// The chart view the main window uses until the chart is drawn: it keeps the chart's time
-// coordinates (scale, scroll bar, cursor second, day page) and labels so that the frame's
-// members behave, and draws nothing.
+// The base of the main window's chart view: it keeps the chart's time coordinates (scale,
+// scroll bar, cursor second, day page) and labels so that the frame's members behave, and
+// draws nothing; the drawn view builds on it.
 #include "core/ChartViewInterface.h"
 
 class MainScreen;
 
-class StandInChartView : public ChartView {
+class ChartViewBase : public ChartView {
 public:
-    explicit StandInChartView(MainScreen& screen);
+    explicit ChartViewBase(MainScreen& screen);
 
     void ClearTripView() override;
     void LoadDayPage(bool firstLoad, bool resetScale) override;

@@ -1,6 +1,6 @@
 // The chart's time scales: the table, the first visible second centred on the cursor, the
 // scroll bar, the label's singular and plural, and the scroll value back to the left edge.
-#include "mainwindow/ChartTimeScale.h"
+#include "chart/ChartTimeScale.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The connected-line curves: consumed fuel (kind 4), fuel economy (15), temperatures 1..4
 // (8..11), the G axes lateral, longitudinal, vertical (12..14) and the lateral and
 // longitudinal G baselines (16, 17). Each maps its samples into the common 0..140 range.
-#include "mainwindow/ChartMapping.h"
+#include "chart/ChartMapping.h"
 
 #include <QColor>
 #include <QPolygonF>

@@ -1,4 +1,4 @@
-#include "mainwindow/ChartChannelCurveItem.h"
+#include "chart/ChartChannelCurveItem.h"
 
 #include <QPainter>
 #include <QPen>

@@ -2,11 +2,11 @@
 // every channel, GPS holes, 10-second temperatures, the G rule while standing, the strips'
 // rows and colours, the speed-scale grid and the enlarged window.
 #include "chart_test_pages.h"
-#include "mainwindow/ChartChannelCurveItem.h"
-#include "mainwindow/ChartMapping.h"
-#include "mainwindow/ChartSpeedCurveItem.h"
-#include "mainwindow/ChartStripItem.h"
-#include "mainwindow/ChartTimeScale.h"
+#include "chart/ChartChannelCurveItem.h"
+#include "chart/ChartMapping.h"
+#include "chart/ChartSpeedCurveItem.h"
+#include "chart/ChartStripItem.h"
+#include "chart/ChartTimeScale.h"
 
 #include <gtest/gtest.h>
 

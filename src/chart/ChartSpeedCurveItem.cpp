@@ -1,4 +1,4 @@
-#include "mainwindow/ChartSpeedCurveItem.h"
+#include "chart/ChartSpeedCurveItem.h"
 
 #include <QPainter>
 #include <QPen>

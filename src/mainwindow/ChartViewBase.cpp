@@ -1,5 +1,5 @@
 #include "mainwindow/BbTemplate.h"
-#include "mainwindow/MainScreenChartStandIn.h"
+#include "mainwindow/ChartViewBase.h"
 
 #include "ui_MainScreen.h"
 
@@ -25,12 +25,12 @@ const ScaleRow kScales[10] = {{86400, 1}, {43200, 2}, {28800, 3}, {14400, 6}, {7
 
 } // namespace
 
-StandInChartView::StandInChartView(MainScreen& screen)
+ChartViewBase::ChartViewBase(MainScreen& screen)
     : screen_(screen)
 {
 }
 
-void StandInChartView::ClearTripView()
+void ChartViewBase::ClearTripView()
 {
     ClearOpData(TheTrip());
     Ui::MainScreen& f = screen_.Form();
@@ -45,7 +45,7 @@ void StandInChartView::ClearTripView()
     f.StatusBar1->clearMessage();
 }
 
-void StandInChartView::LoadDayPage(bool firstLoad, bool resetScale)
+void ChartViewBase::LoadDayPage(bool firstLoad, bool resetScale)
 {
     TripRecords& trip = TheTrip();
     if (firstLoad)
@@ -67,7 +67,7 @@ void StandInChartView::LoadDayPage(bool firstLoad, bool resetScale)
         screen_.mnuTimeScale_Click(0);
 }
 
-void StandInChartView::RedrawChart()
+void ChartViewBase::RedrawChart()
 {
     if (TheTrip().General.ID <= 0)
         return;
@@ -80,7 +80,7 @@ void StandInChartView::RedrawChart()
         labels[i]->setText(SecToHms(qRound64(scaleLeft_ + span * i / 4.0)));
 }
 
-void StandInChartView::ApplyChartColors()
+void ChartViewBase::ApplyChartColors()
 {
     QWidget* plane = screen_.Form().GraphPlane;
     const qint32 back = TheConfig().ColorConfig.ChartColors[0];
@@ -89,21 +89,21 @@ void StandInChartView::ApplyChartColors()
     plane->setPalette(pal);
 }
 
-void StandInChartView::LayoutSpeedScale()
+void ChartViewBase::LayoutSpeedScale()
 {
 }
 
-void StandInChartView::LoadTenkoQuestions()
+void ChartViewBase::LoadTenkoQuestions()
 {
     ::LoadTenkoQuestions(TheDb(), TheConfig().FeatureFlags.HasTenko, TenkoQuestions());
 }
 
-void StandInChartView::EnsureBbTemplate()
+void ChartViewBase::EnsureBbTemplate()
 {
     ::EnsureBbTemplate(TheDb(), TheConfig().BBMode);
 }
 
-void StandInChartView::TimeScaleClick(int index)
+void ChartViewBase::TimeScaleClick(int index)
 {
     if (TheTrip().General.ID <= 0)
         return;
@@ -146,14 +146,14 @@ void StandInChartView::TimeScaleClick(int index)
     screen_.Redraw();
 }
 
-void StandInChartView::PointerMove(int second)
+void ChartViewBase::PointerMove(int second)
 {
     double x = second;
     screen_.MoveChartCursor(x, true);
     screen_.Form().CurTime->setText(SecToHms(qint64(x)));
 }
 
-void StandInChartView::ScrollChanged(int value)
+void ChartViewBase::ScrollChanged(int value)
 {
     QScrollBar* bar = screen_.Form().HScroll1;
     if (bar->maximum() > 0)
@@ -161,7 +161,7 @@ void StandInChartView::ScrollChanged(int value)
     screen_.Redraw();
 }
 
-void StandInChartView::MovePage(int index)
+void ChartViewBase::MovePage(int index)
 {
     TripRecords& trip = TheTrip();
     const qint32 page = trip.General.CurrentPage;
@@ -190,24 +190,24 @@ void StandInChartView::MovePage(int index)
     screen_.setEnabled(true);
 }
 
-void StandInChartView::SetCursorLine(double x, bool visible)
+void ChartViewBase::SetCursorLine(double x, bool visible)
 {
     cursorVisible_ = visible;
     if (visible)
         cursorSecond_ = x;
 }
 
-void StandInChartView::ToggleCompactView()
+void ChartViewBase::ToggleCompactView()
 {
     CompactView::Toggle(&screen_, screen_.CompactView);
 }
 
-void StandInChartView::ShowCompactWindows(bool show)
+void ChartViewBase::ShowCompactWindows(bool show)
 {
     CompactView::ShowSatellites(show);
 }
 
-void StandInChartView::RecolorCompactWindows()
+void ChartViewBase::RecolorCompactWindows()
 {
     CompactView::Recolor();
 }

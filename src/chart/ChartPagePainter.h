@@ -3,7 +3,7 @@
 // curves in their fixed order (later ones over earlier ones) and the frame lines over them.
 // The plane keeps the result as its cached picture; the cursor and the section rectangle are
 // painted over it separately.
-#include "mainwindow/ChartMapping.h"
+#include "chart/ChartMapping.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "mainwindow/ChartFrameItem.h"
+#include "chart/ChartFrameItem.h"
 
 #include <QPainter>
 #include <QPen>

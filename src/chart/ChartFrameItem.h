@@ -3,7 +3,7 @@
 // in force, eleven full-height lines at twelfths of the span and short ticks at seventy-
 // seconds. They keep their place on the plane whatever the scale, so they divide the visible
 // span, not fixed times.
-#include "mainwindow/ChartMapping.h"
+#include "chart/ChartMapping.h"
 
 #include <QColor>
 #include <QLineF>

@@ -1,11 +1,11 @@
-#include "mainwindow/ChartPagePainter.h"
+#include "chart/ChartPagePainter.h"
 
+#include "chart/ChartChannelCurveItem.h"
+#include "chart/ChartFrameItem.h"
+#include "chart/ChartSpeedCurveItem.h"
+#include "chart/ChartStripItem.h"
 #include "core/ChartColors.h"
 #include "core/GlobalConfig.h"
-#include "mainwindow/ChartChannelCurveItem.h"
-#include "mainwindow/ChartFrameItem.h"
-#include "mainwindow/ChartSpeedCurveItem.h"
-#include "mainwindow/ChartStripItem.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/ChartStripItem.h"
+#include "chart/ChartStripItem.h"
 #include "trip/EventStrips.h"
 
 #include <QPainter>

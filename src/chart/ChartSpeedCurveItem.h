@@ -3,7 +3,7 @@
 // step drawn as its own segment so that a GPS-logger trip leaves a hole wherever the logger had
 // no fix (heading 10000 or more): speed and ideal speed look at both samples of a segment, the
 // engine-speed curve at the new sample only.
-#include "mainwindow/ChartMapping.h"
+#include "chart/ChartMapping.h"
 
 #include <QColor>
 #include <QLineF>

@@ -1,6 +1,6 @@
-#include "mainwindow/GraphPlaneWidget.h"
+#include "chart/GraphPlaneWidget.h"
 
-#include "mainwindow/ChartFrameItem.h"
+#include "chart/ChartFrameItem.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

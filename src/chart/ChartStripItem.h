@@ -2,7 +2,7 @@
 // One state strip of the day page drawn as a narrow band along the top of the chart: one
 // vertical line per drawn sample, in the kind's on colour (the level's shade for the load
 // strip) or its off colour. Rows lie at fixed units from the top edge, five units apart.
-#include "mainwindow/ChartMapping.h"
+#include "chart/ChartMapping.h"
 
 #include <QColor>
 #include <QLineF>

@@ -2,8 +2,8 @@
 // The chart picture GraphPlane. redrawChart() paints the shown day page into a cached image at
 // the widget's size; the cursor line and the section rectangle are painted over that image, so
 // moving them repaints only the strips they leave and enter.
-#include "mainwindow/ChartMapping.h"
-#include "mainwindow/ChartPagePainter.h"
+#include "chart/ChartMapping.h"
+#include "chart/ChartPagePainter.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "mainwindow/ChartTimeScale.h"
+#include "chart/ChartTimeScale.h"
 
 #include "core/ValueConverters.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/ChartMapping.h"
+#include "chart/ChartMapping.h"
 
 #include "core/ValueConverters.h"
 

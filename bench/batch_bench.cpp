@@ -15,7 +15,7 @@
 #include "batch/TSRanking.h"
 #include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
 #include "core/clsAlarmLong.h"

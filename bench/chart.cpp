@@ -7,7 +7,7 @@
 // beside fetching the trip's OpData rows alone. Run with the test cluster's environment
 // (scripts/dev-db.sh); without it the opening benchmarks are skipped.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "BenchSupport.h"
 #include "chart/ChartPagePainter.h"

@@ -10,9 +10,9 @@
 
 #include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "reports/daily/DailyReportBatch.h"
 #include "reports/daily/DailyReportTemplates.h"

@@ -4,7 +4,7 @@
 // Run with the test cluster's environment (scripts/dev-db.sh). ZZ_BENCH_VEHICLES (100) and
 // ZZ_BENCH_SAMPLES (samples per trip, 600) size the month.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "dbadmin/DbExport.h"
 #include "dbadmin/DbImport.h"
 #include "dbadmin/DbPurge.h"

@@ -1,7 +1,7 @@
 // Loading a seven-day Orvane card trip (one sample a second, both stored layouts) from the test
 // database into the in-memory trip. Run with the test cluster's environment (scripts/dev-db.sh).
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "BenchSupport.h"
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"

@@ -18,8 +18,8 @@
 // The repaints report their own figure (ms, wall time per repaint), their floor (one frame at
 // 60 Hz, 16 ms) and the ratio of the two.
 #include "map/DeviationMarks.h"
-#include "platform/Coastline.h"
-#include "platform/MapView.h"
+#include "platformgui/Coastline.h"
+#include "platformgui/MapView.h"
 #include "trip/TripData.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 // Needs the test cluster: eval "$(bash scripts/dev-db.sh /tmp/zz-mine)"; bench_point_ranking
 #include "BenchSupport.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "evaluation/EvalEngine.h"
 #include "evaluation/EvalReaders.h"
 #include "evaluation/PointRanking.h"

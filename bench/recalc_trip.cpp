@@ -2,7 +2,7 @@
 // engine-brake detection on: the whole recalculation with its write-back to the test database,
 // and the statistics steps alone. Run with the test cluster's environment (scripts/dev-db.sh).
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"
 #include "trip/RecalcAccDec.h"

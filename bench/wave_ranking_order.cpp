@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 #include "WaveRankingFleet.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "evaluation/WaveRankingOrder.h"
 #include "evaluation/WaveRankingRun.h"
 #include "support/TestDb.h"

@@ -2,8 +2,8 @@
 // workbook made from its template and its printed sheet laid out (the fill), the workbook saved
 // as .xlsx, and the printed sheet printed to PDF; against the floor: the same cells, values and
 // formats written straight through libxlsxwriter. Goal: fill and save within 2x of the floor.
-#include "platform/SheetPainter.h"
-#include "platform/Workbook.h"
+#include "platformgui/SheetPainter.h"
+#include "platformgui/Workbook.h"
 #include "reports/DriverTripList.h"
 
 #include <QGuiApplication>

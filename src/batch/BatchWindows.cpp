@@ -8,7 +8,7 @@
 #include "batch/FrmBatchTSRank.h"
 #include "batch/FrmRptRealAndIdealSpeed.h"
 #include "batch/FrmSupportBatch.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 void RegisterBatchForms()
 {

@@ -4,7 +4,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>

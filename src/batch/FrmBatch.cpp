@@ -2,6 +2,7 @@
 
 #include "batch/FrmBatchWorkers.h"
 #include "core/CommonHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "core/ConfigLoader.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"

@@ -2,6 +2,7 @@
 
 #include "batch/WaveSheetSettings.h"
 #include "core/CommonHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
 #include "ui_FrmRptRealAndIdealSpeed.h"

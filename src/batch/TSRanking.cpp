@@ -2,13 +2,13 @@
 
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "core/WorkbookHandles.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WorkbookHandles.h"
+#include "coregui/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "chartwindows/FrmOptionName.h"
 #include "chartwindows/GpsSummaryForm.h"
 #include "chartwindows/SummaryForm.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "settingspages/AdminMenuNodes.h"
 
 void RegisterChartCompanionForms()

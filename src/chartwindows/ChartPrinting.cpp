@@ -2,7 +2,7 @@
 
 #include "chartwindows/FrmPrintSet.h"
 #include "chartwindows/PrintPrv.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 
 #include <QFile>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "chartwindows/FrmPrintSet.h"
 #include "chartwindows/PrintPrv.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 void RegisterChartWindowForms()
 {

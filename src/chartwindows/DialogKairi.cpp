@@ -4,7 +4,7 @@
 
 #include "chartwindows/SearchHits.h"
 #include "core/GlobalConfig.h"
-#include "core/RouteMapInterface.h"
+#include "coregui/RouteMapInterface.h"
 #include "core/SettingsStore.h"
 
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 #include "ui_FrmColorSample.h"
 
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "ui_PrintPrv.h"
 
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 
 #include <QGuiApplication>
 #include <QPageLayout>

@@ -6,9 +6,9 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
-#include "core/RouteMapInterface.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/RouteMapInterface.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>

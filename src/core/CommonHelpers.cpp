@@ -7,12 +7,9 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QLineEdit>
-#include <QPalette>
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTranslator>
-#include <QWidget>
 #include <ctime>
 
 namespace {
@@ -100,39 +97,6 @@ QString VersionToNumber(const QString& text)
             return QStringLiteral("0");
     }
     return QString::number(n[0] * 1000000 + n[1] * 1000 + n[2]);
-}
-
-void SetMaxLength(QLineEdit* box, int n)
-{
-    if (box)
-        box->setMaxLength(n > 0 ? n : 32767);
-}
-
-void SelectAllText(QLineEdit* box, bool highlight)
-{
-    if (!box)
-        return;
-    if (highlight) {
-        QPalette p = box->palette();
-        p.setColor(QPalette::Base, QColor(255, 255, 128));
-        box->setPalette(p);
-    }
-    if (!box->text().isEmpty())
-        box->selectAll();
-}
-
-void SetTopMost(QWidget* window, bool topMost)
-{
-    if (!window)
-        return;
-    const bool visible = window->isVisible();
-    const QRect geometry = window->geometry();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
-    if (visible) {
-        // Changing the flag re-creates the native window; put it back where it was.
-        window->setGeometry(geometry);
-        window->show();
-    }
 }
 
 void PinLocalTimeZone()

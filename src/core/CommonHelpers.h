@@ -1,10 +1,7 @@
 #pragma once
-// File, folder and window helpers of the common module, shared by both programs.
+// File and folder helpers of the common module, shared by both programs.
 // None of them fails outward.
 #include <QString>
-
-class QLineEdit;
-class QWidget;
 
 // True when the folder (isFolder) or the file exists.
 bool ExistsPath(const QString& path, bool isFolder);
@@ -21,11 +18,6 @@ QString GetFileVersionText(const QString& path);
 // "a.b.c" gives the decimal text of a*1000000 + b*1000 + c; anything else "0".
 QString VersionToNumber(const QString& text);
 
-void SetMaxLength(QLineEdit* box, int n);
-// Selects the whole text of the box; with highlight its background turns light yellow.
-void SelectAllText(QLineEdit* box, bool highlight);
-// Keeps the window above all others (or releases it) without moving or resizing it.
-void SetTopMost(QWidget* window, bool topMost);
 inline bool IsInIde() { return false; }
 
 // Points an empty TZ at the system's zone file once, before any time is converted: without it

@@ -12,7 +12,12 @@
 #include "core/TollGates.h"
 
 #include <QFileInfo>
-#include <QPrinterInfo>
+
+namespace {
+QString (*defaultPrinterNameQuery)() = nullptr;
+} // namespace
+
+void SetDefaultPrinterNameQuery(QString (*query)()) { defaultPrinterNameQuery = query; }
 
 namespace {
 
@@ -178,7 +183,7 @@ void LoadConfig(GlobalConfig& config, DbConnection& db, RankThresholdTable& rank
     LoadTollGates();
     ReadRankThresholds(ranks, db, config);
     // A machine without a printer is normal: the stored name is then left as it was.
-    const QString printer = QPrinterInfo::defaultPrinterName();
+    const QString printer = defaultPrinterNameQuery ? defaultPrinterNameQuery() : QString();
     if (!printer.isEmpty())
         SaveIniSetting(QStringLiteral("veRedurUvo"), QStringLiteral("sectPrint"), QStringLiteral("DeviceName"), printer);
     ReadRankingOptPrint(config.RankingOptPrint, config.LoginInfo.SystemModel);

@@ -3,6 +3,8 @@
 // single-row tables, the related product's INI file and the program folder, in a fixed
 // order. Each step that fails falls back to its own defaults and the loader goes on, so a
 // machine without a default printer, or one bad value, never leaves later members unset.
+#include <QString>
+
 class DbConnection;
 struct AccumRevoExConfig;
 struct BackupConfig;
@@ -14,6 +16,10 @@ struct RankThresholdTable;
 
 void LoadConfig();
 void LoadConfig(GlobalConfig& config, DbConnection& db, RankThresholdTable& ranks);
+// How LoadConfig learns the name of the system's default printer. The printer list belongs to
+// the window toolkit, so the analysis program sets this at start-up; unset, there is no
+// printer and the stored name stays as it is.
+void SetDefaultPrinterNameQuery(QString (*query)());
 
 // Spreadsheet output goes through our own workbook layer, which is always present.
 bool CheckExcelAvailable();

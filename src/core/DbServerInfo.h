@@ -7,8 +7,6 @@
 #include <QVariant>
 #include <array>
 
-class QPainter;
-class QRectF;
 
 // A folder setting (backups, photos, consulting data).
 struct BackupConfig {
@@ -83,10 +81,3 @@ void ApplyServerEdition(DbServerInfo& info, const QVariant& edition, const QVari
 void ApplyServerEditionFromBanner(DbServerInfo& info, const QString& banner);
 // Parts of a dotted version text, rounded to whole numbers; missing parts are 0.
 std::array<int, 4> ParseVersionParts(const QString& text);
-
-// ---- The usage bar ------------------------------------------------------------------------
-
-// Draws the bar into `box`: a blue-to-white shaded bar to used/capacity and, when reserve is
-// above 0, a red mark where only `reserve` bytes would be left. Nothing but the cleared box
-// when capacity is not above 0.
-void DrawUsageGauge(QPainter& painter, const QRectF& box, double capacity, double used, double reserve);

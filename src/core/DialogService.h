@@ -1,12 +1,12 @@
 #pragma once
 // Every message box and file or folder chooser of the programs goes through this service,
 // so that tests can answer and record them and the headless server never blocks on one.
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
+class QColor;
 class QPrinter;
 class QWidget;
 
@@ -56,90 +56,24 @@ protected:
 // joined by ";;" ("ｴｸｾﾙﾌｧｲﾙ (*.xls *.xlsm)"). A filter without '|' is already Qt's form.
 QString QtFileFilter(const QString& filter);
 
-// Message boxes and choosers when a QApplication with a display runs; otherwise the texts
-// go to stderr, questions are answered "no" and choosers give an empty path.
-class DefaultDialogService : public DialogService {
+// Without a window system: the texts go to stderr, questions are answered "no" (Yes/No) or
+// "cancel", and choosers give an empty path. The import server and the command-line tools
+// run with it; the analysis program installs the windowed service at start-up.
+class HeadlessDialogService : public DialogService {
 public:
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;
     QString chooseFolder(const QString& title, const QString& startPath) override;
-    bool printerSetup(QPrinter& printer, QWidget* owner) override;
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text) override;
     bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text) override;
-    bool openWithDesktop(const QString& path) override;
-    // Asks `xdg-mime query default <type>`; false without a display or without xdg-utils.
-    bool hasDesktopProgramFor(const QString& mimeType) override;
-    QColor chooseColor(const QString& title, const QColor& initial) override;
-    // True when real windows can be shown.
-    static bool interactive();
 
 protected:
     QString openFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
     QString saveFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
 };
 
-// The process's dialog service (the default one until another is installed).
+// The process's dialog service (the headless one until another is installed).
 DialogService& Dialogs();
-// Installs a service; nullptr restores the default. Returns the previous one.
+// Installs a service; nullptr restores the headless one. Returns the previous one.
 std::unique_ptr<DialogService> SetDialogService(std::unique_ptr<DialogService> service);
-
-// For tests: records every request and answers from queues (Yes/No answers, then paths);
-// an empty queue answers "no" and an empty path.
-class ScriptedDialogService : public DialogService {
-public:
-    struct Entry {
-        QString kind;   // "message", "yesno", "open", "save", "folder", "printer" (text: the printer's name), "desktop", "color"
-        DialogIcon icon = DialogIcon::None;
-        QString title;
-        QString text;
-    };
-    QList<Entry> entries;
-    QList<bool> yesNoAnswers;
-    QStringList pathAnswers;
-    QList<bool> printerSetupAnswers;   // OK (true) or Cancel; an empty queue cancels
-    QList<QColor> colorAnswers;        // chosen colours; an invalid colour or an empty queue cancels
-    QList<DialogAnswer> threeWayAnswers;   // Yes/No/Cancel questions; an empty queue cancels
-    QList<bool> retryCancelAnswers;        // Retry (true) or Cancel; an empty queue cancels
-    QStringList desktopTypes;              // MIME types the stand-in desktop has a program for
-    QStringList filters;                   // the filters the file choosers were given, in order
-
-    void message(DialogIcon icon, const QString& title, const QString& text) override;
-    bool askYesNo(const QString& title, const QString& text) override;
-    QString chooseFolder(const QString& title, const QString& startPath) override;
-    bool printerSetup(QPrinter& printer, QWidget* owner) override;
-    // Recorded as "okcancel", answered from yesNoAnswers (true: OK).
-    bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
-    // Recorded as "yesnocancel", answered from threeWayAnswers.
-    DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text) override;
-    // Recorded as "retrycancel", answered from retryCancelAnswers.
-    bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text) override;
-    // Recorded as "desktop" with the path as its text; nothing is opened.
-    bool openWithDesktop(const QString& path) override;
-    // True for the types in desktopTypes; not recorded (no window is shown).
-    bool hasDesktopProgramFor(const QString& mimeType) override;
-    // Recorded as "color" with the title and the initial colour's name ("#rrggbb") as its text.
-    QColor chooseColor(const QString& title, const QColor& initial) override;
-    // Texts of the messages shown, in order.
-    QStringList messages() const;
-
-protected:
-    // Recorded as "open" / "save" with the start path as the text; the filter goes to filters.
-    QString openFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
-    QString saveFileChooser(const QString& title, const QString& startPath, const QString& filter) override;
-};
-
-// Installs a scripted service for one scope and restores the previous one after it.
-class ScopedDialogService {
-public:
-    ScopedDialogService();
-    ~ScopedDialogService();
-    ScopedDialogService(const ScopedDialogService&) = delete;
-    ScopedDialogService& operator=(const ScopedDialogService&) = delete;
-    ScriptedDialogService& operator*() { return *service_; }
-    ScriptedDialogService* operator->() { return service_; }
-
-private:
-    ScriptedDialogService* service_;
-    std::unique_ptr<DialogService> previous_;
-};

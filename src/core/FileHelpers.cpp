@@ -6,7 +6,6 @@
 #include "platform/IniFile.h"
 #include "platform/Processes.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,17 +166,6 @@ QList<DataSourceEntry> ListDataSources()
     }
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     return list;
-}
-
-void FillDsnList(QComboBox* combo)
-{
-    if (!combo)
-        return;
-    combo->clear();
-    combo->addItem(QStringLiteral("(なし)"), 0);
-    for (const DataSourceEntry& e : ListDataSources())
-        combo->addItem(e.name, e.engine);
-    combo->setCurrentIndex(0);
 }
 
 FileStamp StampOf(const QString& path)

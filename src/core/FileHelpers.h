@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-class QComboBox;
 class QWidget;
 
 // Special-folder numbers the callers pass.
@@ -62,9 +61,6 @@ struct DataSourceEntry {
 QList<DataSourceEntry> ListDataSources();
 // The engine of a data source's driver description, or -1 for other drivers.
 int DataSourceEngine(const QString& driverDescription);
-// Refills the combo: "(なし)" first, then the data sources with their engine as item data;
-// the first entry selected.
-void FillDsnList(QComboBox* combo);
 
 // What tells one state of a file from another: a file written again, replaced or changed by
 // someone else differs in one of these. Size -1 when the file cannot be read.

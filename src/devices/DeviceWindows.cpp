@@ -1,6 +1,6 @@
 #include "devices/DeviceWindows.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "devices/FrmDrvPref.h"
 
 void RegisterDeviceWindowForms()

@@ -3,7 +3,7 @@
 #include "ui_FrmDrvPref.h"
 
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 #include "trip/TripData.h"
 
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 #include "ui_FrmGpsHardwareConfig.h"
 
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "devices/LoggerMaintenance.h"
 #include "devices/LoggerPorts.h"
 

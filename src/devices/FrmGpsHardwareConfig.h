@@ -4,7 +4,7 @@
 // and written back, stored defaults, and the hidden maintenance commands. The commands
 // themselves are the plain classes of UnitSettings.h and LoggerMaintenance.h; the page maps its
 // controls to their record and back and keeps itself disabled while one runs.
-#include "core/WindowHooks.h"
+#include "coregui/WindowHooks.h"
 #include "devices/UnitSettings.h"
 #include "platform/GpsCom.h"
 

@@ -1,6 +1,6 @@
 #include "evaluation/EvaluationWindows.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "evaluation/FrmBatchPointRank.h"
 #include "evaluation/FrmRankSetting.h"
 #include "settingspages/AdminMenuNodes.h"

@@ -3,10 +3,10 @@
 #include "core/CommonHelpers.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WorkbookPresenter.h"
 #include "evaluation/EvalEngine.h"
 #include "evaluation/PointRankingTemplate.h"
 

@@ -7,7 +7,7 @@
 #include "evaluation/EvalContext.h"
 #include "evaluation/EvalReaders.h"
 #include "evaluation/EvalRecords.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QDate>
 #include <QList>

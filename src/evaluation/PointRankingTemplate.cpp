@@ -1,6 +1,6 @@
 #include "evaluation/PointRankingTemplate.h"
 
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 
 namespace {
 

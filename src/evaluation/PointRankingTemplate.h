@@ -13,7 +13,7 @@
 //           the run copies it down for every further driver
 //
 // The run writes the values; everything else here is the sheet's look.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <memory>
 

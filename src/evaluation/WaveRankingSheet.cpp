@@ -1,6 +1,6 @@
 #include "evaluation/WaveRankingSheet.h"
 
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 
 #include <QFileInfo>
 #include <algorithm>

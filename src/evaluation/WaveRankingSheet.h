@@ -22,7 +22,7 @@
 // up to C6, the rest marked), with E6 a rule under the last row of the safe and of the normal
 // zone (the rows run from the lowest index), without F6 / G6 the plain counts, and the print
 // area down to the last driver.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QString>
 #include <memory>

@@ -5,7 +5,7 @@
 // printed sheet goes to the presenter (the print preview).
 #include "core/BatchCondition.h"
 #include "evaluation/WaveRankRows.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 namespace WaveRanking {
 

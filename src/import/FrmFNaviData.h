@@ -3,7 +3,7 @@
 // connected GPS or tank logger or one backup folder. The import itself runs in LoggerImport;
 // this window shows it (log, progress, lamp, status panel), keeps its settings (kind, daily
 // report) and finds the logger's port again after a device change.
-#include "core/WindowHooks.h"
+#include "coregui/WindowHooks.h"
 #include "import/BulkImport.h"
 #include "import/LoggerImport.h"
 

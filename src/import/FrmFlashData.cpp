@@ -6,8 +6,8 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 #include "import/ImportStatusPanel.h"
 #include "platform/Drives.h"
 

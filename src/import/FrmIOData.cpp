@@ -6,7 +6,7 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 #include "import/ConsultExport.h"
 #include "platform/Drives.h"
 

@@ -2,8 +2,9 @@
 
 #include "core/DbConnection.h"
 #include "core/DbServerInfo.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/UsageGauge.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "import/ImportWindows.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "import/FrmFlashData.h"
 #include "import/FrmFNaviData.h"
 #include "import/FrmIOData.h"

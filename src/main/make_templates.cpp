@@ -1,5 +1,5 @@
 // Writes the workbook templates into the program folder at build time.
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "mainwindow/RegisterTemplates.h"
 
 #include <QCoreApplication>

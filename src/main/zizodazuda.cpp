@@ -1,12 +1,15 @@
 // Entry point of the analysis program.
 #include "core/CommonHelpers.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "core/ConfigLoader.h"
+#include "coregui/DefaultDialogService.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/ProgramStartup.h"
 #include "mainwindow/RegisterWindows.h"
 #include "settingspages/FrmSettingMDI.h"
 
 #include <QApplication>
+#include <QPrinterInfo>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +25,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(ProgramStartup::ProgramTitle());
     QCoreApplication::setApplicationVersion(QStringLiteral(ZZ_VERSION));
+    // Message boxes and choosers on the screen (the process starts with the headless service).
+    SetDialogService(std::make_unique<DefaultDialogService>());
+    SetDefaultPrinterNameQuery([] { return QPrinterInfo::defaultPrinterName(); });
     InstallFontSubstitutions();
     KeepWindowsOnScreen();
     InstallQtJapaneseTranslations();

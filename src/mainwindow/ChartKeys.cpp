@@ -7,7 +7,7 @@
 #include "chart/GraphPlaneWidget.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/CompactView.h"
 #include "mainwindow/MainCommands.h"

@@ -5,7 +5,7 @@
 
 #include "chart/GraphPlaneWidget.h"
 #include "core/GlobalConfig.h"
-#include "core/RouteMapInterface.h"
+#include "coregui/RouteMapInterface.h"
 #include "core/ValueConverters.h"
 #include "mainwindow/ChartColorTable.h"
 #include "mainwindow/ChartReadouts.h"

@@ -4,8 +4,8 @@
 #include "core/ChartColors.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QEvent>
 #include <QLabel>

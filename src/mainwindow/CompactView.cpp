@@ -1,6 +1,6 @@
 #include "mainwindow/CompactView.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/FrmSepDisp.h"
 #include "mainwindow/FrmSepSectDisp.h"
 #include "mainwindow/FrmZoom.h"

@@ -6,8 +6,8 @@
 #include "core/CompanionPrograms.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/ProgramStartup.h"
 
 #include <QCoreApplication>

@@ -3,15 +3,16 @@
 #include "ui_FrmODBCLogon.h"
 
 #include "core/CommonHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowHooks.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowHooks.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/ProgramStartup.h"
 
 #include <QApplication>

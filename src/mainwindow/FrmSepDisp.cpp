@@ -3,7 +3,7 @@
 #include "ui_FrmSepDisp.h"
 
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 #include "mainwindow/CompactView.h"
 
 #include <QGuiApplication>

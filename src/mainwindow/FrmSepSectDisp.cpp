@@ -4,7 +4,7 @@
 
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 #include "mainwindow/CompactView.h"
 
 #include <QGuiApplication>

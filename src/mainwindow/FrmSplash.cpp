@@ -2,9 +2,9 @@
 
 #include "ui_FrmSplash.h"
 
-#include "core/DialogService.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/DefaultDialogService.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

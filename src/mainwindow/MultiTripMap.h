@@ -3,7 +3,7 @@
 // command takes after the trip list closed, the map toolbar of each layout, the legend slots
 // of a comparison, and the box around the compared trips.
 #include "core/GlobalConfig.h"
-#include "core/RouteMapInterface.h"
+#include "coregui/RouteMapInterface.h"
 #include "trip/TripData.h"
 
 #include <QString>

@@ -9,7 +9,7 @@
 #include "core/Preferences.h"
 #include "core/SettingsStore.h"
 #include "core/StartupFlags.h"
-#include "core/WindowHooks.h"
+#include "coregui/WindowHooks.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "map/AccDecPoints.h"
 
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "core/GlobalConfig.h"
 #include "map/MapTables.h"
 #include "map/RouteDrawing.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <algorithm>
 #include <cmath>

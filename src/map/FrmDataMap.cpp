@@ -7,14 +7,14 @@
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
-#include "core/MapColorEdit.h"
+#include "coregui/MapColorEdit.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 #include "map/MapTables.h"
 #include "map/TruckMarker.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 #include "trip/SectionStats.h"
 
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 // the plain classes beside it (MapTables, RouteDrawing, StripDrawing, TruckMarker,
 // TraceReplay), the strip is a SpeedStripView and the replay and cursor-follow timers are a
 // ReplayController; the window shows, forwards and asks.
-#include "core/RouteMapInterface.h"
+#include "coregui/RouteMapInterface.h"
 #include "map/MapTables.h"
 #include "map/PlaceLayers.h"
 #include "map/ReplayController.h"

@@ -7,10 +7,10 @@
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "map/MapTables.h"
 #include "platform/Cp932.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QDesktopServices>
 #include <QDialog>

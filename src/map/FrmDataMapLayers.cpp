@@ -10,11 +10,11 @@
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "map/DeviationMarks.h"
 #include "map/MultiTripLegend.h"
 #include "map/PlaceOverlays.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

@@ -6,12 +6,12 @@
 
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 #include "map/AccDecPoints.h"
 #include "map/MapPrinterSettings.h"
 #include "map/MapPrinting.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 #include "trip/TripData.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "core/MainScreenInterface.h"
 #include "core/ValueConverters.h"
 #include "map/PlacePicker.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QActionGroup>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "map/MapPrinting.h"
 
-#include "core/WindowHelpers.h"
-#include "platform/MapView.h"
+#include "coregui/WindowHelpers.h"
+#include "platformgui/MapView.h"
 
 #include <QFile>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "map/MapWindows.h"
 
-#include "core/RouteMapInterface.h"
-#include "core/WindowRegistry.h"
+#include "coregui/RouteMapInterface.h"
+#include "coregui/WindowRegistry.h"
 #include "map/FrmDataMap.h"
 #include "map/FrmSelectMap.h"
 

@@ -1,7 +1,7 @@
 #include "map/MultiTripLegend.h"
 
 #include "map/MapTables.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 bool RaiseTripRoutes(MapFigureLayer& layer, int n, int tripCount)
 {

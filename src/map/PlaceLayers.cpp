@@ -4,7 +4,7 @@
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QDir>
 #include <QFileInfo>

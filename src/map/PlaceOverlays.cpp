@@ -3,7 +3,7 @@
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QVariant>
 #include <algorithm>

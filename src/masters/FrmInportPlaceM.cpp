@@ -1,6 +1,6 @@
 #include "masters/FrmInportPlaceM.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "masters/PlaceCsvImport.h"
 #include "ui_FrmInportPlaceM.h"
 

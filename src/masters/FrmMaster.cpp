@@ -3,6 +3,7 @@
 #include "ui_FrmMaster.h"
 
 #include "core/CommonHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
@@ -10,7 +11,7 @@
 #include "core/MainScreenInterface.h"
 #include "core/RankThreshold.h"
 #include "core/ValueConverters.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "map/FrmSelectMap.h"
 #include "masters/FrmSelectMaster.h"
 #include "masters/IntersectionInfo.h"

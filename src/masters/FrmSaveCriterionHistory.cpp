@@ -3,7 +3,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 #include "masters/CriterionHistory.h"
 #include "settingspages/SettingsPage.h"
 #include "ui_FrmSaveCriterionHistory.h"

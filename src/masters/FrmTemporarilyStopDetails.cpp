@@ -5,7 +5,7 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 #include "masters/IntersectionInfo.h"
 #include "settingspages/SettingsPage.h"
 

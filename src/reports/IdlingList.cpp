@@ -1,6 +1,6 @@
 #include "reports/IdlingList.h"
 
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/ValueConverters.h"
 #include "reports/DriverGroupList.h"
 

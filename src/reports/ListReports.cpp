@@ -2,10 +2,10 @@
 
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
-#include "core/WorkbookHandles.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WorkbookHandles.h"
+#include "coregui/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
 #include "reports/DriverTripList.h"
 

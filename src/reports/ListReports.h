@@ -6,7 +6,7 @@
 // activation macro) and hands the workbook to the presenter.
 #include "core/CompanionPrograms.h"
 #include "core/DbConnection.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QColor>
 #include <QDateTime>

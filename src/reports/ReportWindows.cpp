@@ -1,6 +1,6 @@
 #include "reports/ReportWindows.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "reports/FrmCSV.h"
 #include "reports/FrmReportSet.h"
 #include "reports/visits/FrmEditRept.h"

@@ -1,8 +1,9 @@
 #include "settingspages/DbAdminWindows.h"
 
 #include "core/DbServerInfo.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/UsageGauge.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 #include "settingspages/AdminMenuNodes.h"
 #include "settingspages/FrmDBBackup.h"
 #include "settingspages/FrmDBMaintenance.h"

@@ -3,7 +3,7 @@
 #include "settingspages/FrmSettingMDI.h"
 #include "ui_FrmAdminMenu.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QHeaderView>
 #include <QTreeWidgetItemIterator>

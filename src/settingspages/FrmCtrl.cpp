@@ -8,7 +8,7 @@
 #include "core/MainScreenInterface.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QDir>

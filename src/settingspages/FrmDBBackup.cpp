@@ -8,7 +8,7 @@
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "dbadmin/DbExport.h"
 #include "dbadmin/DbImport.h"
 #include "dbadmin/DbPurge.h"

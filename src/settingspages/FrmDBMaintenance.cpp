@@ -7,7 +7,7 @@
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "dbadmin/DbBackupFile.h"
 #include "dbadmin/DbExport.h"
 #include "dbadmin/DbPurge.h"

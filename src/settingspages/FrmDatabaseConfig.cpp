@@ -7,12 +7,13 @@
 #include "core/DbServerInfo.h"
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "core/WindowHooks.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHooks.h"
+#include "coregui/WindowRegistry.h"
 #include "settingspages/DatabaseConfig.h"
 
 #include <QApplication>

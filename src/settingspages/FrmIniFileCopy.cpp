@@ -5,7 +5,7 @@
 #include "core/DialogService.h"
 #include "core/ImportSettingsFile.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QApplication>
 #include <QFileInfo>

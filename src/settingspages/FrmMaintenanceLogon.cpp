@@ -5,8 +5,8 @@
 
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QApplication>
 #include <QGuiApplication>

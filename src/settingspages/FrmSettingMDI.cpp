@@ -4,8 +4,8 @@
 #include "ui_FrmSettingMDI.h"
 
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 #include "core/DialogService.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "core/WindowHooks.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHooks.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QAbstractButton>
 #include <QApplication>

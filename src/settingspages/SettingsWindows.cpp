@@ -5,7 +5,7 @@
 #include "settingspages/FrmMaintenanceLogon.h"
 #include "settingspages/FrmSettingMDI.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 void RegisterSettingsWindowForms()
 {

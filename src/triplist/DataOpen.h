@@ -3,7 +3,7 @@
 // vehicle numbers, pages and sorts them, and hands the chosen trip (or up to fifteen for a
 // comparison) back to the main window. It is loaded once and then only hidden, so its rows,
 // order and scroll position are there again at the next showing.
-#include "core/WindowHooks.h"
+#include "coregui/WindowHooks.h"
 #include "triplist/TripListQuery.h"
 #include "triplist/TripListRow.h"
 

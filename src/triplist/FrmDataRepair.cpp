@@ -1,12 +1,13 @@
 #include "triplist/FrmDataRepair.h"
 
 #include "core/CommonHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowHooks.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowHooks.h"
 #include "triplist/TripCorrection.h"
 #include "ui_FrmDataRepair.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 #include "triplist/RollCallPhoto.h"
 #include "ui_FrmImage.h"
 

@@ -4,7 +4,7 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 #include "trip/TripData.h"
 #include "triplist/FrmImage.h"
 #include "triplist/RollCallPhoto.h"

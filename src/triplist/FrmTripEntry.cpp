@@ -1,12 +1,13 @@
 #include "triplist/FrmTripEntry.h"
 
 #include "core/CommonHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 #include "triplist/DataOpen.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "triplist/RollCallSheet.h"
 
 #include "core/DialogService.h"
-#include "core/WindowHelpers.h"
-#include "platform/SheetPainter.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WindowHelpers.h"
+#include "platformgui/SheetPainter.h"
+#include "coregui/WorkbookPresenter.h"
 
 #include <QBuffer>
 #include <QPrinter>

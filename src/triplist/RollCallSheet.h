@@ -21,7 +21,7 @@
 //
 // The printed form shows the data sheet through the links above, which the program resolves
 // when the data is written (our workbooks hold values, not formulas).
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 #include "triplist/RollCallTexts.h"
 
 #include <QImage>

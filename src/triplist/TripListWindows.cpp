@@ -1,6 +1,6 @@
 #include "triplist/TripListWindows.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "settingspages/AdminMenuNodes.h"
 #include "triplist/FrmAccFlow.h"
 #include "triplist/FrmCallConfig.h"

@@ -3,7 +3,7 @@
 #include "batch/BatchDialogFrame.h"
 #include "batch/BatchLists.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/clsAlarmLong.h"
 #include "support/TestDb.h"

@@ -3,8 +3,8 @@
 #include "batch/FrmBatch.h"
 #include "batch/FrmBatchQEZ.h"
 #include "batch/FrmBatchTSRank.h"
-#include "core/DialogService.h"
-#include "core/WindowRegistry.h"
+#include "coregui/ScriptedDialogService.h"
+#include "coregui/WindowRegistry.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -11,10 +11,10 @@
 
 #include "core/ConfigLoader.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "core/clsAlarmLong.h"
 #include "fixtures/StoredTrip.h"

@@ -8,7 +8,7 @@
 #include "batch/FrmSupportBatch.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "support/TestDb.h"

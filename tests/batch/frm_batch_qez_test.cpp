@@ -4,7 +4,7 @@
 #include "batch/FrmBatchWorkers.h"
 #include "batch/OrgLevels.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "support/TestDb.h"
 

@@ -5,7 +5,7 @@
 #include "batch/FrmBatchWorkers.h"
 #include "core/ConfigLoader.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "support/TestDb.h"

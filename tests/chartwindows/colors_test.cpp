@@ -6,11 +6,11 @@
 #include "chartwindows/FrmColorSet.h"
 #include "chartwindows/RecordingMainScreen.h"
 #include "core/ChartColors.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "platform/IniFile.h"
 #include "settingspages/AdminMenuNodes.h"
 

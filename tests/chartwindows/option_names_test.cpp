@@ -6,9 +6,9 @@
 #include "chartwindows/OptionNames.h"
 #include "chartwindows/TripSummary.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "support/TestDb.h"
 #include "trip/TripLoader.h"
 

@@ -8,12 +8,12 @@
 #include "chartwindows/DialogTeisi.h"
 #include "chartwindows/RecordingMainScreen.h"
 #include "chartwindows/SearchHits.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/RouteMapInterface.h"
+#include "coregui/RouteMapInterface.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>

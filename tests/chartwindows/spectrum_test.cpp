@@ -4,9 +4,9 @@
 #include "chartwindows/FftForm.h"
 #include "chartwindows/RecordingMainScreen.h"
 #include "chartwindows/SpeedSpectrum.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "trip/TripData.h"
 
 #include <QLabel>

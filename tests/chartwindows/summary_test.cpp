@@ -8,7 +8,7 @@
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"
 #include "trip/TripLoader.h"

@@ -2,7 +2,7 @@
 // copied into a scratch program folder under a name no real program has.
 #include "core/CompanionPrograms.h"
 #include "core/DbServerInfo.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "platform/Drives.h"

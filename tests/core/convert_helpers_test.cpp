@@ -1,5 +1,6 @@
 // File, folder and version helpers of the common module.
 #include "core/CommonHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "support/TestDb.h"
 
 #include <QDir>

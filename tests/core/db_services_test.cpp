@@ -1,7 +1,7 @@
 // Opening the connection from a login, the catalogue tests, the server clock and the
 // import server's log.
 #include "core/DatabaseServices.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/LoginInfo.h"
 #include "core/ServerLog.h"
 #include "platform/Cp932.h"

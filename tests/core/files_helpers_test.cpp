@@ -1,5 +1,6 @@
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/FileHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "core/SettingsStore.h"
 #include "platform/Processes.h"
 

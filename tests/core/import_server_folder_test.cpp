@@ -2,7 +2,7 @@
 // shutdown deal with: a server of the same name started from another folder, or on another
 // settings folder, is neither ended nor taken for ours.
 #include "core/CompanionPrograms.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/SettingsStore.h"
 #include "platform/Processes.h"
 

@@ -1,6 +1,6 @@
 #include "core/Coordinates.h"
-#include "core/DialogService.h"
-#include "core/MapColorEdit.h"
+#include "coregui/ScriptedDialogService.h"
+#include "coregui/MapColorEdit.h"
 
 #include <gtest/gtest.h>
 

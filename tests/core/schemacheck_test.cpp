@@ -1,6 +1,6 @@
 // The schema check on real databases where the deciding tables and columns were removed.
 #include "core/DatabaseServices.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/SchemaCheck.h"
 #include "support/TestDb.h"
 

@@ -1,5 +1,6 @@
 // Database server facts, the capacity and used-space figures and the usage bar.
 #include "core/DbServerInfo.h"
+#include "coregui/UsageGauge.h"
 #include "support/TestDb.h"
 
 #include <QImage>

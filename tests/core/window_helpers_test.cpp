@@ -1,8 +1,8 @@
 // Window look, placement inside the screen, elided labels, path shortening, text measuring, the report printer and the font names.
 #include "ScratchSettingsTest.h"
 
-#include "core/DialogService.h"
-#include "core/WindowHelpers.h"
+#include "coregui/ScriptedDialogService.h"
+#include "coregui/WindowHelpers.h"
 
 #include <QFont>
 #include <QFontDatabase>

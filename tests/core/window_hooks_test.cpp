@@ -1,8 +1,8 @@
 // Hooked controls and windows: text boxes without a context menu, wheel notches handed to the
 // list's owner, the deaf combo box, device notices and the main window's size guard.
 #include "core/GlobalConfig.h"
-#include "core/WindowHooks.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHooks.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>

@@ -1,10 +1,10 @@
 // A finished workbook handed to the presenters, the preview window's save and print through
 // the dialog service, and the spreadsheet handles served by the workbook layer.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WorkbookHandles.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WorkbookHandles.h"
+#include "coregui/WorkbookPresenter.h"
 
 #include <QDate>
 #include <QDir>

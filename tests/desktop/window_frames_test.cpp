@@ -6,9 +6,9 @@
 #include "chartwindows/ChartCompanionWindows.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
+#include "coregui/WorkbookPresenter.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TripData.h"
 

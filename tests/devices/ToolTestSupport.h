@@ -1,7 +1,7 @@
 #pragma once
 // What the configuration page's device tests share: a scratch settings file, a folder of
 // serial devices, shortened pauses and reply time-outs, recorded dialogs, the page's link.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "devices/LoggerPause.h"

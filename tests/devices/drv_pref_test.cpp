@@ -4,8 +4,8 @@
 #include "devices/FrmDrvPref.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
-#include "core/WindowRegistry.h"
+#include "coregui/ScriptedDialogService.h"
+#include "coregui/WindowRegistry.h"
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"
 #include "trip/TripLoader.h"

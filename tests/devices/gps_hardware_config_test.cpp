@@ -3,10 +3,10 @@
 // and a write through the page.
 #include "devices/FrmGpsHardwareConfig.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "devices/LoggerPause.h"
 #include "fixtures/SimulatedGpsLogger.h"
 #include "fixtures/SimulatedTankLogger.h"

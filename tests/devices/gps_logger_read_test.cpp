@@ -2,7 +2,7 @@
 // takes, what it leaves on the unit and in the work folder, and how it ends on bad input.
 #include "devices/GpsLoggerRead.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "devices/LoggerPause.h"
 #include "devices/MtkDownload.h"

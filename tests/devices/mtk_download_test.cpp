@@ -2,7 +2,7 @@
 // step follows which reply, the format question, and the gathering of memory reads into sectors.
 #include "devices/MtkDownload.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/clsAlarmLong.h"
 #include "core/clsMsgString.h"

@@ -1,7 +1,7 @@
 // A card registered by the real import server, read by the evaluation's readers and scored:
 // the record carries the stored figures and the month total follows them.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "evaluation/EvalEngine.h"
 #include "evaluation/EvalReaders.h"

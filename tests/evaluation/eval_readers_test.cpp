@@ -3,7 +3,7 @@
 // trips in January and February, a two-driver trip, a trip over midnight at the month's end,
 // a manual trip and a soft-deleted driver link.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "evaluation/EvalEngine.h"
 #include "evaluation/EvalReaders.h"

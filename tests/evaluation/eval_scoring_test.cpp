@@ -1,6 +1,6 @@
 // The evaluation's scoring pieces without a database: the score ratio, the highway test,
 // distribution scores, item scores, totals, templates and the aggregate's records.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "evaluation/EvalEngine.h"
 #include "evaluation/EvalScoring.h"

@@ -1,11 +1,11 @@
 // The rank settings window offscreen: markers dragged with the mouse, the hidden share
 // frames, the share boxes, OK storing the Rank row and MonCalc, and a save that fails.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "evaluation/EvaluationWindows.h"
 #include "evaluation/FrmRankSetting.h"
 #include "evaluation/RankBarWidget.h"

@@ -1,7 +1,7 @@
 // The rank settings without a window: bar arithmetic, dragging with the order kept, the share
 // boxes, and the save order (Rank row, then settings, then memory) with its failures.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"

@@ -2,7 +2,7 @@
 // names, the order, the drivers, the vehicle type, the logger model, the organisation
 // pattern, the button counts, and the messages for no data and for a failing query.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "evaluation/WaveRankingInputs.h"
 #include "support/TestDb.h"
 

@@ -1,6 +1,6 @@
 // One driver's wave evaluation over a period: period sums and daily means, the template that
 // decides, the band rule, the grades, and a template missing from the criteria.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "evaluation/WaveMonth.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // missing template), and whole runs on a real database for a month and for a day range, with
 // the trace file and the progress steps.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
-#include "core/ReportTemplates.h"
+#include "coregui/ScriptedDialogService.h"
+#include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
 #include "evaluation/WaveRankingOrder.h"
 #include "evaluation/WaveRankingRun.h"

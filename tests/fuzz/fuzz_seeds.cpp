@@ -9,7 +9,7 @@
 #include "devices/LoggerSentence.h"
 #include "devices/MtkLogDecoder.h"
 #include "platform/Cp932.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 #include "shared/KvxProtocol.h"
 
 #include <archive.h>

@@ -1,6 +1,6 @@
 // The card window's work-folder steps on generated cards: copy, unpacking, the marker, the
 // layout check and the clearing of the card, with the cards a recorder leaves and bad ones.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "fixtures/CardGenerator.h"
 #include "import/CardWorkFolder.h"
 #include "platform/Cp932.h"

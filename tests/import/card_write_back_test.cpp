@@ -1,7 +1,7 @@
 // What the card window writes onto a memory card before reading it: the driver and roll-call
 // lists from the database, and the recorder update with its version compare.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "import/CardWriteBack.h"
 #include "platform/Cp932.h"
 #include "support/TestDb.h"

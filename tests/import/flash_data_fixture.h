@@ -5,11 +5,11 @@
 // all point into scratch folders, so parallel tests never meet each other's server.
 #include "core/CompanionPrograms.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "fixtures/CardGenerator.h"
 #include "import/FrmFlashData.h"
 #include "platform/Cp932.h"

@@ -2,7 +2,7 @@
 // the port lamp, the kind list, and the close question during a read.
 #include "fnavi_fixture.h"
 
-#include "core/WindowHooks.h"
+#include "coregui/WindowHooks.h"
 
 namespace {
 

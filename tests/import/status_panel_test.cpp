@@ -1,7 +1,7 @@
 // The import windows' status panel: captions by kind of server, the figures and "-----", the
 // low-space alert at the margin, the read indicator, and the alert's way into maintenance.
 #include "core/DbServerInfo.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "import/ImportStatusPanel.h"
 
 #include <QCoreApplication>

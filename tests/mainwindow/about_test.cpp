@@ -1,6 +1,6 @@
 // The About window's texts per model and edition, the companion versions, and the splash
 // banner's animation.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "mainwindow/FrmAbout.h"
 #include "mainwindow/FrmSplash.h"

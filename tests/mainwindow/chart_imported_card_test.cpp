@@ -3,6 +3,7 @@
 #include "chart/chart_render_support.h"
 #include "chart_import_support.h"
 #include "core/ValueConverters.h"
+#include "coregui/ScriptedDialogService.h"
 #include "mainwindow/ChartReadouts.h"
 
 #include <QImage>

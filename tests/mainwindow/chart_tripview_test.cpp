@@ -5,10 +5,10 @@
 #include "chart/chart_test_pages.h"
 #include "chart/GraphPlaneWidget.h"
 #include "core/ChartColors.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"
 

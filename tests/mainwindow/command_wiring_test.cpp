@@ -6,7 +6,7 @@
 
 #include "map/FrmDataMap.h"
 #include "chart/GraphPlaneWidget.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "core/ChartColors.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/ChartViewBase.h"
 #include "mainwindow/CompactView.h"
 #include "mainwindow/FrmSepDisp.h"

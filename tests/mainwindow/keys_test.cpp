@@ -3,10 +3,10 @@
 // two chart menus and a search dialog that holds the cursor.
 #include "chart/chart_test_pages.h"
 #include "chart/GraphPlaneWidget.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/ChartKeys.h"
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"

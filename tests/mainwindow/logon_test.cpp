@@ -3,10 +3,10 @@
 #include "support/TestDb.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowHooks.h"
+#include "coregui/WindowHooks.h"
 #include "mainwindow/FrmODBCLogon.h"
 
 #include <QCheckBox>

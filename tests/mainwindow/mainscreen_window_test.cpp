@@ -1,12 +1,12 @@
 // The main window itself: the load sequence on a real database in both models, its public
 // members against a recording chart view, the appliers, and shutdown.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/ChartViewBase.h"
 #include "mainwindow/MainScreen.h"
 #include "support/TestDb.h"

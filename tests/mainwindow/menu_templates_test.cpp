@@ -1,6 +1,6 @@
 // The batch menu's entries that need a report template find it as the build writes it (".xlsx")
 // as well as under the ".xls" name the reports use, in any letter case.
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "mainwindow/MainScreenControls.h"
 #include "mainwindow/RegisterTemplates.h"
 

@@ -4,8 +4,8 @@
 // window's unload does.
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
-#include "core/RouteMapInterface.h"
-#include "core/WindowRegistry.h"
+#include "coregui/RouteMapInterface.h"
+#include "coregui/WindowRegistry.h"
 #include "trip/TripData.h"
 
 #include <QCloseEvent>

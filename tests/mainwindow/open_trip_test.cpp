@@ -4,10 +4,10 @@
 // and a comparison of several trips drawn on a recording route map.
 #include "chart_import_support.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "fixtures/StoredTrip.h"
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"

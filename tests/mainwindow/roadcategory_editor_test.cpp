@@ -3,7 +3,7 @@
 // recalculating in one transaction, C removing them, a failed write-back leaving database and
 // loaded trip as they were, and logger trips left alone.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "fixtures/StoredTrip.h"
 #include "mainwindow/RoadCategoryEditor.h"

@@ -3,10 +3,10 @@
 #include "support/TestDb.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/MainScreen.h"
 #include "mainwindow/ProgramStartup.h"
 #include "mainwindow/RegisterWindows.h"

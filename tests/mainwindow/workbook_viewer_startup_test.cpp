@@ -3,10 +3,10 @@
 #include "mainwindow/RegisterWindows.h"
 
 #include "core/CompanionPrograms.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WindowRegistry.h"
+#include "coregui/WorkbookPresenter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

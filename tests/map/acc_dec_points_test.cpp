@@ -1,12 +1,12 @@
 // The batch acceleration points on the route map: the points and their labels, the scale that
 // shows them all, and the window showing them at load and answering a click on one.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "map/AccDecPoints.h"
 #include "map/FrmDataMap.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 #include "trip/TripData.h"
 
 #include <QCoreApplication>

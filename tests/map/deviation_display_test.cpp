@@ -4,12 +4,12 @@
 // the event and alert layers drawn with the trip, and the drawn marks following the view when
 // it is panned or zoomed.
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "core/ScratchSettingsTest.h"
 #include "map/FrmDataMap.h"
 #include "map/RouteDrawing.h"
 #include "map_trip_support.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QAction>
 #include <QTest>

@@ -4,7 +4,7 @@
 // figure painted in its band colours.
 #include "map/DeviationMarks.h"
 #include "map_trip_support.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

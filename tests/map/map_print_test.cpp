@@ -2,17 +2,17 @@
 // composed page (geometry, heading band, frame, strip cursor bar, legends, foot line, dialog
 // snapshot, an interrupted job) and the map alone true to scale; the job's page settings.
 #include "core/Coordinates.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
 #include "core/SettingsStore.h"
-#include "core/WindowHelpers.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
 #include "map/FrmDataMap.h"
 #include "map/MapPrinterSettings.h"
 #include "map/MapPrinting.h"
 #include "map/map_trip_support.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QFile>
 #include <QLabel>

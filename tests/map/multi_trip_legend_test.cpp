@@ -4,10 +4,10 @@
 // D, and a legend click centring on that trip's start.
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "fixtures/StoredTrip.h"
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"
@@ -15,7 +15,7 @@
 #include "map/MapTables.h"
 #include "map/MapWindows.h"
 #include "map/MultiTripLegend.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 #include "support/TestDb.h"
 #include "triplist/DataOpen.h"
 

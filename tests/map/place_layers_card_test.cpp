@@ -4,11 +4,12 @@
 // sudden acceleration carries no speed text.
 #include "core/GlobalConfig.h"
 #include "core/ScratchSettingsTest.h"
-#include "core/WindowRegistry.h"
+#include "coregui/ScriptedDialogService.h"
+#include "coregui/WindowRegistry.h"
 #include "map/FrmDataMap.h"
 #include "map/PlaceLayers.h"
 #include "mainwindow/chart_import_support.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <gtest/gtest.h>
 #include <set>

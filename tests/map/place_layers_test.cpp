@@ -5,7 +5,7 @@
 #include "core/Coordinates.h"
 #include "map/PlaceLayers.h"
 #include "map_trip_support.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 #include <QDir>
 #include <QImage>

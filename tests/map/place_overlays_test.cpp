@@ -4,7 +4,7 @@
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
 #include "map/PlaceOverlays.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 #include "support/TestDb.h"
 
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "core/ScratchSettingsTest.h"
 #include "map/FrmSelectMap.h"
 #include "map/PlacePicker.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 #include "support/TestDb.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The place master's intersection frame and the approach details dialog, offscreen: loading
 // and packing the directions, arrows while typing, the refused direction, and "詳細" with
 // "確定", "キャンセル" and the close box.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "masters/ApproachDirectionFrame.h"
 #include "masters/FrmTemporarilyStopDetails.h"

@@ -2,7 +2,7 @@
 // written columns, all vehicles against the ticked trips of one, update against insert, a run
 // that fails at its second vehicle leaving every row as it was, and the period read at "適用".
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "fixtures/LoggerGenerator.h"
 #include "fixtures/StoredTrip.h"

@@ -1,7 +1,7 @@
 // The master page's "出力", "取込" and replacement "更新" on a stand-in page: dialogs, the list
 // handed to the page, the replacement mode and the messages, on a real database.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "masters/MasterCsv.h"
 #include "masters/MasterCsvCommands.h"

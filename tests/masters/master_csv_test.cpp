@@ -1,7 +1,7 @@
 // Master CSV files: the row checks and layouts of the import, the export's bytes, the CP932
 // round trip through the replacement save, and the replacement's own rules, on a real database.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "masters/MasterCsv.h"
 #include "platform/Cp932.h"

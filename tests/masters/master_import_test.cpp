@@ -1,7 +1,7 @@
 // GIS point files and the place-master CSV import, on a real database, with generated files.
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "masters/FrmInportPlaceM.h"
 #include "masters/GisPointImport.h"

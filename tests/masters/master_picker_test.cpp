@@ -1,7 +1,7 @@
 // The master picker: its statements, the period of the vehicle list, and the window on a real
 // database (names, codes, colours, preselection, choosing and cancelling).
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "fixtures/StoredTrip.h"
 #include "masters/FrmSelectMaster.h"

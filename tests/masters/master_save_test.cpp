@@ -2,7 +2,7 @@
 // and focus, insert, update, delete and revival per master in one transaction, option-button
 // rows of drivers, the places' intersection text, and values that must travel as parameters.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "masters/MasterSave.h"
 #include "support/TestDb.h"

@@ -3,7 +3,7 @@
 // database (loading rows, refused and new IDs, references, pickers, BBMode, the deleted view).
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/RankThreshold.h"
 #include "core/ValueConverters.h"

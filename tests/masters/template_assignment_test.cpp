@@ -3,7 +3,7 @@
 // vehicle list, its selection buttons, the search taken literally, the assignment written and
 // shown in place, and a refused update that leaves the list as it was.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/RankThreshold.h"
 #include "core/ValueConverters.h"
 #include "masters/FrmSaveTemplateTrucks.h"

@@ -3,11 +3,11 @@
 // case, a quoted name), the default template's protection, deleting, the temporary-stop tab and
 // dragging the curve points.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/RankThreshold.h"
 #include "core/ValueConverters.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "masters/CurveCanvas.h"
 #include "masters/DrawGraph.h"
 #include "masters/FrmTemplate.h"

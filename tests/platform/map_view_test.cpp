@@ -1,7 +1,7 @@
-#include "platform/Coastline.h"
+#include "platformgui/Coastline.h"
 #include "platform/Datum.h"
-#include "platform/MapColors.h"
-#include "platform/MapView.h"
+#include "platformgui/MapColors.h"
+#include "platformgui/MapView.h"
 
 #include <QApplication>
 #include <QFile>

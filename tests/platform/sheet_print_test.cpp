@@ -1,7 +1,7 @@
 // Printed sheets as a reader meets them: figures are text in the PDF, a cell's text is measured
 // as the page lays it out, and a picture shrunk to its printed size keeps its thin lines in the
 // preview and in the PDF.
-#include "platform/SheetPainter.h"
+#include "platformgui/SheetPainter.h"
 #include "support/PrintedPage.h"
 
 #include <QCoreApplication>

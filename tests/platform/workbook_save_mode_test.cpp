@@ -1,6 +1,6 @@
 // A saved workbook is readable as any new file of the user is (the temporary file it is
 // written through is private), and a replaced file keeps its mode.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

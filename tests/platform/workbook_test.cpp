@@ -1,8 +1,8 @@
 // The workbook layer: the model's operations, .xlsx written and read back by an independent
 // reader (openpyxl), openpyxl's files read by ours, a sheet printed to PDF and rasterised, and
 // a save that cannot succeed.
-#include "platform/SheetPainter.h"
-#include "platform/Workbook.h"
+#include "platformgui/SheetPainter.h"
+#include "platformgui/Workbook.h"
 
 #include "fixtures/DamagedWorkbook.h"
 

@@ -1,7 +1,7 @@
 // The daily report's rows, events, samples and comments: stored trips in the real database and
 // tables of the figures the rows derive.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/SettingsStore.h"
 #include "fixtures/StoredTrip.h"
 #include "platform/Cp932.h"

@@ -2,7 +2,7 @@
 // take back, miles per hour, failures, and the pass pairing row i with set i.
 #include "reports/daily/ReportIdealSpeed.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "platform/WaveLib.h"
 

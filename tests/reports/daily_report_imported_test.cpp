@@ -2,7 +2,7 @@
 // import server, read back as daily report rows, events and one sample set per driver holding
 // both day pages with the generator's speeds and one heading per second.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "fixtures/CardGenerator.h"
 #include "reports/daily/ReportGrading.h"
 #include "reports/daily/ReportSamples.h"

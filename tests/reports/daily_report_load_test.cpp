@@ -3,7 +3,7 @@
 #include "reports/daily/ReportDataLoad.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "fixtures/StoredTrip.h"
 #include "platform/WaveLib.h"

@@ -5,7 +5,7 @@
 
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 #include "reports/daily/ReportRunState.h"
 
 #include <QTemporaryDir>

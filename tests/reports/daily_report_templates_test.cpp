@@ -5,10 +5,10 @@
 #include "reports/daily/DailyReportTemplates.h"
 #include "reports/daily/DailyReportPrintSheet.h"
 
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
-#include "core/WorkbookHandles.h"
-#include "platform/SheetPainter.h"
+#include "coregui/WorkbookHandles.h"
+#include "platformgui/SheetPainter.h"
 #include "reports/ListReports.h"
 #include "support/PrintedPage.h"
 

@@ -5,7 +5,7 @@
 #include "reports/EventButtonCsv.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/clsAlarmLong.h"
 #include "platform/Cp932.h"
 #include "support/TestDb.h"

@@ -4,7 +4,7 @@
 #include "reports/FrmCSV.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "support/TestDb.h"

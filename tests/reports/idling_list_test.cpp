@@ -5,10 +5,10 @@
 #include "reports/IdlingList.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
-#include "core/ReportTemplates.h"
+#include "coregui/ScriptedDialogService.h"
+#include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
 #include "fixtures/ResavedWorkbook.h"
 #include "support/PrintedPage.h"

@@ -4,10 +4,10 @@
 #include "reports/ReportWindows.h"
 
 #include "core/ConfigLoader.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "settingspages/AdminMenuNodes.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "settingspages/FrmSettingMDI.h"
 #include "settingspages/SettingsWindows.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QCloseEvent>
 #include <QHash>

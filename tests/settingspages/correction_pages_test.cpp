@@ -6,10 +6,10 @@
 #include "settingspages/FrmOpCorrectSet.h"
 #include "settingspages/OpCorrectSettings.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "server/readers/GpsCorrection.h"
 
 #include <QFile>

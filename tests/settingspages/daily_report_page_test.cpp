@@ -6,11 +6,11 @@
 #include "settingspages/InstallationPages.h"
 
 #include "core/CompanionPrograms.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
-#include "core/WorkbookPresenter.h"
+#include "coregui/WindowRegistry.h"
+#include "coregui/WorkbookPresenter.h"
 #include "fixtures/DamagedWorkbook.h"
 
 #include <QCheckBox>

@@ -7,12 +7,12 @@
 #include "settingspages/MaintenanceLogon.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SchemaCheck.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "support/TestDb.h"
 
 #include <QComboBox>

@@ -7,10 +7,10 @@
 #include "settingspages/InstallationPages.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "support/TestDb.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 #include "settingspages/AdminMenuNodes.h"
 #include "settingspages/GpsHardwarePage.h"
 
-#include "core/DialogService.h"
-#include "core/WindowRegistry.h"
+#include "coregui/ScriptedDialogService.h"
+#include "coregui/WindowRegistry.h"
 #include "devices/FrmGpsHardwareConfig.h"
 
 #include <gtest/gtest.h>

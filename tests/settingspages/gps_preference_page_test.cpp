@@ -3,9 +3,9 @@
 #include "settingspages/FrmGpsPreferenceConfig.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "settingspages/AdminMenuNodes.h"
 #include "settingspages/CorrectionPages.h"
 #include "support/TestDb.h"

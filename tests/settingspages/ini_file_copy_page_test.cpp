@@ -2,10 +2,10 @@
 // and the end of the program, and a failed import.
 #include "settingspages/FrmIniFileCopy.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "platform/IniFile.h"
 
 #include <QDir>

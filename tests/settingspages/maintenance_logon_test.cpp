@@ -4,10 +4,10 @@
 #include "settingspages/MaintenanceLogon.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/Preferences.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "support/TestDb.h"
 
 #include <QApplication>

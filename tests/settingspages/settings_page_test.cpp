@@ -3,9 +3,9 @@
 #include "settingspages/SettingsPage.h"
 
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
-#include "core/WindowHooks.h"
-#include "core/WindowRegistry.h"
+#include "coregui/ScriptedDialogService.h"
+#include "coregui/WindowHooks.h"
+#include "coregui/WindowRegistry.h"
 #include "support/TestDb.h"
 
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 #include "settingspages/FrmTemporarilyStopSet.h"
 #include "settingspages/InstallationPages.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "core/StartupFlags.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QDir>
 #include <QFile>

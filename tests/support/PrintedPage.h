@@ -1,8 +1,8 @@
 #pragma once
 // What a printed page shows: the text its PDF carries, as a reader searches and copies it, and
 // where a cell's text lands on the page as the sheet painter lays it out.
-#include "core/WorkbookPresenter.h"
-#include "platform/SheetPainter.h"
+#include "coregui/WorkbookPresenter.h"
+#include "platformgui/SheetPainter.h"
 
 #include <QPoint>
 #include <QProcess>

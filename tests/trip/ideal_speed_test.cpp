@@ -1,6 +1,6 @@
 // Ideal speed and wave values at load: the library call over the whole trip, the band
 // fallback without seconds, the logger ramp and the miles-per-hour conversion.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "platform/WaveLib.h"
 #include "trip/IdealSpeed.h"
 

@@ -4,7 +4,7 @@
 // (imported_card_support.cpp) and this header names no server type, so that a test can include
 // it together with the trip headers.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "support/TestDb.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The statistics steps of the recalculation over small hand-made day pages: sudden changes in
 // both modes, speed and engine-speed bands, idling, revolutions per km with jam and engine-brake
 // windows, and what a failing step shows.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "trip/RecalcAccDec.h"
 #include "trip/RecalcOpData.h"
 #include "trip/TripStatistics.h"

@@ -1,7 +1,7 @@
 // Temporary-stop judgement over hand-made approaches to a stop place: continuous against total
 // stopped seconds, entry rules (already inside, heading, empty groups, places without a
 // position, two places at once), headings across north, and a pass that goes on past midnight.
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "trip/TemporaryStop.h"
 
 #include <gtest/gtest.h>

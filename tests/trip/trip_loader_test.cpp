@@ -2,7 +2,7 @@
 // the header, drivers, paired events, strips and roll calls, and the failures that must leave
 // the cleared model.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"
 #include "trip/DistanceTotal.h"

@@ -3,7 +3,7 @@
 // a failing step leaves the rolling back to the caller, and the steps whose failure is ignored
 // do not spoil the caller's transaction.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"

@@ -3,7 +3,7 @@
 // distributions, calendars across a month end, working days, rebuilt logger events) commit
 // together or not at all.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "fixtures/StoredTrip.h"
 #include "support/TestDb.h"

@@ -3,9 +3,9 @@
 // back, hiding and showing again, the range check, the vehicle boxes, the picker and the export.
 #include "TripListTestDb.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "masters/FrmSelectMaster.h"
 #include "platform/Cp932.h"
 #include "triplist/DataOpen.h"

@@ -2,7 +2,7 @@
 // insert, replace, cancel and restore rules, the alcohol check item, and the settings page.
 #include "TripListTestDb.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
 #include "core/SettingsStore.h"

@@ -3,10 +3,10 @@
 // nothing, the pick lists and the dialog's boxes.
 #include "TripListTestDb.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "triplist/DataOpen.h"
 #include "triplist/FrmDataRepair.h"
 #include "triplist/TripCorrection.h"

@@ -2,7 +2,7 @@
 // drivers, tolls): every row the import wrote for the trip goes, and the day marks
 // it made in the calendars are taken off both months again.
 #include "core/DbConnection.h"
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
 #include "server/ImportRequest.h"

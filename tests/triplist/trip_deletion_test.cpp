@@ -3,10 +3,10 @@
 // backed out; an accepted trip stops the whole deletion; optional tables may be missing.
 #include "TripListTestDb.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "triplist/DataOpen.h"
 #include "triplist/TripDeletion.h"
 

@@ -4,10 +4,10 @@
 // question and the trip list's row after a write.
 #include "TripListTestDb.h"
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "triplist/DataOpen.h"
 #include "triplist/FrmAccFlow.h"
 #include "triplist/FrmConsumpFuel.h"

@@ -2,10 +2,10 @@
 
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "core/WorkbookHandles.h"
+#include "coregui/WorkbookHandles.h"
 #include "core/clsAlarmLong.h"
 #include "platform/Cp932.h"
 #include "reports/ListReports.h"

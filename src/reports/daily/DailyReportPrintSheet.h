@@ -1,7 +1,7 @@
 #pragma once
 // The printed page of the daily-report templates: where its cells lie (shared by the template
 // builder and the page layout) and the layout pass that fills it from the data sheets.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -4,7 +4,7 @@
 // rows written, and the printed sheet shown in the preview or sent once to the printer. The
 // template choice, the marker checks and the graph clean-up serve the batch output as well.
 #include "core/Places.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 #include "reports/daily/ReportDataLoad.h"
 #include "reports/daily/ReportSamples.h"
 #include "reports/daily/ReportTrip.h"

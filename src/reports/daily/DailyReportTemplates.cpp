@@ -1,6 +1,6 @@
 #include "reports/daily/DailyReportTemplates.h"
 
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "reports/ListReports.h"
 #include "reports/daily/DailyReportPrintSheet.h"
 #include "reports/daily/ReportRunState.h"

@@ -35,7 +35,7 @@
 // name names no driver (the only one, or a copy whose rename was refused) takes all.
 // An EX copy (kind 1 or more) has its Sheet3 blocks one row lower; the page finds them by the
 // score row.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The template of the ideal-speed graph batch report ("日報_GPS_IDEAL"): the daily report's
 // speed layout under its own title; the graph rows carry the divergence close-ups.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // graph sheet; its first row holds the number of pictures, their span and the file prefix (and,
 // in the ideal-speed batch, the descriptor and the divergence episodes). The pictures are
 // "Speed<i>_<n>.bmp" in the report graph folder, i the set's position in the array.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 #include "reports/daily/ReportRunState.h"
 #include "reports/daily/ReportSamples.h"
 #include "reports/daily/ReportTrip.h"

@@ -4,7 +4,7 @@
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 #include "reports/daily/ReportDataLoad.h"
 #include "reports/daily/ReportRunState.h"
 #include "reports/daily/ReportSheet3.h"

@@ -1,7 +1,7 @@
 #include "reports/daily/ReportSheet3.h"
 
 #include "core/ValueConverters.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 #include "reports/daily/ReportRunState.h"
 
 #include <exception>

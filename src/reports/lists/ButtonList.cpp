@@ -1,7 +1,7 @@
 #include "reports/lists/ButtonList.h"
 
 #include "core/GlobalConfig.h"
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/MainScreenInterface.h"
 #include "core/ValueConverters.h"
 #include "reports/DriverGroupList.h"

@@ -1,6 +1,6 @@
 #include "reports/lists/FuelList.h"
 
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 #include "core/ValueConverters.h"
 #include "reports/DriverGroupList.h"
 #include "reports/lists/ListSheets.h"

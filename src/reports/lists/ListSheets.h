@@ -3,7 +3,7 @@
 // A1, the title merged over the other columns of row 1 and column captions in row 3, and
 // "DataSheet" whose lines start at row 11 and end with "*" in column A. When PrintSheet is
 // activated while DataSheet B1 holds 1, the lines are copied onto it from row 4, framed.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QList>
 #include <QString>

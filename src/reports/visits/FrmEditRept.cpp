@@ -3,6 +3,7 @@
 #include "ui_FrmEditRept.h"
 
 #include "core/CommonHelpers.h"
+#include "coregui/WidgetHelpers.h"
 #include "core/Coordinates.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"

@@ -1,7 +1,7 @@
 #include "reports/visits/VisitMap.h"
 
 #include "core/Coordinates.h"
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 #include "reports/visits/VisitData.h"
 
 #include <QScrollBar>

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
 class QScrollBar;
 class QWidget;

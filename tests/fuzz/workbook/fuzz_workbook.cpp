@@ -2,7 +2,7 @@
 // rest is the file as it is. Odd: the rest is a bundle of the package's members (XML text),
 // zipped here, so that mutations reach the sheets instead of breaking the zip's checksums.
 #include "FuzzSupport.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -8,7 +8,7 @@
 #include "chartwindows/FrmOptionName.h"
 #include "chartwindows/GpsSummaryForm.h"
 #include "chartwindows/SummaryForm.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TripData.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/CompanionPrograms.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "devices/FrmDrvPref.h"
 #include "devices/FrmGpsHardwareConfig.h"
 #include "fixtures/CardGenerator.h"

@@ -6,7 +6,7 @@
 #include "chartwindows/ChartPrinting.h"
 #include "chartwindows/PrintPrv.h"
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/ChartTripView.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TripData.h"

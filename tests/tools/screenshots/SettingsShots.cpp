@@ -8,7 +8,7 @@
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "evaluation/FrmRankSetting.h"
 #include "masters/CurveCanvas.h"
 #include "masters/FrmInportPlaceM.h"

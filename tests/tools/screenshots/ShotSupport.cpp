@@ -1,6 +1,6 @@
 #include "ShotSupport.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TripData.h"
 #include "triplist/DataOpen.h"

@@ -2,7 +2,7 @@
 // picture, the pause that lets a window paint, and the demo trip opened as the operator opens it.
 #pragma once
 
-#include "core/DialogService.h"
+#include "coregui/ScriptedDialogService.h"
 
 #include <QDate>
 #include <QMap>

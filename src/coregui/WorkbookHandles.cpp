@@ -1,4 +1,4 @@
-#include "core/WorkbookHandles.h"
+#include "coregui/WorkbookHandles.h"
 
 void WorkbookApplication::quit()
 {

@@ -1,4 +1,4 @@
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QBuffer>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "platform/MapColors.h"
+#include "platformgui/MapColors.h"
 
 #include "platform/IniFile.h"
 

@@ -1,9 +1,9 @@
-#include "core/WorkbookPresenter.h"
+#include "coregui/WorkbookPresenter.h"
 
 #include "core/CompanionPrograms.h"
 #include "core/DialogService.h"
 #include "core/SettingsStore.h"
-#include "platform/SheetPainter.h"
+#include "platformgui/SheetPainter.h"
 
 #include <QDate>
 #include <QDir>

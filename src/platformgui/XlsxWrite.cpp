@@ -1,5 +1,5 @@
 // Workbook::save: the model written as .xlsx through libxlsxwriter.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include "platform/HeapReuse.h"
 

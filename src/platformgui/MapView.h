@@ -20,9 +20,9 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
-#include "platform/MapColors.h"
-#include "platform/MapFigures.h"
-#include "platform/MapPinLayers.h"
+#include "platformgui/MapColors.h"
+#include "platformgui/MapFigures.h"
+#include "platformgui/MapPinLayers.h"
 #include "platform/MapProjection.h"
 #include <memory>
 #include <vector>

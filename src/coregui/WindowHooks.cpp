@@ -1,7 +1,7 @@
-#include "core/WindowHooks.h"
+#include "coregui/WindowHooks.h"
 
 #include "core/GlobalConfig.h"
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>

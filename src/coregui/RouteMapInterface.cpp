@@ -1,6 +1,6 @@
-#include "core/RouteMapInterface.h"
+#include "coregui/RouteMapInterface.h"
 
-#include "core/WindowRegistry.h"
+#include "coregui/WindowRegistry.h"
 
 QString RouteMapFormName()
 {

@@ -1,4 +1,4 @@
-#include "platform/Coastline.h"
+#include "platformgui/Coastline.h"
 
 #include "platform/Datum.h"
 #include "platform/MapProjection.h"

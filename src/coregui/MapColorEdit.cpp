@@ -1,4 +1,4 @@
-#include "core/MapColorEdit.h"
+#include "coregui/MapColorEdit.h"
 
 #include "core/DialogService.h"
 

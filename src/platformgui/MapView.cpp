@@ -1,6 +1,6 @@
-#include "platform/MapView.h"
+#include "platformgui/MapView.h"
 
-#include "platform/Coastline.h"
+#include "platformgui/Coastline.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>

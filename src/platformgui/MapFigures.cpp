@@ -1,6 +1,6 @@
-#include "platform/MapFigures.h"
+#include "platformgui/MapFigures.h"
 
-#include "platform/MapFigurePainter.h"
+#include "platformgui/MapFigurePainter.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The spreadsheet objects of one report (ExcelHandles), served by our own workbook layer:
 // the application holds the workbooks a report made or opened, quitting drops them unsaved.
 #include "core/CompanionPrograms.h"
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <memory>
 #include <vector>

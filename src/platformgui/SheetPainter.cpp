@@ -1,4 +1,4 @@
-#include "platform/SheetPainter.h"
+#include "platformgui/SheetPainter.h"
 
 #include <QFile>
 #include <QFileInfo>

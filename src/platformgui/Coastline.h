@@ -11,7 +11,7 @@
 // one is read in one-degree tiles as the view reaches them, and the last tiles are kept.
 // Points are shifted from WGS84 to the Tokyo datum with the shift the place import uses, so
 // they lie under the system's positions. Missing files draw nothing and report nothing.
-#include "platform/MapColors.h"
+#include "platformgui/MapColors.h"
 #include <QRectF>
 #include <QString>
 #include <map>

@@ -1,7 +1,7 @@
 // Workbook::open: values, sheet names and order, merged blocks and the definition property of
 // an .xlsx file, read with libarchive's zip reader and QXmlStreamReader. Formats are not read:
 // our own workbooks take theirs from the definition they name.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QDir>
 #include <QFile>

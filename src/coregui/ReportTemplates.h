@@ -2,7 +2,7 @@
 // The workbook templates of the program folder. Each is defined by code; the build writes them
 // as .xlsx next to the programs, and the reports open them by the names they always had
 // ("総合評価ランキングシート.xls"): a missing ".xls" reads the ".xlsx" of the same name.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QString>
 #include <QStringList>

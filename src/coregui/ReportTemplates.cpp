@@ -1,4 +1,4 @@
-#include "core/ReportTemplates.h"
+#include "coregui/ReportTemplates.h"
 
 #include "core/SettingsStore.h"
 

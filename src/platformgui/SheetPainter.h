@@ -4,7 +4,7 @@
 // shrunk to the page width when the page set-up asks. Pages break where the rows no longer
 // fit and at the sheet's row breaks. The same drawing serves the print preview, the printer
 // and PDF files.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QPageLayout>
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "core/WindowHelpers.h"
+#include "coregui/WindowHelpers.h"
 
 #include "core/DialogService.h"
 #include "core/SettingsStore.h"

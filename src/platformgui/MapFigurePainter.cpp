@@ -1,6 +1,6 @@
-#include "platform/MapFigurePainter.h"
+#include "platformgui/MapFigurePainter.h"
 
-#include "platform/MapFigures.h"
+#include "platformgui/MapFigures.h"
 
 #include <QPaintEngine>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/MapPinLayers.h"
+#include "platformgui/MapPinLayers.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

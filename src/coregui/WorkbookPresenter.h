@@ -4,7 +4,7 @@
 // 名前を付けて保存 (the dialog service's save chooser) and, where the desktop has a
 // spreadsheet program, 表計算ソフトで開く; tests install one that saves the .xlsx and prints
 // the sheets to PDF.
-#include "platform/Workbook.h"
+#include "platformgui/Workbook.h"
 
 #include <QDialog>
 #include <QStringList>

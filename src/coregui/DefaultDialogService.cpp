@@ -1,0 +1,146 @@
+#include "coregui/DefaultDialogService.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+bool DefaultDialogService::interactive()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+namespace {
+
+QMessageBox::Icon BoxIcon(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Information: return QMessageBox::Information;
+    case DialogIcon::Warning: return QMessageBox::Warning;
+    case DialogIcon::Critical: return QMessageBox::Critical;
+    case DialogIcon::Question: return QMessageBox::Question;
+    case DialogIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void DefaultDialogService::message(DialogIcon icon, const QString& title, const QString& text)
+{
+    if (!interactive())
+        return HeadlessDialogService::message(icon, title, text);
+    const QMessageBox::Icon i = BoxIcon(icon);
+    QMessageBox box(i, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+bool DefaultDialogService::askYesNo(const QString& title, const QString& text)
+{
+    if (!interactive())
+        return HeadlessDialogService::askYesNo(title, text);
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+QString DefaultDialogService::openFileChooser(const QString& title, const QString& startPath, const QString& filter)
+{
+    if (!interactive())
+        return HeadlessDialogService::openFileChooser(title, startPath, filter);
+    return QFileDialog::getOpenFileName(nullptr, title, startPath, filter);
+}
+
+QString DefaultDialogService::saveFileChooser(const QString& title, const QString& startPath, const QString& filter)
+{
+    if (!interactive())
+        return HeadlessDialogService::saveFileChooser(title, startPath, filter);
+    return QFileDialog::getSaveFileName(nullptr, title, startPath, filter);
+}
+
+QString DefaultDialogService::chooseFolder(const QString& title, const QString& startPath)
+{
+    if (!interactive())
+        return HeadlessDialogService::chooseFolder(title, startPath);
+    return QFileDialog::getExistingDirectory(nullptr, title, startPath);
+}
+
+bool DefaultDialogService::printerSetup(QPrinter& printer, QWidget* owner)
+{
+    if (!interactive())
+        return HeadlessDialogService::printerSetup(printer, owner);
+    QPrintDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+DialogAnswer DefaultDialogService::askYesNoCancel(DialogIcon icon, const QString& title, const QString& text)
+{
+    if (!interactive())
+        return HeadlessDialogService::askYesNoCancel(icon, title, text);
+    const QMessageBox::Icon i = BoxIcon(icon);
+    QMessageBox box(i, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    const int answer = box.exec();
+    return answer == QMessageBox::Yes ? DialogAnswer::Yes : answer == QMessageBox::No ? DialogAnswer::No : DialogAnswer::Cancel;
+}
+
+bool DefaultDialogService::askRetryCancel(DialogIcon icon, const QString& title, const QString& text)
+{
+    if (!interactive())
+        return HeadlessDialogService::askRetryCancel(icon, title, text);
+    const QMessageBox::Icon i = BoxIcon(icon);
+    QMessageBox box(i, title, text, QMessageBox::Retry | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Retry);
+    return box.exec() == QMessageBox::Retry;
+}
+
+bool DefaultDialogService::openWithDesktop(const QString& path)
+{
+    if (!interactive())
+        return HeadlessDialogService::openWithDesktop(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool DefaultDialogService::hasDesktopProgramFor(const QString& mimeType)
+{
+    if (!interactive())
+        return HeadlessDialogService::hasDesktopProgramFor(mimeType);
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool DefaultDialogService::askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk)
+{
+    if (!interactive())
+        return HeadlessDialogService::askOkCancel(icon, title, text, defaultOk);
+    const QMessageBox::Icon i = BoxIcon(icon);
+    QMessageBox box(i, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(defaultOk ? QMessageBox::Ok : QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+QColor DefaultDialogService::chooseColor(const QString& title, const QColor& initial)
+{
+    if (!interactive())
+        return HeadlessDialogService::chooseColor(title, initial);
+    const QColor c = QColorDialog::getColor(initial, nullptr, title);
+    return c.isValid() ? c : QColor();
+}

@@ -106,6 +106,24 @@ TEST_F(ConfigDbTest, EmptySettingsAndFreshDatabaseGiveTheDefaults)
     EXPECT_TRUE(ranks_.DefaultCriterionID.isEmpty());
 }
 
+TEST_F(ConfigDbTest, DefaultPrinterNameComesFromTheQueryTheProgramSets)
+{
+    const auto deviceName = [] {
+        return GetIniSetting(QStringLiteral("veRedurUvo"), QStringLiteral("sectPrint"), QStringLiteral("DeviceName"));
+    };
+    SaveIniSetting(QStringLiteral("veRedurUvo"), QStringLiteral("sectPrint"), QStringLiteral("DeviceName"), QStringLiteral("Kept"));
+    // Without a query (the import server, the tools) there is no printer: the name stays.
+    LoadConfig(config_, db_, ranks_);
+    EXPECT_EQ(deviceName(), "Kept");
+    SetDefaultPrinterNameQuery([] { return QString(); });
+    LoadConfig(config_, db_, ranks_);
+    EXPECT_EQ(deviceName(), "Kept");
+    SetDefaultPrinterNameQuery([] { return QStringLiteral("Office-PDF"); });
+    LoadConfig(config_, db_, ranks_);
+    SetDefaultPrinterNameQuery(nullptr);
+    EXPECT_EQ(deviceName(), "Office-PDF");
+}
+
 TEST_F(ConfigDbTest, MissingRowsAndTablesGiveTheFallbacks)
 {
     ASSERT_TRUE(db_.execute("DELETE FROM Preference"));

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/DialogService.h"
 
-// Message boxes and choosers when a QApplication with a display runs; otherwise the texts
-// go to stderr, questions are answered "no" and choosers give an empty path.
+// Message boxes and choosers when a QApplication with a display runs; otherwise it answers
+// as the headless service does.
 class DefaultDialogService : public HeadlessDialogService {
 public:
     void message(DialogIcon icon, const QString& title, const QString& text) override;

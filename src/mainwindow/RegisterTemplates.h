@@ -1,4 +1,4 @@
 #pragma once
-// Registers the workbook templates of every subsystem (core/ReportTemplates.h); the build's
+// Registers the workbook templates of every subsystem (coregui/ReportTemplates.h); the build's
 // template writer calls it, and so may a test that needs the whole set.
 void RegisterAllReportTemplates();

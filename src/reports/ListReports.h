@@ -124,5 +124,5 @@ Worksheet* BeginListLayout(Workbook& book, Worksheet& activated, int firstPrintR
 
 } // namespace ListReport
 
-// Registers the list templates with the build's template writer (core/ReportTemplates.h).
+// Registers the list templates with the build's template writer (coregui/ReportTemplates.h).
 void RegisterListReportTemplates();

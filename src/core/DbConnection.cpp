@@ -389,12 +389,13 @@ struct DbConnection::Impl {
     // Outside a transaction, a connection found dead before the statement is sent is opened
     // again: nothing of the statement can have reached the server. Where the socket is not known,
     // a write is preceded by a read that finds out (a read is simply run again when lost).
-    bool replaceIfDead(bool readsOnly)
+    template <class ReadsOnly>
+    bool replaceIfDead(const ReadsOnly& readsOnly)
     {
         bool dead = !db.isOpen();
         if (!dead) {
             const Liveness state = liveness();
-            if (state == Liveness::Unknown && !readsOnly) {
+            if (state == Liveness::Unknown && !readsOnly()) {
                 QSqlQuery ping(db);
                 dead = !ping.exec(QStringLiteral("SELECT 1"))
                     && IsConnectionLoss(ping.lastError().nativeErrorCode(), ping.lastError().text());
@@ -466,15 +467,16 @@ struct DbConnection::Impl {
     // connection). Inside a transaction nothing is replayed: what ran before is gone.
     bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, bool forwardOnly)
     {
-        const bool readsOnly = !inTransaction && IsReadOnlySql(sql);   // only asked outside one
-        return withRecovery(readsOnly, [&] { return runOnce(q, sql, params, forwardOnly); });
+        // Whether the statement only reads is asked only on the rare roads that need it.
+        return withRecovery([&] { return IsReadOnlySql(sql); },
+                            [&] { return runOnce(q, sql, params, forwardOnly); });
     }
     bool runPrepared(DbPrepared::Impl& p, const QVariantList& params)
     {
-        return withRecovery(p.readsOnly, [&] { return runPreparedOnce(p, params); });
+        return withRecovery([&] { return p.readsOnly; }, [&] { return runPreparedOnce(p, params); });
     }
-    template <class Once>
-    bool withRecovery(bool readsOnly, const Once& once)
+    template <class ReadsOnly, class Once>
+    bool withRecovery(const ReadsOnly& readsOnly, const Once& once)
     {
         if (db.isValid() && !inTransaction && !connectionString.isEmpty() && !replaceIfDead(readsOnly))
             return false;
@@ -482,7 +484,7 @@ struct DbConnection::Impl {
             return true;
         if (!lastLost)
             return false;
-        if (!inTransaction && !readsOnly) {
+        if (!inTransaction && !readsOnly()) {
             const QString detail = lastError;
             reconnect();
             lastError = kOutcomeUnknownText + QLatin1Char('\n') + detail;

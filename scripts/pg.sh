@@ -72,11 +72,7 @@ case "$cmd" in
     port="$(cat "$DIR/port")"
     write_odbc "$port"
     if ! as_owner "$PGBIN/pg_ctl" -D "$DIR/data" status >/dev/null 2>&1; then
-      # glibc's allocator backs the server processes' heaps with large pages: each new
-      # connection's process touches fresh memory for its first large read (a trip's pages),
-      # and on a virtual machine one fault per 2 MB costs far less than one per 4 kB.
-      as_owner env GLIBC_TUNABLES="glibc.malloc.hugetlb=1${GLIBC_TUNABLES:+:$GLIBC_TUNABLES}" \
-        "$PGBIN/pg_ctl" -D "$DIR/data" -w -t 60 -l "$DIR/data/server.log" \
+      as_owner "$PGBIN/pg_ctl" -D "$DIR/data" -w -t 60 -l "$DIR/data/server.log" \
         -o "-p $port -k $DIR/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
         start >/dev/null || { cat "$DIR/data/server.log" >&2; exit 1; }
     fi

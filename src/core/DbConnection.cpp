@@ -2,7 +2,6 @@
 
 #include "core/DbRowArray.h"
 #include "core/OdbcConnectionString.h"
-#include "platform/HeapReuse.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -610,12 +609,6 @@ bool DbConnection::open(const QString& connectionString, DbEngine engine)
         close();
         return false;
     }
-    // The PostgreSQL driver copies every result into blocks and arrays of a few megabytes and
-    // frees them when the reader closes; kept, the next statement's result reuses their pages.
-    // 32 MB is as far as glibc's own moving threshold would go, so no larger block that would
-    // have been reused is now handed back.
-    if (engine == DbEngine::PostgreSql)
-        KeepFreedHeap(std::size_t(32) << 20, std::size_t(64) << 20);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Entry point of the import server.
 #include "core/CommonHelpers.h"
+#include "platform/HeapReuse.h"
 #include "server/DataIO.h"
 #include "server/ServerStartup.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
         }
     }
     PinLocalTimeZone();
+    SetUpHeapReuse();
     QCoreApplication app(argc, argv);
     InstallQtJapaneseTranslations();
     return kvx::RunServer(app, kvx::MakeImportPipeline());

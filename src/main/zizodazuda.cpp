@@ -6,6 +6,7 @@
 #include "coregui/WindowRegistry.h"
 #include "mainwindow/ProgramStartup.h"
 #include "mainwindow/RegisterWindows.h"
+#include "platform/HeapReuse.h"
 #include "settingspages/FrmSettingMDI.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         }
     }
     PinLocalTimeZone();
+    SetUpHeapReuse();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(ProgramStartup::ProgramTitle());
     QCoreApplication::setApplicationVersion(QStringLiteral(ZZ_VERSION));

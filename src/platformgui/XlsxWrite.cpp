@@ -1,7 +1,6 @@
 // Workbook::save: the model written as .xlsx through libxlsxwriter.
 #include "platformgui/Workbook.h"
 
-#include "platform/HeapReuse.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,8 +19,6 @@
 #include <vector>
 #include <sys/stat.h>
 #include <xlsxwriter.h>
-#if defined(__GLIBC__)
-#endif
 
 namespace {
 
@@ -118,16 +115,6 @@ lxw_datetime lxwDate(const QDateTime& t)
     const QDate d = t.date();
     const QTime tm = t.time();
     return {d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second() + tm.msec() / 1000.0};
-}
-
-// The package writer compresses each part of the file with buffers of a few hundred kilobytes,
-// taken and freed once per part. With glibc's starting thresholds, each free at the top of the
-// heap hands the memory back to the system and the next part maps it in again; on a loaded
-// (virtual) machine that costs several times the writing itself. Keeping a few megabytes of
-// free heap (glibc's own dynamic thresholds go far higher) takes that away.
-void KeepWriterBuffers()
-{
-    KeepFreedHeap(std::size_t(2) << 20, std::size_t(4) << 20);
 }
 
 // libxlsxwriter's own texts are English; the user reads why in Japanese.
@@ -369,7 +356,6 @@ bool Workbook::save(const QString& path, QString* error) const
         tmp = probe.fileName();
         probe.setAutoRemove(false);
     }
-    KeepWriterBuffers();
     const QByteArray tmpName = QFile::encodeName(tmp);
     const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};

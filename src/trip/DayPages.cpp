@@ -3,7 +3,6 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/ValueConverters.h"
-#include "platform/HeapReuse.h"
 #include "trip/DistanceTotal.h"
 #include "trip/EventStrips.h"
 #include "trip/GpsTrack.h"
@@ -15,7 +14,6 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -26,7 +24,7 @@ void YieldToEvents()
         QCoreApplication::processEvents();
 }
 
-// Elements 0 to upper, all zero, in the array's own memory where it is large enough.
+// Elements 0 to upper, all zero.
 template <class T>
 void Dimension(std::vector<T>& v, qsizetype upper)
 {
@@ -200,7 +198,7 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
         OpDataPage& page = pages[size_t(p)];
         const qsizetype fub = std::max<qsizetype>(Ubound(page.AccFlow), 0);
         total += fub;
-        page.Mileage.assign(size_t(fub) + 1, 0);   // in the array's own memory where it is large enough
+        page.Mileage.assign(size_t(fub) + 1, 0);
     }
     if (total <= 10)
         return;
@@ -254,18 +252,9 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
 bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDataPageArray& pages,
                    const EventDataArray& events, quint8 mileConvert)
 {
-    // The arrays of the trip cleared last (or of the pages passed in) are filled again: their
-    // memory is already mapped, where fresh arrays would be touched page by page.
-    OpDataPageArray spare = std::move(pages);
-    if (Ubound(spare) < 1)
-        spare = TakeSpareDayPages();
     pages.assign(rows.size() + 1, OpDataPage());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        OpDataPage& page = pages[i + 1];
-        if (i + 1 < spare.size())
-            page = std::move(spare[i + 1]);
-        FillDayPage(header, rows[i], page);
-    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        FillDayPage(header, rows[i], pages[i + 1]);
     const int kind = header.flgOrvane;
     if (kind < 100)
         SetEventStateStrip(pages, events, 25, kind);
@@ -315,36 +304,6 @@ std::vector<StoredColumn> ColumnsRead(const GeneralData& header)
     return columns;
 }
 
-// The stored bytes of the columns the load reads, over all the trip's pages: the server has
-// their lengths without reading the values, so this costs one short round trip. 0 when they
-// cannot be read.
-qsizetype ReadStoredBytes(DbConnection& db, const GeneralData& header, const std::vector<StoredColumn>& columns)
-{
-    QString sql = QStringLiteral("SELECT ");
-    for (size_t c = 0; c < columns.size(); ++c)
-        sql += (c ? QStringLiteral(",DATALENGTH(") : QStringLiteral("DATALENGTH("))
-            + QLatin1String(columns[c].Name) + QLatin1Char(')');
-    sql += QStringLiteral(" FROM OpData") + QStringLiteral(" WITH (READPAST)") + QStringLiteral(" WHERE GeneralID=")
-        + QString::number(header.ID);
-    qsizetype stored = 0;
-    DbReader r = db.query(sql);
-    while (r.ok() && r.next())
-        for (size_t c = 0; c < columns.size(); ++c)
-            stored += std::max<qsizetype>(ToLong(NzNumber(r.value(int(c)))), 0);
-    return stored;
-}
-
-// The load's memory (the driver's copies of the rows, the rows, the work arrays) is freed at the
-// end of each load and taken again by the next. With glibc's dynamic thresholds it goes back to
-// the system or stays in the heap depending on what happens to lie at the heap's top, and memory
-// that comes back fresh costs more to touch again than the load's own work. Blocks up to 32 MB
-// come from the heap, and up to 128 MB of it is kept free.
-constexpr std::size_t kLoadMemoryKept = std::size_t(128) << 20;
-void KeepLoadMemory()
-{
-    KeepFreedHeap(std::size_t(32) << 20, kLoadMemoryKept);
-}
-
 } // namespace
 
 bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages,
@@ -359,22 +318,8 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
         return false;
     };
 
-    // The arrays of the trip cleared last (or of the pages passed in) are dimensioned again: their
-    // memory is already mapped, where fresh arrays would be touched page by page.
-    KeepLoadMemory();
-    OpDataPageArray spare = std::move(pages);
-    if (Ubound(spare) < 1)
-        spare = TakeSpareDayPages();
     pages = EmptyArray<OpDataPage>();
     const std::vector<StoredColumn> columns = ColumnsRead(header);
-    // The driver holds the fetched bytes about five times over (as text twice, then as values)
-    // and the pages and the ideal speed's work widen them again: room for all of it, faulted in
-    // while the server reads the rows, but well within what the heap keeps once freed, or every
-    // load would take it afresh. What the load allocates after the fetch reuses what the driver
-    // has freed by then.
-    const std::size_t stored = std::size_t(ReadStoredBytes(db, header, columns));
-    const std::jthread faulting = ReserveHeapInLargePages(std::min(stored * 9, kLoadMemoryKept / 4 * 3));
-
     const QString sql = QStringLiteral("SELECT * FROM OpData") + QStringLiteral(" WITH (READPAST)")
         + QStringLiteral(" WHERE GeneralID=") + QString::number(header.ID) + QStringLiteral(" ORDER BY Page");
     DbReader r = db.query(sql);
@@ -404,7 +349,6 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
     r.close();
     if (rows.empty())
         rows.emplace_back();
-    pages = std::move(spare);
     if (!BuildDayPages(header, rows, pages, events, mileConvert))
         return fail(QStringLiteral("0"), QString());
     header.CurrentPage = 1;

@@ -2,7 +2,6 @@
 
 #include "core/GlobalConfig.h"
 
-#include <utility>
 
 EventNameContext EventNameContextOf(const GeneralData& trip)
 {
@@ -53,26 +52,12 @@ QString DefaultOptionName(int i)
     return QString::number(i + 1) + QStringLiteral("オプション");
 }
 
-namespace {
-
-// One trip's arrays at most: a closed trip's memory is reused by the next one loaded.
-thread_local OpDataPageArray spareDayPages;
-
-} // namespace
-
-OpDataPageArray TakeSpareDayPages()
-{
-    return std::exchange(spareDayPages, OpDataPageArray());
-}
-
 void ClearOpData(GeneralData& header, OpDataPageArray& pages, EventDataArray& events,
                  TenkoDataArray& rollCalls)
 {
     header = GeneralData();
     for (int i = 0; i < 6; ++i)
         header.OptionNames[size_t(i)] = DefaultOptionName(i);
-    if (Ubound(pages) >= 1)
-        spareDayPages = std::move(pages);
     pages = EmptyArray<OpDataPage>();
     events = EmptyArray<EventData>();
     rollCalls = EmptyArray<TenkoData>();

@@ -226,10 +226,6 @@ inline void ClearOpData(TripRecords& trip)
     ClearOpData(trip.General, trip.OpDataPages, trip.TripEvents, trip.TenkoRecords);
 }
 
-// The day pages the last ClearOpData on this thread took away, for the next load to fill again
-// in place of fresh arrays; the spare is left empty.
-OpDataPageArray TakeSpareDayPages();
-
 // True when the page's Distance holds one value per 10 seconds (Orvane card data, and card
 // data in the older layout); otherwise one per second.
 bool DistanceEveryTenSeconds(const GeneralData& header);

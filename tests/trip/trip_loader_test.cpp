@@ -136,9 +136,9 @@ void ExpectSamePages(const OpDataPageArray& loaded, const OpDataPageArray& expec
     }
 }
 
-// The load dimensions its arrays in the memory of the trip cleared before: after a longer Orvane
-// trip with every column, a logger trip and an older-layout card trip (whose mileage is derived)
-// load exactly as into a fresh process.
+// Nothing of the trip loaded before stays behind: after a longer Orvane trip with every column,
+// a logger trip and an older-layout card trip (whose mileage is derived) load exactly as into a
+// fresh process.
 TEST_F(TripLoaderTest, TripAfterALongerFullerOneLoadsAsIfFirst)
 {
     StoredTrip fuller = SyntheticTrip(1, 3, false, QDateTime(QDate(2026, 5, 11), QTime(6, 0)));
@@ -154,11 +154,10 @@ TEST_F(TripLoaderTest, TripAfterALongerFullerOneLoadsAsIfFirst)
         const qint32 id = Write(next);
 
         TripRecords first;
-        (void)TakeSpareDayPages();   // nothing left over from before
         ASSERT_TRUE(Load(id, first));
         TripRecords trip;
         ASSERT_TRUE(Load(fullerId, trip));
-        ASSERT_TRUE(Load(id, trip));   // clears the fuller trip and loads in its arrays
+        ASSERT_TRUE(Load(id, trip));   // over the fuller trip
         EXPECT_EQ(trip.General.BandWaveIndex, first.General.BandWaveIndex);
         EXPECT_EQ(trip.General.WaveDistance, first.General.WaveDistance);
         ExpectSamePages(trip.OpDataPages, first.OpDataPages);

@@ -47,9 +47,6 @@ QHash<QString, KeptPicture>& KeptPictures()
 
 QString PictureKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
-// About a dozen tall pictures, or one driver's speed pages in a batch.
-constexpr qint64 kPoolBytes = 160ll * 1024 * 1024;
-
 // The image last filled white, while nothing has drawn on it since: a fill changes an image's
 // cache key, and so does every painter or pixel write that follows.
 qint64& WhiteImageKey()
@@ -68,12 +65,6 @@ void FillWhite(QImage& image)
     else
         image.fill(Qt::white);
     WhiteImageKey() = image.cacheKey();
-}
-
-std::vector<QImage>& ImagePool()
-{
-    static std::vector<QImage> pool;
-    return pool;
 }
 
 // Bitmaps written on helper threads: each is opened before save() returns, so a file that
@@ -115,13 +106,8 @@ void FinishGraphWrites()
         w.Done.wait(lock, [&] { return w.Pending == 0; });
         failed.swap(w.Failed);
     }
-    for (const QString& path : std::as_const(failed)) {
-        const auto kept = KeptPictures().constFind(PictureKey(path));
-        if (kept != KeptPictures().constEnd()) {
-            ReturnGraphImage(kept->Image);
-            KeptPictures().remove(PictureKey(path));
-        }
-    }
+    for (const QString& path : std::as_const(failed))
+        KeptPictures().remove(PictureKey(path));
     for (const QString& key : std::as_const(PendingStamps())) {
         const auto kept = KeptPictures().find(key);
         if (kept != KeptPictures().end())
@@ -140,57 +126,10 @@ GraphWriteScope::~GraphWriteScope()
         FinishGraphWrites();
 }
 
-QImage TakeGraphImage(const QSize& size, QImage::Format format)
-{
-    std::vector<QImage>& pool = ImagePool();
-    // One still white from its last fill saves filling again.
-    auto chosen = pool.end();
-    for (auto it = pool.begin(); it != pool.end(); ++it) {
-        if (it->size() == size && it->format() == format && it->isDetached()) {
-            if (chosen == pool.end() || it->cacheKey() == WhiteImageKey())
-                chosen = it;
-        }
-    }
-    if (chosen == pool.end())
-        return QImage(size, format);
-    QImage image = std::move(*chosen);
-    pool.erase(chosen);
-    return image;
-}
-
-void WithdrawGraphImage(const QImage& image)
-{
-    std::vector<QImage>& pool = ImagePool();
-    std::erase_if(pool, [&](const QImage& held) { return held.cacheKey() == image.cacheKey(); });
-}
-
-void ReturnGraphImage(const QImage& image)
-{
-    if (image.isNull())
-        return;
-    std::vector<QImage>& pool = ImagePool();
-    for (const QImage& held : pool)
-        if (held.cacheKey() == image.cacheKey())
-            return;
-    pool.push_back(image);
-    qint64 bytes = 0;
-    for (const QImage& held : pool)
-        bytes += held.sizeInBytes();
-    // The oldest go first.
-    while (bytes > kPoolBytes && !pool.empty()) {
-        bytes -= pool.front().sizeInBytes();
-        pool.erase(pool.begin());
-    }
-}
-
 void KeepGraphPicture(const QString& path, const QImage& image)
 {
     FinishGraphWrites();
     const FileStamp stamp = StampOf(path);
-    // A picture let go is drawn on again by a later graph (once nothing else holds it).
-    const auto older = KeptPictures().constFind(PictureKey(path));
-    if (older != KeptPictures().constEnd() && older->Image.cacheKey() != image.cacheKey())
-        ReturnGraphImage(older->Image);
     if (stamp.Size < 0 || image.isNull())
         KeptPictures().remove(PictureKey(path));
     else
@@ -215,8 +154,6 @@ QImage GraphPicture(const QString& path)
 void ForgetGraphPictures()
 {
     FinishGraphWrites();
-    for (const KeptPicture& kept : std::as_const(KeptPictures()))
-        ReturnGraphImage(kept.Image);
     KeptPictures().clear();
 }
 
@@ -227,8 +164,7 @@ int GraphTwipsToPixels(int twips)
 
 QImage NewReportGraphImage(int heightTwips)
 {
-    QImage image = TakeGraphImage(QSize(GraphTwipsToPixels(kGraphWidthTwips), GraphTwipsToPixels(heightTwips)),
-                                  QImage::Format_RGB32);
+    QImage image(QSize(GraphTwipsToPixels(kGraphWidthTwips), GraphTwipsToPixels(heightTwips)), QImage::Format_RGB32);
     const int dotsPerMeter = static_cast<int>(std::lround(kGraphDotsPerInch / 0.0254));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
@@ -499,8 +435,8 @@ bool ReportGraphSurface::save(const QString& path)
             const std::lock_guard<std::mutex> lock(w.Lock);
             ++w.Pending;
         }
-        // The helper holds the picture, so the pool hands it to no one until it is written; the
-        // picture is kept now and its file's stamp taken once the helper is done.
+        // The helper holds its own reference to the picture while it writes; the picture is kept
+        // now and its file's stamp taken once the helper is done.
         w.Pool.start([image = image_, file, path] {
             bool ok = false;
             try {
@@ -516,9 +452,6 @@ bool ReportGraphSurface::save(const QString& path)
             --done.Pending;
             done.Done.notify_all();
         });
-        const auto older = KeptPictures().constFind(PictureKey(path));
-        if (older != KeptPictures().constEnd() && older->Image.cacheKey() != image_.cacheKey())
-            ReturnGraphImage(older->Image);
         KeptPictures().insert(PictureKey(path), {image_, {}});
         PendingStamps().insert(PictureKey(path));
     } else {
@@ -526,8 +459,7 @@ bool ReportGraphSurface::save(const QString& path)
         // kind (the callers clear it before drawing again), so nothing is copied.
         KeepGraphPicture(path, image_);
     }
-    ReturnGraphImage(image_);
-    QImage fresh = TakeGraphImage(image_.size(), image_.format());
+    QImage fresh(image_.size(), image_.format());
     fresh.setDotsPerMeterX(image_.dotsPerMeterX());
     fresh.setDotsPerMeterY(image_.dotsPerMeterY());
     image_ = fresh;

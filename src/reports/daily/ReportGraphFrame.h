@@ -34,14 +34,6 @@ QImage NewReportGraphImage(int heightTwips);
 
 inline bool HasPositionFix(qint16 direction) { return direction < kNoFixDirection; }
 
-// Graph-sized images come from a small pool and go back to it: memory the process has touched
-// before is far cheaper to draw on than fresh memory. An image is handed out again only when
-// nothing else holds it; the pool keeps at most a bounded number of bytes.
-QImage TakeGraphImage(const QSize& size, QImage::Format format);
-void ReturnGraphImage(const QImage& image);
-// The pool lets go of an image its holder goes on drawing on (so drawing copies nothing).
-void WithdrawGraphImage(const QImage& image);
-
 // The pictures saved in this process stay in memory, so the printed sheet takes them without
 // reading the bitmaps back. A kept picture is given only while its file is the one written (or
 // still being written).

@@ -49,15 +49,12 @@ QString PrepareGraphFolder()
 }
 
 // The surface at the height a graph family draws on; another image only when the height
-// changes. The one it replaces goes back to the pool.
+// changes.
 void SetSurfaceHeight(QImage& surface, int heightTwips)
 {
     const QSize size(GraphTwipsToPixels(kGraphWidthTwips), GraphTwipsToPixels(heightTwips));
-    if (surface.size() == size && surface.format() == QImage::Format_RGB32) {
-        WithdrawGraphImage(surface);
+    if (surface.size() == size && surface.format() == QImage::Format_RGB32)
         return;
-    }
-    ReturnGraphImage(surface);
     surface = QImage();
     surface = NewReportGraphImage(heightTwips);
 }
@@ -173,8 +170,6 @@ void OutputCoachGraphs(Worksheet& graphSheet, QImage& surface, const std::vector
     } catch (const WorkbookError&) {
         // Rows written so far stay; the report goes on without the rest.
     }
-    // The next report draws on the same memory once the caller lets the surface go.
-    ReturnGraphImage(surface);
 }
 
 void OutputSpeedGraphs(Worksheet& graphSheet, QImage& surface, const std::vector<ReportSampleSet>& sets,
@@ -245,8 +240,6 @@ void OutputSpeedGraphs(Worksheet& graphSheet, QImage& surface, const std::vector
     } catch (const WorkbookError&) {
         // Rows written so far stay; the report goes on without the rest.
     }
-    // The next report draws on the same memory once the caller lets the surface go.
-    ReturnGraphImage(surface);
 }
 
 } // namespace DailyReport

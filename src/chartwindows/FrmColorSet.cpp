@@ -40,10 +40,10 @@ void FrmColorSet::ShowSwatch(int slot)
 bool FrmColorSet::PickColor(int slot)
 {
     const qint32 current = swatches_[size_t(slot)];
-    const QColor chosen = Dialogs().chooseColor(ColorSlotCaption(slot), ColorOfValue(current));
-    if (!chosen.isValid())
+    const std::optional<quint32> chosen = Dialogs().chooseColor(ColorSlotCaption(slot), ColorOfValue(current).rgba());
+    if (!chosen)
         return false;
-    const qint32 value = ValueOfColor(chosen);
+    const qint32 value = ValueOfColor(QColor::fromRgba(*chosen));
     if (value == current)
         return false;
     swatches_[size_t(slot)] = value;

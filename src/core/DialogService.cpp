@@ -1,8 +1,5 @@
 #include "core/DialogService.h"
 
-// Only for the invalid colour of a cancelled chooser: QColor's constructor is inline, so the
-// library needs the header but links no part of the window toolkit.
-#include <QColor>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -82,7 +79,7 @@ bool DialogService::hasDesktopProgramFor(const QString&)
     return false;
 }
 
-QColor DialogService::chooseColor(const QString&, const QColor&) { return QColor(); }
+std::optional<quint32> DialogService::chooseColor(const QString&, quint32) { return std::nullopt; }
 
 void HeadlessDialogService::message(DialogIcon icon, const QString& title, const QString& text)
 {

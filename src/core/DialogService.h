@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
-class QColor;
 class QPrinter;
 class QWidget;
 
@@ -40,9 +40,9 @@ public:
     // True when the desktop names a program for files of that MIME type, so that
     // openWithDesktop on such a file has something to start.
     virtual bool hasDesktopProgramFor(const QString& mimeType);
-    // The colour chooser starting at `initial`: the chosen colour, or an invalid colour when
-    // the operator cancelled. Without a display it is cancelled.
-    virtual QColor chooseColor(const QString& title, const QColor& initial);
+    // The colour chooser starting at `initialArgb` (0xAARRGGBB): the chosen colour, or nothing
+    // when the operator cancelled. Without a display it is cancelled.
+    virtual std::optional<quint32> chooseColor(const QString& title, quint32 initialArgb);
 
 protected:
     // The file choosers themselves, given the filter in Qt's form.

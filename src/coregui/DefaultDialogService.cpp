@@ -137,10 +137,10 @@ bool DefaultDialogService::askOkCancel(DialogIcon icon, const QString& title, co
     return box.exec() == QMessageBox::Ok;
 }
 
-QColor DefaultDialogService::chooseColor(const QString& title, const QColor& initial)
+std::optional<quint32> DefaultDialogService::chooseColor(const QString& title, quint32 initialArgb)
 {
     if (!interactive())
-        return HeadlessDialogService::chooseColor(title, initial);
-    const QColor c = QColorDialog::getColor(initial, nullptr, title);
-    return c.isValid() ? c : QColor();
+        return HeadlessDialogService::chooseColor(title, initialArgb);
+    const QColor c = QColorDialog::getColor(QColor::fromRgba(initialArgb), nullptr, title);
+    return c.isValid() ? std::optional<quint32>(c.rgba()) : std::nullopt;
 }

@@ -15,7 +15,7 @@ public:
     bool openWithDesktop(const QString& path) override;
     // Asks `xdg-mime query default <type>`; false without a display or without xdg-utils.
     bool hasDesktopProgramFor(const QString& mimeType) override;
-    QColor chooseColor(const QString& title, const QColor& initial) override;
+    std::optional<quint32> chooseColor(const QString& title, quint32 initialArgb) override;
     // True when real windows can be shown.
     static bool interactive();
 

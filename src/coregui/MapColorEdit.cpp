@@ -14,10 +14,10 @@ bool EditMapColors(MapColors& colors)
                  {"地図色変更 - 湖岸線", &edited.lake},
                  {"地図色変更 - 経緯線", &edited.graticule}};
     for (const Item& item : items) {
-        const QColor c = Dialogs().chooseColor(QString::fromUtf8(item.title), *item.colour);
-        if (!c.isValid())
+        const std::optional<quint32> c = Dialogs().chooseColor(QString::fromUtf8(item.title), item.colour->rgba());
+        if (!c)
             return false;
-        *item.colour = c;
+        *item.colour = QColor::fromRgba(*c);
     }
     colors = edited;
     return true;

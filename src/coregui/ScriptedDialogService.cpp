@@ -77,10 +77,11 @@ QStringList ScriptedDialogService::messages() const
     return out;
 }
 
-QColor ScriptedDialogService::chooseColor(const QString& title, const QColor& initial)
+std::optional<quint32> ScriptedDialogService::chooseColor(const QString& title, quint32 initialArgb)
 {
-    entries.append({QStringLiteral("color"), DialogIcon::None, title, initial.name()});
-    return colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
+    entries.append({QStringLiteral("color"), DialogIcon::None, title, QColor::fromRgba(initialArgb).name()});
+    const QColor answer = colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
+    return answer.isValid() ? std::optional<quint32>(answer.rgba()) : std::nullopt;
 }
 
 ScopedDialogService::ScopedDialogService()

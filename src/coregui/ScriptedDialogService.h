@@ -41,7 +41,7 @@ public:
     // True for the types in desktopTypes; not recorded (no window is shown).
     bool hasDesktopProgramFor(const QString& mimeType) override;
     // Recorded as "color" with the title and the initial colour's name ("#rrggbb") as its text.
-    QColor chooseColor(const QString& title, const QColor& initial) override;
+    std::optional<quint32> chooseColor(const QString& title, quint32 initialArgb) override;
     // Texts of the messages shown, in order.
     QStringList messages() const;
 

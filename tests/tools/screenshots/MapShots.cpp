@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 
 namespace shots {
@@ -267,8 +268,10 @@ void shootVisitRegistration(Shooter& shooter, MainScreen& screen, const QDate& d
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         if (auto* grid = w->findChild<QTableWidget*>(QStringLiteral("flxEvent")); grid && grid->rowCount() > 0) {
-            grid->setCurrentCell(0, 1);
-            emit grid->cellClicked(0, 1);
+            QCoreApplication::processEvents();
+            const QModelIndex cell = grid->model()->index(0, 1);
+            grid->scrollTo(cell);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
         }
         return w;
     }));

@@ -38,6 +38,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace shots {
@@ -205,10 +206,9 @@ void shootTemplateEditor(Shooter& shooter)
         w->resize(560, 640);
         auto* list = w->findChild<QComboBox*>(QStringLiteral("cmbTemplate"));
         const int at = list ? list->findText(QStringLiteral("MODEL_GPS")) : -1;
-        if (at > 0) {
-            list->setCurrentIndex(at);
-            emit list->activated(at);
-        }
+        // Picked with the keyboard, as the operator would.
+        for (int step = 0; at > 0 && list->currentIndex() < at && step < list->count(); ++step)
+            QTest::keyClick(list, Qt::Key_Down);
         if (auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabTemplate")))
             tabs->setCurrentIndex(tab);
         return w;

@@ -1,7 +1,7 @@
 #pragma once
 // The one driver look-up of the evaluation runs, for their driver and trip records: the drivers
-// of a period's trips, each once, sorted by driver ID; finding a trip's driver; sorting a range.
-// Arrays are numbered from 1 with an empty element 0.
+// of a period's trips, each once, sorted by driver ID; finding a trip's driver; sorting a range;
+// and the one order of their trips. Arrays are numbered from 1 with an empty element 0.
 #include <QHash>
 #include <QVector>
 #include <algorithm>
@@ -16,6 +16,24 @@ void SortById(QVector<Driver>& drivers, int first, int last, bool ascending)
         return;
     std::stable_sort(drivers.begin() + first, drivers.begin() + last + 1, [ascending](const Driver& a, const Driver& b) {
         return ascending ? a.DriverID < b.DriverID : a.DriverID > b.DriverID;
+    });
+}
+
+// Sorts trips[first..last] by start time, then trip ID; a trip without a start time (the empty
+// element 0) comes first going up and last going down. Stable, so the two drivers' records of
+// one trip keep their order.
+template <class Trip>
+void SortTripsByStart(QVector<Trip>& trips, int first, int last, bool ascending)
+{
+    if (first < 0 || last >= trips.size() || first >= last)
+        return;
+    std::stable_sort(trips.begin() + first, trips.begin() + last + 1, [ascending](const Trip& a, const Trip& b) {
+        const bool aNull = !a.StartTime.isValid(), bNull = !b.StartTime.isValid();
+        if (aNull != bNull)
+            return ascending ? aNull : bNull;
+        if (a.StartTime != b.StartTime)
+            return ascending ? a.StartTime < b.StartTime : a.StartTime > b.StartTime;
+        return a.ID < b.ID;
     });
 }
 

@@ -298,18 +298,7 @@ bool P_ReadGeneral(DbConnection& db, const EvalQuery& query, const EvaluationCon
 
 void SortTripsByStart(QVector<EvalTripRecord>& trips, int first, int last, bool ascending)
 {
-    if (first < 0 || last >= trips.size() || first >= last)
-        return;
-    // Element 0 of a read array is empty (null start time) and stays first.
-    auto less = [ascending](const EvalTripRecord& a, const EvalTripRecord& b) {
-        const bool aNull = !a.StartTime.isValid(), bNull = !b.StartTime.isValid();
-        if (aNull != bNull)
-            return ascending ? aNull : bNull;
-        if (a.StartTime != b.StartTime)
-            return ascending ? a.StartTime < b.StartTime : a.StartTime > b.StartTime;
-        return a.ID < b.ID;
-    };
-    std::stable_sort(trips.begin() + first, trips.begin() + last + 1, less);
+    DriverLookup::SortTripsByStart(trips, first, last, ascending);
 }
 
 EvalQuery GetCriterionSql(const EvaluationContext& ctx, DbEngine engine)

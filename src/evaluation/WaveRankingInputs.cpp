@@ -21,13 +21,6 @@ void errorBox(const char* procedure, const QString& description)
                       QString::fromLatin1(procedure) + QStringLiteral(" でエラーが発生しました\n") + description);
 }
 
-// The trips' order: start time, then trip ID; the two drivers of a trip keep no defined order.
-bool precedes(const WaveTripRow& a, const WaveTripRow& b, bool ascending)
-{
-    if (a.StartTime != b.StartTime)
-        return ascending ? a.StartTime < b.StartTime : a.StartTime > b.StartTime;
-    return a.ID < b.ID;
-}
 }
 
 WaveReadOptions WaveReadOptions::FromConfig(const GlobalConfig& config, const OrgSelection& selection, DbEngine engine)
@@ -193,10 +186,7 @@ bool ReadGeneral(DbConnection& db, const WaveQuery& query, const WaveReadOptions
 
 void SortWaveTrips(QVector<WaveTripRow>& trips, int first, int last, bool ascending)
 {
-    if (first < 0 || last >= trips.size() || first >= last)
-        return;
-    std::stable_sort(trips.begin() + first, trips.begin() + last + 1,
-                     [ascending](const WaveTripRow& a, const WaveTripRow& b) { return precedes(a, b, ascending); });
+    DriverLookup::SortTripsByStart(trips, first, last, ascending);
 }
 
 bool GetDriverList(const QVector<WaveTripRow>& trips, QVector<WaveDriver>& drivers, const QDateTime& from,

@@ -7,7 +7,7 @@
 #include "chartwindows/ChartWindows.h"
 #include "coregui/WindowRegistry.h"
 #include "coregui/WorkbookPresenter.h"
-#include "devices/DeviceWindows.h"
+#include "devicewindows/DeviceWindows.h"
 #include "evaluation/EvaluationWindows.h"
 #include "import/ImportWindows.h"
 #include "mainwindow/FrmAbout.h"

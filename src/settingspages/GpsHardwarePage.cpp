@@ -1,6 +1,6 @@
 #include "settingspages/GpsHardwarePage.h"
 
-#include "devices/FrmGpsHardwareConfig.h"
+#include "devicewindows/FrmGpsHardwareConfig.h"
 #include "settingspages/AdminMenuNodes.h"
 
 void RegisterGpsHardwarePage()

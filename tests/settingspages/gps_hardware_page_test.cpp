@@ -4,7 +4,7 @@
 
 #include "coregui/ScriptedDialogService.h"
 #include "coregui/WindowRegistry.h"
-#include "devices/FrmGpsHardwareConfig.h"
+#include "devicewindows/FrmGpsHardwareConfig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "devices/DeviceWindows.h"
+#include "devicewindows/DeviceWindows.h"
 
 #include "coregui/WindowRegistry.h"
-#include "devices/FrmDrvPref.h"
+#include "devicewindows/FrmDrvPref.h"
 
 void RegisterDeviceWindowForms()
 {

@@ -1,4 +1,4 @@
-#include "devices/FrmDrvPref.h"
+#include "devicewindows/FrmDrvPref.h"
 
 #include "ui_FrmDrvPref.h"
 

@@ -1,7 +1,7 @@
 // The logger configuration page offscreen: the port and lamp over a fake device tree, the model
 // line from the simulated unit, the controls of each logger kind, the numeric boxes, and a read
 // and a write through the page.
-#include "devices/FrmGpsHardwareConfig.h"
+#include "devicewindows/FrmGpsHardwareConfig.h"
 
 #include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"

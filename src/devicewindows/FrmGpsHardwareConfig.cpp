@@ -1,4 +1,4 @@
-#include "devices/FrmGpsHardwareConfig.h"
+#include "devicewindows/FrmGpsHardwareConfig.h"
 
 #include "ui_FrmGpsHardwareConfig.h"
 

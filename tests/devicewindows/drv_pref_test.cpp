@@ -1,7 +1,7 @@
 // The unit preset viewer over a trip stored in the database and loaded as the main window
 // loads it.
-#include "devices/DeviceWindows.h"
-#include "devices/FrmDrvPref.h"
+#include "devicewindows/DeviceWindows.h"
+#include "devicewindows/FrmDrvPref.h"
 
 #include "core/DbConnection.h"
 #include "coregui/ScriptedDialogService.h"

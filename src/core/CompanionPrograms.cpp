@@ -8,10 +8,8 @@
 #include "platform/Processes.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -179,7 +177,7 @@ void OpenExcelFile(const QString& path, bool preview)
     if (viewer()) {
         ok = viewer()(path, preview, &error);
     } else {
-        ok = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        ok = Dialogs().openWithDesktop(QFileInfo(path).absoluteFilePath());
         if (!ok)
             error = QStringLiteral("no program opens %1").arg(QDir::toNativeSeparators(path));
     }

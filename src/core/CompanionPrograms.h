@@ -63,7 +63,7 @@ void CloseExcel(ExcelHandles& handles);
 
 // Shows a workbook to the operator (its first sheet; a print preview when asked); false with
 // a description on failure. The workbook layer installs the real one; until then the desktop's
-// spreadsheet program opens the file.
+// spreadsheet program opens the file (through the dialog service: never without a display).
 using WorkbookViewer = std::function<bool(const QString& path, bool preview, QString* error)>;
 void SetWorkbookViewer(WorkbookViewer viewer);
 // Opens a workbook for the operator and leaves it open, with the messages of old when Excel is

@@ -76,11 +76,7 @@ ChartGeometry PageGeometry(const TripRecords& t, int scaleIndex, qint32 cursor)
 {
     ChartTimeScale scale;
     scale.select(scaleIndex, cursor);
-    ChartGeometry g;
-    g.ScaleLeft = scale.state().ScaleLeft;
-    g.ScaleWidth = scale.state().ScaleWidth;
-    g.VisibleSpan = scale.state().VisibleSpan;
-    g.SampleStep = scale.state().SampleStep;
+    ChartGeometry g = scale.geometry(0);
     GeneralData h = t.General;
     SetDrawWindow(g, h);
     return g;

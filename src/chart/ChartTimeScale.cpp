@@ -75,6 +75,18 @@ bool ChartTimeScale::select(int index, qint32 cursorSecond)
     return true;
 }
 
+ChartGeometry ChartTimeScale::geometry(qint32 pageStartSecond, double heightFactor) const
+{
+    ChartGeometry g;
+    g.ScaleLeft = state_.ScaleLeft;
+    g.ScaleWidth = state_.ScaleWidth;
+    g.VisibleSpan = state_.VisibleSpan;
+    g.SampleStep = state_.SampleStep;
+    g.PageStartSecond = pageStartSecond;
+    g.HeightFactor = heightFactor;
+    return g;
+}
+
 void ChartTimeScale::scrollTo(int value)
 {
     if (state_.ScrollMax <= 0)

@@ -2,6 +2,8 @@
 // The chart's ten time scales and what choosing one computes: visible span, right margin,
 // drawing step, first visible second (centred on the cursor), scroll bar and scale label.
 // A plain class: the main window copies its state into the plane, the scroll bar and the menu.
+#include "chart/ChartMapping.h"
+
 #include <QString>
 #include <array>
 
@@ -47,6 +49,10 @@ public:
     void reset() { state_ = ChartScaleState(); }
 
     const ChartScaleState& state() const { return state_; }
+    // The plane's coordinates under this scale for a day page whose first sample is at
+    // pageStartSecond, drawn heightFactor high; the draw window is the trip's to set
+    // (SetDrawWindow).
+    ChartGeometry geometry(qint32 pageStartSecond, double heightFactor = 1) const;
 
     // The centre of the visible range as a second of the day, from the left time label's
     // text (as the map window is told it): hh x 3600 + mm x 60 + ss + span / 2, rounded.

@@ -156,11 +156,7 @@ void ChartTripView::RedrawChart()
         double x = 0;
         screen_.MoveChartCursor(x, false);
 
-        const ChartScaleState& s = scale_.state();
-        const std::array<QString, 5> labels = ChartTimeLabels(s.ScaleLeft, s.VisibleSpan);
-        QLabel* timeLabels[5] = {f.TimeLeft, f.TimeQuater, f.TimeCenter, f.Time3Quater, f.TimeRight};
-        for (int i = 0; i < 5; ++i)
-            timeLabels[i]->setText(labels[size_t(i)]);
+        const std::array<QString, 5> labels = ShowTimeLabels();
 
         const qsizetype p = g.CurrentPage;
         if (p < 1 || p > Ubound(trip.OpDataPages))
@@ -172,13 +168,8 @@ void ChartTripView::RedrawChart()
             f.MileageDsp->setText(span.MileageDsp);
         }
 
-        ChartGeometry geometry;
-        geometry.ScaleLeft = s.ScaleLeft;
-        geometry.ScaleWidth = s.ScaleWidth;
-        geometry.VisibleSpan = s.VisibleSpan;
-        geometry.SampleStep = s.SampleStep;
-        geometry.PageStartSecond = g.PageStartSecond;
-        geometry.HeightFactor = ChartHeightFactorFor(plane_->height(), config.MainResize);
+        ChartGeometry geometry =
+            scale_.geometry(g.PageStartSecond, ChartHeightFactorFor(plane_->height(), config.MainResize));
         SetDrawWindow(geometry, g);
 
         ChartSeriesSwitches view;
@@ -237,34 +228,6 @@ void ChartTripView::LayoutSpeedScale()
     plane_->setPaintSettings(ChartPaintSettings::FromConfig());
 }
 
-void ChartTripView::TimeScaleClick(int index)
-{
-    if (TheTrip().General.ID <= 0)
-        return;
-    Ui::MainScreen& f = screen_.Form();
-    const QList<QAction*> entries = f.mnuTimeZoom->actions();
-    for (QAction* a : entries)
-        a->setChecked(false);
-    if (index < 0 || index >= kTimeScaleCount)
-        return;
-    if (index < entries.size())
-        entries[index]->setChecked(true);
-    scale_.select(index, qint32(std::lround(cursorSecond_)));
-    const ChartScaleState& s = scale_.state();
-    GlobalConfig& config = TheConfig();
-    config.VisibleSpan = s.VisibleSpan;
-    config.SampleStep = s.SampleStep;
-    f.TimeScale->setText(s.Label);
-    QScrollBar* bar = f.HScroll1;
-    bar->setProperty("Tag", QStringLiteral("OFF"));
-    bar->setEnabled(s.ScrollEnabled);
-    bar->setPageStep(s.ScrollLargeChange);
-    bar->setMaximum(s.ScrollMax);
-    bar->setValue(s.ScrollValue);
-    bar->setProperty("Tag", QStringLiteral("ON"));
-    screen_.Redraw();
-}
-
 void ChartTripView::PointerMove(int second)
 {
     double x = second;
@@ -274,12 +237,6 @@ void ChartTripView::PointerMove(int second)
         plane_->setSection(true, selectionLeft_, width);
     }
     ShowCursorReadouts(qint32(x));
-}
-
-void ChartTripView::ScrollChanged(int value)
-{
-    scale_.scrollTo(value);
-    screen_.Redraw();
 }
 
 void ChartTripView::SetCursorLine(double x, bool visible)

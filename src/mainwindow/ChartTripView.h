@@ -3,7 +3,6 @@
 // cursor, the section captions, the time scales and the day pages, over the chart's drawing
 // classes (src/chart) and the plain classes beside it. The compact view and the start-up steps
 // are the base view's.
-#include "chart/ChartTimeScale.h"
 #include "mainwindow/ChartDayPage.h"
 #include "mainwindow/ChartViewBase.h"
 
@@ -21,12 +20,8 @@ public:
     void RedrawChart() override;
     void ApplyChartColors() override;
     void LayoutSpeedScale() override;
-    void TimeScaleClick(int index) override;
     void PointerMove(int second) override;
-    void ScrollChanged(int value) override;
-    double ScaleLeft() const override { return scale_.state().ScaleLeft; }
     void SetCursorLine(double x, bool visible) override;
-    double CursorSecond() const override { return cursorSecond_; }
 
     // The section marking of the keys S, E and Esc.
     void StartSection(qint32 second);
@@ -37,7 +32,6 @@ public:
     void ShowCursorReadouts(qint32 second);
 
     GraphPlaneWidget* Plane() const { return plane_; }
-    const ChartTimeScale& Scale() const { return scale_; }
     const ChartMenuStates& MenuStates() const { return menus_; }
 
 private:
@@ -46,9 +40,7 @@ private:
     void applyMenuStates();
 
     GraphPlaneWidget* plane_ = nullptr;
-    ChartTimeScale scale_;
     ChartMenuStates menus_;
-    double cursorSecond_ = 0;
     bool selectionOpen_ = false;   // SelRect's Tag "On"
     double selectionLeft_ = 0;
 };

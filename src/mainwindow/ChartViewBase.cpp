@@ -1,4 +1,5 @@
 #include "mainwindow/BbTemplate.h"
+#include "mainwindow/ChartReadouts.h"
 #include "mainwindow/ChartViewBase.h"
 
 #include "ui_MainScreen.h"
@@ -12,18 +13,8 @@
 #include "trip/TripData.h"
 
 #include <QApplication>
-#include <QtMath>
-
-namespace {
-
-struct ScaleRow {
-    qint32 Span;
-    int Divisor;   // 86400 / span: the margin is 150 / divisor
-};
-const ScaleRow kScales[10] = {{86400, 1}, {43200, 2}, {28800, 3}, {14400, 6}, {7200, 12},
-                              {3600, 24}, {1800, 48}, {600, 144}, {300, 288}, {60, 1440}};
-
-} // namespace
+#include <array>
+#include <cmath>
 
 ChartViewBase::ChartViewBase(MainScreen& screen)
     : screen_(screen)
@@ -73,11 +64,18 @@ void ChartViewBase::RedrawChart()
         return;
     double x = cursorSecond_;
     screen_.MoveChartCursor(x, false);
+    ShowTimeLabels();
+}
+
+std::array<QString, 5> ChartViewBase::ShowTimeLabels()
+{
     Ui::MainScreen& f = screen_.Form();
-    const qint32 span = TheConfig().VisibleSpan;
+    const ChartScaleState& s = scale_.state();
+    const std::array<QString, 5> texts = ChartTimeLabels(s.ScaleLeft, s.VisibleSpan);
     QLabel* labels[5] = {f.TimeLeft, f.TimeQuater, f.TimeCenter, f.Time3Quater, f.TimeRight};
     for (int i = 0; i < 5; ++i)
-        labels[i]->setText(SecToHms(qRound64(scaleLeft_ + span * i / 4.0)));
+        labels[i]->setText(texts[size_t(i)]);
+    return texts;
 }
 
 void ChartViewBase::ApplyChartColors()
@@ -111,37 +109,22 @@ void ChartViewBase::TimeScaleClick(int index)
     const QList<QAction*> entries = f.mnuTimeZoom->actions();
     for (QAction* a : entries)
         a->setChecked(false);
-    if (index < 0 || index > 9)
+    if (index < 0 || index >= kTimeScaleCount)
         return;
-    entries[index]->setChecked(true);
+    if (index < entries.size())
+        entries[index]->setChecked(true);
+    scale_.select(index, qint32(std::lround(cursorSecond_)));
+    const ChartScaleState& s = scale_.state();
     GlobalConfig& config = TheConfig();
-    const qint32 span = kScales[index].Span;
-    config.VisibleSpan = span;
-    config.SampleStep = span / 1440 < 1 ? 1 : span / 1440;
-    int n = span / 60;
-    QString unit = QStringLiteral("Minute");
-    if (n >= 60) {
-        n /= 60;
-        unit = QStringLiteral("Hour");
-    }
-    f.TimeScale->setText(QStringLiteral("%1 %2%3").arg(n).arg(unit, n > 1 ? QStringLiteral("s") : QString()));
-    double left = 0;
-    if (span != 86400) {
-        const double c = qRound64(cursorSecond_ - span / 2.0);
-        if (c < 0)
-            left = 0;
-        else if (c > 86400 - span)
-            left = 86400 - span;
-        else
-            left = std::floor((c + 30) / 60) * 60;
-    }
-    scaleLeft_ = left;
+    config.VisibleSpan = s.VisibleSpan;
+    config.SampleStep = s.SampleStep;
+    f.TimeScale->setText(s.Label);
     QScrollBar* bar = f.HScroll1;
     bar->setProperty("Tag", QStringLiteral("OFF"));
-    bar->setEnabled(span != 86400);
-    bar->setPageStep(span / 60);
-    bar->setMaximum(span == 86400 ? 1 : (86400 - span) / 60);
-    bar->setValue(qRound(left / 60));
+    bar->setEnabled(s.ScrollEnabled);
+    bar->setPageStep(s.ScrollLargeChange);
+    bar->setMaximum(s.ScrollMax);
+    bar->setValue(s.ScrollValue);
     bar->setProperty("Tag", QStringLiteral("ON"));
     screen_.Redraw();
 }
@@ -155,9 +138,7 @@ void ChartViewBase::PointerMove(int second)
 
 void ChartViewBase::ScrollChanged(int value)
 {
-    QScrollBar* bar = screen_.Form().HScroll1;
-    if (bar->maximum() > 0)
-        scaleLeft_ = double(value) / bar->maximum() * (86400 - TheConfig().VisibleSpan);
+    scale_.scrollTo(value);
     screen_.Redraw();
 }
 

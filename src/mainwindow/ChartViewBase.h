@@ -2,7 +2,11 @@
 // The base of the main window's chart view: it keeps the chart's time coordinates (scale,
 // scroll bar, cursor second, day page) and labels so that the frame's members behave, and
 // draws nothing; the drawn view builds on it.
+#include "chart/ChartTimeScale.h"
 #include "core/ChartViewInterface.h"
+
+#include <QString>
+#include <array>
 
 class MainScreen;
 
@@ -21,7 +25,7 @@ public:
     void PointerMove(int second) override;
     void ScrollChanged(int value) override;
     void MovePage(int index) override;
-    double ScaleLeft() const override { return scaleLeft_; }
+    double ScaleLeft() const override { return scale_.state().ScaleLeft; }
     void SetCursorLine(double x, bool visible) override;
     double CursorSecond() const override { return cursorSecond_; }
     void ToggleCompactView() override;
@@ -29,12 +33,16 @@ public:
     void RecolorCompactWindows() override;
 
     bool CursorVisible() const { return cursorVisible_; }
+    const ChartTimeScale& Scale() const { return scale_; }
 
 protected:
+    // The five time labels under the chart, from the scale; their texts.
+    std::array<QString, 5> ShowTimeLabels();
+
     MainScreen& screen_;
+    ChartTimeScale scale_;
+    double cursorSecond_ = 0;
 
 private:
-    double scaleLeft_ = 0;
-    double cursorSecond_ = 0;
     bool cursorVisible_ = false;
 };

@@ -16,13 +16,7 @@ ChartGeometry Geometry(int scaleIndex, qint32 cursor, qint32 pageStart = 0, doub
 {
     ChartTimeScale scale;
     scale.select(scaleIndex, cursor);
-    ChartGeometry g;
-    g.ScaleLeft = scale.state().ScaleLeft;
-    g.ScaleWidth = scale.state().ScaleWidth;
-    g.VisibleSpan = scale.state().VisibleSpan;
-    g.SampleStep = scale.state().SampleStep;
-    g.PageStartSecond = pageStart;
-    g.HeightFactor = factor;
+    ChartGeometry g = scale.geometry(pageStart, factor);
     GeneralData header;
     SetDrawWindow(g, header);
     EXPECT_EQ(header.FirstDrawIndex, g.FirstDrawIndex);

@@ -15,12 +15,7 @@ inline ChartGeometry GeometryFor(const TripRecords& t, int scaleIndex, qint32 cu
 {
     ChartTimeScale scale;
     scale.select(scaleIndex, cursor);
-    ChartGeometry g;
-    g.ScaleLeft = scale.state().ScaleLeft;
-    g.ScaleWidth = scale.state().ScaleWidth;
-    g.VisibleSpan = scale.state().VisibleSpan;
-    g.SampleStep = scale.state().SampleStep;
-    g.PageStartSecond = t.General.PageStartSecond;
+    ChartGeometry g = scale.geometry(t.General.PageStartSecond);
     GeneralData h;
     SetDrawWindow(g, h);
     return g;

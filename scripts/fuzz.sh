@@ -29,8 +29,8 @@ fi
 "$BUILD/bin/fuzz_seeds" "$BUILD/seeds" >/dev/null
 
 # The largest input tried: what the target's format needs to reach its deep paths (a flash
-# image's later sectors, a card's day pages, a workbook's members), never below the largest
-# seed nor 4 KB.
+# image's later sectors, a card's day pages, a workbook's members), and at least the largest
+# seed and 4 KB.
 max_len() {
   local largest room
   largest=$(find "$BUILD/seeds/$1" -type f -printf '%s\n' | sort -n | tail -1)

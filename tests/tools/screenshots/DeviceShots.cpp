@@ -49,6 +49,24 @@ private:
     QString root_;
 };
 
+// Starts the import server from the program folder and gives it the time it needs to listen:
+// the windows connect a second after starting it.
+void StartImportServerListening()
+{
+    if (!StartImportServer())
+        return;
+    QDeadlineTimer deadline(60000);
+    bool listening = false;
+    while (!listening && !deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(TheConfig().DBPort));
+        listening = probe.waitForConnected(200);
+        probe.abort();
+        if (!listening)
+            QThread::msleep(100);
+    }
+}
+
 // The card window after reading a generated one-day card through the import server started
 // from the program folder (the clearing question is answered "no").
 QWidget* importCardWindow(QWidget* owner, const QString& cardRoot)
@@ -57,20 +75,7 @@ QWidget* importCardWindow(QWidget* owner, const QString& cardRoot)
     SetDriveService(std::make_unique<PictureCardDrive>(cardRoot));
     TheConfig().FlashDataConfig.DReport = false;
     TheConfig().FlashDataConfig.Eject = true;
-    // The server gets the time it needs to listen before the window connects a second after
-    // starting it.
-    if (StartImportServer()) {
-        QDeadlineTimer deadline(60000);
-        bool listening = false;
-        while (!listening && !deadline.hasExpired()) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(TheConfig().DBPort));
-            listening = probe.waitForConnected(200);
-            probe.abort();
-            if (!listening)
-                QThread::msleep(100);
-        }
-    }
+    StartImportServerListening();
     auto* window = qobject_cast<FrmFlashData*>(WindowRegistry::Load(QStringLiteral("frmFlashData"), owner));
     if (!window)
         return nullptr;
@@ -92,18 +97,7 @@ QWidget* importLoggerWindow(QWidget* owner, ScriptedDialogService* dialogs, cons
     loggergen::WriteTrackFolder(script, folder);
     TheConfig().FlashDataConfig.HardType = 2;
     TheConfig().FlashDataConfig.DReport = false;
-    if (StartImportServer()) {
-        QDeadlineTimer deadline(60000);
-        bool listening = false;
-        while (!listening && !deadline.hasExpired()) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(TheConfig().DBPort));
-            listening = probe.waitForConnected(200);
-            probe.abort();
-            if (!listening)
-                QThread::msleep(100);
-        }
-    }
+    StartImportServerListening();
     auto* window = qobject_cast<FrmFNaviData*>(WindowRegistry::Load(QStringLiteral("frmFNaviData"), owner));
     if (!window)
         return nullptr;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 namespace {
@@ -419,20 +420,66 @@ void Worksheet::setColumnWidth(int column, double width) { m_colWidths.insert(co
 double Worksheet::rowHeight(int row) const { return m_rowHeights.value(row, DefaultRowHeight); }
 void Worksheet::setRowHeight(int row, double height) { m_rowHeights.insert(row, height); }
 
+namespace {
+
+int mergeHeightClass(const CellRect& r)
+{
+    return std::bit_width(unsigned(r.Bottom - r.Top + 1)) - 1;
+}
+
+} // namespace
+
+void Worksheet::rebuildMergeIndex()
+{
+    for (auto& heightClass : m_mergeIndex)
+        heightClass.clear();
+    for (qsizetype i = 0; i < m_merges.size(); ++i)
+        m_mergeIndex[mergeHeightClass(m_merges[i])][{m_merges[i].Top, m_merges[i].Left}] = i;
+    m_mergeIndexValid = true;
+}
+
+void Worksheet::removeMergeAt(qsizetype index)
+{
+    // The last block takes the removed one's place, so that a removal costs no shift.
+    const CellRect gone = m_merges[index];
+    m_mergeIndex[mergeHeightClass(gone)].erase({gone.Top, gone.Left});
+    const qsizetype last = m_merges.size() - 1;
+    if (index != last) {
+        const CellRect moved = m_merges[last];
+        m_merges[index] = moved;
+        m_mergeIndex[mergeHeightClass(moved)][{moved.Top, moved.Left}] = index;
+    }
+    m_merges.removeLast();
+}
+
 void Worksheet::merge(const CellRect& rect)
 {
     if (!rect.isValid())
         refuse(QStringLiteral("範囲が空です。"));
-    for (qsizetype i = m_merges.size() - 1; i >= 0; --i) {
-        const CellRect& m = m_merges[i];
-        if (!m.intersects(rect))
+    if (!m_mergeIndexValid)
+        rebuildMergeIndex();
+    std::vector<qsizetype> inside;
+    for (int k = 0; k < kMergeHeightClasses; ++k) {
+        const auto& heightClass = m_mergeIndex[k];
+        if (heightClass.empty())
             continue;
-        const bool inside = m.Top >= rect.Top && m.Bottom <= rect.Bottom && m.Left >= rect.Left && m.Right <= rect.Right;
-        if (!inside)
-            refuse(QStringLiteral("%1 は結合されたセル %2 と一部だけ重なります。").arg(RangeAddress(rect), RangeAddress(m)));
-        m_merges.removeAt(i);
+        // A block of this class that reaches rect.Top starts at most 2^(k+1) - 2 rows above it.
+        const int reach = (2 << k) - 2;
+        for (auto it = heightClass.lower_bound({rect.Top - reach, 0}); it != heightClass.end() && it->first.first <= rect.Bottom; ++it) {
+            const CellRect& m = m_merges[it->second];
+            if (!m.intersects(rect))
+                continue;
+            if (!(m.Top >= rect.Top && m.Bottom <= rect.Bottom && m.Left >= rect.Left && m.Right <= rect.Right))
+                refuse(QStringLiteral("%1 は結合されたセル %2 と一部だけ重なります。").arg(RangeAddress(rect), RangeAddress(m)));
+            inside.push_back(it->second);
+        }
     }
+    // From the back, so that a place still to be removed is not the one a removal moves.
+    std::sort(inside.begin(), inside.end(), std::greater<>());
+    for (const qsizetype i : inside)
+        removeMergeAt(i);
     m_merges.append(rect);
+    m_mergeIndex[mergeHeightClass(rect)][{rect.Top, rect.Left}] = m_merges.size() - 1;
 }
 
 CellRect Worksheet::mergeAt(int row, int column) const
@@ -475,6 +522,7 @@ void Worksheet::copyRange(const CellRect& source, int destRow, int destColumn)
     for (auto& [k, c] : copied)
         m_cells[k] = std::move(c);
     m_merges.append(merges);
+    m_mergeIndexValid = false;
 }
 
 void Worksheet::copyRows(int firstRow, int lastRow, int destRow)
@@ -519,6 +567,7 @@ void Worksheet::insertRows(int at, int count)
     };
     for (CellRect& m : m_merges)
         shiftRect(m);
+    m_mergeIndexValid = false;
     for (SheetShape& s : m_shapes)
         shiftRect(s.Anchor);
     shiftRect(m_page.PrintArea);

@@ -15,6 +15,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -230,6 +231,16 @@ private:
     QHash<int, double> m_colWidths;
     QHash<int, double> m_rowHeights;
     QList<CellRect> m_merges;
+    // merge() looks only at the blocks that can reach the new one's rows: the blocks by height
+    // class (a height of 2^k to 2^(k+1) - 1 rows is class k), each keyed by top row and left
+    // column (blocks never overlap, so the key is unique) to the block's place in m_merges.
+    // Opening a file merges block after block; a scan of all earlier ones grows by the square.
+    // Rebuilt by merge() after the blocks changed in other ways.
+    void rebuildMergeIndex();
+    void removeMergeAt(qsizetype index);
+    static constexpr int kMergeHeightClasses = 21;
+    std::array<std::map<std::pair<int, int>, qsizetype>, kMergeHeightClasses> m_mergeIndex;
+    bool m_mergeIndexValid = false;
     PageSetup m_page;
     QList<SheetPicture> m_pictures;
     QList<SheetShape> m_shapes;

@@ -47,6 +47,16 @@ QString openFailure(archive* a)
 
 bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* error)
 {
+    // A workbook in the spreadsheet's old binary format (a compound file) is named as such: the
+    // user can save it again as .xlsx.
+    QFile probe(path);
+    if (probe.open(QIODevice::ReadOnly) && probe.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+        *error = QStringLiteral("%1 は Excel 97-2003 形式（.xls）のブックで、読めません。"
+                                "表計算ソフトで Excel ブック（.xlsx）として保存し直してください。")
+                     .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    probe.close();
     archive* a = archive_read_new();
     // The seekable reader works from the central directory, as every zip writer expects.
     archive_read_support_format_zip_seekable(a);
@@ -70,13 +80,21 @@ bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* er
             archive_read_data_skip(a);
             continue;
         }
-        // The size the directory states is only a hint; what is counted below decides.
+        // The size the directory states is only a hint: a damaged directory may state any size,
+        // so what inflates is counted against the bound, and a member that does not hold the
+        // size stated is told as damaged rather than as large.
         const auto tooLarge = [&] {
             return refuse(QStringLiteral("%1：%2 は展開すると %3 を超えます。これほど大きなワークブックは読みません。")
                               .arg(QDir::toNativeSeparators(path), member, mebibytes(kMaxMemberBytes)));
         };
-        if (archive_entry_size_is_set(e) && archive_entry_size(e) > kMaxMemberBytes)
-            return tooLarge();
+        const auto damaged = [&](qint64 read) {
+            QString text = QStringLiteral("%1：%2 が壊れていて読めません。").arg(QDir::toNativeSeparators(path), member);
+            if (archive_entry_size_is_set(e) && archive_entry_size(e) != read)
+                text += QStringLiteral("目録の大きさ（%1 バイト）と中身（%2 バイト）が合いません。")
+                            .arg(archive_entry_size(e))
+                            .arg(read);
+            return refuse(text);
+        };
         QByteArray data;
         char buf[65536];
         la_ssize_t n;
@@ -89,11 +107,8 @@ bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* er
                                   .arg(QDir::toNativeSeparators(path), mebibytes(kMaxPackageBytes)));
             data.append(buf, n);
         }
-        if (n < 0) {
-            *error = QStringLiteral("%1：%2 が壊れていて読めません。").arg(QDir::toNativeSeparators(path), member);
-            archive_read_free(a);
-            return false;
-        }
+        if (n < 0 || (archive_entry_size_is_set(e) && archive_entry_size(e) != data.size()))
+            return damaged(data.size());
         parts.insert(member, data);
     }
     if (r != ARCHIVE_EOF) {

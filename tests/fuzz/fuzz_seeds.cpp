@@ -246,6 +246,21 @@ void WorkbookSeeds()
     }
     Seed(QStringLiteral("workbook"), QStringLiteral("two-sheets"), QByteArray(1, '\0') + ReadAll(path));
     Seed(QStringLiteral("workbook"), QStringLiteral("two-sheets-members"), QByteArray(1, '\1') + fuzz::JoinBundle(Unzip(path)));
+
+    // A sheet of 100,000 merged pairs (a file of some hundred kilobytes): each block is checked
+    // against those stored before it, which must not grow by the square.
+    Workbook merged;
+    Worksheet& pairs = merged.addSheet(QStringLiteral("Sheet1"));
+    for (int row = 1; row <= 50000; ++row) {
+        pairs.merge({row, 1, row, 2});
+        pairs.merge({row, 3, row, 4});
+    }
+    const QString mergedPath = dir.filePath(QStringLiteral("merged.xlsx"));
+    if (!merged.save(mergedPath, &error)) {
+        std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    Seed(QStringLiteral("workbook"), QStringLiteral("many-merges"), QByteArray(1, '\0') + ReadAll(mergedPath));
 }
 } // namespace
 

@@ -171,6 +171,49 @@ TEST(WorkbookModel, TemplateRowCopiedAndInsertedForNineOffices)
     EXPECT_EQ(RefusalNumber([&] { s.merge(ParseRange(QStringLiteral("G4:H6"))); }), 1004);
 }
 
+// Merged blocks of every height meet each other: a block overlapping another only in part is
+// refused whatever their heights, one that covers earlier blocks takes their place, and the
+// blocks moved by an insertion or a copy are still known to the next merge.
+TEST(WorkbookModel, MergedBlocksOfAnyHeightAreCheckedAgainstEachOther)
+{
+    Workbook book;
+    Worksheet& s = book.addSheet(QStringLiteral("Sheet1"));
+    s.merge(ParseRange(QStringLiteral("A1:A1000000")));   // nearly the whole column
+    s.merge(ParseRange(QStringLiteral("C500:D700")));
+    s.merge(ParseRange(QStringLiteral("C10:C10")));
+    s.merge(ParseRange(QStringLiteral("E1000:F1000")));
+    const struct {
+        const char* range;
+        bool refused;
+    } cases[] = {
+        {"A1000000:B1000000", true},   // the last row of the tall block, far below its top
+        {"C2000:D2000", false},
+        {"D699:E701", true},           // the last rows of the 201-row block
+        {"C9:C11", false},             // covers C10 only
+        {"F1000:G1000", true},
+        {"B1:B1000000", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RefusalNumber([&] { s.merge(ParseRange(QString::fromLatin1(c.range))); }) == 1004, c.refused) << c.range;
+    EXPECT_EQ(s.mergeAt(10, 3), ParseRange(QStringLiteral("C9:C11")));
+    EXPECT_EQ(s.mergedRanges().size(), 6);
+
+    // A block that covers several earlier ones takes all their places.
+    s.merge(ParseRange(QStringLiteral("C1:F2000")));
+    EXPECT_EQ(s.mergedRanges().size(), 3);
+    EXPECT_EQ(s.mergeAt(600, 4), ParseRange(QStringLiteral("C1:F2000")));
+    EXPECT_EQ(s.mergeAt(2000, 2), ParseRange(QStringLiteral("B1:B1000000")));
+
+    // Moved by an insertion and a copy, the blocks still refuse what overlaps them.
+    s.insertRows(1, 5);
+    EXPECT_EQ(s.mergeAt(2005, 6), ParseRange(QStringLiteral("C6:F2005")));
+    EXPECT_EQ(RefusalNumber([&] { s.merge(ParseRange(QStringLiteral("F2005:G2006"))); }), 1004);
+    EXPECT_NO_THROW(s.merge(ParseRange(QStringLiteral("C2:D3"))));
+    s.copyRange(ParseRange(QStringLiteral("C2:D3")), 3000, 3);
+    EXPECT_EQ(RefusalNumber([&] { s.merge(ParseRange(QStringLiteral("D3001:E3001"))); }), 1004);
+    EXPECT_NO_THROW(s.merge(ParseRange(QStringLiteral("C4000:D4001"))));
+}
+
 TEST(WorkbookModel, PictureHeldAsImageGivesThePngOfTheSamePixels)
 {
     // A few colours (written as a palette) and a gradient of more than 256 (written as it is).
@@ -438,6 +481,13 @@ TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
     error.clear();
     EXPECT_FALSE(Workbook::open(path, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml は展開すると 64 MiB を超えます"))) << error.toStdString();
+    // A small file whose directory states a huge size is damaged, not large.
+    ASSERT_TRUE(WriteWorkbookWithSheetData(path, R"(<row><c r="A1"><v>1</v></c></row>)"));
+    ASSERT_TRUE(StateMemberSize(path, QStringLiteral("xl/worksheets/sheet1.xml"), 0x7FFFFFFF));
+    error.clear();
+    EXPECT_FALSE(Workbook::open(path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml が壊れていて読めません。"))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("超えます"))) << error.toStdString();
     // A large sheet within the bound still opens.
     ASSERT_TRUE(WriteInflatingWorkbook(path, 4 << 20));
     EXPECT_TRUE(Workbook::open(path, &error)) << error.toStdString();

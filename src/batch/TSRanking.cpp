@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cmath>
 #include <limits>
 
@@ -34,9 +35,11 @@ qint32 ToCount(const QVariant& value)
     return static_cast<qint32>(n);
 }
 
+// The template's definition: its file name without the extension (the save name proposed for
+// the workbook starts with it).
 QString TemplateName()
 {
-    return QString::fromUtf8(kTemplateFile) + QLatin1Char('x');
+    return QFileInfo(QString::fromUtf8(kTemplateFile)).completeBaseName();
 }
 
 } // namespace
@@ -314,7 +317,6 @@ void LayoutPrintSheet(Workbook& book)
 
 void RegisterTSRankTemplates()
 {
-    RegisterReportTemplate(QString::fromUtf8(TSRank::kTemplateFile) + QLatin1Char('x'), [] { return TSRank::TSRankTemplate(); });
     // The list writer's activation pass lays out the printed sheet through this entry.
     ListReport::AddTemplate({QString::fromUtf8(TSRank::kTemplateFile), TSRank::TemplateName(),
                              [] { return TSRank::TSRankTemplate(); }, [](Workbook& book, Worksheet& activated) {
@@ -322,5 +324,6 @@ void RegisterTSRankTemplates()
                                  if (data && activated.name() == QLatin1String("PrintSheet")
                                      && data->value(1, 2).toInt() == 1)
                                      TSRank::LayoutPrintSheet(book);
-                             }});
+                             },
+                             ListReport::ListMarks(TSRank::kFirstPrintRow, TSRank::kFirstDataRow)});
 }

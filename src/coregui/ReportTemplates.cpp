@@ -3,8 +3,11 @@
 #include "core/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -17,55 +20,117 @@ QString baseName(const QString& fileName)
     return name;
 }
 
-std::map<QString, std::pair<QString, std::function<std::unique_ptr<Workbook>()>>>& registry()
+struct Registered {
+    QString File;
+    std::function<std::unique_ptr<Workbook>()> Build;
+    QList<TemplateMarks> Marks;
+};
+
+std::map<QString, Registered>& registry()
 {
-    static std::map<QString, std::pair<QString, std::function<std::unique_ptr<Workbook>()>>> r;
+    static std::map<QString, Registered> r;
     return r;
+}
+
+const Registered* registered(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    const auto it = registry().find(baseName(name).toUpper());
+    return it == registry().end() ? nullptr : &it->second;
+}
+
+QString titleOf(const Registered& t)
+{
+    return baseName(t.File);
+}
+
+// The marks of a template whose texts the file lacks, each as "Sheet1 の見出し（A3「順位」・…）";
+// empty when the file holds them all. A template without marks is known by its definition only.
+QStringList unmatchedMarks(const Registered& t, const Workbook& definition, const Workbook& file)
+{
+    QStringList unmatched;
+    if (t.Marks.isEmpty())
+        return {QStringLiteral("テンプレートの目印")};
+    for (const TemplateMarks& mark : t.Marks) {
+        const Worksheet* ours = definition.find(mark.Sheet);
+        if (!ours)
+            continue;
+        const Worksheet* theirs = file.find(mark.Sheet);
+        QStringList texts;
+        bool all = theirs != nullptr;
+        for (const auto& [key, cell] : ours->cells()) {
+            const int row = Worksheet::keyRow(key);
+            const int column = Worksheet::keyColumn(key);
+            if (!cell.Value.isValid() || !mark.Range.contains(row, column))
+                continue;
+            const QString text = cell.Value.toString();
+            texts << QStringLiteral("%1「%2」").arg(CellAddress(row, column), text);
+            all = all && theirs->value(row, column).toString().trimmed() == text.trimmed();
+        }
+        if (!all)
+            unmatched << QStringLiteral("%1 の見出し（%2）").arg(mark.Sheet, texts.join(QStringLiteral("・")));
+    }
+    return unmatched;
 }
 
 } // namespace
 
-void RegisterReportTemplate(const QString& fileName, std::function<std::unique_ptr<Workbook>()> build)
+void RegisterReportTemplate(const QString& fileName, std::function<std::unique_ptr<Workbook>()> build,
+                            QList<TemplateMarks> marks)
 {
-    registry()[baseName(fileName).toUpper()] = {fileName, std::move(build)};
+    registry()[baseName(fileName).toUpper()] = {fileName, std::move(build), std::move(marks)};
 }
 
 QStringList RegisteredReportTemplates()
 {
     QStringList names;
     for (const auto& [key, entry] : registry())
-        names << entry.first;
+        names << entry.File;
     return names;
 }
 
 std::unique_ptr<Workbook> BuildReportTemplate(const QString& fileName)
 {
-    const auto it = registry().find(baseName(fileName).toUpper());
-    if (it == registry().end())
-        return nullptr;
-    return it->second.second();
+    const Registered* t = registered(fileName);
+    return t ? t->Build() : nullptr;
 }
 
 bool WriteReportTemplates(const QString& folder, QString* error)
 {
     QDir().mkpath(folder);
     for (const auto& [key, entry] : registry()) {
-        const std::unique_ptr<Workbook> book = entry.second();
-        if (!book || !book->save(QDir(folder).filePath(entry.first), error))
+        const std::unique_ptr<Workbook> book = entry.Build();
+        if (!book || !book->save(QDir(folder).filePath(entry.File), error))
             return false;
     }
     return true;
 }
 
+namespace {
+
+// Whether the file starts as a zip package does (an .xlsx, whatever its name says).
+bool IsZipPackage(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("PK\x03\x04", 4);
+}
+
+} // namespace
+
 QString ResolveTemplatePath(const QString& path)
 {
-    if (QFileInfo::exists(path))
-        return path;
-    if (path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)) {
-        const QString xlsx = path + QLatin1Char('x');
-        if (QFileInfo::exists(xlsx))
+    const bool xls = path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive);
+    const QString xlsx = xls ? path + QLatin1Char('x') : QString();
+    if (QFileInfo::exists(path)) {
+        // An old-format ".xls" left beside the ".xlsx" of the same name cannot be read: the
+        // workbook that opens is taken.
+        if (xls && !IsZipPackage(path) && QFileInfo::exists(xlsx))
             return xlsx;
+        return path;
     }
+    if (xls && QFileInfo::exists(xlsx))
+        return xlsx;
     return {};
 }
 
@@ -84,4 +149,73 @@ QString MissingTemplateSheets(const Workbook& file, const QString& path, const Q
         return {};
     return QStringLiteral("「%1」は%2のテンプレートではありません。テンプレートの定義も、シート%3もありません。")
         .arg(QFileInfo(path).fileName(), title, missing.join(QStringLiteral("・")));
+}
+
+QString RecogniseReportTemplate(const Workbook& file, const QString& path, const QString& expected)
+{
+    const QString name = QFileInfo(path).fileName();
+    const Registered* wanted = registered(expected);
+    if (!wanted)
+        throw WorkbookError(1004, QStringLiteral("「%1」にテンプレートの定義がなく、どの帳票のテンプレートかわかりません。").arg(name));
+    const QString title = titleOf(*wanted);
+    const auto another = [&](const Registered& other) {
+        return WorkbookError(1004, QStringLiteral("「%1」は%2のテンプレートで、%3のテンプレートではありません。")
+                                       .arg(name, titleOf(other), title));
+    };
+    if (const Registered* named = registered(file.definition())) {
+        if (named != wanted)
+            throw another(*named);
+        return baseName(wanted->File);
+    }
+    const std::unique_ptr<Workbook> definition = wanted->Build();
+    QStringList sheets;
+    for (int i = 1; i <= definition->count(); ++i)
+        sheets << definition->sheet(i).name();
+    const QString missingSheets = MissingTemplateSheets(file, path, title, sheets);
+    const QStringList unmatched = missingSheets.isEmpty() ? unmatchedMarks(*wanted, *definition, file) : QStringList();
+    if (missingSheets.isEmpty() && unmatched.isEmpty())
+        return baseName(wanted->File);
+    // Another report's template, saved again by another program, is named as what it is.
+    for (const auto& [key, other] : registry()) {
+        if (&other == wanted || other.Marks.isEmpty())
+            continue;
+        const std::unique_ptr<Workbook> theirs = other.Build();
+        bool hasSheets = true;
+        for (int i = 1; theirs && i <= theirs->count(); ++i)
+            hasSheets = hasSheets && file.find(theirs->sheet(i).name());
+        if (theirs && hasSheets && unmatchedMarks(other, *theirs, file).isEmpty())
+            throw another(other);
+    }
+    if (!missingSheets.isEmpty())
+        throw WorkbookError(1004, missingSheets);
+    throw WorkbookError(1004, QStringLiteral("「%1」は%2のテンプレートではありません。テンプレートの定義も、%3もありません。")
+                                  .arg(name, title, unmatched.join(QStringLiteral("、"))));
+}
+
+void TakeTemplateValues(Workbook& defined, const Workbook& file)
+{
+    for (int i = 1; i <= defined.count(); ++i) {
+        Worksheet& target = defined.sheet(i);
+        const Worksheet* source = file.find(target.name());
+        if (!source)
+            continue;
+        // A text box is saved as a cell block; its text is the shape's, not a cell's.
+        const auto inShape = [&](int row, int column) {
+            return std::any_of(target.shapes().begin(), target.shapes().end(),
+                               [&](const SheetShape& s) { return s.Anchor.contains(row, column); });
+        };
+        std::vector<std::pair<int, int>> stale;
+        for (const auto& [key, cell] : target.cells()) {
+            const int row = Worksheet::keyRow(key), column = Worksheet::keyColumn(key);
+            if (cell.Value.isValid() && !source->value(row, column).isValid() && !inShape(row, column))
+                stale.emplace_back(row, column);
+        }
+        for (const auto& [row, column] : stale)
+            target.setValue(row, column, QVariant());
+        for (const auto& [key, cell] : source->cells()) {
+            const int row = Worksheet::keyRow(key), column = Worksheet::keyColumn(key);
+            if (cell.Value.isValid() && !inShape(row, column))
+                target.setValue(row, column, cell.Value);
+        }
+    }
 }

@@ -9,9 +9,18 @@
 #include <functional>
 #include <memory>
 
+// A block of cells whose texts tell a template's layout from any other's: the headings and
+// marker cells the layout works from, as the template's definition holds them.
+struct TemplateMarks {
+    QString Sheet;
+    CellRect Range;
+};
+
 // Adds a template to the list the build writes; fileName is the name the program folder
-// holds ("ランキングシート.xlsx"). A second registration of a name replaces the first.
-void RegisterReportTemplate(const QString& fileName, std::function<std::unique_ptr<Workbook>()> build);
+// holds ("ランキングシート.xlsx"), marks what a file of it holds when it has lost its
+// definition property. A second registration of a name replaces the first.
+void RegisterReportTemplate(const QString& fileName, std::function<std::unique_ptr<Workbook>()> build,
+                            QList<TemplateMarks> marks = {});
 QStringList RegisteredReportTemplates();
 // The registered definition of that file name (".xls" or ".xlsx", any case); null when none
 // is registered.
@@ -30,3 +39,14 @@ QString ProgramTemplatePath(const QString& fileName);
 // workbook holds every sheet of `sheets`; else the message that refuses it, naming the file, the
 // template (`title`, "乗務員別運行一覧表") and the sheets it lacks.
 QString MissingTemplateSheets(const Workbook& file, const QString& path, const QString& title, const QStringList& sheets);
+
+// Which template a workbook file is, for a report that opens the registered template
+// `expected` (its file or definition name): `expected`'s definition when the file names it, or,
+// without a definition this program knows, when the file holds every mark of it. A file that
+// names or holds another registered template is refused naming both; any other with what it
+// lacks (sheets, or the marks' texts). Refusals are WorkbookError 1004; path names the file.
+QString RecogniseReportTemplate(const Workbook& file, const QString& path, const QString& expected);
+
+// The definition's sheets with the file's values: what the file holds wins, cells it leaves
+// empty are emptied, and a text box's cell block keeps the box's text.
+void TakeTemplateValues(Workbook& defined, const Workbook& file);

@@ -326,31 +326,20 @@ std::unique_ptr<Workbook> OpenTemplateWorkbook(const QString& path, QString* err
     std::unique_ptr<Workbook> file = Workbook::open(path, &err);
     if (!file)
         return nullptr;
-    const std::unique_ptr<Workbook> ours = PointRankingTemplate();
-    if (file->definition().compare(ours->definition(), Qt::CaseInsensitive) != 0) {
-        // Without its definition (another spreadsheet program drops it when it saves) the file
-        // is known by the table's headings; anything else would print an unformatted page.
-        const QString title = ours->definition();
-        err = MissingTemplateSheets(*file, path, title, {ours->sheet(1).name()});
-        if (!err.isEmpty())
-            return nullptr;
-        const Worksheet& sheet = *file->find(ours->sheet(1).name());
-        QStringList headings;
-        bool all = true;
-        for (int c = 1; c <= 4; ++c) {
-            const QString heading = ours->sheet(1).value(3, c).toString();
-            headings << QStringLiteral("%1「%2」").arg(CellAddress(3, c), heading);
-            all = all && sheet.value(3, c).toString().trimmed() == heading;
-        }
-        if (!all) {
-            err = QStringLiteral("「%1」は%2のテンプレートではありません。テンプレートの定義も、%3 の見出し（%4）もありません。")
-                      .arg(QFileInfo(path).fileName(), title, sheet.name(), headings.join(QStringLiteral("・")));
-            return nullptr;
-        }
+    // Our own definition serves also where the program has not registered its templates.
+    if (!BuildReportTemplate(kPointRankingDefinition))
+        RegisterPointRankingTemplates();
+    try {
+        RecogniseReportTemplate(*file, path, kPointRankingDefinition);
+    } catch (const WorkbookError& e) {
+        err = e.description();
+        return nullptr;
     }
-    if (std::unique_ptr<Workbook> registered = BuildReportTemplate(ours->definition()))
-        return registered;
-    return PointRankingTemplate();
+    // The definition's look with the file's values: an office's edits of the template (its
+    // title, its headings) are kept.
+    std::unique_ptr<Workbook> book = BuildReportTemplate(kPointRankingDefinition);
+    TakeTemplateValues(*book, *file);
+    return book;
 }
 
 namespace {

@@ -109,9 +109,10 @@ bool FillRankingWorkbook(Workbook& book, const RankingHeading& heading, const Po
 bool WriteRankingWorkbook(const QString& templatePath, const RankingHeading& heading,
                           const PointRankClassFlags& classFlags, const QVector<PointRankRow>& rows);
 
-// The template workbook of a file: the ranking's definition when the file names it, or, without
-// it, when the file holds the ranking sheet's table headings; null with a description (in
-// Japanese) when the file cannot be read or is no ranking template.
+// The template workbook of a file: the file's values over the ranking's definition, when the file
+// names the definition or, without it, holds the ranking sheet's table headings; null with a
+// description (in Japanese) when the file cannot be read or is no ranking template (another
+// report's template is named as such).
 std::unique_ptr<Workbook> OpenTemplateWorkbook(const QString& path, QString* error);
 
 // The OK command without the window: opens the template (a refused one is told before anything

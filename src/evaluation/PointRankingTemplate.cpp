@@ -28,7 +28,7 @@ CellFormat Framed(CellFormat f)
 std::unique_ptr<Workbook> PointRankingTemplate()
 {
     auto book = std::make_unique<Workbook>();
-    book->setDefinition(QStringLiteral("総合評価ランキングシート"));
+    book->setDefinition(kPointRankingDefinition);
     Worksheet& s = book->addSheet(QStringLiteral("Sheet1"));
 
     // Wide enough for the heading "前月：" above the ranks.
@@ -103,5 +103,7 @@ std::unique_ptr<Workbook> PointRankingTemplate()
 
 void RegisterPointRankingTemplates()
 {
-    RegisterReportTemplate(QStringLiteral("総合評価ランキングシート.xlsx"), [] { return PointRankingTemplate(); });
+    // The table's headings tell the template from any other.
+    RegisterReportTemplate(kPointRankingDefinition + QStringLiteral(".xlsx"), [] { return PointRankingTemplate(); },
+                           {{QStringLiteral("Sheet1"), CellRect{3, 1, 3, 4}}});
 }

@@ -15,7 +15,11 @@
 // The run writes the values; everything else here is the sheet's look.
 #include "platformgui/Workbook.h"
 
+#include <QString>
+
 #include <memory>
+
+inline const QString kPointRankingDefinition = QStringLiteral("総合評価ランキングシート");
 
 std::unique_ptr<Workbook> PointRankingTemplate();
 // Registers the overall ranking template (the wave ranking registers its own).

@@ -260,21 +260,20 @@ std::unique_ptr<Workbook> OpenTemplateBook(const QString& path, QString* error)
     std::unique_ptr<Workbook> file = Workbook::open(path, error);
     if (!file)
         return nullptr;
+    // Our own definition serves also where the program has not registered its templates.
+    if (!BuildReportTemplate(kRankingSheetDefinition))
+        RegisterWaveRankingTemplates();
     // Without its definition (another spreadsheet program drops it when it saves) the file is
-    // known by its sheets; anything else would print a page the ranking never laid out.
-    if (file->definition().compare(kRankingSheetDefinition, Qt::CaseInsensitive) != 0) {
-        const QString missing = MissingTemplateSheets(*file, path, kRankingSheetDefinition,
-                                                      {QStringLiteral("PrintSheet"), QStringLiteral("DataSheet")});
-        if (!missing.isEmpty()) {
-            if (error)
-                *error = missing;
-            return nullptr;
-        }
+    // known by the driver table's headings; anything else would print a page the ranking never
+    // laid out.
+    try {
+        RecogniseReportTemplate(*file, path, kRankingSheetDefinition);
+    } catch (const WorkbookError& e) {
+        if (error)
+            *error = e.description();
+        return nullptr;
     }
     std::unique_ptr<Workbook> book = BuildReportTemplate(kRankingSheetDefinition);
-    // Our own definition serves also where the program has not registered its templates.
-    if (!book)
-        book = BuildRankingSheetTemplate();
     // The file's values win: a template edited on disk keeps its edits.
     for (int i = 1; i <= file->count(); ++i) {
         const Worksheet& from = file->sheet(i);
@@ -301,5 +300,8 @@ std::unique_ptr<Workbook> OpenTemplateBook(const QString& path, QString* error)
 
 void RegisterWaveRankingTemplates()
 {
-    RegisterReportTemplate(QStringLiteral("ランキングシート.xlsx"), [] { return WaveRanking::BuildRankingSheetTemplate(); });
+    // The driver table's headings up to the grades tell the template from any other; the band
+    // labels after them are the run's to change.
+    RegisterReportTemplate(QStringLiteral("ランキングシート.xlsx"), [] { return WaveRanking::BuildRankingSheetTemplate(); },
+                           {{QStringLiteral("PrintSheet"), CellRect{14, 1, 14, 11}}});
 }

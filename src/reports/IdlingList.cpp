@@ -277,8 +277,7 @@ void RegisterIdlingListTemplates()
     } lists[] = {{kDailyTemplateFile, kDailyDefinition, DailyTemplate},
                  {kMonthlyTemplateFile, kMonthlyDefinition, MonthlyTemplate}};
     for (const auto& l : lists) {
-        ListReport::AddTemplate({QString::fromUtf8(l.file), QString::fromUtf8(l.definition), l.build, LayoutPrintSheet});
-        // The build writes ".xlsx"; the list opens the ".xls" name (the lookup reads either).
-        RegisterReportTemplate(QString::fromUtf8(l.file) + QLatin1Char('x'), l.build);
+        ListReport::AddTemplate({QString::fromUtf8(l.file), QString::fromUtf8(l.definition), l.build, LayoutPrintSheet,
+                                 ListReport::ListMarks(kFirstPrintRow, kFirstDataRow)});
     }
 }

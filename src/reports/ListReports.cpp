@@ -20,12 +20,26 @@
 namespace ListReport {
 
 namespace {
+
+// The build writes ".xlsx"; the lists still name their ".xls" (the lookup reads either).
+void RegisterWithProgram(const ListTemplate& t)
+{
+    QString file = t.FileName;
+    if (file.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
+        file += QLatin1Char('x');
+    RegisterReportTemplate(file, t.Build, t.Marks);
+}
+
 QList<ListTemplate>& TemplateList()
 {
-    static QList<ListTemplate> list{
-        {QString::fromUtf8(mdlPrintJyomuList::kTemplateFile), QString::fromUtf8(mdlPrintJyomuList::kDefinition),
-         mdlPrintJyomuList::DriverTripListTemplate, mdlPrintJyomuList::LayoutPrintSheet},
-    };
+    static QList<ListTemplate> list = [] {
+        const ListTemplate tripList{QString::fromUtf8(mdlPrintJyomuList::kTemplateFile),
+                                    QString::fromUtf8(mdlPrintJyomuList::kDefinition),
+                                    mdlPrintJyomuList::DriverTripListTemplate, mdlPrintJyomuList::LayoutPrintSheet,
+                                    ListMarks(mdlPrintJyomuList::kFirstPrintRow, mdlPrintJyomuList::kFirstDataRow)};
+        RegisterWithProgram(tripList);
+        return QList<ListTemplate>{tripList};
+    }();
     return list;
 }
 
@@ -67,6 +81,7 @@ const QList<ListTemplate>& Templates()
 
 void AddTemplate(const ListTemplate& t)
 {
+    RegisterWithProgram(t);
     QList<ListTemplate>& list = TemplateList();
     for (ListTemplate& known : list)
         if (known.Definition.compare(t.Definition, Qt::CaseInsensitive) == 0) {
@@ -74,6 +89,12 @@ void AddTemplate(const ListTemplate& t)
             return;
         }
     list.append(t);
+}
+
+QList<TemplateMarks> ListMarks(int firstPrintRow, int firstDataRow)
+{
+    return {{QStringLiteral("PrintSheet"), CellRect{firstPrintRow - 1, 1, firstPrintRow - 1, kMaxSheetColumns}},
+            {QStringLiteral("DataSheet"), CellRect{firstDataRow - 1, 1, firstDataRow - 1, kMaxSheetColumns}}};
 }
 
 const ListTemplate* FindTemplate(const QString& definition)
@@ -184,32 +205,14 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
             return t->Build();
         return definition.isEmpty() ? nullptr : BuildReportTemplate(definition);
     };
-    std::unique_ptr<Workbook> defined = defining(read->definition());
-    // A file without its definition, or with one this program does not know, is recognised where
-    // the report knows its own.
-    if (!defined && recognise) {
+    // A report's own template is recognised by the report: a definition of another report is
+    // refused, not taken for its own.
+    if (recognise)
         read->setDefinition(recognise(*read));
-        defined = defining(read->definition());
-    }
+    const std::unique_ptr<Workbook> defined = defining(read->definition());
     if (!defined)
         return app.add(*read);
-    // The definition's sheets with the file's values: what the file holds wins, cells it
-    // leaves empty are emptied.
-    for (int i = 1; i <= defined->count(); ++i) {
-        Worksheet& target = defined->sheet(i);
-        const Worksheet* source = read->find(target.name());
-        if (!source)
-            continue;
-        std::vector<std::pair<int, int>> stale;
-        for (const auto& [key, cell] : target.cells())
-            if (cell.Value.isValid() && !source->value(Worksheet::keyRow(key), Worksheet::keyColumn(key)).isValid())
-                stale.emplace_back(Worksheet::keyRow(key), Worksheet::keyColumn(key));
-        for (const auto& [row, col] : stale)
-            target.setValue(row, col, QVariant());
-        for (const auto& [key, cell] : source->cells())
-            if (cell.Value.isValid())
-                target.setValue(Worksheet::keyRow(key), Worksheet::keyColumn(key), cell.Value);
-    }
+    TakeTemplateValues(*defined, *read);
     return app.add(*defined);
 }
 
@@ -224,10 +227,7 @@ std::function<QString(const Workbook& file)> ListRecogniser(const QString& path)
         if (!list)
             throw WorkbookError(1004, QStringLiteral("「%1」にテンプレートの定義がなく、どの帳票のテンプレートかわかりません。")
                                           .arg(QFileInfo(path).fileName()));
-        const QString missing = MissingTemplateSheets(file, path, QFileInfo(list->FileName).completeBaseName(),
-                                                      {QStringLiteral("PrintSheet"), QStringLiteral("DataSheet")});
-        if (!missing.isEmpty())
-            throw WorkbookError(1004, missing);
+        RecogniseReportTemplate(file, path, list->FileName);
         return list->Definition;
     };
 }
@@ -377,11 +377,6 @@ Worksheet* BeginListLayout(Workbook& book, Worksheet& activated, int firstPrintR
 
 void RegisterListReportTemplates()
 {
-    for (const ListTemplate& t : ListReport::Templates()) {
-        // The build writes ".xlsx"; the lists still name their ".xls" (the lookup reads either).
-        QString file = t.FileName;
-        if (file.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
-            file += QLatin1Char('x');
-        RegisterReportTemplate(file, t.Build);
-    }
+    for (const ListTemplate& t : ListReport::Templates())
+        ListReport::RegisterWithProgram(t);
 }

@@ -6,6 +6,7 @@
 // activation macro) and hands the workbook to the presenter.
 #include "core/CompanionPrograms.h"
 #include "core/DbConnection.h"
+#include "coregui/ReportTemplates.h"
 #include "platformgui/Workbook.h"
 
 #include <QColor>
@@ -34,6 +35,7 @@ struct ListTemplate {
     QString Definition;   // the workbook's definition name
     std::function<std::unique_ptr<Workbook>()> Build;
     std::function<void(Workbook&, Worksheet& activated)> OnActivate;
+    QList<TemplateMarks> Marks;   // what a file of it holds without its definition (ListMarks())
 };
 
 namespace ListReport {
@@ -41,8 +43,12 @@ namespace ListReport {
 // Every list template, for the build step and for the activation pass.
 const QList<ListTemplate>& Templates();
 const ListTemplate* FindTemplate(const QString& definition);
-// Adds a list defined in its own file to Templates() (a second one of a definition replaces it).
+// Adds a list defined in its own file to Templates() (a second one of a definition replaces it)
+// and to the program's templates (coregui/ReportTemplates.h) under its ".xlsx" name.
 void AddTemplate(const ListTemplate& t);
+// The marks of a list laid out as every list is: the printed captions in the row above the
+// first printed line, the DataSheet captions in the row above the first data line.
+QList<TemplateMarks> ListMarks(int firstPrintRow = 4, int firstDataRow = 11);
 
 // The month heading of a list: "２０１０年　４月度" (year and month of the date, full-width).
 QString MonthHeading(const QDateTime& date);
@@ -69,16 +75,16 @@ bool ReadRows(const ListQuery& query, const QString& noRowsText, clsAlarmLong* p
 // macro come from the definition the file names (a file from elsewhere: values only).
 // WorkbookError when the file is missing or unreadable.
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path);
-// The same, for a file that may have lost its definition property (another spreadsheet program
-// drops it when it saves) or name one this program does not know: `recognise` names the
-// definition of such a file from its sheets and cells, or throws WorkbookError saying what is
-// missing.
+// The same, for the template of one report: `recognise` names the definition of the file from
+// the definition it names or, when it has lost it (another spreadsheet program drops it when it
+// saves), from its sheets and cells; it throws WorkbookError for a file that is not the report's
+// template, saying what it is or what it lacks.
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path,
                                           const std::function<QString(const Workbook& file)>& recognise);
 
 // The recogniser of a list template file (path as it lies in the program folder): the list
-// registered under its file name, when the file holds "PrintSheet" and "DataSheet"; else
-// WorkbookError naming what is missing.
+// registered under its file name, when the file names its definition or holds its marks
+// (RecogniseReportTemplate); else WorkbookError saying which template it is or what it lacks.
 std::function<QString(const Workbook& file)> ListRecogniser(const QString& path);
 
 // Activates sheet `index` (from 1) and, with events on, runs the template's macro for it.

@@ -16,6 +16,7 @@
 #include "support/TestDb.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -169,6 +170,31 @@ TEST_F(TSRankTest, RanksDriversAndWritesTheSheet)
     EXPECT_EQ(printed.value(9), QStringLiteral("T|||11|8|19|0.5789"));
     EXPECT_EQ(printed.value(10), QString());
     EXPECT_EQ(files_->SheetNames.back(), QStringList{QStringLiteral("PrintSheet")});
+}
+
+// Shows the preview as the operator sees it and clicks 名前を付けて保存; the scripted chooser
+// records the name it proposes and cancels.
+class SaveClickingPresenter : public WorkbookPresenter {
+public:
+    bool present(const Workbook& book, const QStringList& sheets, QString*) override
+    {
+        WorkbookPreviewDialog dialog(book, SheetsToPresent(book, sheets));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
+        return true;
+    }
+};
+
+TEST_F(TSRankTest, SaveAsProposesTheTemplatesNameOnce)
+{
+    month();
+    files_ = nullptr;
+    SetWorkbookPresenter(std::make_unique<SaveClickingPresenter>());
+    ASSERT_TRUE(OutputTSRanking(condition_, &max_, &step_)) << dialogs_->messages().join(u'|').toStdString();
+    ASSERT_EQ(dialogs_->entries.size(), 1);
+    EXPECT_EQ(dialogs_->entries[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(dialogs_->entries[0].text,
+              QDir(MyDocumentsFolder()).filePath(QStringLiteral("一時停止ランキングシート_") +
+                                                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx")));
 }
 
 TEST_F(TSRankTest, OfficeAndDriverFilters)

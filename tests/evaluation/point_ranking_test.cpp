@@ -18,6 +18,7 @@
 #include "evaluation/FrmBatchPointRank.h"
 #include "evaluation/PointRanking.h"
 #include "evaluation/PointRankingTemplate.h"
+#include "evaluation/WaveRankingSheet.h"
 #include "fixtures/CardGenerator.h"
 #include "fixtures/DamagedWorkbook.h"
 #include "fixtures/ResavedWorkbook.h"
@@ -913,6 +914,58 @@ TEST_F(FrmBatchPointRankTest, WholeRunOverImportedTripsGivesTheRankedSheet)
     }
     EXPECT_EQ(number(QStringLiteral("A5")), 1);
     EXPECT_FALSE(cells.contains(QStringLiteral("B9")));
+}
+
+// The template as an office edits it in another spreadsheet program (its title made its own; the
+// program's definition dropped on saving): the ranking the window prints keeps the edit. Another
+// ranking's template under this one's name is refused naming both.
+TEST_F(FrmBatchPointRankTest, OfficesEditOfTheTemplateIsKeptAndAnotherRankingsIsRefused)
+{
+    DbConnection& db = TheDb();
+    const QDateTime start(QDate(2025, 11, 3), QTime(8, 0));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, H_RES_01) VALUES (101, 7, 'STANDARD')")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Criterion (CriterionID, Mil0, Mil100, WaveValue0, WaveValue100,"
+                                          " AcDeValue0, AcDeValue100, AcDeDistValue0, AcDeDistValue100)"
+                                          " VALUES ('STANDARD', 3, 5, 40, 5, 20, 1, 100, 100)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name, BelongID) VALUES (7, '運転 七郎', 0)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO General (ID, TruckID, StartTime, EndTime, Distance) VALUES (1, 101, ?, ?, 10)"),
+                           {start, start.addSecs(3600)}));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DriversOfOp (GeneralID, DriverID) VALUES (1, 7)")));
+    TheConfig().FeatureFlags.HasCriterionHistory = false;
+
+    const QString templ = installTemplate();
+    QProcess edit;
+    edit.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, openpyxl\n"
+                               "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                               "wb['Sheet1']['A2'] = sys.argv[2]\n"
+                               "wb.save(sys.argv[1])\n"),
+                templ, QStringLiteral("総合評価ランキング（テスト運送）")});
+    ASSERT_TRUE(edit.waitForFinished(60000));
+    ASSERT_EQ(edit.exitCode(), 0) << edit.readAllStandardError().toStdString();
+    ASSERT_TRUE(Workbook::open(templ)->definition().isEmpty()) << "the other program keeps the definition";
+
+    setReportType(0);
+    Controls ui = open();
+    ScopedDialogService dialogs;
+    ui.dtMonth->setDate(QDate(2025, 11, 1));
+    QTest::mouseClick(ui.cmdPrint, Qt::LeftButton);
+    ASSERT_EQ(files().Workbooks.size(), 1) << dialogs->messages().join(u'|').toStdString();
+    const QJsonObject cells = ReadWithOpenpyxl(files().Workbooks[0])[QStringLiteral("cells")].toObject();
+    EXPECT_EQ(cells[QStringLiteral("A2")].toString(), QStringLiteral("総合評価ランキング（テスト運送）"));
+    EXPECT_EQ(cells[QStringLiteral("B5")].toString(), QStringLiteral("運転 七郎"));
+
+    // The wave ranking's template, saved again by the other program, in this one's place.
+    RegisterWaveRankingTemplates();
+    ASSERT_TRUE(WaveRanking::BuildRankingSheetTemplate()->save(templ));
+    QString error;
+    ASSERT_TRUE(ResaveWithOpenpyxl(templ, {}, &error)) << error.toStdString();
+    QTest::mouseClick(ui.cmdPrint, Qt::LeftButton);
+    EXPECT_EQ(dialogs->messages(),
+              QStringList{QStringLiteral("エクセルを開く際に、エラーが発生しました\n「総合評価ランキングシート.xlsx」は"
+                                         "ランキングシートのテンプレートで、総合評価ランキングシートのテンプレートではありません。")});
+    EXPECT_EQ(files().Workbooks.size(), 1);
 }
 
 } // namespace

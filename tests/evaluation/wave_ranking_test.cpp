@@ -8,6 +8,7 @@
 #include "core/SettingsStore.h"
 #include "coregui/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
+#include "evaluation/PointRankingTemplate.h"
 #include "evaluation/WaveRankingOrder.h"
 #include "evaluation/WaveRankingRun.h"
 #include "evaluation/WaveRankingSheet.h"
@@ -438,6 +439,36 @@ TEST_F(WaveRankingBookTest, ResavedTemplateGivesTheSameRankingOrSaysWhatIsMissin
               QStringList{QStringLiteral("エクセルを開く際に、エラーが発生しました\n「ランキングシート.xlsx」はランキングシートのテンプレートではありません。"
                                          "テンプレートの定義も、シート「PrintSheet」もありません。")});
     EXPECT_EQ(presenter_->Workbooks.size(), 2);
+}
+
+// A workbook that merely has the two sheets is no ranking sheet: without the driver table's
+// headings it is refused saying so, and the overall ranking's template is refused naming both.
+TEST_F(WaveRankingBookTest, WorkbookWithTheSheetsButNotTheLayoutIsRefused)
+{
+    const QString file = dir_.filePath(QStringLiteral("program/ランキングシート.xlsx"));
+    Workbook bare;
+    bare.addSheet(QStringLiteral("PrintSheet")).setValue(1, 3, QStringLiteral("月報"));
+    bare.addSheet(QStringLiteral("DataSheet"));
+    QString error;
+    ASSERT_TRUE(bare.save(file, &error)) << error.toStdString();
+    ASSERT_TRUE(ResaveWithOpenpyxl(file, {}, &error)) << error.toStdString();
+    QVector<WaveRankRow> rows = Rows({DriverRow(1, 1, 0.1f)});
+    ASSERT_TRUE(GetDataRank(state_, rows));
+    EXPECT_FALSE(OutputRankingWorkbook(state_, options_, condition_, rows));
+
+    RegisterPointRankingTemplates();
+    ASSERT_TRUE(PointRankingTemplate()->save(file, &error)) << error.toStdString();
+    ASSERT_TRUE(ResaveWithOpenpyxl(file, {}, &error)) << error.toStdString();
+    EXPECT_FALSE(OutputRankingWorkbook(state_, options_, condition_, rows));
+
+    const QString prefix = QStringLiteral("エクセルを開く際に、エラーが発生しました\n「ランキングシート.xlsx」は");
+    EXPECT_EQ(dialogs_->messages(),
+              (QStringList{prefix + QStringLiteral("ランキングシートのテンプレートではありません。テンプレートの定義も、PrintSheet の見出し"
+                                                   "（A14「順位」・B14「所属」・C14「氏名」・D14「運行回数」・E14「走行距離(km)」・"
+                                                   "F14「急加速(回)」・G14「急減速(回)」・H14「波状指数」・I14「前回」・J14「差」・"
+                                                   "K14「全体」）もありません。"),
+                           prefix + QStringLiteral("総合評価ランキングシートのテンプレートで、ランキングシートのテンプレートではありません。")}));
+    EXPECT_TRUE(presenter_->Workbooks.isEmpty());
 }
 
 // Whole runs on the database: two belongs, drivers with trips in November and December 2026.

@@ -10,6 +10,7 @@
 #include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "core/clsAlarmLong.h"
+#include "fixtures/ResavedWorkbook.h"
 #include "fixtures/StoredTrip.h"
 #include "platform/Cp932.h"
 #include "reports/daily/DailyReportPrintSheet.h"
@@ -385,6 +386,25 @@ TEST_F(BatchTest, IdealGraphOnlyListsDriversWithoutDivergenceAndTotalsAddABlock)
     EXPECT_EQ(book.value(QStringLiteral("Sheet3!A1")), QStringLiteral("3"));
     EXPECT_EQ(ColumnA(book, 6, 5).mid(0, 2), (QStringList{QString::number(a), QString::number(a2)}));
     EXPECT_EQ(ideal.UnprintedCount, 2);
+}
+
+// A workbook of another kind, saved by another spreadsheet program, in the daily report's place
+// is told as no daily-report template, naming the file, and nothing is written.
+TEST_F(BatchTest, UnrelatedWorkbookAsTemplateIsNamedAsNoDailyReport)
+{
+    const qint32 a = storeTrip(201, 2, 1);
+    const QString file = QDir(program()).filePath(QStringLiteral("日報_GPS.xlsx"));
+    Workbook other;
+    other.addSheet(QStringLiteral("集計")).setValue(1, 1, QStringLiteral("売上"));
+    QString error;
+    ASSERT_TRUE(other.save(file, &error)) << error.toStdString();
+    ASSERT_TRUE(ResaveWithOpenpyxl(file, {}, &error)) << error.toStdString();
+    ScopedDialogService dialogs;
+    run({a}, kBookUnit);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains(QStringLiteral("「日報_GPS.xlsx」は日報のテンプレートではありません。")))
+        << dialogs->messages()[0].toStdString();
+    EXPECT_TRUE(outFiles().isEmpty());
 }
 
 TEST_F(BatchTest, FailuresEndOrSkipTheOutput)

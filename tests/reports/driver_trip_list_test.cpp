@@ -3,6 +3,7 @@
 // presses and driver links, the progress, the printed sheet, and the failures (no rows, no
 // template, a failing query). The saved workbook is read back with openpyxl.
 #include "reports/DriverTripList.h"
+#include "reports/lists/FuelList.h"
 
 #include "core/DbConnection.h"
 #include "coregui/ScriptedDialogService.h"
@@ -14,6 +15,7 @@
 #include "support/TestDb.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -299,6 +301,61 @@ TEST_F(DriverTripListTest, ResavedTemplatePrintsTheSameLinesOrSaysWhatIsMissing)
                              "テンプレートの定義も、シート「DataSheet」もありません。"));
     EXPECT_TRUE(dialogs_->messages()[1].endsWith(QStringLiteral("ワークブック（.xlsx）の形式ではありません。途中で切れているか、別の形式のファイルです。")))
         << dialogs_->messages()[1].toStdString();
+}
+
+// Another list's template under this list's name is refused, naming both, whether it keeps its
+// definition or another spreadsheet program dropped it; nothing is shown.
+TEST_F(DriverTripListTest, AnotherListsTemplateIsRefusedNamingBoth)
+{
+    threeDrivers();
+    RegisterFuelListTemplates();
+    const QString file = program_.filePath(QStringLiteral("乗務員別運行一覧表.xlsx"));
+    QString error;
+    ASSERT_TRUE(mdlPrintFuelList::FuelListTemplate()->save(file, &error)) << error.toStdString();
+    run();
+    ASSERT_TRUE(ResaveWithOpenpyxl(file, {}, &error)) << error.toStdString();
+    run();
+    EXPECT_TRUE(files_->Workbooks.isEmpty());
+    const QString refused = QStringLiteral("エクセルを開く際に、エラーが発生しました\n"
+                                           "「乗務員別運行一覧表.xlsx」は燃料集計表のテンプレートで、乗務員別運行一覧表のテンプレートではありません。");
+    EXPECT_EQ(dialogs_->messages(), (QStringList{refused, refused}));
+
+    // A workbook with the list's sheets but none of its captions is no trip list either.
+    Workbook bare;
+    bare.addSheet(QStringLiteral("PrintSheet"));
+    bare.addSheet(QStringLiteral("DataSheet")).setValue(10, 1, QStringLiteral("日付"));
+    ASSERT_TRUE(bare.save(file, &error)) << error.toStdString();
+    ASSERT_TRUE(ResaveWithOpenpyxl(file, {}, &error)) << error.toStdString();
+    dialogs_->entries.clear();
+    run();
+    EXPECT_TRUE(files_->Workbooks.isEmpty());
+    ASSERT_EQ(dialogs_->messages().size(), 1);
+    EXPECT_TRUE(dialogs_->messages()[0].endsWith(
+        QStringLiteral("は乗務員別運行一覧表のテンプレートではありません。テンプレートの定義も、PrintSheet の見出し（A3「乗務員／運行日」・"
+                       "B3「走行距離(km)」・C3「急加速(回)」・D3「急減速(回)」・E3「波状指数」・F3「ボタン(回)」）、DataSheet の見出し（A10「日付／乗務員」・"
+                       "B10「走行距離」・C10「急加速」・D10「急減速」・E10「波状指数」・F10「ボタン」）もありません。")))
+        << dialogs_->messages()[0].toStdString();
+}
+
+// An old-format ".xls" left beside the ".xlsx" of the same name gives way to the workbook that
+// opens; alone, it is named for what it is, with what to do about it.
+TEST_F(DriverTripListTest, OldFormatXlsBesideTheXlsxGivesWay)
+{
+    threeDrivers();
+    QFile xls(program_.filePath(QStringLiteral("乗務員別運行一覧表.xls")));
+    ASSERT_TRUE(xls.open(QIODevice::WriteOnly));
+    xls.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    xls.close();
+    EXPECT_FALSE(run().isEmpty());
+    EXPECT_TRUE(dialogs_->messages().isEmpty()) << dialogs_->messages().join(u'\n').toStdString();
+
+    ASSERT_TRUE(QFile::remove(program_.filePath(QStringLiteral("乗務員別運行一覧表.xlsx"))));
+    run();
+    EXPECT_EQ(files_->Workbooks.size(), 1);
+    ASSERT_EQ(dialogs_->messages().size(), 1);
+    EXPECT_TRUE(dialogs_->messages()[0].endsWith(QStringLiteral("乗務員別運行一覧表.xls は Excel 97-2003 形式（.xls）のブックで、読めません。"
+                                                                "表計算ソフトで Excel ブック（.xlsx）として保存し直してください。")))
+        << dialogs_->messages()[0].toStdString();
 }
 
 TEST(DriverTripListRules, BandRuleAndWaveIndex)

@@ -222,6 +222,9 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
             const std::unique_ptr<Workbook> tmpl = Workbook::open(templateFile, &error);
             if (!tmpl)
                 throw WorkbookError(1004, error);
+            // A workbook that is no daily report is told as such, naming the file, before its
+            // sheets are looked for.
+            DailyReportRecogniser(templateFile)(*tmpl);
             kind = ApplyReportKind(tmpl->sheet(QStringLiteral("Sheet2")));
         }
 

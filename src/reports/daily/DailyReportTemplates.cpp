@@ -269,10 +269,23 @@ std::unique_ptr<Workbook> BuildDailyReportTemplate(DailyReportStyle style, const
     return book;
 }
 
+namespace {
+
+QStringList& DailyDefinitions()
+{
+    static QStringList definitions;
+    return definitions;
+}
+
+} // namespace
+
 std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath)
 {
     return [templatePath](const Workbook& file) {
         const QString name = QFileInfo(templatePath).fileName();
+        for (const QString& definition : DailyDefinitions())
+            if (definition.compare(file.definition(), Qt::CaseInsensitive) == 0)
+                return definition;
         const Worksheet* sheet2 = file.find(QStringLiteral("Sheet2"));
         const Worksheet* sheet3 = file.find(QStringLiteral("Sheet3"));
         if (!sheet2 || !sheet3 || file.indexOf(*sheet2) < 2 || file.indexOf(*sheet3) != file.indexOf(*sheet2) + 1)
@@ -330,9 +343,9 @@ void DailyReportSheetActivated(Workbook& book, Worksheet& activated)
 void AddDailyReportTemplate(const QString& xlsFile, const QString& definition,
                             std::function<std::unique_ptr<Workbook>()> build)
 {
-    ListReport::AddTemplate({xlsFile, definition, build, DailyReportSheetActivated});
-    // The build writes ".xlsx"; the run names the ".xls" (the lookup reads either).
-    RegisterReportTemplate(xlsFile + QLatin1Char('x'), std::move(build));
+    if (!DailyDefinitions().contains(definition, Qt::CaseInsensitive))
+        DailyDefinitions().append(definition);
+    ListReport::AddTemplate({xlsFile, definition, std::move(build), DailyReportSheetActivated, {}});
 }
 
 } // namespace DailyReport

@@ -54,11 +54,12 @@ inline const QString kCoachReportDefinition = QStringLiteral("RUZORED UZAVO");
 
 enum class DailyReportStyle { Speed, Bike, Coach };
 
-// Names the definition of a daily-report template file that has lost its definition property
-// (another spreadsheet program drops it when it saves): the report sheets before "Sheet2" and
-// "Sheet3", and the marker "P" (Sheet2 B1, business bikes) or "T" (Sheet2 C1, the GPS report);
-// without a marker the coach template, known by its file name (templatePath). Anything else
-// throws WorkbookError naming what is missing, so that no blank report is printed.
+// Names the definition of a daily-report template file: the daily-report definition the file
+// names; for a file without one (another spreadsheet program drops it when it saves), from the
+// report sheets before "Sheet2" and "Sheet3", and the marker "P" (Sheet2 B1, business bikes) or
+// "T" (Sheet2 C1, the GPS report); without a marker the coach template, known by its file name
+// (templatePath). Anything else (another report's template too) throws WorkbookError naming the
+// file and what is missing, so that no blank report is printed.
 std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath);
 
 std::unique_ptr<Workbook> BuildDailyReportTemplate(DailyReportStyle style, const QString& definition, int kind = 0);

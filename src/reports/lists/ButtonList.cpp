@@ -130,10 +130,7 @@ void LayoutPrintSheet(Workbook& book, Worksheet& activated)
 
 void RegisterButtonListTemplates()
 {
-    ListReport::AddTemplate({QString::fromUtf8(mdlPrintButtonList::kTemplateFile),
-                             QString::fromUtf8(mdlPrintButtonList::kDefinition), mdlPrintButtonList::ButtonListTemplate,
-                             mdlPrintButtonList::LayoutPrintSheet});
-    // The build writes ".xlsx"; the list names its ".xls" (the lookup reads either).
-    RegisterReportTemplate(QString::fromUtf8(mdlPrintButtonList::kTemplateFile) + QLatin1Char('x'),
-                           mdlPrintButtonList::ButtonListTemplate);
+    ListReport::AddTemplate({QString::fromUtf8(mdlPrintButtonList::kTemplateFile), QString::fromUtf8(mdlPrintButtonList::kDefinition),
+                             mdlPrintButtonList::ButtonListTemplate, mdlPrintButtonList::LayoutPrintSheet,
+                             ListReport::ListMarks(ListSheets::kFirstPrintRow, ListSheets::kFirstDataRow)});
 }

@@ -129,10 +129,7 @@ void LayoutPrintSheet(Workbook& book, Worksheet& activated)
 
 void RegisterFuelListTemplates()
 {
-    ListReport::AddTemplate({QString::fromUtf8(mdlPrintFuelList::kTemplateFile),
-                             QString::fromUtf8(mdlPrintFuelList::kDefinition), mdlPrintFuelList::FuelListTemplate,
-                             mdlPrintFuelList::LayoutPrintSheet});
-    // The build writes ".xlsx"; the list names its ".xls" (the lookup reads either).
-    RegisterReportTemplate(QString::fromUtf8(mdlPrintFuelList::kTemplateFile) + QLatin1Char('x'),
-                           mdlPrintFuelList::FuelListTemplate);
+    ListReport::AddTemplate({QString::fromUtf8(mdlPrintFuelList::kTemplateFile), QString::fromUtf8(mdlPrintFuelList::kDefinition),
+                             mdlPrintFuelList::FuelListTemplate, mdlPrintFuelList::LayoutPrintSheet,
+                             ListReport::ListMarks(ListSheets::kFirstPrintRow, ListSheets::kFirstDataRow)});
 }

@@ -4,9 +4,11 @@
 #   pg.sh stop DIR    stop it
 #   pg.sh port DIR    the port it listens on
 #   pg.sh env DIR     shell exports for the tests and the programs (ODBC files included)
+#   pg.sh driver      the PostgreSQL ODBC driver's library
 # The cluster listens on 127.0.0.1 only, on a free port chosen when it is created.
 set -euo pipefail
-cmd="${1:?command}"; DIR="${2:?folder}"
+cmd="${1:?command}"; DIR="${2:-}"
+[ "$cmd" = driver ] || [ -n "$DIR" ] || { echo "pg.sh $cmd: folder missing" >&2; exit 2; }
 PGBIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)"
 [ -n "$PGBIN" ] || { echo "PostgreSQL server binaries not found" >&2; exit 1; }
 PGUSER_DB=zz
@@ -91,6 +93,9 @@ case "$cmd" in
     echo "export ODBCSYSINI='$DIR' ODBCINI='$DIR/odbc.ini'"
     echo "export ZZ_PGHOST=127.0.0.1 ZZ_PGPORT=$port ZZ_PGUSER=$PGUSER_DB ZZ_ODBC_DSN=zizodazuda"
     echo "export PATH='$PGBIN':\"\$PATH\""
+    ;;
+  driver)
+    driver_path
     ;;
   *)
     echo "unknown command $cmd" >&2; exit 2;;

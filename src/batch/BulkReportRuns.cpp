@@ -188,7 +188,7 @@ RunEnd RunIdealSpeedReports(const IdealReportOptions& options, const QString& tr
     AppendNotOutputTotals(block.LogFile, block.UnprintedCount, block.PeopleCount);
     if (!Dialogs().askYesNo(kProgramTitle, NotOutputQuestion(block.UnprintedCount, block.PeopleCount)))
         return RunEnd::Hide;
-    return Dialogs().openWithDesktop(block.LogFile) ? RunEnd::Hide : RunEnd::StayOpen;
+    return Dialogs().openWithDesktopOrTell(block.LogFile) ? RunEnd::Hide : RunEnd::StayOpen;
 }
 
 bool SupportRunBikes(qint16 bbMode, bool standardOnly)

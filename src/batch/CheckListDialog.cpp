@@ -42,6 +42,8 @@ void CheckListDialog::BindCheckList()
         dtDate_[static_cast<size_t>(i)] = findChild<QDateEdit*>(QStringLiteral("dtDate_%1").arg(i));
     stBar_1 = findChild<QLabel*>(QStringLiteral("stBar_1"));
     stBar_2 = findChild<QLabel*>(QStringLiteral("stBar_2"));
+    SetPanelText(stBar_1, QString());
+    SetPanelText(stBar_2, QString());
     model_ = new TripRowsModel(&TripRows_, this);
     lstData->setModel(model_);
     lstData->verticalHeader()->setVisible(false);
@@ -218,8 +220,19 @@ void CheckListDialog::ShowTripPage(qint32 selected)
             break;
         }
     }
-    if (stBar_1)
-        stBar_1->setText(TripRows_.empty() ? QString() : TripCountText(static_cast<qsizetype>(TripRows_.size())));
+    SetPanelText(stBar_1, TripRows_.empty() ? QString() : TripCountText(static_cast<qsizetype>(TripRows_.size())));
+}
+
+void CheckListDialog::SetPanelText(QLabel* panel, const QString& text)
+{
+    if (!panel)
+        return;
+    panel->setText(text);
+    // A sunken panel with nothing in it reads as a broken strip below the buttons, so an empty
+    // panel, and the bar when both are, is not shown.
+    panel->setVisible(!text.isEmpty());
+    if (QWidget* bar = panel->parentWidget())
+        bar->setVisible((stBar_1 && !stBar_1->text().isEmpty()) || (stBar_2 && !stBar_2->text().isEmpty()));
 }
 
 qint32 CheckListDialog::SelectedTripID() const
@@ -255,17 +268,13 @@ bool CheckListDialog::ExcelCheck()
     return false;
 }
 
-void CheckListDialog::SetStatusText(const QString& text)
-{
-    if (stBar_2)
-        stBar_2->setText(text);
-}
+void CheckListDialog::SetStatusText(const QString& text) { SetPanelText(stBar_2, text); }
 
 std::function<void(const QString&)> CheckListDialog::StatusSink()
 {
-    QPointer<QLabel> panel = stBar_2;
-    return [panel](const QString& text) {
-        if (panel)
-            panel->setText(text);
+    QPointer<CheckListDialog> window = this;
+    return [window](const QString& text) {
+        if (window)
+            window->SetStatusText(text);
     };
 }

@@ -85,6 +85,8 @@ private:
     TripRowsModel* model_ = nullptr;
     QTableView* lstData = nullptr;
     std::array<QDateEdit*, 3> dtDate_{};
+    // Shows text in a status-bar panel; an empty panel is hidden.
+    void SetPanelText(QLabel* panel, const QString& text);
     QLabel* stBar_1 = nullptr;
     QLabel* stBar_2 = nullptr;
 };

@@ -162,6 +162,16 @@ void CloseExcel(ExcelHandles& handles)
 
 void SetWorkbookViewer(WorkbookViewer v) { viewer() = std::move(v); }
 
+namespace {
+
+void ReportExcelStartError(const QString& error)
+{
+    Dialogs().message(DialogIcon::Critical, QStringLiteral("Excel起動エラー"),
+                      QStringLiteral("エクセルを開く際に、エラーが発生しました") + QLatin1Char('\n') + error);
+}
+
+} // namespace
+
 void OpenExcelFile(const QString& path, bool preview)
 {
     if (!TheConfig().ExcelAvailable) {
@@ -172,16 +182,20 @@ void OpenExcelFile(const QString& path, bool preview)
         Dialogs().message(DialogIcon::Warning, QStringLiteral("確認"), QStringLiteral("指定されたファイルが存在しません。"));
         return;
     }
-    QString error;
-    bool ok;
-    if (viewer()) {
-        ok = viewer()(path, preview, &error);
-    } else {
-        ok = Dialogs().openWithDesktop(QFileInfo(path).absoluteFilePath());
-        if (!ok)
-            error = QStringLiteral("no program opens %1").arg(QDir::toNativeSeparators(path));
+    if (!viewer()) {
+        OpenFileInSpreadsheet(path);
+        return;
     }
-    if (!ok)
-        Dialogs().message(DialogIcon::Critical, QStringLiteral("Excel起動エラー"),
-                          QStringLiteral("エクセルを開く際に、エラーが発生しました") + QLatin1Char('\n') + error);
+    QString error;
+    if (!viewer()(path, preview, &error))
+        ReportExcelStartError(error);
+}
+
+bool OpenFileInSpreadsheet(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (Dialogs().openWithDesktop(absolute))
+        return true;
+    ReportExcelStartError(DesktopOpenFailureText(absolute));
+    return false;
 }

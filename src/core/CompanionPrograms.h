@@ -69,3 +69,6 @@ void SetWorkbookViewer(WorkbookViewer viewer);
 // Opens a workbook for the operator and leaves it open, with the messages of old when Excel is
 // not available, the file is missing or opening fails.
 void OpenExcelFile(const QString& path, bool preview);
+// Hands a file (a CSV file, a workbook) to the desktop's spreadsheet program and leaves it open;
+// "Excel起動エラー" when no program took it. False then.
+bool OpenFileInSpreadsheet(const QString& path);

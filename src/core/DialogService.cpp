@@ -1,5 +1,7 @@
 #include "core/DialogService.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -72,6 +74,20 @@ bool DialogService::askRetryCancel(DialogIcon icon, const QString& title, const 
 bool DialogService::openWithDesktop(const QString&)
 {
     return false;
+}
+
+bool DialogService::openWithDesktopOrTell(const QString& path)
+{
+    if (openWithDesktop(path))
+        return true;
+    message(DialogIcon::Warning, QCoreApplication::applicationName(), DesktopOpenFailureText(path));
+    return false;
+}
+
+QString DesktopOpenFailureText(const QString& path)
+{
+    return QStringLiteral("「%1」を開くことができませんでした。\n開くプログラムが登録されていないか、起動できませんでした。")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 bool DialogService::hasDesktopProgramFor(const QString&)

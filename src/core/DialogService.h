@@ -34,9 +34,13 @@ public:
     virtual DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text);
     // Retry and Cancel with the icon; Retry is the default button. True for Retry.
     virtual bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text);
-    // Opens a file or folder with the desktop's program for it (the shell's "Open"). True
-    // when it was handed over.
+    // Opens a file or folder with the desktop's program for it (the shell's "Open") and waits
+    // for the desktop's answer. True when a program took it; false, silently, when nothing
+    // could open it.
     virtual bool openWithDesktop(const QString& path);
+    // openWithDesktop for commands that have no message of their own for a failure: when
+    // nothing opens the file or folder, the operator is told so (DesktopOpenFailureText).
+    bool openWithDesktopOrTell(const QString& path);
     // True when the desktop names a program for files of that MIME type, so that
     // openWithDesktop on such a file has something to start.
     virtual bool hasDesktopProgramFor(const QString& mimeType);
@@ -55,6 +59,9 @@ protected:
 // "description (patterns)" entry per pair with the patterns separated by blanks, the entries
 // joined by ";;" ("ｴｸｾﾙﾌｧｲﾙ (*.xls *.xlsm)"). A filter without '|' is already Qt's form.
 QString QtFileFilter(const QString& filter);
+
+// What the operator is told when no program of the desktop opened `path`.
+QString DesktopOpenFailureText(const QString& path);
 
 // Without a window system: the texts go to stderr, questions are answered "no" (Yes/No) or
 // "cancel", and choosers give an empty path. The import server and the command-line tools

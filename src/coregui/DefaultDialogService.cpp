@@ -1,8 +1,9 @@
 #include "coregui/DefaultDialogService.h"
 
+#include "platform/DesktopOpen.h"
+
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -10,7 +11,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 bool DefaultDialogService::interactive()
 {
@@ -107,7 +107,7 @@ bool DefaultDialogService::openWithDesktop(const QString& path)
 {
     if (!interactive())
         return HeadlessDialogService::openWithDesktop(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return OpenWithDesktopProgram(path);
 }
 
 bool DefaultDialogService::hasDesktopProgramFor(const QString& mimeType)

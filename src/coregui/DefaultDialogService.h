@@ -12,6 +12,7 @@ public:
     bool askOkCancel(DialogIcon icon, const QString& title, const QString& text, bool defaultOk) override;
     DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text) override;
     bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text) override;
+    // Through xdg-open, waiting for its answer (OpenWithDesktopProgram).
     bool openWithDesktop(const QString& path) override;
     // Asks `xdg-mime query default <type>`; false without a display or without xdg-utils.
     bool hasDesktopProgramFor(const QString& mimeType) override;

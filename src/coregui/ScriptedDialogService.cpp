@@ -60,7 +60,7 @@ bool ScriptedDialogService::askRetryCancel(DialogIcon icon, const QString& title
 bool ScriptedDialogService::openWithDesktop(const QString& path)
 {
     entries.append({QStringLiteral("desktop"), DialogIcon::None, QString(), path});
-    return true;
+    return desktopOpens;
 }
 
 bool ScriptedDialogService::hasDesktopProgramFor(const QString& mimeType)

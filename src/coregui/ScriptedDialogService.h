@@ -24,6 +24,7 @@ public:
     QList<DialogAnswer> threeWayAnswers;   // Yes/No/Cancel questions; an empty queue cancels
     QList<bool> retryCancelAnswers;        // Retry (true) or Cancel; an empty queue cancels
     QStringList desktopTypes;              // MIME types the stand-in desktop has a program for
+    bool desktopOpens = true;              // whether the stand-in desktop opens what it is handed
     QStringList filters;                   // the filters the file choosers were given, in order
 
     void message(DialogIcon icon, const QString& title, const QString& text) override;
@@ -36,7 +37,7 @@ public:
     DialogAnswer askYesNoCancel(DialogIcon icon, const QString& title, const QString& text) override;
     // Recorded as "retrycancel", answered from retryCancelAnswers.
     bool askRetryCancel(DialogIcon icon, const QString& title, const QString& text) override;
-    // Recorded as "desktop" with the path as its text; nothing is opened.
+    // Recorded as "desktop" with the path as its text; nothing is opened. Answers desktopOpens.
     bool openWithDesktop(const QString& path) override;
     // True for the types in desktopTypes; not recorded (no window is shown).
     bool hasDesktopProgramFor(const QString& mimeType) override;

@@ -269,7 +269,7 @@ void FrmIOData::cmdExec_Click()
         if (eject)
             question += QStringLiteral("\n(開く場合は、カード取り出しを行いません)");
         if (Dialogs().askYesNo(QCoreApplication::applicationName(), question)) {
-            Dialogs().openWithDesktop(folder);
+            Dialogs().openWithDesktopOrTell(folder);
         } else if (eject && Drives().eject(drive)) {
             WriteOpMsg(QStringLiteral("メモリカードを取り出すことができます"));
         }

@@ -445,7 +445,7 @@ void MainScreen::UnpackSupportSheet()
         }
         if (Extract7zArchive(this, archive, consulting.Dir) == 0) {
             if (Dialogs().askYesNo(kProgramTitle, QStringLiteral("解凍が終了しました。サポートシート解凍先を開きますか？")))
-                Dialogs().openWithDesktop(consulting.Dir);
+                Dialogs().openWithDesktopOrTell(consulting.Dir);
         } else {
             Dialogs().message(DialogIcon::Critical, QStringLiteral("暗号化解除エラー"), QStringLiteral("サポートシートの暗号化解除に失敗しました。"));
         }

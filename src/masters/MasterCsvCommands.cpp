@@ -1,5 +1,6 @@
 #include "masters/MasterCsvCommands.h"
 
+#include "core/CompanionPrograms.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
@@ -61,7 +62,7 @@ void ExportMasterCsv(MasterPage& page)
     }
     if (Dialogs().askYesNo(QStringLiteral("CSV出力完了"), QString::number(count)
                                + QStringLiteral("件のデータをエクスポートしました。\nファイルを編集しますか？")))
-        Dialogs().openWithDesktop(path);
+        OpenFileInSpreadsheet(path);
 }
 
 void ImportMasterCsv(MasterPage& page)

@@ -294,6 +294,6 @@ void RunPlaceCsvImport(const std::function<void(const QString&)>& progress)
         Dialogs().message(DialogIcon::None, kProgramTitle, QStringLiteral("場所マスター取込が終了しました。"));
     } else if (result > 0) {
         if (Dialogs().askYesNo(kProgramTitle, QStringLiteral("場所マスター取込が終了しました。エラーログを開きますか？")))
-            Dialogs().openWithDesktop(PlaceImportLogPath());
+            Dialogs().openWithDesktopOrTell(PlaceImportLogPath());
     }
 }

@@ -2,7 +2,8 @@
 // entry, distance, deletion, period ends, office and driver, vehicle type), one row per driver,
 // newest first; and the two windows offscreen: ticks kept in the rows through scrolling and
 // repainting, the selected trip kept when the list is read again, the row count, "ＡＬＬ" and
-// "クリア", the nothing-ticked messages, the deviation boxes, and a reopened window as it was left.
+// "クリア", the nothing-ticked messages, the deviation boxes, a reopened window as it was left, and
+// status-bar panels shown only while they have something to say.
 #include "batch/CheckList.h"
 #include "batch/FrmRptRealAndIdealSpeed.h"
 #include "batch/FrmSupportBatch.h"
@@ -347,6 +348,40 @@ TEST_F(CheckListTest, ReopeningShowsTheListAsItWasLeft)
     EXPECT_TRUE(w.TripRows()[1].IsChecked);
     EXPECT_TRUE(w.findChild<QRadioButton*>("optDate_0")->isChecked());
     EXPECT_EQ(w.findChild<QLabel*>("stBar_1")->text(), QStringLiteral("[件数:2件]"));
+}
+
+TEST_F(CheckListTest, StatusPanelsShowOnlyWithText)
+{
+    trip({1, "2024-06-01T08:00:00", {1}});
+    FrmSupportBatch support;
+    support.SetMode(1);
+    FrmRptRealAndIdealSpeed ideal;
+    ideal.SetMode(1);
+    for (CheckListDialog* w : {static_cast<CheckListDialog*>(&support), static_cast<CheckListDialog*>(&ideal)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        auto* count = w->findChild<QLabel*>("stBar_1");
+        auto* progress = w->findChild<QLabel*>("stBar_2");
+        auto* bar = w->findChild<QWidget*>("stBar");
+        const auto shownEmpty = [&] {
+            return (count->isVisible() && count->text().isEmpty()) || (progress->isVisible() && progress->text().isEmpty());
+        };
+        EXPECT_FALSE(shownEmpty());
+
+        QTest::mouseClick(w->findChild<QPushButton*>("cmdReadData"), Qt::LeftButton);
+        EXPECT_TRUE(count->isVisible());
+        EXPECT_EQ(count->text(), QStringLiteral("[件数:1件]"));
+        EXPECT_FALSE(progress->isVisible());   // the report writer's progress text comes only with a run
+
+        // A period without trips leaves nothing to show: no bar at all.
+        w->findChild<QRadioButton*>("optDate_1")->setChecked(true);
+        w->findChild<QDateEdit*>("dtDate_2")->setDate(QDate(2024, 4, 1));
+        QTest::mouseClick(w->findChild<QPushButton*>("cmdReadData"), Qt::LeftButton);
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_FALSE(shownEmpty());
+        w->hide();
+    }
 }
 
 TEST_F(CheckListTest, AnUnknownReportKindLeavesOnlyCancel)

@@ -1,8 +1,8 @@
 // The demo-data program against a test database, as run.sh starts it: masters written, then the
 // trips of the database's model (three logger tracks on the full schema, three cards on a
 // classic-model database) imported by the real import server with the expected vehicles, kinds,
-// times and drivers, figures that differ from trip to trip, and every trip in the trip list's
-// default week; an import the server refuses ends the program with a failure status and the
+// times and drivers, figures that differ from trip to trip, every trip in the trip list's
+// default week and the cards' roll-call answers backed by their questions; an import the server refuses ends the program with a failure status and the
 // server with it.
 #include "core/DbConnection.h"
 #include "core/FeatureFlags.h"
@@ -10,7 +10,9 @@
 #include "core/ValueConverters.h"
 #include "platform/IniFile.h"
 #include "support/TestDb.h"
+#include "trip/TenkoQuestions.h"
 #include "triplist/DataOpen.h"
+#include "triplist/RollCallTexts.h"
 
 #include <QDeadlineTimer>
 #include <algorithm>
@@ -205,6 +207,15 @@ TEST_F(DemoDataTest, ClassicModelGetsThreeCardsThatDifferAllInTheDefaultWeek)
     EXPECT_GT(std::min({f[0].idling, f[1].idling, f[2].idling}), 0.0);
     EXPECT_EQ(defaultWeekCount(), everyTripRow());
     EXPECT_EQ(everyTripRow(), QStringLiteral("全4件")); // the third card has two drivers
+
+    // Every roll-call answer names a question of the stored set, so 点呼結果 shows its text.
+    LoadTenkoQuestions(db, true, TenkoQuestions());
+    DbReader a = db.query(QStringLiteral("SELECT DISTINCT TenkoID, SeqNo FROM TenkoAns ORDER BY TenkoID, SeqNo"));
+    QStringList questions;
+    while (a.next())
+        questions << GetRollCallQuestionText(qint32(NzInteger(a.value(0))), qint32(NzInteger(a.value(1))));
+    EXPECT_EQ(questions, (QStringList{QStringLiteral("体調は良好ですか"), QStringLiteral("睡眠は十分にとりましたか")}));
+    TenkoQuestions().clear();
 }
 
 TEST_F(DemoDataTest, RefusedImportEndsWithFailureAndStopsTheServer)

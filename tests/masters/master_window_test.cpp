@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -233,6 +234,35 @@ TEST_F(MasterWindowTest, PagePerMasterShowsItsBoxesAndColumns)
             EXPECT_EQ(f->BoxText(6), QStringLiteral("MODEL_GPS"));
         }
     }
+}
+
+TEST_F(MasterWindowTest, ExportOpenedWhereNoProgramTakesTheFileSaysSo)
+{
+    ASSERT_TRUE(TheDb().open(tdb.connectionString(), DbEngine::PostgreSql)) << TheDb().lastError().toStdString();
+    Exec("INSERT INTO Belongs (ID,Name,REC_DelFlag) VALUES (10,'本社',0)");
+    auto f = Open(85);
+    QTemporaryDir out;
+    for (const bool opens : {false, true}) {
+        SCOPED_TRACE(opens);
+        dialogs->entries.clear();
+        dialogs->desktopOpens = opens;
+        const QString path = out.filePath(QStringLiteral("所属マスタ%1.csv").arg(int(opens)));
+        dialogs->pathAnswers << path;
+        dialogs->yesNoAnswers << true;   // 「ファイルを編集しますか？」
+        QTest::mouseClick(f->cmdExec(5), Qt::LeftButton);
+        ASSERT_GE(dialogs->entries.size(), 3);
+        EXPECT_EQ(dialogs->entries[2].kind, QStringLiteral("desktop"));
+        EXPECT_EQ(dialogs->entries[2].text, path);
+        if (opens) {
+            EXPECT_EQ(dialogs->entries.size(), 3);
+        } else {
+            ASSERT_EQ(dialogs->entries.size(), 4);
+            EXPECT_EQ(dialogs->entries[3].title, QStringLiteral("Excel起動エラー"));
+            EXPECT_EQ(dialogs->entries[3].text,
+                      QStringLiteral("エクセルを開く際に、エラーが発生しました\n") + DesktopOpenFailureText(path));
+        }
+    }
+    TheDb().close();
 }
 
 TEST_F(MasterWindowTest, TypingLimitsCountCp932BytesAndFilterKeys)

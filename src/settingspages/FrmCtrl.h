@@ -1,8 +1,8 @@
 #pragma once
 // The daily-report page: the outside report program's options, the templates of the report
 // built here, the night hours the import server counts and colour printing.
-#include "settingspages/DailyReportSettings.h"
-#include "settingspages/SettingsPage.h"
+#include "settings/DailyReportSettings.h"
+#include "coregui/SettingsPage.h"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The page that takes over the shared settings of another installation's settings file,
 // after two confirmations, and then ends the program so that the next start reads them.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
-#include "settingspages/MeasureSettings.h"
+#include "settings/MeasureSettings.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

@@ -39,14 +39,12 @@ public:
     QCheckBox* spd70() const;
     QLineEdit* co2(int index) const;
     QCheckBox* diagnosis() const;   // chkQUIVe
-    QCheckBox* excelExit() const;   // chkExcel
     QRadioButton* baseDate(int index) const;
     QCheckBox* output() const;
     QCheckBox* editRept() const;
     QTimeEdit* midNight(int index) const;
     QCheckBox* colour() const;
     QWidget* printFrame() const;
-    QWidget* diagnosisFrame() const;
 
 protected:
     bool CheckPage() override;

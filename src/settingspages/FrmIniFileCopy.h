@@ -15,9 +15,6 @@ public:
     explicit FrmIniFileCopy(QWidget* parent = nullptr);
     ~FrmIniFileCopy() override;
 
-    // The file chosen (empty until one was accepted).
-    QString chosenFile() const;
-
 protected:
     bool StoreValues(QString&) override { return true; }
     void OnOk() override;   // 実行

@@ -30,7 +30,6 @@ public:
     QCheckBox* accumRevoEx() const;
     QCheckBox* enginebrake() const;
     QCheckBox* dispEventEngine() const;
-    QCheckBox* dispEventIdling() const;
     QLabel* spdDist() const;
     QWidget* frame(const char* name) const;
 

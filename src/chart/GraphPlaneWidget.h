@@ -20,9 +20,7 @@ public:
     void setChartGeometry(const ChartGeometry& geometry) { geometry_ = geometry; }
     const ChartGeometry& chartGeometry() const { return geometry_; }
     void setSeriesSwitches(const ChartSeriesSwitches& view) { view_ = view; }
-    const ChartSeriesSwitches& seriesSwitches() const { return view_; }
     void setPaintSettings(const ChartPaintSettings& settings) { settings_ = settings; }
-    const ChartPaintSettings& paintSettings() const { return settings_; }
 
     // Paints the current page into the cached picture (nothing without a trip or page).
     void redrawChart();

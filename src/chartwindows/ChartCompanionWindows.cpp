@@ -10,7 +10,7 @@
 #include "chartwindows/GpsSummaryForm.h"
 #include "chartwindows/SummaryForm.h"
 #include "coregui/WindowRegistry.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 void RegisterChartCompanionForms()
 {

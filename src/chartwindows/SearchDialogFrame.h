@@ -34,7 +34,6 @@ public:
     QString Marker() const;
 
     // The common controls, named as the system names them.
-    QLineEdit* TimeBox() const { return timeBox_; }
     QGroupBox* ResultFrame() const;
 
 protected:

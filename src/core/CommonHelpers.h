@@ -18,8 +18,6 @@ QString GetFileVersionText(const QString& path);
 // "a.b.c" gives the decimal text of a*1000000 + b*1000 + c; anything else "0".
 QString VersionToNumber(const QString& text);
 
-inline bool IsInIde() { return false; }
-
 // Points an empty TZ at the system's zone file once, before any time is converted: without it
 // the C library checks /etc/localtime on disk for every date it converts, which dominates
 // reading long lists of trips. The zone itself does not change.

@@ -90,8 +90,8 @@ QString BrowseFolder(QWidget* /*owner*/, const QString& title, const QString& in
     const QString chosen = Dialogs().chooseFolder(title, initialFolder);
     if (chosen.isEmpty())
         return QString();
-    // The old picker disabled OK on a protected folder; a chooser that cannot do that has its
-    // choice refused instead.
+    // The chooser cannot disable OK on a protected folder, so a protected choice is refused
+    // here.
     if (!allowProtected && IsProtectedFolder(chosen))
         return QString();
     return chosen;

@@ -3,7 +3,6 @@
 void WorkbookApplication::quit()
 {
     m_books.clear();
-    m_quit = true;
 }
 
 std::shared_ptr<Workbook> WorkbookApplication::add(const Workbook& templateBook)

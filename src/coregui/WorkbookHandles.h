@@ -15,7 +15,6 @@ public:
     void setDisplayAlerts(bool on) override { DisplayAlerts = on; }
     // Drops every workbook without saving; nothing is asked.
     void quit() override;
-    bool hasQuit() const { return m_quit; }
 
     // Workbooks.Add: a new, unsaved workbook made from the template (a copy; the template
     // stays untouched). It becomes the active workbook.
@@ -23,12 +22,9 @@ public:
     // Workbooks.Open: the file's values; null with a description on failure.
     std::shared_ptr<Workbook> open(const QString& path, QString* error = nullptr);
     const std::vector<std::shared_ptr<Workbook>>& workbooks() const { return m_books; }
-    // The last workbook added or opened; null when there is none.
-    std::shared_ptr<Workbook> activeWorkbook() const { return m_books.empty() ? nullptr : m_books.back(); }
 
 private:
     std::vector<std::shared_ptr<Workbook>> m_books;
-    bool m_quit = false;
 };
 
 class WorkbookObject : public ExcelWorkbook {

@@ -14,22 +14,12 @@ QString& pgDumpProgram()
     static QString p = QStringLiteral("pg_dump");
     return p;
 }
-QString& pgRestoreProgram()
-{
-    static QString p = QStringLiteral("pg_restore");
-    return p;
-}
 
 } // namespace
 
 void SetPgDumpProgram(const QString& program)
 {
     pgDumpProgram() = program.isEmpty() ? QStringLiteral("pg_dump") : program;
-}
-
-void SetPgRestoreProgram(const QString& program)
-{
-    pgRestoreProgram() = program.isEmpty() ? QStringLiteral("pg_restore") : program;
 }
 
 QString BackupFileName(const QString& database, const QDateTime& now)
@@ -96,7 +86,7 @@ JobResult BackupDatabaseFile(const PgEndpoint& endpoint, const QString& folder, 
     }
     QProcess list;
     list.setProcessEnvironment(env);
-    list.start(pgRestoreProgram(), {QStringLiteral("--list"), partial});
+    list.start(QStringLiteral("pg_restore"), {QStringLiteral("--list"), partial});
     if (!list.waitForFinished(-1) || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0)
         return fail(QStringLiteral("pg_restore --list: ") + QString::fromUtf8(list.readAllStandardError()).trimmed());
     if (QFileInfo::exists(file) && !QFile::remove(file))

@@ -13,9 +13,8 @@ QString BackupFileName(const QString& database, const QDateTime& now);
 // means never lies there as a backup; a failure removes the partial file.
 JobResult BackupDatabaseFile(const PgEndpoint& endpoint, const QString& folder, const QDateTime& now,
                              QString* filePath = nullptr, const JobProgress& progress = {});
-// The dump and list programs ("pg_dump", "pg_restore" on the PATH unless set; for tests).
+// The dump program ("pg_dump" on the PATH unless set; for tests).
 void SetPgDumpProgram(const QString& program);
-void SetPgRestoreProgram(const QString& program);
 
 // SQL Server's backup statement of the classic model.
 QString SqlServerBackupSql(const QString& database, const QString& file);

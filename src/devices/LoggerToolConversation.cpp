@@ -68,14 +68,6 @@ bool LoggerToolConversation::Send(int step)
     return SendMtkCommand(port_, step, State, Notifier);
 }
 
-bool LoggerToolConversation::SendBody(const QString& body)
-{
-    if (port_.Status() == 0 || !port_.SendData(FrameLoggerSentence(body)))
-        return false;
-    LoggerPause(10);
-    return true;
-}
-
 bool LoggerToolConversation::StopOutput()
 {
     if (!Send(10))

@@ -59,9 +59,6 @@ public:
     // Sends a GPS logger step through the command sender (framing, pause after sending). False
     // when the port is closed or refused the sentence.
     bool Send(int step);
-    // Sends a body of the unit's own sentences ("$PTSIK7300B,0") framed with checksum and CR LF,
-    // then pauses 10 ms like the command sender.
-    bool SendBody(const QString& body);
 
     // The output stop (step 10; the command sender pauses after it) then the flush; sets
     // OutputStopped. ResumeOutput sends step 9 and clears it.

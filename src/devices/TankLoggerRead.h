@@ -32,7 +32,6 @@ public:
     // The read-state record; RecordCounter keeps the last read's count (a later erase reads it).
     TankDownloadState& State() { return state_; }
     const TankDownloadState& State() const { return state_; }
-    bool ClearOnly() const { return clearOnly_; }
 
     static constexpr int kEraseTicks = 10000;     // ticks the erase may take
     static constexpr int kStreamSilentPasses = 4; // silent collecting passes that end a begun stream

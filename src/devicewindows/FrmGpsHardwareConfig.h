@@ -51,7 +51,6 @@ public:
     bool DetailsToggle() const { return details_; }
     bool CommunicationBusy() const { return communicationBusy_; }
     QColor LampColour() const;
-    LoggerToolConversation& Conversation() { return conv_; }
 
 public slots:
     // The hidden gestures, also reachable here since window managers often take Ctrl+Alt clicks:

@@ -1,7 +1,7 @@
 #pragma once
 // The one driver look-up of the evaluation runs, for their driver and trip records: the drivers
-// of a period's trips, each once, sorted by driver ID; finding a trip's driver; sorting a range;
-// and the one order of their trips. Arrays are numbered from 1 with an empty element 0.
+// of a period's trips, each once, sorted by driver ID; sorting a range; and the one order of
+// their trips. Arrays are numbered from 1 with an empty element 0.
 #include <QHash>
 #include <QVector>
 #include <algorithm>
@@ -10,7 +10,7 @@ namespace DriverLookup {
 
 // Sorts drivers[first..last] by driver ID. Stable, so records of one ID keep their order.
 template <class Driver>
-void SortById(QVector<Driver>& drivers, int first, int last, bool ascending)
+void SortDrivers(QVector<Driver>& drivers, int first, int last, bool ascending)
 {
     if (first < 0 || last >= drivers.size() || first >= last)
         return;
@@ -37,39 +37,32 @@ void SortTripsByStart(QVector<Trip>& trips, int first, int last, bool ascending)
     });
 }
 
-// The position of the trip's driver; -1 when absent.
-template <class Driver, class Trip>
-int Find(const QVector<Driver>& drivers, const Trip& trip)
-{
-    for (int i = 1; i < drivers.size(); ++i) {
-        if (drivers[i].DriverID == trip.DriverID)
-            return i;
-    }
-    return -1;
-}
-
 // The drivers of the trips that `inPeriod` takes, made by `make` from their first trip, by
 // driver ID; a driver record with a TripCount counts its trips. False when there are none.
 template <class Driver, class Trip, class InPeriod, class Make>
 bool Collect(const QVector<Trip>& trips, QVector<Driver>& drivers, InPeriod inPeriod, Make make)
 {
     drivers = QVector<Driver>(1);
-    QHash<qint32, int> found;   // driver ID -> position, so the list is built in one pass
+    // Driver ID -> position, so that the list is built in one pass.
+    QHash<qint32, int> positions;
+    // The position of the trip's driver; -1 when absent.
+    const auto FindDriver = [&](const Trip& trip) { return positions.value(trip.DriverID, -1); };
     for (int i = 1; i < trips.size(); ++i) {
         const Trip& t = trips[i];
         if (!inPeriod(t))
             continue;
-        auto it = found.find(t.DriverID);
-        if (it == found.end()) {
+        int at = FindDriver(t);
+        if (at < 0) {
             drivers.append(make(t));
-            it = found.insert(t.DriverID, static_cast<int>(drivers.size()) - 1);
+            at = static_cast<int>(drivers.size()) - 1;
+            positions.insert(t.DriverID, at);
         }
         if constexpr (requires(Driver d) { d.TripCount; })
-            ++drivers[it.value()].TripCount;
+            ++drivers[at].TripCount;
     }
     if (drivers.size() <= 1)
         return false;
-    SortById(drivers, 1, static_cast<int>(drivers.size()) - 1, true);
+    SortDrivers(drivers, 1, static_cast<int>(drivers.size()) - 1, true);
     return true;
 }
 

@@ -450,13 +450,6 @@ bool P_GetDriverList(const QVector<EvalTripRecord>& trips, QVector<EvalDriver>& 
         });
 }
 
-int FindDriver(const QVector<EvalDriver>& drivers, const EvalTripRecord& trip) { return DriverLookup::Find(drivers, trip); }
-
-void SortDrivers(QVector<EvalDriver>& drivers, int first, int last, bool ascending)
-{
-    DriverLookup::SortById(drivers, first, last, ascending);
-}
-
 TripIndexByDriver BuildTripIndexByDriver(const QVector<EvalTripRecord>& trips)
 {
     TripIndexByDriver index;

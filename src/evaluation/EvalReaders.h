@@ -49,8 +49,6 @@ bool ReadCriterion(DbConnection& db, const QueryCondition& condition, bool refDa
 // The drivers with a trip in [from, to] by the reference time of the basis.
 bool P_GetDriverList(const QVector<EvalTripRecord>& trips, QVector<EvalDriver>& drivers, const QDateTime& from,
                      const QDateTime& to, bool refDateIsStart);
-int FindDriver(const QVector<EvalDriver>& drivers, const EvalTripRecord& trip);   // -1 when absent
-void SortDrivers(QVector<EvalDriver>& drivers, int first, int last, bool ascending);
 
 // The positions (ascending) of each driver's records in a sorted trip array; built once per run.
 using TripIndexByDriver = QHash<qint32, QVector<int>>;

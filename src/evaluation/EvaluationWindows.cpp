@@ -3,7 +3,7 @@
 #include "coregui/WindowRegistry.h"
 #include "evaluation/FrmBatchPointRank.h"
 #include "evaluation/FrmRankSetting.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 void RegisterEvaluationForms()
 {

@@ -25,8 +25,6 @@ public:
     ~FrmRankSetting() override;
 
     RankBarWidget* Editor() const;
-    bool ShowWeighting() const { return showWeighting_; }
-    QString LastAccepted(int box) const { return lastAccepted_[box]; }
 
     // 1 OK, 0 キャンセル.
     void cmdExec_Click(int index);

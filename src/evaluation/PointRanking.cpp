@@ -74,7 +74,8 @@ qint16 GetReportEvalType(bool excelAvailable)
             .trimmed();
     if (setting.isEmpty())
         return -1;
-    // The report templates are .xlsx now; a setting naming the old .xls finds its successor.
+    // The report templates are .xlsx files; a setting that names a .xls template finds the
+    // .xlsx of the same name.
     const QString path = ResolveTemplatePath(setting);
     if (path.isEmpty() || !ExistsPath(path, false))
         return -1;

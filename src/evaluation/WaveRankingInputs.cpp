@@ -199,13 +199,6 @@ bool GetDriverList(const QVector<WaveTripRow>& trips, QVector<WaveDriver>& drive
         });
 }
 
-int FindWaveDriver(const QVector<WaveDriver>& drivers, const WaveTripRow& trip) { return DriverLookup::Find(drivers, trip); }
-
-void SortWaveDrivers(QVector<WaveDriver>& drivers, int first, int last, bool ascending)
-{
-    DriverLookup::SortById(drivers, first, last, ascending);
-}
-
 QHash<qint32, QVector<WaveTripRow>> WaveTripsByDriver(const QVector<WaveTripRow>& trips, const QDateTime& from,
                                                       const QDateTime& to)
 {

@@ -69,8 +69,6 @@ void SortWaveTrips(QVector<WaveTripRow>& trips, int first, int last, bool ascend
 // The drivers of the trips starting in [from, to], by driver ID; false when there are none.
 bool GetDriverList(const QVector<WaveTripRow>& trips, QVector<WaveDriver>& drivers, const QDateTime& from,
                    const QDateTime& to);
-int FindWaveDriver(const QVector<WaveDriver>& drivers, const WaveTripRow& trip);   // -1 when absent
-void SortWaveDrivers(QVector<WaveDriver>& drivers, int first, int last, bool ascending);
 
 // Each driver's trips of [from, to] by start time, in the array's order, each list numbered
 // from 1 like the array: built in one pass, so a run need not scan the whole array per driver.

@@ -56,10 +56,8 @@ public:
 
     // Tests shorten the pause between two folders and the wait for one folder's import.
     void SetPauseMs(int ms) { pauseMs_ = ms; }
-    void SetWaitLimitMs(int ms) { waitLimitMs_ = ms; }
 
     // The entries of the last run, failed imports of pass 2.
-    int EntryCount() const { return folders_.size(); }
     int FailedCount() const { return failed_; }
 
 signals:

@@ -50,8 +50,6 @@ public:
     bool ReadingFlag() const { return reading_; }
     // The drive of the current or last read.
     const QString& Drive() const { return drive_; }
-    // The registered trips of the last result record.
-    const QList<qint32>& RegisteredTripIds() const { return registeredIds_; }
 
     // Drops a running dialogue (the window closes while reading).
     void Abort();

@@ -85,7 +85,6 @@ public:
     TankLoggerRead& Tank() { return *tank_; }
     KvxClient& Client() { return client_; }
     clsGpsCom& Port() { return port_; }
-    QTimer& GpsCheck() { return *gpsCheck_; }
     QTimer& GpsCheckT() { return *gpsCheckT_; }
 
 signals:

@@ -142,11 +142,6 @@ void SetRoadCategoryKeyHooks(RoadCategoryKeyHooks h)
     hooks() = std::move(h);
 }
 
-const RoadCategoryKeyHooks& RoadCategoryKeys()
-{
-    return hooks();
-}
-
 // ---- The main window's side ---------------------------------------------------------------------
 
 void MainScreen::SetPopupHook(PopupHook hook)

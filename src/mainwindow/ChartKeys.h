@@ -54,4 +54,3 @@ struct RoadCategoryKeyHooks {
     std::function<bool(bool clearMarked)> DeleteRoadCategories;
 };
 void SetRoadCategoryKeyHooks(RoadCategoryKeyHooks hooks);
-const RoadCategoryKeyHooks& RoadCategoryKeys();

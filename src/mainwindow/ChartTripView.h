@@ -32,7 +32,6 @@ public:
     void ShowCursorReadouts(qint32 second);
 
     GraphPlaneWidget* Plane() const { return plane_; }
-    const ChartMenuStates& MenuStates() const { return menus_; }
 
 private:
     void setText(const QString& name, const QString& text);

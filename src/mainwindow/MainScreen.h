@@ -50,7 +50,6 @@ public:
     // The program file's name without folder and extension (decides the test-build caption
     // and the exit program's parameter).
     void SetProgramName(const QString& name) { programName_ = name; }
-    const QString& ProgramName() const { return programName_; }
 
     Ui::MainScreen& Form() { return *ui_; }
     ChartView& Chart() { return *chart_; }

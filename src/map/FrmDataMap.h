@@ -160,7 +160,6 @@ private:
     void OpenWebMap();
     void PanMap(int key);
     void SectionKey(int key, Qt::KeyboardModifiers modifiers);
-    void ShowStripTime(int index);
     void UpdateChartScrollBar();
     bool TripLoaded() const;
     std::optional<QDateTime> StripLeft() const;

@@ -39,6 +39,7 @@ MapPrintPage FrmDataMap::PrintPageContents() const
 {
     const GlobalConfig& config = TheConfig();
     MapPrintPage page;
+    // The map's picture (CopyClip) straight from the view: the clipboard stays the user's.
     page.Map = amMap_->renderToImage();
     page.StripShown = config.MapConfig.ViewChart && ui_->chartArea->isVisible();
     if (page.StripShown) {

@@ -35,7 +35,6 @@ public:
     // The marked section: from `left`, `width` units wide (drawn from 0 when negative).
     bool sectionShown() const { return sectionShown_; }
     double sectionLeft() const { return sectionLeft_; }
-    double sectionWidth() const { return sectionWidth_; }
     void showSection(double left, double width);
     void setSectionWidth(double width);
     void hideSection();

@@ -6,7 +6,7 @@
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
 #include "masters/FrmTemporarilyStopDetails.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <QKeyEvent>
 #include <QPainter>

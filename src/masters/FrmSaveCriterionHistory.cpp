@@ -5,7 +5,7 @@
 #include "core/GlobalConfig.h"
 #include "coregui/WindowHelpers.h"
 #include "masters/CriterionHistory.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 #include "ui_FrmSaveCriterionHistory.h"
 
 #include <QCalendarWidget>

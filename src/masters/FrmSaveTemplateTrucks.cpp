@@ -10,7 +10,7 @@
 #include "coregui/WindowHelpers.h"
 #include "masters/TemplateAssignment.h"
 #include "masters/TemplateStore.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 #include "ui_FrmSaveTemplateTrucks.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // vehicle, edit its thresholds, its two speed-distribution curves and (with temporary-stop
 // checking) its stop criteria, and save, delete or make another template the default.
 #include "masters/TemplateStore.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 

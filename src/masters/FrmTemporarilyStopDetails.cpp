@@ -7,7 +7,7 @@
 #include "core/ValueConverters.h"
 #include "coregui/WindowHelpers.h"
 #include "masters/IntersectionInfo.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include "core/ValueConverters.h"
 #include "masters/MasterLayout.h"
 #include "masters/MasterQueries.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 bool CheckMasterInput(DbConnection& db, int configType, qint16 index, const QString& text, QString& name,
                       MasterCheckFailure* failure)

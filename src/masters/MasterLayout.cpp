@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-bool IsMasterConfigType(int configType)
-{
-    return configType >= kMasterClass && configType <= kMasterOptionName;
-}
-
 std::vector<QString> MasterTable::ManagedColumns() const
 {
     std::vector<QString> out;

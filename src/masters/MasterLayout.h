@@ -14,7 +14,6 @@ enum MasterKind : int {
     kMasterPlaces = 88,
     kMasterOptionName = 89,
 };
-bool IsMasterConfigType(int configType);
 
 // One column of a master table.
 struct MasterTableColumn {

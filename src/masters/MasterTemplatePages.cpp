@@ -1,7 +1,7 @@
 #include "masters/MasterTemplatePages.h"
 
 #include "masters/FrmTemplate.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 void RegisterMasterTemplatePages()
 {

@@ -1,7 +1,7 @@
 #include "masters/MasterWindows.h"
 
 #include "masters/FrmMaster.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 void RegisterMasterPages()
 {

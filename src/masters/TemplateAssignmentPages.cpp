@@ -4,7 +4,7 @@
 #include "masters/FrmSaveTemplateTrucks.h"
 #include "masters/FrmSelectTemplate.h"
 #include "masters/TemplateEditorHooks.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 void RegisterMasterTemplateAssignmentPages()
 {

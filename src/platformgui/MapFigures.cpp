@@ -85,13 +85,6 @@ void MapFigure::setPoint(int index, double lon, double lat)
     touch();
 }
 
-void MapFigure::clearPoints()
-{
-    points_.clear();
-    markColours_.clear();
-    touch();
-}
-
 void MapFigure::addMark(double lon, double lat, QColor colour)
 {
     points_.push_back({lon, lat});

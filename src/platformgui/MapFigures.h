@@ -42,7 +42,6 @@ public:
     double pointX(int index) const { return point(index).lon; }
     double pointY(int index) const { return point(index).lat; }
     void setPoint(int index, double lon, double lat);   // ignored outside the range
-    void clearPoints();
     const std::vector<MapPoint>& points() const { return points_; }
     // Marks: one point and one colour per mark, all drawn alike: as the figure's text (Detail
     // and font, as a text figure draws it) or, with a radius above 0, as circles of that radius

@@ -2,9 +2,7 @@
 
 #include "platformgui/Coastline.h"
 
-#include <QClipboard>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -120,8 +118,6 @@ void MapView::setScaleVisible(bool v)
     scaleVisible_ = v;
     invalidateBase();
 }
-
-void MapView::setViewColor(int, int, int, int) {}
 
 void MapView::setColors(const MapColors& c)
 {
@@ -413,22 +409,6 @@ void MapView::render(QPainter& p, const QRect& target) const
     paintOverlays(p, proj);
     p.restore();
 }
-
-void MapView::copyClip() const
-{
-    if (QClipboard* c = QGuiApplication::clipboard())
-        c->setImage(renderToImage());
-}
-
-bool MapView::justifyPlaceName(const QString& address, QString* normalised) const
-{
-    const QString t = address.trimmed();
-    if (normalised)
-        *normalised = t;
-    return !t.isEmpty();
-}
-
-bool MapView::getPlaceBearing(const QString&, double*, double*) const { return false; }
 
 // --- Mouse -------------------------------------------------------------------------------------
 

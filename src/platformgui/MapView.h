@@ -79,8 +79,6 @@ public:
     void setPinActionEnabled(bool on) { pinAction_ = on; }
     bool mapActionEnabled() const { return mapAction_; }
     void setMapActionEnabled(bool on) { mapAction_ = on; }
-    // Kept for the callers (the view colours of the base map are the colour table's).
-    void setViewColor(int a, int b, int c, int d);
 
     // --- Colours of the base map ("TachoMapColor.inf", see MapColors.h) --------------------
     MapColors colors() const { return colors_; }
@@ -148,12 +146,6 @@ public:
     // Paints the view into `target` (a printer page or an image) scaled to fill it.
     void render(QPainter& p, const QRect& target) const;
     using QWidget::render;
-    void copyClip() const;   // the rendered view to the clipboard
-
-    // Address search: there are no address data, so nothing is ever found.
-    // JustifyPlaceName: the trimmed text and True when it is not empty.
-    bool justifyPlaceName(const QString& address, QString* normalised) const;
-    bool getPlaceBearing(const QString& text, double* lon, double* lat) const;
 
     // The base layer (coastlines); replaced by tests. The view does not own a shared one.
     void setBaseLayer(std::shared_ptr<MapBaseLayer> base);

@@ -764,15 +764,6 @@ Worksheet& Workbook::copySheet(int index, int before)
     return ref;
 }
 
-void Workbook::removeSheet(int index)
-{
-    sheet(index);
-    if (count() == 1)
-        refuse(QStringLiteral("ワークブックには少なくとも 1 枚のシートが必要です。"));
-    m_sheets.erase(m_sheets.begin() + (index - 1));
-    m_active = std::min(m_active, count());
-}
-
 void Workbook::renameSheet(int index, const QString& newName)
 {
     Worksheet& s = sheet(index);

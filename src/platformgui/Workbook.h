@@ -266,7 +266,6 @@ public:
     // A copy of the sheet at `index` inserted before position `before`, named as the
     // spreadsheet names copies ("Sheet1 (2)", "Sheet1 (3)", …).
     Worksheet& copySheet(int index, int before);
-    void removeSheet(int index);
     // The spreadsheet's rules: 1 to 31 characters, none of \ / ? * [ ] :, no apostrophe
     // at either end, unique without regard to case. 1004 otherwise.
     void renameSheet(int index, const QString& newName);

@@ -1,7 +1,7 @@
 #pragma once
 // The report settings page of the settings window: whether the batch wave-index ranking
 // prints the event-button press counts. OK stores the choice, キャンセル drops it.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 

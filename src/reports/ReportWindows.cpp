@@ -4,7 +4,7 @@
 #include "reports/FrmCSV.h"
 #include "reports/FrmReportSet.h"
 #include "reports/visits/FrmEditRept.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 void RegisterReportForms()
 {

@@ -33,14 +33,5 @@ void InitReadRequest(ReadRequest& request);
 // The message of a pipeline that met an unexpected error.
 QString UnexpectedPipelineMessage();
 
-// The pipeline until the registration is in place: it takes the request, answers it as a
-// failed import ("J" 2, then "J" 93) and logs why, so that no client ever takes it for a
-// registered trip.
-class UnavailablePipeline : public ImportPipeline {
-public:
-    void DataIO(ReadRequest& request, KvxReplySink& reply) override;
-};
-
-std::unique_ptr<ImportPipeline> MakeDefaultPipeline();
 
 } // namespace kvx

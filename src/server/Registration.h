@@ -6,8 +6,8 @@
 //
 // Each writer returns false after it has logged "<procedure>:<number>:<description>" and set the
 // message the client is shown ("<table>テーブルに追加できません"). Every value travels as a bound
-// parameter; the value a column receives is the one the text form of the old statements gave
-// (reals to 7 or 15 significant digits, fixed decimals rounded halves to even).
+// parameter, rounded as the statement's text form of the number would round it: reals to 7 or
+// 15 significant digits, fixed decimals rounded halves to even.
 #include "server/readers/ServerTrip.h"
 
 #include <QByteArray>

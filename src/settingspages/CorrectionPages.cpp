@@ -1,6 +1,6 @@
 #include "settingspages/CorrectionPages.h"
 
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/FrmBusinessBikeSet.h"
 #include "settingspages/FrmGpsPreferenceConfig.h"
 #include "settingspages/FrmOpCorrectSet.h"

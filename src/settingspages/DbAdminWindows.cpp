@@ -4,7 +4,7 @@
 #include "coregui/UsageGauge.h"
 #include "coregui/WindowHelpers.h"
 #include "coregui/WindowRegistry.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/FrmDBBackup.h"
 #include "settingspages/FrmDBMaintenance.h"
 #include "settingspages/FrmDatabaseConfig.h"

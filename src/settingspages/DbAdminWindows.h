@@ -33,7 +33,6 @@ public:
     void setProgress(int step, int total);
     // The text the spinner repeats; empty stops it and empties the line.
     void setJobMessage(const QString& text);
-    const QString& jobMessage() const { return message_; }
 
 private:
     void tick();

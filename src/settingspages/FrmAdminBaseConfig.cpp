@@ -6,7 +6,7 @@
 #include "core/DialogService.h"
 #include "core/MainScreenInterface.h"
 #include "core/ValueConverters.h"
-#include "settingspages/BaseConfigSettings.h"
+#include "settings/BaseConfigSettings.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -3,7 +3,7 @@
 // backup, map and address folders with the place-match radius and the map display switches,
 // and whether the main window may be resized.
 #include "core/GlobalConfig.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 

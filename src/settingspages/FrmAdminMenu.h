@@ -1,7 +1,7 @@
 #pragma once
 // The administration tree at the left of the settings window: one node per page, the
 // nodes chosen by the program's model.
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 #include <QFrame>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "settingspages/BusinessBikeSettings.h"
+#include "settings/BusinessBikeSettings.h"
 
 #include <QLabel>
 #include <QLineEdit>

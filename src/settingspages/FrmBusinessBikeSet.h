@@ -2,7 +2,7 @@
 // The business motorcycle page: band width and lowest speed of the wave-index speed bands,
 // the wave thresholds of the four bands and the valid GPS speed range, with two presets and
 // a panel showing the resulting bands.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 

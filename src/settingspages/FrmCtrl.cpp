@@ -265,11 +265,9 @@ QCheckBox* FrmCtrl::spdRev() const { return ui->chkSpdRev; }
 QCheckBox* FrmCtrl::spd70() const { return ui->chkSpd70; }
 QLineEdit* FrmCtrl::co2(int index) const { return index == 0 ? ui->txtCO2_0 : ui->txtCO2_1; }
 QCheckBox* FrmCtrl::diagnosis() const { return ui->chkQUIVe; }
-QCheckBox* FrmCtrl::excelExit() const { return ui->chkExcel; }
 QRadioButton* FrmCtrl::baseDate(int index) const { return index == 0 ? ui->optBaseDate_0 : ui->optBaseDate_1; }
 QCheckBox* FrmCtrl::output() const { return ui->chkOutput; }
 QCheckBox* FrmCtrl::editRept() const { return ui->chkEditRept; }
 QTimeEdit* FrmCtrl::midNight(int index) const { return index == 0 ? ui->dtMidNight_0 : ui->dtMidNight_1; }
 QCheckBox* FrmCtrl::colour() const { return ui->chkColor; }
 QWidget* FrmCtrl::printFrame() const { return ui->frPrint; }
-QWidget* FrmCtrl::diagnosisFrame() const { return ui->frQuive; }

@@ -1,8 +1,8 @@
 #pragma once
 // The daily-report page: the outside report program's options, the templates of the report
 // built here, the night hours the import server counts and colour printing.
-#include "settingspages/DailyReportSettings.h"
-#include "settingspages/SettingsPage.h"
+#include "settings/DailyReportSettings.h"
+#include "coregui/SettingsPage.h"
 
 #include <array>
 #include <memory>
@@ -39,14 +39,12 @@ public:
     QCheckBox* spd70() const;
     QLineEdit* co2(int index) const;
     QCheckBox* diagnosis() const;   // chkQUIVe
-    QCheckBox* excelExit() const;   // chkExcel
     QRadioButton* baseDate(int index) const;
     QCheckBox* output() const;
     QCheckBox* editRept() const;
     QTimeEdit* midNight(int index) const;
     QCheckBox* colour() const;
     QWidget* printFrame() const;
-    QWidget* diagnosisFrame() const;
 
 protected:
     bool CheckPage() override;

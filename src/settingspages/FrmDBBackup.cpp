@@ -13,7 +13,7 @@
 #include "dbadmin/DbImport.h"
 #include "dbadmin/DbPurge.h"
 #include "settingspages/DbAdminWindows.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -12,7 +12,7 @@
 #include "dbadmin/DbExport.h"
 #include "dbadmin/DbPurge.h"
 #include "settingspages/DbAdminWindows.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -14,7 +14,7 @@
 #include "core/ValueConverters.h"
 #include "coregui/WindowHooks.h"
 #include "coregui/WindowRegistry.h"
-#include "settingspages/DatabaseConfig.h"
+#include "settings/DatabaseConfig.h"
 
 #include <QApplication>
 #include <QLineEdit>

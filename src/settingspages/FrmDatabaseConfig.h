@@ -2,7 +2,7 @@
 // The database page: the data source, login and database the program works on (a change
 // reconnects at once and reads the new database's model and tables), the two start-up options,
 // and the registration of a SQL Server login.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <functional>
 #include <memory>

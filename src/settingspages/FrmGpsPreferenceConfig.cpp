@@ -4,7 +4,7 @@
 
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"
-#include "settingspages/GpsPreferenceStore.h"
+#include "settings/GpsPreferenceStore.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // The GPS preference page: which items a logger record carries and the thresholds of the
 // logger's four alarms, kept in GpsPreference and in the logger record of the configuration.
 #include "core/GlobalConfig.h"
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 

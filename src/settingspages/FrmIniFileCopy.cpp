@@ -28,11 +28,6 @@ FrmIniFileCopy::FrmIniFileCopy(QWidget* parent)
 
 FrmIniFileCopy::~FrmIniFileCopy() = default;
 
-QString FrmIniFileCopy::chosenFile() const
-{
-    return ui->lbliniFile->text();
-}
-
 void FrmIniFileCopy::chooseFile()
 {
     const QString shown = ui->lbliniFile->text();

@@ -1,7 +1,7 @@
 #pragma once
 // The page that takes over the shared settings of another installation's settings file,
 // after two confirmations, and then ends the program so that the next start reads them.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 
@@ -14,9 +14,6 @@ class FrmIniFileCopy : public SettingsPage {
 public:
     explicit FrmIniFileCopy(QWidget* parent = nullptr);
     ~FrmIniFileCopy() override;
-
-    // The file chosen (empty until one was accepted).
-    QString chosenFile() const;
 
 protected:
     bool StoreValues(QString&) override { return true; }

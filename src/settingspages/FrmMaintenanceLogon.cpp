@@ -1,6 +1,6 @@
 #include "settingspages/FrmMaintenanceLogon.h"
 
-#include "settingspages/MaintenanceLogon.h"
+#include "settings/MaintenanceLogon.h"
 #include "ui_FrmMaintenanceLogon.h"
 
 #include "core/DialogService.h"

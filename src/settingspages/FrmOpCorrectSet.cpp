@@ -2,7 +2,7 @@
 
 #include "ui_FrmOpCorrectSet.h"
 
-#include "settingspages/OpCorrectSettings.h"
+#include "settings/OpCorrectSettings.h"
 
 #include "core/ValueConverters.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The GPS correction page: switches and parameters of the import server's corrections of a
 // GPS logger's speed samples. It only reads and writes settings; the next import uses them.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
-#include "settingspages/MeasureSettings.h"
+#include "settings/MeasureSettings.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -87,7 +87,6 @@ QRadioButton* FrmPreference::engineOnOff(int i) const { return i == 0 ? ui->optE
 QCheckBox* FrmPreference::accumRevoEx() const { return ui->chkAccumRevoEx; }
 QCheckBox* FrmPreference::enginebrake() const { return ui->chkEnginebrake; }
 QCheckBox* FrmPreference::dispEventEngine() const { return ui->chkDispEventEngine; }
-QCheckBox* FrmPreference::dispEventIdling() const { return ui->chkDispEventIdling; }
 QLabel* FrmPreference::spdDist() const { return ui->lblSpdDist; }
 
 QWidget* FrmPreference::frame(const char* name) const

@@ -2,7 +2,7 @@
 // The measurement page: sudden acceleration detection, idling and wave measurement, the
 // congestion detection of the classic model and, in the GPS-logger model, the event-button
 // restriction, the non-evaluation area and the engine on/off measurement of GPS tracks.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 
@@ -30,7 +30,6 @@ public:
     QCheckBox* accumRevoEx() const;
     QCheckBox* enginebrake() const;
     QCheckBox* dispEventEngine() const;
-    QCheckBox* dispEventIdling() const;
     QLabel* spdDist() const;
     QWidget* frame(const char* name) const;
 

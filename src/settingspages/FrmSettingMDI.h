@@ -2,7 +2,7 @@
 // The settings window: the administration tree at the left, one settings page at a time
 // to its right. Opened by the main window (which stays disabled until it closes) or, in
 // GPS-tool mode, as the program's only window on the logger unit's page.
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 #include <QList>
 #include <QPointer>

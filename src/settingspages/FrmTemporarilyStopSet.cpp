@@ -4,7 +4,7 @@
 
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "settingspages/TemporarilyStopSettings.h"
+#include "settings/TemporarilyStopSettings.h"
 
 #include <QLineEdit>
 #include <QPushButton>

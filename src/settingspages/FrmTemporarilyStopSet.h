@@ -2,7 +2,7 @@
 // The stop-sign check page: the defaults of the temporary-stop check (stop judgement time,
 // how the standing time is counted, stop upper speed, intersection radius and approach
 // direction range) that a place's approach direction takes when it has none of its own.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"
 #include "core/ValueConverters.h"
-#include "settingspages/AdminAccountStore.h"
+#include "settings/AdminAccountStore.h"
 
 #include <QLineEdit>
 

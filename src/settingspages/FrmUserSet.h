@@ -1,6 +1,6 @@
 #pragma once
 // The administrator page: the ID and password of the account that guards the settings window.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "settingspages/GpsHardwarePage.h"
 
 #include "devicewindows/FrmGpsHardwareConfig.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 void RegisterGpsHardwarePage()
 {

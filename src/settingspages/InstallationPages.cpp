@@ -1,6 +1,6 @@
 #include "settingspages/InstallationPages.h"
 
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/FrmAdminBaseConfig.h"
 #include "settingspages/FrmCtrl.h"
 #include "settingspages/FrmTemporarilyStopSet.h"

@@ -1,6 +1,6 @@
 #include "settingspages/SettingsWindows.h"
 
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/FrmIniFileCopy.h"
 #include "settingspages/FrmMaintenanceLogon.h"
 #include "settingspages/FrmSettingMDI.h"

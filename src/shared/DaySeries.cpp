@@ -54,6 +54,17 @@ int RevBin(int revolution) {
     return 11;
 }
 
+namespace {
+// One second into its speed band; logger data always counts in the expressway bands.
+void CountSpeedBand(std::array<int32_t, 26>& counters, int speed, uint8_t expressway, const SpeedSettings& settings) {
+    counters[size_t(SpeedBin(speed, settings.Gps || expressway != 0, settings.SpdDist8))] += 1;
+}
+
+void CountRevBand(std::array<std::array<int32_t, 12>, 2>& counters, int revolution, uint8_t expressway) {
+    counters[expressway != 0 ? 1 : 0][size_t(RevBin(revolution))] += 1;
+}
+}  // namespace
+
 SpeedResult WalkSpeeds(std::span<const PageSeries> pages, const SpeedSettings& settings) {
     SpeedResult out;
     out.Pages.resize(pages.size());
@@ -113,8 +124,8 @@ SpeedResult WalkSpeeds(std::span<const PageSeries> pages, const SpeedSettings& s
                 }
             }
             if (speed >= 3) {
-                out.CruisingSpeed[size_t(SpeedBin(speed, settings.Gps || road != 0, settings.SpdDist8))] += 1;
-                out.RevValue[road != 0 ? 1 : 0][size_t(RevBin(rev))] += 1;
+                CountSpeedBand(out.CruisingSpeed, speed, road, settings);
+                CountRevBand(out.RevValue, rev, road);
             }
             if (at(pg.Load, i, "LoadStrip") != 0) {
                 loaded = true;
@@ -388,6 +399,10 @@ void RevolutionsPerKm(const RevSums& sums, double distanceKm, double& accumRevo,
 
 // ---- Sudden acceleration and deceleration ------------------------------------------------
 
+bool IsAccDecContinuation(const AccDecHit& last, int32_t kind, int64_t moment, const AccDecSettings& settings) {
+    return last.EventNo == kind && moment - last.Time <= settings.UnitTime;
+}
+
 AccDecResult FindAccDec(std::span<const PageSeries> pages, const AccDecSettings& settings) {
     AccDecResult out;
     auto validHeading = [&](const PageSeries& pg, int i) {
@@ -416,7 +431,7 @@ AccDecResult FindAccDec(std::span<const PageSeries> pages, const AccDecSettings&
             const int64_t t = pg.Start + i - 1;
             if (settings.Gps && !out.Entries.empty()) {
                 AccDecHit& last = out.Entries.back();
-                if (last.EventNo == code && last.Time >= t - settings.UnitTime) {
+                if (IsAccDecContinuation(last, code, t, settings)) {
                     const int64_t s = last.Time - last.PlaceID;
                     last.Page = int(j);
                     last.Second = i;

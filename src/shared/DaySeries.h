@@ -160,4 +160,8 @@ struct AccDecResult {
     std::vector<AccDecHit> Entries;   // card data: one per hit; GPS: one per run of joined hits
 };
 
+// True when a new hit of `kind` at `moment` (wall seconds) joins `last`: the same kind, at most
+// UnitTime seconds later. An empty entry (EventNo 0) never joins a hit.
+bool IsAccDecContinuation(const AccDecHit& last, int32_t kind, int64_t moment, const AccDecSettings& settings);
+
 AccDecResult FindAccDec(std::span<const PageSeries> pages, const AccDecSettings& settings);

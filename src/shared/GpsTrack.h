@@ -30,9 +30,3 @@ struct TrackBox {
 
 // Cleans the pages (in time order) of a trip of the given data kind and gives its box.
 TrackBox CleanTrack(int dataKind, std::span<const TrackPage> pages);
-
-// Whether a cleaned heading carries one of the markers above.
-inline bool IsMarkedHeading(int heading)
-{
-    return heading > 9999 || heading < 0;
-}

@@ -21,11 +21,6 @@ void count16(qint16& field) {
 }
 }  // namespace
 
-bool IsAccDecContinuation(const EventData& last, qint32 kind, const QDateTime& moment,
-                          const PreferenceConfig& settings) {
-    return last.EventNo == kind && WallSecondsBetween(last.Date, moment) - settings.UnitTime <= 0;
-}
-
 bool RecalcAccDec(GeneralData& header, const OpDataPageArray& pages, EventDataArray& hits,
                   const PreferenceConfig& settings, qint16 mode) {
     const bool recalc = mode == kAccDecRecalcMode;

@@ -15,7 +15,3 @@ constexpr qint16 kAccDecListMode = 0;
 // False after an error (shown; entries and counts added before it stay).
 bool RecalcAccDec(GeneralData& header, const OpDataPageArray& pages, EventDataArray& hits,
                   const PreferenceConfig& settings, qint16 mode);
-
-// True when a new hit of `kind` at `moment` joins `last` (same kind, at most UnitTime later).
-bool IsAccDecContinuation(const EventData& last, qint32 kind, const QDateTime& moment,
-                          const PreferenceConfig& settings);

@@ -317,10 +317,6 @@ bool CopyConsumpFuel(DbConnection& db, const GeneralData& header) {
                       {now, header.ID});
 }
 
-void SwapEventRecords(EventDataArray& events, qint32 i, qint32 j) {
-    std::swap(events[size_t(i)], events[size_t(j)]);
-}
-
 void SortRecordsByTime(EventDataArray& events, qint32 lo, qint32 hi, bool ascending) {
     if (lo >= hi || lo < 0 || size_t(hi) >= events.size()) return;
     auto first = events.begin() + lo;

@@ -27,7 +27,6 @@ bool CopyConsumpFuel(DbConnection& db, const GeneralData& header);
 
 // Elements lo..hi by Date (earliest first when ascending); equal dates may come in either order.
 void SortRecordsByTime(EventDataArray& events, qint32 lo, qint32 hi, bool ascending);
-void SwapEventRecords(EventDataArray& events, qint32 i, qint32 j);
 
 // The wave products of the General row: distance × loss factor, -1 without a valid pair.
 double WaveLossOf(double distance, double factor);

@@ -84,17 +84,6 @@ TripSeries TripPageSeries(const OpDataPageArray& pages) {
     return out;
 }
 
-void CountSpeedBand(const GeneralData& header, SpeedBandArray& counters, int speed, quint8 expressway,
-                    bool spdDist8) {
-    const int bin = SpeedBin(speed, IsGpsLoggerData(header) || expressway != 0, spdDist8);
-    if (bin >= 0 && size_t(bin) < counters.size()) addTo(counters[size_t(bin)], 1);
-}
-
-void CountRevBand(RevBandArray& counters, int revolution, quint8 expressway) {
-    const int bin = RevBin(revolution) + (expressway != 0 ? 12 : 0);
-    if (bin >= 0 && size_t(bin) < counters.size()) addTo(counters[size_t(bin)], 1);
-}
-
 bool CalcSpeedStatistics(GeneralData& header, const OpDataPageArray& pages, const RecalcSettings& settings,
                          SpeedBandArray& speedBands, RevBandArray& revBands) {
     header.Distance = 0;

@@ -37,11 +37,6 @@ struct TripSeries {
 };
 TripSeries TripPageSeries(const OpDataPageArray& pages);
 
-// One second into its band (the shared binning); logger data always counts as expressway.
-void CountSpeedBand(const GeneralData& header, SpeedBandArray& counters, int speed, quint8 expressway,
-                    bool spdDist8);
-void CountRevBand(RevBandArray& counters, int revolution, quint8 expressway);
-
 // Each step sets its header fields (see the recalculation) and returns false after an error,
 // which it has shown with the lead of the step.
 bool CalcSpeedStatistics(GeneralData& header, const OpDataPageArray& pages, const RecalcSettings& settings,

@@ -27,7 +27,6 @@ public:
     void setFmDRGID(const QString& id) { tripText_ = id; }
     QString EndCheckFlg() const { return endCheck_ ? QStringLiteral("True") : QStringLiteral("False"); }
     void setEndCheckFlg(const QString& flag) { endCheck_ = flag.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
-    bool Unregistered() const { return unregistered_; }
 
     // Reads the trip's row (done by the first showing when not called before).
     void LoadForm();

@@ -1,7 +1,7 @@
 #include "triplist/TripListWindows.h"
 
 #include "coregui/WindowRegistry.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "triplist/FrmAccFlow.h"
 #include "triplist/FrmCallConfig.h"
 #include "triplist/FrmCallList.h"

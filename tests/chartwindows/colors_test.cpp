@@ -12,7 +12,7 @@
 #include "core/SettingsStore.h"
 #include "coregui/WindowRegistry.h"
 #include "platform/IniFile.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -135,7 +135,7 @@ TEST_F(StartupFlagsTest, LoginComesFromTheSettingsOrTheHostedServerFile)
         LoadLoginSettings(config_);
         EXPECT_EQ(config_.LoginInfo.DSN, QString::fromLatin1(c.dsn)) << c.port;
         EXPECT_EQ(config_.LoginInfo.DBEngine, 0);
-        EXPECT_EQ(config_.LoginInfo.DBN, "ops");   // a bad port no longer loses the rest
+        EXPECT_EQ(config_.LoginInfo.DBN, "ops");   // a bad port does not lose the rest
         EXPECT_EQ(config_.LoginInfo.UID, "zz");
     }
 }

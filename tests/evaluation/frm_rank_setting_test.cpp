@@ -9,7 +9,7 @@
 #include "evaluation/EvaluationWindows.h"
 #include "evaluation/FrmRankSetting.h"
 #include "evaluation/RankBarWidget.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "support/TestDb.h"
 
 #include <QApplication>

@@ -23,7 +23,7 @@
 #include "fixtures/DamagedWorkbook.h"
 #include "fixtures/ResavedWorkbook.h"
 #include "server/ImportRequest.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "support/ImportServer.h"
 #include "support/PrintedPage.h"
 #include "support/TestDb.h"

@@ -123,7 +123,6 @@ TEST_F(WaveInputsTest, TripsCarryTheCorrectedBandsInStartOrder)
     EXPECT_TRUE(drivers[2].Rec_DelFlag);
     EXPECT_EQ(drivers[3].DriverID, 3);
     EXPECT_EQ(drivers[4].DriverID, 4);
-    EXPECT_EQ(FindWaveDriver(drivers, rows[5]), 3);
     EXPECT_FALSE(GetDriverList(rows, drivers, At("2026-05-20T00:00:00"), At("2026-05-31T00:00:00")));
     EXPECT_EQ(drivers.size(), 1);
 

@@ -13,7 +13,7 @@
 #include "masters/MasterLayout.h"
 #include "masters/MasterQueries.h"
 #include "masters/MasterWindows.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "support/TestDb.h"
 
 #include <QApplication>

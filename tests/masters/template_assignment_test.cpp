@@ -11,7 +11,7 @@
 #include "masters/TemplateAssignment.h"
 #include "masters/TemplateAssignmentPages.h"
 #include "masters/TemplateEditorHooks.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "support/TestDb.h"
 
 #include <QComboBox>

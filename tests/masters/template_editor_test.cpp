@@ -13,7 +13,7 @@
 #include "masters/FrmTemplate.h"
 #include "masters/MasterTemplatePages.h"
 #include "masters/TemplateEditorHooks.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "support/TestDb.h"
 
 #include <QApplication>

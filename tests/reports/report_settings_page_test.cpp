@@ -8,7 +8,7 @@
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
 #include "coregui/WindowRegistry.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The settings window's tree: the nodes of each model, which clicks open a page anew and
 // which only show what is showing, the empty page area, and closing the window.
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/CorrectionPages.h"
 #include "settingspages/FrmAdminMenu.h"
 #include "settingspages/FrmGpsPreferenceConfig.h"

@@ -1,10 +1,10 @@
 // The GPS correction page: what it shows from the settings file, which entries its boxes
 // refuse, and what OK and キャンセル write.
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/CorrectionPages.h"
 #include "settingspages/FrmBusinessBikeSet.h"
 #include "settingspages/FrmOpCorrectSet.h"
-#include "settingspages/OpCorrectSettings.h"
+#include "settings/OpCorrectSettings.h"
 
 #include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"

@@ -1,7 +1,7 @@
 // The daily-report page: the tabs each model shows, the temperature check, the check-box
 // rules, the CO2 boxes, the version gate of the outside report program and what OK writes.
-#include "settingspages/AdminMenuNodes.h"
-#include "settingspages/DailyReportSettings.h"
+#include "settings/AdminMenuNodes.h"
+#include "settings/DailyReportSettings.h"
 #include "settingspages/FrmCtrl.h"
 #include "settingspages/InstallationPages.h"
 

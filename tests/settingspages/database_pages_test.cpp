@@ -1,10 +1,10 @@
 // The database page (connection rows, reconnect beside the old connection, the keys, the mask,
 // the login registration statements and their refusal on PostgreSQL) and the administrator page
 // (first save inserts the reserved row, later saves update it, blanks refused, the logon follows).
-#include "settingspages/DatabaseConfig.h"
+#include "settings/DatabaseConfig.h"
 #include "settingspages/FrmDatabaseConfig.h"
 #include "settingspages/FrmUserSet.h"
-#include "settingspages/MaintenanceLogon.h"
+#include "settings/MaintenanceLogon.h"
 
 #include "core/DbConnection.h"
 #include "coregui/ScriptedDialogService.h"

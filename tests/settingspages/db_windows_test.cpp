@@ -7,7 +7,7 @@
 #include "settingspages/FrmDBMaintenance.h"
 #include "settingspages/FrmDatabaseConfig.h"
 #include "settingspages/FrmUserSet.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 #include "core/DbConnection.h"
 #include "coregui/ScriptedDialogService.h"

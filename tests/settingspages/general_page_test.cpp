@@ -1,8 +1,8 @@
 // The general page: the company code split into the Company row, the boxes' silent checks,
 // the layout without map software, and what OK writes to the settings file, the program-wide
 // record and the database.
-#include "settingspages/AdminMenuNodes.h"
-#include "settingspages/BaseConfigSettings.h"
+#include "settings/AdminMenuNodes.h"
+#include "settings/BaseConfigSettings.h"
 #include "settingspages/FrmAdminBaseConfig.h"
 #include "settingspages/InstallationPages.h"
 

@@ -1,5 +1,5 @@
 // Tree node 52 opens the logger configuration page.
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/GpsHardwarePage.h"
 
 #include "coregui/ScriptedDialogService.h"

@@ -6,7 +6,7 @@
 #include "coregui/ScriptedDialogService.h"
 #include "core/GlobalConfig.h"
 #include "coregui/WindowRegistry.h"
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/CorrectionPages.h"
 #include "support/TestDb.h"
 

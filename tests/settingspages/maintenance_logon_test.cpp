@@ -1,7 +1,7 @@
 // The maintenance logon: each mode's account, trimming and exact comparison, the empty ID,
 // the modal show, and the built-in administrator word without an administrator row.
 #include "settingspages/FrmMaintenanceLogon.h"
-#include "settingspages/MaintenanceLogon.h"
+#include "settings/MaintenanceLogon.h"
 
 #include "core/DbConnection.h"
 #include "coregui/ScriptedDialogService.h"

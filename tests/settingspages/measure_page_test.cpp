@@ -1,6 +1,6 @@
 // The measurement page on a real database: what it shows in each model, the boxes' checks,
 // the Preference row it inserts or updates, the settings it writes, キャンセル, and a failed save.
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/CorrectionPages.h"
 #include "settingspages/FrmPreference.h"
 

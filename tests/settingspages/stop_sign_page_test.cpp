@@ -1,6 +1,6 @@
 // The stop-sign check page: the defaults it shows, what its boxes refuse, and what OK writes
 // to the settings file and the program-wide record.
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 #include "settingspages/FrmTemporarilyStopSet.h"
 #include "settingspages/InstallationPages.h"
 

@@ -240,7 +240,8 @@ TEST(TripSelection, PaletteAndComparisonRecord)
     EXPECT_EQ(s.Labels[1], QStringLiteral("2024/05/05～2024/05/05／運転者2"));
 }
 
-// The old 16-bit limits (32,790 rows listed, 32,767 exported) are gone.
+// Far past what 16-bit counters hold (32,790 rows listed, 32,767 exported): every row is
+// listed, paged, sorted, selected and exported.
 TEST(TripListLarge, HundredThousandRowsPageSortSelectAndExport)
 {
     const int n = 100000;

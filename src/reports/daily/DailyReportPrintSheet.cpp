@@ -2,7 +2,6 @@
 
 #include "reports/daily/ReportGraphFrame.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFont>
 #include <QImage>
@@ -71,15 +70,6 @@ QSizeF AreaPoints(const Worksheet& s, int top, int left, int bottom, int right)
     for (int r = top; r <= bottom; ++r)
         h += s.rowHeight(r);
     return {w, h};
-}
-
-QByteArray PngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // A chart drawn in points onto an image of its size.
@@ -450,27 +440,5 @@ void DrawScoreChart(QPainter& p, const QStringList& labels, const QList<double>&
 }
 
 } // namespace
-
-QImage BandChartImage(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
-                      const QSizeF& points)
-{
-    return ChartImage(points, [&](QPainter& p) { DrawBandChart(p, labels, actual, ideal, points); });
-}
-
-QImage ScoreChartImage(const QStringList& labels, const QList<double>& scores, const QSizeF& points)
-{
-    return ChartImage(points, [&](QPainter& p) { DrawScoreChart(p, labels, scores, points); });
-}
-
-QByteArray PaintBandChart(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
-                          const QSizeF& points)
-{
-    return PngBytes(BandChartImage(labels, actual, ideal, points));
-}
-
-QByteArray PaintScoreChart(const QStringList& labels, const QList<double>& scores, const QSizeF& points)
-{
-    return PngBytes(ScoreChartImage(labels, scores, points));
-}
 
 } // namespace DailyReport

@@ -64,15 +64,4 @@ int FirstScoreRow(const Worksheet& sheet3);
 void LayoutReportSheet(Worksheet& print, const Worksheet& sheet2, const Worksheet& sheet3,
                        const QList<int>& blocks, int blockCount, bool coach);
 
-// The pictures painted for the page, as images: paired bars of actual and criterion shares per
-// speed band (labels from the top band down), and the score chart (scores 0 to 4).
-QImage BandChartImage(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
-                      const QSizeF& points);
-QImage ScoreChartImage(const QStringList& labels, const QList<double>& scores, const QSizeF& points);
-// The same as PNG bytes: paired bars of actual and criterion shares per speed band
-// (labels from the top band down), and the score chart (scores 0 to 4).
-QByteArray PaintBandChart(const QStringList& labels, const QList<double>& actual, const QList<double>& ideal,
-                          const QSizeF& points);
-QByteArray PaintScoreChart(const QStringList& labels, const QList<double>& scores, const QSizeF& points);
-
 } // namespace DailyReport

@@ -217,11 +217,13 @@ void ReportGraphSurface::finish()
 void ReportGraphSurface::clear()
 {
     finish();
-    // The callers clear before and after each graph: the second fill of an untouched image goes.
+    // The callers clear before and after each graph; FillWhite skips an image nothing has
+    // drawn on since its last fill.
     FillWhite(image_);
 }
 
-// A width-1 pen is one screen pixel of the old display: three dots at the print resolution.
+// A width-1 pen is one pixel of a 96-dpi screen, as the graph's line widths are given: three
+// dots at the print resolution.
 static QPen GraphPen(const QColor& colour, bool dotted, int width)
 {
     QPen pen(colour);

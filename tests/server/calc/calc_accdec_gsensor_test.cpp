@@ -192,3 +192,29 @@ TEST(FindAccDec, JoinedRunsKeepEveryHit) {
     ASSERT_EQ(r.Entries.size(), 1u);
     EXPECT_EQ(r.Entries[0].CurrentDist, 25);
 }
+
+// A hit joins the entry appended last when it is of the same kind and at most UnitTime seconds
+// after that entry's latest hit; the empty element 0 never joins.
+TEST(FindAccDec, ContinuationJoinsTheSameKindWithinUnitTime) {
+    AccDecHit last;
+    last.EventNo = 65;
+    last.Time = 1000;
+    const AccDecSettings s{15, 10, 2, true, 9999};
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int64_t moment;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"one second later", 65, 1001, true},
+        {"exactly UnitTime later", 65, 1002, true},
+        {"UnitTime + 1 later", 65, 1003, false},
+        {"the other kind", 66, 1001, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsAccDecContinuation(last, c.kind, c.moment, s), c.joins);
+    }
+    EXPECT_FALSE(IsAccDecContinuation(AccDecHit{}, 65, 0, s));
+}

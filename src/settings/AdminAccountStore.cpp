@@ -1,4 +1,4 @@
-#include "settingspages/AdminAccountStore.h"
+#include "settings/AdminAccountStore.h"
 
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"

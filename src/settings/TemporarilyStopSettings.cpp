@@ -1,4 +1,4 @@
-#include "settingspages/TemporarilyStopSettings.h"
+#include "settings/TemporarilyStopSettings.h"
 
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"

@@ -52,7 +52,6 @@ public:
     ~SettingsPage() override;
 
     const QString& formName() const { return formName_; }
-    SaveForm saveForm() const { return saveForm_; }
     bool changed() const { return changed_; }
     // The box's last valid text (the Tag).
     QString lastValid(const QLineEdit* box) const;

@@ -1,4 +1,4 @@
-#include "settingspages/DailyReportSettings.h"
+#include "settings/DailyReportSettings.h"
 
 #include "core/CommonHelpers.h"
 #include "core/GlobalConfig.h"

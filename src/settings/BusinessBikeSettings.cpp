@@ -1,4 +1,4 @@
-#include "settingspages/BusinessBikeSettings.h"
+#include "settings/BusinessBikeSettings.h"
 
 #include "core/ConfigLoader.h"
 #include "core/GlobalConfig.h"

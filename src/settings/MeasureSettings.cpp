@@ -1,4 +1,4 @@
-#include "settingspages/MeasureSettings.h"
+#include "settings/MeasureSettings.h"
 
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"

@@ -1,4 +1,4 @@
-#include "settingspages/MaintenanceLogon.h"
+#include "settings/MaintenanceLogon.h"
 
 #include "core/GlobalConfig.h"
 

@@ -1,4 +1,4 @@
-#include "settingspages/AdminMenuNodes.h"
+#include "settings/AdminMenuNodes.h"
 
 #include "core/GlobalConfig.h"
 

@@ -1,4 +1,4 @@
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include "core/DbConnection.h"
 #include "core/DialogService.h"

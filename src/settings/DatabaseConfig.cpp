@@ -1,4 +1,4 @@
-#include "settingspages/DatabaseConfig.h"
+#include "settings/DatabaseConfig.h"
 
 #include "core/ConfigLoader.h"
 #include "core/DatabaseServices.h"
@@ -9,11 +9,12 @@
 #include "core/SchemaCheck.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
-#include "settingspages/SettingsPage.h"
 
 #include <tuple>
 
 namespace {
+// The caption of the program's own message boxes.
+const QString kProgramTitle = QStringLiteral("ロダミナ");
 const QString kVantelo = QStringLiteral("Vantelo");
 const QString kLogin = QStringLiteral("Login");
 

@@ -1,4 +1,4 @@
-#include "settingspages/BaseConfigSettings.h"
+#include "settings/BaseConfigSettings.h"
 
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"

@@ -1,4 +1,4 @@
-#include "settingspages/GpsPreferenceStore.h"
+#include "settings/GpsPreferenceStore.h"
 
 #include "core/DbConnection.h"
 #include "core/GlobalConfig.h"

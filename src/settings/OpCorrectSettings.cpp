@@ -1,4 +1,4 @@
-#include "settingspages/OpCorrectSettings.h"
+#include "settings/OpCorrectSettings.h"
 
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"

@@ -1,6 +1,6 @@
 // The page frame every settings page derives from, on a small page of its own: key
 // filters, typing limits, the last valid value, both save forms and a failed save.
-#include "settingspages/SettingsPage.h"
+#include "coregui/SettingsPage.h"
 
 #include "core/DbConnection.h"
 #include "coregui/ScriptedDialogService.h"

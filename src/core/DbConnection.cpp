@@ -1,7 +1,10 @@
 #include "core/DbConnection.h"
 
+#include "core/DbFailure.h"
 #include "core/DbRowArray.h"
+#include "core/DbSocketProbe.h"
 #include "core/OdbcConnectionString.h"
+#include "core/SqlReadOnly.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -12,156 +15,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
-#include <algorithm>
-#include <cstdio>
-#include <utility>
-#include <vector>
-
-#include <dirent.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <sql.h>
 #include <sqlext.h>
-
-// ---------------------------------------------------------------------------------------
-// Dialect rewriting
-
-namespace {
-
-// Table hints of SQL Server; PostgreSQL has no equivalent and rejects them.
-const QRegularExpression& lockHintPattern()
-{
-    static const QString hint = QStringLiteral(
-        "(?:READPAST|ROWLOCK|NOLOCK|UPDLOCK|HOLDLOCK|TABLOCKX?|PAGLOCK|XLOCK|READCOMMITTED(?:LOCK)?"
-        "|READUNCOMMITTED|REPEATABLEREAD|SERIALIZABLE|NOWAIT)");
-    static const QRegularExpression re(
-        QStringLiteral("\\s*\\bWITH\\s*\\(\\s*") + hint + QStringLiteral("(?:\\s*,\\s*") + hint
-            + QStringLiteral(")*\\s*\\)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-const QRegularExpression& getDatePattern()
-{
-    static const QRegularExpression re(QStringLiteral(R"(\bGETDATE\s*\(\s*\))"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-// SQL Server's correlated join; PostgreSQL writes it as a lateral join.
-const QRegularExpression& crossApplyPattern()
-{
-    static const QRegularExpression re(QStringLiteral(R"(\bCROSS\s+APPLY\b)"), QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-// SQL Server's byte length of a value.
-const QRegularExpression& dataLengthPattern()
-{
-    static const QRegularExpression re(QStringLiteral(R"(\bDATALENGTH\s*\()"), QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-QString rewriteCode(QString code)
-{
-    // A dropped hint must not glue its neighbours together ("T WITH(ROWLOCK)SET").
-    QString out;
-    qsizetype pos = 0;
-    auto it = lockHintPattern().globalMatch(code);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += QStringView(code).mid(pos, m.capturedStart() - pos);
-        pos = m.capturedEnd();
-        const bool atEnd = pos >= code.size();
-        if (!atEnd && !code.at(pos).isSpace() && code.at(pos) != QLatin1Char(')')
-            && code.at(pos) != QLatin1Char(';') && code.at(pos) != QLatin1Char(','))
-            out += QLatin1Char(' ');
-    }
-    out += QStringView(code).mid(pos);
-    out.replace(getDatePattern(), QStringLiteral("CURRENT_TIMESTAMP"));
-    out.replace(crossApplyPattern(), QStringLiteral("CROSS JOIN LATERAL"));
-    out.replace(dataLengthPattern(), QStringLiteral("octet_length("));
-    return out;
-}
-
-} // namespace
-
-namespace {
-
-// Hands a statement over in order as code and as the parts that never change meaning: quoted
-// strings, quoted identifiers and comments.
-template <class Code, class Verbatim>
-void SplitSql(const QString& sql, const Code& onCode, const Verbatim& onVerbatim)
-{
-    const qsizetype n = sql.size();
-    qsizetype codeStart = 0;
-    qsizetype i = 0;
-    auto verbatim = [&](qsizetype end) {
-        if (i > codeStart)
-            onCode(QStringView(sql).mid(codeStart, i - codeStart));
-        onVerbatim(QStringView(sql).mid(i, end - i));
-        i = codeStart = end;
-    };
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == close) {
-                    if (close != QLatin1Char(']') && j + 1 < n && sql.at(j + 1) == close) {
-                        j += 2;   // doubled quote inside the literal
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            verbatim(qMin(j + 1, n));
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            const qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
-            verbatim(j < 0 ? n : j);
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            verbatim(j < 0 ? n : j + 2);
-        } else {
-            ++i;
-        }
-    }
-    if (n > codeStart)
-        onCode(QStringView(sql).mid(codeStart, n - codeStart));
-}
-
-} // namespace
-
-QString RewriteSql(const QString& sql, DbEngine engine)
-{
-    if (engine != DbEngine::PostgreSql)
-        return sql;
-    // Only the code between literals is rewritten: quoted strings, quoted identifiers and
-    // comments pass through unchanged.
-    QString out;
-    out.reserve(sql.size());
-    SplitSql(
-        sql, [&](QStringView code) { out += rewriteCode(code.toString()); }, [&](QStringView part) { out += part; });
-    return out;
-}
-
-bool IsReadOnlySql(const QString& sql)
-{
-    QString code;
-    SplitSql(
-        sql, [&](QStringView part) { code += part; }, [&](QStringView) { code += QLatin1Char(' '); });
-    static const QRegularExpression reads(QStringLiteral(R"(^[\s(]*(?:SELECT|WITH)\b)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    // The system's own reads call no function that writes; anything else that could write, lock
-    // or draw a number makes the statement a write.
-    static const QRegularExpression writes(
-        QStringLiteral(R"(\b(?:INTO|INSERT|UPDATE|DELETE|MERGE|TRUNCATE|CREATE|DROP|ALTER|GRANT|LOCK|NEXTVAL|SETVAL|NEXT\s+VALUE|EXEC|EXECUTE|CALL)\b)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return reads.match(code).hasMatch() && !writes.match(code).hasMatch();
-}
 
 // ---------------------------------------------------------------------------------------
 // Reader
@@ -226,55 +81,10 @@ void DbReader::close()
 // ---------------------------------------------------------------------------------------
 // Connection
 
-// What a statement or commit says when the connection went while its transaction was open.
-const QString kTransactionLostText =
-    QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。");
-
-// What a write says when the connection went while the server had it: the server may have
-// finished it, so it is not sent again and the user checks.
-const QString kOutcomeUnknownText = QStringLiteral(
-    "データベースとの接続が処理の途中で切れたため、処理が反映されたかどうか分かりません。"
-    "データを確認し、反映されていなければもう一度実行してください。");
-
-const QString kReconnectFailedText =
-    QStringLiteral("データベースとの接続が切れました。データベースサーバーを確認してください。");
-
 namespace {
 // Each opening of a connection gets its own number, so a prepared statement sees when the
 // connection it was prepared on has been replaced.
 QAtomicInteger<quint64> gConnectionGeneration;
-
-// What /proc says a descriptor of this process is ("socket:[inode]" for a socket).
-QByteArray DescriptorLink(int fd)
-{
-    char path[48];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    char link[96];
-    const ssize_t n = readlink(path, link, sizeof link);
-    return n > 0 ? QByteArray(link, int(n)) : QByteArray();
-}
-
-using SocketList = std::vector<std::pair<int, QByteArray>>;
-
-// The sockets this process holds, each with its link.
-SocketList OpenSockets()
-{
-    SocketList out;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir)
-        return out;
-    while (const dirent* e = readdir(dir)) {
-        bool isNumber = false;
-        const int fd = QByteArray(e->d_name).toInt(&isNumber);
-        if (!isNumber)
-            continue;
-        QByteArray link = DescriptorLink(fd);
-        if (link.startsWith("socket:"))
-            out.emplace_back(fd, std::move(link));
-    }
-    closedir(dir);
-    return out;
-}
 } // namespace
 
 struct DbPrepared::Impl {
@@ -297,24 +107,36 @@ struct DbConnection::Impl {
     QString lastCode;
     bool lastTimeout = false;
     bool lastLost = false;
+    bool lastUnknown = false;   // the last failure lost the answer to a write or a commit
     bool inTransaction = false;
     bool transactionLost = false;   // the connection went while a transaction was open
-    // The socket the driver talks to the server through, when it could be told apart at the
-    // opening (-1: not known), and its link, which tells when the driver has closed it.
-    int socketFd = -1;
-    QByteArray socketLink;
+    DbSocketProbe probe;
 
-    void setError(const QSqlError& e)
+    // Keeps a failure with its meaning, read from the diagnostic record on the ODBC handle the
+    // failing call used (a statement's, or the connection's for the transaction calls).
+    void setError(const QSqlError& e, const QVariant& handle, bool connectionHandle)
+    {
+        setError(e, OdbcSqlState(handle, connectionHandle));
+    }
+    void setError(const QSqlError& e, const QString& sqlState)
     {
         lastError = e.text().trimmed();
         if (lastError.isEmpty())
             lastError = QStringLiteral("unknown database error");
-        const QString code = e.nativeErrorCode();
-        lastCode = code;
-        lastTimeout = code.contains(QLatin1String("57014")) || code.contains(QLatin1String("HYT00"))
-            || lastError.contains(QLatin1String("statement timeout"), Qt::CaseInsensitive)
-            || lastError.contains(QLatin1String("timeout expired"), Qt::CaseInsensitive);
-        lastLost = !lastTimeout && IsConnectionLoss(code, lastError);
+        // Qt's driver gives the driver's own number here, which the logs carry.
+        lastCode = e.nativeErrorCode();
+        const DbFailureKind kind = ClassifyDbFailure(sqlState, e.text());
+        lastTimeout = kind == DbFailureKind::Timeout;
+        lastLost = kind == DbFailureKind::ConnectionLost;
+        lastUnknown = false;
+    }
+    void setStatementError(const QSqlQuery& q)
+    {
+        setError(q.lastError(), q.result() ? q.result()->handle() : QVariant(), false);
+    }
+    void setConnectionError()
+    {
+        setError(db.lastError(), db.driver() ? db.driver()->handle() : QVariant(), true);
     }
     void clearError()
     {
@@ -322,68 +144,21 @@ struct DbConnection::Impl {
         lastCode.clear();
         lastTimeout = false;
         lastLost = false;
-    }
-    // The SQLSTATE class 08 (connection exception), the server ending the session (57P01-57P03),
-    // or the drivers' words for a dead socket.
-    static bool IsConnectionLoss(const QString& code, const QString& text)
-    {
-        static const QRegularExpression state(QStringLiteral("\\b(08[0-9A-Z]{3}|57P0[123])\\b"));
-        if (state.match(code).hasMatch() || state.match(text).hasMatch())
-            return true;
-        for (const char* words : {"server closed the connection", "no connection to the server", "connection is dead",
-                                  "could not send data to server", "could not receive data from server",
-                                  "terminating connection", "communication link failure", "connection reset",
-                                  "broken pipe", "the connection has been lost"})
-            if (text.contains(QLatin1String(words), Qt::CaseInsensitive))
-                return true;
-        return false;
+        lastUnknown = false;
     }
     // Opens the same data source again in place of the dead connection.
     bool reconnect()
     {
         db.close();
         generation = ++gConnectionGeneration;
-        return openFindingSocket() && applySessionTimeout();
+        return openWatchingSocket() && applySessionTimeout();
     }
-    // Opens db and notes the one socket the opening added; with none or several (another
-    // thread opening one meanwhile) the socket stays unknown.
-    bool openFindingSocket()
+    bool openWatchingSocket()
     {
-        socketFd = -1;
-        socketLink.clear();
-        const bool watch = engine == DbEngine::PostgreSql;
-        const SocketList before = watch ? OpenSockets() : SocketList();
-        if (!db.open())
-            return false;
-        if (watch) {
-            int added = 0;
-            for (auto& s : OpenSockets())
-                if (std::find(before.begin(), before.end(), s) == before.end() && ++added == 1) {
-                    socketFd = s.first;
-                    socketLink = s.second;
-                }
-            if (added != 1) {
-                socketFd = -1;
-                socketLink.clear();
-            }
-        }
-        return true;
-    }
-    enum class Liveness { Alive, Dead, Unknown };
-    // Whether the connection is still there before a statement is sent. Between statements the
-    // server sends nothing, so anything waiting on the socket is the server's last word or the
-    // closed end; a socket the driver has closed is dead too.
-    Liveness liveness() const
-    {
-        if (socketFd < 0)
-            return Liveness::Unknown;
-        if (DescriptorLink(socketFd) != socketLink)
-            return Liveness::Dead;
-        pollfd p{socketFd, POLLIN | POLLRDHUP, 0};
-        const int n = ::poll(&p, 1, 0);
-        if (n < 0)
-            return Liveness::Unknown;
-        return n == 0 ? Liveness::Alive : Liveness::Dead;
+        probe.forget();
+        if (engine != DbEngine::PostgreSql)
+            return db.open();
+        return probe.watchOpening([this] { return db.open(); });
     }
     // Outside a transaction, a connection found dead before the statement is sent is opened
     // again: nothing of the statement can have reached the server. Where the socket is not known,
@@ -393,21 +168,24 @@ struct DbConnection::Impl {
     {
         bool dead = !db.isOpen();
         if (!dead) {
-            const Liveness state = liveness();
-            if (state == Liveness::Unknown && !readsOnly()) {
+            const DbSocketProbe::Liveness state = probe.liveness();
+            if (state == DbSocketProbe::Liveness::Unknown && !readsOnly()) {
                 QSqlQuery ping(db);
-                dead = !ping.exec(QStringLiteral("SELECT 1"))
-                    && IsConnectionLoss(ping.lastError().nativeErrorCode(), ping.lastError().text());
+                if (!ping.exec(QStringLiteral("SELECT 1"))) {
+                    const QString sqlState = OdbcSqlState(ping.result()->handle(), false);
+                    dead = ClassifyDbFailure(sqlState, ping.lastError().text()) == DbFailureKind::ConnectionLost;
+                }
             } else {
-                dead = state == Liveness::Dead;
+                dead = state == DbSocketProbe::Liveness::Dead;
             }
         }
         if (!dead || reconnect())
             return true;
-        lastError = kReconnectFailedText + QLatin1Char('\n') + db.lastError().text().trimmed();
+        lastError = DbReconnectFailedText() + QLatin1Char('\n') + db.lastError().text().trimmed();
         lastCode.clear();
         lastTimeout = false;
         lastLost = true;
+        lastUnknown = false;
         return false;
     }
     // The connection is gone: outside a transaction it is opened again at once (the caller may
@@ -418,12 +196,12 @@ struct DbConnection::Impl {
         const QString detail = lastError;
         if (inTransaction) {
             transactionLost = true;
-            lastError = kTransactionLostText + QLatin1Char('\n') + detail;
+            lastError = DbTransactionLostText() + QLatin1Char('\n') + detail;
             return false;
         }
         if (reconnect())
             return true;
-        lastError = kReconnectFailedText + QLatin1Char('\n') + detail;
+        lastError = DbReconnectFailedText() + QLatin1Char('\n') + detail;
         lastLost = true;
         return false;
     }
@@ -431,7 +209,7 @@ struct DbConnection::Impl {
     {
         if (db.isValid() && db.isOpen())
             return false;
-        lastError = QStringLiteral("the database connection is not open");
+        lastError = DbNotConnectedText();
         lastTimeout = false;
         return true;
     }
@@ -486,8 +264,9 @@ struct DbConnection::Impl {
         if (!inTransaction && !readsOnly()) {
             const QString detail = lastError;
             reconnect();
-            lastError = kOutcomeUnknownText + QLatin1Char('\n') + detail;
+            lastError = DbOutcomeUnknownText() + QLatin1Char('\n') + detail;
             lastLost = true;
+            lastUnknown = true;
             return false;
         }
         if (!recoverLostConnection())
@@ -500,7 +279,7 @@ struct DbConnection::Impl {
         if (notOpen())
             return false;
         if (transactionLost) {
-            lastError = kTransactionLostText;
+            lastError = DbTransactionLostText();
             lastLost = true;
             return false;
         }
@@ -515,7 +294,7 @@ struct DbConnection::Impl {
             p.query = std::make_shared<QSqlQuery>(db);
             p.query->setForwardOnly(true);
             if (!p.query->prepare(RewriteSql(p.sql, engine))) {
-                setError(p.query->lastError());
+                setStatementError(*p.query);
                 p.generation = 0;
                 return false;
             }
@@ -526,7 +305,7 @@ struct DbConnection::Impl {
         for (qsizetype i = 0; i < params.size(); ++i)
             p.query->bindValue(int(i), params[i]);
         if (!p.query->exec()) {
-            setError(p.query->lastError());
+            setStatementError(*p.query);
             return false;
         }
         return true;
@@ -553,7 +332,7 @@ struct DbConnection::Impl {
             }
         }
         if (!ok)
-            setError(q.lastError());
+            setStatementError(q);
         return ok;
     }
     void applyStatementTimeout(QSqlQuery& q)
@@ -599,8 +378,8 @@ bool DbConnection::open(const QString& connectionString, DbEngine engine)
     d->connectionString = connectionString;
     d->generation = ++gConnectionGeneration;
     d->db.setDatabaseName(QodbcDatabaseName(connectionString));
-    if (!d->openFindingSocket()) {
-        d->setError(d->db.lastError());
+    if (!d->openWatchingSocket()) {
+        d->setError(d->db.lastError(), QString());
         close();
         return false;
     }
@@ -616,8 +395,7 @@ void DbConnection::close()
 {
     d->inTransaction = false;
     d->transactionLost = false;
-    d->socketFd = -1;
-    d->socketLink.clear();
+    d->probe.forget();
     if (d->db.isValid()) {
         d->db.close();
         d->db = QSqlDatabase();
@@ -744,7 +522,7 @@ bool DbConnection::beginTransaction()
         return false;
     ping = QSqlQuery();
     if (!d->db.transaction()) {
-        d->setError(d->db.lastError());
+        d->setConnectionError();
         return false;
     }
     d->inTransaction = true;
@@ -759,7 +537,7 @@ bool DbConnection::commit()
     if (d->transactionLost) {
         // The server dropped the transaction with the connection; a new one serves what follows.
         const QString why = d->lastError.isEmpty()
-            ? kTransactionLostText
+            ? DbTransactionLostText()
             : d->lastError;
         d->inTransaction = false;
         d->transactionLost = false;
@@ -770,15 +548,18 @@ bool DbConnection::commit()
     }
     const bool ok = d->db.commit();
     if (!ok) {
-        d->setError(d->db.lastError());
+        d->setConnectionError();
         // A failed commit leaves nothing half-written: undo what is left of the transaction.
         d->db.rollback();
         if (d->lastLost) {
+            // The COMMIT may have reached the server and been done there before its answer was
+            // lost, so the work is neither told undone nor to be run again: the caller checks.
             const QString detail = d->lastError;
             d->inTransaction = false;
             d->reconnect();
-            d->lastError = kTransactionLostText + QLatin1Char('\n') + detail;
+            d->lastError = DbOutcomeUnknownText() + QLatin1Char('\n') + detail;
             d->lastLost = true;
+            d->lastUnknown = true;
             return false;
         }
     }
@@ -800,7 +581,7 @@ bool DbConnection::rollback()
     }
     const bool ok = d->db.rollback();
     if (!ok)
-        d->setError(d->db.lastError());
+        d->setConnectionError();
     d->inTransaction = false;
     return ok;
 }
@@ -836,6 +617,8 @@ bool DbConnection::releaseSavepoint(const QString& name)
 QString DbConnection::lastError() const { return d->lastError; }
 QString DbConnection::lastErrorCode() const { return d->lastCode; }
 bool DbConnection::lastErrorWasTimeout() const { return d->lastTimeout; }
+bool DbConnection::lastErrorWasConnectionLoss() const { return d->lastLost; }
+bool DbConnection::lastOutcomeUnknown() const { return d->lastUnknown; }
 QSqlDatabase DbConnection::database() const { return d->db; }
 void DbConnection::setRowArrayFetch(bool on) { d->rowArrays = on; }
 

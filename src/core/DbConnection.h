@@ -2,25 +2,20 @@
 // The one database connection of each program, over Qt SQL's ODBC driver.
 //
 // Statements are written in SQL Server dialect, as the system has always written them;
-// on PostgreSQL the connection rewrites them before sending (RewriteSql). Parameters are
-// positional '?' placeholders bound in order; QByteArray values travel as binary.
+// on PostgreSQL the connection rewrites them before sending (RewriteSql, SqlDialect.h).
+// Parameters are positional '?' placeholders bound in order; QByteArray values travel as binary.
+// A connection lost on the way is opened again for the next statement; a statement is sent
+// again only when it reads, and a write or COMMIT whose answer was lost fails with its outcome
+// unknown (DbFailure.h holds the rules and the texts).
 // Every value read back should go through the null-tolerant converters (NzNumber, NzText…).
+#include "core/SqlDialect.h"
+
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
-
-enum class DbEngine : int { SqlServer = 0, PostgreSql = 1 };
-
-// The statement as it is sent to the given engine.
-QString RewriteSql(const QString& sql, DbEngine engine);
-
-// True when the statement only reads (a SELECT that writes, locks or draws no number): such a
-// statement lost with its connection is run again on a new one, while a write may have been
-// applied by the server before the loss and is never sent twice.
-bool IsReadOnlySql(const QString& sql);
 
 // A forward-only, read-only cursor over one statement's rows.
 class DbReader {
@@ -110,6 +105,11 @@ public:
     // The driver's code of the last error (the SQLSTATE or native number); empty when none.
     QString lastErrorCode() const;
     bool lastErrorWasTimeout() const;
+    // The connection went with the last failure (told by the driver's SQLSTATE).
+    bool lastErrorWasConnectionLoss() const;
+    // The last failure lost the server's answer to a write or a COMMIT: the server may have
+    // done it, so whether it took effect is to be checked, not assumed either way.
+    bool lastOutcomeUnknown() const;
     QSqlDatabase database() const;
     // On PostgreSQL, readers fetch their rows a block at a time, bound to arrays, in place of
     // one driver call per value; the values are the same either way. On unless turned off.

@@ -3,6 +3,7 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
+#include "core/DbFailure.h"
 #include "core/ValueConverters.h"
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
@@ -155,18 +156,23 @@ QString RecordTime(DbConnection& db)
     return FormatDateTimeText(t);
 }
 
+enum class Committed { Yes, No, Unknown };
+
 // A committed registration is checked, not assumed: on PostgreSQL a COMMIT of a transaction
-// that met an error ends as a rollback without reporting one.
-bool GeneralRowsCommitted(DbConnection& db, const ReadRequest& request)
+// that met an error ends as a rollback without reporting one, and the answer to a COMMIT may be
+// lost after the server committed. Unknown when the check itself cannot run.
+Committed GeneralRowsCommitted(DbConnection& db, const ReadRequest& request)
 {
     for (const OperationDay& op : request.Ops) {
         bool ok = false;
         const QVariant n = db.scalar(QStringLiteral("SELECT COUNT(ID) FROM General WITH (READPAST) WHERE ID=?"),
                                      {op.GeneralID}, &ok);
-        if (!ok || NzInteger(n) != 1)
-            return false;
+        if (!ok)
+            return Committed::Unknown;
+        if (NzInteger(n) != 1)
+            return Committed::No;
     }
-    return true;
+    return Committed::Yes;
 }
 
 bool InsertDay(RegistrationEnv env, ReadRequest& request, int day, ImportLists& lists, QString& message)
@@ -206,6 +212,10 @@ bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists
             LogDbError(request.TruckID, QStringLiteral("InsertDatabase"), db);
         if (message.isEmpty())
             message = QStringLiteral("DB異常、テーブル追加できません");
+        // The client is told why, not only the log: the database went away, and whether the
+        // work is undone or may have been registered.
+        if (db.lastErrorWasConnectionLoss())
+            message += u'（' + db.lastError().section(u'\n', 0, 0) + u'）';
         if (db.inTransaction())
             db.rollback();
         return false;
@@ -217,9 +227,28 @@ bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists
             if (!InsertDay(env, request, day, lists, message))
                 return fail(false);
         }
-        if (!db.commit())
-            return fail(true);
-        if (!GeneralRowsCommitted(db, request)) {
+        if (!db.commit()) {
+            if (!db.lastOutcomeUnknown())
+                return fail(true);
+            // The answer to the COMMIT was lost: the server may well have committed. The trip's
+            // rows tell which; when they cannot be read the outcome stays unknown, as told.
+            LogDbError(request.TruckID, QStringLiteral("InsertDatabase"), db);
+            const QString lost = db.lastError().section(u'\n', 0, 0);
+            switch (GeneralRowsCommitted(db, request)) {
+            case Committed::Yes:
+                WriteLog(request.TruckID, QStringLiteral("InsertDatabase:0:the registration is committed"));
+                return true;
+            case Committed::No:
+                WriteLog(request.TruckID, QStringLiteral("InsertDatabase:0:the registration was not committed"));
+                message = QStringLiteral("DB異常、テーブル追加できません（") + DbTransactionLostText() + u'）';
+                return false;
+            case Committed::Unknown:
+                LogDbError(request.TruckID, QStringLiteral("InsertDatabase"), db);
+                message = QStringLiteral("DB異常、テーブル追加できません（") + lost + u'）';
+                return false;
+            }
+        }
+        if (GeneralRowsCommitted(db, request) != Committed::Yes) {
             WriteLog(request.TruckID, QStringLiteral("InsertDatabase:0:the registration was not committed"));
             return fail(false);
         }

@@ -1,6 +1,7 @@
-// The database layer against the real test server: dialect rewriting, parameters,
-// binary series, transactions and savepoints, time-outs.
+// The database layer against the real test server: parameters, binary series, transactions
+// and savepoints, time-outs, and what a failure or a lost connection is told as.
 #include "core/DbConnection.h"
+#include "core/DbFailure.h"
 #include "support/CuttingProxy.h"
 #include "support/TestDb.h"
 
@@ -11,74 +12,41 @@
 
 namespace {
 
-struct RewriteCase {
-    const char* in;
-    const char* pg;
-};
-
-TEST(DbRewriteSql, PostgreSqlRewritesTable)
-{
-    const RewriteCase cases[] = {
-        // lock hints in any spacing and case are dropped
-        {"SELECT * FROM General WITH (READPAST) WHERE ID=1", "SELECT * FROM General WHERE ID=1"},
-        {"SELECT * FROM General with(readpast)", "SELECT * FROM General"},
-        {"UPDATE General WITH(ROWLOCK) SET A=1", "UPDATE General SET A=1"},
-        {"UPDATE General WITH(ROWLOCK)SET A=1", "UPDATE General SET A=1"},
-        {"DELETE FROM OpData WITH ( ROWLOCK ) WHERE GeneralID=3", "DELETE FROM OpData WHERE GeneralID=3"},
-        {"SELECT a FROM T t WITH (NOLOCK) JOIN U u WITH (NOLOCK) ON t.x=u.x",
-         "SELECT a FROM T t JOIN U u ON t.x=u.x"},
-        {"SELECT * FROM T WITH (UPDLOCK, ROWLOCK)", "SELECT * FROM T"},
-        {"INSERT INTO T WITH(ROWLOCK) (A) VALUES (1)", "INSERT INTO T (A) VALUES (1)"},
-        // server time
-        {"UPDATE T SET REC_Update=GETDATE()", "UPDATE T SET REC_Update=CURRENT_TIMESTAMP"},
-        {"VALUES (getdate ( ), GetDate())", "VALUES (CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)"},
-        // correlated joins
-        {"SELECT * FROM G CROSS APPLY (SELECT * FROM D WHERE D.G=G.ID) AS X",
-         "SELECT * FROM G CROSS JOIN LATERAL (SELECT * FROM D WHERE D.G=G.ID) AS X"},
-        {"FROM G cross\n  apply(SELECT 1) X", "FROM G CROSS JOIN LATERAL(SELECT 1) X"},
-        {"SELECT 'CROSS APPLY', CROSSAPPLY FROM T", "SELECT 'CROSS APPLY', CROSSAPPLY FROM T"},
-        // byte lengths
-        {"SELECT DATALENGTH(Speed),datalength (GSenX) FROM OpData", "SELECT octet_length(Speed),octet_length(GSenX) FROM OpData"},
-        {"SELECT MYDATALENGTH(a), 'DATALENGTH(b)' FROM T", "SELECT MYDATALENGTH(a), 'DATALENGTH(b)' FROM T"},
-        // passes unchanged: literals, identifiers, look-alikes, common table expressions
-        {"SELECT 'WITH (NOLOCK)' FROM T", "SELECT 'WITH (NOLOCK)' FROM T"},
-        {"SELECT 'it''s GETDATE()' , GETDATE()", "SELECT 'it''s GETDATE()' , CURRENT_TIMESTAMP"},
-        {"SELECT \"WITH (READPAST)\" FROM T", "SELECT \"WITH (READPAST)\" FROM T"},
-        {"SELECT MYGETDATE() FROM T", "SELECT MYGETDATE() FROM T"},
-        {"WITH x AS (SELECT 1) SELECT * FROM x", "WITH x AS (SELECT 1) SELECT * FROM x"},
-        {"SELECT 1 -- WITH (NOLOCK)\nFROM T", "SELECT 1 -- WITH (NOLOCK)\nFROM T"},
-        {"SELECT 'unterminated WITH (NOLOCK)", "SELECT 'unterminated WITH (NOLOCK)"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RewriteSql(QString::fromUtf8(c.in), DbEngine::PostgreSql), QString::fromUtf8(c.pg)) << c.in;
-        // SQL Server receives every statement exactly as written
-        EXPECT_EQ(RewriteSql(QString::fromUtf8(c.in), DbEngine::SqlServer), QString::fromUtf8(c.in)) << c.in;
-    }
-}
-
-// Only a statement that cannot have changed anything is sent again after a loss on the way.
-TEST(DbReadOnlySql, OnlyPlainReadsCount)
+// A failure is judged by its SQLSTATE; the words only count for a driver's own failure that
+// has no state of its own.
+TEST(DbFailureKind, ToldByStateNotByTheWordsOfTheMessage)
 {
     const struct {
-        const char* sql;
-        bool reads;
+        const char* state;
+        const char* text;
+        DbFailureKind kind;
     } cases[] = {
-        {"SELECT ID FROM General WITH (NOLOCK) WHERE Name='please delete'", true},
-        {"/* count */ (SELECT COUNT(*) FROM T)", true},
-        {"WITH x AS (SELECT 1 AS a) SELECT a FROM x", true},
-        {"SELECT [Update] FROM T", true},
-        {"SELECT * INTO T2 FROM T", false},
-        {"WITH d AS (DELETE FROM T RETURNING *) SELECT * FROM d", false},
-        {"SELECT 1; DELETE FROM T", false},
-        {"SELECT nextval('general_id_seq')", false},
-        {"SELECT * FROM T FOR UPDATE", false},
-        {"-- SELECT\nUPDATE T SET A=1", false},
-        {"INSERT INTO T (A) SELECT 1", false},
-        {"", false},
+        {"08S01", "SQLExecDirectW unable due to the connection lost", DbFailureKind::ConnectionLost},
+        {"08001", "could not connect", DbFailureKind::ConnectionLost},
+        {"08006", "", DbFailureKind::ConnectionLost},
+        {"57P01", "FATAL: terminating connection due to administrator command", DbFailureKind::ConnectionLost},
+        {"57P03", "the database system is starting up", DbFailureKind::ConnectionLost},
+        {"57014", "ERROR: canceling statement due to statement timeout", DbFailureKind::Timeout},
+        {"HYT00", "[FreeTDS][SQL Server]Query timeout expired", DbFailureKind::Timeout},
+        {"S1T00", "", DbFailureKind::Timeout},
+        // a server's error is never a loss or a time-out by what its values say
+        {"23505", "duplicate key value violates unique constraint; Key (n)=(08001 57P01 broken pipe) already exists",
+         DbFailureKind::Other},
+        {"23505", "Key (n)=(statement timeout) already exists", DbFailureKind::Other},
+        {"42P01", "relation \"08S01\" does not exist", DbFailureKind::Other},
+        {"57P04", "", DbFailureKind::Other},
+        {"0800", "", DbFailureKind::Other},
+        // the drivers' own failures without a state of their own
+        {"HY000", "[FreeTDS][SQL Server]Write to the server failed", DbFailureKind::ConnectionLost},
+        {"HY000", "[FreeTDS][SQL Server]Read from the server failed", DbFailureKind::ConnectionLost},
+        {"", "server closed the connection unexpectedly", DbFailureKind::ConnectionLost},
+        {"S1000", "Timeout expired", DbFailureKind::Timeout},
+        {"HY000", "general error", DbFailureKind::Other},
+        {"", "", DbFailureKind::Other},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsReadOnlySql(QString::fromUtf8(c.sql)), c.reads) << c.sql;
+        EXPECT_EQ(ClassifyDbFailure(QString::fromLatin1(c.state), QString::fromUtf8(c.text)), c.kind)
+            << c.state << " " << c.text;
 }
 
 class DbConnectionTest : public ::testing::Test {
@@ -257,6 +225,39 @@ TEST_F(DbConnectionTest, CommandTimeoutAbandonsAndIsReported)
     EXPECT_FALSE(db.lastErrorWasTimeout());
 }
 
+// A constraint error whose values read like a loss or a time-out is a plain error: outside a
+// transaction the connection and the outcome stay known, inside one the transaction goes on.
+TEST_F(DbConnectionTest, DuplicateKeyHoldingLossWordsIsAPlainError)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE UNIQUE INDEX zz_t_name ON zz_t (Name)")));
+    const QString value = QStringLiteral("08001 57P01 statement timeout");
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES (?)"), {value}));
+    const QVariant pid = db.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    const auto plain = [&] {
+        EXPECT_FALSE(db.lastErrorWasConnectionLoss()) << db.lastError().toStdString();
+        EXPECT_FALSE(db.lastErrorWasTimeout()) << db.lastError().toStdString();
+        EXPECT_FALSE(db.lastOutcomeUnknown());
+        EXPECT_TRUE(db.lastError().contains(QLatin1String("duplicate key"))) << db.lastError().toStdString();
+    };
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES (?)"), {value}));
+    plain();
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('08001 57P01 statement timeout')")));
+    plain();
+    DbPrepared p = db.prepare(QStringLiteral("INSERT INTO zz_t (Name) VALUES (?)"));
+    EXPECT_FALSE(p.query({value}).ok());
+    plain();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT pg_backend_pid()")), pid) << "the connection was not replaced";
+
+    ASSERT_TRUE(db.beginTransaction());
+    ASSERT_TRUE(db.savepoint(QStringLiteral("sp")));
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES (?)"), {value}));
+    plain();
+    ASSERT_TRUE(db.rollbackToSavepoint(QStringLiteral("sp"))) << db.lastError().toStdString();
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('after')"))) << db.lastError().toStdString();
+    ASSERT_TRUE(db.commit()) << db.lastError().toStdString();
+    EXPECT_EQ(count(), 2);
+}
+
 TEST_F(DbConnectionTest, PreparedStatementRunsAgainWithNewValuesAndOutlivesReconnects)
 {
     for (const char* name : {"a", "b", "c"})
@@ -406,6 +407,31 @@ TEST_F(DbConnectionTest, StatementLostOnTheWayIsRunAgainOnlyWhenItReads)
     EXPECT_EQ(count(), 6);
 }
 
+// The answer to COMMIT is lost after the server committed: the commit is told as of unknown
+// outcome, never as undone with advice to run it again, and the connection serves what follows.
+TEST_F(DbConnectionTest, CommitWhoseAnswerIsLostHasAnUnknownOutcome)
+{
+    CuttingProxy proxy(quint16(qEnvironmentVariableIntValue("ZZ_PGPORT")));
+    ASSERT_NE(proxy.port(), 0);
+    DbConnection via;
+    ASSERT_TRUE(via.open(CuttingProxy::connectionString(tdb.connectionString(), proxy.port()), DbEngine::PostgreSql))
+        << via.lastError().toStdString();
+    ASSERT_TRUE(via.beginTransaction());
+    ASSERT_TRUE(via.execute(QStringLiteral("INSERT INTO zz_t (Name) VALUES ('committed')")));
+    proxy.cutAtAnswerTo("COMMIT");
+    EXPECT_FALSE(via.commit());
+    EXPECT_TRUE(via.lastError().startsWith(DbOutcomeUnknownText())) << via.lastError().toStdString();
+    EXPECT_FALSE(via.lastError().contains(QStringLiteral("処理を中止しました")));
+    EXPECT_TRUE(via.lastErrorWasConnectionLoss());
+    EXPECT_TRUE(via.lastOutcomeUnknown());
+    EXPECT_FALSE(via.inTransaction());
+    ASSERT_TRUE(proxy.waitUntilServerDone()) << "the commit was not cut";
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM zz_t WHERE Name='committed'")).toInt(), 1);
+    EXPECT_EQ(via.scalar(QStringLiteral("SELECT COUNT(*) FROM zz_t")).toInt(), 1) << via.lastError().toStdString();
+    EXPECT_FALSE(via.lastOutcomeUnknown());
+}
+
+// Asked while the database was down at the opening: refused, and told in Japanese.
 TEST(DbConnectionOpen, FailureKeepsReasonAndLeavesClosed)
 {
     DbConnection db;
@@ -413,6 +439,7 @@ TEST(DbConnectionOpen, FailureKeepsReasonAndLeavesClosed)
     EXPECT_FALSE(db.isOpen());
     EXPECT_FALSE(db.lastError().isEmpty());
     EXPECT_FALSE(db.execute(QStringLiteral("SELECT 1")));
+    EXPECT_EQ(db.lastError(), DbNotConnectedText());
     EXPECT_FALSE(db.query(QStringLiteral("SELECT 1")).ok());
 }
 

@@ -1,6 +1,7 @@
 // The import pipeline in-process: the records of a failing registration, and the finishing steps
 // (roll-call photos, data-check program) with their switches.
 #include "core/DbConnection.h"
+#include "core/DbFailure.h"
 #include "platform/Cp932.h"
 #include "core/SettingsStore.h"
 #include "fixtures/CardGenerator.h"
@@ -177,4 +178,31 @@ TEST(ImportPipeline, ConnectionLostBetweenImportsIsOpenedAgain)
     EXPECT_EQ(admin.scalar(QStringLiteral("SELECT COUNT(*) FROM General")).toInt(), 1);
     // The connection itself opened again on its first statement after the loss.
     EXPECT_TRUE(db.isOpen());
+}
+
+// A request that arrives while the database is down is answered in Japanese, with nothing read
+// into the database and the work folder kept.
+TEST(ImportPipeline, RequestWhileTheDatabaseIsDownIsAnsweredInJapanese)
+{
+    TestDb tdb;
+    ZZ_REQUIRE_TEST_DB(tdb);
+    SetCommonAppDataFolder(TestDb::scratchDir());
+    ServerConfig config;
+    config.DBEngine = 1;
+    config.Server = TestDb::dsn();
+    config.UID = TestDb::user();
+    config.DBN = QStringLiteral("zz_no_such_database");
+    DbConnection db;
+    EXPECT_FALSE(OpenDatabase(db, config));
+    QTemporaryDir work;
+    cardgen::WriteCardFolder(cardgen::DemoScript(0, 1), work.path());
+    DataIOPipeline pipeline(db, config);
+    RecordingSink sink;
+    ReadRequest request;
+    InitReadRequest(request);
+    request.Folder = work.path();
+    pipeline.DataIO(request, sink);
+    ASSERT_EQ(sink.records.size(), 2) << sink.records.join(u'|').toStdString();
+    EXPECT_EQ(sink.records[1], QStringLiteral("93 データベースエラー：") + DbNotConnectedText());
+    EXPECT_TRUE(QFileInfo::exists(work.path() + QStringLiteral("/events/header.dat")));
 }

@@ -9,6 +9,7 @@
 #include "server/Registration.h"
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
+#include "support/CuttingProxy.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -386,6 +387,39 @@ TEST_F(RegistrationTest, FailureOfTheLastDayRemovesEveryDay)
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(RowsOfImport(), 0);
     EXPECT_TRUE(Log().contains(QStringLiteral("InsertCruisingSpeed:")));
+}
+
+// The connection goes in the middle of the registration: the client is told that it went and
+// that nothing was kept. It goes with the answer to the COMMIT: the trip's rows are looked for
+// and, as the server did commit, the import is registered, not failed.
+TEST_F(RegistrationTest, LostConnectionIsToldAndALostCommitIsCheckedAgainstTheRows)
+{
+    CuttingProxy proxy(quint16(qEnvironmentVariableIntValue("ZZ_PGPORT")));
+    ASSERT_NE(proxy.port(), 0);
+    DbConnection via;
+    ASSERT_TRUE(via.open(CuttingProxy::connectionString(tdb.connectionString(), proxy.port()), DbEngine::PostgreSql))
+        << via.lastError().toStdString();
+    ThreeDays();
+    QString message;
+
+    proxy.cutAtAnswerTo("INSERT INTO OpData (");
+    EXPECT_FALSE(InsertDatabase({via, config}, request, arrays.lists(), message));
+    EXPECT_EQ(message, QStringLiteral("OpDataテーブルに追加できません"
+                                      "（データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。）"));
+    ASSERT_TRUE(proxy.waitUntilServerDone()) << "the statement was not cut";
+    EXPECT_FALSE(via.inTransaction());
+    EXPECT_EQ(RowsOfImport(), 0);
+
+    message.clear();
+    proxy.cutAtAnswerTo("COMMIT");
+    EXPECT_TRUE(InsertDatabase({via, config}, request, arrays.lists(), message)) << message.toStdString();
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    ASSERT_TRUE(proxy.waitUntilServerDone()) << "the commit was not cut";
+    for (const OperationDay& op : request.Ops)
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=?"), {op.GeneralID}),
+                  op.LastPage - op.FirstPage + 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 3);
+    EXPECT_TRUE(Log().contains(QStringLiteral("InsertDatabase:0:the registration is committed")));
 }
 
 TEST_F(RegistrationTest, SeriesThatCannotBePackedFailsInsteadOfStoringAWrongValue)

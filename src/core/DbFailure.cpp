@@ -1,0 +1,74 @@
+#include "core/DbFailure.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+QString OdbcSqlState(const QVariant& handle, bool connectionHandle)
+{
+    if (!handle.isValid() || !handle.constData())
+        return {};
+    SQLHANDLE h = *static_cast<SQLHANDLE const*>(handle.constData());
+    if (!h)
+        return {};
+    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    const SQLRETURN r = SQLGetDiagRec(connectionHandle ? SQL_HANDLE_DBC : SQL_HANDLE_STMT, h, 1, state, &native,
+                                      nullptr, 0, &length);
+    if (!SQL_SUCCEEDED(r))
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(state)).trimmed().toUpper();
+}
+
+DbFailureKind ClassifyDbFailure(const QString& sqlState, const QString& driverText)
+{
+    const QString& s = sqlState;
+    if (s == QLatin1String("HYT00") || s == QLatin1String("HYT01") || s == QLatin1String("S1T00")
+        || s == QLatin1String("57014"))
+        return DbFailureKind::Timeout;
+    if ((s.size() == 5 && s.startsWith(QLatin1String("08"))) || s == QLatin1String("57P01")
+        || s == QLatin1String("57P02") || s == QLatin1String("57P03"))
+        return DbFailureKind::ConnectionLost;
+    if (!s.isEmpty() && s != QLatin1String("HY000") && s != QLatin1String("S1000"))
+        return DbFailureKind::Other;
+    for (const char* words : {"timeout expired", "statement timeout"})
+        if (driverText.contains(QLatin1String(words), Qt::CaseInsensitive))
+            return DbFailureKind::Timeout;
+    for (const char* words : {"server closed the connection", "no connection to the server", "connection is dead",
+                              "could not send data to server", "could not receive data from server",
+                              "communication link failure", "connection reset", "broken pipe",
+                              "the connection has been lost", "unable due to the connection lost",
+                              "write to the server failed", "read from the server failed"})
+        if (driverText.contains(QLatin1String(words), Qt::CaseInsensitive))
+            return DbFailureKind::ConnectionLost;
+    return DbFailureKind::Other;
+}
+
+const QString& DbTransactionLostText()
+{
+    static const QString text =
+        QStringLiteral("データベースとの接続が切れたため、処理を中止しました。もう一度実行してください。");
+    return text;
+}
+
+const QString& DbOutcomeUnknownText()
+{
+    static const QString text = QStringLiteral(
+        "データベースとの接続が処理の途中で切れたため、処理が反映されたかどうか分かりません。"
+        "データを確認し、反映されていなければもう一度実行してください。");
+    return text;
+}
+
+const QString& DbReconnectFailedText()
+{
+    static const QString text =
+        QStringLiteral("データベースとの接続が切れました。データベースサーバーを確認してください。");
+    return text;
+}
+
+const QString& DbNotConnectedText()
+{
+    static const QString text =
+        QStringLiteral("データベースに接続できていません。データベースサーバーを確認してください。");
+    return text;
+}

@@ -138,10 +138,12 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         int drv = 0, maxSpeed = 0, pageCount = 0;
         double km = 0;
         size_t k = 0;
+        std::vector<std::pair<QDateTime, QByteArray>> registered;
         while (pages.next()) {
             ++pageCount;
             const QDateTime start = WallTime(pages.value(1).toDateTime().date(), pages.value(1).toDateTime().time());
             const QByteArray speed = pages.value(2).toByteArray();
+            registered.emplace_back(start, speed);
             bool whole = true;
             for (qsizetype i = 0; i < speed.size(); ++i) {
                 const int v = uint8_t(speed[i]);
@@ -170,7 +172,18 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         EXPECT_EQ(Seconds(NzText(g.value(1))), drv);
         EXPECT_EQ(g.value(2).toInt(), maxSpeed);
         EXPECT_NEAR(NzNumber(g.value(4)), km, 0.01);
-        const qint64 acc = NzInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo=65"), {id}));
+        // Each sudden acceleration registered lies on a registered second of driving.
+        qint64 acc = 0;
+        DbReader events = db.query(QStringLiteral("SELECT Date FROM EventLog WHERE GeneralID=? AND EventNo=65"), {id});
+        while (events.next()) {
+            ++acc;
+            const QDateTime t = WallTime(events.value(0).toDateTime().date(), events.value(0).toDateTime().time());
+            int v = 0;
+            for (const auto& [start, speed] : registered)
+                if (start <= t && start.secsTo(t) < speed.size())
+                    v = uint8_t(speed[start.secsTo(t)]);
+            EXPECT_GT(v, 0) << t.toString(Qt::ISODate).toStdString();
+        }
         EXPECT_EQ(g.value(3).toInt(), acc);
         if (c.lostPage == 0) {
             EXPECT_EQ(acc, std::count_if(w.Events.begin(), w.Events.end(), [](const cardgen::EventLine& e) { return e.Code == 65; }));

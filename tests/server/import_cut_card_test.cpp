@@ -1,7 +1,7 @@
 // A card whose chart file was cut short (pulled out while being written) through the import
-// pipeline: the trip is registered up to the cut with figures that agree with its samples, and
-// the reply and the server log name the short file and the missing time; a card with nothing
-// sound is refused.
+// pipeline: the trip is registered without the records after the cut, with figures that agree
+// with its samples, and the reply and the server log name the short file and the missing time;
+// a card with nothing sound is refused.
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
@@ -80,6 +80,7 @@ TEST_F(ImportCutCardTest, RegistersTheSoundPartAndSaysWhatIsMissing)
         QString file;       // cut to `size` bytes; empty: the card is whole
         qint64 size;
         QString notice;     // the "W" note; empty: none
+        QDateTime missingTo = {};   // the last second without a sound record; invalid: the trip's end
     } cases[] = {
         {"whole card", 1, morning, QString(), 0, QString()},
         {"one-second file cut in half on a record boundary", 1, morning, QStringLiteral("chart/Data01.dat"), 3600 * 32,
@@ -91,7 +92,9 @@ TEST_F(ImportCutCardTest, RegistersTheSoundPartAndSaysWhatIsMissing)
         {"10-second file cut inside a record", 1, morning, QStringLiteral("chart/Data10_01.dat"), 180 * 16 + 5,
          QStringLiteral("chart/Data10_01.datが途中で切れています。2019/04/01 08:29:50 より後の 1時間30分9秒") + tail},
         {"first day's file cut, the second day's whole", 1, late, QStringLiteral("chart/Data01.dat"), 1800 * 32,
-         QStringLiteral("chart/Data01.datが途中で切れています。2019/04/01 23:29:59 より後の 1時間30分0秒") + tail},
+         QStringLiteral("chart/Data01.datが途中で切れています。2019/04/01 23:29:59 より後の 30分0秒（日付が変わるまで）"
+                        "は記録がないものとして登録します"),
+         cardgen::Wall(2019, 4, 1, 23, 59, 59)},
         {"kind 0 file cut inside a record", 0, morning, QStringLiteral("chart/Data1.dat"), 3600 * 20 + 7,
          QStringLiteral("chart/Data1.datが途中で切れています。2019/04/01 08:59:59 より後の 1時間0分0秒") + tail},
     };
@@ -118,8 +121,10 @@ TEST_F(ImportCutCardTest, RegistersTheSoundPartAndSaysWhatIsMissing)
         EXPECT_EQ(Lines(sink.records), Lines(expected));
         EXPECT_EQ(LogText().contains(QStringLiteral("ReadQuorbaData:0:") + c.notice), !c.notice.isEmpty());
 
-        // The sound part ends at the last record of the cut file; nothing after it is taken.
+        // The sound part ends at the last record of the cut file; nothing after it is taken up
+        // to the end of its day (the next day's file is whole).
         QDateTime soundEnd = w.End;
+        const QDateTime missingTo = c.missingTo.isValid() ? c.missingTo : w.End;
         if (!c.notice.isEmpty()) {
             const QString at = c.notice.section(QStringLiteral("。"), 1).left(19);
             const QDateTime local = QDateTime::fromString(at, QStringLiteral("yyyy/MM/dd hh:mm:ss"));
@@ -127,7 +132,7 @@ TEST_F(ImportCutCardTest, RegistersTheSoundPartAndSaysWhatIsMissing)
         }
         int64_t driving = 0;
         for (const cardgen::Sample& s : w.Samples)
-            driving += s.Time <= soundEnd && s.Speed > 0;
+            driving += (s.Time <= soundEnd || s.Time > missingTo) && s.Speed > 0;
 
         DbReader g = db.query(QStringLiteral("SELECT ID, Distance, DrvTime, StartTime, EndTime FROM General"));
         ASSERT_TRUE(g.next());

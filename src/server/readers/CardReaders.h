@@ -63,8 +63,9 @@ struct ChartCoverage {
     struct File {
         QString Name;                 // as on the card, relative to the work folder
         bool Present = false;
-        bool Partial = false;         // ends inside a record
+        qint64 Bytes = 0;
         bool HasRecord = false;       // a record within the page was taken
+        int64_t FirstRecord = 0;      // wall seconds of the earliest such record
         int64_t LastRecord = 0;       // wall seconds of the latest such record
     };
     std::vector<File> OneSecond;
@@ -74,11 +75,24 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage = nullptr);
 bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                      AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage = nullptr);
-// The sound part of a card whose chart files disagree: the end of the first file that ends
-// inside a record, or more than a minute before the other file of its page (the one-second
-// and the 10-second file are written side by side). Invalid when the files agree; the names
-// and the phrases of the short files in `files`.
-QDateTime FindChartCut(const ChartCoverage& coverage, const SamplePages& pages, QStringList& files);
+// The sound part of a card, page by page. A chart file is cut short when its last record lies
+// more than a minute before the recording of its page demonstrably went on: the last record on
+// the page of its other chart file or of route1.dat, or the page's last second when the next
+// page's one-second file begins at that page's first second (recording ran over midnight).
+// Bytes after the last whole record are ignored; a missing or empty file is told, not cut.
+struct SoundPart {
+    std::vector<int64_t> Ends;    // as ReadRequest::SoundEnds; empty when every page is whole
+    QStringList Notices;          // one per page with something to tell, in page order
+    QStringList ShortFiles;       // "<file>が途中で切れています" of the cut files
+    bool NothingSound = false;    // no page holds a sound record
+};
+SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages);
+// Whether a card record at wall second t lies in the sound part (ReadRequest::SoundEnds).
+bool IsSoundRecord(const ReadRequest& request, int64_t t);
+// Leaves out the card's events that lie where the card has no sound record and takes them off
+// the operation's event counts; the log-on and the end of recording, which bound the trip, and
+// the roll calls, which are records of their own, stay. Returns how many were left out.
+int DropEventsOutsideSoundPart(ReadRequest& request, EventItems& events);
 bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                  AlldataWarnItems& warnings, QString& message);
 

@@ -38,16 +38,25 @@ QString TwoDigits(int page)
     return QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
 }
 
-// The last second the readers take: the end of the sound part of a card cut short.
-int64_t RecordLimit(const ReadRequest& request)
+// The last second of page n that the readers take (a card cut short, a day without its file).
+int64_t PageSoundEnd(const ReadRequest& request, int n)
 {
-    return request.SoundEnd.isValid() ? WallSeconds(request.SoundEnd) : INT64_MAX;
+    return size_t(n) < request.SoundEnds.size() ? request.SoundEnds[size_t(n)] : INT64_MAX;
+}
+
+// The stored counter of a record: after seconds without samples (a cut, a missing day) the
+// counter goes on from the value before them, so that no distance is counted where no speed
+// is; `shift` is what the stored counters lie below the card's from then on.
+int16_t StoredCounter(int16_t raw, int16_t carried, bool rebase, int16_t& shift)
+{
+    if (rebase)
+        shift = int16_t(uint16_t(raw) - uint16_t(carried));
+    return int16_t(uint16_t(raw) - uint16_t(shift));
 }
 
 // Notes what a chart reader found of page n's file (`relative` when the file is missing).
 ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, const QString& folder,
-                              const QString& path, const QString& relative, const std::optional<QByteArray>& data,
-                              int recordSize)
+                              const QString& path, const QString& relative, const std::optional<QByteArray>& data)
 {
     if (!files)
         return nullptr;
@@ -57,7 +66,7 @@ ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, co
     f = ChartCoverage::File{};
     f.Present = !path.isEmpty();
     f.Name = f.Present ? QDir(folder).relativeFilePath(path) : QString(relative).replace(u'\\', u'/');
-    f.Partial = data && data->size() % recordSize != 0;
+    f.Bytes = data ? data->size() : 0;
     return &f;
 }
 
@@ -65,6 +74,7 @@ void NoteRecord(ChartCoverage::File* file, int64_t t)
 {
     if (!file)
         return;
+    file->FirstRecord = file->HasRecord ? std::min(file->FirstRecord, t) : t;
     file->LastRecord = file->HasRecord ? std::max(file->LastRecord, t) : t;
     file->HasRecord = true;
 }
@@ -168,8 +178,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     const int breakTime = config.BreakTime;
     bool warned = breakTime < 0;
     request.LastSpeed = 0;
-    const int64_t limit = RecordLimit(request);
     int64_t lastTime = WallSeconds(ZeroDate());
+    // Set when the page before ended in seconds without samples.
+    bool afterMissing = false;
+    int16_t shift = 0;
     int n = 0;
     try {
         for (n = 1; n < int(pages.size()); ++n) {
@@ -182,7 +194,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
             }
             ChartCoverage::File* noted =
-                NoteFile(coverage ? &coverage->OneSecond : nullptr, n, request.Folder, path, rel, data, recSize);
+                NoteFile(coverage ? &coverage->OneSecond : nullptr, n, request.Folder, path, rel, data);
             // A missing file, an empty one and one shorter than a record all leave the page to
             // its defaults; only the first page must have data.
             const bool noRecords = !data || data->size() < recSize;
@@ -201,17 +213,20 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             const int seconds = page.seconds();
             if (noRecords) {
                 FillChartDefaults(request, page, 1, seconds, true);
+                afterMissing = true;
                 continue;
             }
 
             const int64_t pStart = WallSeconds(page.RecStart);
             const int64_t pEnd = WallSeconds(page.RecEnd);
+            const int64_t sound = PageSoundEnd(request, n);
             int64_t prev = pStart;
             int last = 0;
             uint8_t* speed = page.Speed.data();
             uint8_t* rev = page.Revolution.data();
             int32_t* acc = page.AccFlow.data();
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
+            // Bytes after the last whole record are ignored.
             const qsizetype count = data->size() / recSize;
             ChartRecord rec;
             for (qsizetype r = 0; r < count; ++r) {
@@ -221,14 +236,27 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 else
                     DecodeChartRecord32(request, p, rec);
                 int64_t t = 0;
-                if (!DecodeRecordSeconds(rec.Time.data(), t) || t > limit)
+                if (!DecodeRecordSeconds(rec.Time.data(), t))
+                    continue;
+                const bool onPage = t >= pStart && t <= pEnd;
+                if (onPage && t > sound)
                     continue;
                 lastTime = t;
-                if (t < pStart || t > pEnd)
+                if (!onPage)
                     continue;
                 NoteRecord(noted, t);
-                if (kind == 0)
+                // The values the page's seconds before its first record carry from the page before.
+                const int32_t carriedAcc = RoundToLong(double(op.AccFlow));
+                const int16_t carriedDist = kind == 0 ? ToInteger(op.Distance) : int16_t(0);
+                if (afterMissing) {
+                    // Nothing is known of the seconds before: the record is no spike against them.
+                    request.LastSpeed = rec.Speed;
+                }
+                if (kind == 0) {
+                    rec.Distance = StoredCounter(rec.Distance, carriedDist, afterMissing, shift);
                     op.Distance = rec.Distance;
+                }
+                afterMissing = false;
                 if (float(rec.AccFlow) > op.AccFlow)
                     op.AccFlow = float(rec.AccFlow);
 
@@ -249,8 +277,22 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         if (j == end)
                             request.LastSpeed = speed[j];
                     } else {
-                        if (j <= 1)
+                        if (j <= 1) {
+                            // The page begins in a recorder-off gap: its first second has no speed,
+                            // but its counters go on from the day before (a counter of 0 here
+                            // would read as a wrap of the distance counter).
+                            acc[j] = carriedAcc;
+                            if (kind == 1) {
+                                page.GSenX[size_t(j)] = 600;
+                                page.GSenY[size_t(j)] = 600;
+                                page.GSenZ[size_t(j)] = int16_t(request.LastGSenZ);
+                            } else {
+                                page.Distance[size_t(j)] = carriedDist;
+                                page.Temp1[size_t(j)] = int16_t(request.LastTemps[0]);
+                                page.Temp2[size_t(j)] = int16_t(request.LastTemps[1]);
+                            }
                             continue;
+                        }
                         speed[j] = speed[j - 1];
                         rev[j] = rev[j - 1];
                         // The record closing a long gap becomes the reference of the spike rule,
@@ -307,6 +349,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 warned = true;
             }
             FillChartDefaults(request, page, last + 1, seconds, false);
+            afterMissing = afterMissing || sound < pEnd;
         }
         return true;
     } catch (const std::exception& e) {
@@ -325,27 +368,24 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     OperationDay& op = request.Ops[0];
     const int breakTime = config.BreakTime;
     bool warned = breakTime < 0;
-    const int64_t limit = RecordLimit(request);
     int64_t lastTime = WallSeconds(ZeroDate());
+    // The page before ended in seconds without samples, or took its counter from its speeds:
+    // the next counter goes on from its value.
+    bool afterMissing = false;
+    int16_t shift = 0;
     int n = 0;
     try {
         for (n = 1; n < int(pages.size()); ++n) {
             const QString rel = QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat");
             const QString path = FindCardFile(request.Folder, rel);
-            if (path.isEmpty() && n == 1) {
-                AddAlldataWarn(config, warnings, 4, 1, 0, NoDate(), -1, -1);
-                return true;
-            }
-            // A later page without its file is filled like an empty one: left at zero, its
-            // distance counter would read as a wrap of the counter and add 6553.6 km to the day.
             std::optional<QByteArray> data = QByteArray();
             if (!path.isEmpty()) {
                 data = ReadWholeFile(path);
                 if (!data)
                     throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
             }
-            ChartCoverage::File* noted = NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, path,
-                                                  rel, data, 16);
+            ChartCoverage::File* noted =
+                NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, path, rel, data);
             SamplePage& page = pages.at(size_t(n));
             const int slotTotal = int(page.Distance.size()) - 1;
             if (slotTotal < 1 || page.Temp4.size() < 2)
@@ -358,15 +398,28 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 page.Temp4[size_t(slot)] = int16_t(temps[3]);
             };
             if (data->size() < 16) {
-                // Missing, empty, or shorter than one record.
+                // Missing, empty, or shorter than one record. The page's speeds are its only
+                // record of the distance: the counter goes on by what they drive, so the day's
+                // distance agrees with its driving (a flat counter would give 0 km of driving).
                 AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
-                const int16_t dist = ToInteger(op.Distance);
-                for (int s = 1; s <= slotTotal; ++s)
+                const int16_t base = ToInteger(op.Distance);
+                const int seconds = page.seconds();
+                int64_t speedSum = 0;   // km/h over seconds; 360 of them make 0.1 km
+                int i = 1;
+                int16_t dist = base;
+                for (int s = 1; s <= slotTotal; ++s) {
+                    for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
+                        speedSum += page.Speed[size_t(i)];
+                    dist = int16_t(uint16_t(base) + uint16_t(speedSum / 360 % 65536));
                     fill(s, dist, request.LastTemps);
+                }
+                op.Distance = dist;
+                afterMissing = true;
                 continue;
             }
             const int64_t pStart = WallSeconds(page.RecStart);
             const int64_t pEnd = WallSeconds(page.RecEnd);
+            const int64_t sound = PageSoundEnd(request, n);
             int64_t prev = pStart;
             int last = 0;
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
@@ -374,13 +427,19 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 int64_t t = 0;
-                if (!DecodeRecordSeconds(p + 10, t) || t > limit)
+                if (!DecodeRecordSeconds(p + 10, t))
+                    continue;
+                const bool onPage = t >= pStart && t <= pEnd;
+                if (onPage && t > sound)
                     continue;
                 lastTime = t;
-                if (t < pStart || t > pEnd)
+                if (!onPage)
                     continue;
                 NoteRecord(noted, t);
-                const int16_t dist = LeI16(p);
+                const int16_t carried = ToInteger(op.Distance);
+                const int16_t cardDist = LeI16(p);
+                const int16_t dist = StoredCounter(cardDist, carried, afterMissing, shift);
+                afterMissing = false;
                 const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
                 op.Distance = dist;
                 const int64_t gap = std::max<int64_t>(t - prev, 0);
@@ -406,6 +465,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             const int16_t dist = ToInteger(op.Distance);
             for (int s = last + 1; s <= slotTotal; ++s)
                 fill(s, dist, request.LastTemps);
+            afterMissing = afterMissing || sound < pEnd;
         }
         return true;
     } catch (const std::exception& e) {
@@ -457,11 +517,10 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
             const qsizetype count = data->size() / 16;
             const QDate firstDay = pages.at(1).RecStart.date();
-            const int64_t limit = RecordLimit(request);
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 int64_t t = 0;
-                if (!DecodeRecordSeconds(p + 10, t) || t > limit)
+                if (!DecodeRecordSeconds(p + 10, t) || !IsSoundRecord(request, t))
                     continue;
                 lastValid = t;
                 int32_t lat = LeI32(p);
@@ -558,30 +617,144 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
     return false;
 }
 
-QDateTime FindChartCut(const ChartCoverage& coverage, const SamplePages& pages, QStringList& files)
+SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages)
 {
-    // The two files of a page end within seconds of each other; a minute apart, one is short.
+    // The files of a page end within seconds of each other; a minute apart, one is short.
     constexpr int64_t kSlack = 60;
-    const bool tens = !coverage.TenSecond.empty();
-    const auto endsLater = [](const ChartCoverage::File& a, const ChartCoverage::File& b) {
-        return a.HasRecord && (!b.HasRecord || a.LastRecord > b.LastRecord + kSlack);
-    };
-    int64_t cut = INT64_MAX;
-    const auto shortFile = [&](const ChartCoverage::File& f, size_t page) {
-        files << f.Name + (f.Present ? QStringLiteral("が途中で切れています") : QStringLiteral("がありません"));
-        // A file without a record of its page leaves nothing of that page sound.
-        cut = std::min(cut, f.HasRecord ? f.LastRecord : WallSeconds(pages.at(page).RecStart) - 1);
-    };
-    const ChartCoverage::File none;
-    for (size_t n = 1; n < coverage.OneSecond.size(); ++n) {
-        const ChartCoverage::File& one = coverage.OneSecond[n];
-        const ChartCoverage::File& ten = n < coverage.TenSecond.size() ? coverage.TenSecond[n] : none;
-        if (one.Partial || (tens && endsLater(ten, one)))
-            shortFile(one, n);
-        if (tens && (ten.Partial || endsLater(one, ten)))
-            shortFile(ten, n);
+    constexpr int64_t kNone = INT64_MIN;
+    const int count = int(pages.size()) - 1;
+    const bool tens = request.DataKind == 1;
+    const OperationDay& op = request.Ops[0];
+    const auto pageOf = [&](int64_t t) { return int(op.StartTime.date().daysTo(FromWallSeconds(t).date())) + 1; };
+
+    // route1.dat is written beside the chart files: its last record on a page shows how long
+    // the page was recorded.
+    std::vector<int64_t> routeLast(size_t(std::max(count, 0)) + 1, kNone);
+    const QString routePath = FindCardFile(request.Folder, QStringLiteral("route1.dat"));
+    if (const std::optional<QByteArray> route = routePath.isEmpty() ? std::nullopt : ReadWholeFile(routePath)) {
+        const auto* raw = reinterpret_cast<const uint8_t*>(route->constData());
+        for (qsizetype r = 0; r < route->size() / 16; ++r) {
+            int64_t t = 0;
+            if (!DecodeRecordSeconds(raw + r * 16 + 10, t))
+                continue;
+            const int n = pageOf(t);
+            if (n >= 1 && n <= count && t >= WallSeconds(pages[size_t(n)].RecStart) &&
+                t <= WallSeconds(pages[size_t(n)].RecEnd))
+                routeLast[size_t(n)] = std::max(routeLast[size_t(n)], t);
+        }
     }
-    return cut == INT64_MAX ? QDateTime() : FromWallSeconds(cut);
+
+    SoundPart part;
+    part.Ends.assign(size_t(std::max(count, 0)) + 1, INT64_MAX);
+    bool anyCut = false, anySound = false;
+    const ChartCoverage::File none;
+    const auto fileAt = [](const std::vector<ChartCoverage::File>& files, int n) -> const ChartCoverage::File& {
+        static const ChartCoverage::File missing;
+        return size_t(n) < files.size() ? files[size_t(n)] : missing;
+    };
+    const auto absent = [](const ChartCoverage::File& f) {
+        return f.Name + (!f.Present ? QStringLiteral("がありません")
+                                    : f.Bytes == 0 ? QStringLiteral("が空です") : QStringLiteral("に記録がありません"));
+    };
+    for (int n = 1; n <= count; ++n) {
+        const SamplePage& page = pages[size_t(n)];
+        const int64_t pStart = WallSeconds(page.RecStart);
+        const int64_t pEnd = WallSeconds(page.RecEnd);
+        const QString day = page.RecStart.toString(QStringLiteral("yyyy/MM/dd"));
+        const ChartCoverage::File& one = fileAt(coverage.OneSecond, n);
+        const ChartCoverage::File& ten = tens ? fileAt(coverage.TenSecond, n) : none;
+
+        int64_t recorded = routeLast[size_t(n)];
+        if (one.HasRecord)
+            recorded = std::max(recorded, one.LastRecord);
+        if (ten.HasRecord)
+            recorded = std::max(recorded, ten.LastRecord);
+        const ChartCoverage::File& next = fileAt(coverage.OneSecond, n + 1);
+        if (n < count && next.HasRecord && next.FirstRecord == WallSeconds(pages[size_t(n + 1)].RecStart))
+            recorded = pEnd;
+        const auto isShort = [&](const ChartCoverage::File& f) {
+            return f.Present && f.Bytes > 0 && recorded != kNone && (!f.HasRecord || f.LastRecord + kSlack < recorded);
+        };
+
+        QStringList cut;
+        int64_t end = INT64_MAX;
+        for (const ChartCoverage::File* f : {&one, &ten}) {
+            if (f == &ten && !tens)
+                continue;
+            if (isShort(*f)) {
+                cut << f->Name + QStringLiteral("が途中で切れています");
+                end = std::min(end, f->HasRecord ? f->LastRecord : pStart - 1);
+            }
+        }
+        const QString nothing = day + QStringLiteral(" の運行データは記録がないものとして登録します");
+        QString notice;
+        if (!one.HasRecord && !isShort(one)) {
+            notice = absent(one) + QStringLiteral("。") + nothing;
+            end = pStart - 1;
+        } else if (!cut.isEmpty()) {
+            part.ShortFiles << cut;
+            notice = cut.join(QStringLiteral("。")) + QStringLiteral("。");
+            if (end < pStart)
+                notice += nothing;
+            else
+                notice += FromWallSeconds(end).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) +
+                          QStringLiteral(" より後の ") + DurationText(pEnd - end) +
+                          (n == count ? QStringLiteral("（運行終了まで）") : QStringLiteral("（日付が変わるまで）")) +
+                          QStringLiteral("は記録がないものとして登録します");
+        }
+        if (tens && end >= pStart && !ten.HasRecord && !isShort(ten)) {
+            if (!notice.isEmpty())
+                notice += QStringLiteral("。");
+            notice += absent(ten) + QStringLiteral("。") + day + QStringLiteral(" の走行距離は速度の記録から求めます");
+        }
+        if (!notice.isEmpty())
+            part.Notices << notice;
+        if (end < pEnd) {
+            part.Ends[size_t(n)] = end;
+            anyCut = true;
+        }
+        anySound = anySound || end >= pStart;
+    }
+    if (!anyCut)
+        part.Ends.clear();
+    part.NothingSound = !anySound;
+    return part;
+}
+
+bool IsSoundRecord(const ReadRequest& request, int64_t t)
+{
+    if (request.SoundEnds.empty() || request.Ops.empty())
+        return true;
+    const int n = int(request.Ops[0].StartTime.date().daysTo(FromWallSeconds(t).date())) + 1;
+    return t <= PageSoundEnd(request, n);
+}
+
+int DropEventsOutsideSoundPart(ReadRequest& request, EventItems& events)
+{
+    if (request.SoundEnds.empty() || events.empty())
+        return 0;
+    OperationDay& op = request.Ops[0];
+    int dropped = 0;
+    size_t kept = 1;
+    for (size_t i = 1; i < events.size(); ++i) {
+        const EventItem& e = events[i];
+        if (e.EventNo == 1 || e.EventNo == 3 || e.EventNo == 44 || IsSoundRecord(request, WallSeconds(e.Date))) {
+            events[kept++] = e;
+            continue;
+        }
+        ++dropped;
+        switch (e.EventNo) {
+        case 65: --op.Acceleration; break;
+        case 66: --op.Deceleration; break;
+        case 67: --op.CntStart; break;
+        case 68: --op.CntLowSpdOv; break;
+        case 69: --op.CntHighSpdOv; break;
+        case 70: --op.LtRtFromGsensor; break;
+        default: break;
+        }
+    }
+    events.resize(kept);
+    return dropped;
 }
 
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
@@ -602,30 +775,25 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
         ChartCoverage coverage;
         if (!readCharts(&coverage))
             return false;
-        QStringList files;
-        const QDateTime cut = FindChartCut(coverage, pages, files);
-        if (cut.isValid()) {
-            // A card pulled out while being written is the only copy of its trip: the part
-            // before the cut is registered, read again as if nothing followed it, so that the
+        const SoundPart part = FindSoundPart(request, coverage, pages);
+        if (part.NothingSound) {
+            message = (part.ShortFiles.isEmpty() ? part.Notices : part.ShortFiles).join(QStringLiteral("。")) +
+                      QStringLiteral("。取り込める記録がありません");
+            ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), 0, message);
+            return false;
+        }
+        if (!part.Ends.empty()) {
+            // A card pulled out while being written is the only copy of its trip: what is sound
+            // is registered, read again without the records after each cut, so that the
             // distance, the driving time and every other figure rest on the same seconds.
-            const OperationDay& op = request.Ops[0];
-            QString text = files.join(QStringLiteral("。")) + QStringLiteral("。");
-            if (cut < op.StartTime) {
-                message = text + QStringLiteral("取り込める記録がありません");
-                ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), 0, message);
-                return false;
-            }
-            text += cut.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の ") +
-                    DurationText(cut.secsTo(op.EndTime)) +
-                    QStringLiteral("（運行終了まで）は記録がないものとして登録します");
-            ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), 0, text);
             request = unread;
             warnings.resize(warningCount);
-            request.SoundEnd = cut;
-            request.ReaderNotice = text;
+            request.SoundEnds = part.Ends;
             if (!readCharts(nullptr))
                 return false;
         }
+        for (const QString& notice : part.Notices)
+            AddReaderNotice(request, QStringLiteral("ReadQuorbaData"), notice);
         return ReadGpsData(request, config, pages, warnings, message);
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), e);
@@ -642,6 +810,11 @@ bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& p
         case 0:
         case 1:
             ok = ReadQuorbaData(request, config, pages, warnings, message);
+            if (ok) {
+                if (const int dropped = DropEventsOutsideSoundPart(request, events))
+                    AddReaderNotice(request, QStringLiteral("ReadOpData"),
+                                    QStringLiteral("記録がない間のイベント%1件は登録しません").arg(dropped));
+            }
             break;
         case 90:
             ok = ReadKrmvSpeedData(request, pages, events, message);

@@ -248,3 +248,11 @@ void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int 
     }
     warnings.push_back(std::move(w));
 }
+
+void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& sentence)
+{
+    if (!request.ReaderNotice.isEmpty())
+        request.ReaderNotice += QStringLiteral("。");
+    request.ReaderNotice += sentence;
+    ReaderLog(request.TruckID, proc, 0, sentence);
+}

@@ -268,12 +268,14 @@ struct ReadRequest {
     int32_t LastLatitude = 0;
     int32_t LastLongitude = 0;
     int32_t LastGSenZ = 0;
-    // Card data of which a chart file was cut short (a card pulled out while being written):
-    // the last second that every chart file covers. The readers take no record after it, so
-    // every figure rests on samples that agree. Invalid when the files are whole.
-    QDateTime SoundEnd;
-    // What the user is told of an import that goes on (which card file was short and how much
-    // of the trip is missing); empty when there is nothing to tell.
+    // Card data of which a chart file was cut short or a day's file is missing: by day page
+    // (from 1), the wall second after which that page holds no sound record (before the page's
+    // start when none of it is sound). The readers take no record after it and the card's events
+    // there are left out, so every figure rests on the same seconds. Empty when the card is whole.
+    std::vector<int64_t> SoundEnds;
+    // What the user is told of an import that goes on (which card file was short or missing and
+    // what is registered in its place); empty when there is nothing to tell. Added to through
+    // AddReaderNotice only.
     QString ReaderNotice;
 };
 
@@ -306,6 +308,9 @@ void ClearSamplePage(SamplePage& page);
 void GetDayEvents(int dayIndex, const EventItems& events, EventItems& dayEvents);
 // In-place quicksort of elements first..last; the exact steps fix the order of equal keys.
 void SortDayEvents(EventItems& list, int first, int last, bool ascending);
+// Adds one sentence to what the user is told of the import ("W" record) and logs it as
+// "proc:0:sentence" in the server log.
+void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& sentence);
 // Appends one data-check warning unless the feature is off (BreakTime < 0). A caller without
 // a time passes NoDate(), without a position -1 for both.
 void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int code, int sensor,

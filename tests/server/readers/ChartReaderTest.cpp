@@ -97,9 +97,10 @@ TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,
     // then driving on. The new day's page starts in the gap: when its first record comes 4 s or
-    // more into the day, that record's second repeats the page's unwritten first second like the
-    // rest of the gap (speed and engine speed 0, nothing carried from the day before) and only
-    // its other channels are its own; within the first 3 s it fills the page's start itself.
+    // more into the day, that record's second repeats the page's first second like the rest of
+    // the gap (speed and engine speed 0) and only its other channels are its own; the seconds
+    // before it carry the counters of the day before, so the distance counter does not drop to
+    // 0 (a wrap to the statistics). Within the first 3 s the record fills the page's start itself.
     struct Case {
         int gap;
         int second;   // of the first record on day 2
@@ -124,6 +125,14 @@ TEST(ReadChartData1, GapOverMidnight)
         EXPECT_EQ(p.Revolution[i], c.held ? 0 : 100);
         EXPECT_EQ(p.AccFlow[i], first.Fuel);
         EXPECT_EQ(p.Temp1[i], first.Temp1);
+        if (c.held) {
+            const SamplePage& day1 = run.page(1);
+            for (size_t j : {size_t(1), i - 1}) {
+                EXPECT_EQ(p.Distance[j], day1.Distance[600]) << j;
+                EXPECT_EQ(p.AccFlow[j], day1.AccFlow[600]) << j;
+                EXPECT_EQ(p.Temp1[j], day1.Temp1[600]) << j;
+            }
+        }
         // The next second is the record's own.
         EXPECT_EQ(p.Speed[i + 1], 30);
         EXPECT_EQ(p.Revolution[i + 1], 100);

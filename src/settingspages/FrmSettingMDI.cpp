@@ -133,12 +133,13 @@ QWidget* FrmSettingMDI::OpenPage(const AdminMenuPage& page)
 
 void FrmSettingMDI::fitPage(QWidget* page)
 {
-    // The window grows so that the page shows whole, as far as the screen lets it; it never
-    // shrinks under the operator's hands.
+    // The window grows so that the page shows without scrolling, as far as the screen lets it;
+    // it never shrinks under the operator's hands.
     ui->pageArea->updateGeometry();
     if (QLayout* layout = page->layout())
         layout->activate();
-    const QSize need = page->sizeHint().expandedTo(page->minimumSizeHint()).expandedTo(ui->pageArea->minimumSizeHint());
+    // What the page needs at least: a page whose lists would take any room does not fill the screen.
+    const QSize need = page->minimumSizeHint().expandedTo(ui->pageArea->minimumSizeHint());
     const QSize room = scroll_->viewport()->size();
     const QSize more(qMax(0, need.width() - room.width()), qMax(0, need.height() - room.height()));
     if (more.width() == 0 && more.height() == 0)

@@ -5,11 +5,18 @@
 # window and the settings window, whose settings-file import page only that model has) on the
 # GPS-logger model. The classic main window is also taken with the first demo trip opened: at
 # 24 hours, at 1 hour with a section marked, and in the compact view.
+#
+# ZZ_SHOTS_SCREEN=WxH sets the screen (default 1920x1200). ZZ_SHOTS_CHECK_FIT=1 runs each window
+# under the openbox window manager instead and fails every window whose frame does not lie
+# inside that screen. ZZ_SHOTS_PREBUILT=1 takes the programs as built, without deps or build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
-bash scripts/deps.sh
-ZZ_BUILD_TARGETS="${ZZ_BUILD_TARGETS:-KVX demodata screenshots}" bash scripts/build.sh
+if [ "${ZZ_SHOTS_PREBUILT:-0}" != 1 ]; then
+  bash scripts/deps.sh
+  ZZ_BUILD_TARGETS="${ZZ_BUILD_TARGETS:-KVX demodata screenshots}" bash scripts/build.sh
+fi
+SCREEN="${ZZ_SHOTS_SCREEN:-1920x1200}"
 BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"
 OUT="${ZZ_SCREENSHOTS_DIR:-$ROOT/docs/screenshots}"
 FIRST_DAY=2024-05-06   # the demo drives run on this day and the next
@@ -63,7 +70,12 @@ mkdir -p "$OUT"
 # One run per window, so that a window that fails takes no other picture with it.
 failed=()
 shoot() {   # shoot <settings folder> <window[=file]>
-  if ! ZZ_SETTINGS_DIR="$1" xvfb-run -a -s "-screen 0 1920x1200x24" \
+  if [ "${ZZ_SHOTS_CHECK_FIT:-0}" = 1 ]; then
+    if ! ZZ_SETTINGS_DIR="$1" ZZ_WM_SCREEN="$SCREEN" bash "$ROOT/tests/desktop/under-window-manager.sh" \
+         "$BUILD/bin/screenshots" "$OUT" --day "$LIST_DAY" --only "$2" --check-fit; then
+      failed+=("$2")
+    fi
+  elif ! ZZ_SETTINGS_DIR="$1" xvfb-run -a -s "-screen 0 ${SCREEN}x24" \
        "$BUILD/bin/screenshots" "$OUT" --day "$LIST_DAY" --only "$2"; then
     failed+=("$2")
   fi

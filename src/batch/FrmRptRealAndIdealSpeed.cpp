@@ -28,6 +28,9 @@ FrmRptRealAndIdealSpeed::FrmRptRealAndIdealSpeed(QWidget* parent)
         box->setMaxLength(3);
     }
     ui->txtEdit_2->setReadOnly(true);
+    // The list takes the room the options leave: on a low screen the buttons, the progress and
+    // the status line stay inside it, and the list scrolls.
+    ui->lstData->setMinimumHeight(120);
     connect(ui->cmdFolder, &QPushButton::clicked, this, &FrmRptRealAndIdealSpeed::cmdFolder_Click);
 }
 

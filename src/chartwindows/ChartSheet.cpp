@@ -260,13 +260,16 @@ void ChartSheetDrawer::PrintPageHeader(int sheetKind, int pageIndex, const OpDat
     if (g.Drivers[1].DriverID > 0)
         drivers += QStringLiteral(", ") + g.Drivers[1].DriverName;
     drawText(line, drivers, vehicleX + textSize(line, vehicle).width() + 1800, 3 * u);
-    // On a preview of three or four channels the start line moves up clear of the end line.
-    const double startTop = options_.Preview && sheetKind == 1 && u < 500 ? 2 * u : 3 * u;
     const QString start = QStringLiteral("記録開始：") + page.PageStart.toString(QStringLiteral("HH:mm:ss"));
-    drawText(line, start, kRight - textSize(line, start).width(), startTop);
+    const QSizeF ss = textSize(line, start);
     const QString end = QStringLiteral("記録終了：") + page.PageEnd.toString(QStringLiteral("HH:mm:ss"));
     const QSizeF es = textSize(line, end);
-    drawText(line, end, kRight - es.width(), 4 * u - es.height());
+    const double endTop = 4 * u - es.height();
+    // Where a row is lower than two lines (a small preview, three or four temperature panels)
+    // the start line moves up, so that its underline stays clear of the end line.
+    const double startTop = qMin(3 * u, endTop - ss.height() * 1.15);
+    drawText(line, start, kRight - ss.width(), startTop);
+    drawText(line, end, kRight - es.width(), endTop);
 
     if (!options_.Preview) {
         const QFont number = font(10, false, false);

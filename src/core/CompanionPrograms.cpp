@@ -73,6 +73,14 @@ QString CompanionProgramPath(const QString& name)
 QString ImportServerProgram() { return importServerName(); }
 void SetImportServerProgram(const QString& fileName) { importServerName() = fileName; }
 
+namespace {
+// The second line of a start failure: which file the system could not start.
+QString NotStartedDescription(const QString& program)
+{
+    return QStringLiteral("%1 を起動できませんでした。").arg(QDir::toNativeSeparators(program));
+}
+} // namespace
+
 bool StartImportServer()
 {
     if (!OwnImportServers().isEmpty())
@@ -86,7 +94,7 @@ bool StartImportServer()
         return fail(QStringLiteral("データ取込ソフト[KVX.EXE]がインストールされていません。"), QString());
     if (StartDetachedProcess(program, {QStringLiteral("0")}, ProgramFolder()) == 0)
         return fail(QStringLiteral("KVXの起動に失敗しました。"),
-                    QStringLiteral("%1 could not be started").arg(QDir::toNativeSeparators(program)));
+                    NotStartedDescription(program));
     return true;
 }
 
@@ -112,7 +120,7 @@ bool StartAutoReport(const QString& arguments, bool showErrors)
             return true;
         }
         failure = QStringLiteral("自動日報の起動に失敗しました。");
-        description = QStringLiteral("%1 could not be started").arg(QDir::toNativeSeparators(program));
+        description = NotStartedDescription(program);
     }
     if (showErrors)
         Dialogs().message(DialogIcon::Critical, QStringLiteral("自動日報起動エラー"), failure + QLatin1Char('\n') + description);

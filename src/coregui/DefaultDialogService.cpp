@@ -1,5 +1,6 @@
 #include "coregui/DefaultDialogService.h"
 
+#include "coregui/JapaneseFileDialog.h"
 #include "platform/DesktopOpen.h"
 
 #include <QApplication>
@@ -57,21 +58,30 @@ QString DefaultDialogService::openFileChooser(const QString& title, const QStrin
 {
     if (!interactive())
         return HeadlessDialogService::openFileChooser(title, startPath, filter);
-    return QFileDialog::getOpenFileName(nullptr, title, startPath, filter);
+    JapaneseFileDialog dialog(nullptr, title, startPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString DefaultDialogService::saveFileChooser(const QString& title, const QString& startPath, const QString& filter)
 {
     if (!interactive())
         return HeadlessDialogService::saveFileChooser(title, startPath, filter);
-    return QFileDialog::getSaveFileName(nullptr, title, startPath, filter);
+    JapaneseFileDialog dialog(nullptr, title, startPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString DefaultDialogService::chooseFolder(const QString& title, const QString& startPath)
 {
     if (!interactive())
         return HeadlessDialogService::chooseFolder(title, startPath);
-    return QFileDialog::getExistingDirectory(nullptr, title, startPath);
+    JapaneseFileDialog dialog(nullptr, title, startPath);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 bool DefaultDialogService::printerSetup(QPrinter& printer, QWidget* owner)

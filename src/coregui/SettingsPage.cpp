@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 const QColor kHighlight(255, 255, 128);   // light yellow of a box being edited
@@ -256,8 +257,12 @@ bool SettingsPage::filterKey(QLineEdit* box, const Box& state, QKeyEvent* key)
         if (ok)
             passing += c;
     }
-    if (!backspace && passing.isEmpty())
+    if (!backspace && passing.isEmpty()) {
+        // A key that vanished without a word looks like a broken box.
+        if (!state.Rule.RefusedKeyNote.isEmpty())
+            QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), state.Rule.RefusedKeyNote, box);
         return true;   // discarded
+    }
     // The length limit holds for typing only; what the page fills in stays whole.
     if (!passing.isEmpty() && state.Rule.MaxLength > 0) {
         const qsizetype room = state.Rule.MaxLength - (box->text().size() - box->selectedText().size());

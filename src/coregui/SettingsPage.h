@@ -43,6 +43,8 @@ public:
         // Whether the trimmed text is in range; unset accepts everything.
         std::function<bool(const QString& trimmed)> Accept;
         QString Message;             // shown by the message form
+        // Said beside the box when a typed key is refused by the filter; empty: refused silently.
+        QString RefusedKeyNote;
         bool FocusStays = true;      // message form: the focus goes back into the box
         // Range of the leading number of the text (an empty text is 0), halves rounded to even.
         static std::function<bool(const QString&)> Range(double lo, double hi, bool integer = true);

@@ -45,6 +45,22 @@ bool ChartTripView::checked(const QString& name) const
     return a && a->isChecked();
 }
 
+void ChartTripView::showAccDecBars(const AccelerationBars& bars)
+{
+    Ui::MainScreen& f = screen_.Form();
+    f.ProgBarAcc->setValue(bars.ProgBarAcc);
+    f.ProgBarDec->setValue(bars.ProgBarDec);
+    f.lblAcc->setText(bars.lblAcc);
+    f.lblDec->setText(bars.lblDec);
+    // The red of a sudden change goes with its figure: a cleared "0" is in the chart's text colour.
+    const QColor text = ColorFromStored(TheConfig().ColorConfig.ChartColors[15]);
+    for (auto [label, red] : {std::pair{f.lblAcc, bars.AccRed}, std::pair{f.lblDec, bars.DecRed}}) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : text);
+        label->setPalette(pal);
+    }
+}
+
 void ChartTripView::ClearTripView()
 {
     try {
@@ -57,10 +73,7 @@ void ChartTripView::ClearTripView()
                               "lblTempVal_1", "lblTempVal_2", "lblTempVal_3", "lblGX", "lblGY", "lblGZ", "PageNo",
                               "lblPointDay"})
             setText(QLatin1String(n), QString());
-        f.ProgBarAcc->setValue(0);
-        f.ProgBarDec->setValue(0);
-        setText(QStringLiteral("lblAcc"), QStringLiteral("0"));
-        setText(QStringLiteral("lblDec"), QStringLiteral("0"));
+        showAccDecBars(AccelerationBars{});
         ClearSelection();
         f.RecDate->setText(QStringLiteral("9999/99/99"));
         f.RecStart->setText(QStringLiteral("00:00:00"));
@@ -146,10 +159,7 @@ void ChartTripView::RedrawChart()
         for (const char* n : {"SpeedDisp", "RevDisp", "MileageDsp", "DistDisp", "AccFlowDsp", "txtOverDist", "lblTempVal_0",
                               "lblTempVal_1", "lblTempVal_2", "lblTempVal_3", "lblGX", "lblGY", "lblGZ"})
             setText(QLatin1String(n), QString());
-        f.ProgBarAcc->setValue(0);
-        f.ProgBarDec->setValue(0);
-        setText(QStringLiteral("lblAcc"), QStringLiteral("0"));
-        setText(QStringLiteral("lblDec"), QStringLiteral("0"));
+        showAccDecBars(AccelerationBars{});
         ClearSelection();
         CompactView::ClearReadouts();
         f.StatusBar1->clearMessage();
@@ -274,18 +284,8 @@ void ChartTripView::ShowCursorReadouts(qint32 second)
             f.lblGY->setText(*r.lblGY);
         if (r.lblGZ)
             f.lblGZ->setText(*r.lblGZ);
-        if (r.Bars) {
-            f.ProgBarAcc->setValue(r.Bars->ProgBarAcc);
-            f.ProgBarDec->setValue(r.Bars->ProgBarDec);
-            f.lblAcc->setText(r.Bars->lblAcc);
-            f.lblDec->setText(r.Bars->lblDec);
-            const QColor text = ColorFromStored(TheConfig().ColorConfig.ChartColors[15]);
-            for (auto [label, red] : {std::pair{f.lblAcc, r.Bars->AccRed}, std::pair{f.lblDec, r.Bars->DecRed}}) {
-                QPalette pal = label->palette();
-                pal.setColor(QPalette::WindowText, red ? QColor(255, 0, 0) : text);
-                label->setPalette(pal);
-            }
-        }
+        if (r.Bars)
+            showAccDecBars(*r.Bars);
         f.StatusBar1->showMessage(r.StatusText);
         f.lstDriver->setCurrentIndex(DriverListEntry(r.DriverSlot, f.lstDriver->count()));
         CompactView::DispReadouts();

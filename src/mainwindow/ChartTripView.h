@@ -11,6 +11,7 @@
 class GraphPlaneWidget;
 class QAction;
 
+struct AccelerationBars;
 class ChartTripView : public ChartViewBase {
 public:
     explicit ChartTripView(MainScreen& screen);
@@ -35,6 +36,8 @@ public:
 
 private:
     void setText(const QString& name, const QString& text);
+    // The acceleration and deceleration bars and figures, each figure red or in the text colour.
+    void showAccDecBars(const AccelerationBars& bars);
     bool checked(const QString& name) const;
     void applyMenuStates();
 

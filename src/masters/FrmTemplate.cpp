@@ -73,6 +73,8 @@ FrmTemplate::FrmTemplate(QWidget* parent)
     ui->lblDefaultTemplate->setText(TheRankThresholds().DefaultCriterionID);
     ui->optTemplate_0->setChecked(true);
     FillTemplateList(QString());
+    // Every tab stays in the bar: the page is laid out (or scrolled) for the bar's whole width.
+    ui->tabTemplate->setUsesScrollButtons(false);
     ui->tabTemplate->setCurrentIndex(0);
     RelabelBands();
     if (!useStop_)

@@ -60,6 +60,7 @@ FrmAdminBaseConfig::FrmAdminBaseConfig(QWidget* parent)
             // A port both programs would refuse is said at once, not dropped.
             rule.Bad = BadValue::Message;
             rule.Message = QStringLiteral("通信ポートは1～65535の範囲で入力してください");
+            rule.RefusedKeyNote = rule.Message;
             break;
         case 6:
             rule.MaxLength = 4;

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedLayout>
 
 namespace {
@@ -46,6 +47,17 @@ void FrmSettingMDI::load(const AdminMenuFlags& flags)
     QPalette p = ui->pageArea->palette();
     p.setColor(QPalette::Window, kAppWorkspace);
     ui->pageArea->setPalette(p);
+    // A page keeps the room its layout needs: where the window cannot give it (a small screen),
+    // the page scrolls instead of squeezing its texts and drawings.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("pageScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setSizePolicy(ui->pageArea->sizePolicy());
+    scroll_->viewport()->setPalette(p);
+    scroll_->viewport()->setAutoFillBackground(true);
+    ui->frameLayout->replaceWidget(ui->pageArea, scroll_);
+    scroll_->setWidget(ui->pageArea);
     pages_ = new QStackedLayout(ui->pageArea);
     pages_->setContentsMargins(0, 0, 0, 0);
     pages_->setStackingMode(QStackedLayout::StackAll);   // a page that stayed lies behind the new one
@@ -53,9 +65,10 @@ void FrmSettingMDI::load(const AdminMenuFlags& flags)
     menu_ = new FrmAdminMenu(this, flags);
     ui->frameLayout->insertWidget(0, menu_);
 
-    // Neither resized, minimised nor maximised; the drawn size unless the captions need more.
+    // The drawn size unless the captions need more; the operator may enlarge it (a page that
+    // needs more room than the screen gives scrolls), but not minimise or maximise it.
     const QSize hint = sizeHint();
-    setFixedSize(qMax(kWidth, hint.width()), qMax(kHeight, hint.height()));
+    resize(qMax(kWidth, hint.width()), qMax(kHeight, hint.height()));
     PlaceCentred(this);
 
     menu_->ViewConfig(flags.GpsToolMode ? 52 : 1);
@@ -114,7 +127,25 @@ QWidget* FrmSettingMDI::OpenPage(const AdminMenuPage& page)
     }
     pages_->setCurrentWidget(w);
     w->raise();
+    fitPage(w);
     return w;
+}
+
+void FrmSettingMDI::fitPage(QWidget* page)
+{
+    // The window grows so that the page shows without scrolling, as far as the screen lets it;
+    // it never shrinks under the operator's hands.
+    ui->pageArea->updateGeometry();
+    if (QLayout* layout = page->layout())
+        layout->activate();
+    // What the page needs at least: a page whose lists would take any room does not fill the screen.
+    const QSize need = page->minimumSizeHint().expandedTo(ui->pageArea->minimumSizeHint());
+    const QSize room = scroll_->viewport()->size();
+    const QSize more(qMax(0, need.width() - room.width()), qMax(0, need.height() - room.height()));
+    if (more.width() == 0 && more.height() == 0)
+        return;
+    resize(size() + more);
+    PlaceWindow(this, isVisible() ? frameGeometry().topLeft() : pos());
 }
 
 bool FrmSettingMDI::eventFilter(QObject* watched, QEvent* event)

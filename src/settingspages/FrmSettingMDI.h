@@ -10,6 +10,7 @@
 #include <memory>
 
 class FrmAdminMenu;
+class QScrollArea;
 class QStackedLayout;
 namespace Ui {
 class FrmSettingMDI;
@@ -44,10 +45,13 @@ protected:
 
 private:
     void load(const AdminMenuFlags& flags);
+    // Enlarges the window, within the screen, to show the page without scrolling.
+    void fitPage(QWidget* page);
 
     std::unique_ptr<Ui::FrmSettingMDI> ui;
     AdminMenuFlags flags_;
     FrmAdminMenu* menu_ = nullptr;
+    QScrollArea* scroll_ = nullptr;   // holds the page area
     QStackedLayout* pages_ = nullptr;
     bool closingPages_ = false;   // the tree or the window closes the pages, not a page itself
 };

@@ -428,3 +428,19 @@ TEST_F(BulkReportTest, IdealGraphOnlyRunListsTheDriversWithoutADeviationThroughT
     EXPECT_TRUE(dialogs_->entries.back().text.contains(QStringLiteral("※未出力乗務員数：2/2人")));
     EXPECT_FALSE(w.isVisible());
 }
+
+// On a 1280 x 800 screen (less a panel and the title bar) the whole window fits, its status
+// line and progress included: the list gives up height first.
+TEST_F(BulkReportTest, IdealWindowFitsALowScreen)
+{
+    FrmRptRealAndIdealSpeed w;
+    openIdeal(w);
+    EXPECT_LE(w.minimumSizeHint().height(), 700);
+    w.resize(w.width(), 700);
+    QCoreApplication::processEvents();
+    for (const char* name : {"cmdPrint", "cmdCancel", "pbBar", "stBar"}) {
+        const QWidget* part = w.findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_LE(part->mapTo(&w, QPoint(0, part->height())).y(), w.height()) << name;
+    }
+}

@@ -283,8 +283,8 @@ TEST_F(ImportedTripTest, FourRoomCardTemperatureSheetsAndPreview)
                 EXPECT_TRUE(text.contains(Nfkc(QStringLiteral("温度%1").arg(n)))) << p << " " << n;
         }
     }
-    // The preview of three rooms and of four: the panels, and the record-start line raised to
-    // 2u clear of the record-end line, where paper and two rooms keep it at 3u.
+    // The preview of three rooms and of four: the panels, and the record-start line raised clear
+    // of the record-end line (underline included), never below 3u.
     {
         const auto startTop = [](quint8 channels, bool preview) {
             QImage image(933, 563, QImage::Format_RGB32);
@@ -293,15 +293,20 @@ TEST_F(ImportedTripTest, FourRoomCardTemperatureSheetsAndPreview)
             options.Preview = preview;
             ChartSheetDrawer drawer(painter, SheetSpace::ForDevice(image), TheTrip(), options);
             drawer.PrintTempPage(1, TempSheetRowHeight(channels), 86400, 0, channels);
-            for (const SheetText& t : drawer.Texts())
+            QRectF start, end;
+            for (const SheetText& t : drawer.Texts()) {
                 if (t.Text.startsWith(QStringLiteral("記録開始：")))
-                    return t.Box.top() / TempSheetRowHeight(channels);
-            return -1.0;
+                    start = t.Box;
+                if (t.Text.startsWith(QStringLiteral("記録終了：")))
+                    end = t.Box;
+            }
+            EXPECT_LE(start.bottom() + start.height() / 10, end.top()) << int(channels);
+            return start.top() / TempSheetRowHeight(channels);
         };
-        EXPECT_DOUBLE_EQ(startTop(0x7, true), 2);
-        EXPECT_DOUBLE_EQ(startTop(0xF, true), 2);
-        EXPECT_DOUBLE_EQ(startTop(0xF, false), 3);
-        EXPECT_DOUBLE_EQ(startTop(0x3, true), 3);
+        EXPECT_LT(startTop(0x7, true), 3);
+        EXPECT_LT(startTop(0xF, true), 3);
+        EXPECT_GT(startTop(0xF, true), 1);
+        EXPECT_LE(startTop(0x3, true), 3);
 
         ScopedDialogService dialogs;
         QStringList texts;

@@ -292,3 +292,32 @@ TEST(TempSheet, PanelsRowsAndTenSecondSamples)
 }
 
 } // namespace
+
+// The preview draws the sheet on a window of 933 x 563 pixels, where a row is lower than the
+// header's two lines: the record start's line and its underline stay clear of the record end.
+TEST(ChartSheet, RecordStartAndEndLinesDoNotTouchOnThePreview)
+{
+    const TripRecords trip = HandTrip(1, 30600);
+    SheetOptions options;
+    options.Preview = true;
+    for (const QSize device : {QSize(933, 563), QSize(1400, 1000)}) {
+        for (int channels : {0, 1, 3, 15}) {
+            QImage image(device, QImage::Format_RGB32);
+            QPainter painter(&image);
+            ChartSheetDrawer drawer(painter, SheetSpace::ForDevice(image), trip, options);
+            if (channels == 0)
+                drawer.PrintChartPage(1, 500, 86400, 0, false);
+            else
+                drawer.PrintTempPage(1, TempSheetRowHeight(quint8(channels)), 86400, 0, quint8(channels));
+            const Drawn d{drawer.Texts(), {}, {}};
+            const SheetText* start = d.text(QStringLiteral("記録開始：08:30:00"));
+            const SheetText* end = d.text(QStringLiteral("記録終了：23:59:59"));
+            ASSERT_NE(start, nullptr);
+            ASSERT_NE(end, nullptr);
+            // The underline lies below the text's descent by up to a tenth of its height.
+            EXPECT_LE(start->Box.bottom() + start->Box.height() / 10, end->Box.top())
+                << device.width() << " px, channels " << channels;
+            EXPECT_GT(start->Box.top(), 0) << device.width() << " px, channels " << channels;
+        }
+    }
+}

@@ -94,7 +94,9 @@ TEST_F(CompanionTest, ImportServerMissingOrNotStartable)
     notAProgram.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_FALSE(StartImportServer());
     ASSERT_EQ(dialogs->entries.size(), 2);
-    EXPECT_TRUE(dialogs->entries[1].text.startsWith(QStringLiteral("KVXの起動に失敗しました。\n"))) << dialogs->entries[1].text.toStdString();
+    // Both lines in Japanese: the cause, then the file that could not be started.
+    EXPECT_EQ(dialogs->entries[1].text, QStringLiteral("KVXの起動に失敗しました。\n%1 を起動できませんでした。")
+                                            .arg(dir.filePath(serverName)));
 }
 
 TEST_F(CompanionTest, DailyReportProgramCommandLine)
@@ -105,6 +107,16 @@ TEST_F(CompanionTest, DailyReportProgramCommandLine)
     ASSERT_EQ(dialogs->entries.size(), 1);
     EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("自動日報起動エラー"));
     EXPECT_EQ(dialogs->entries[0].text, QStringLiteral("自動日報[Gavrel.EXE]がインストールされていません。\n"));
+
+    QFile notAProgram(dir.filePath("Gavrel"));
+    ASSERT_TRUE(notAProgram.open(QIODevice::WriteOnly));
+    notAProgram.close();
+    notAProgram.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(StartAutoReport(QStringLiteral("1234"), true));
+    ASSERT_EQ(dialogs->entries.size(), 2);
+    EXPECT_EQ(dialogs->entries[1].text, QStringLiteral("自動日報の起動に失敗しました。\n%1 を起動できませんでした。")
+                                            .arg(dir.filePath("Gavrel")));
+    ASSERT_TRUE(notAProgram.remove());
 
     InstallStandIn(QStringLiteral("Gavrel"));
     const QString record = dir.filePath("args.txt");

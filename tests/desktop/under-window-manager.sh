@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a test program on an X display of its own (Xvfb, 1600x1000) with the openbox window
-# manager, so that the program's windows get a desktop's frames. Without Xvfb or openbox the
-# program runs as it is, and its tests that need the display skip themselves.
+# Runs a test program on an X display of its own (Xvfb, 1600x1000 or $ZZ_WM_SCREEN) with the
+# openbox window manager, so that the program's windows get a desktop's frames. Without Xvfb or
+# openbox the program runs as it is, and its tests that need the display skip themselves.
 #   under-window-manager.sh <program> [arguments...]
 set -euo pipefail
 program="$1"
@@ -20,7 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # Xvfb takes a free display number itself and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${ZZ_WM_SCREEN:-1600x1000}x24" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 for _ in $(seq 200); do
   [ -s "$dir/display" ] && break

@@ -3,6 +3,7 @@
 // section, a page move and the cleared view. ZZ_CHART_SHOTS=<folder> also writes the window
 // and the plane as PNG files for a look by eye.
 #include "chart/chart_test_pages.h"
+#include "chart/ChartMapping.h"
 #include "chart/GraphPlaneWidget.h"
 #include "core/ChartColors.h"
 #include "coregui/ScriptedDialogService.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -182,3 +184,31 @@ TEST_F(ChartTripViewTest, SpeedScaleLabelsOfTheBikeBands)
 }
 
 } // namespace
+
+// A sudden deceleration shows its figure in red; the cleared view's "0" is in the chart's text
+// colour again, not in the red of the figure it replaced.
+TEST_F(ChartTripViewTest, ClearedDecelerationFigureLosesItsRed)
+{
+    TripRecords t = ChartTestTrip(1);
+    std::vector<quint8>& speed = t.OpDataPages[1].Speed;
+    for (size_t i = 1; i < speed.size(); ++i)
+        speed[i] = quint8(150 - 15 * ((i - 1) % 10));   // braking 15 km/h each second, then up again
+    screen_->show();
+    view().ClearTripView();
+    TheTrip() = t;
+    view().LoadDayPage(true, true);
+    auto* plane = view().Plane();
+    auto* dec = screen_->findChild<QLabel*>(QStringLiteral("lblDec"));
+    ASSERT_NE(dec, nullptr);
+    const QColor red(255, 0, 0);
+    bool shownRed = false;
+    for (int x = plane->width() / 3; x < plane->width() * 2 / 3 && !shownRed; x += 3) {
+        QTest::mouseMove(plane, QPoint(x, plane->height() / 2));
+        shownRed = dec->text() != QStringLiteral("0") && dec->palette().color(QPalette::WindowText) == red;
+    }
+    ASSERT_TRUE(shownRed) << "no deceleration under the pointer";
+
+    view().ClearTripView();
+    EXPECT_EQ(dec->text(), QStringLiteral("0"));
+    EXPECT_EQ(dec->palette().color(QPalette::WindowText), ColorFromStored(TheConfig().ColorConfig.ChartColors[15]));
+}

@@ -14,6 +14,8 @@
 #include "masters/MasterTemplatePages.h"
 #include "masters/TemplateEditorHooks.h"
 #include "settings/AdminMenuNodes.h"
+#include "settingspages/FrmAdminMenu.h"
+#include "settingspages/FrmSettingMDI.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -23,7 +25,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -575,3 +581,53 @@ TEST_F(TemplateEditorTest, ChangingTheDefaultGoesThroughTheChooser)
 }
 
 } // namespace
+
+// In the settings window the editor keeps the room it needs: each speed-distribution tab shows
+// its whole curve once scrolled to (the 0 % line and the speed labels below it), and every tab
+// stays in the tab bar to be clicked, also after the low-speed tab was chosen.
+TEST_F(TemplateEditorTest, SpeedTabsShowTheirWholeCurveInTheSettingsWindow)
+{
+    RegisterMasterTemplatePages();
+    AdminMenuFlags flags;
+    flags.SystemModel = 1;
+    QPointer<FrmSettingMDI> window = new FrmSettingMDI(nullptr, flags);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTreeWidget* tree = window->adminMenu()->tvMenu();
+    QTreeWidgetItem* node = window->adminMenu()->node(QStringLiteral("72Child"));
+    ASSERT_NE(node, nullptr);
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    QApplication::processEvents();
+    page = qobject_cast<FrmTemplate*>(window->currentPage());
+    ASSERT_NE(page, nullptr);
+    // Where the window is smaller than the page, the page scrolls.
+    auto* scroll = window->findChild<QScrollArea*>();
+    QTabWidget* tabs = Find<QTabWidget>("tabTemplate");
+    QTabBar* bar = tabs->tabBar();
+    for (int tab : {1, 2, 1}) {
+        QApplication::processEvents();
+        ASSERT_TRUE(bar->rect().contains(bar->tabRect(tab))) << "tab " << tab << " is out of the bar";
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        ASSERT_EQ(tabs->currentIndex(), tab);
+        for (int other = 0; other < 3; ++other)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(other))) << "after tab " << tab << ", tab " << other;
+        CurveCanvas* canvas = Find<CurveCanvas>(tab == 1 ? "picCanvas_0" : "picCanvas_1");
+        // The operator scrolls down as far as it goes.
+        for (int notch = 0; scroll && notch < 20; ++notch) {
+            QWheelEvent wheel(QPointF(10, 10), scroll->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scroll->viewport(), &wheel);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(canvas->visibleRegion(), QRegion(canvas->rect()))
+            << "tab " << tab << ": visible " << canvas->visibleRegion().boundingRect().height() << " of "
+            << canvas->height() << " px";
+        EXPECT_GE(canvas->height(), canvas->sizeHint().height());
+        // The lowest point (0 %) lies on the visible canvas.
+        const QPoint low = canvas->pointCentrePixels(canvas->binCount() - 1);
+        EXPECT_TRUE(canvas->visibleRegion().contains(low)) << "tab " << tab;
+    }
+    page = nullptr;
+    delete window.data();
+}

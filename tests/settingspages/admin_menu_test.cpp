@@ -10,7 +10,9 @@
 #include "coregui/WindowRegistry.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QHash>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -228,8 +230,18 @@ TEST_F(SettingsWindowTest, TheLoggerGroupOpensTheGpsPreferencePage)
     EXPECT_EQ(node->text(0), QStringLiteral("ログ・アラーム設定"));
     EXPECT_EQ(FrmAdminMenu::keyOf(node->parent()), "52Menu");
     click("53Child");
-    EXPECT_NE(qobject_cast<FrmGpsPreferenceConfig*>(window->currentPage()), nullptr);
+    auto* page = qobject_cast<FrmGpsPreferenceConfig*>(window->currentPage());
+    ASSERT_NE(page, nullptr);
     EXPECT_EQ(window->openPages().size(), 1);
+    // The alarm texts show whole in the settings window, not cut to "km/h以" or "秒間走".
+    QApplication::processEvents();
+    for (const char* name : {"lblOver_1", "lblOver_2", "lblIdling_1", "lblIdling_2", "lblAcc_0", "lblAcc_1", "lblDec_0",
+                             "lblDec_1"}) {
+        const QLabel* label = page->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << name << " " << label->text().toStdString();
+    }
 }
 
 TEST_F(SettingsWindowTest, ClosingBringsTheMainWindowBackUnlessAPageRefuses)

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -288,6 +289,17 @@ TEST_F(GeneralPageTest, PortTakesTheProgramsRangeAndSaysWhatItRefuses)
         EXPECT_EQ(port->text(), QString::fromLatin1(c.shown)) << c.typed;
         EXPECT_EQ(dialogs->messages().mid(before), c.refused ? QStringList{message} : QStringList{}) << c.typed;
     }
+
+    // A letter typed into the port does not vanish without a word: the range is said beside it.
+    retype(port, QStringLiteral("12"));
+    QToolTip::hideText();
+    QTest::keyClicks(port, QStringLiteral("a"));
+    EXPECT_EQ(port->text(), QStringLiteral("12"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), message);
+    QToolTip::hideText();
+    QTest::keyClicks(port, QStringLiteral("3"));
+    EXPECT_EQ(port->text(), QStringLiteral("123"));
 
     // OK pressed with a refused port in the box: the message, the page stays, nothing stored.
     retype(port, QStringLiteral("70000"));

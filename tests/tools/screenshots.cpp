@@ -1,6 +1,6 @@
 // Renders the program's windows with the data of the connected database (the login of the
 // shared settings file) to PNG files, for the README and for looking at the windows by eye:
-//   screenshots <folder> [--day yyyy-mm-dd] [--only name[=file],...]
+//   screenshots <folder> [--day yyyy-mm-dd] [--only name[=file],...] [--check-fit]
 // Each window is created as the program creates it, shown, given a moment to lay itself out
 // and grabbed to <folder>/<FormName>.png (or <file>.png as --only names it). A window whose form is not available is
 // skipped with a note. --day fixes the trip list's day (default today). Messages the windows
@@ -45,14 +45,19 @@ int main(int argc, char** argv)
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Only these windows, each optionally =its file name."),
                                         QStringLiteral("name[=file],..."));
+    const QCommandLineOption fitOption(QStringLiteral("check-fit"),
+                                       QStringLiteral("Fail for each window whose frame does not lie inside the "
+                                                      "screen (run under a window manager)."));
     parser.addOption(dayOption);
     parser.addOption(onlyOption);
+    parser.addOption(fitOption);
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
 
     Shooter shooter;
     shooter.folder = parser.positionalArguments().front();
+    shooter.checkFit = parser.isSet(fitOption);
     for (const QString& entry : parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString name = entry.section(QLatin1Char('='), 0, 0).trimmed();
         const QString file = entry.section(QLatin1Char('='), 1).trimmed();
@@ -73,6 +78,7 @@ int main(int argc, char** argv)
 
     // The program's own start-up, up to the connection.
     InstallFontSubstitutions();
+    KeepWindowsOnScreen();
     RegisterMainWindowForms();
     GlobalConfig& config = TheConfig();
     InitSettingsLocation();

@@ -1,5 +1,6 @@
 #include "ShotSupport.h"
 
+#include "coregui/WindowHelpers.h"
 #include "coregui/WindowRegistry.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TripData.h"
@@ -9,6 +10,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
+#include <QScreen>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -37,6 +40,39 @@ void Shooter::reportMessages(const QString& name)
     dialogs->entries.clear();
 }
 
+namespace {
+
+QString Describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+bool Shooter::fits(const QString& name, QWidget* w) const
+{
+    QWidget* window = w->window();
+    // The window manager frames a window a moment after it shows, and the program may then move
+    // it inside the screen.
+    const bool framed = QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 5000);
+    const QRect area = AvailableScreenArea(window);
+    const bool moved = QTest::qWaitFor([window, area] { return area.contains(window->frameGeometry()); }, 2000);
+    Q_UNUSED(moved)
+    const QRect frame = window->frameGeometry();
+    if (!framed) {
+        err() << name << ": no window manager framed the window\n";
+        return false;
+    }
+    if (!area.contains(frame)) {
+        err() << name << ": does not fit the screen: frame " << Describe(frame) << " on " << Describe(area)
+              << " (minimum " << window->minimumSizeHint().width() << "x" << window->minimumSizeHint().height()
+              << ")\n";
+        return false;
+    }
+    err() << name << ": fits (frame " << Describe(frame) << " on " << Describe(area) << ")\n";
+    return true;
+}
+
 QWidget* Shooter::shoot(const QString& name, const std::function<QWidget*()>& make)
 {
     if (!wanted(name))
@@ -56,7 +92,15 @@ QWidget* Shooter::shoot(const QString& name, const std::function<QWidget*()>& ma
         err() << name << ": the window closed itself, skipped\n";
         return nullptr;
     }
-    const QString file = QDir(folder).filePath(only.value(name.toLower(), name) + QStringLiteral(".png"));
+    const QString base = QDir(folder).filePath(only.value(name.toLower(), name));
+    if (checkFit) {
+        if (!fits(name, w))
+            ++failed;
+        // The whole screen as the window manager shows it, frames and all, for a look by eye.
+        if (QScreen* screen = w->window()->screen())
+            screen->grabWindow(0).save(base + QStringLiteral(".desktop.png"));
+    }
+    const QString file = base + QStringLiteral(".png");
     if (w->grab().save(file)) {
         ++saved;
         err() << "saved " << file << " (" << w->width() << "x" << w->height() << ")\n";

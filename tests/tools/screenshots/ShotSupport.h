@@ -25,6 +25,9 @@ struct Shooter {
     QString folder;
     QMap<QString, QString> only;   // form name (lower case) -> file name; empty: every form
     ScriptedDialogService* dialogs = nullptr;
+    // Under a window manager: each window's frame (title bar and borders included) must lie
+    // inside the screen's available area; one that does not is reported and counts as failed.
+    bool checkFit = false;
     int saved = 0;
     int failed = 0;
 
@@ -36,6 +39,8 @@ struct Shooter {
     // Creates the window through `make`, shows it and saves its picture as <name>.png.
     // Returns the window, still open.
     QWidget* shoot(const QString& name, const std::function<QWidget*()>& make);
+    // With checkFit: whether the window's frame lies inside the available area (said either way).
+    bool fits(const QString& name, QWidget* w) const;
 };
 
 // Hides a window once it has been taken, so the next one is not covered.

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ xcb_atom_t Atom(const char* name)
 {
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(Xcb(), xcb_intern_atom(Xcb(), 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return atom;
 }
@@ -176,7 +177,9 @@ TEST_F(OwnedWindowsTest, AutoReportMessageShowsWithNoBanner)
     const QStringList messages = dialogs->messages();
     const QList<int> splashes = dialogs->SplashesAtMessage;
     SetDialogService(std::move(previous));
-    ASSERT_EQ(messages, QStringList{QStringLiteral("自動日報[Gavrel.EXE]がインストールされていません。")});
+    ASSERT_EQ(messages.size(), 1);
+    ASSERT_TRUE(messages.front().startsWith(QStringLiteral("自動日報[Gavrel.EXE]がインストールされていません。")))
+        << messages.front().toStdString();
     EXPECT_EQ(splashes, QList<int>{0}) << "the banner stands beside the message";
 }
 

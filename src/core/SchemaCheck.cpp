@@ -139,22 +139,24 @@ QStringList BatchReadMasterInserts()
 
 int DetectSystemModel(DbConnection& db, FeatureFlags& flags)
 {
+    // All four first: the search stops at the first table found, and a check run again after a
+    // switch of database must not keep a table of the previous one.
     flags.HasDeliveryResults = false;
+    flags.HasHighwayDistance = false;
+    flags.HasSupplyFuel = false;
+    flags.HasConsumpFuel = false;
     if (ExistsTable(db, QStringLiteral("DeliveryResults"))) {
         flags.HasDeliveryResults = true;
         return 1;
     }
-    flags.HasHighwayDistance = false;
     if (ExistsTable(db, QStringLiteral("HighwayDistance"))) {
         flags.HasHighwayDistance = true;
         return 1;
     }
-    flags.HasSupplyFuel = false;
     if (ExistsTable(db, QStringLiteral("SupplyFuel"))) {
         flags.HasSupplyFuel = true;
         return 1;
     }
-    flags.HasConsumpFuel = false;
     if (ExistsTable(db, QStringLiteral("ConsumpFuel"))) {
         flags.HasConsumpFuel = true;
         return 0;

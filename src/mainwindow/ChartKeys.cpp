@@ -167,6 +167,10 @@ void MainScreen::ConnectPointer()
 
 bool MainScreen::PointerEvent(QObject* watched, QEvent* event)
 {
+    // A disabled window (a trip loading, the settings window open over it) leaves the pointer
+    // alone, as it does the keys.
+    if (!isEnabled())
+        return false;
     const bool plane = watched == ui_->GraphPlane || watched->objectName() == QLatin1String("GraphPlanePicture");
     if (event->type() == QEvent::MouseMove) {
         auto* e = static_cast<QMouseEvent*>(event);

@@ -56,9 +56,13 @@ int NextSplashGreen(int level)
 }
 
 FrmSplash::FrmSplash(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::FrmSplash>())
 {
+    // At start-up nothing else of the program is shown yet and the banner stays on top; a
+    // banner of the main window is its owned window, above it and below the program's others.
+    if (!parent)
+        setWindowFlag(Qt::WindowStaysOnTopHint);
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmSplash"));
     setAttribute(Qt::WA_DeleteOnClose);

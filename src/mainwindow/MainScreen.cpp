@@ -868,7 +868,6 @@ void MainScreen::OpenSettingsWindow()
         setEnabled(true);
         return;
     }
-    settings->setWindowFlag(Qt::Window, true);
     settings->show();
     settings->raise();
     settings->setEnabled(true);

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -161,8 +162,10 @@ private:
     // settings; false when the loader failed (it has shown why).
     bool FetchTrip(qint32 id);
     void LoadChosenTrip(qint32 id, bool recalc, bool runReport);
-    void ShowSplash(QWidget*& splash);
-    void CloseSplash(QWidget*& splash);
+    // The banner over the window while a trip or the trips of the route map load; closed
+    // before anything of the load's result (a report, the map) is shown.
+    void ShowSplash();
+    void CloseSplash();
     void ShowSummaryForm();
     void ShowModelessForm(const QString& formName);
     void ViewFftCommand();
@@ -172,6 +175,7 @@ private:
     std::unique_ptr<ChartView> chart_;
     std::unique_ptr<AddressSearchControl> addressSearch_;
     QString programName_;
+    QPointer<QWidget> splash_;
     bool loadFromMap_ = false;
     bool layoutCaptured_ = false;
     bool unloaded_ = false;

@@ -84,21 +84,21 @@ void AfterTripLoad(MainScreen& screen)
 
 } // namespace
 
-void MainScreen::ShowSplash(QWidget*& splash)
+void MainScreen::ShowSplash()
 {
+    CloseSplash();
     auto* s = new FrmSplash(this);
-    s->setWindowFlag(Qt::Window, true);
     PlaceCentred(s, this);
     s->show();
-    splash = s;
+    splash_ = s;
     QCoreApplication::processEvents();
 }
 
-void MainScreen::CloseSplash(QWidget*& splash)
+void MainScreen::CloseSplash()
 {
-    if (splash) {
-        splash->close();
-        splash = nullptr;
+    if (splash_) {
+        splash_->close();
+        splash_ = nullptr;
         QCoreApplication::processEvents();
     }
 }
@@ -106,8 +106,6 @@ void MainScreen::CloseSplash(QWidget*& splash)
 void MainScreen::OpenMenue_Click()
 {
     LoadingScope scope(*this);
-    QPointer<QWidget> splash;
-    QWidget* splashRaw = nullptr;
     try {
         UnloadForm(QStringLiteral("DialogFind"));
         UnloadForm(QStringLiteral("DialogKairi"));
@@ -138,13 +136,11 @@ void MainScreen::OpenMenue_Click()
         scope.begin();
         chart_->ClearTripView();
         ClearRoadCategoryPoints();
-        ShowSplash(splashRaw);
-        splash = splashRaw;
+        ShowSplash();
         LoadChosenTrip(id, recalc, report);
     } catch (...) {
     }
-    splashRaw = splash.data();
-    CloseSplash(splashRaw);
+    CloseSplash();
 }
 
 bool MainScreen::FetchTrip(qint32 id)
@@ -193,6 +189,9 @@ void MainScreen::LoadChosenTrip(qint32 id, bool recalc, bool report)
         CallFormMember(own, "DispData");
 
     if (report) {
+        // The report's preview, or the message that the report program is missing, is the
+        // window the operator works with now: nothing of the load stays over it.
+        CloseSplash();
         if (logger)
             PrintDailyReportOf(this, QString::number(id));
         else
@@ -217,9 +216,7 @@ void MainScreen::LoadChosenTrip(qint32 id, bool recalc, bool report)
 
 void MainScreen::ShowMultiTripMap()
 {
-    QWidget* splash = nullptr;
-    ShowSplash(splash);
-    QPointer<QWidget> splashGuard(splash);
+    ShowSplash();
     GlobalConfig& config = TheConfig();
     MultiTripSelection& sel = config.MultiTripSelection;
 
@@ -230,8 +227,7 @@ void MainScreen::ShowMultiTripMap()
         window = WindowRegistry::Load(RouteMapFormName(), this);
     RouteMapInterface* map = AsRouteMap(window);
     if (!map) {
-        splash = splashGuard.data();
-        CloseSplash(splash);
+        CloseSplash();
         return;
     }
     MultiVisible_Change(1);
@@ -275,8 +271,7 @@ void MainScreen::ShowMultiTripMap()
         for (int i = 0; i < 3; ++i)
             map->SetLayer(i + 1, saved[size_t(i)], QString(), kinds[i]);
     }
-    splash = splashGuard.data();
-    CloseSplash(splash);
+    CloseSplash();
     window->show();
 }
 

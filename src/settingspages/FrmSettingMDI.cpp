@@ -29,8 +29,10 @@ bool isOpen(const QString& formName)
 FrmSettingMDI::FrmSettingMDI(QWidget* owner) : FrmSettingMDI(owner, CurrentAdminMenuFlags()) {}
 
 FrmSettingMDI::FrmSettingMDI(QWidget* owner, const AdminMenuFlags& flags)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowCloseButtonHint),
+    // With an owner it is the owner's dialog window: the window manager keeps it above the
+    // disabled main window (a plain window gets no owner on X11) and leaves it out of the taskbar.
+    : QWidget(owner, (owner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::FrmSettingMDI>()), flags_(flags)
 {
     ui->setupUi(this);

@@ -133,3 +133,26 @@ TEST_F(DatabaseSwitchTest, FromTheClassicModelToTheLoggerOne)
     ASSERT_NO_FATAL_FAILURE(ImportBoth());
     Switch(classic_, card_, gps_, logger_, 1);
 }
+
+// There and back without the restart: the trip list of the GPS-logger database shows the
+// buttons of its own tables only, none of the classic database met on the way.
+TEST_F(DatabaseSwitchTest, BackToTheLoggerModelTheTripListFollowsTheModelInHand)
+{
+    ASSERT_NO_FATAL_FAILURE(ImportBoth());
+    ASSERT_NO_FATAL_FAILURE(StartOn(gps_, logger_));
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(classic_));
+    ASSERT_EQ(TheConfig().LoginInfo.SystemModel, 0);
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(gps_));
+    ASSERT_EQ(TheConfig().LoginInfo.SystemModel, 1);
+
+    ListWeekOf(logger_);
+    WithTripList([](DataOpen& list) {
+        const auto shown = [&list](const char* name) {
+            const auto* button = list.findChild<QPushButton*>(QLatin1String(name));
+            return button && !button->isHidden();
+        };
+        EXPECT_FALSE(shown("cmdConsumpFuel")) << "the classic model's 燃料入力";
+        EXPECT_TRUE(shown("cmdDeliveryResults"));
+        QTest::mouseClick(list.findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    });
+}

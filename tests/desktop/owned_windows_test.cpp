@@ -1,0 +1,237 @@
+// Which window lies above which, as the window manager stacks them (openbox on the program's own
+// X display, under-window-manager.sh): a window the main window owns stays above it when the
+// main window is raised, and nothing of a trip's load stays over the daily report that the trip
+// list's 日報 opens. The stacking order and the owner are read from the X server itself.
+#include "mainwindow/real_windows_support.h"
+
+#include "mainwindow/FrmSplash.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+xcb_connection_t* Xcb()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(Xcb(), xcb_intern_atom(Xcb(), 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+std::vector<xcb_window_t> WindowList(xcb_window_t window, xcb_atom_t property)
+{
+    std::vector<xcb_window_t> list;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        Xcb(), xcb_get_property(Xcb(), 0, window, property, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        list.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return list;
+}
+
+// The managed windows from the bottom up, as the window manager has stacked them.
+std::vector<xcb_window_t> Stacking()
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Xcb())).data->root;
+    return WindowList(root, Atom("_NET_CLIENT_LIST_STACKING"));
+}
+
+int Level(QWidget* w)
+{
+    const std::vector<xcb_window_t> order = Stacking();
+    const auto it = std::find(order.begin(), order.end(), xcb_window_t(w->winId()));
+    return it == order.end() ? -1 : int(it - order.begin());
+}
+
+bool Above(QWidget* upper, QWidget* lower)
+{
+    return Level(upper) > Level(lower) && Level(lower) >= 0;
+}
+
+// The window the window manager keeps this one above (WM_TRANSIENT_FOR), or 0.
+xcb_window_t OwnerOf(QWidget* w)
+{
+    const std::vector<xcb_window_t> owner = WindowList(xcb_window_t(w->winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+    return owner.empty() ? 0 : owner.front();
+}
+
+bool WaitFramed(QWidget* w)
+{
+    return QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry() && Level(w) >= 0; }, 10000);
+}
+
+// The splash banners on the screen.
+int ShownSplashes()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<FrmSplash*>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+// The scripted answers, also counting the banners on the screen whenever a message shows.
+class SplashCountingDialogs : public ScriptedDialogService {
+public:
+    QList<int> SplashesAtMessage;
+    void message(DialogIcon icon, const QString& title, const QString& text) override
+    {
+        SplashesAtMessage << ShownSplashes();
+        ScriptedDialogService::message(icon, title, text);
+    }
+};
+
+class OwnedWindowsTest : public RealWindowsTest {
+protected:
+    void SetUp() override
+    {
+        RealWindowsTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !Xcb())
+            GTEST_SKIP() << "needs an X display with a window manager: run through under-window-manager.sh";
+    }
+    void StartFramed(TestDb& db)
+    {
+        ASSERT_NO_FATAL_FAILURE(Start(db));
+        ASSERT_TRUE(WaitFramed(screen_.data())) << "no window manager frames the windows";
+    }
+    // The trip's row in the list, then its 日報 button.
+    void OpenWithDailyReport()
+    {
+        WithTripList([this](DataOpen& list) {
+            SelectTrip(list);
+            QTest::mouseClick(list.findChild<QPushButton*>(QStringLiteral("cmdExec_1")), Qt::LeftButton);
+        });
+        ASSERT_EQ(TheTrip().General.ID, tripId_);
+    }
+};
+
+} // namespace
+
+// GPS-logger model: the daily report's print preview is the top window of the program while it
+// is open, with no banner of the load left on the screen.
+TEST_F(OwnedWindowsTest, DailyReportPreviewOpensWithNoBannerOverIt)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(ImportLogger(db));
+    ASSERT_NO_FATAL_FAILURE(StartFramed(db));
+    ASSERT_EQ(TheConfig().LoginInfo.SystemModel, 1);
+
+    bool seen = false;
+    int splashes = -1;
+    bool onTop = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (seen || !preview || preview->windowTitle() != QStringLiteral("印刷プレビュー"))
+            return;
+        seen = true;
+        watch.stop();
+        if (WaitFramed(preview)) {
+            // Give the window manager a moment to stack whatever else is still being shown.
+            QTest::qWait(200);
+            splashes = ShownSplashes();
+            onTop = true;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != preview && w->isVisible() && !Above(preview, w) && Level(w) >= 0)
+                    onTop = false;
+        }
+        preview->reject();
+    });
+    watch.start();
+    ASSERT_NO_FATAL_FAILURE(OpenWithDailyReport());
+    ASSERT_TRUE(seen) << "no print preview";
+    EXPECT_EQ(splashes, 0) << "the banner is still shown over the report";
+    EXPECT_TRUE(onTop) << "a window of the program lies over the report's preview";
+}
+
+// Classic model: the report is the outside program's; its message that the program is missing
+// shows with no banner beside it.
+TEST_F(OwnedWindowsTest, AutoReportMessageShowsWithNoBanner)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(ImportCard(db));
+    ASSERT_NO_FATAL_FAILURE(StartFramed(db));
+    ASSERT_EQ(TheConfig().LoginInfo.SystemModel, 0);
+
+    auto counting = std::make_unique<SplashCountingDialogs>();
+    SplashCountingDialogs* dialogs = counting.get();
+    std::unique_ptr<DialogService> previous = SetDialogService(std::move(counting));
+    OpenWithDailyReport();
+    const QStringList messages = dialogs->messages();
+    const QList<int> splashes = dialogs->SplashesAtMessage;
+    SetDialogService(std::move(previous));
+    ASSERT_EQ(messages.size(), 1);
+    ASSERT_TRUE(messages.front().startsWith(QStringLiteral("自動日報[Gavrel.EXE]がインストールされていません。")))
+        << messages.front().toStdString();
+    EXPECT_EQ(splashes, QList<int>{0}) << "the banner stands beside the message";
+}
+
+// ツール → 設定: the settings window is the main window's own. The main window, disabled, does
+// not follow the pointer, and raised (as a click on it raises it) it comes up with the settings
+// window still above it.
+TEST_F(OwnedWindowsTest, SettingsWindowStaysAboveTheDisabledMainWindow)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(ImportLogger(db));
+    ASSERT_NO_FATAL_FAILURE(StartFramed(db));
+    ASSERT_NO_FATAL_FAILURE(OpenTrip());
+    auto* clock = Child<QLabel>(screen_.data(), QStringLiteral("CurTime"));
+    ASSERT_NE(clock, nullptr);
+    const QString before = clock->text();
+
+    QTimer::singleShot(0, [] {
+        QWidget* logon = QApplication::activeModalWidget();
+        ASSERT_NE(logon, nullptr);
+        QTest::keyClicks(logon->findChild<QLineEdit*>(QStringLiteral("txtUserID")), QStringLiteral("qelto"));
+        auto* password = logon->findChild<QLineEdit*>(QStringLiteral("txtUserPassWord"));
+        QTest::keyClicks(password, QStringLiteral("qelto"));
+        QTest::keyClick(password, Qt::Key_Return);
+    });
+    Action("mnuConfig")->trigger();
+    QWidget* settings = WindowRegistry::Find(QStringLiteral("frmSettingMDI"));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(WaitFramed(settings));
+    EXPECT_FALSE(screen_->isEnabled());
+    EXPECT_TRUE(settings->isEnabled());
+    EXPECT_EQ(OwnerOf(settings), xcb_window_t(screen_->winId()));
+
+    // The pointer across the chart moves no cursor.
+    QWidget* plane = Child<QWidget>(screen_.data(), QStringLiteral("GraphPlane"));
+    ASSERT_NE(plane, nullptr);
+    for (int x : {plane->width() / 4, plane->width() / 2, plane->width() * 3 / 4})
+        QTest::mouseMove(plane, QPoint(x, plane->height() / 2));
+    EXPECT_EQ(clock->text(), before);
+
+    // Another window of the desktop over both, then the main window raised: once it is above
+    // that window, the settings window must be above it.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.resize(300, 200);
+    other.show();
+    ASSERT_TRUE(WaitFramed(&other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Above(&other, settings); }));
+    screen_->raise();
+    screen_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Above(screen_.data(), &other); })) << "the main window was not raised";
+    EXPECT_TRUE(Above(settings, screen_.data())) << "the settings window went behind the main window";
+
+    settings->close();
+    EXPECT_TRUE(screen_->isEnabled());
+}

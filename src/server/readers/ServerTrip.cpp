@@ -229,6 +229,14 @@ void GetDayEvents(int dayIndex, const EventItems& events, EventItems& dayEvents)
         SortDayEvents(dayEvents, 1, count, true);
 }
 
+void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& text)
+{
+    ReaderLog(request.TruckID, proc, 0, text);
+    if (!request.ReaderNotice.isEmpty())
+        request.ReaderNotice += u'\n';
+    request.ReaderNotice += text;
+}
+
 void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int code, int sensor,
                     float value, const QDateTime& when, int32_t latitude, int32_t longitude)
 {

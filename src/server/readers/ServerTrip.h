@@ -272,8 +272,11 @@ struct ReadRequest {
     // the last second that every chart file covers. The readers take no record after it, so
     // every figure rests on samples that agree. Invalid when the files are whole.
     QDateTime SoundEnd;
+    // The last second of a one-second chart record taken: the route file, written beside the
+    // chart, is short when it ends well before it. Invalid when no record was taken.
+    QDateTime LastChartRecord;
     // What the user is told of an import that goes on (which card file was short and how much
-    // of the trip is missing); empty when there is nothing to tell.
+    // of the trip is missing), one line per file; empty when there is nothing to tell.
     QString ReaderNotice;
 };
 
@@ -310,3 +313,6 @@ void SortDayEvents(EventItems& list, int first, int last, bool ascending);
 // a time passes NoDate(), without a position -1 for both.
 void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int code, int sensor,
                     float value, const QDateTime& when, int32_t latitude, int32_t longitude);
+// Tells the user of an import that goes on what a reader found short: logs "proc:0:text" and
+// adds the text as a line of the request's notice.
+void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& text);

@@ -172,7 +172,7 @@ TEST_F(ImportShortCardFilesTest, EventAndRouteFilesCutShortRegisterTheirSoundPar
                               {id});
         while (r.next())
             events << QString::number(r.value(0).toInt()) + u' ' + Stamp(r.value(1).toDateTime());
-        EXPECT_EQ(events, expectedEvents);
+        EXPECT_EQ(events.join(u'\n').toStdString(), expectedEvents.join(u'\n').toStdString());
         EXPECT_EQ(Count(QStringLiteral("SELECT Acceleration FROM General WHERE ID=?"), {id}), accelerations);
 
         // Headings as recorded up to the route's last record; after it no heading of its own.
@@ -265,8 +265,8 @@ TEST_F(ImportShortCardFilesTest, ServerEndedWhileDeletingTheWorkFolderLeavesItKn
         ASSERT_TRUE(server.start(again)) << server.log().toStdString();
         const QList<QStringList> retry = Import(again, work);
         ASSERT_EQ(ImportCodes(retry), (QStringList{"2", "93"})) << server.log().toStdString();
-        EXPECT_EQ(retry.back().value(2), QStringLiteral("すでに運行ID:") + QString::number(id) +
-                                             QStringLiteral("として記録されています"));
+        EXPECT_EQ(retry.back().value(2).toStdString(),
+                  (QStringLiteral("すでに運行ID:") + QString::number(id) + QStringLiteral("として記録されています")).toStdString());
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), n);
     }
 }

@@ -56,6 +56,28 @@ void DeletePath(const QString& path, bool isFolder)
     QDir(path).removeRecursively();
 }
 
+void DeleteFolderFileLast(const QString& folder, const QString& last)
+{
+    if (!ExistsPath(folder, true))
+        return;
+    const QString keep = last.isEmpty() ? QString() : QFileInfo(last).absoluteFilePath();
+    makeWritable(folder);
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        makeWritable(path);
+        if (!it.fileInfo().isDir() && it.fileInfo().absoluteFilePath() != keep)
+            files << path;
+    }
+    for (const QString& f : files)
+        QFile::remove(f);
+    if (!keep.isEmpty())
+        QFile::remove(keep);
+    QDir(folder).removeRecursively();
+}
+
 void CreateFolderIfMissing(const QString& path)
 {
     if (path.isEmpty() || isWindowsDrivePath(path) || ExistsPath(path, true))

@@ -7,6 +7,9 @@
 bool ExistsPath(const QString& path, bool isFolder);
 // Deletes the folder with all its contents, or the file, read-only items included.
 void DeletePath(const QString& path, bool isFolder);
+// Deletes the folder like DeletePath, removing the file `last` inside it only after every other
+// file: a process ended half-way leaves that file behind as long as anything is left.
+void DeleteFolderFileLast(const QString& folder, const QString& last);
 // Creates the folder (one level: its parent must exist) when it is missing.
 void CreateFolderIfMissing(const QString& path);
 // True when the volume holding the path is mounted and readable. A Windows drive path

@@ -11,6 +11,7 @@
 #include "server/ServerStartup.h"
 #include "server/calc/CalcData.h"
 #include "server/readers/CardReaders.h"
+#include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
 #include <QDir>
@@ -107,13 +108,16 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
             return;
         }
         reply.SendReply(request, kJ, 6);
-        // Told before the result, so the window shows it before it offers to erase the card.
-        if (!request.ReaderNotice.isEmpty())
-            reply.SendReply(request, QStringLiteral("W"), 0, request.ReaderNotice);
+        // Told before the result, so the window shows it before it offers to erase the card;
+        // one note per short file, each a line of the window's log.
+        for (const QString& notice : request.ReaderNotice.split(u'\n', Qt::SkipEmptyParts))
+            reply.SendReply(request, QStringLiteral("W"), 0, notice);
 
         // The trip is committed: nothing below may undo it or keep the "I" record back.
         SavePicture(config_, request);
-        DeletePath(request.Folder, true);
+        // The header goes last: a server ended while deleting leaves a folder that is still
+        // read as the registered trip, not one refused for its missing header.
+        DeleteFolderFileLast(request.Folder, FindCardFile(request.Folder, QStringLiteral("events\\header.dat")));
         OutputCsv(env, request, arrays.Events);
         RunNimbrel(config_, request);
         reply.SendReply(request, kI, 0);

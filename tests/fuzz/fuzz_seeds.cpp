@@ -88,6 +88,14 @@ void CardSeeds()
         QTemporaryDir dir;
         cardgen::WriteCardFolder(s, dir.path());
         Seed(QStringLiteral("card_folder"), QStringLiteral("kind%1").arg(kind), fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
+        if (kind == 90)
+            continue;
+        // Pulled out while being written: the last event line without its end, the route at half.
+        for (const char* name : {"events/event.dat", "route1.dat"}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            f.resize(f.size() / 2 - 1);
+        }
+        Seed(QStringLiteral("card_folder"), QStringLiteral("kind%1-cut").arg(kind), fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
     }
 }
 

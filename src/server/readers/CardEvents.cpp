@@ -4,6 +4,8 @@
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
+#include <QDir>
+
 #include <limits>
 
 namespace {
@@ -26,12 +28,13 @@ std::optional<QDateTime> DateInSpan(const QStringList& f, int i, const Operation
     return d;
 }
 
-std::optional<QStringList> OpenLines(const ReadRequest& request, const QString& rel)
+std::optional<QStringList> OpenLines(const ReadRequest& request, const QString& rel,
+                                     std::optional<QString>* unended = nullptr)
 {
     const QString path = FindCardFile(request.Folder, rel);
     if (path.isEmpty())
         return std::nullopt;
-    auto lines = ReadTextLines(path);
+    auto lines = ReadTextLines(path, unended);
     if (!lines)
         throw ReaderError(ReaderErr::FileNotFound, QStringLiteral("ファイルが見つかりません。"));
     return lines;
@@ -108,13 +111,33 @@ void countOne(int16_t& counter)
         throw ReaderError(ReaderErr::Overflow, QStringLiteral("オーバーフローしました。"));
     ++counter;
 }
+
+// Says that event.dat was cut and from when on its events are missing: after the time of its
+// last whole line, when that line has one.
+void TellEventFileCut(ReadRequest& request, const QStringList& wholeLines)
+{
+    const QString path = FindCardFile(request.Folder, QStringLiteral("events\\event.dat"));
+    QString text = QDir(request.Folder).relativeFilePath(path) + QStringLiteral("が途中で切れています。");
+    std::optional<QDateTime> last;
+    if (!wholeLines.isEmpty()) {
+        const QStringList f = wholeLines.back().split(QLatin1Char(','));
+        if (f.size() > 2)
+            last = ParseCardDate(f[2]);
+    }
+    text += last ? last->toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の")
+                 : QStringLiteral("切れた箇所より後の");
+    AddReaderNotice(request, QStringLiteral("ReadEvent"), text + QStringLiteral("イベントは記録がないものとして登録します"));
+}
 } // namespace
 
 bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& events,
                AlldataWarnItems& warnings, QString& message)
 {
     try {
-        const auto lines = OpenLines(request, QStringLiteral("events\\event.dat"));
+        // The recorder ends every line; a last line without its end was cut while being
+        // written, and its fields cannot be trusted.
+        std::optional<QString> cutLine;
+        const auto lines = OpenLines(request, QStringLiteral("events\\event.dat"), &cutLine);
         if (!lines)
             return true;
         OperationDay& op = request.Ops[0];
@@ -161,6 +184,8 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
         ConfirmEvents(request, events, candidates);
         if (marker)
             AddAlldataWarn(config, warnings, 9, 0, 0, NoDate(), -1, -1);
+        if (cutLine)
+            TellEventFileCut(request, *lines);
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadEvent"), e);

@@ -182,6 +182,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // Set when the page before ended in seconds without samples.
     bool afterMissing = false;
     int16_t shift = 0;
+    int64_t lastTaken = INT64_MIN;
+    request.LastChartRecord = QDateTime();
     int n = 0;
     try {
         for (n = 1; n < int(pages.size()); ++n) {
@@ -199,6 +201,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             // its defaults; only the first page must have data.
             const bool noRecords = !data || data->size() < recSize;
             if (noRecords) {
+                // The first file has no default to fall back on: bytes without one whole
+                // record are a damaged file, not a missing one.
+                if (n == 1 && data && !data->isEmpty())
+                    throw ReaderError(ReaderErr::PastEnd, QStringLiteral("入力ファイルの終わりを超えて読み込もうとしました。"));
                 AddAlldataWarn(config, warnings, 2, n, 0, NoDate(), -1, -1);
                 if (n == 1) {
                     message = QStringLiteral("data") + ChartName(kind, n) + QStringLiteral(".datがありません");
@@ -245,6 +251,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 if (!onPage)
                     continue;
                 NoteRecord(noted, t);
+                lastTaken = std::max(lastTaken, t);
                 // The values the page's seconds before its first record carry from the page before.
                 const int32_t carriedAcc = RoundToLong(double(op.AccFlow));
                 const int16_t carriedDist = kind == 0 ? ToInteger(op.Distance) : int16_t(0);
@@ -351,6 +358,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             FillChartDefaults(request, page, last + 1, seconds, false);
             afterMissing = afterMissing || sound < pEnd;
         }
+        if (lastTaken != INT64_MIN)
+            request.LastChartRecord = FromWallSeconds(lastTaken);
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadChartData1"), e);
@@ -504,6 +513,14 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             pg.Longitude[size_t(slot)] = lon;
             pg.Direction[size_t(slot)] = dir;
         };
+        // The route is written beside the chart, one record every 10 seconds: a file that ends
+        // more than a minute before the chart's last record was cut while being written. Its
+        // slots after the cut keep no heading of their own. A missing or empty file is a
+        // recorder without a route, as the format allows.
+        constexpr int64_t kRouteSlack = 60;
+        const bool checkCut = data && !data->isEmpty() && request.LastChartRecord.isValid();
+        const int64_t chartEnd = checkCut ? WallSeconds(request.LastChartRecord) : 0;
+        std::optional<int64_t> routeEnd;   // the last record with a valid time
         // A file shorter than one record has no usable record, like an empty one.
         if (!data || data->size() < 16) {
             status = 6;
@@ -523,6 +540,7 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
                 if (!DecodeRecordSeconds(p + 10, t) || !IsSoundRecord(request, t))
                     continue;
                 lastValid = t;
+                routeEnd = t;
                 int32_t lat = LeI32(p);
                 int32_t lon = LeI32(p + 4);
                 const int16_t dir = LeI16(p + 8);
@@ -594,7 +612,8 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
                     AddAlldataWarn(config, warnings, 7, cur, float(minutes), NoDate(), request.LastLatitude,
                                    request.LastLongitude);
                 const int lastSlot = slotCount(cur);
-                const int16_t dir = stop >= 1 && stop <= lastSlot ? pg.Direction[size_t(stop)] : int16_t(3600);
+                const bool cut = checkCut && lastValid < chartEnd - kRouteSlack;
+                const int16_t dir = !cut && stop >= 1 && stop <= lastSlot ? pg.Direction[size_t(stop)] : int16_t(3600);
                 for (int s = stop + 1; s <= lastSlot; ++s)
                     put(cur, s, request.LastLatitude, request.LastLongitude, dir);
             }
@@ -608,6 +627,15 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         }
         if (status != 0)
             AddAlldataWarn(config, warnings, status, 0, 0, NoDate(), -1, -1);
+        if (checkCut && (!routeEnd || *routeEnd < chartEnd - kRouteSlack)) {
+            QString text = QDir(request.Folder).relativeFilePath(path) + QStringLiteral("が途中で切れています。");
+            if (routeEnd) {
+                const QDateTime from = FromWallSeconds(*routeEnd);
+                text += from.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の ") +
+                        DurationText(from.secsTo(op.EndTime)) + QStringLiteral("（運行終了まで）は");
+            }
+            AddReaderNotice(request, QStringLiteral("ReadGpsData"), text + QStringLiteral("位置の記録がないものとして登録します"));
+        }
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadGpsData"), e);

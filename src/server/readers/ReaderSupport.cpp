@@ -88,7 +88,7 @@ std::optional<QByteArray> ReadWholeFile(const QString& path)
     return f.readAll();
 }
 
-std::optional<QStringList> ReadTextLines(const QString& path)
+std::optional<QStringList> ReadTextLines(const QString& path, std::optional<QString>* unended)
 {
     const auto bytes = ReadWholeFile(path);
     if (!bytes)
@@ -106,8 +106,14 @@ std::optional<QStringList> ReadTextLines(const QString& path)
             start = i + 1;
         }
     }
-    if (start < n)
-        lines << FromCp932(b.mid(start));
+    if (unended)
+        unended->reset();
+    if (start < n) {
+        if (unended)
+            *unended = FromCp932(b.mid(start));
+        else
+            lines << FromCp932(b.mid(start));
+    }
     return lines;
 }
 

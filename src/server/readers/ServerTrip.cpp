@@ -229,6 +229,14 @@ void GetDayEvents(int dayIndex, const EventItems& events, EventItems& dayEvents)
         SortDayEvents(dayEvents, 1, count, true);
 }
 
+void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& text)
+{
+    ReaderLog(request.TruckID, proc, 0, text);
+    if (!request.ReaderNotice.isEmpty())
+        request.ReaderNotice += u'\n';
+    request.ReaderNotice += text;
+}
+
 void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int code, int sensor,
                     float value, const QDateTime& when, int32_t latitude, int32_t longitude)
 {
@@ -249,10 +257,3 @@ void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int 
     warnings.push_back(std::move(w));
 }
 
-void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& sentence)
-{
-    if (!request.ReaderNotice.isEmpty())
-        request.ReaderNotice += QStringLiteral("。");
-    request.ReaderNotice += sentence;
-    ReaderLog(request.TruckID, proc, 0, sentence);
-}

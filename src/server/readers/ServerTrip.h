@@ -273,6 +273,9 @@ struct ReadRequest {
     // start when none of it is sound). The readers take no record after it and the card's events
     // there are left out, so every figure rests on the same seconds. Empty when the card is whole.
     std::vector<int64_t> SoundEnds;
+    // The last second of a one-second chart record taken: the route file, written beside the
+    // chart, is short when it ends well before it. Invalid when no record was taken.
+    QDateTime LastChartRecord;
     // What the user is told of an import that goes on (which card file was short or missing and
     // what is registered in its place); empty when there is nothing to tell. Added to through
     // AddReaderNotice only.
@@ -308,10 +311,10 @@ void ClearSamplePage(SamplePage& page);
 void GetDayEvents(int dayIndex, const EventItems& events, EventItems& dayEvents);
 // In-place quicksort of elements first..last; the exact steps fix the order of equal keys.
 void SortDayEvents(EventItems& list, int first, int last, bool ascending);
-// Adds one sentence to what the user is told of the import ("W" record) and logs it as
-// "proc:0:sentence" in the server log.
-void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& sentence);
 // Appends one data-check warning unless the feature is off (BreakTime < 0). A caller without
 // a time passes NoDate(), without a position -1 for both.
 void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int code, int sensor,
                     float value, const QDateTime& when, int32_t latitude, int32_t longitude);
+// Tells the user of an import that goes on what a reader found short: logs "proc:0:text" and
+// adds the text as a line of the request's notice.
+void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& text);

@@ -210,11 +210,11 @@ TEST(ReadChartData1, MissingEmptyAndShortFiles)
         EXPECT_FALSE(run.read1());
         EXPECT_EQ(run.message, QStringLiteral("data01.datがありません"));
     }
-    {   // Page 1 shorter than one record counts as empty: the same refusal.
+    {   // Page 1 shorter than one record is there but damaged.
         ChartRun run(0, kStart, end);
         run.folder.bytes(QStringLiteral("chart/Data1.dat"), QByteArray(19, '\1'));
         EXPECT_FALSE(run.read1());
-        EXPECT_EQ(run.message, QStringLiteral("data1.datがありません"));
+        EXPECT_EQ(run.message, QStringLiteral("data1.datファイルに異常があります"));
     }
     {   // A missing later page is allocated and filled like an empty one; reading goes on.
         ChartRun run(0, kStart, end);

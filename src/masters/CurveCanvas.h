@@ -13,6 +13,7 @@ public:
 
     // 11 bins: the low-speed band (0-10 .. 100 and over); 15: the high-speed band (.. 140 and over).
     void setBinCount(int bins);
+    int binCount() const { return int(values_.size()); }
     // Redraws the curve and puts every point at its value.
     void setValues(const QVector<float>& values);
     const QVector<float>& values() const { return values_; }

@@ -39,7 +39,7 @@ extern "C" int unlinkat(int dirfd, const char* path, int flags)
     using Fn = int (*)(int, const char*, int);
     static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "unlinkat"));
     const int r = real(dirfd, path, flags);
-    if (r == 0 && !(flags & AT_REMOVEDIR) && path && path[0] == '/')
+    if (r == 0 && !(flags & AT_REMOVEDIR) && path[0] == '/')
         Counted(path);
     return r;
 }

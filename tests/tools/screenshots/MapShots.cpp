@@ -186,6 +186,8 @@ void shootRouteMapLayers(Shooter& shooter, MainScreen& screen, const QDate& day)
         return;
     }
     window->resize(1100, 760);
+    // The larger size is placed again, so that its frame stays inside a small screen too.
+    PlaceWindow(window, window->frameGeometry().topLeft());
     const OpDataPage& page = TheTrip().OpDataPages[1];
     auto at = [&page](qsizetype k, qint32 north, qint32 east) {
         PlaceData p;

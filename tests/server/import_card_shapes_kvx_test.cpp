@@ -123,7 +123,7 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         QString told;
         for (const QStringList& r : records)
             if (r.value(0) == QLatin1String("W"))
-                told = r.value(2);
+                told += r.value(2) + QStringLiteral("。");   // one "W" record a notice
         if (c.told.isEmpty()) {
             EXPECT_TRUE(told.isEmpty()) << told.toStdString();
         }

@@ -162,7 +162,11 @@ protected:
             }
         } else if (watched == handle_ && window_->isVisible()) {
             const QEvent::Type t = event->type();
-            if ((t == QEvent::Expose || t == QEvent::Move || t == QEvent::Resize) && FrameMargins(window_) != margins_)
+            // A window manager may still move the window after it framed it (gravity of a window
+            // placed while being mapped): a frame that lands outside is pulled back too.
+            if ((t == QEvent::Expose || t == QEvent::Move || t == QEvent::Resize)
+                && (FrameMargins(window_) != margins_
+                    || !AvailableScreenArea(window_).contains(window_->frameGeometry())))
                 check();
         }
         return QObject::eventFilter(watched, event);

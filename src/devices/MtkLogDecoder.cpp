@@ -274,9 +274,7 @@ MtkSectorResult DecodeMtkLog(MtkDownloadState& state, TrackWriter* track, clsMsg
     const qint32 lastRecordTimeBefore = TheConfig().LastRecordTime;
     const int debugLevel = TheConfig().FlashDataConfig.DebugLebel;
     const qint64 todayDay = DayNumber(MtkClockToday());
-    // Kept from sector to sector: a fresh list per sector is fresh memory each time.
-    static thread_local std::vector<Decoded> points;
-    points.clear();
+    std::vector<Decoded> points;
     points.reserve(size / std::max(state.RecordSize, 1) + 1);
     QStringList pending;     // fill messages, delivered when a data record follows
     QStringList delivered;

@@ -42,11 +42,10 @@ int32_t calcWave(double* speeds, double* factors, double* bandDistances, int32_t
     const int32_t nLimits = bands - 1;
     if (!validLimits(limits, nLimits)) return kWaveBadArgument;
 
-    // Forward sums of the weighted speeds and of the weights. The buffer is kept for the next call
-    // of the thread: fresh pages cost more than the calculation itself.
-    thread_local std::vector<double> work;
+    // Forward sums of the weighted speeds and of the weights.
+    std::vector<double> work;
     try {
-        if (work.size() < 2 * size_t(count)) work.resize(2 * size_t(count));
+        work.resize(2 * size_t(count));
     } catch (const std::bad_alloc&) {
         return kWaveNoMemory;
     }

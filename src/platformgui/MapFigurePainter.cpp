@@ -125,7 +125,7 @@ void PaintPolyline(QPainter& p, const MapProjection& proj, const MapFigure& f, c
         cache.built[size_t(k)] = true;
     }
     const std::vector<QPointF>& kept = c.simplified[size_t(k)];
-    thread_local QPolygonF poly;
+    QPolygonF poly;
     poly.resize(qsizetype(kept.size()));
     QPointF* out = poly.data();
     for (size_t i = 0; i < kept.size(); ++i)
@@ -141,7 +141,7 @@ void PaintPolyline(QPainter& p, const MapProjection& proj, const MapFigure& f, c
     // building a stroke outline, and the square ends cover the joints.
     if (pen.style() == Qt::SolidLine && p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster
         && !ScalingPainter(p)) {
-        thread_local std::vector<QLineF> lines;
+        std::vector<QLineF> lines;
         lines.resize(size_t(poly.size() - 1));
         for (qsizetype i = 0; i + 1 < poly.size(); ++i)
             lines[size_t(i)] = QLineF(out[i], out[i + 1]);

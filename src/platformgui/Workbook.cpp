@@ -60,9 +60,7 @@ namespace {
 
 // An opaque picture of at most 256 colours (graphs, charts) as a palette image: the same pixels
 // in a quarter of the bytes, which PNG filters and compresses several times faster. Null when
-// the picture has more colours or any transparency. The image's pixels live in `pixels`, which
-// each thread keeps from picture to picture: fresh memory costs more to touch than the
-// conversion itself.
+// the picture has more colours or any transparency. The image's pixels live in `pixels`.
 QImage AsPalette(const QImage& image, std::vector<uchar>& pixels)
 {
     const bool rgb32 = image.format() == QImage::Format_RGB32;
@@ -129,7 +127,7 @@ QByteArray SheetPicture::png() const
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    thread_local std::vector<uchar> pixels;
+    std::vector<uchar> pixels;
     const QImage palette = AsPalette(Image, pixels);
     // Quality 85 is zlib's level 1: a picture of few colours is long runs of one byte, which
     // the fastest level packs nearly as small as the others.

@@ -42,36 +42,6 @@ QList<ListTemplate>& TemplateList()
     }();
     return list;
 }
-
-// A template file as read: reports of one run read the same template again and again, so the
-// last few are kept and copied while their files stay as they were read.
-std::unique_ptr<Workbook> ReadTemplate(const QString& file, QString* error)
-{
-    struct Kept {
-        QString File;
-        FileStamp Stamp;
-        std::unique_ptr<Workbook> Book;
-    };
-    constexpr size_t kKept = 4;
-    static std::vector<Kept> kept;
-    const FileStamp stamp = StampOf(file);
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-        if (it->File != file)
-            continue;
-        if (stamp.Size >= 0 && it->Stamp == stamp)
-            return it->Book->clone();
-        kept.erase(it);
-        break;
-    }
-    std::unique_ptr<Workbook> read = Workbook::open(file, error);
-    // A file changed while it was read is not kept.
-    if (read && stamp.Size >= 0 && StampOf(file) == stamp) {
-        if (kept.size() == kKept)
-            kept.erase(kept.begin());
-        kept.push_back({file, stamp, read->clone()});
-    }
-    return read;
-}
 } // namespace
 
 const QList<ListTemplate>& Templates()
@@ -197,7 +167,7 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
     if (file.isEmpty())
         throw WorkbookError(1004, QStringLiteral("'%1' が見つかりません。").arg(QDir::toNativeSeparators(path)));
     QString error;
-    const std::unique_ptr<Workbook> read = ReadTemplate(file, &error);
+    const std::unique_ptr<Workbook> read = Workbook::open(file, &error);
     if (!read)
         throw WorkbookError(1004, error);
     const auto defining = [](const QString& definition) -> std::unique_ptr<Workbook> {

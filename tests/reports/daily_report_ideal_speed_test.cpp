@@ -287,21 +287,3 @@ TEST(DailyReportIdealSpeed, WaveLibraryGivesAnIdealSpeedPerMovingSample)
 }
 
 } // namespace
-
-// A later report fills series a finished one left: each set holds its own values only.
-TEST(DailyReportIdealSpeed, SpareSeriesOfAnEarlierReportHoldOnlyTheNewValues)
-{
-    FakeWave fake = ConstantWave(80);
-    ScopedReportWaveCall scoped(fake.call());
-    std::vector<ReportSampleSet> earlier = {ReportSampleSet{}, MakeSet(7, {0, 100})};
-    earlier[1].IdealSpeed.assign(64, 7.0);
-    SpareIdealSpeedSeries(earlier);
-    EXPECT_TRUE(earlier[1].IdealSpeed.empty());
-
-    std::vector<ReportTrip> trips(2);
-    trips[1].ID = 7;
-    std::vector<ReportSampleSet> sets = {ReportSampleSet{}, MakeSet(7, {0, 100})};
-    sets[1].IdealSpeed.clear();
-    RunIdealSpeedPass(trips, sets, true);
-    EXPECT_EQ(sets[1].IdealSpeed, (std::vector<double>{0, 0, 80}));
-}

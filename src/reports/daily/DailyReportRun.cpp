@@ -250,7 +250,6 @@ void PrintDailyReport(QImage& surface, const ReportStatusSink& status, const QSt
             OutputCoachGraphs(sheet3, surface, trips, sets, kind, 0);
         else
             OutputSpeedGraphs(sheet3, surface, sets, kind, 0);
-        SpareIdealSpeedSeries(sets);
         sets.clear();
         // Row 0 is the totals row, never a report row.
         sheet3.setValue(1, 1, QString::number(qMax<qsizetype>(0, qsizetype(trips.size()) - 1)));

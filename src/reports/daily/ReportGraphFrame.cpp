@@ -47,24 +47,15 @@ QHash<QString, KeptPicture>& KeptPictures()
 
 QString PictureKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
-// The image last filled white, while nothing has drawn on it since: a fill changes an image's
-// cache key, and so does every painter or pixel write that follows.
-qint64& WhiteImageKey()
-{
-    static qint64 key = 0;
-    return key;
-}
-
 void FillWhite(QImage& image)
 {
-    if (image.isNull() || image.cacheKey() == WhiteImageKey())
+    if (image.isNull())
         return;
     // White is every byte set in the 32-bit formats: one memset is the fastest fill there is.
     if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
         std::memset(image.bits(), 0xff, static_cast<size_t>(image.sizeInBytes()));
     else
         image.fill(Qt::white);
-    WhiteImageKey() = image.cacheKey();
 }
 
 // Bitmaps written on helper threads: each is opened before save() returns, so a file that
@@ -376,8 +367,7 @@ bool WriteBitmap(const QImage& image, QFile& file)
     const int w = image.width(), h = image.height();
     const qsizetype rowBytes = ((qsizetype(w) * 24 + 31) / 32) * 4;
     constexpr int kHeader = 14 + 40;
-    // One buffer kept for the process: a graph's bitmap is megabytes, written many times.
-    thread_local std::vector<uchar> buffer;
+    std::vector<uchar> buffer;
     buffer.resize(size_t(kHeader + rowBytes * h));
     uchar* b = buffer.data();
     std::memset(b, 0, kHeader);

@@ -136,10 +136,8 @@ void CalcReportIdealSpeed(ReportTrip& trip, const std::vector<ReportSampleSet*>&
                 break;
             }
         }
-        // The work series stay between trips: a week's trip fills megabytes, and memory the
-        // process has touched before is far cheaper to fill than fresh memory.
-        thread_local std::vector<double> speeds;
-        thread_local std::vector<int16_t> headings;
+        std::vector<double> speeds;
+        std::vector<int16_t> headings;
         // Sized once and written by index: appending value by value costs more than the copy.
         speeds.resize(total + size_t(runUp));
         headings.resize(total + size_t(runUp));
@@ -207,33 +205,6 @@ void CalcReportIdealSpeed(std::vector<ReportTrip>& trips, std::vector<ReportSamp
     CalcReportIdealSpeed(trips[static_cast<size_t>(row)], given);
 }
 
-namespace {
-
-// Series a finished report left, the largest first.
-std::vector<std::vector<double>>& SpareSeries()
-{
-    thread_local std::vector<std::vector<double>> spare;
-    return spare;
-}
-
-}  // namespace
-
-void SpareIdealSpeedSeries(std::vector<ReportSampleSet>& sets)
-{
-    // A bounded number: one report's worth of series.
-    constexpr size_t kKept = 8;
-    std::vector<std::vector<double>>& spare = SpareSeries();
-    for (ReportSampleSet& set : sets) {
-        if (set.IdealSpeed.capacity() > 0)
-            spare.push_back(std::move(set.IdealSpeed));
-        set.IdealSpeed = {};
-    }
-    std::sort(spare.begin(), spare.end(),
-              [](const std::vector<double>& a, const std::vector<double>& b) { return a.capacity() > b.capacity(); });
-    if (spare.size() > kKept)
-        spare.resize(kKept);
-}
-
 void RunIdealSpeedPass(std::vector<ReportTrip>& trips, std::vector<ReportSampleSet>& sets, bool coaching)
 {
     const size_t last = std::min(trips.size(), sets.size());
@@ -241,18 +212,8 @@ void RunIdealSpeedPass(std::vector<ReportTrip>& trips, std::vector<ReportSampleS
         ReportSampleSet& set = sets[i];
         if (set.GeneralID == 0 || set.GeneralID != trips[i].ID)
             continue;
-        if (coaching) {
-            // The smallest spare series that holds the set.
-            std::vector<std::vector<double>>& spare = SpareSeries();
-            for (auto it = spare.rbegin(); it != spare.rend(); ++it) {
-                if (it->capacity() >= set.Speed.size() && set.IdealSpeed.capacity() < set.Speed.size()) {
-                    set.IdealSpeed.swap(*it);
-                    spare.erase(std::next(it).base());
-                    break;
-                }
-            }
+        if (coaching)
             set.IdealSpeed.assign(set.Speed.size(), 0.0);
-        }
         CalcReportIdealSpeed(trips[i], std::vector<ReportSampleSet*>{&set});
     }
 }

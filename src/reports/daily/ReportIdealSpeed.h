@@ -47,8 +47,5 @@ void CalcReportIdealSpeed(std::vector<ReportTrip>& trips, std::vector<ReportSamp
 // two-driver trip is computed once per set, so no speed is converted to miles twice. With
 // `coaching` each paired set's IdealSpeed is first reset to zeros, one per Speed element.
 void RunIdealSpeedPass(std::vector<ReportTrip>& trips, std::vector<ReportSampleSet>& sets, bool coaching);
-// Takes the sets' ideal-speed series for the next pass to fill (the sets lose them): memory the
-// process has touched before is far cheaper to fill than fresh memory.
-void SpareIdealSpeedSeries(std::vector<ReportSampleSet>& sets);
 
 } // namespace DailyReport

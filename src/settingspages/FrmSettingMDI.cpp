@@ -72,6 +72,7 @@ void FrmSettingMDI::load(const AdminMenuFlags& flags)
     const QSize hint = sizeHint();
     resize(qMax(kWidth, hint.width()), qMax(kHeight, hint.height()));
     PlaceCentred(this);
+    operatorSize_ = fittedSize_ = size();
 
     menu_->ViewConfig(flags.GpsToolMode ? 52 : 1);
 }
@@ -135,19 +136,25 @@ QWidget* FrmSettingMDI::OpenPage(const AdminMenuPage& page)
 
 void FrmSettingMDI::fitPage(QWidget* page)
 {
-    // The window grows so that the page shows without scrolling, as far as the screen lets it;
-    // it never shrinks under the operator's hands.
+    // The window follows the page in hand: as large as the page needs to show without
+    // scrolling, never smaller than the operator made it, and within the screen (there the page
+    // scrolls). A size the window has that it was not given here is the operator's.
+    if (size() != fittedSize_)
+        operatorSize_ = size();
+    layout()->activate();   // the page area's room, also before the window is first shown
     ui->pageArea->updateGeometry();
     if (QLayout* layout = page->layout())
         layout->activate();
-    // What the page needs at least: a page whose lists would take any room does not fill the screen.
-    const QSize need = page->minimumSizeHint().expandedTo(ui->pageArea->minimumSizeHint());
-    const QSize room = scroll_->viewport()->size();
-    const QSize more(qMax(0, need.width() - room.width()), qMax(0, need.height() - room.height()));
-    if (more.width() == 0 && more.height() == 0)
-        return;
-    resize(size() + more);
-    PlaceWindow(this, isVisible() ? frameGeometry().topLeft() : pos());
+    // What the page needs at least: a page whose lists would take any room does not fill the
+    // screen. The room around the page (the tree, the margins) stays as it is.
+    const QSize around = size() - scroll_->maximumViewportSize();
+    const QSize need = page->minimumSizeHint().expandedTo(page->minimumSize()) + around;
+    const QSize target = need.expandedTo(operatorSize_);
+    if (target != size()) {
+        resize(target);
+        PlaceWindow(this, isVisible() ? frameGeometry().topLeft() : pos());
+    }
+    fittedSize_ = size();
 }
 
 bool FrmSettingMDI::eventFilter(QObject* watched, QEvent* event)

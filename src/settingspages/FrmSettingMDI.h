@@ -45,7 +45,8 @@ protected:
 
 private:
     void load(const AdminMenuFlags& flags);
-    // Enlarges the window, within the screen, to show the page without scrolling.
+    // Sizes the window, within the screen, to show the page without scrolling, but not below
+    // the size the operator set.
     void fitPage(QWidget* page);
 
     std::unique_ptr<Ui::FrmSettingMDI> ui;
@@ -53,6 +54,8 @@ private:
     FrmAdminMenu* menu_ = nullptr;
     QScrollArea* scroll_ = nullptr;   // holds the page area
     QStackedLayout* pages_ = nullptr;
+    QSize operatorSize_;   // the size the operator set, or the drawn size
+    QSize fittedSize_;     // the size fitPage left, to tell the operator's resizing from its own
     bool closingPages_ = false;   // the tree or the window closes the pages, not a page itself
 };
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ protected:
                 ++created[name];
                 auto* page = new StandInPage(parent);
                 page->setObjectName(name);
+                page->setMinimumSize(minimum.value(name, QSize(0, 0)));
                 return page;
             });
         }
@@ -90,6 +92,7 @@ protected:
     QString selectedKey() const { return FrmAdminMenu::keyOf(window->adminMenu()->tvMenu()->currentItem()); }
 
     QHash<QString, int> created;
+    QHash<QString, QSize> minimum;   // a page's least size, none when not given
     QPointer<FrmSettingMDI> window;
 };
 
@@ -180,6 +183,31 @@ TEST_F(SettingsWindowTest, PagesNotAvailableLeaveTheAreaEmptyAndTheWindowOpen)
     click("1Menu");
     EXPECT_NE(window->currentPage(), nullptr);
     EXPECT_EQ(created.value("frmAdminBaseConfig"), 2);
+}
+
+// The window follows the page in hand: it grows for a page that needs more room and shrinks back
+// for a smaller one, but never below the size the operator gave it.
+TEST_F(SettingsWindowTest, TheWindowFollowsThePageButKeepsTheOperatorsSize)
+{
+    minimum.insert(QStringLiteral("frmRankSetting"), QSize(560, 540));
+    open(gpsModel());
+    const QSize drawn = window->size();
+    const QRect screen = window->screen()->availableGeometry();
+
+    click("8Menu");
+    ASSERT_EQ(window->currentPage()->objectName(), "frmRankSetting");
+    EXPECT_GT(window->width(), drawn.width());
+    EXPECT_LE(window->width(), screen.width()) << "kept within the screen, the page scrolls";
+
+    click("1Menu");
+    EXPECT_EQ(window->size(), drawn) << "a smaller page gives the room back";
+
+    const QSize operators(drawn.width() + 40, drawn.height() + 20);
+    window->resize(operators);   // as the window manager does when the operator drags the frame
+    QCoreApplication::processEvents();
+    click("8Menu");
+    click("1Menu");
+    EXPECT_EQ(window->size(), operators);
 }
 
 // A page's キャンセル drops its edits and ends the settings window as its close box does: the

@@ -48,11 +48,23 @@ inline QStringList ImportFinalRecord(QTcpSocket& client, const QStringList& requ
     return records.back();
 }
 
-// The progress codes of the records, the final "I" as "I".
-inline QStringList ImportCodes(const QList<QStringList>& records)
+// The progress codes of the records, the final "I" as "I"; the warnings ("W") too unless
+// withWarnings is false.
+inline QStringList ImportCodes(const QList<QStringList>& records, bool withWarnings = true)
 {
     QStringList codes;
     for (const QStringList& r : records)
-        codes << (r.value(0) == QLatin1String("I") ? QStringLiteral("I") : r.value(1));
+        if (withWarnings || r.value(0) != QLatin1String("W"))
+            codes << (r.value(0) == QLatin1String("I") ? QStringLiteral("I") : r.value(1));
     return codes;
+}
+
+// The texts of the warning records ("W"), in order.
+inline QStringList ImportWarnings(const QList<QStringList>& records)
+{
+    QStringList texts;
+    for (const QStringList& r : records)
+        if (r.value(0) == QLatin1String("W"))
+            texts << r.value(2);
+    return texts;
 }

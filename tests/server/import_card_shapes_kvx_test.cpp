@@ -120,10 +120,7 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
         ASSERT_FALSE(records.isEmpty());
         ASSERT_EQ(records.back().value(0), QStringLiteral("I")) << records.back().join(u' ').toStdString();
-        QString told;
-        for (const QStringList& r : records)
-            if (r.value(0) == QLatin1String("W"))
-                told += r.value(2) + QStringLiteral("。");   // one "W" record a notice
+        const QString told = ImportWarnings(records).join(QStringLiteral("。"));   // one "W" record a notice
         if (c.told.isEmpty()) {
             EXPECT_TRUE(told.isEmpty()) << told.toStdString();
         }

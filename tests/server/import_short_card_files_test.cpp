@@ -25,25 +25,6 @@ QList<QStringList> Import(QTcpSocket& client, const QString& folder)
     return SendImportRequest(client, {QStringLiteral("read"), folder, QStringLiteral("0")});
 }
 
-// The "W" notes of the reply, in order.
-QStringList Notes(const QList<QStringList>& records)
-{
-    QStringList notes;
-    for (const QStringList& r : records)
-        if (r.value(0) == QLatin1String("W"))
-            notes << r.value(2);
-    return notes;
-}
-
-QStringList CodesWithoutNotes(const QList<QStringList>& records)
-{
-    QStringList codes;
-    for (const QStringList& r : records)
-        if (r.value(0) != QLatin1String("W"))
-            codes << (r.value(0) == QLatin1String("I") ? QStringLiteral("I") : r.value(1));
-    return codes;
-}
-
 QString Stamp(const QDateTime& t)
 {
     return t.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
@@ -153,8 +134,8 @@ TEST_F(ImportShortCardFilesTest, EventAndRouteFilesCutShortRegisterTheirSoundPar
         }
 
         const QList<QStringList> records = Import(client, work);
-        ASSERT_EQ(CodesWithoutNotes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
-        EXPECT_EQ(Notes(records).join(u'\n').toStdString(), expectedNotes.join(u'\n').toStdString());
+        ASSERT_EQ(ImportCodes(records, false), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+        EXPECT_EQ(ImportWarnings(records).join(u'\n').toStdString(), expectedNotes.join(u'\n').toStdString());
         for (const QString& note : expectedNotes)
             EXPECT_TRUE(server.log().contains(note)) << note.toStdString();
         const int id = records.back().value(1).toInt();

@@ -8,7 +8,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <QTranslator>
 #include <ctime>
 
@@ -83,22 +82,6 @@ void CreateFolderIfMissing(const QString& path)
     if (path.isEmpty() || isWindowsDrivePath(path) || ExistsPath(path, true))
         return;
     QDir().mkdir(path);
-}
-
-bool IsDriveReady(const QString& path)
-{
-    if (path.isEmpty() || isWindowsDrivePath(path))
-        return false;
-    QFileInfo info(path);
-    QString existing = info.absoluteFilePath();
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-        const QString parent = QFileInfo(existing).absolutePath();
-        if (parent == existing)
-            break;
-        existing = parent;
-    }
-    const QStorageInfo storage(existing);
-    return storage.isValid() && storage.isReady();
 }
 
 QString GetFileVersionText(const QString&)

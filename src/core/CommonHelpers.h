@@ -12,9 +12,6 @@ void DeletePath(const QString& path, bool isFolder);
 void DeleteFolderFileLast(const QString& folder, const QString& last);
 // Creates the folder (one level: its parent must exist) when it is missing.
 void CreateFolderIfMissing(const QString& path);
-// True when the volume holding the path is mounted and readable. A Windows drive path
-// ("E:\…") names nothing here and gives False.
-bool IsDriveReady(const QString& path);
 // "a.b.d" of a file's four-part version. Programs here carry no version resource, so the
 // answer is an empty text (as for a file without one).
 QString GetFileVersionText(const QString& path);

@@ -94,12 +94,6 @@ int32_t DdmmToMilliMinutes(double x)
     return FitsInt32(r) ? int32_t(r) : 0;
 }
 
-QString MilliMinutesToDdmmText(int32_t milliMinutes)
-{
-    const double v = double(milliMinutes / 60000) * 100 + double(milliMinutes % 60000) / 1000;
-    return QString::number(v, 'f', 4);
-}
-
 namespace {
 
 double DdmmNumberToDegrees(double a)
@@ -303,16 +297,6 @@ bool ExBearingToFlBearing(const QString& x, const QString& y, double* lon, doubl
     if (lat)
         *lat = b;
     return true;
-}
-
-bool ExOffsetMeter(const QString& x, const QString& y, double east, double north, QString* outX, QString* outY)
-{
-    double lon = 0, lat = 0;
-    if (!ExBearingToFlBearing(x, y, &lon, &lat) || !std::isfinite(east) || !std::isfinite(north))
-        return false;
-    double oLon = 0, oLat = 0;
-    OffsetMetres(lon, lat, Nearest(east), Nearest(north), &oLon, &oLat);
-    return ExFlBearingToBearing(oLon, oLat, outX, outY) == -1;
 }
 
 int ExCheckBearing(const QString& text)

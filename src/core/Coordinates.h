@@ -22,8 +22,6 @@ int32_t DmsTextToMilliMinutes(const QString& text);
 QString DegreesToDdmmText(double degrees, bool asDms);
 // 3530.4185 -> 2130418 (every step truncates).
 int32_t DdmmToMilliMinutes(double ddmm);
-// 2130418 -> "3530.4180".
-QString MilliMinutesToDdmmText(int32_t milliMinutes);
 // "3530.418" -> 35.50696…; 0 when the text is not a number.
 double DdmmTextToDegrees(const QString& text);
 double MilliMinutesToDegrees(int32_t milliMinutes);
@@ -46,9 +44,6 @@ bool MapTextToDegrees(const QString& text, double* degrees);
 // on the ellipsoid and with the Tokyo-datum shift that CalcDistance uses (the offset is laid
 // out in WGS84 and the result shifted back).
 void OffsetMetres(double lon, double lat, double east, double north, double* outLon, double* outLat);
-// The same on map position texts; the offsets are rounded to whole metres first. False (the
-// outputs untouched) when an input text cannot be read.
-bool ExOffsetMeter(const QString& x, const QString& y, double east, double north, QString* outX, QString* outY);
 // Map position texts to decimal degrees (Tokyo datum). False when a text cannot be read.
 bool ExBearingToFlBearing(const QString& x, const QString& y, double* lon, double* lat);
 // Decimal degrees (Tokyo datum) to map position texts, rounded to hundredths of a second:

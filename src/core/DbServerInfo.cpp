@@ -43,8 +43,6 @@ constexpr double GiB = 1024.0 * 1024.0 * 1024.0;
 
 } // namespace
 
-const std::array<int, 4>& ServerVersionParts() { return versionParts(); }
-
 QString ServerFactSql(ServerFact fact, DbEngine engine, int majorVersion)
 {
     const bool pg = engine == DbEngine::PostgreSql;

@@ -41,10 +41,9 @@ struct DbServerInfo {
 // its statement fails, so a failing step never leaves the others unread.
 void LoadDbServerInfo(DbConnection& db, DbServerInfo& info);
 
-// The server's major version (0 on failure); also fills ServerVersionParts on SQL Server.
+// The server's major version (0 on failure); on SQL Server it also keeps the version's parts,
+// which tell the edition.
 int GetServerMajorVersion(DbConnection& db);
-// The dot-separated parts of the SQL Server version (all 0 on PostgreSQL).
-const std::array<int, 4>& ServerVersionParts();
 // Sets ComputerName and IsLocalServer; the name SQL Server gives itself (empty on PostgreSQL).
 QString GetServerName(DbConnection& db, DbServerInfo& info);
 // First line of the version banner; "SQL Server" on failure.

@@ -32,17 +32,3 @@ QString GetTollGateName(const List& gates, int32_t id)
     return QString();
 }
 
-// The Dispdata of the roll-call answer (question set tenkoId, choice seqNo), from index 1 of
-// the questions list (elements with TenkoID, SeqNo and Dispdata). "未設定" for a choice of 0 or
-// less that has no row; empty for an unknown choice and for an empty list.
-template <class List>
-QString GetRollCallAnswerText(const List& questions, int32_t tenkoId, int32_t seqNo)
-{
-    if (qsizetype(questions.size()) <= 1)
-        return QString();
-    QString text = seqNo <= 0 ? QStringLiteral("未設定") : QString();
-    for (qsizetype i = 1; i < qsizetype(questions.size()); ++i)
-        if (questions[i].TenkoID == tenkoId && questions[i].SeqNo == seqNo)
-            return questions[i].Dispdata;
-    return text;
-}

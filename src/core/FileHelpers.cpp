@@ -2,17 +2,12 @@
 
 #include "core/DialogService.h"
 #include "core/SettingsStore.h"
-#include "platform/Drives.h"
 #include "platform/IniFile.h"
-#include "platform/Processes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QStandardPaths>
-#include <QSysInfo>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -106,26 +101,6 @@ QString ReadIniString(const QString& file, const QString& section, const QString
 void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value)
 {
     WritePrivateIniString(file, section, key, value);
-}
-
-QString ReadRegistryString(qint64, const QString&, const QString&) { return QString(); }
-
-qint64 FindProcessId(const QString& executableName) { return FindOwnProcess(executableName); }
-
-bool EjectDrive(const QString& drive) { return Drives().eject(drive); }
-
-QString GetLocalComputerName() { return QSysInfo::machineHostName(); }
-
-QString GetLocalIpAddress()
-{
-    const QString host = QHostInfo::localHostName();
-    if (host.isEmpty())
-        return QString();
-    QString last;
-    for (const QHostAddress& a : QHostInfo::fromName(host).addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            last = a.toString();
-    return last;
 }
 
 int DataSourceEngine(const QString& driverDescription)

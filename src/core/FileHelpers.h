@@ -1,7 +1,6 @@
 #pragma once
-// Folders, files, processes, drives, this computer's name and address, and the ODBC data
-// sources: the system facilities the analysis program needs outside its own data. Every
-// procedure answers with a fixed fallback instead of failing; none shows a message.
+// Folders, files, private INI files and the ODBC data sources: the system facilities the
+// analysis program needs outside its own data. Every procedure answers with a fixed fallback instead of failing; none shows a message.
 #include <QList>
 #include <QString>
 
@@ -37,20 +36,6 @@ QString BrowseFolder(QWidget* owner, const QString& title, const QString& initia
 // empty); values are cut at 255 characters.
 QString ReadIniString(const QString& file, const QString& section, const QString& key, const QString& defaultValue);
 void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value);
-// There is no registry here: always an empty text.
-QString ReadRegistryString(qint64 rootKey, const QString& subKey, const QString& valueName);
-
-// The process id of this user's first process with that program name (case and extension do
-// not matter), or -1.
-qint64 FindProcessId(const QString& executableName);
-// Ejects a removable drive (its mount point); False for a fixed disk and for a drive that
-// stays busy.
-bool EjectDrive(const QString& drive);
-
-QString GetLocalComputerName();
-// The last IPv4 address the host lookup of this computer's name lists; an empty text when
-// there is none.
-QString GetLocalIpAddress();
 
 // ODBC data sources of the two engines: 0 SQL Server (FreeTDS), 1 PostgreSQL (Unicode driver).
 struct DataSourceEntry {

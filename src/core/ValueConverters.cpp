@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -148,24 +147,6 @@ const QDate& serialEpoch()
     return epoch;
 }
 
-// Seconds since 1899-12-30 00:00:00 counted on the wall clock, so that time zones and
-// daylight saving never shift a difference.
-qint64 wallSeconds(const QDateTime& v)
-{
-    return serialEpoch().daysTo(v.date()) * 86400 + v.time().msecsSinceStartOfDay() / 1000;
-}
-
-QDateTime fromWallSeconds(qint64 secs)
-{
-    qint64 days = secs / 86400;
-    qint64 rest = secs % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    return QDateTime(serialEpoch().addDays(days), QTime(0, 0).addSecs(int(rest)));
-}
-
 } // namespace
 
 // ---- Null-tolerant converters -------------------------------------------------------------
@@ -273,17 +254,6 @@ QDateTime NzDate(const QVariant& value)
     default:
         return NullDate();
     }
-}
-
-int NzLenB(const QVariant& value)
-{
-    if (value.isNull() || !value.isValid())
-        return 0;
-    if (value.typeId() == QMetaType::QByteArray)
-        return int(value.toByteArray().size());
-    if (value.typeId() == QMetaType::QString)
-        return int(value.toString().size() * 2);
-    return int(NzText(value).size() * 2);
 }
 
 // ---- Numbers ------------------------------------------------------------------------------
@@ -400,38 +370,6 @@ qint16 ToInteger(double value, bool* ok)
     return inRange ? qint16(r) : 0;
 }
 
-namespace {
-bool intOperands(double a, double b, qint64* ia, qint64* ib)
-{
-    const double ra = RoundHalfEven(a);
-    const double rb = RoundHalfEven(b);
-    const double lim = 9.2233720368547748e18;
-    if (!(ra > -lim && ra < lim && rb > -lim && rb < lim) || rb == 0)
-        return false;
-    *ia = qint64(ra);
-    *ib = qint64(rb);
-    return !(*ib == -1 && *ia == std::numeric_limits<qint64>::min());
-}
-}
-
-qint64 IntDiv(double a, double b, bool* ok)
-{
-    qint64 ia = 0, ib = 0;
-    const bool good = intOperands(a, b, &ia, &ib);
-    if (ok)
-        *ok = good;
-    return good ? ia / ib : 0;
-}
-
-qint64 IntMod(double a, double b, bool* ok)
-{
-    qint64 ia = 0, ib = 0;
-    const bool good = intOperands(a, b, &ia, &ib);
-    if (ok)
-        *ok = good;
-    return good ? ia % ib : 0;
-}
-
 QString FormatFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
@@ -462,13 +400,6 @@ QString FormatCode6(qint32 value)
     const qint64 v = value;
     const QString digits = QString::number(v < 0 ? -v : v).rightJustified(6, QLatin1Char('0'));
     return v < 0 ? QLatin1Char('-') + digits : digits;
-}
-
-quint8 IsBitOn(qint32 value, qint32 bit)
-{
-    if (bit < 0 || bit > 30)
-        return 0;
-    return (quint32(value) >> bit) & 1u ? 1 : 0;
 }
 
 // ---- Dates and times ----------------------------------------------------------------------
@@ -515,99 +446,6 @@ double DateToSerial(const QDateTime& value)
     return days < 0 ? double(days) - frac : double(days) + frac;
 }
 
-QDateTime SerialToDate(double serial)
-{
-    if (!std::isfinite(serial) || std::fabs(serial) > 3.0e6)
-        return QDateTime();
-    const double whole = std::trunc(serial);
-    qint64 days = qint64(whole);
-    qint64 secs = qint64(std::llround(std::fabs(serial - whole) * 86400.0));
-    if (secs >= 86400) {
-        secs -= 86400;
-        days += serial < 0 ? -1 : 1;
-    }
-    return QDateTime(serialEpoch().addDays(days), QTime(0, 0).addSecs(int(secs)));
-}
-
-QDate DateSerial(int year, int month, int day)
-{
-    if (year >= 0 && year <= 29)
-        year += 2000;
-    else if (year >= 30 && year <= 99)
-        year += 1900;
-    const qint64 months = qint64(year) * 12 + (month - 1);
-    qint64 y = months / 12;
-    qint64 m = months % 12;
-    if (m < 0) {
-        m += 12;
-        --y;
-    }
-    return QDate(int(y), int(m) + 1, 1).addDays(qint64(day) - 1);
-}
-
-qint64 TimeSerial(int hours, int minutes, int seconds)
-{
-    return qint64(hours) * 3600 + qint64(minutes) * 60 + seconds;
-}
-
-qint64 DateDiff(const QString& interval, const QDateTime& a, const QDateTime& b)
-{
-    const QString k = interval.toLower();
-    if (!a.isValid() || !b.isValid())
-        return 0;
-    const QDate da = a.date(), db = b.date();
-    if (k == QLatin1String("yyyy"))
-        return db.year() - da.year();
-    if (k == QLatin1String("q"))
-        return (qint64(db.year()) * 4 + (db.month() - 1) / 3) - (qint64(da.year()) * 4 + (da.month() - 1) / 3);
-    if (k == QLatin1String("m"))
-        return (qint64(db.year()) * 12 + db.month()) - (qint64(da.year()) * 12 + da.month());
-    if (k == QLatin1String("d") || k == QLatin1String("y"))
-        return da.daysTo(db);
-    if (k == QLatin1String("w"))
-        return da.daysTo(db) / 7;
-    if (k == QLatin1String("ww")) {
-        // Sundays crossed: compare the Sundays that start each date's week.
-        const QDate sa = da.addDays(-(da.dayOfWeek() % 7));
-        const QDate sb = db.addDays(-(db.dayOfWeek() % 7));
-        return sa.daysTo(sb) / 7;
-    }
-    auto floorDiv = [](qint64 x, qint64 y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
-    const qint64 sa = wallSeconds(a), sb = wallSeconds(b);
-    if (k == QLatin1String("h"))
-        return floorDiv(sb, 3600) - floorDiv(sa, 3600);
-    if (k == QLatin1String("n"))
-        return floorDiv(sb, 60) - floorDiv(sa, 60);
-    if (k == QLatin1String("s"))
-        return sb - sa;
-    return 0;
-}
-
-QDateTime DateAdd(const QString& interval, qint64 n, const QDateTime& value)
-{
-    const QString k = interval.toLower();
-    if (!value.isValid())
-        return value;
-    const QTime t = value.time();
-    if (k == QLatin1String("yyyy"))
-        return QDateTime(value.date().addYears(int(n)), t);
-    if (k == QLatin1String("q"))
-        return QDateTime(value.date().addMonths(int(n * 3)), t);
-    if (k == QLatin1String("m"))
-        return QDateTime(value.date().addMonths(int(n)), t);
-    if (k == QLatin1String("d") || k == QLatin1String("y") || k == QLatin1String("w"))
-        return QDateTime(value.date().addDays(n), t);
-    if (k == QLatin1String("ww"))
-        return QDateTime(value.date().addDays(n * 7), t);
-    if (k == QLatin1String("h"))
-        return fromWallSeconds(wallSeconds(value) + n * 3600);
-    if (k == QLatin1String("n"))
-        return fromWallSeconds(wallSeconds(value) + n * 60);
-    if (k == QLatin1String("s"))
-        return fromWallSeconds(wallSeconds(value) + n);
-    return value;
-}
-
 QString SecToHms(qint64 seconds)
 {
     if (seconds < 0)
@@ -649,55 +487,4 @@ int SpanToIndex(int span)
     case 43200: return 1;
     default: return 0;
     }
-}
-
-// ---- Little-endian readers ----------------------------------------------------------------
-
-namespace {
-bool fits(const QByteArray& bytes, int index, int width)
-{
-    return index >= 0 && qint64(index) + width <= bytes.size();
-}
-}
-
-qint32 GetInt16At(const QByteArray& bytes, int index, bool isUnsigned)
-{
-    if (!fits(bytes, index, 2))
-        return -1;
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + index;
-    const quint16 u = quint16(p[0] | (p[1] << 8));
-    return isUnsigned ? qint32(u) : qint32(qint16(u));
-}
-
-double GetInt32At(const QByteArray& bytes, int index, bool isUnsigned)
-{
-    if (!fits(bytes, index, 4))
-        return -1;
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + index;
-    const quint32 u = quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-    return isUnsigned ? double(u) : double(qint32(u));
-}
-
-float GetSingleAt(const QByteArray& bytes, int index)
-{
-    if (!fits(bytes, index, 4))
-        return -1;
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + index;
-    const quint32 u = quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
-double GetDoubleAt(const QByteArray& bytes, int index)
-{
-    if (!fits(bytes, index, 8))
-        return -1;
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + index;
-    quint64 u = 0;
-    for (int i = 7; i >= 0; --i)
-        u = (u << 8) | p[i];
-    double d;
-    std::memcpy(&d, &u, 8);
-    return d;
 }

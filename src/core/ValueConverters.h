@@ -24,8 +24,6 @@ qint64 NzInteger(const QVariant& value);
 QString NzText(const QVariant& value);
 // Date-time to the second; null or a value that is not a date gives NullDate().
 QDateTime NzDate(const QVariant& value);
-// Length in bytes: two per UTF-16 unit of a text, the bytes of a byte array; null gives 0.
-int NzLenB(const QVariant& value);
 // 1900-01-01 00:00:01, the date that stands for "none".
 QDateTime NullDate();
 
@@ -47,11 +45,6 @@ double RoundTo(double value, int decimals);
 // Rounded to a 32-bit or 16-bit integer (ties to even); *ok false and 0 when out of range.
 qint32 ToLong(double value, bool* ok = nullptr);
 qint16 ToInteger(double value, bool* ok = nullptr);
-// Integer division: both operands rounded to whole numbers first, the quotient truncated
-// towards zero. A divisor that rounds to 0 gives 0 and *ok false.
-qint64 IntDiv(double a, double b, bool* ok = nullptr);
-// Remainder of the same division, with the dividend's sign.
-qint64 IntMod(double a, double b, bool* ok = nullptr);
 // The value rounded to `decimals` places (ties to even) and written with at least one integer
 // digit and exactly that many decimals: 3.14159/2 gives "3.14", 12/1 "12.0", 7.6/0 "8".
 QString FormatFixed(double value, int decimals);
@@ -59,8 +52,6 @@ QString FormatFixed(double value, int decimals);
 float SafeDivide(float a, float b);
 // At least six digits, zero-padded: 42 gives "000042", 1234567 stays "1234567".
 QString FormatCode6(qint32 value);
-// 1 when bit (0..30) of value is set, else 0.
-quint8 IsBitOn(qint32 value, qint32 bit);
 
 // ---- Dates and times ----------------------------------------------------------------------
 
@@ -74,20 +65,6 @@ std::optional<QDateTime> ParseDateTimeText(const QString& text);
 // Date serials: days since 1899-12-30 with the time of day as the fraction; before that day
 // the whole part counts back and the fraction still counts forward.
 double DateToSerial(const QDateTime& value);
-QDateTime SerialToDate(double serial);
-// A date from year, month and day with the overflow rules of the date functions: months
-// beyond 12 or below 1 move into neighbouring years, day 0 is the last day of the month
-// before. Years 0..29 mean 2000..2029 and 30..99 mean 1930..1999.
-QDate DateSerial(int year, int month, int day);
-// Seconds since midnight from hours, minutes and seconds, overflowing freely.
-qint64 TimeSerial(int hours, int minutes, int seconds);
-// Boundaries crossed from a to b: "yyyy" years, "q" quarters, "m" months, "d" or "y" days,
-// "ww" weeks (Sundays), "w" whole weeks, "h" hours, "n" minutes, "s" seconds.
-// An unknown interval gives 0.
-qint64 DateDiff(const QString& interval, const QDateTime& a, const QDateTime& b);
-// The date moved by n intervals (same letters as DateDiff); months keep the day, clamped to
-// the end of a shorter month.
-QDateTime DateAdd(const QString& interval, qint64 n, const QDateTime& value);
 
 // "hh:mm:ss" of a second count; hours are not wrapped (360000 gives "100:00:00"); negative
 // gives "00:00:00".
@@ -99,10 +76,3 @@ qint32 HmsToSec(const QString& text);
 float SecondsToHourMin(qint64 seconds);
 // Index of a chart time span in the span pick lists (60 s → 9 … 43200 s → 1, others 0).
 int SpanToIndex(int span);
-
-// ---- Little-endian readers ----------------------------------------------------------------
-// Each gives -1 when the array is too short for the index (or the index is negative).
-qint32 GetInt16At(const QByteArray& bytes, int index, bool isUnsigned);
-double GetInt32At(const QByteArray& bytes, int index, bool isUnsigned);
-float GetSingleAt(const QByteArray& bytes, int index);
-double GetDoubleAt(const QByteArray& bytes, int index);

@@ -82,14 +82,6 @@ void RegisterReportTemplate(const QString& fileName, std::function<std::unique_p
     registry()[baseName(fileName).toUpper()] = {fileName, std::move(build), std::move(marks)};
 }
 
-QStringList RegisteredReportTemplates()
-{
-    QStringList names;
-    for (const auto& [key, entry] : registry())
-        names << entry.File;
-    return names;
-}
-
 std::unique_ptr<Workbook> BuildReportTemplate(const QString& fileName)
 {
     const Registered* t = registered(fileName);

@@ -21,7 +21,6 @@ struct TemplateMarks {
 // definition property. A second registration of a name replaces the first.
 void RegisterReportTemplate(const QString& fileName, std::function<std::unique_ptr<Workbook>()> build,
                             QList<TemplateMarks> marks = {});
-QStringList RegisteredReportTemplates();
 // The registered definition of that file name (".xls" or ".xlsx", any case); null when none
 // is registered.
 std::unique_ptr<Workbook> BuildReportTemplate(const QString& fileName);

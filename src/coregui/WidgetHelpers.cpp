@@ -27,20 +27,6 @@ void SelectAllText(QLineEdit* box, bool highlight)
         box->selectAll();
 }
 
-void SetTopMost(QWidget* window, bool topMost)
-{
-    if (!window)
-        return;
-    const bool visible = window->isVisible();
-    const QRect geometry = window->geometry();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
-    if (visible) {
-        // Changing the flag re-creates the native window; put it back where it was.
-        window->setGeometry(geometry);
-        window->show();
-    }
-}
-
 void FillDsnList(QComboBox* combo)
 {
     if (!combo)

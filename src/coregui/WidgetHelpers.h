@@ -8,8 +8,6 @@ class QWidget;
 void SetMaxLength(QLineEdit* box, int n);
 // Selects the whole text of the box; with highlight its background turns light yellow.
 void SelectAllText(QLineEdit* box, bool highlight);
-// Keeps the window above all others (or releases it) without moving or resizing it.
-void SetTopMost(QWidget* window, bool topMost);
 // Refills the combo: "(なし)" first, then the data sources with their engine as item data;
 // the first entry selected.
 void FillDsnList(QComboBox* combo);

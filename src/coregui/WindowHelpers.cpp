@@ -309,16 +309,6 @@ void SetElidedText(QLabel* label, const QString& text)
     ElideOnResize::Apply(label);
 }
 
-bool IsCursorOnWindow(const QWidget* window)
-{
-    if (!window)
-        return false;
-    const QRect r = window->frameGeometry();
-    const QPoint p = QCursor::pos();
-    // The edges count as inside, the right and bottom ones as well.
-    return p.x() >= r.left() && p.x() <= r.left() + r.width() && p.y() >= r.top() && p.y() <= r.top() + r.height();
-}
-
 QString CompactPath(const QString& path, const QFontMetrics& metrics, int width)
 {
     if (path.isEmpty() || metrics.horizontalAdvance(path) <= width)
@@ -343,14 +333,6 @@ QString CompactPathForWindow(const QWidget* window, const QString& path)
     if (!window)
         return path;
     return CompactPath(path, window->fontMetrics(), window->frameGeometry().width());
-}
-
-QSize GetTextSize(const QFont& font, const QString& text)
-{
-    if (text.isEmpty())
-        return QSize(0, 0);
-    const QFontMetrics m(font);
-    return QSize(m.horizontalAdvance(text), m.height());
 }
 
 WaitCursor::WaitCursor()

@@ -46,16 +46,11 @@ void PlaceCentred(QWidget* window, const QWidget* over = nullptr);
 // Shows `text` in the label cut with "…" to the label's width, the whole text in its tooltip;
 // the cut follows the label's later resizes.
 void SetElidedText(QLabel* label, const QString& text);
-// True when the mouse cursor lies within the window's frame, its right and bottom edges
-// included.
-bool IsCursorOnWindow(const QWidget* window);
 // The path shortened with "..." to fit `width` pixels in that font: the file name is kept
 // and folders are dropped from the middle; an empty or fitting path comes back unchanged.
 QString CompactPath(const QString& path, const QFontMetrics& metrics, int width);
 // CompactPath to the window's width in the window's font.
 QString CompactPathForWindow(const QWidget* window, const QString& path);
-// Width and height of the text in that font; zero for an empty text.
-QSize GetTextSize(const QFont& font, const QString& text);
 
 // The busy pointer for the length of a scope, restored however the scope ends.
 class WaitCursor {

@@ -80,11 +80,6 @@ void RegisterFactory(const QString& formName, Factory factory)
     registry().factories.insert(keyOf(formName), std::move(factory));
 }
 
-bool HasFactory(const QString& formName)
-{
-    return registry().factories.contains(keyOf(formName));
-}
-
 QWidget* Load(const QString& formName, QWidget* parent)
 {
     if (QWidget* w = Find(formName))

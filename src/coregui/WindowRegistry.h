@@ -30,7 +30,6 @@ QStringList LoadedNames();
 using Factory = std::function<QWidget*(QWidget* parent)>;
 // How a form is created. A later registration for the same name replaces the earlier one.
 void RegisterFactory(const QString& formName, Factory factory);
-bool HasFactory(const QString& formName);
 // The loaded window of that name, or a new one from its factory (registered under the name);
 // nullptr when the form is neither loaded nor known.
 QWidget* Load(const QString& formName, QWidget* parent = nullptr);

@@ -95,11 +95,3 @@ JobResult BackupDatabaseFile(const PgEndpoint& endpoint, const QString& folder, 
         return fail(QStringLiteral("%1 に名前を変更できません。").arg(file));
     return {true, QStringLiteral("データベースバックアップ完了\n\n") + QFileInfo(file).fileName(), {}};
 }
-
-QString SqlServerBackupSql(const QString& database, const QString& file)
-{
-    QString d = database, f = file;
-    d.replace(QLatin1String("]"), QLatin1String("]]"));
-    f.replace(QLatin1String("'"), QLatin1String("''"));
-    return QStringLiteral("BACKUP DATABASE [%1] TO DISK=N'%2' WITH INIT, STATS=10").arg(d, f);
-}

@@ -15,6 +15,3 @@ JobResult BackupDatabaseFile(const PgEndpoint& endpoint, const QString& folder, 
                              QString* filePath = nullptr, const JobProgress& progress = {});
 // The dump program ("pg_dump" on the PATH unless set; for tests).
 void SetPgDumpProgram(const QString& program);
-
-// SQL Server's backup statement of the classic model.
-QString SqlServerBackupSql(const QString& database, const QString& file);

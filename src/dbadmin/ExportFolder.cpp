@@ -39,17 +39,6 @@ QString ExportDataFile(const QString& folder, const QString& table)
     return QDir(folder).filePath(table + QStringLiteral(".data"));
 }
 
-QString BcpCommandLine(const QString& database, const QString& table, bool exportJob, const QString& dataFolder,
-                       const QString& uid, const QString& pwd, const QString& serverName,
-                       const QString& extraImportOptions)
-{
-    return database + QStringLiteral(".dbo.") + table + (exportJob ? QStringLiteral(" out ") : QStringLiteral(" in "))
-           + u'"' + dataFolder + u'\\' + table + QStringLiteral(".data") + u'"' + QStringLiteral(" -n ")
-           + QStringLiteral(" -U ") + uid + QStringLiteral(" -P ") + pwd + u' '
-           + (exportJob ? QString() : QStringLiteral("-E -k")) + QStringLiteral(" -S ") + serverName + u' '
-           + (exportJob ? QString() : extraImportOptions);
-}
-
 QStringList ClassicExportTables(bool hasHighwayDistance, bool hasSupplyFuel)
 {
     QStringList t = KnownTables().mid(0, 19);

@@ -25,8 +25,3 @@ QStringList ClassicExportTables(bool hasHighwayDistance, bool hasSupplyFuel);
 QStringList ExportTableList(const QStringList& schemaTables);
 // The tables of the database's own schema.
 QStringList SchemaTables(DbConnection& db);
-
-// SQL Server's bulk-copy command line of one table, as the system passed it to bcp.
-QString BcpCommandLine(const QString& database, const QString& table, bool exportJob, const QString& dataFolder,
-                       const QString& uid, const QString& pwd, const QString& serverName,
-                       const QString& extraImportOptions = QString());

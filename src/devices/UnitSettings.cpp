@@ -88,8 +88,6 @@ bool UnitBoxAccepts(int kind, int box, int value)
     return box >= 0 && box <= 8 && value >= UnitBoxMinimum(kind, box) && value <= UnitBoxMaximum(kind, box);
 }
 
-int UnitBoxMaxLength(int kind, int box) { return int(QString::number(UnitBoxMaximum(kind, box)).size()); }
-
 QString UnitBoxToolTip(int kind, int box)
 {
     if (box < 0 || box > 8)

@@ -31,8 +31,6 @@ int UnitBoxMinimum(int kind, int box);
 int UnitBoxMaximum(int kind, int box);
 bool UnitBoxAccepts(int kind, int box, int value);
 QString UnitBoxToolTip(int kind, int box);
-// Longest text a box takes (digits of its maximum).
-int UnitBoxMaxLength(int kind, int box);
 
 // The built-in defaults.
 UnitPageValues BuiltInUnitDefaults();

@@ -163,10 +163,3 @@ std::array<QLineF, 3> ApproachArrowLines(const QRectF& rect, int d)
     const QPointF tip = at(centre, back, r);
     return {QLineF(tip, at(centre, d, r)), QLineF(tip, at(tip, left, b)), QLineF(tip, at(tip, right, b))};
 }
-
-QString StripQuotes(const QString& text)
-{
-    QString out = text;
-    out.remove(QLatin1Char('"'));
-    return out;
-}

@@ -64,6 +64,3 @@ QString CheckDetailValue(int column, const QString& text);
 // rect's height, barbs 0.8 r, both rounded halves to even; the centre is 1.5 widths right of
 // the rect's left edge and r below its top.
 std::array<QLineF, 3> ApproachArrowLines(const QRectF& rect, int direction);
-
-// The text with every double quote removed.
-QString StripQuotes(const QString& text);

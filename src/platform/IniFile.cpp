@@ -342,20 +342,6 @@ bool IniFile::writeMany(const QString& section, const QList<QPair<QString, QStri
     });
 }
 
-bool IniFile::removeKey(const QString& section, const QString& key)
-{
-    if (!exists())
-        return true;
-    return rewrite(path_, [&](QList<Line>& lines) {
-        const int s = findSection(lines, section);
-        const int k = s < 0 ? -1 : findKey(lines, s, key);
-        if (k < 0)
-            return false;
-        lines.removeAt(k);
-        return true;
-    });
-}
-
 bool IniFile::removeSection(const QString& section)
 {
     if (!exists())

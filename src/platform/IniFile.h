@@ -39,7 +39,6 @@ public:
     // Writes several keys of one section under one lock and one rename: either every key is
     // written or the file stays as it was. Same refusals as write, for any of the names.
     bool writeMany(const QString& section, const QList<QPair<QString, QString>>& entries);
-    bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);
 
     // Replaces the whole file at once, under the write lock: `build` gets the file's

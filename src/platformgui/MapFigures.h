@@ -33,7 +33,6 @@ class MapFigure {
 public:
     explicit MapFigure(MapFigureType type);
     MapFigureType type() const { return type_; }
-    int figureType() const { return int(type_); }
 
     // Polylines and arrows: the vertices.
     void addPoint(double lon, double lat);
@@ -91,15 +90,11 @@ public:
     void setMouseHitCheckWidth(int px);
     // Arrows: length in metres (kept for the callers, the drawn length is point 0 to point 1)
     // and the head's settings; the head is drawn at point 0 with ArrowAngle degrees each side.
-    double arrowLength() const { return arrowLength_; }
     void setArrowLength(double metres) { arrowLength_ = metres; }
-    int arrowType() const { return arrowType_; }
     void setArrowType(int v) { arrowType_ = v; touch(); }
     int arrowAngle() const { return arrowAngle_; }
     void setArrowAngle(int degrees);
-    int arrowDir() const { return arrowDir_; }
     void setArrowDir(int v) { arrowDir_ = v; touch(); }
-    int arrowUnitType() const { return arrowUnitType_; }
     void setArrowUnitType(int v) { arrowUnitType_ = v; }
 
     // Bumped by every change; the layer's caches key on it.

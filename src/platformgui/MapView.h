@@ -66,18 +66,14 @@ public:
     // callers.
     int mapScroll() const { return mapScroll_; }
     void setMapScroll(int mode) { mapScroll_ = mode; }
-    int scrollWidth() const { return scrollWidth_; }
     void setScrollWidth(int w) { scrollWidth_ = w; }
     // No road data exist offline: kept, shows nothing more.
     int detailedRoadMap() const { return detailedRoadMap_; }
     void setDetailedRoadMap(int v) { detailedRoadMap_ = v; }
-    bool homeVisible() const { return homeVisible_; }
     void setHomeVisible(bool v);    // a small cross at the centre
-    bool scaleVisible() const { return scaleVisible_; }
     void setScaleVisible(bool v);   // the scale bar at the bottom left
     bool pinActionEnabled() const { return pinAction_; }
     void setPinActionEnabled(bool on) { pinAction_ = on; }
-    bool mapActionEnabled() const { return mapAction_; }
     void setMapActionEnabled(bool on) { mapAction_ = on; }
 
     // --- Colours of the base map ("TachoMapColor.inf", see MapColors.h) --------------------

@@ -38,7 +38,6 @@ public:
     // The beginning of the last partial frame dropped for its size (FS first, no ETB), once;
     // nullopt when none was dropped since the last call.
     std::optional<QByteArray> takeDroppedHead();
-    int pendingBytes() const { return int(buffer_.size()); }
     void clear()
     {
         buffer_.clear();

@@ -40,9 +40,6 @@ TEST(ConvertHelpers, PathsAreTestedCreatedAndDeletedReadOnlyItemsIncluded)
 
     // Windows drive paths name nothing here.
     EXPECT_FALSE(ExistsPath(QStringLiteral("C:\\QUORBA"), true));
-    EXPECT_FALSE(IsDriveReady(QStringLiteral("E:\\")));
-    EXPECT_TRUE(IsDriveReady(base));
-    EXPECT_FALSE(IsDriveReady(QString()));
 }
 
 TEST(ConvertHelpers, VersionsAndBoxes)
@@ -62,10 +59,6 @@ TEST(ConvertHelpers, VersionsAndBoxes)
     SelectAllText(&box, true);
     EXPECT_EQ(box.selectedText(), box.text());
     EXPECT_EQ(box.palette().color(QPalette::Base), QColor(255, 255, 128));
-    SetTopMost(&box, true);
-    EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
-    SetTopMost(&box, false);
-    EXPECT_FALSE(box.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 } // namespace

@@ -98,9 +98,6 @@ TEST(ConvertNz, TextDatesAndLengths)
     EXPECT_EQ(NzDate(QVariant(QStringLiteral("2024-05-06 07:08:09.123"))), dt(2024, 5, 6, 7, 8, 9));
     EXPECT_EQ(NzDate(QVariant(QStringLiteral("2024/05/06"))), dt(2024, 5, 6));
 
-    EXPECT_EQ(NzLenB(QVariant()), 0);
-    EXPECT_EQ(NzLenB(QVariant(QStringLiteral("運行"))), 4);
-    EXPECT_EQ(NzLenB(QVariant(QByteArray(5, 'x'))), 5);
 }
 
 TEST(ConvertNumbers, ValReadsTheLeadingNumber)
@@ -135,16 +132,6 @@ TEST(ConvertNumbers, RoundingDivisionAndFormatting)
     EXPECT_EQ(ToInteger(32767.5, &ok), 0);
     EXPECT_FALSE(ok);
 
-    // Integer division rounds its operands first, then truncates.
-    EXPECT_EQ(IntDiv(7, 2), 3);
-    EXPECT_EQ(IntDiv(-7, 2), -3);
-    EXPECT_EQ(IntDiv(7.5, 2), 4);    // 8 \ 2
-    EXPECT_EQ(IntDiv(6.5, 2.5), 3);  // 6 \ 2
-    EXPECT_EQ(IntDiv(5, 0.4, &ok), 0);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(IntMod(-7, 3), -1);
-    EXPECT_EQ(IntMod(86399, 3600), 86399 % 3600);
-
     const struct {
         double v;
         int d;
@@ -162,53 +149,14 @@ TEST(ConvertNumbers, RoundingDivisionAndFormatting)
     EXPECT_EQ(FormatCode6(1234567), QStringLiteral("1234567"));
     EXPECT_EQ(FormatCode6(9999999), QStringLiteral("9999999"));
     EXPECT_EQ(FormatCode6(-42), QStringLiteral("-000042"));
-    EXPECT_EQ(IsBitOn(1073741824, 30), 1);
-    EXPECT_EQ(IsBitOn(-1, 31), 0);
-    EXPECT_EQ(IsBitOn(5, 1), 0);
-    EXPECT_EQ(IsBitOn(5, -1), 0);
 }
 
-TEST(ConvertDates, SerialsAndDateArithmetic)
+TEST(ConvertDates, SerialsAndDateTexts)
 {
     EXPECT_DOUBLE_EQ(DateToSerial(dt(1899, 12, 30)), 0);
     EXPECT_DOUBLE_EQ(DateToSerial(dt(1900, 1, 1, 12)), 2.5);
     EXPECT_DOUBLE_EQ(DateToSerial(dt(1899, 12, 29, 6)), -1.25);
     EXPECT_DOUBLE_EQ(DateToSerial(dt(2024, 2, 29)), 45351);
-    for (const QDateTime& v : {dt(2024, 2, 29, 23, 59, 59), dt(1899, 12, 29, 6), dt(1900, 1, 1, 0, 0, 1)})
-        EXPECT_EQ(SerialToDate(DateToSerial(v)), v) << v.toString().toStdString();
-
-    const struct {
-        int y, m, d;
-        QDate out;
-    } serials[] = {
-        {2024, 13, 1, QDate(2025, 1, 1)}, {2024, 0, 1, QDate(2023, 12, 1)}, {2024, 3, 0, QDate(2024, 2, 29)},
-        {2023, 3, 0, QDate(2023, 2, 28)}, {2024, 1, 32, QDate(2024, 2, 1)}, {2024, -1, 1, QDate(2023, 11, 1)},
-        {24, 1, 1, QDate(2024, 1, 1)},    {99, 1, 1, QDate(1999, 1, 1)},   {2024, 1, -1, QDate(2023, 12, 30)},
-    };
-    for (const auto& c : serials)
-        EXPECT_EQ(DateSerial(c.y, c.m, c.d), c.out) << c.y << "-" << c.m << "-" << c.d;
-    EXPECT_EQ(TimeSerial(25, -1, 61), 25 * 3600 - 60 + 61);
-
-    const QDateTime a = dt(2023, 12, 31, 23, 59, 59);
-    const QDateTime b = dt(2024, 1, 1, 0, 0, 0);
-    const struct {
-        const char* k;
-        qint64 out;
-    } diffs[] = {{"yyyy", 1}, {"q", 1}, {"m", 1}, {"d", 1}, {"h", 1}, {"n", 1}, {"s", 1}, {"w", 0}, {"ww", 0}, {"x", 0}};
-    for (const auto& c : diffs)
-        EXPECT_EQ(DateDiff(QString::fromLatin1(c.k), a, b), c.out) << c.k;
-    EXPECT_EQ(DateDiff(QStringLiteral("n"), b, a), -1);
-    EXPECT_EQ(DateDiff(QStringLiteral("d"), dt(2024, 3, 1, 23), dt(2024, 3, 2, 1)), 1);
-    EXPECT_EQ(DateDiff(QStringLiteral("ww"), dt(2024, 6, 8), dt(2024, 6, 9)), 1);   // Saturday → Sunday
-    EXPECT_EQ(DateDiff(QStringLiteral("w"), dt(2024, 6, 8), dt(2024, 6, 15)), 1);
-    EXPECT_EQ(DateDiff(QStringLiteral("s"), dt(1899, 12, 29, 23, 59, 59), dt(1899, 12, 30)), 1);
-
-    EXPECT_EQ(DateAdd(QStringLiteral("m"), 1, dt(2024, 1, 31, 8)), dt(2024, 2, 29, 8));
-    EXPECT_EQ(DateAdd(QStringLiteral("yyyy"), 1, dt(2024, 2, 29)), dt(2025, 2, 28));
-    EXPECT_EQ(DateAdd(QStringLiteral("s"), 1, a), b);
-    EXPECT_EQ(DateAdd(QStringLiteral("n"), -1, b), dt(2023, 12, 31, 23, 59));
-    EXPECT_EQ(DateAdd(QStringLiteral("d"), 366, dt(2024, 1, 1)), dt(2025, 1, 1));
-
     EXPECT_EQ(FormatDateTimeText(dt(2024, 1, 2, 3, 4, 5)), QStringLiteral("2024/01/02 03:04:05"));
     EXPECT_EQ(FormatDateText(QDate(2024, 1, 2)), QStringLiteral("2024/01/02"));
     EXPECT_EQ(ParseDateTimeText(QStringLiteral("12:34:56")), dt(1899, 12, 30, 12, 34, 56));
@@ -241,30 +189,6 @@ TEST(ConvertTimes, ClockTextsAndSpans)
     const int spans[][2] = {{60, 9}, {300, 8}, {600, 7}, {1800, 6}, {3600, 5}, {7200, 4}, {14400, 3}, {28800, 2}, {43200, 1}, {120, 0}};
     for (const auto& c : spans)
         EXPECT_EQ(SpanToIndex(c[0]), c[1]) << c[0];
-}
-
-TEST(ConvertBytes, LittleEndianReaders)
-{
-    const QByteArray ff("\xFF\xFF", 2);
-    EXPECT_EQ(GetInt16At(ff, 0, true), 65535);
-    EXPECT_EQ(GetInt16At(ff, 0, false), -1);
-    EXPECT_EQ(GetInt16At(QByteArray("\x01", 1), 0, true), -1);
-    EXPECT_EQ(GetInt16At(ff, 1, true), -1);
-    EXPECT_EQ(GetInt16At(ff, -1, true), -1);
-    EXPECT_EQ(GetInt16At(QByteArray(), 0, true), -1);
-
-    const QByteArray four("\x01\x02\x03\x84", 4);
-    EXPECT_DOUBLE_EQ(GetInt32At(four, 0, true), 0x84030201u);
-    EXPECT_DOUBLE_EQ(GetInt32At(four, 0, false), double(qint32(0x84030201u)));
-    EXPECT_DOUBLE_EQ(GetInt32At(four, 1, true), -1);
-
-    float f = 1.5f;
-    double d = -2.25;
-    QByteArray fb(reinterpret_cast<const char*>(&f), 4), db(reinterpret_cast<const char*>(&d), 8);
-    EXPECT_EQ(GetSingleAt(fb, 0), 1.5f);
-    EXPECT_EQ(GetSingleAt(fb, 1), -1.0f);
-    EXPECT_EQ(GetDoubleAt(QByteArray(1, 'x') + db, 1), -2.25);
-    EXPECT_EQ(GetDoubleAt(db, 1), -1.0);
 }
 
 } // namespace

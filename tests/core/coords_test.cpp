@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+// "DDMM.mmmm" of a milli-minute value, the text the degrees must agree with.
+QString ddmmText(int32_t milliMinutes)
+{
+    const double v = double(milliMinutes / 60000) * 100 + double(milliMinutes % 60000) / 1000;
+    return QString::number(v, 'f', 4);
+}
+}
+
 TEST(Coordinates, DmsTextBothWays)
 {
     struct Case { int32_t milli; const char* text; };
@@ -47,7 +56,6 @@ TEST(Coordinates, DdmmAndDegreeForms)
     EXPECT_EQ(DegreesToDdmmText(35.5, true), QStringLiteral("35.300000"));
     EXPECT_EQ(DegreesToDdmmText(35.50696666666667, true), QStringLiteral("35.302508"));
     EXPECT_EQ(DdmmToMilliMinutes(3530.4185), 2130418);
-    EXPECT_EQ(MilliMinutesToDdmmText(2130418), QStringLiteral("3530.4180"));
     EXPECT_NEAR(MilliMinutesToDegrees(2130418), 35 + 30.418 / 60, 1e-12);
     EXPECT_NEAR(DdmmTextToDegrees(QStringLiteral("3530.418")), 35.5069666666, 1e-9);
     EXPECT_NEAR(DdmmTextToDegrees(QStringLiteral("3559.6")), 35 + 59.6 / 60, 1e-9);
@@ -60,7 +68,7 @@ TEST(Coordinates, DegreesWithoutTheTextMatchTheTextRoundTrip)
     // The degrees of a milli-minute value are computed without formatting the DDMM text; they
     // must be the very same doubles that reading that text back gives.
     auto check = [](int32_t m) {
-        const double viaText = DdmmTextToDegrees(MilliMinutesToDdmmText(m));
+        const double viaText = DdmmTextToDegrees(ddmmText(m));
         EXPECT_EQ(MilliMinutesToDegrees(m), viaText) << m;
         return MilliMinutesToDegrees(m) == viaText;
     };

@@ -66,7 +66,7 @@ TEST(EventNames, ShortFormsDriversAndDataKind)
             EXPECT_EQ(GetEventName(CardTrip(kind), code, false), QString()) << kind << " " << code;
 }
 
-TEST(EventNames, TollGatesAndRollCallAnswers)
+TEST(EventNames, TollGates)
 {
     struct Gate { int32_t ID; QString Name; };
     const QVector<Gate> gates = {{0, "placeholder"}, {101, "東京"}, {102, "川崎"}, {101, "重複"}};
@@ -74,15 +74,4 @@ TEST(EventNames, TollGatesAndRollCallAnswers)
     EXPECT_EQ(GetTollGateName(gates, 102), QStringLiteral("川崎"));
     EXPECT_EQ(GetTollGateName(gates, 0), QString());   // element 0 is never matched
     EXPECT_EQ(GetTollGateName(QVector<Gate>{{0, "placeholder"}}, 0), QString());
-
-    struct Question { int32_t TenkoID; int32_t SeqNo; QString Dispdata; bool CheckAlc; };
-    QVector<Question> questions = {{0, 0, "", false}, {1, 1, "良好", false}, {1, 2, "不良", true}};
-    EXPECT_EQ(GetRollCallAnswerText(questions, 1, 2), QStringLiteral("不良"));
-    EXPECT_EQ(GetRollCallAnswerText(questions, 1, 3), QString());
-    EXPECT_EQ(GetRollCallAnswerText(questions, 1, 0), QStringLiteral("未設定"));
-    EXPECT_EQ(GetRollCallAnswerText(questions, 2, -1), QStringLiteral("未設定"));
-    questions.append({1, 0, "未回答", false});
-    EXPECT_EQ(GetRollCallAnswerText(questions, 1, 0), QStringLiteral("未回答"));
-    questions.resize(1);
-    EXPECT_EQ(GetRollCallAnswerText(questions, 1, 0), QString());
 }

@@ -2,13 +2,11 @@
 #include "core/FileHelpers.h"
 #include "coregui/WidgetHelpers.h"
 #include "core/SettingsStore.h"
-#include "platform/Processes.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -80,7 +78,6 @@ TEST(FileHelpers, PrivateIniAndSpecialFolders)
     EXPECT_EQ(ReadIniString(ini, "Config", "Missing", ""), QString());
     EXPECT_EQ(ReadIniString(ini, "Config", "Long", "").size(), 255);
     EXPECT_EQ(ReadIniString(dir.filePath("none.ini"), "Config", "Path", "def"), QStringLiteral("def"));
-    EXPECT_TRUE(ReadRegistryString(0, "SOFTWARE\\X", "Path").isEmpty());
 
     SetProgramFolder(dir.path());
     EXPECT_EQ(GetSpecialFolderPath(CSIDL_PROGRAM_FILES), QStringLiteral("/usr"));
@@ -90,31 +87,6 @@ TEST(FileHelpers, PrivateIniAndSpecialFolders)
     EXPECT_FALSE(GetDesktopPath().isEmpty());
     EXPECT_EQ(GetCommonAppDataPath(), CommonAppDataFolder());
     SetProgramFolder(QString());
-}
-
-TEST(FileHelpers, ProcessesDrivesAndThisComputer)
-{
-    // This test program itself, asked for in another case and with an extension. Under ctest -j
-    // the name may find a sibling run of this program, which can end at any moment, so only
-    // this process's own entry is looked up in the list.
-    const QString me = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    EXPECT_GT(FindProcessId(me.toUpper() + QStringLiteral(".EXE")), 0);
-    const qint64 self = QCoreApplication::applicationPid();
-    bool found = false;
-    for (const ProcessEntry& p : ListOwnProcesses())
-        found = found || (p.pid == self && p.name == me);
-    EXPECT_TRUE(found);
-    EXPECT_EQ(FindProcessId(QStringLiteral("no-such-program-here.exe")), -1);
-    EXPECT_EQ(FindProcessId(QString()), -1);
-
-    EXPECT_FALSE(EjectDrive(QStringLiteral("/")));   // a fixed disk is never ejected
-    EXPECT_FALSE(EjectDrive(QString()));
-
-    EXPECT_FALSE(GetLocalComputerName().isEmpty());
-    const QString ip = GetLocalIpAddress();
-    if (!ip.isEmpty()) {
-        EXPECT_EQ(QHostAddress(ip).protocol(), QAbstractSocket::IPv4Protocol) << ip.toStdString();
-    }
 }
 
 // Runs in a fresh run of this program (see below), with the driver manager pointed at the

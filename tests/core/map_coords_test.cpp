@@ -75,24 +75,6 @@ TEST(MapCoordinates, OffsetMetresAgreeWithCalcDistance)
     EXPECT_NEAR(lat, lat0, 1e-12);
 }
 
-TEST(MapCoordinates, ExOffsetMeterOnTexts)
-{
-    const QString x = MapLonText(8385926), y = MapLatText(2140874);
-    QString ox, oy;
-    ASSERT_TRUE(ExOffsetMeter(x, y, 0.4, -0.4, &ox, &oy));   // rounds to no move
-    EXPECT_EQ(ox, x);
-    EXPECT_EQ(oy, y);
-    ASSERT_TRUE(ExOffsetMeter(x, y, 0, 1000, &ox, &oy));
-    EXPECT_EQ(ox, x);
-    EXPECT_NEAR(CalcDistance(DmsTextToMilliMinutes(x), DmsTextToMilliMinutes(y), DmsTextToMilliMinutes(ox),
-                             DmsTextToMilliMinutes(oy), true) * 1000,
-                1000, 2);
-    EXPECT_GT(DmsTextToMilliMinutes(oy), 2140874);
-    ox = QStringLiteral("keep");
-    EXPECT_FALSE(ExOffsetMeter(QStringLiteral("Exx"), y, 10, 10, &ox, &oy));
-    EXPECT_EQ(ox, QStringLiteral("keep"));
-}
-
 TEST(MapColorEdit, FiveChoicesOrNone)
 {
     MapColors colors;

@@ -133,7 +133,6 @@ TEST(ServerInfoDb, PostgreSqlFacts)
     info.SizeLimit = 123;   // replaced
     LoadDbServerInfo(db, info);
     EXPECT_GE(info.MajorVersion, 10);
-    EXPECT_EQ(ServerVersionParts(), (std::array<int, 4>{0, 0, 0, 0}));
     EXPECT_TRUE(info.ServerName.isEmpty());
     EXPECT_TRUE(info.EditionText.isEmpty());
     EXPECT_TRUE(info.IsLocalServer);

@@ -72,18 +72,6 @@ TEST(WindowHelpers, CompactPathKeepsTheFileNameAndFitsTheWidth)
     EXPECT_TRUE(windows.endsWith(QStringLiteral("...\\file.csv"))) << windows.toStdString();
 }
 
-TEST(WindowHelpers, TextSizeMeasuresTheWholeText)
-{
-    QFont font;
-    font.setPixelSize(14);
-    const QSize ascii = GetTextSize(font, QStringLiteral("ab"));
-    const QSize wide = GetTextSize(font, QStringLiteral("ab日本"));
-    EXPECT_GT(ascii.width(), 0);
-    EXPECT_GT(wide.width(), ascii.width());
-    EXPECT_EQ(wide.height(), QFontMetrics(font).height());
-    EXPECT_EQ(GetTextSize(font, QString()), QSize(0, 0));
-}
-
 TEST(WindowHelpers, RoundRegionOpacityAndFixedFrame)
 {
     QWidget w;
@@ -113,7 +101,6 @@ TEST(WindowHelpers, RoundRegionOpacityAndFixedFrame)
 
     AnimateTrayZoom(&w, true);   // nothing to draw here, and nothing raised
     AnimateTrayZoom(nullptr, false);
-    EXPECT_FALSE(IsCursorOnWindow(nullptr));
 }
 
 TEST(WindowHelpers, WindowsFontNamesResolveToTheJapaneseFont)

@@ -508,12 +508,6 @@ TEST_F(DbTransferTest, DeleteAllEmptiesEveryTableInOneGo)
 
 TEST(DbTransferTexts, CommandLinesAndNames)
 {
-    EXPECT_EQ(BcpCommandLine("zz", "General", true, "C:\\exp", "sa", "pw", "SRV"),
-              QStringLiteral("zz.dbo.General out \"C:\\exp\\General.data\" -n  -U sa -P pw  -S SRV "));
-    EXPECT_EQ(BcpCommandLine("zz", "OpData", false, "C:\\tmp", "sa", "pw", "SRV", "-h TABLOCK"),
-              QStringLiteral("zz.dbo.OpData in \"C:\\tmp\\OpData.data\" -n  -U sa -P pw -E -k -S SRV -h TABLOCK"));
-    EXPECT_EQ(SqlServerBackupSql("zz]db", "C:\\b\\o'k.bkf"),
-              QStringLiteral("BACKUP DATABASE [zz]]db] TO DISK=N'C:\\b\\o''k.bkf' WITH INIT, STATS=10"));
     EXPECT_EQ(BackupFileName("D", QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58))), QStringLiteral("D_20240131235958.bkf"));
     EXPECT_EQ(PurgeCutoff(QDate(2023, 5, 31)), QDateTime(QDate(2023, 5, 1), QTime(0, 0)));
 }

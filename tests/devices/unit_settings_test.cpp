@@ -246,7 +246,6 @@ TEST(UnitBoxes, RangesFollowTheUnitsFields)
     EXPECT_EQ(UnitBoxToolTip(1, 0), QStringLiteral("速度超過 判定速度 (1～255km/h)"));
     EXPECT_EQ(UnitBoxToolTip(1, 1), QStringLiteral("速度超過 判定秒数 (0～99秒)"));
     EXPECT_EQ(UnitBoxToolTip(0, 5), QStringLiteral("急加速 判定秒数 (0～10秒)"));
-    EXPECT_EQ(UnitBoxMaxLength(0, 1), 3);
 }
 
 class TankUnitTest : public ToolTest {

@@ -154,10 +154,4 @@ TEST(IntersectionInfo, ArrowGeometry)
     EXPECT_TRUE(near(right[0].p1(), QPointF(285, 135)));
 }
 
-TEST(IntersectionInfo, StripQuotes)
-{
-    EXPECT_EQ(StripQuotes(QStringLiteral("\"090020003020\"")), QStringLiteral("090020003020"));
-    EXPECT_EQ(StripQuotes(QStringLiteral("a\"\"b'c")), QStringLiteral("ab'c"));
-}
-
 }  // namespace

@@ -103,8 +103,6 @@ TEST(IniFile, WritesJapaneseAndBackslashSectionsAsCp932AndKeepsOtherLines)
     EXPECT_TRUE(bytes.contains(ToCp932(u'[' + section + u']')));
     EXPECT_TRUE(bytes.contains(ToCp932(QStringLiteral("Name=ロダミナ～"))));
 
-    ASSERT_TRUE(ini.removeKey("a", "x"));
-    EXPECT_EQ(ini.value("A", "x"), std::nullopt);
     ASSERT_TRUE(ini.removeSection("b"));
     EXPECT_EQ(ini.sectionNames(), QStringList({"A", section}));
 }

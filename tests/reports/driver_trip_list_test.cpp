@@ -386,7 +386,7 @@ TEST(DriverTripListRules, BandRuleAndWaveIndex)
 TEST(DriverTripListRules, TemplateIsRegisteredUnderItsListName)
 {
     RegisterListReportTemplates();
-    EXPECT_TRUE(RegisteredReportTemplates().contains(QStringLiteral("乗務員別運行一覧表.xlsx")));
+    EXPECT_TRUE(BuildReportTemplate(QStringLiteral("乗務員別運行一覧表.xlsx")));
     const auto book = BuildReportTemplate(QStringLiteral("乗務員別運行一覧表.xls"));
     ASSERT_TRUE(book);
     EXPECT_EQ(book->definition(), QStringLiteral("乗務員別運行一覧表"));

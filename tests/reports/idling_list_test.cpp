@@ -295,7 +295,7 @@ TEST(IdlingListRules, TemplatesAreRegisteredUnderTheirListNames)
     RegisterIdlingListTemplates();
     for (const char* name : {"アイドリング集計表_日単位", "アイドリング集計表_月単位"}) {
         const QString file = QString::fromUtf8(name);
-        EXPECT_TRUE(RegisteredReportTemplates().contains(file + QStringLiteral(".xlsx")));
+        EXPECT_TRUE(BuildReportTemplate(file + QStringLiteral(".xlsx")));
         const auto book = BuildReportTemplate(file + QStringLiteral(".xls"));
         ASSERT_TRUE(book);
         EXPECT_EQ(book->definition(), file);

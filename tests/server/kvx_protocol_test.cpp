@@ -54,15 +54,15 @@ TEST(KvxFrameBuffer, DropsAnEndlessFrameHead)
     KvxFrameBuffer buffer;
     buffer.append(QByteArray("\x1c") + QByteArray(KvxFrameBuffer::kMaxPending + 10, 'a'));
     EXPECT_FALSE(buffer.takeFrame());
-    EXPECT_EQ(buffer.pendingBytes(), 0);
     // Its beginning is kept once, for the service to tell whether a client waits for an answer.
     const std::optional<QByteArray> head = buffer.takeDroppedHead();
     ASSERT_TRUE(head);
     EXPECT_EQ(head->size(), KvxFrameBuffer::kDroppedHeadKept);
     EXPECT_TRUE(head->startsWith("\x1c" "aaa"));
     EXPECT_FALSE(buffer.takeDroppedHead());
+    // Nothing of the dropped frame is left for a stray ETB to complete.
     const QByteArray a = frameOf({"end"});
-    buffer.append(a);
+    buffer.append(QByteArray(1, kETB) + a);
     EXPECT_EQ(buffer.takeFrame(), a);
 }
 

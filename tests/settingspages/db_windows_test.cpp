@@ -230,8 +230,13 @@ TEST_F(DbWindowsTest, SettingsTreeOpensTheDatabasePages)
         EXPECT_EQ(w->objectName(), page.FormName);
         delete w;
     }
-    EXPECT_TRUE(WindowRegistry::HasFactory(QStringLiteral("frmDBBackup")));
-    EXPECT_TRUE(WindowRegistry::HasFactory(QStringLiteral("frmDBMaintenance")));
+    // The forms load by name too, as other windows ask for them.
+    for (const char* name : {"frmDBBackup", "frmDBMaintenance"}) {
+        QWidget* w = WindowRegistry::Load(QString::fromLatin1(name), &parent);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->objectName(), QString::fromLatin1(name));
+        delete w;
+    }
     ResetSettingsPages();
 }
 

@@ -1,8 +1,6 @@
 #include "core/ServerLog.h"
 
 #include "core/CommonHelpers.h"
-#include "core/DatabaseServices.h"
-#include "core/LoginInfo.h"
 #include "core/SettingsStore.h"
 #include "core/ValueConverters.h"
 #include "platform/Cp932.h"
@@ -66,11 +64,10 @@ void WriteLog(qint32 truckId, const QString& message)
     }
 }
 
-int OpenDatabase(DbConnection& db, const LoginInfo& login, bool driverMode)
+int OpenDatabase(DbConnection& db, const QString& connectionString, DbEngine engine)
 {
-    const DbEngine engine = login.DBEngine == 1 && !driverMode ? DbEngine::PostgreSql : DbEngine::SqlServer;
     db.setCommandTimeout(180);
-    if (db.open(BuildConnectionString(login, driverMode), engine))
+    if (db.open(connectionString, engine))
         return 0;
     // Nobody would see a message box on the server: the failure goes to the log.
     WriteLog(0, QStringLiteral("OpenDatabase:") + db.lastErrorCode() + QStringLiteral(":データベースに接続できません ")
@@ -83,16 +80,4 @@ int CloseConnection(DbConnection& db)
 {
     db.close();
     return 0;
-}
-
-QString GetServerTime(DbConnection& db)
-{
-    DbReader r = db.query(ServerTimeSql(db.engine()));
-    if (r.ok() && r.next()) {
-        const QVariant v = r.value(0);
-        const QDateTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : NzDate(v);
-        if (t.isValid())
-            return FormatDateTimeText(t);
-    }
-    return FormatDateTimeText(QDateTime::currentDateTime());
 }

@@ -6,8 +6,6 @@
 
 #include <QString>
 
-struct LoginInfo;
-
 // Folders the log is looked for in: "QUORBA" under My Documents when that exists, else
 // "QUORBA" under the common application-data folder. Empty texts restore the defaults
 // (the settings store's folders); tests point them at scratch folders.
@@ -19,10 +17,8 @@ QString FormatServerLogLine(const QDateTime& time, qint32 truckId, const QString
 // Appends one line; never fails outward (the entry is lost when the file cannot be written).
 void WriteLog(qint32 truckId, const QString& message);
 
-// Opens the server's connection: 0 when open, 1 on failure (logged as "OpenDatabase").
-// driverMode (start mode 3 or the hosted-server file) connects by driver and server.
-int OpenDatabase(DbConnection& db, const LoginInfo& login, bool driverMode);
+// Opens the server's connection (command time-out 180 s): 0 when open, 1 on failure (logged
+// as "OpenDatabase").
+int OpenDatabase(DbConnection& db, const QString& connectionString, DbEngine engine);
 // Closes the connection when open; always 0.
 int CloseConnection(DbConnection& db);
-// The server's clock as "yyyy/mm/dd hh:nn:ss"; the local clock when the query fails.
-QString GetServerTime(DbConnection& db);

@@ -108,15 +108,8 @@ double DegreesToDdmmSixDecimals(double degrees)
     return n / 1e6;
 }
 
-QString TrackConverter::ConvertLogPoint(LogPoint& point, int recordCounter, TrackPoint& record,
-                                        bool satelliteFlag)
-{
-    QString line;
-    return Convert(point, recordCounter, record, satelliteFlag, &line) ? line : QString();
-}
-
-bool TrackConverter::Convert(LogPoint& point, int recordCounter, TrackPoint& record, bool satelliteFlag,
-                             QString* line)
+bool TrackConverter::ConvertLogPoint(LogPoint& point, int recordCounter, TrackPoint& record, bool satelliteFlag,
+                                     QString* line)
 {
     // No fix, the other hemispheres, or values no logger gives: no record.
     if (!std::isfinite(point.Latitude) || !std::isfinite(point.Longitude)
@@ -225,7 +218,7 @@ bool TrackWriter::Add(LogPoint& point, TrackPoint* written)
 {
     TrackPoint record;
     QString line;
-    if (!m_converter.Convert(point, m_recordCounter, record, m_satelliteFlag, m_text ? &line : nullptr))
+    if (!m_converter.ConvertLogPoint(point, m_recordCounter, record, m_satelliteFlag, m_text ? &line : nullptr))
         return false;
     const int before = m_recordCounter;
     WriteTrackRecord(m_track.get(), m_recordCounter, record, m_satelliteFlag);

@@ -37,13 +37,11 @@ double CalcHeading(const LogPoint& previous, const LogPoint& current);
 class TrackConverter {
 public:
     void Reset() { m_previous = LogPoint{}; }
-    // Fills `record` and the point's Heading and Distance; returns the text line, or an empty
-    // text when the point gives no record (no fix, a position outside the first quadrant's
-    // ranges, a speed that is not a finite number ≥ 0). recordCounter > 0: the file already
-    // holds a record, so a distance is formed.
-    QString ConvertLogPoint(LogPoint& point, int recordCounter, TrackPoint& record, bool satelliteFlag);
-    // The same; the text line is only built when `line` is given. False: no record.
-    bool Convert(LogPoint& point, int recordCounter, TrackPoint& record, bool satelliteFlag, QString* line);
+    // Fills `record` and the point's Heading and Distance, and the text line when `line` is
+    // given. False when the point gives no record (no fix, a position outside the first
+    // quadrant's ranges, a speed that is not a finite number ≥ 0). recordCounter > 0: the file
+    // already holds a record, so a distance is formed.
+    bool ConvertLogPoint(LogPoint& point, int recordCounter, TrackPoint& record, bool satelliteFlag, QString* line);
     const LogPoint& Previous() const { return m_previous; }
 
 private:

@@ -395,8 +395,7 @@ bool RunPointRanking(DbConnection& db, EvaluationContext& ctx, PointRankingReque
 
     // The template is checked before everyone is evaluated, so that a refused one costs no wait.
     QString error;
-    const std::unique_ptr<Workbook> templ = OpenTemplateWorkbook(request.TemplatePath, &error);
-    if (!templ)
+    if (!OpenTemplateWorkbook(request.TemplatePath, &error))
         return RankingWorkbookFailed(error);
 
     // One read covers the month before too, for the previous month's totals.
@@ -416,5 +415,5 @@ bool RunPointRanking(DbConnection& db, EvaluationContext& ctx, PointRankingReque
     QVector<PointRankRow> rows;
     if (!ExecBatchRanking(ctx, trips, criteria, drivers, condition, request.RefDateIsStart, classFlags, rows, progress))
         return false;
-    return PresentRankingWorkbook(*templ, request.Heading, classFlags, rows);
+    return WriteRankingWorkbook(request.TemplatePath, request.Heading, classFlags, rows);
 }

@@ -93,22 +93,6 @@ CursorReadouts CursorReadoutsAt(const GeneralData& header, const OpDataPageArray
     return r;
 }
 
-std::optional<QDateTime> MapTraceTime(const GeneralData& header, const OpDataPage& page, qint32 second,
-                                      bool isOpening)
-{
-    if (header.ID < 1 || isOpening)
-        return std::nullopt;
-    if (second < header.PageStartSecond || second > header.PageStartSecond + Ubound(page.Speed))
-        return std::nullopt;
-    qsizetype k = second - header.PageStartSecond;
-    if (header.flgOrvane == 0 || header.flgOrvane == 1)
-        k /= 10;
-    k += 1;
-    if (k > Ubound(page.Latitude) || k > Ubound(page.Longitude) || k > Ubound(page.Direction))
-        return std::nullopt;
-    return CursorDateTime(page, second);
-}
-
 QDateTime SectionTime(const OpDataPage& page, const QString& hms)
 {
     const QTime t = QTime::fromString(hms, QStringLiteral("hh:mm:ss"));

@@ -54,12 +54,6 @@ struct CursorReadoutSettings {
 CursorReadouts CursorReadoutsAt(const GeneralData& header, const OpDataPageArray& pages, qint32 second,
                                 bool isOpening, const CursorReadoutSettings& settings);
 
-// The date-time the route map's trace marker goes to, or none: no trip, a trip being opened,
-// a second outside the page's samples or beyond its positions (card data keeps one position
-// per 10 seconds).
-std::optional<QDateTime> MapTraceTime(const GeneralData& header, const OpDataPage& page, qint32 second,
-                                      bool isOpening);
-
 struct SectionCaptions {
     QString txtSectAvgSpeed, lblSectRev, txtSectMileage, txtSectDist, txtSectFlow, txtEneLoss;
 };

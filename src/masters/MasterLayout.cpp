@@ -11,15 +11,6 @@ std::vector<QString> MasterTable::ManagedColumns() const
     return out;
 }
 
-std::vector<QString> MasterTable::UnmanagedColumns() const
-{
-    std::vector<QString> out;
-    for (const MasterTableColumn& c : Columns)
-        if (!c.Managed)
-            out.push_back(c.Name);
-    return out;
-}
-
 const MasterTableColumn* MasterTable::Column(const QString& name) const
 {
     for (const MasterTableColumn& c : Columns)

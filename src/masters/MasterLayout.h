@@ -34,7 +34,6 @@ struct MasterTable {
     std::vector<MasterTableColumn> Columns;
 
     std::vector<QString> ManagedColumns() const;
-    std::vector<QString> UnmanagedColumns() const;
     const MasterTableColumn* Column(const QString& name) const;   // case-insensitive
 };
 // The table of a ConfigType; an empty table (Name empty) for any other value.

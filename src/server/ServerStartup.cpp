@@ -191,7 +191,8 @@ QString ServerConnectionString(const ServerConfig& config)
 
 bool OpenDatabase(DbConnection& db, const ServerConfig& config)
 {
-    return ::OpenDatabase(db, loginOf(config), driverMode(config)) == 0;
+    const DbEngine engine = config.DBEngine == 1 && !driverMode(config) ? DbEngine::PostgreSql : DbEngine::SqlServer;
+    return ::OpenDatabase(db, ServerConnectionString(config), engine) == 0;
 }
 
 void LoadNonEvalPlaces(DbConnection& db, PlaceList& places)

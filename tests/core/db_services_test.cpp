@@ -91,7 +91,6 @@ TEST_F(DbServicesDb, ServerClockAndItsFallback)
     const QString t = GetServerDateTime(db);
     ASSERT_TRUE(shape.match(t).hasMatch()) << t.toStdString();
     EXPECT_LE(qAbs(QDateTime::fromString(t, QStringLiteral("yyyy/MM/dd HH:mm:ss")).secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_TRUE(shape.match(GetServerTime(db)).hasMatch());
     EXPECT_TRUE(dialogs->entries.isEmpty());
 
     db.close();
@@ -99,7 +98,6 @@ TEST_F(DbServicesDb, ServerClockAndItsFallback)
     ASSERT_EQ(dialogs->entries.size(), 1);
     EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("DB日時取得"));
     EXPECT_TRUE(dialogs->entries[0].text.contains(QStringLiteral("\nDBサーバー日時取得エラー\n")));
-    EXPECT_TRUE(shape.match(GetServerTime(db)).hasMatch());
 }
 
 TEST(DbServicesOpen, SemicolonPasswordCannotAddAttributesAndFailureIsReported)
@@ -182,7 +180,9 @@ TEST_F(ServerLogTest, FailedOpenIsLoggedNotShown)
     ScopedDialogService dialogs;
     QDir().mkpath(docs + QStringLiteral("/QUORBA"));
     DbConnection db;
-    EXPECT_EQ(OpenDatabase(db, login(QStringLiteral("zz_no_such_source"), QString(), QString()), false), 1);
+    EXPECT_EQ(OpenDatabase(db, BuildConnectionString(login(QStringLiteral("zz_no_such_source"), QString(), QString()), false),
+                           DbEngine::PostgreSql),
+              1);
     EXPECT_FALSE(db.isOpen());
     EXPECT_TRUE(dialogs->entries.isEmpty());
     const QString text = FromCp932(read(docs + QStringLiteral("/QUORBA/KVX/KVXlog.txt")));

@@ -12,6 +12,13 @@
 
 namespace {
 
+// The text line of a point, empty when it gives no record.
+QString lineOf(TrackConverter& converter, LogPoint& point, int recordCounter, TrackPoint& record, bool satelliteFlag)
+{
+    QString line;
+    return converter.ConvertLogPoint(point, recordCounter, record, satelliteFlag, &line) ? line : QString();
+}
+
 LogPoint Point(int32_t utc, double lat, double lon, float speed = 30, int reason = 1)
 {
     LogPoint p;
@@ -36,7 +43,7 @@ TEST(TrackWriter, ConvertsDatumSpeedTimeAndButton)
     TrackConverter conv;
     TrackPoint rec;
     LogPoint p = Point(0, 35.0, 139.0, 300.7f, 8 | 1);
-    ASSERT_FALSE(conv.ConvertLogPoint(p, 0, rec, true).isEmpty());
+    ASSERT_FALSE(lineOf(conv, p, 0, rec, true).isEmpty());
     EXPECT_EQ(rec.Latitude, 2099802);
     EXPECT_EQ(rec.Longitude, 8340186);
     EXPECT_EQ(rec.Speed, 255);
@@ -53,7 +60,7 @@ TEST(TrackWriter, ConvertsDatumSpeedTimeAndButton)
     for (const Case& c : cases) {
         TrackConverter t;
         LogPoint q = Point(c.utc, 35.0, 139.0, 12.9f);
-        const QString line = t.ConvertLogPoint(q, 0, rec, false);
+        const QString line = lineOf(t, q, 0, rec, false);
         EXPECT_EQ(DateValueToWall(rec.Time).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), c.local);
         EXPECT_TRUE(line.startsWith(QString(c.local).replace(QLatin1Char('-'), QLatin1Char('/'))));
         EXPECT_EQ(rec.Speed, 12);
@@ -77,11 +84,11 @@ TEST(TrackWriter, HeadingAndDistanceFromThePreviousSecond)
         TrackPoint rec;
         LogPoint a = Point(1000, 35.5, 139.5);
         LogPoint b = Point(1001, 35.5 - 0.0003, 139.5);   // a move south sets 180 first
-        conv.ConvertLogPoint(a, 0, rec, false);
-        conv.ConvertLogPoint(b, 1, rec, false);
+        lineOf(conv, a, 0, rec, false);
+        lineOf(conv, b, 1, rec, false);
         ASSERT_EQ(rec.Heading, 1800);
         LogPoint p = Point(1001 + c.dt, b.Latitude + c.dLat, b.Longitude + c.dLon);
-        conv.ConvertLogPoint(p, 2, rec, false);
+        lineOf(conv, p, 2, rec, false);
         // The arc-cosine form loses a few hundredths of a degree over a 27 m step.
         EXPECT_NEAR(rec.Heading, c.heading, 3);
         const double metres = std::hypot(c.dLat * 110950, c.dLon * 90800);
@@ -99,10 +106,10 @@ TEST(TrackWriter, PointsWithoutAUsableFixGiveNoRecord)
     TrackConverter conv;
     TrackPoint rec;
     LogPoint first = Point(1000, 35.5, 139.5);
-    conv.ConvertLogPoint(first, 0, rec, false);
+    lineOf(conv, first, 0, rec, false);
     for (const Case& c : cases) {
         LogPoint p = Point(1001, c.lat, c.lon, c.speed);
-        EXPECT_TRUE(conv.ConvertLogPoint(p, 1, rec, false).isEmpty()) << c.lat << " " << c.lon;
+        EXPECT_TRUE(lineOf(conv, p, 1, rec, false).isEmpty()) << c.lat << " " << c.lon;
         EXPECT_EQ(conv.Previous().UtcSeconds, 1000);
     }
 }

@@ -67,7 +67,6 @@ TEST(ChartReadouts, NothingWithoutATripOrWhileOpening)
     EXPECT_FALSE(r.Filled);
     t.General.ID = 0;
     EXPECT_FALSE(CursorReadoutsAt(t.General, t.OpDataPages, 3600, false, s).Filled);
-    EXPECT_FALSE(MapTraceTime(t.General, t.OpDataPages[1], 3600, false).has_value());
 }
 
 TEST(ChartReadouts, ModelDecidesWhichCaptionsAreTouched)
@@ -93,23 +92,6 @@ TEST(ChartReadouts, ModelDecidesWhichCaptionsAreTouched)
     const CursorReadouts past = CursorReadoutsAt(t.General, t.OpDataPages, 86400 + 10, false, s);
     EXPECT_EQ(past.CurTime, QStringLiteral("24:00:10"));
     EXPECT_EQ(past.SpeedDisp, QStringLiteral("--"));
-}
-
-TEST(ChartReadouts, MapTraceMovesEveryTenSecondsForCardData)
-{
-    TripRecords t = ChartTestTrip(1, 3600);
-    t.General.PageStartSecond = 0;
-    const OpDataPage& p = t.OpDataPages[1];
-    EXPECT_EQ(MapTraceTime(t.General, p, 125, false), QDateTime(QDate(2026, 7, 1), QTime(0, 2, 5)));
-    EXPECT_FALSE(MapTraceTime(t.General, p, 3601, false).has_value());   // beyond the samples
-    EXPECT_FALSE(MapTraceTime(t.General, p, 3595, true).has_value());    // while opening
-    // Card positions hold one per 10 seconds: the last tenth still has one.
-    EXPECT_TRUE(MapTraceTime(t.General, p, 3600, false).has_value());
-    // Logger data keeps one per second; a shorter position series ends the trace early.
-    TripRecords gps = ChartTestTrip(100, 3600);
-    gps.OpDataPages[1].Latitude.resize(3001);
-    EXPECT_TRUE(MapTraceTime(gps.General, gps.OpDataPages[1], 2999, false).has_value());
-    EXPECT_FALSE(MapTraceTime(gps.General, gps.OpDataPages[1], 3000, false).has_value());
 }
 
 TEST(ChartReadouts, SectionCaptions)

@@ -82,8 +82,12 @@ TEST(MasterLayout, CaptionsLimitsAndColumnsPerMaster)
     // The columns the page writes, and those it leaves alone.
     EXPECT_EQ(MasterTableFor(86).ManagedColumns(),
               (std::vector<QString>{"ID", "TruckNo", "RegNumber", "ClassID", "BelongID", "DriverID", "H_RES_01", "Type"}));
-    EXPECT_EQ(MasterTableFor(89).UnmanagedColumns(),
-              (std::vector<QString>{"Opt2Name", "Opt3Name", "Opt4Name", "Opt5Name", "Opt6Name"}));
+    const MasterTable options = MasterTableFor(89);
+    for (const char* name : {"Opt2Name", "Opt3Name", "Opt4Name", "Opt5Name", "Opt6Name"}) {
+        const MasterTableColumn* column = options.Column(QString::fromLatin1(name));
+        ASSERT_TRUE(column) << name;
+        EXPECT_FALSE(column->Managed) << name;
+    }
     EXPECT_EQ(MasterTableFor(89).KeyColumn, QStringLiteral("VehicleID"));
 }
 

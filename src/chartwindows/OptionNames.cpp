@@ -3,11 +3,6 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 
-qint32 OptionNameOwnerId(const GeneralData& trip, int systemModel)
-{
-    return systemModel == 1 ? trip.Drivers[0].DriverID : trip.TruckID;
-}
-
 bool WriteOptionNames(DbConnection& db, qint32 ownerId, const std::array<QString, 6>& names, QString* error)
 {
     const auto fail = [&db, error] {

@@ -815,7 +815,7 @@ void MainScreen::cmdExec_Click(int index)
         // GPS-logger model, the vehicle's in the classic model.
         GeneralData& g = TheTrip().General;
         const int model = TheConfig().LoginInfo.SystemModel;
-        const qint32 owner = model == 1 ? g.Drivers[0].DriverID : g.TruckID;
+        const qint32 owner = OptionNameOwnerId(g, model);
         const QString form = QStringLiteral("frmOptionName");
         QWidget* w = WindowRegistry::Load(form, this);
         auto* dialog = qobject_cast<QDialog*>(w);

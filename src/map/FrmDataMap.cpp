@@ -528,7 +528,7 @@ void FrmDataMap::SetCursol(const QDateTime& when)
                     return;
             }
         }
-        const double x = kStripLeft + double(UnitsPerSecond(span)) * double(WallSecondsBetween(*left, when));
+        const double x = StripXOf(WallSecondsBetween(*left, when), span);
         ViewCursorLine(x, true);
     } catch (...) {
         ViewCursorLine(kStripLeft, false);

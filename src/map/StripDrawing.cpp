@@ -29,7 +29,7 @@ StripStart StripTraceStart(const TripRecords& trip, const QDateTime& left, int s
         start.X = kStripLeft;
     } else {
         start.Sample = 1;
-        start.X = kStripLeft + double(UnitsPerSecond(span)) * double(WallSecondsBetween(left, pg.PageStart));
+        start.X = StripXOf(WallSecondsBetween(left, pg.PageStart), span);
     }
     if (start.Sample > Ubound(pg.Speed))
         return start;

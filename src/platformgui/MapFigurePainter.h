@@ -5,7 +5,7 @@
 // vertices within a pixel of the last kept one are dropped, then those within half a pixel
 // of the line through their neighbours. On screen a solid route goes as separate segments,
 // elsewhere in short overlapping pieces. Texts far outside the window are skipped. A marks
-// figure keeps what it drew until the view or the figure changes (see MapFigure::addMark).
+// figure keeps what it drew until the view or the figure changes (see MapFigure::addMarkRgb).
 // A painter that enlarges or turns (a printer page) gets every figure drawn as itself.
 #include <memory>
 #include <vector>

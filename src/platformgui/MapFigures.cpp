@@ -85,13 +85,6 @@ void MapFigure::setPoint(int index, double lon, double lat)
     touch();
 }
 
-void MapFigure::addMark(double lon, double lat, QColor colour)
-{
-    points_.push_back({lon, lat});
-    markColours_.push_back(colour.rgba());
-    touch();
-}
-
 void MapFigure::addMarkRgb(double lon, double lat, QRgb rgba)
 {
     points_.push_back({lon, lat});

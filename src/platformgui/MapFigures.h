@@ -23,7 +23,7 @@ enum class MapFigureType {
     Text = 5,       // a text at one point ("●" marks)
     Circle = 6,     // a circle with a radius in metres
     Arrow = 8,      // a polyline with an arrow head at point 0
-    Marks = 9,      // many marks at many points, one colour each (see MapFigure::addMark)
+    Marks = 9,      // many marks at many points, one colour each (see MapFigure::addMarkRgb)
 };
 
 class MapFigureLayer;
@@ -47,8 +47,7 @@ public:
     // in the brush hatch; pen and brush take the mark's colour. Hundreds of thousands stay
     // compact (a point and a colour each) and are drawn in one pass that paints each window
     // pixel's last mark only. Marks are not hit by clicks: a click goes to what lies below.
-    void addMark(double lon, double lat, QColor colour);
-    void addMarkRgb(double lon, double lat, QRgb rgba);   // the same with the colour as stored
+    void addMarkRgb(double lon, double lat, QRgb rgba);
     void reserveMarks(size_t count);
     QColor markColor(int index) const;   // invalid outside the range
     const std::vector<QRgb>& markColours() const { return markColours_; }

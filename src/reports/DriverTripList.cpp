@@ -33,11 +33,6 @@ void ApplyBandRule(WaveTripRow& row)
     ListReport::AddValidBands(row);
 }
 
-float TripWaveIndex(const WaveTripRow& row)
-{
-    return row.DistTotal != 0 ? row.EnergyLossTotal / row.DistTotal : 0.0f;
-}
-
 bool ReadGeneral(const ListQuery& query, std::vector<WaveTripRow>& rows, clsAlarmLong* progMax, clsAlarmLong* progStep)
 {
     rows.clear();

@@ -49,8 +49,6 @@ bool ReadGeneral(const ListQuery& query, std::vector<WaveTripRow>& rows, clsAlar
 // Fills the valid bands' totals: a band counts when its distance is above 0 and its energy
 // loss is 0 or above.
 void ApplyBandRule(WaveTripRow& row);
-// EnergyLossTotal / DistTotal, 0 for a row with no valid band.
-float TripWaveIndex(const WaveTripRow& row);
 
 // The DataSheet lines and headings of the rows (progress: one step per trip line).
 void WriteLines(const BatchCondition& condition, const std::vector<WaveTripRow>& rows, Worksheet& data, Worksheet& print,

@@ -139,6 +139,11 @@ bool ReadTripHeader(DbConnection& db, const TripLoadSettings& settings, GeneralD
     return true;
 }
 
+qint32 OptionNameOwnerId(const GeneralData& trip, int systemModel)
+{
+    return systemModel == 1 ? trip.Drivers[0].DriverID : trip.TruckID;
+}
+
 void ReadOptionNames(DbConnection& db, qint32 ownerId, std::array<QString, 6>& names, int systemModel)
 {
     auto defaults = [&names] {
@@ -267,7 +272,7 @@ bool LoadOpData(DbConnection& db, const TripLoadSettings& settings, GeneralData&
         ReadTripEvents(db, header, events);
         if (!ReadTripPages(db, header, pages, events, settings.MileConvert, error))
             return failed();
-        ReadOptionNames(db, settings.SystemModel == 1 ? header.Drivers[0].DriverID : header.TruckID,
+        ReadOptionNames(db, OptionNameOwnerId(header, settings.SystemModel),
                         header.OptionNames, settings.SystemModel);
         header.VehicleMeanMileage = ReadVehicleMeanMileage(db, header.TruckID);
         ReadRollCalls(db, settings.HasTenko, header, rollCalls);

@@ -24,6 +24,9 @@ void ReadTripDrivers(DbConnection& db, GeneralData& header);
 // The header from General and Trucks; false (with the message) on an error or no row.
 bool ReadTripHeader(DbConnection& db, const TripLoadSettings& settings, GeneralData& header,
                     QString* error = nullptr);
+// The owner whose option names the trip shows: its first driver in the GPS-logger database
+// model (system model 1), its vehicle in the classic model.
+qint32 OptionNameOwnerId(const GeneralData& trip, int systemModel);
 // The six option names of an owner (a vehicle, or in system model 1 a driver).
 void ReadOptionNames(DbConnection& db, qint32 ownerId, std::array<QString, 6>& names, int systemModel);
 // Distance over fuel of all the vehicle's trips with both; 0 when there is none or on error.

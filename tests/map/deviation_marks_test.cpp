@@ -148,8 +148,8 @@ TEST(DeviationMarks, TheMarkFigurePaintsEachMarkInItsColour)
     fig->setDetail(QStringLiteral("●"));
     const MapPoint a{139.70, 35.60}, b{139.80, 35.70};
     for (int i = 0; i < 1000; ++i)
-        fig->addMark(a.lon, a.lat, i == 999 ? QColor(255, 0, 0) : QColor(0, 0, 255));
-    fig->addMark(b.lon, b.lat, QColor(0, 160, 0));
+        fig->addMarkRgb(a.lon, a.lat, i == 999 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    fig->addMarkRgb(b.lon, b.lat, qRgb(0, 160, 0));
     MapFigureLayer layer;
     layer.addFigure(fig);
     const MapProjection proj(MapPoint{139.75, 35.65}, 6, 0, QSize(400, 300));

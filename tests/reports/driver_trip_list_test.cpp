@@ -2,6 +2,7 @@
 // mark, both wave-index modes, the period bounds, the driver filter, shared trips, deleted
 // presses and driver links, the progress, the printed sheet, and the failures (no rows, no
 // template, a failing query). The saved workbook is read back with openpyxl.
+#include "reports/DriverGroupList.h"
 #include "reports/DriverTripList.h"
 #include "reports/lists/FuelList.h"
 
@@ -377,7 +378,7 @@ TEST(DriverTripListRules, BandRuleAndWaveIndex)
         ApplyBandRule(r);
         EXPECT_FLOAT_EQ(r.EnergyLossTotal, c.total);
         EXPECT_FLOAT_EQ(r.DistTotal, c.distTotal);
-        EXPECT_FLOAT_EQ(TripWaveIndex(r), c.wave);
+        EXPECT_FLOAT_EQ(WaveIndex(r.EnergyLossTotal, r.DistTotal), c.wave);
     }
     EXPECT_EQ(ListReport::MonthHeading(At("2010-04-05T23:59:59")), QStringLiteral("２０１０年　４月度"));
     EXPECT_EQ(ListReport::MonthHeading(At("2026-12-31T23:59:59")), QStringLiteral("２０２６年　１２月度"));

@@ -15,14 +15,6 @@
 
 namespace {
 
-QString TrimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' ')) ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
-    return s.mid(b, e - b);
-}
-
 // The first two components of an absolute path in upper case ("/usr/x" -> "/USR"); empty
 // when there are not two (an empty path, the bare root).
 QString FirstTwoComponents(const QString& path)
@@ -90,12 +82,6 @@ QString BrowseFolder(QWidget* /*owner*/, const QString& title, const QString& in
     if (!allowProtected && IsProtectedFolder(chosen))
         return QString();
     return chosen;
-}
-
-QString ReadIniString(const QString& file, const QString& section, const QString& key, const QString& defaultValue)
-{
-    const QString value = ReadPrivateIniString(file, section, key, defaultValue, 256);
-    return value.isEmpty() ? defaultValue : TrimBlanks(value);
 }
 
 void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value)

@@ -32,9 +32,7 @@ bool IsProtectedFolder(const QString& path);
 // Without allowProtected a protected folder cannot be chosen: picking one gives an empty text.
 QString BrowseFolder(QWidget* owner, const QString& title, const QString& initialFolder, bool allowProtected);
 
-// Private INI files. A missing key or an empty value gives the default (trimmed when it is not
-// empty); values are cut at 255 characters.
-QString ReadIniString(const QString& file, const QString& section, const QString& key, const QString& defaultValue);
+// Writes a key of a private INI file.
 void WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value);
 
 // ODBC data sources of the two engines: 0 SQL Server (FreeTDS), 1 PostgreSQL (Unicode driver).

@@ -145,7 +145,7 @@ TEST_F(MainScreenStartupTest, RelatedIniCreatedWithSevenKeysAndNeverTouchedAfter
         {"SpdDist8Date", "1900/01/01"}, {"SpdDist8", "0"}, {"CsvType", "0"}, {"CsvFolder", "C:\\QUORBACSV"},
         {"QevuFlag", "0"}, {"QevuMonthTemplate", ""}, {"IconType", "0"}};
     for (const auto& [key, value] : keys)
-        EXPECT_EQ(ReadIniString(path, "Config", key, "<missing>"), value.isEmpty() ? "<missing>" : value)
+        EXPECT_EQ(ReadIniValue(path, "Config", key, "<missing>"), value.isEmpty() ? "<missing>" : value)
             << key.toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

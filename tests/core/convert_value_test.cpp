@@ -157,6 +157,7 @@ TEST(ConvertDates, SerialsAndDateTexts)
     EXPECT_DOUBLE_EQ(DateToSerial(dt(1900, 1, 1, 12)), 2.5);
     EXPECT_DOUBLE_EQ(DateToSerial(dt(1899, 12, 29, 6)), -1.25);
     EXPECT_DOUBLE_EQ(DateToSerial(dt(2024, 2, 29)), 45351);
+
     EXPECT_EQ(FormatDateTimeText(dt(2024, 1, 2, 3, 4, 5)), QStringLiteral("2024/01/02 03:04:05"));
     EXPECT_EQ(FormatDateText(QDate(2024, 1, 2)), QStringLiteral("2024/01/02"));
     EXPECT_EQ(ParseDateTimeText(QStringLiteral("12:34:56")), dt(1899, 12, 30, 12, 34, 56));

@@ -378,7 +378,7 @@ TEST(DriverTripListRules, BandRuleAndWaveIndex)
         ApplyBandRule(r);
         EXPECT_FLOAT_EQ(r.EnergyLossTotal, c.total);
         EXPECT_FLOAT_EQ(r.DistTotal, c.distTotal);
-        EXPECT_FLOAT_EQ(WaveIndex(r.EnergyLossTotal, r.DistTotal), c.wave);
+        EXPECT_FLOAT_EQ(ListReport::WaveIndex(r.EnergyLossTotal, r.DistTotal), c.wave);
     }
     EXPECT_EQ(ListReport::MonthHeading(At("2010-04-05T23:59:59")), QStringLiteral("２０１０年　４月度"));
     EXPECT_EQ(ListReport::MonthHeading(At("2026-12-31T23:59:59")), QStringLiteral("２０２６年　１２月度"));

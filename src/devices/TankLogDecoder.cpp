@@ -73,9 +73,20 @@ void ScanTankDump(const QByteArray& dump, OnRecord onRecord, OnText onText)
 TankFrames FrameTankDump(const QByteArray& dump)
 {
     TankFrames frames;
+    // Records after the closing line answer a repeated command (a unit that answered late):
+    // they are the same log again.
+    bool ended = false;
     ScanTankDump(
-        dump, [&](qsizetype at) { frames.Records.append(dump.mid(at, kTankRecordSize)); },
-        [&](qsizetype at, qsizetype length) { frames.Texts.append(dump.mid(at, length)); });
+        dump,
+        [&](qsizetype at) {
+            if (!ended)
+                frames.Records.append(dump.mid(at, kTankRecordSize));
+        },
+        [&](qsizetype at, qsizetype length) {
+            const QByteArray line = dump.mid(at, length);
+            ended = ended || line.startsWith("$END");
+            frames.Texts.append(line);
+        });
     return frames;
 }
 

@@ -22,6 +22,7 @@ struct TankFrames {
 // Cuts a dump into records and other lines. A record is taken by its length, 16 bytes followed
 // by CR LF, so one whose own bytes hold 0D 0A stays whole; the last record is kept also
 // without its CR LF. A line beginning with "$" is a reply text: no record kind is that large.
+// Records after the closing "$END" line are left out.
 TankFrames FrameTankDump(const QByteArray& dump);
 // The dump holds the unit's closing line, "$END" (its CR LF may still be due).
 bool TankDumpHasEndLine(const QByteArray& dump);

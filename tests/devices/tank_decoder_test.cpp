@@ -119,6 +119,8 @@ TEST(TankDecoderTest, FramingKeepsRecordsHoldingLineEndsAndTheLastRecord)
     expectAll(dump, "without the end line");
     // The last record without its CR LF is kept too.
     expectAll(dump.chopped(2), "last record without CR LF");
+    // A unit that answered a repeated command late sends the log again after the end line.
+    expectAll(dump + "$END\r\n" + dump.left(dump.size() / 2), "the log again after the end line");
 
     // Other lines are not records, whatever their length.
     const TankFrames texts = FrameTankDump("$END\r\n\r\nabc\r\n$0123456789ABCDE\r\n");

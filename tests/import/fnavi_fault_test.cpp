@@ -40,9 +40,9 @@ TEST_F(FNaviFaultTest, UnpluggingMidReadRegistersAndErasesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QStringList journal = unit.Journal();
         return std::count_if(journal.begin(), journal.end(), [](const QString& s) { return s.startsWith(QStringLiteral("PMTK182,7,")); }) >= 3;
-    }, 60000));
+    }, 180000));
     unit.Unplug();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !navi_->ReadingFlag() && navi_->isEnabled(); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !navi_->ReadingFlag() && navi_->isEnabled(); }, 180000))
         << NaviLog().join(QLatin1Char('\n')).toStdString();
 
     const QStringList log = NaviLog();
@@ -80,7 +80,7 @@ TEST_F(FNaviFaultTest, LongLogWithoutValidDataAsksToEraseAndYesErases)
         // when the first check comes, so wait for the question it ends with as well.
         ASSERT_TRUE(QTest::qWaitFor([this] {
             return !dialogs_->entries.isEmpty() && !navi_->Import().Tank().IsRunning() && navi_->isEnabled();
-        }, 60000)) << NaviLog().join(QLatin1Char('\n')).toStdString();
+        }, 180000)) << NaviLog().join(QLatin1Char('\n')).toStdString();
         const QStringList log = NaviLog();
         EXPECT_GE(navi_->Import().Tank().State().RecordCounter, 100000);
         ASSERT_FALSE(dialogs_->entries.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();

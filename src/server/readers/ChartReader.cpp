@@ -38,6 +38,12 @@ QString TwoDigits(int page)
     return QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
 }
 
+// The page (day of the trip, from 1) that second t falls on.
+int PageOfSecond(const OperationDay& op, int64_t t)
+{
+    return int(op.StartTime.date().daysTo(FromWallSeconds(t).date())) + 1;
+}
+
 // The last second of page n that the readers take (a card cut short, a day without its file).
 int64_t PageSoundEnd(const ReadRequest& request, int n)
 {
@@ -653,7 +659,6 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     const int count = int(pages.size()) - 1;
     const bool tens = request.DataKind == 1;
     const OperationDay& op = request.Ops[0];
-    const auto pageOf = [&](int64_t t) { return int(op.StartTime.date().daysTo(FromWallSeconds(t).date())) + 1; };
 
     // route1.dat is written beside the chart files: its last record on a page shows how long
     // the page was recorded.
@@ -665,7 +670,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             int64_t t = 0;
             if (!DecodeRecordSeconds(raw + r * 16 + 10, t))
                 continue;
-            const int n = pageOf(t);
+            const int n = PageOfSecond(op, t);
             if (n >= 1 && n <= count && t >= WallSeconds(pages[size_t(n)].RecStart) &&
                 t <= WallSeconds(pages[size_t(n)].RecEnd))
                 routeLast[size_t(n)] = std::max(routeLast[size_t(n)], t);
@@ -676,9 +681,8 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     part.Ends.assign(size_t(std::max(count, 0)) + 1, INT64_MAX);
     bool anyCut = false, anySound = false;
     const ChartCoverage::File none;
-    const auto fileAt = [](const std::vector<ChartCoverage::File>& files, int n) -> const ChartCoverage::File& {
-        static const ChartCoverage::File missing;
-        return size_t(n) < files.size() ? files[size_t(n)] : missing;
+    const auto fileAt = [&none](const std::vector<ChartCoverage::File>& files, int n) -> const ChartCoverage::File& {
+        return size_t(n) < files.size() ? files[size_t(n)] : none;
     };
     const auto absent = [](const ChartCoverage::File& f) {
         return f.Name + (!f.Present ? QStringLiteral("がありません")
@@ -753,8 +757,7 @@ bool IsSoundRecord(const ReadRequest& request, int64_t t)
 {
     if (request.SoundEnds.empty() || request.Ops.empty())
         return true;
-    const int n = int(request.Ops[0].StartTime.date().daysTo(FromWallSeconds(t).date())) + 1;
-    return t <= PageSoundEnd(request, n);
+    return t <= PageSoundEnd(request, PageOfSecond(request.Ops[0], t));
 }
 
 int DropEventsOutsideSoundPart(ReadRequest& request, EventItems& events)

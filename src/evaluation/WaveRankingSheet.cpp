@@ -12,10 +12,11 @@ namespace {
 
 constexpr int kLastColumn = 15;   // O
 constexpr int kFirstDriverRow = 15;
-// Zone fills of the palette: light green, light yellow, rose.
-constexpr int kSafeFill = 35;
-constexpr int kNormalFill = 36;
-constexpr int kOverFill = 38;
+// Zone fills: the colours of the zone labels in the ranking dialog (light cyan for the safety
+// zone, light yellow for the normal zone), rose above them.
+const QColor kSafeFill(0xCC, 0xFF, 0xFF);
+const QColor kNormalFill(0xFF, 0xFF, 0xCC);
+const QColor kOverFill(0xFF, 0x99, 0xCC);
 
 CellFormat text(double size = 9, bool bold = false, HAlign align = HAlign::General)
 {
@@ -211,17 +212,21 @@ void layOutDrivers(Workbook& book, Worksheet& print)
             print.setValue(r, 11 + k, gradeLetter(number(*data, 15 + i, 2 + k)));
 
         bool ok = false;
-        const double wave = print.value(r, 8).toDouble(&ok) * 100;
+        const double wave = print.value(r, 8).toDouble(&ok);
         if (!ok)
             continue;
-        const int zone = wave <= safe ? 0 : wave <= normal ? 1 : 2;
+        // The dialog's zones are "0～10 未満" and "10～15 未満": an index equal to a limit
+        // belongs to the zone above it. The index is compared as the sheet shows it (0.000),
+        // so a printed 0.100 against a limit of 10 is never taken for 0.0999….
+        const qint64 shown = std::llround(wave * 1000);
+        const int zone = shown < qint64(safe) * 10 ? 0 : shown < qint64(normal) * 10 ? 1 : 2;
         if (zone == 0)
             lastSafe = r;
         if (zone <= 1)
             lastNormal = r;
         if (colours) {
-            static const int fills[3] = {kSafeFill, kNormalFill, kOverFill};
-            print.setFillColorIndex(CellRect{r, 8, r, 8}, fills[zone]);
+            const QColor& fill = zone == 0 ? kSafeFill : zone == 1 ? kNormalFill : kOverFill;
+            print.setFill(CellRect{r, 8, r, 8}, fill);
         }
     }
     const int last = first + count - 1;

@@ -343,6 +343,33 @@ TEST_F(WaveRankingBookTest, NineBelongsPushTheDriverTableDown)
     EXPECT_GT(QFileInfo(presenter_->Pdfs[0]).size(), 0);
 }
 
+// The zones as the dialog states them ("0～12 未満", "12～13 未満"): an index equal to a limit
+// is coloured as the zone above it (0.12 and 0.13 are stored a hair below), in the colours of
+// the dialog's zone labels.
+TEST_F(WaveRankingBookTest, IndexEqualToALimitTakesTheUpperZoneInTheDialogsColours)
+{
+    options_.WaveZoneSafety = 12;
+    options_.WaveZoneNormal = 13;
+    const QJsonObject book = Output(Rows({DriverRow(1, 1, 0.11f), DriverRow(2, 1, 0.12f), DriverRow(3, 1, 0.125f),
+                                          DriverRow(4, 1, 0.13f)}));
+    const QString cyan = QStringLiteral("FFCCFFFF"), yellow = QStringLiteral("FFFFFFCC");
+    const struct {
+        const char* cell;
+        QString fill;
+    } zones[] = {{"H15", cyan}, {"H16", yellow}, {"H17", yellow}, {"H18", QString()}};
+    for (const auto& z : zones) {
+        const QString fill = CellAt(book, "PrintSheet", z.cell, 2).toString();
+        if (z.fill.isEmpty())
+            EXPECT_FALSE(fill == cyan || fill == yellow) << z.cell << " " << fill.toStdString();
+        else
+            EXPECT_EQ(fill, z.fill) << z.cell;
+    }
+    // The rules close the zones under their last rows.
+    EXPECT_EQ(CellAt(book, "PrintSheet", "A15", 3).toString(), QStringLiteral("medium"));
+    EXPECT_EQ(CellAt(book, "PrintSheet", "A17", 3).toString(), QStringLiteral("medium"));
+    EXPECT_EQ(CellAt(book, "PrintSheet", "A16", 3).toString(), QStringLiteral("thin"));
+}
+
 TEST_F(WaveRankingBookTest, ThirdOrganisationLevelButtonCountsAndPlainCounts)
 {
     state_.Settings.OrganisationMode = true;

@@ -74,6 +74,23 @@ QStringList unmatchedMarks(const Registered& t, const Workbook& definition, cons
     return unmatched;
 }
 
+// The registered template with marks, other than `except`, whose sheets and marks the file
+// holds; null when none.
+const Registered* heldTemplate(const Workbook& file, const Registered* except)
+{
+    for (const auto& [key, other] : registry()) {
+        if (&other == except || other.Marks.isEmpty())
+            continue;
+        const std::unique_ptr<Workbook> theirs = other.Build();
+        bool hasSheets = true;
+        for (int i = 1; theirs && i <= theirs->count(); ++i)
+            hasSheets = hasSheets && file.find(theirs->sheet(i).name());
+        if (theirs && hasSheets && unmatchedMarks(other, *theirs, file).isEmpty())
+            return &other;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void RegisterReportTemplate(const QString& fileName, std::function<std::unique_ptr<Workbook>()> build,
@@ -168,20 +185,20 @@ QString RecogniseReportTemplate(const Workbook& file, const QString& path, const
     if (missingSheets.isEmpty() && unmatched.isEmpty())
         return baseName(wanted->File);
     // Another report's template, saved again by another program, is named as what it is.
-    for (const auto& [key, other] : registry()) {
-        if (&other == wanted || other.Marks.isEmpty())
-            continue;
-        const std::unique_ptr<Workbook> theirs = other.Build();
-        bool hasSheets = true;
-        for (int i = 1; theirs && i <= theirs->count(); ++i)
-            hasSheets = hasSheets && file.find(theirs->sheet(i).name());
-        if (theirs && hasSheets && unmatchedMarks(other, *theirs, file).isEmpty())
-            throw another(other);
-    }
+    if (const Registered* other = heldTemplate(file, wanted))
+        throw another(*other);
     if (!missingSheets.isEmpty())
         throw WorkbookError(1004, missingSheets);
     throw WorkbookError(1004, QStringLiteral("「%1」は%2のテンプレートではありません。テンプレートの定義も、%3もありません。")
                                   .arg(name, title, unmatched.join(QStringLiteral("、"))));
+}
+
+QString IdentifyReportTemplate(const Workbook& file)
+{
+    if (const Registered* named = registered(file.definition()))
+        return titleOf(*named);
+    const Registered* held = heldTemplate(file, nullptr);
+    return held ? titleOf(*held) : QString();
 }
 
 void TakeTemplateValues(Workbook& defined, const Workbook& file)

@@ -226,5 +226,24 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
             if (cell.Value.isValid() && !inShape(row, column))
                 target.setValue(row, column, cell.Value);
         }
+        // A block the office merged to give its own text room (a company name over A2:F2) stays
+        // merged where the layout has nothing of its own: no merged block or text box touches it
+        // and no cell but its first holds a value or format of the definition.
+        for (const CellRect& block : source->mergedRanges()) {
+            const auto touches = [&](const CellRect& r) { return r.intersects(block); };
+            if (std::any_of(target.mergedRanges().begin(), target.mergedRanges().end(), touches) ||
+                std::any_of(target.shapes().begin(), target.shapes().end(),
+                            [&](const SheetShape& s) { return touches(s.Anchor); }))
+                continue;
+            bool used = false;
+            for (auto it = target.cells().lower_bound(Worksheet::key(block.Top, 1));
+                 !used && it != target.cells().end() && Worksheet::keyRow(it->first) <= block.Bottom; ++it) {
+                const int row = Worksheet::keyRow(it->first), column = Worksheet::keyColumn(it->first);
+                const bool first = row == block.Top && column == block.Left;
+                used = block.contains(row, column) && !first && (it->second.Value.isValid() || it->second.Format != 0);
+            }
+            if (!used)
+                target.merge(block);
+        }
     }
 }

@@ -52,5 +52,7 @@ QString RecogniseReportTemplate(const Workbook& file, const QString& path, const
 QString IdentifyReportTemplate(const Workbook& file);
 
 // The definition's sheets with the file's values: what the file holds wins, cells it leaves
-// empty are emptied, and a text box's cell block keeps the box's text.
+// empty are emptied, and a text box's cell block keeps the box's text. Blocks the file merges
+// where the definition has nothing of its own (no value, format, merged block or text box but a
+// format or value in the block's first cell) are merged too.
 void TakeTemplateValues(Workbook& defined, const Workbook& file);

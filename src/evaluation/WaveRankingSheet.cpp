@@ -280,24 +280,7 @@ std::unique_ptr<Workbook> OpenTemplateBook(const QString& path, QString* error)
     }
     std::unique_ptr<Workbook> book = BuildReportTemplate(kRankingSheetDefinition);
     // The file's values win: a template edited on disk keeps its edits.
-    for (int i = 1; i <= file->count(); ++i) {
-        const Worksheet& from = file->sheet(i);
-        Worksheet* to = book->find(from.name());
-        if (!to)
-            continue;
-        const CellRect used = to->usedRange();
-        if (used.isValid())
-            to->clearContents(used);
-        for (const auto& [key, cell] : from.cells()) {
-            const int row = Worksheet::keyRow(key);
-            const int column = Worksheet::keyColumn(key);
-            // A text box is saved as a cell block; its text is the shape's, not a cell's.
-            const bool inShape = std::any_of(to->shapes().begin(), to->shapes().end(),
-                                             [&](const SheetShape& s) { return s.Anchor.contains(row, column); });
-            if (cell.Value.isValid() && !inShape)
-                to->setValue(row, column, cell.Value);
-        }
-    }
+    TakeTemplateValues(*book, *file);
     return book;
 }
 

@@ -516,13 +516,26 @@ TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
     error.clear();
     EXPECT_FALSE(Workbook::open(path, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml は展開すると 64 MiB を超えます"))) << error.toStdString();
-    // A small file whose directory states a huge size is damaged, not large.
-    ASSERT_TRUE(WriteWorkbookWithSheetData(path, R"(<row><c r="A1"><v>1</v></c></row>)"));
-    ASSERT_TRUE(StateMemberSize(path, QStringLiteral("xl/worksheets/sheet1.xml"), 0x7FFFFFFF));
-    error.clear();
-    EXPECT_FALSE(Workbook::open(path, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml が壊れていて読めません。"))) << error.toStdString();
-    EXPECT_FALSE(error.contains(QStringLiteral("超えます"))) << error.toStdString();
+    // A small file whose directory states a huge size is damaged, not large; the refusal names
+    // the member, the size stated and the bound, whether the member's own header leaves its
+    // size to the directory (a streamed zip) or states the true one (as our own files do).
+    for (const bool ownHeaderStatesSize : {false, true}) {
+        SCOPED_TRACE(ownHeaderStatesSize ? "size in the member's header" : "size in the directory only");
+        if (ownHeaderStatesSize) {
+            Workbook small;
+            small.addSheet(QStringLiteral("Sheet1")).setValue(1, 1, 1.0);
+            ASSERT_TRUE(small.save(path));
+        } else {
+            ASSERT_TRUE(WriteWorkbookWithSheetData(path, R"(<row><c r="A1"><v>1</v></c></row>)"));
+        }
+        ASSERT_TRUE(StateMemberSize(path, QStringLiteral("xl/worksheets/sheet1.xml"), 0xFFFFFFF0u));
+        error.clear();
+        EXPECT_FALSE(Workbook::open(path, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml が壊れていて読めません。目録の大きさ（4294967280 バイト）と")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("上限 64 MiB"))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("超えます"))) << error.toStdString();
+    }
     // A large sheet within the bound still opens.
     ASSERT_TRUE(WriteInflatingWorkbook(path, 4 << 20));
     EXPECT_TRUE(Workbook::open(path, &error)) << error.toStdString();

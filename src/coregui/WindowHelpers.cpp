@@ -216,6 +216,45 @@ bool IsPlacedWindow(const QWidget* w)
     }
 }
 
+// Gives a disabled owner's activation back to the window that belongs to it.
+class OwnerActivationRelay : public QObject {
+public:
+    OwnerActivationRelay(QWidget* window, QWidget* owner) : QObject(window), window_(window), owner_(owner)
+    {
+        owner->installEventFilter(this);
+    }
+    ~OwnerActivationRelay() override
+    {
+        if (owner_)
+            owner_->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == owner_ && event->type() == QEvent::WindowActivate && window_ && window_->isVisible()
+            && !owner_->isEnabled()) {
+            // After the activation has run its course: asked for within it, the desktop's focus
+            // change is still being delivered.
+            QPointer<QWidget> w = window_;
+            QMetaObject::invokeMethod(
+                window_,
+                [w] {
+                    if (w && w->isVisible()) {
+                        w->raise();
+                        w->activateWindow();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> owner_;
+};
+
 // Gives every window the program shows its keeper, as it is shown for the first time.
 class KeepAllInside : public QObject {
 public:
@@ -251,6 +290,29 @@ void KeepWindowsOnScreen()
         installed = new KeepAllInside(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(installed);
     }
+}
+
+void KeepKeyboardFromOwner(QWidget* window)
+{
+    QWidget* owner = window && window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (owner && owner != window)
+        new OwnerActivationRelay(window, owner);
+}
+
+void PlaceBeside(QWidget* window, const QWidget* anchor)
+{
+    if (!window || !anchor)
+        return;
+    const QRect area = AvailableScreenArea(anchor->window());
+    const QRect owner = anchor->window()->frameGeometry();
+    const QRect part(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const int width = FrameSize(window).width();
+    int left = part.left() + part.width() - width;
+    if (area.left() + area.width() - (owner.left() + owner.width()) >= width)
+        left = owner.left() + owner.width();
+    else if (owner.left() - area.left() >= width)
+        left = owner.left() - width;
+    PlaceWindow(window, QPoint(left, part.top()));
 }
 
 void PlaceTopRight(QWidget* window)

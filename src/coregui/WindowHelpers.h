@@ -39,6 +39,15 @@ void PlaceWindow(QWidget* window, QPoint topLeft);
 // available area by its frame, as PlaceWindow does, also those that nothing places. Installed
 // once at start-up; the program's own placements still choose where a window goes.
 void KeepWindowsOnScreen();
+// While `window` is shown and its owner (the window it belongs to) is disabled, the owner hands
+// the keyboard back whenever the desktop makes it the active window, as a click on it does: the
+// operator's keys keep going to `window`, as they go to a modal dialog, and its title stays
+// lit. Nothing for a window without an owner.
+void KeepKeyboardFromOwner(QWidget* window);
+// PlaceWindow beside `anchor` (a part of another window), level with the anchor's top: to the
+// right of the anchor's window where the available area has room, else to its left, else over
+// the anchor's right edge. Placed so, it covers neither that window's title nor its menus.
+void PlaceBeside(QWidget* window, const QWidget* anchor);
 // PlaceWindow in the top right corner of the available area.
 void PlaceTopRight(QWidget* window);
 // PlaceWindow centred on the available area, or on `over` when given.

@@ -112,6 +112,21 @@ int SepSectDispLeft(const QRect& screen, const QRect& main, int ownWidth)
     return room >= ownWidth ? main.left() + main.width() : screen.left() + screen.width() - ownWidth;
 }
 
+QPoint ZoomTopLeft(const QRect& screen, const QRect& main, const QRect& section, const QSize& own)
+{
+    const int screenBottom = screen.top() + screen.height();
+    const int right = std::min(main.left() + main.width(), screen.left() + screen.width());
+    const int left = std::max(screen.left(), right - own.width());
+    if (main.top() - screen.top() >= own.height())
+        return QPoint(left, main.top() - own.height());
+    if (screenBottom - (main.top() + main.height()) >= own.height())
+        return QPoint(left, main.top() + main.height());
+    if (!section.isEmpty() && screenBottom - (section.top() + section.height()) >= own.height())
+        return QPoint(std::max(screen.left(), section.left() + section.width() - own.width()),
+                      section.top() + section.height());
+    return QPoint(screen.left() + screen.width() - own.width(), screen.top());
+}
+
 namespace CompactView {
 
 void Toggle(QWidget* main, bool& compactView)
@@ -156,9 +171,10 @@ void Toggle(QWidget* main, bool& compactView)
         compactView = entering;
         main->show();
         if (entering) {
-            LoadShown<FrmZoom>(kZoom, main);
+            // The return window last: it finds its place beside the others.
             LoadShown<FrmSepDisp>(kSepDisp, main);
             LoadShown<FrmSepSectDisp>(kSepSectDisp, main)->DispData();
+            LoadShown<FrmZoom>(kZoom, main);
         }
     } catch (const std::exception&) {
     }

@@ -6,6 +6,7 @@
 // The main window is reached as a plain QWidget: its parts are found by their object names
 // (Toolbar1, Frame1, frPointData, frSectionData, StatusBar1, Frame5 and the readout labels), and
 // the satellites call back through TheMainScreen().
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -35,6 +36,14 @@ int SepDispLeft(const QRect& screen, const QRect& main, int ownWidth);
 // Left edge of the section window: against the main window's right side, or flush with the
 // screen's right edge when there is no room.
 int SepSectDispLeft(const QRect& screen, const QRect& main, int ownWidth);
+
+// Top left of the return window's frame (`own`, frame size): above the main window's frame,
+// flush with its right edge, so that it covers neither the main window's title nor the
+// satellites' (they stand level with the main window's top); below the main window when the
+// screen has no room above it; else below the section window (`section`, its frame; empty while
+// it is not shown), flush with its right edge; in the screen's top right corner when none of
+// these has room.
+QPoint ZoomTopLeft(const QRect& screen, const QRect& main, const QRect& section, const QSize& own);
 
 // ---- The switch and the satellites ----------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
 #include "coregui/WindowHelpers.h"
+#include "coregui/WindowRegistry.h"
+#include "mainwindow/CompactView.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -31,11 +33,33 @@ FrmZoom::~FrmZoom() = default;
 
 void FrmZoom::Snap()
 {
-    // Once, when first shown (its size is final then): the top right corner of the screen.
+    // Once, when first shown (its size is final then): beside the main window it returns to
+    // the normal view, where it covers no window's title.
     if (placed_)
         return;
     placed_ = true;
-    PlaceTopRight(this);
+    QWidget* main = Owner();
+    if (!main) {
+        PlaceTopRight(this);
+        return;
+    }
+    const QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
+    const QRect sectionFrame = section && section->isVisible() ? section->frameGeometry() : QRect();
+    PlaceWindow(this, ZoomTopLeft(AvailableScreenArea(main), main->frameGeometry(), sectionFrame, frameGeometry().size()));
+}
+
+bool FrmZoom::event(QEvent* event)
+{
+    const bool handled = CompactSatellite::event(event);
+    // Its place above the main window counts the title bar, which the window manager adds
+    // after the first placement: placed once more when it has.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && placed_ && !framed_ && isVisible()
+        && frameGeometry() != geometry()) {
+        framed_ = true;
+        placed_ = false;
+        Snap();
+    }
+    return handled;
 }
 
 void FrmZoom::closeEvent(QCloseEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
-// The compact view's small always-on-top window in the screen's top right corner: its button,
-// and its close box, return to the normal view.
+// The compact view's small always-on-top window above the main window's top right corner: its
+// button, and its close box, return to the normal view.
 #include "mainwindow/CompactSatellite.h"
 
 #include <memory>
@@ -16,13 +16,15 @@ public:
     ~FrmZoom() override;
 
     Ui::FrmZoom& Form() { return *ui_; }
-    // Its place in the screen's top right corner, taken when first shown.
+    // Its place beside the main window (ZoomTopLeft), taken when first shown.
     void Snap() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::FrmZoom> ui_;
     bool placed_ = false;
+    bool framed_ = false;   // placed again once the window manager's frame was known
 };

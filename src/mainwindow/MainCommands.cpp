@@ -264,7 +264,13 @@ void MainScreen::ConnectCommandTable()
     });
     add(QStringLiteral("mnuConfig"), [this] { OpenSettingsWindow(); });
     add(QStringLiteral("menConsult_2"), [this] { UnpackSupportSheet(); });
-    add(QStringLiteral("menColorSample"), [this] { ShowModelessForm(QStringLiteral("frmColorSample")); });
+    add(QStringLiteral("menColorSample"), [this] {
+        // A new legend goes beside the chart whose strips it explains, clear of the menus.
+        const QString form = QStringLiteral("frmColorSample");
+        if (!WindowRegistry::Find(form))
+            PlaceBeside(WindowRegistry::Load(form, this), ui_->Frame5);
+        ShowModelessForm(form);
+    });
     // The compact view is the chart view's.
     add(QStringLiteral("menMin2"), [this] { chart_->ToggleCompactView(); });
 

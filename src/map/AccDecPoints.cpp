@@ -19,14 +19,13 @@ QString AccDecPointLabel(const AccDecMapEvent& row)
            row.Kind + QStringLiteral("  ") + row.Speed;
 }
 
-void ViewAccDecPoint(MapView* map, MapFigureLayer* amRoot, const std::vector<AccDecMapEvent>& rows, int scaleCount,
-                     const std::function<void(int)>& applyScale)
+AccDecBox AddAccDecPoints(MapView* map, MapFigureLayer* amRoot, const std::vector<AccDecMapEvent>& rows)
 {
-    if (!map || !amRoot || rows.size() <= 1)
-        return;
+    AccDecBox box;
+    if (!map || !amRoot)
+        return box;
     try {
         map->addLayer(4, true, QString(), 0);
-        qint32 minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
         for (size_t i = 1; i < rows.size(); ++i) {
             const AccDecMapEvent& row = rows[i];
             if (row.Longitude <= 0 || row.Latitude <= 0)
@@ -40,25 +39,35 @@ void ViewAccDecPoint(MapView* map, MapFigureLayer* amRoot, const std::vector<Acc
             point->setPosition(row.Longitude / 60000.0, row.Latitude / 60000.0);
             point->setTag(AccDecPointLabel(row));
             amRoot->addFigure(point);
-            if (minLon == 0)
-                minLon = row.Longitude;
-            if (minLat == 0)
-                minLat = row.Latitude;
-            minLon = std::min(minLon, row.Longitude);
-            minLat = std::min(minLat, row.Latitude);
-            maxLon = std::max(maxLon, row.Longitude);
-            maxLat = std::max(maxLat, row.Latitude);
+            if (box.MinLon == 0)
+                box.MinLon = row.Longitude;
+            if (box.MinLat == 0)
+                box.MinLat = row.Latitude;
+            box.MinLon = std::min(box.MinLon, row.Longitude);
+            box.MinLat = std::min(box.MinLat, row.Latitude);
+            box.MaxLon = std::max(box.MaxLon, row.Longitude);
+            box.MaxLat = std::max(box.MaxLat, row.Latitude);
         }
-        const double centreLon = std::nearbyint((double(maxLon) + minLon) / 2);
-        const double centreLat = std::nearbyint((double(minLat) + maxLat) / 2);
+    } catch (...) {
+    }
+    return box;
+}
+
+void FitAccDecPoints(MapView* map, const AccDecBox& box, int scaleCount, const std::function<void(int)>& applyScale)
+{
+    if (!map)
+        return;
+    try {
+        const double centreLon = std::nearbyint((double(box.MaxLon) + box.MinLon) / 2);
+        const double centreLat = std::nearbyint((double(box.MinLat) + box.MaxLat) / 2);
         const int top = std::max(0, scaleCount - 1);
         map->jumpMap(centreLon / 60000.0, centreLat / 60000.0, top, 0);
         const int s1 = map->mapScale();
         for (int k = top; k >= 0; --k) {
             map->setMapScale(k);
             int x = 0, y = 0;
-            if (map->bearingToWin(minLon / 60000.0, minLat / 60000.0, &x, &y) &&
-                map->bearingToWin(maxLon / 60000.0, maxLat / 60000.0, &x, &y)) {
+            if (map->bearingToWin(box.MinLon / 60000.0, box.MinLat / 60000.0, &x, &y) &&
+                map->bearingToWin(box.MaxLon / 60000.0, box.MaxLat / 60000.0, &x, &y)) {
                 if (applyScale)
                     applyScale(k);
                 break;
@@ -69,4 +78,12 @@ void ViewAccDecPoint(MapView* map, MapFigureLayer* amRoot, const std::vector<Acc
         map->setVisible(true);
     } catch (...) {
     }
+}
+
+void ViewAccDecPoint(MapView* map, MapFigureLayer* amRoot, const std::vector<AccDecMapEvent>& rows, int scaleCount,
+                     const std::function<void(int)>& applyScale)
+{
+    if (!map || !amRoot || rows.size() <= 1)
+        return;
+    FitAccDecPoints(map, AddAccDecPoints(map, amRoot, rows), scaleCount, applyScale);
 }

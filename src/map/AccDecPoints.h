@@ -28,9 +28,18 @@ std::vector<AccDecMapEvent>& AccDecMapEvents();
 // "乗務員：<driver>" CR LF "運行日：<date>" CR LF CR LF "<kind>  <speed>".
 QString AccDecPointLabel(const AccDecMapEvent& row);
 
-// Puts the points of rows 1.. on amRoot (unit layer 4 is added first), centres the map on
-// their box at scale scaleCount − 1 and then steps out until both corners are in view.
-// applyScale is the window's scale command (menu, slider and status follow it). Nothing when
-// the list has no rows beyond row 0.
+// The box of the points that have a position, in milli-minutes; 0 for a minimum that no point
+// set.
+struct AccDecBox {
+    qint32 MinLon = 0, MinLat = 0, MaxLon = 0, MaxLat = 0;
+};
+
+// Puts the points of rows 1.. on amRoot (unit layer 4 is added first) and returns their box.
+AccDecBox AddAccDecPoints(MapView* map, MapFigureLayer* amRoot, const std::vector<AccDecMapEvent>& rows);
+// Centres the map on the box at scale scaleCount − 1 and then steps out until both corners are
+// in view, against the view's present size. applyScale is the window's scale command (menu,
+// slider and status follow it).
+void FitAccDecPoints(MapView* map, const AccDecBox& box, int scaleCount, const std::function<void(int)>& applyScale);
+// Both of the above. Nothing when the list has no rows beyond row 0.
 void ViewAccDecPoint(MapView* map, MapFigureLayer* amRoot, const std::vector<AccDecMapEvent>& rows, int scaleCount,
                      const std::function<void(int)>& applyScale);

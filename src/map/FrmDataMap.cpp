@@ -12,6 +12,7 @@
 #include "core/ValueConverters.h"
 #include "coregui/WindowHelpers.h"
 #include "coregui/WindowRegistry.h"
+#include "map/MapFitOnSize.h"
 #include "map/MapTables.h"
 #include "map/TruckMarker.h"
 #include "platformgui/MapView.h"
@@ -66,6 +67,7 @@ FrmDataMap::FrmDataMap(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     amTruck_ = new MapFigureLayer(this);
     amTruck_->setObjectName(QStringLiteral("amTruck"));
     placeLayers_ = PlaceLayers(amMap_);
+    fitOnSize_ = new MapFitOnSize(amMap_);
 
     for (auto [label, key] : {std::pair{&sbMapScale_, "sbMapScale"}, std::pair{&sbTimeScale_, "sbTimeScale"},
                               std::pair{&sbAddress_, "sbAddress"}}) {
@@ -326,6 +328,7 @@ void FrmDataMap::SetSpeedLegend()
 
 void FrmDataMap::SetMapData()
 {
+    fitOnSize_->drop();
     try {
         const TripRecords& trip = TheTrip();
         if (TripLoaded()) {
@@ -400,6 +403,7 @@ void FrmDataMap::SetTracePosition(const QDateTime& when)
 
 void FrmDataMap::Clear(bool)
 {
+    fitOnSize_->drop();
     StopTrace();
     replay_.EnableSyncTimer(false);
     const GlobalConfig& config = TheConfig();
@@ -429,26 +433,12 @@ void FrmDataMap::SetLayer(int layer, bool shown, const QString& text, int kind)
     amMap_->setLayer(layer, shown, text, kind);
 }
 
-void FrmDataMap::ChangeMapScaleMax(double& minLongitude, double& minLatitude, double& maxLongitude,
-                                   double& maxLatitude, bool keepScale)
+void FrmDataMap::ChangeMapScaleMax(double&, double&, double&, double&, bool)
 {
-    // The box as D.MMSSss numbers: the same fit as the whole route's.
-    GeneralData& g = TheTrip().General;
-    g.LongitudeRange = {(minLongitude + maxLongitude) / 2, minLongitude, maxLongitude};
-    g.LatitudeRange = {(minLatitude + maxLatitude) / 2, minLatitude, maxLatitude};
-    const auto toDeg = [](double dms) { return DmsToMilliMinutes(dms) / 60000.0; };
-    const double cx = (toDeg(minLongitude) + toDeg(maxLongitude)) / 2;
-    const double cy = (toDeg(minLatitude) + toDeg(maxLatitude)) / 2;
-    int scale = keepScale ? amMap_->mapScale() : ScaleCount - 1;
-    amMap_->jumpMap(cx, cy, scale, MapDirection);
-    while (scale > 0) {
-        const MapView::ViewRect r = amMap_->getViewRect();
-        if (toDeg(minLatitude) >= r.y1 && toDeg(maxLatitude) <= r.y2 && toDeg(minLongitude) >= r.x1
-            && toDeg(maxLongitude) <= r.x2)
-            break;
-        amMap_->setMapScale(--scale);
-    }
-    mnuScale_Click(scale);
+    // The same fit as the whole-route command's, over the compared trips' box that the
+    // selection holds; the window is still hidden while the trips are drawn, so the map is
+    // fitted once it is shown with its size.
+    fitOnSize_->request([this] { FitMapToRoute(true); });
 }
 
 void FrmDataMap::SetSingleTripLayout(bool single)
@@ -456,6 +446,11 @@ void FrmDataMap::SetSingleTripLayout(bool single)
     singleTrip_ = single;
     ui_->picFootnote->setVisible(single);
     ui_->picFootnote2->setVisible(!single);
+    // The point readouts belong to one trip: with several they would show a stale one's.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->lblTitleDay, ui_->lblDay, ui_->lblTitleTime, ui_->lblTime,
+                                                      ui_->lblTitleSpeed, ui_->lblSpeed, ui_->lblSpeedUnit,
+                                                      ui_->lblTitleWave, ui_->lblWave})
+        w->setVisible(single);
 }
 
 void FrmDataMap::SetToolbarButtonVisible(const QString& key, bool visible)
@@ -467,14 +462,14 @@ void FrmDataMap::SetToolbarButtonVisible(const QString& key, bool visible)
 void FrmDataMap::SetLegendSlot(int slot, const MapLegendSlot& entry)
 {
     auto* swatch = findChild<QLabel*>(QStringLiteral("spMulti_%1").arg(slot));
-    auto* number = findChild<QLabel*>(QStringLiteral("lblMulti_%1").arg(slot));
-    auto* id = findChild<QLabel*>(QStringLiteral("lblMultiT_%1").arg(slot));
+    auto* number = findChild<QLabel*>(QStringLiteral("lblMultiT_%1").arg(slot));
+    auto* id = findChild<QLabel*>(QStringLiteral("lblMulti_%1").arg(slot));
     if (!swatch || !number || !id)
         return;
     swatch->setStyleSheet(QStringLiteral("QLabel { background-color: %1; }").arg(MapColorFromStored(entry.Color).name()));
-    // The identifier label lblMulti, the number label lblMultiT.
-    number->setText(entry.IdText);
-    id->setText(entry.Number);
+    // The number label lblMultiT beside the swatch, the identifier label lblMulti below both.
+    number->setText(entry.Number);
+    id->setText(entry.IdText);
     for (QLabel* l : {swatch, number, id}) {
         l->setToolTip(entry.ToolTip);
         l->setVisible(entry.Visible);

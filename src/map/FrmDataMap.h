@@ -23,6 +23,7 @@ class FrmDataMap;
 }
 class MapView;
 class MapFigureLayer;
+class MapFitOnSize;
 class QAction;
 class QLabel;
 class QMenu;
@@ -200,6 +201,8 @@ private:
     std::vector<RoutePolyline> drawnRoute_;
     bool singleTrip_ = true;
     PlaceLayers placeLayers_{nullptr};
+    // The multi-trip fit and the acceleration points' scale wait for the map's size.
+    MapFitOnSize* fitOnSize_ = nullptr;
     int kairiDavidoru_ = 0;
     int kairiHaba_ = 0;
     ReplayController replay_{*this};

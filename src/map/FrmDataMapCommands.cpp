@@ -8,6 +8,7 @@
 #include "core/MainScreenInterface.h"
 #include "core/SettingsStore.h"
 #include "coregui/WindowRegistry.h"
+#include "map/MapFitOnSize.h"
 #include "map/MapTables.h"
 #include "platform/Cp932.h"
 #include "platformgui/MapView.h"
@@ -124,6 +125,7 @@ void FrmDataMap::tbMenu_ButtonClick(const QString& key)
             const int index = key.right(1).toInt();
             mnScroll_Click(index);
         } else if (key == QLatin1String("tbAll")) {
+            fitOnSize_->drop();
             repaint();
             FitMapToRoute(false);
         } else if (key == QLatin1String("tbRotate")) {

@@ -9,6 +9,7 @@
 #include "coregui/WindowHelpers.h"
 #include "coregui/WindowRegistry.h"
 #include "map/AccDecPoints.h"
+#include "map/MapFitOnSize.h"
 #include "map/MapPrinterSettings.h"
 #include "map/MapPrinting.h"
 #include "platformgui/MapView.h"
@@ -20,7 +21,14 @@
 
 void FrmDataMap::ViewAccDecPoint()
 {
-    ::ViewAccDecPoint(amMap_, amRoot_, AccDecMapEvents(), ScaleCount, [this](int k) { mnuScale_Click(k); });
+    const std::vector<AccDecMapEvent>& rows = AccDecMapEvents();
+    if (rows.size() <= 1)
+        return;
+    const AccDecBox box = AddAccDecPoints(amMap_, amRoot_, rows);
+    // The window is still being built: the scale that shows every point is found once the map
+    // is shown with its size.
+    fitOnSize_->request(
+        [this, box] { FitAccDecPoints(amMap_, box, ScaleCount, [this](int k) { mnuScale_Click(k); }); });
 }
 
 bool FrmDataMap::AccDecPointClick(int figureIndex, double lon, double lat)

@@ -39,6 +39,9 @@ FrmSettingMDI::FrmSettingMDI(QWidget* owner, const AdminMenuFlags& flags)
     setObjectName(QStringLiteral("frmSettingMDI"));
     setAttribute(Qt::WA_DeleteOnClose);
     WindowRegistry::Register(QStringLiteral("frmSettingMDI"), this);
+    // The main window stays disabled while this window is open; a click on it must not take
+    // the keyboard away from here.
+    KeepKeyboardFromOwner(this);
     load(flags);
 }
 
@@ -103,14 +106,11 @@ bool FrmSettingMDI::IsPageOpen(const QString& key) const
 
 bool FrmSettingMDI::CloseOpenPages()
 {
-    const bool nested = closingPages_;
-    closingPages_ = true;
     bool all = true;
     for (QWidget* page : openPages()) {
         if (!page->close())
             all = false;   // a page that asks first may stay
     }
-    closingPages_ = nested;
     return all;
 }
 
@@ -123,7 +123,6 @@ QWidget* FrmSettingMDI::OpenPage(const AdminMenuPage& page)
             return nullptr;   // not available: the page area stays empty
         w->setProperty("ConfigType", page.ConfigType);
         w->setAttribute(Qt::WA_DeleteOnClose);
-        w->installEventFilter(this);
         WindowRegistry::Register(page.FormName, w);
         pages_->addWidget(w);
         w->show();
@@ -155,23 +154,6 @@ void FrmSettingMDI::fitPage(QWidget* page)
         PlaceWindow(this, isVisible() ? frameGeometry().topLeft() : pos());
     }
     fittedSize_ = size();
-}
-
-bool FrmSettingMDI::eventFilter(QObject* watched, QEvent* event)
-{
-    // A page that closed itself (its OK or キャンセル) ends the settings session: the window is
-    // modal over the main window, and an empty page area would leave the operator nothing to do
-    // but find the close box. Checked once the page's own handling has finished.
-    if (event->type() == QEvent::Hide && !closingPages_ && isVisible()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (isVisible() && !closingPages_ && !currentPage())
-                    close();
-            },
-            Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void FrmSettingMDI::closeEvent(QCloseEvent* event)

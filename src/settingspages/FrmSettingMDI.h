@@ -41,7 +41,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load(const AdminMenuFlags& flags);
@@ -56,7 +55,6 @@ private:
     QStackedLayout* pages_ = nullptr;
     QSize operatorSize_;   // the size the operator set, or the drawn size
     QSize fittedSize_;     // the size fitPage left, to tell the operator's resizing from its own
-    bool closingPages_ = false;   // the tree or the window closes the pages, not a page itself
 };
 
 // Starts GPS-tool mode's only window: the settings window on the logger unit's page,

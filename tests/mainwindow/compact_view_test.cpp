@@ -164,6 +164,33 @@ TEST(CompactGeometry, SatellitesSnapBesideTheMainWindowOrAtTheScreenEdges)
     }
 }
 
+TEST(CompactGeometry, ReturnWindowStandsAboveOrBelowTheMainWindowOrBelowTheSectionWindow)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QRect right(1280, 0, 1920, 1080);   // a second monitor to the right
+    const QRect section(1160, 48, 120, 400);
+    const QSize own(110, 80);
+    struct Case {
+        QRect screen, main, section;
+        QPoint topLeft;
+    } cases[] = {
+        {screen, QRect(100, 300, 1000, 470), section, QPoint(990, 220)},     // above, flush right
+        {screen, QRect(100, 80, 1000, 470), section, QPoint(990, 0)},        // exactly room above
+        {screen, QRect(100, 79, 1000, 470), section, QPoint(990, 549)},      // no room above: below
+        {screen, QRect(120, 48, 1040, 725), section, QPoint(1170, 448)},     // below the section window
+        {screen, QRect(120, 48, 1040, 725), QRect(), QPoint(1170, 0)},       // none shown: the corner
+        {screen, QRect(0, 20, 1280, 720), QRect(1160, 20, 120, 720), QPoint(1170, 0)},   // no room at all
+        {screen, QRect(1200, 300, 1000, 470), section, QPoint(1170, 220)},   // a main window past the edge
+        {screen, QRect(0, 300, 60, 470), section, QPoint(0, 220)},           // narrower than the window
+        {right, QRect(1400, 400, 1000, 500), QRect(), QPoint(2290, 320)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.main.left() << "," << c.main.top() << " " << c.main.width() << "x"
+                                        << c.main.height());
+        EXPECT_EQ(ZoomTopLeft(c.screen, c.main, c.section, own), c.topLeft);
+    }
+}
+
 TEST(CompactGeometry, SwitchPlacesAndSizesTheMainWindow)
 {
     CompactSwitchInput in;
@@ -200,7 +227,9 @@ TEST_F(CompactViewTest, SatellitesSnapWhenShownAndActivated)
                   QPoint(SepSectDispLeft(area, m, section->frameGeometry().width()), m.top()));
     };
     expectSnapped();
-    EXPECT_EQ(zoom->frameGeometry().topRight(), QPoint(area.right(), area.top()));
+    const QRect m = screen->frameGeometry();
+    EXPECT_EQ(zoom->frameGeometry().topLeft(),
+              ZoomTopLeft(area, m, section->frameGeometry(), zoom->frameGeometry().size()));
 
     // The main window moved to the left edge: activation snaps the readouts to the edge too.
     screen->move(area.left(), area.top() + 10);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <QDir>
 
 namespace {
@@ -150,6 +151,9 @@ TEST_F(AccDecWindowTest, ShownAtLoadAndAClickCentresAndShowsTheLabel)
     ScopedDialogService dialogs;
     auto* w = new FrmDataMap;
     ASSERT_EQ(w->amRoot()->getFigureCount(), 1);
+    // The scale is found once the map is on the screen with its size.
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(w->amMap()->mapScale(), w->ScaleCount - 1);
     EXPECT_TRUE(w->StatusPanel(QStringLiteral("sbMapScale"))->text().contains(QStringLiteral("1/6200")));
 

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class MultiTripLegendTest : public ScratchSettingsTest {
@@ -146,6 +148,22 @@ TEST_F(MultiTripLegendTest, ThreeComparedTripsRaisedRecolouredAndCentred)
     // The legend: number label lblMultiT, identifier label lblMulti.
     EXPECT_EQ(map->findChild<QLabel*>(QStringLiteral("lblMultiT_2"))->text(), QStringLiteral("3"));
     EXPECT_EQ(map->findChild<QLabel*>(QStringLiteral("lblMulti_2"))->text(), QString::number(ids[2]));
+    // Each slot shows the number beside its swatch and the trip's identifier below both.
+    ASSERT_TRUE(map->isVisible());
+    for (int i = 0; i < 3; ++i) {
+        const QRect swatch = map->findChild<QLabel*>(QStringLiteral("spMulti_%1").arg(i))->geometry();
+        const QRect number = map->findChild<QLabel*>(QStringLiteral("lblMultiT_%1").arg(i))->geometry();
+        const QRect id = map->findChild<QLabel*>(QStringLiteral("lblMulti_%1").arg(i))->geometry();
+        EXPECT_GT(number.left(), swatch.right()) << i;
+        EXPECT_TRUE(number.top() <= swatch.center().y() && swatch.center().y() <= number.bottom()) << i;
+        EXPECT_GT(id.top(), std::max(swatch.bottom(), number.bottom()) - 1) << i;
+        EXPECT_EQ(id.left(), swatch.left()) << i;
+    }
+    // The point readouts of one trip are not shown beside several trips.
+    const char* readouts[] = {"lblTitleDay", "lblDay", "lblTitleTime", "lblTime", "lblTitleSpeed",
+                              "lblSpeed", "lblSpeedUnit", "lblTitleWave", "lblWave"};
+    for (const char* name : readouts)
+        EXPECT_TRUE(map->findChild<QLabel*>(QLatin1String(name))->isHidden()) << name;
 
     // Numbers outside the comparison change nothing, the status text included.
     QLabel* status = map->StatusPanel(QStringLiteral("sbAddress"));
@@ -223,4 +241,10 @@ TEST_F(MultiTripLegendTest, ThreeComparedTripsRaisedRecolouredAndCentred)
     map->lblMulti_Click(0);
     EXPECT_EQ(map->amMap()->centerX(), cx);
     EXPECT_EQ(TripNumberOfKey(Qt::Key_A), 0);
+
+    // The single-trip layout brings the readouts back and puts the legend away.
+    screen_->MultiVisible_Change(0);
+    for (const char* name : readouts)
+        EXPECT_FALSE(map->findChild<QLabel*>(QLatin1String(name))->isHidden()) << name;
+    EXPECT_TRUE(map->findChild<QWidget*>(QStringLiteral("picFootnote2"))->isHidden());
 }

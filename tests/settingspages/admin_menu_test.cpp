@@ -210,9 +210,10 @@ TEST_F(SettingsWindowTest, TheWindowFollowsThePageButKeepsTheOperatorsSize)
     EXPECT_EQ(window->size(), operators);
 }
 
-// A page's キャンセル drops its edits and ends the settings window as its close box does: the
-// main window comes back enabled, and the modal window is never left with an empty page area.
-TEST_F(SettingsWindowTest, CancelOnAPageEndsTheWindowAndBringsTheMainWindowBack)
+// A page's キャンセル closes that page alone: the tree stays with its node selected beside an
+// empty page area, the main window stays disabled, and the next page (or the same one anew)
+// opens without logging on again.
+TEST_F(SettingsWindowTest, CancelOnAPageLeavesTheTreeForTheNextPage)
 {
     RegisterSettingsWindowForms();   // the real settings-file import page
     QWidget main;
@@ -221,7 +222,7 @@ TEST_F(SettingsWindowTest, CancelOnAPageEndsTheWindowAndBringsTheMainWindowBack)
     main.setEnabled(false);
     open(gpsModel(), &main);
     click("91Menu");
-    QWidget* page = window->currentPage();
+    QPointer<QWidget> page = window->currentPage();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->objectName(), "frmIniFileCopy");
     auto* cancel = page->findChild<QPushButton*>("cmdExec_0");
@@ -230,11 +231,23 @@ TEST_F(SettingsWindowTest, CancelOnAPageEndsTheWindowAndBringsTheMainWindowBack)
 
     QTest::mouseClick(cancel, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(window && window->isVisible());
+    ASSERT_TRUE(window && window->isVisible()) << "the settings window closed with its page";
+    EXPECT_TRUE(page.isNull() || page->isHidden());
+    EXPECT_EQ(window->currentPage(), nullptr);
+    EXPECT_EQ(selectedKey(), "91Menu");
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_EQ(WindowRegistry::Find("frmSettingMDI"), window.data());
+
+    click("1Menu");
+    ASSERT_NE(window->currentPage(), nullptr);
+    EXPECT_EQ(window->currentPage()->objectName(), "frmAdminBaseConfig");
+    click("91Menu");
+    ASSERT_NE(window->currentPage(), nullptr);
+    EXPECT_EQ(window->currentPage()->objectName(), "frmIniFileCopy");
+    EXPECT_EQ(window->openPages().size(), 1);
+
+    EXPECT_TRUE(window->close());
     EXPECT_TRUE(main.isEnabled());
-    EXPECT_EQ(WindowRegistry::Find("frmSettingMDI"), nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(SettingsWindowTest, GpsToolModeOffersOnlyTheLoggerUnitPage)

@@ -242,10 +242,8 @@ void shootRouteMapLayers(Shooter& shooter, MainScreen& screen, const QDate& day)
         ++shooter.failed;
         return;
     }
+    // The map keeps the compared trips fitted as the window takes its size.
     window->resize(1100, 760);
-    double minLon = sel.LongitudeRange[1], minLat = sel.LatitudeRange[1], maxLon = sel.LongitudeRange[2],
-           maxLat = sel.LatitudeRange[2];
-    window->ChangeMapScaleMax(minLon, minLat, maxLon, maxLat, false);
     shooter.shoot(compared, [window] { return window; });
     window->close();
     sel.Count = sel.CountCopy = 0;

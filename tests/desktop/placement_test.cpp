@@ -1,0 +1,121 @@
+// Small windows placed beside what they belong to, under a real window manager at the screen
+// size the test runs with (ctest runs it at two sizes): the event colour legend beside the chart
+// and clear of the main window's title, menus and toolbar; the compact view's return window over
+// no window's title. Every frame lies inside the screen.
+#include "mainwindow/real_windows_support.h"
+
+#include "coregui/WindowHelpers.h"
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+
+namespace {
+
+std::string Describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+std::string ScreenSize()
+{
+    const QSize s = QGuiApplication::primaryScreen()->size();
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString();
+}
+
+// The window once the window manager has framed it and it lies where it is going to stay.
+bool Settled(QWidget* w)
+{
+    if (!w || !QTest::qWaitFor([w] { return w->isVisible() && w->frameGeometry() != w->geometry(); }, 10000))
+        return false;
+    const QRect area = AvailableScreenArea(w);
+    static_cast<void>(QTest::qWaitFor([&] { return area.contains(w->frameGeometry()); }, 5000));
+    QTest::qWait(200);   // a last move the window manager still makes
+    return true;
+}
+
+// A window's title bar, as the window manager draws it above the window.
+QRect TitleBar(const QWidget* w)
+{
+    const QRect frame = w->frameGeometry();
+    return QRect(frame.left(), frame.top(), frame.width(), w->geometry().top() - frame.top());
+}
+
+class WindowPlacementTest : public RealWindowsTest {
+protected:
+    void SetUp() override
+    {
+        RealWindowsTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display with a window manager: run through under-window-manager.sh";
+    }
+    void StartFramed(TestDb& db)
+    {
+        ZZ_REQUIRE_TEST_DB(db);
+        tripDay_ = QDate(2024, 5, 1);
+        ASSERT_NO_FATAL_FAILURE(Start(db));
+        ASSERT_TRUE(Settled(screen_.data())) << "no window manager frames the windows";
+    }
+};
+
+} // namespace
+
+// 表示 → 凡例: a click meant for the menus must still reach them.
+TEST_F(WindowPlacementTest, LegendOpensBesideTheChartClearOfTheMenus)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(StartFramed(db));
+    Action("menColorSample")->trigger();
+    QWidget* legend = WindowRegistry::Find(QStringLiteral("frmColorSample"));
+    ASSERT_TRUE(Settled(legend));
+
+    const QRect frame = legend->frameGeometry();
+    const QRect area = AvailableScreenArea(legend);
+    EXPECT_TRUE(area.contains(frame)) << Describe(frame) << " on " << Describe(area);
+    // The main window's title bar, menus and toolbar, down to the toolbar's bottom edge.
+    auto* toolbar = Child<QToolBar>(screen_.data(), QStringLiteral("Toolbar1"));
+    ASSERT_NE(toolbar, nullptr);
+    const QRect top(screen_->frameGeometry().topLeft(),
+                    QPoint(screen_->frameGeometry().right(), toolbar->mapToGlobal(toolbar->rect().bottomLeft()).y()));
+    EXPECT_FALSE(frame.intersects(top)) << "the legend " << Describe(frame) << " lies over the menus " << Describe(top)
+                                        << " on " << ScreenSize();
+    QWidget* chart = Child<QWidget>(screen_.data(), QStringLiteral("Frame5"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(frame.top(), chart->mapToGlobal(QPoint(0, 0)).y()) << "level with the chart's top";
+
+    // A second 凡例 brings the same window to the front, where it is.
+    Action("menColorSample")->trigger();
+    EXPECT_EQ(WindowRegistry::Find(QStringLiteral("frmColorSample")), legend);
+    EXPECT_EQ(legend->frameGeometry(), frame);
+}
+
+// 表示 → 縮小表示: the return window (通常表示) stays on top of everything, so it must lie over no
+// title bar: neither the main window's nor those of 走行データ and 区間データ.
+TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(StartFramed(db));
+    Action("menMin2")->trigger();
+    QWidget* zoom = WindowRegistry::Find(QStringLiteral("frmZoom"));
+    QWidget* readouts = WindowRegistry::Find(QStringLiteral("frmSepDisp"));
+    QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
+    ASSERT_TRUE(Settled(zoom));
+    ASSERT_TRUE(Settled(readouts));
+    ASSERT_TRUE(Settled(section));
+    ASSERT_TRUE(Settled(screen_.data()));
+
+    const QRect frame = zoom->frameGeometry();
+    const QRect area = AvailableScreenArea(zoom);
+    EXPECT_TRUE(area.contains(frame)) << Describe(frame) << " on " << Describe(area);
+    for (QWidget* w : {static_cast<QWidget*>(screen_.data()), readouts, section})
+        EXPECT_FALSE(frame.intersects(TitleBar(w))) << "通常表示 " << Describe(frame) << " over the title of "
+                                                    << w->windowTitle().toStdString() << " " << Describe(TitleBar(w))
+                                                    << " on " << ScreenSize();
+    auto* menus = screen_->menuBar();
+    const QRect menuBar(menus->mapToGlobal(QPoint(0, 0)), menus->size());
+    EXPECT_FALSE(frame.intersects(menuBar)) << "over the main window's menus";
+
+    Action("menMin2")->trigger();
+    EXPECT_EQ(WindowRegistry::Find(QStringLiteral("frmZoom")), nullptr);
+}

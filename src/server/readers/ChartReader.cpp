@@ -285,6 +285,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     gap = std::max(end - 1, 0);
                 for (int j = end - int(gap); j <= end; ++j) {
                     if (gap <= 3) {
+                        // A record a second late or two still covers the seconds it skipped.
+                        page.Recorded[size_t(j)] = 1;
                         rev[j] = uint8_t(rec.Revolution);
                         speed[j] = rec.Speed - request.LastSpeed < 40 ? uint8_t(rec.Speed) : uint8_t(request.LastSpeed);
                         if (j == end)
@@ -306,6 +308,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                             }
                             continue;
                         }
+                        if (j == end)
+                            page.Recorded[size_t(j)] = 1;
                         speed[j] = speed[j - 1];
                         rev[j] = rev[j - 1];
                         // The record closing a long gap becomes the reference of the spike rule,

@@ -93,6 +93,22 @@ TEST(ReadChartData1, GapFillTables)
     }
 }
 
+TEST(ReadChartData1, RecordedSeconds)
+{
+    // Records at seconds 3, 4, 6 and 20, then nothing to the page's end: the page's first
+    // seconds and second 5 are covered by the records next to them (a second or two late), the
+    // 13 seconds before 20 are a hole, and so is the tail.
+    ChartRun run;
+    run.chart(1, {At(kStart, 3, 10), At(kStart, 4, 10), At(kStart, 6, 10), At(kStart, 20, 10)});
+    ASSERT_TRUE(run.read1());
+    std::vector<int> recorded;
+    for (int i = 0; i <= 22; ++i)
+        recorded.push_back(HasRecord(run.page(), i) ? 1 : 0);
+    EXPECT_EQ(recorded, (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(run.page().Recorded.size(), run.page().Speed.size());
+    EXPECT_FALSE(HasRecord(run.page(), 3601));
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

@@ -117,6 +117,11 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
     midnight.Start = cardgen::Wall(2024, 6, 14, 23, 59, 50);
     midnight.drive(20, 30, 49).drive(1800, 49, 49);
 
+    // Driving from 20:00 to 22:00 the next day, the recorder off over midnight, day 3 from 00:30.
+    cardgen::Script offOverMidnight = Drive(0, cardgen::Wall(2024, 6, 4, 20), 26);
+    offOverMidnight.gap(int(offOverMidnight.now().secsTo(cardgen::Wall(2024, 6, 6, 0, 30))));
+    offOverMidnight.drive(600, 0, 60).drive(6000, 60, 60).drive(60, 60, 0);
+
     cardgen::Script counted = Drive(1, cardgen::Wall(2024, 6, 20, 20), 8);
     counted.StartDistance = 65000;   // 6,500.0 km: the counter wraps on the way
 
@@ -139,7 +144,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
              resize(path("chart/Data10_02.dat"), kept * 16 + 9);
          },
          {QStringLiteral("chart/Data10_02.datが途中で切れています。2024/06/02 07:33:50 より後の走行距離は速度の記録から求めます")}},
-        {"kind 0 without route1.dat, the second of three days cut inside a record", Drive(0, cardgen::Wall(2024, 6, 4, 20), 30),
+        {"kind 0 without route1.dat, the second of three days cut inside a record", offOverMidnight,
          [&](const cardgen::Written& w) {
              QFile::remove(path("route1.dat"));
              qint64 kept = 0;

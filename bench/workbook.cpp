@@ -195,6 +195,30 @@ void BM_PrintSheetToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_PrintSheetToPdf)->Unit(benchmark::kMillisecond);
 
+// Merged pairs as a file that is opened merges them, each checked against the earlier ones:
+// pairs side by side along rows of `state.range(1)` pairs (up to 8,192 fill a row). The time
+// per pair should stay about the same whatever the count and however many share a row.
+void BM_MergePairs(benchmark::State& state)
+{
+    const int pairs = int(state.range(0)), perRow = int(state.range(1));
+    for (auto _ : state) {
+        Workbook book;
+        Worksheet& s = book.addSheet(QStringLiteral("Sheet1"));
+        for (int i = 0; i < pairs; ++i) {
+            const int row = 1 + i / perRow, column = 1 + 2 * (i % perRow);
+            s.merge({row, column, row, column + 1});
+        }
+        benchmark::DoNotOptimize(s.mergedRanges().size());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(pairs));
+}
+BENCHMARK(BM_MergePairs)
+    ->Args({2048, 8192})
+    ->Args({8192, 8192})
+    ->Args({100000, 2})
+    ->Args({1000000, 8192})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

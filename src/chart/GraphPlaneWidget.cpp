@@ -125,8 +125,3 @@ void GraphPlaneWidget::mouseMoveEvent(QMouseEvent* event)
 {
     emit pointerMoved(secondAt(int(event->position().x())), event->buttons());
 }
-
-void GraphPlaneWidget::mousePressEvent(QMouseEvent* event)
-{
-    emit pointerPressed(secondAt(int(event->position().x())), event->button());
-}

@@ -46,13 +46,11 @@ public:
 
 signals:
     void pointerMoved(qint32 second, Qt::MouseButtons buttons);
-    void pointerPressed(qint32 second, Qt::MouseButton button);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QRect sectionStrip() const;

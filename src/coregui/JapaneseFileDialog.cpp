@@ -1,8 +1,10 @@
 #include "coregui/JapaneseFileDialog.h"
 
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace {
 
@@ -38,4 +40,22 @@ JapaneseFileDialog::JapaneseFileDialog(QWidget* parent, const QString& title, co
     // Only Qt's own dialog takes the model above; a desktop's native one would ignore it.
     setOption(QFileDialog::DontUseNativeDialog);
     setProxyModel(new JapaneseColumns(this));
+    // Qt sizes the type and date columns for "mp3Folder" and "10/29/81 02:02PM", so "フォルダー"
+    // and "xlsx ファイル" would read "フ…ー" at the dialog's size: once a folder's entries are
+    // there, both columns widen to their texts (a wider column, the user's or a remembered
+    // one, stays).
+    auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = qobject_cast<QFileSystemModel*>(proxyModel() ? proxyModel()->sourceModel() : nullptr);
+    if (!view || !files)
+        return;
+    const auto fit = [view] {
+        QHeaderView* header = view->header();
+        const QAbstractItemView* items = view;   // the hint is public on the base
+        for (const int column : {kTypeColumn, kDateColumn}) {
+            const int wanted = std::max(items->sizeHintForColumn(column), header->sectionSizeHint(column));
+            if (wanted > header->sectionSize(column))
+                header->resizeSection(column, wanted);
+        }
+    };
+    connect(files, &QFileSystemModel::directoryLoaded, view, fit);
 }

@@ -74,6 +74,23 @@ QStringList unmatchedMarks(const Registered& t, const Workbook& definition, cons
     return unmatched;
 }
 
+// The registered template with marks, other than `except`, whose sheets and marks the file
+// holds; null when none.
+const Registered* heldTemplate(const Workbook& file, const Registered* except)
+{
+    for (const auto& [key, other] : registry()) {
+        if (&other == except || other.Marks.isEmpty())
+            continue;
+        const std::unique_ptr<Workbook> theirs = other.Build();
+        bool hasSheets = true;
+        for (int i = 1; theirs && i <= theirs->count(); ++i)
+            hasSheets = hasSheets && file.find(theirs->sheet(i).name());
+        if (theirs && hasSheets && unmatchedMarks(other, *theirs, file).isEmpty())
+            return &other;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void RegisterReportTemplate(const QString& fileName, std::function<std::unique_ptr<Workbook>()> build,
@@ -168,20 +185,20 @@ QString RecogniseReportTemplate(const Workbook& file, const QString& path, const
     if (missingSheets.isEmpty() && unmatched.isEmpty())
         return baseName(wanted->File);
     // Another report's template, saved again by another program, is named as what it is.
-    for (const auto& [key, other] : registry()) {
-        if (&other == wanted || other.Marks.isEmpty())
-            continue;
-        const std::unique_ptr<Workbook> theirs = other.Build();
-        bool hasSheets = true;
-        for (int i = 1; theirs && i <= theirs->count(); ++i)
-            hasSheets = hasSheets && file.find(theirs->sheet(i).name());
-        if (theirs && hasSheets && unmatchedMarks(other, *theirs, file).isEmpty())
-            throw another(other);
-    }
+    if (const Registered* other = heldTemplate(file, wanted))
+        throw another(*other);
     if (!missingSheets.isEmpty())
         throw WorkbookError(1004, missingSheets);
     throw WorkbookError(1004, QStringLiteral("「%1」は%2のテンプレートではありません。テンプレートの定義も、%3もありません。")
                                   .arg(name, title, unmatched.join(QStringLiteral("、"))));
+}
+
+QString IdentifyReportTemplate(const Workbook& file)
+{
+    if (const Registered* named = registered(file.definition()))
+        return titleOf(*named);
+    const Registered* held = heldTemplate(file, nullptr);
+    return held ? titleOf(*held) : QString();
 }
 
 void TakeTemplateValues(Workbook& defined, const Workbook& file)
@@ -208,6 +225,25 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
             const int row = Worksheet::keyRow(key), column = Worksheet::keyColumn(key);
             if (cell.Value.isValid() && !inShape(row, column))
                 target.setValue(row, column, cell.Value);
+        }
+        // A block the office merged to give its own text room (a company name over A2:F2) stays
+        // merged where the layout has nothing of its own: no merged block or text box touches it
+        // and no cell but its first holds a value or format of the definition.
+        for (const CellRect& block : source->mergedRanges()) {
+            const auto touches = [&](const CellRect& r) { return r.intersects(block); };
+            if (std::any_of(target.mergedRanges().begin(), target.mergedRanges().end(), touches) ||
+                std::any_of(target.shapes().begin(), target.shapes().end(),
+                            [&](const SheetShape& s) { return touches(s.Anchor); }))
+                continue;
+            bool used = false;
+            for (auto it = target.cells().lower_bound(Worksheet::key(block.Top, 1));
+                 !used && it != target.cells().end() && Worksheet::keyRow(it->first) <= block.Bottom; ++it) {
+                const int row = Worksheet::keyRow(it->first), column = Worksheet::keyColumn(it->first);
+                const bool first = row == block.Top && column == block.Left;
+                used = block.contains(row, column) && !first && (it->second.Value.isValid() || it->second.Format != 0);
+            }
+            if (!used)
+                target.merge(block);
         }
     }
 }

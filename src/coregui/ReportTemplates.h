@@ -46,6 +46,13 @@ QString MissingTemplateSheets(const Workbook& file, const QString& path, const Q
 // lacks (sheets, or the marks' texts). Refusals are WorkbookError 1004; path names the file.
 QString RecogniseReportTemplate(const Workbook& file, const QString& path, const QString& expected);
 
+// The registered template a workbook file is, by its title ("乗務員別運行一覧表", the file name
+// without extension): the one its definition names or, for a file without a definition this
+// program knows, the one whose sheets and marks it holds. Empty when none is.
+QString IdentifyReportTemplate(const Workbook& file);
+
 // The definition's sheets with the file's values: what the file holds wins, cells it leaves
-// empty are emptied, and a text box's cell block keeps the box's text.
+// empty are emptied, and a text box's cell block keeps the box's text. Blocks the file merges
+// where the definition has nothing of its own (no value, format, merged block or text box but a
+// format or value in the block's first cell) are merged too.
 void TakeTemplateValues(Workbook& defined, const Workbook& file);

@@ -12,10 +12,11 @@ namespace {
 
 constexpr int kLastColumn = 15;   // O
 constexpr int kFirstDriverRow = 15;
-// Zone fills of the palette: light green, light yellow, rose.
-constexpr int kSafeFill = 35;
-constexpr int kNormalFill = 36;
-constexpr int kOverFill = 38;
+// Zone fills: the colours of the zone labels in the ranking dialog (light cyan for the safety
+// zone, light yellow for the normal zone), rose above them.
+const QColor kSafeFill(0xCC, 0xFF, 0xFF);
+const QColor kNormalFill(0xFF, 0xFF, 0xCC);
+const QColor kOverFill(0xFF, 0x99, 0xCC);
 
 CellFormat text(double size = 9, bool bold = false, HAlign align = HAlign::General)
 {
@@ -211,17 +212,21 @@ void layOutDrivers(Workbook& book, Worksheet& print)
             print.setValue(r, 11 + k, gradeLetter(number(*data, 15 + i, 2 + k)));
 
         bool ok = false;
-        const double wave = print.value(r, 8).toDouble(&ok) * 100;
+        const double wave = print.value(r, 8).toDouble(&ok);
         if (!ok)
             continue;
-        const int zone = wave <= safe ? 0 : wave <= normal ? 1 : 2;
+        // The dialog's zones are "0～10 未満" and "10～15 未満": an index equal to a limit
+        // belongs to the zone above it. The index is compared as the sheet shows it (0.000),
+        // so a printed 0.100 against a limit of 10 is never taken for 0.0999….
+        const qint64 shown = std::llround(wave * 1000);
+        const int zone = shown < qint64(safe) * 10 ? 0 : shown < qint64(normal) * 10 ? 1 : 2;
         if (zone == 0)
             lastSafe = r;
         if (zone <= 1)
             lastNormal = r;
         if (colours) {
-            static const int fills[3] = {kSafeFill, kNormalFill, kOverFill};
-            print.setFillColorIndex(CellRect{r, 8, r, 8}, fills[zone]);
+            const QColor& fill = zone == 0 ? kSafeFill : zone == 1 ? kNormalFill : kOverFill;
+            print.setFill(CellRect{r, 8, r, 8}, fill);
         }
     }
     const int last = first + count - 1;
@@ -275,24 +280,7 @@ std::unique_ptr<Workbook> OpenTemplateBook(const QString& path, QString* error)
     }
     std::unique_ptr<Workbook> book = BuildReportTemplate(kRankingSheetDefinition);
     // The file's values win: a template edited on disk keeps its edits.
-    for (int i = 1; i <= file->count(); ++i) {
-        const Worksheet& from = file->sheet(i);
-        Worksheet* to = book->find(from.name());
-        if (!to)
-            continue;
-        const CellRect used = to->usedRange();
-        if (used.isValid())
-            to->clearContents(used);
-        for (const auto& [key, cell] : from.cells()) {
-            const int row = Worksheet::keyRow(key);
-            const int column = Worksheet::keyColumn(key);
-            // A text box is saved as a cell block; its text is the shape's, not a cell's.
-            const bool inShape = std::any_of(to->shapes().begin(), to->shapes().end(),
-                                             [&](const SheetShape& s) { return s.Anchor.contains(row, column); });
-            if (cell.Value.isValid() && !inShape)
-                to->setValue(row, column, cell.Value);
-        }
-    }
+    TakeTemplateValues(*book, *file);
     return book;
 }
 

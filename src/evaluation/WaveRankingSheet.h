@@ -18,8 +18,8 @@
 //   A13 the number of drivers, B15:F the grades (4 Ex .. 0 D, -1 no distance) of each driver in
 //   rank order: all speeds, then the four bands.
 // Activating PrintSheet while B1 holds 1 lays the driver rows out: borders and number formats,
-// the grades as letters in K:O, with D6 the wave indices filled by zone (safe up to B6, normal
-// up to C6, the rest marked), with E6 a rule under the last row of the safe and of the normal
+// the grades as letters in K:O, with D6 the wave indices filled by zone (safe below B6, normal
+// below C6, the rest marked), with E6 a rule under the last row of the safe and of the normal
 // zone (the rows run from the lowest index), without F6 / G6 the plain counts, and the print
 // area down to the last driver.
 #include "platformgui/Workbook.h"

@@ -138,7 +138,6 @@ void CardImport::onFinished(KvxClient::Outcome outcome, const QString&)
     stop();
     if (outcome == KvxClient::Outcome::Registered)
         host_.ShowDatabaseUsage();
-    emit readFinished();
 }
 
 double CardImport::GetTripAccFlow(qint32 tripId)

@@ -59,10 +59,6 @@ public:
     // The trip's fuel amount; 0 for NULL, -1 when the trip has no row or it cannot be read.
     static double GetTripAccFlow(qint32 tripId);
 
-signals:
-    // The dialogue ended (registered, error record, closed or socket error).
-    void readFinished();
-
 private:
     void stop();
     void onRegistered(const KvxRegistration& registration);

@@ -352,9 +352,60 @@ SheetPainter::CellText SheetPainter::cellText(int row, int column) const
         return image;
     }();
     const QFontMetricsF metrics(CellFont(f, points.logicalDpiY()), &points);
-    out.Text = metrics.boundingRect(TextRoom(out.Area), TextFlags(f, it->second.Value), text);
+    QRectF room = out.Area;
+    if (span.Top == span.Bottom && span.Left == span.Right && !m_sheet.mergeAt(row, column).isValid()) {
+        const TextPlace place = textPlace(row, column, page->FirstRow, f, it->second.Value, metrics);
+        room = place.Room;
+        out.Area = place.Shown;
+    }
+    out.Text = metrics.boundingRect(TextRoom(room), TextFlags(f, it->second.Value), text);
     out.Lines = std::max(1, qRound(out.Text.height() / metrics.lineSpacing()));
     return out;
+}
+
+bool SheetPainter::showsNothing(int row, int column) const
+{
+    if (m_sheet.mergeAt(row, column).isValid())
+        return false;
+    const auto it = m_sheet.cells().find(Worksheet::key(row, column));
+    if (it == m_sheet.cells().end() || !it->second.Value.isValid())
+        return true;
+    return it->second.Value.typeId() == QMetaType::QString && it->second.Value.toString().isEmpty();
+}
+
+SheetPainter::TextPlace SheetPainter::textPlace(int row, int column, int pageFirstRow, const CellFormat& f,
+                                                const QVariant& value, const QFontMetricsF& metrics) const
+{
+    const QRectF own = cellRect(row, column, row, column, pageFirstRow);
+    const QString text = FormatCellText(value, f.NumberFormat);
+    const int flags = TextFlags(f, value);
+    // As a spreadsheet shows a text that does not fit its cell and does not wrap: it runs on over
+    // the empty cells beside it (a left-aligned text to the right, a right-aligned one to the
+    // left, a centred one to both sides) up to the first cell that shows something. Numbers and
+    // dates stay in their cells.
+    double need = 0;
+    if (!f.Wrap && value.typeId() == QMetaType::QString && !text.isEmpty())
+        need = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), flags & ~Qt::TextWordWrap, text).width() + 4;
+    if (need <= own.width())
+        return {own, own};
+    int left = column, right = column;
+    QRectF room = own;
+    if (flags & Qt::AlignLeft) {
+        while (right < m_area.Right && columnX(right + 1) - columnX(left) < need && showsNothing(row, right + 1))
+            ++right;
+        room = cellRect(row, left, row, right, pageFirstRow);
+    } else if (flags & Qt::AlignRight) {
+        while (left > m_area.Left && columnX(right + 1) - columnX(left) < need && showsNothing(row, left - 1))
+            --left;
+        room = cellRect(row, left, row, right, pageFirstRow);
+    } else {
+        room = QRectF(own.center().x() - need / 2, own.top(), need, own.height());
+        while (left > m_area.Left && columnX(left) > room.left() && showsNothing(row, left - 1))
+            --left;
+        while (right < m_area.Right && columnX(right + 1) < room.right() && showsNothing(row, right + 1))
+            ++right;
+    }
+    return {room, cellRect(row, left, row, right, pageFirstRow)};
 }
 
 void SheetPainter::paintPage(QPainter& p, int page) const
@@ -367,21 +418,26 @@ void SheetPainter::paintPage(QPainter& p, int page) const
     const CellRect visible{pg.FirstRow, m_area.Left, pg.LastRow, m_area.Right};
     const Workbook& book = m_sheet.workbook();
 
-    auto drawCell = [&](int row, int col, const CellRect& span, const Cell* cell) {
+    auto fillCell = [&](const CellRect& span, const Cell* cell) {
         const CellFormat& f = book.formatAt(cell ? cell->Format : 0);
-        const QRectF r = cellRect(span.Top, span.Left, span.Bottom, span.Right, pg.FirstRow);
         if (f.Fill.isValid())
-            p.fillRect(r, f.Fill);
+            p.fillRect(cellRect(span.Top, span.Left, span.Bottom, span.Right, pg.FirstRow), f.Fill);
+    };
+    // Draws the text in `room`, clipped to `clip`.
+    auto drawText = [&](const QRectF& room, const QRectF& clip, const CellFormat& f, const QVariant& value) {
+        p.setFont(CellFont(f, p.device()->logicalDpiY()));
+        p.setPen(f.FontColor.isValid() ? f.FontColor : QColor(Qt::black));
+        p.save();
+        p.setClipRect(clip);
+        p.drawText(TextRoom(room), TextFlags(f, value), FormatCellText(value, f.NumberFormat));
+        p.restore();
+    };
+    auto drawCell = [&](const CellRect& span, const Cell* cell) {
+        fillCell(span, cell);
         if (cell && cell->Value.isValid()) {
-            p.setFont(CellFont(f, p.device()->logicalDpiY()));
-            p.setPen(f.FontColor.isValid() ? f.FontColor : QColor(Qt::black));
-            p.save();
-            p.setClipRect(r);
-            p.drawText(TextRoom(r), TextFlags(f, cell->Value), FormatCellText(cell->Value, f.NumberFormat));
-            p.restore();
+            const QRectF r = cellRect(span.Top, span.Left, span.Bottom, span.Right, pg.FirstRow);
+            drawText(r, r, book.formatAt(cell->Format), cell->Value);
         }
-        Q_UNUSED(row);
-        Q_UNUSED(col);
     };
     // A cell inside a merged block draws only the edges that lie on the block's outline, as a
     // spreadsheet shows it: the block reads as one cell, not struck through by its parts.
@@ -411,17 +467,40 @@ void SheetPainter::paintPage(QPainter& p, int page) const
         return nullptr;
     };
     const auto& cells = m_sheet.cells();
+    // A text that does not fit its cell runs on over the empty cells beside it (textPlace).
+    auto drawOwnText = [&](int row, int col, const Cell& cell) {
+        const CellFormat& f = book.formatAt(cell.Format);
+        const QFontMetricsF metrics(CellFont(f, p.device()->logicalDpiY()), p.device());
+        const TextPlace place = textPlace(row, col, pg.FirstRow, f, cell.Value, metrics);
+        drawText(place.Room, place.Shown, f, cell.Value);
+    };
+    // Fills first, then texts, so that no neighbour's fill covers a text running over it.
     for (const CellRect& m : merges) {
         const auto it = cells.find(Worksheet::key(m.Top, m.Left));
         const CellRect clipped{std::max(m.Top, visible.Top), std::max(m.Left, visible.Left),
                                std::min(m.Bottom, visible.Bottom), std::min(m.Right, visible.Right)};
-        drawCell(m.Top, m.Left, clipped, it == cells.end() ? nullptr : &it->second);
+        fillCell(clipped, it == cells.end() ? nullptr : &it->second);
     }
     for (auto it = cells.lower_bound(Worksheet::key(pg.FirstRow, 1)); it != cells.end() && Worksheet::keyRow(it->first) <= pg.LastRow; ++it) {
         const int row = Worksheet::keyRow(it->first), col = Worksheet::keyColumn(it->first);
         if (col < m_area.Left || col > m_area.Right || coveredBy(row, col))
             continue;
-        drawCell(row, col, {row, col, row, col}, &it->second);
+        fillCell({row, col, row, col}, &it->second);
+    }
+    for (const CellRect& m : merges) {
+        const auto it = cells.find(Worksheet::key(m.Top, m.Left));
+        if (it == cells.end() || !it->second.Value.isValid())
+            continue;
+        const CellRect clipped{std::max(m.Top, visible.Top), std::max(m.Left, visible.Left),
+                               std::min(m.Bottom, visible.Bottom), std::min(m.Right, visible.Right)};
+        const QRectF r = cellRect(clipped.Top, clipped.Left, clipped.Bottom, clipped.Right, pg.FirstRow);
+        drawText(r, r, book.formatAt(it->second.Format), it->second.Value);
+    }
+    for (auto it = cells.lower_bound(Worksheet::key(pg.FirstRow, 1)); it != cells.end() && Worksheet::keyRow(it->first) <= pg.LastRow; ++it) {
+        const int row = Worksheet::keyRow(it->first), col = Worksheet::keyColumn(it->first);
+        if (col < m_area.Left || col > m_area.Right || coveredBy(row, col) || !it->second.Value.isValid())
+            continue;
+        drawOwnText(row, col, it->second);
     }
     for (auto it = cells.lower_bound(Worksheet::key(pg.FirstRow, 1)); it != cells.end() && Worksheet::keyRow(it->first) <= pg.LastRow; ++it) {
         const int row = Worksheet::keyRow(it->first), col = Worksheet::keyColumn(it->first);
@@ -437,7 +516,7 @@ void SheetPainter::paintPage(QPainter& p, int page) const
         CellFormat f = s.Format;
         f.Wrap = true;
         c.Format = const_cast<Workbook&>(book).formatIndex(f);
-        drawCell(s.Anchor.Top, s.Anchor.Left, s.Anchor, &c);
+        drawCell(s.Anchor, &c);
         p.setPen(QPen(Qt::black, 0.5));
         p.drawRect(cellRect(s.Anchor.Top, s.Anchor.Left, s.Anchor.Bottom, s.Anchor.Right, pg.FirstRow));
     }

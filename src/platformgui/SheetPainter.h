@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QRectF>
 
+class QFontMetricsF;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -26,8 +27,9 @@ public:
     // corner, in points.
     void paintPage(QPainter& painter, int page) const;
     // Where a cell's text lands on its page, in points before the fit to the page width: the
-    // cell's (or its merged block's) rectangle, the rectangle its text takes as the page lays
-    // it out, unclipped, and how many lines that is. Empty for a cell without text.
+    // rectangle it shows in (the cell's or its merged block's, with the empty cells beside it
+    // that a text too long for its cell runs on over), the rectangle its text takes as the page
+    // lays it out, unclipped, and how many lines that is. Empty for a cell without text.
     struct CellText {
         QRectF Area;
         QRectF Text;
@@ -37,6 +39,13 @@ public:
 
 private:
     struct Page { int FirstRow, LastRow; };
+    // Where a single cell's text is laid out (Room) and the part of the page it shows in
+    // (Shown): its cell, or for a text too long for it, the empty cells it runs on over too.
+    struct TextPlace { QRectF Room, Shown; };
+    TextPlace textPlace(int row, int column, int pageFirstRow, const CellFormat& f, const QVariant& value,
+                        const QFontMetricsF& metrics) const;
+    // A cell without a value (or with an empty text) outside every merged block.
+    bool showsNothing(int row, int column) const;
     double columnX(int column) const;   // points from the print area's left edge
     double rowY(int row) const;         // points from the page's first row
     QRectF cellRect(int top, int left, int bottom, int right, int pageFirstRow) const;

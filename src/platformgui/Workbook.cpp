@@ -420,19 +420,38 @@ void Worksheet::setRowHeight(int row, double height) { m_rowHeights.insert(row, 
 
 namespace {
 
-int mergeHeightClass(const CellRect& r)
+constexpr int kMergeClassShift = 4;   // width classes 0 to 14: 16384 columns are 2^14
+
+int sizeClass(int cells)
 {
-    return std::bit_width(unsigned(r.Bottom - r.Top + 1)) - 1;
+    return std::bit_width(unsigned(cells)) - 1;
+}
+
+int mergeClass(const CellRect& r)
+{
+    return sizeClass(r.Bottom - r.Top + 1) << kMergeClassShift | sizeClass(r.Right - r.Left + 1);
+}
+
+quint64 mergeTile(int row, int column, int mergeClass)
+{
+    const int h = mergeClass >> kMergeClassShift, w = mergeClass & ((1 << kMergeClassShift) - 1);
+    return quint64(unsigned(row) >> h) << 32 | quint64(unsigned(column) >> w);
 }
 
 } // namespace
 
+void Worksheet::indexMerge(qsizetype index)
+{
+    const CellRect& m = m_merges[index];
+    const int c = mergeClass(m);
+    m_mergeIndex[c][mergeTile(m.Top, m.Left, c)] = index;
+}
+
 void Worksheet::rebuildMergeIndex()
 {
-    for (auto& heightClass : m_mergeIndex)
-        heightClass.clear();
+    m_mergeIndex.clear();
     for (qsizetype i = 0; i < m_merges.size(); ++i)
-        m_mergeIndex[mergeHeightClass(m_merges[i])][{m_merges[i].Top, m_merges[i].Left}] = i;
+        indexMerge(i);
     m_mergeIndexValid = true;
 }
 
@@ -440,12 +459,15 @@ void Worksheet::removeMergeAt(qsizetype index)
 {
     // The last block takes the removed one's place, so that a removal costs no shift.
     const CellRect gone = m_merges[index];
-    m_mergeIndex[mergeHeightClass(gone)].erase({gone.Top, gone.Left});
+    const int c = mergeClass(gone);
+    auto& tiles = m_mergeIndex[c];
+    tiles.remove(mergeTile(gone.Top, gone.Left, c));
+    if (tiles.isEmpty())
+        m_mergeIndex.erase(c);
     const qsizetype last = m_merges.size() - 1;
     if (index != last) {
-        const CellRect moved = m_merges[last];
-        m_merges[index] = moved;
-        m_mergeIndex[mergeHeightClass(moved)][{moved.Top, moved.Left}] = index;
+        m_merges[index] = m_merges[last];
+        indexMerge(index);
     }
     m_merges.removeLast();
 }
@@ -457,27 +479,42 @@ void Worksheet::merge(const CellRect& rect)
     if (!m_mergeIndexValid)
         rebuildMergeIndex();
     std::vector<qsizetype> inside;
-    for (int k = 0; k < kMergeHeightClasses; ++k) {
-        const auto& heightClass = m_mergeIndex[k];
-        if (heightClass.empty())
+    const auto meet = [&](qsizetype i) {
+        const CellRect& m = m_merges[i];
+        if (!m.intersects(rect))
+            return;
+        if (!(m.Top >= rect.Top && m.Bottom <= rect.Bottom && m.Left >= rect.Left && m.Right <= rect.Right))
+            refuse(QStringLiteral("%1 は結合されたセル %2 と一部だけ重なります。").arg(RangeAddress(rect), RangeAddress(m)));
+        inside.push_back(i);
+    };
+    for (const auto& [c, tiles] : m_mergeIndex) {
+        // A block of class (h, w) that reaches the new one has its top left cell at most
+        // 2^(h+1) - 2 rows above and 2^(w+1) - 2 columns left of the new one's.
+        const int h = c >> kMergeClassShift, w = c & ((1 << kMergeClassShift) - 1);
+        const quint64 first = mergeTile(std::max(1, rect.Top - ((2 << h) - 2)), std::max(1, rect.Left - ((2 << w) - 2)), c);
+        const quint64 last = mergeTile(rect.Bottom, rect.Right, c);
+        const quint64 firstRow = first >> 32, lastRow = last >> 32, firstColumn = first & 0xFFFFFFFFu,
+                      lastColumn = last & 0xFFFFFFFFu;
+        const quint64 reach = (lastRow - firstRow + 1) * (lastColumn - firstColumn + 1);
+        if (reach > quint64(tiles.size())) {
+            // A wide block over a class of few blocks: walking the class is cheaper.
+            for (auto it = tiles.cbegin(); it != tiles.cend(); ++it)
+                meet(it.value());
             continue;
-        // A block of this class that reaches rect.Top starts at most 2^(k+1) - 2 rows above it.
-        const int reach = (2 << k) - 2;
-        for (auto it = heightClass.lower_bound({rect.Top - reach, 0}); it != heightClass.end() && it->first.first <= rect.Bottom; ++it) {
-            const CellRect& m = m_merges[it->second];
-            if (!m.intersects(rect))
-                continue;
-            if (!(m.Top >= rect.Top && m.Bottom <= rect.Bottom && m.Left >= rect.Left && m.Right <= rect.Right))
-                refuse(QStringLiteral("%1 は結合されたセル %2 と一部だけ重なります。").arg(RangeAddress(rect), RangeAddress(m)));
-            inside.push_back(it->second);
         }
+        for (quint64 row = firstRow; row <= lastRow; ++row)
+            for (quint64 column = firstColumn; column <= lastColumn; ++column) {
+                const auto it = tiles.constFind(row << 32 | column);
+                if (it != tiles.cend())
+                    meet(it.value());
+            }
     }
     // From the back, so that a place still to be removed is not the one a removal moves.
     std::sort(inside.begin(), inside.end(), std::greater<>());
     for (const qsizetype i : inside)
         removeMergeAt(i);
     m_merges.append(rect);
-    m_mergeIndex[mergeHeightClass(rect)][{rect.Top, rect.Left}] = m_merges.size() - 1;
+    indexMerge(m_merges.size() - 1);
 }
 
 CellRect Worksheet::mergeAt(int row, int column) const

@@ -231,15 +231,18 @@ private:
     QHash<int, double> m_colWidths;
     QHash<int, double> m_rowHeights;
     QList<CellRect> m_merges;
-    // merge() looks only at the blocks that can reach the new one's rows: the blocks by height
-    // class (a height of 2^k to 2^(k+1) - 1 rows is class k), each keyed by top row and left
-    // column (blocks never overlap, so the key is unique) to the block's place in m_merges.
-    // Opening a file merges block after block; a scan of all earlier ones grows by the square.
+    // merge() looks only at the blocks that can reach the new one, in rows and in columns.
+    // Opening a file merges block after block, often many side by side in the same rows; a
+    // scan of all earlier ones, or of all in the same rows, grows by the square. The blocks
+    // are kept by size class (a height of 2^h to 2^(h+1) - 1 rows and a width of 2^w to
+    // 2^(w+1) - 1 columns is class (h, w)); a class is a grid of tiles of 2^h rows by 2^w
+    // columns, keyed by the tile of the block's top left cell, to the block's place in
+    // m_merges. Blocks never overlap, so a tile holds at most one block of its class.
     // Rebuilt by merge() after the blocks changed in other ways.
     void rebuildMergeIndex();
+    void indexMerge(qsizetype index);
     void removeMergeAt(qsizetype index);
-    static constexpr int kMergeHeightClasses = 21;
-    std::array<std::map<std::pair<int, int>, qsizetype>, kMergeHeightClasses> m_mergeIndex;
+    std::map<int, QHash<quint64, qsizetype>> m_mergeIndex;   // by class h * 16 + w; no empty class
     bool m_mergeIndexValid = false;
     PageSetup m_page;
     QList<SheetPicture> m_pictures;

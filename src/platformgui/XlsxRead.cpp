@@ -45,6 +45,32 @@ QString openFailure(archive* a)
     }
 }
 
+// The sizes of a member whose own header disagrees with the zip's directory, taken from the
+// seekable zip reader's warning (the only place it gives the directory's size); -1 when the
+// warning is about something else.
+struct DirectoryDisagreement {
+    qint64 Stated = -1;   // in the directory
+    qint64 Local = -1;    // in the member's own header
+};
+
+DirectoryDisagreement disagreement(const char* warning)
+{
+    static const QRegularExpression sizes(QStringLiteral("uncompressed size: (\\d+) in central directory, (\\d+) in local header"));
+    const QRegularExpressionMatch m = sizes.match(QString::fromUtf8(warning ? warning : ""));
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).toLongLong(), m.captured(2).toLongLong()};
+}
+
+// What a stated size above the bound adds to the damage: the bound, so that the user sees the
+// directory's size is no size a workbook part has.
+QString beyondBound(qint64 stated)
+{
+    if (stated <= kMaxMemberBytes)
+        return QString();
+    return QStringLiteral("目録の大きさは部品ひとつの上限 %1 より大きく、目録が壊れています。").arg(mebibytes(kMaxMemberBytes));
+}
+
 bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* error)
 {
     // A workbook in the spreadsheet's old binary format (a compound file) is named as such: the
@@ -74,27 +100,32 @@ bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* er
         archive_read_free(a);
         return false;
     };
-    while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
+    // The seekable reader warns when a member's own header disagrees with the directory.
+    while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
         const QString member = QString::fromUtf8(archive_entry_pathname(e));
-        if (!member.endsWith(QLatin1String(".xml")) && !member.endsWith(QLatin1String(".rels"))) {
-            archive_read_data_skip(a);
-            continue;
-        }
         // The size the directory states is only a hint: a damaged directory may state any size,
         // so what inflates is counted against the bound, and a member that does not hold the
-        // size stated is told as damaged rather than as large.
+        // size stated is told as damaged rather than as large, with the sizes that disagree.
         const auto tooLarge = [&] {
             return refuse(QStringLiteral("%1：%2 は展開すると %3 を超えます。これほど大きなワークブックは読みません。")
                               .arg(QDir::toNativeSeparators(path), member, mebibytes(kMaxMemberBytes)));
         };
-        const auto damaged = [&](qint64 read) {
-            QString text = QStringLiteral("%1：%2 が壊れていて読めません。").arg(QDir::toNativeSeparators(path), member);
-            if (archive_entry_size_is_set(e) && archive_entry_size(e) != read)
-                text += QStringLiteral("目録の大きさ（%1 バイト）と中身（%2 バイト）が合いません。")
-                            .arg(archive_entry_size(e))
-                            .arg(read);
-            return refuse(text);
+        const auto damaged = [&](const QString& why) {
+            return refuse(QStringLiteral("%1：%2 が壊れていて読めません。").arg(QDir::toNativeSeparators(path), member) + why);
         };
+        if (r == ARCHIVE_WARN) {
+            DirectoryDisagreement d = disagreement(archive_error_string(a));
+            if (d.Stated < 0)
+                return damaged(QStringLiteral("目録と部品の見出しが合いません。"));
+            return damaged(QStringLiteral("目録の大きさ（%1 バイト）と部品の見出しの大きさ（%2 バイト）が合いません。")
+                               .arg(d.Stated)
+                               .arg(d.Local)
+                           + beyondBound(d.Stated));
+        }
+        if (!member.endsWith(QLatin1String(".xml")) && !member.endsWith(QLatin1String(".rels"))) {
+            archive_read_data_skip(a);
+            continue;
+        }
         QByteArray data;
         char buf[65536];
         la_ssize_t n;
@@ -107,8 +138,13 @@ bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* er
                                   .arg(QDir::toNativeSeparators(path), mebibytes(kMaxPackageBytes)));
             data.append(buf, n);
         }
-        if (n < 0 || (archive_entry_size_is_set(e) && archive_entry_size(e) != data.size()))
-            return damaged(data.size());
+        const bool sizeDiffers = archive_entry_size_is_set(e) && archive_entry_size(e) != data.size();
+        if (n < 0 || sizeDiffers)
+            return damaged(sizeDiffers ? QStringLiteral("目録の大きさ（%1 バイト）と中身（%2 バイト）が合いません。")
+                                                 .arg(archive_entry_size(e))
+                                                 .arg(data.size())
+                                             + beyondBound(archive_entry_size(e))
+                                       : QString());
         parts.insert(member, data);
     }
     if (r != ARCHIVE_EOF) {

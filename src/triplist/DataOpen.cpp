@@ -70,6 +70,8 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
     ui->ListView->viewport()->installEventFilter(this);
     ui->lblSelect->installEventFilter(this);
 
+    for (QDateEdit* box : {ui->dtpDate_0, ui->dtpDate_1})
+        SelectSectionOnClick(box);
     connect(ui->optDate_0, &QPushButton::clicked, this, [this] { OnPeriodChoice(false); });
     connect(ui->optDate_1, &QPushButton::clicked, this, [this] { OnPeriodChoice(true); });
     connect(ui->cmdRenew, &QPushButton::clicked, this, &DataOpen::cmdRenew_Click);
@@ -243,6 +245,18 @@ void DataOpen::OnPeriodChoice(bool month)
 {
     ui->dtpDate_0->setEnabled(!month);
     ui->dtpDate_1->setEnabled(month);
+    // A list once read follows the choice: a click after the date was changed reads that
+    // period (a click on the period already listed keeps the rows, their order and scroll
+    // position; without DBREAD the list stays empty until 最新データ).
+    const TripPeriod chosen = ChosenPeriod();
+    if (listReady_ && listedPeriod_.Start.isValid() &&
+        (listedPeriod_.Start != chosen.Start || listedPeriod_.End != chosen.End))
+        cmdRenew_Click();
+}
+
+TripPeriod DataOpen::ChosenPeriod() const
+{
+    return ui->optDate_0->isChecked() ? WeekPeriod(ui->dtpDate_0->date()) : MonthPeriod(ui->dtpDate_1->date());
 }
 
 void DataOpen::BuildTripList()
@@ -252,7 +266,8 @@ void DataOpen::BuildTripList()
     bar->setMinimum(0);
     bar->setValue(0);
     TripListFilter filter;
-    filter.Period = ui->optDate_0->isChecked() ? WeekPeriod(ui->dtpDate_0->date()) : MonthPeriod(ui->dtpDate_1->date());
+    filter.Period = ChosenPeriod();
+    listedPeriod_ = filter.Period;
     filter.From = ui->txtTruck_0->text();
     filter.To = ui->txtTruck_1->text();
     const SqlStatement statement = BuildTripListSql(options_, filter);

@@ -88,6 +88,7 @@ private:
     void InitTripList();
     void SetupColumns();
     void OnPeriodChoice(bool month);
+    TripPeriod ChosenPeriod() const;
     void OnColumnClick(int logicalIndex);
     void OnScroll();
     void ListView_ItemClick(QTreeWidgetItem* item);
@@ -107,6 +108,7 @@ private:
     std::vector<bool> sortMarks_;   // per column position: True sorts ascending next
     int indexColumn_ = 0;           // 0-based column of the hidden row index
     bool listReady_ = false;
+    TripPeriod listedPeriod_;   // the period of the rows read last
     qint32 selectedTripID_ = 0;
     bool runReportFlag_ = false;
     bool multiReadReady_ = false;

@@ -14,8 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -218,6 +220,20 @@ TEST_F(FrmBatchTest, StoredSettingsFillTheBoxesAndTheSwitchesDisableTheirBoxes)
     EXPECT_TRUE(dialog.txtEdit(1)->isEnabled());
     click(dialog, "chkTaniKyoriDeAcc");
     EXPECT_TRUE(dialog.txtEdit(2)->isEnabled());
+}
+
+// The zone labels show the zones' colours, stored blue-green-red (&H00FFFFCC& safety, &H00CCFFFF&
+// normal): light cyan and light yellow, as the ranking sheet fills its zones.
+TEST_F(FrmBatchTest, ZoneLabelsAreLightCyanAndLightYellow)
+{
+    FrmBatch dialog;
+    dialog.SetMode(1);
+    dialog.show();
+    const auto colour = [&](const char* name) {
+        return child<QLabel>(dialog, name)->grab().toImage().pixelColor(1, 1).name(QColor::HexRgb).toUpper();
+    };
+    EXPECT_EQ(colour("Label1"), QStringLiteral("#CCFFFF"));
+    EXPECT_EQ(colour("Label2"), QStringLiteral("#FFFFCC"));
 }
 
 TEST_F(FrmBatchTest, WaveZonesOutOfOrderStopTheRunAndWriteNothing)

@@ -13,6 +13,7 @@
 #include "coregui/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
 #include "fixtures/ResavedWorkbook.h"
+#include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
 #include <QComboBox>
@@ -277,6 +278,38 @@ TEST_F(TSRankTest, ResavedTemplatePrintsTheSameRanking)
     ASSERT_NE(resaved, own) << dialogs_->messages().join(u'\n').toStdString();
     EXPECT_EQ(OpenpyxlRows(resaved, QStringLiteral("PrintSheet"), 1, 10), printed);
     EXPECT_TRUE(dialogs_->entries.isEmpty());
+}
+
+// The office's company name typed into PrintSheet!A2 in another spreadsheet program prints
+// whole, over the empty cells beside it, and a block the office merged for it stays merged.
+TEST_F(TSRankTest, OfficesTextInTheTemplatePrintsWholeAndItsMergeIsKept)
+{
+    month();
+    auto* measured = new MeasuringPresenter(out_.path(), {QPoint(1, 2)});
+    files_ = measured;
+    SetWorkbookPresenter(std::unique_ptr<WorkbookPresenter>(measured));
+    const QString templ = program_.filePath(QStringLiteral("一時停止ランキングシート.xlsx"));
+    const QString company = QStringLiteral("株式会社テスト運送");
+    for (const QString& merge : {QString(), QStringLiteral("A2:F2")}) {
+        QString error;
+        ASSERT_TRUE(TSRankTemplate()->save(templ, &error)) << error.toStdString();
+        ASSERT_TRUE(EditWithOpenpyxl(templ, QStringLiteral("PrintSheet"), QStringLiteral("A2"), company, merge, &error))
+            << error.toStdString();
+        const QString path = run();
+        ASSERT_FALSE(path.isEmpty()) << dialogs_->messages().join(u'\n').toStdString();
+        const QStringList printed = OpenpyxlRows(path, QStringLiteral("PrintSheet"), 2, 2);
+        EXPECT_EQ(printed.value(0).split(u',').contains(QStringLiteral("A2:F2")), !merge.isEmpty()) << printed.value(0).toStdString();
+        EXPECT_EQ(printed.value(1), company);
+        ASSERT_FALSE(files_->Pdfs.isEmpty());
+        const QString text = PdfText(files_->Pdfs.last());
+        EXPECT_TRUE(text.contains(company)) << merge.toStdString() << "\n" << text.toStdString();
+        // On one line, from its start to its end inside what the page shows of it.
+        ASSERT_FALSE(measured->Texts.isEmpty());
+        const SheetPainter::CellText shown = measured->Texts.last();
+        EXPECT_EQ(shown.Lines, 1);
+        EXPECT_GE(shown.Text.left(), shown.Area.left());
+        EXPECT_LE(shown.Text.right(), shown.Area.right()) << merge.toStdString();
+    }
 }
 
 TEST_F(TSRankTest, CancelAtEveryStepLeavesNoWorkbook)

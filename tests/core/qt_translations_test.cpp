@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,6 +35,9 @@ TEST(QtTranslations, FileChooserListsTypesAndDatesInJapanese)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("日報")));
+    QFile sheet(dir.filePath(QStringLiteral("日報_GPS.xlsx")));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.close();
     QFile file(dir.filePath(QStringLiteral("運行.csv")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("1\r\n");
@@ -60,6 +64,14 @@ TEST(QtTranslations, FileChooserListsTypesAndDatesInJapanese)
     EXPECT_EQ(cell(QStringLiteral("日報"), 2), QStringLiteral("フォルダー"));
     EXPECT_EQ(cell(QStringLiteral("運行.csv"), 3), QStringLiteral("2026/12/13 9:05"));
     EXPECT_FALSE(cell(QStringLiteral("日報"), 3).contains(QStringLiteral("Dec")));
+    // At the dialog's own size the type and date columns show their texts whole ("フォルダー",
+    // "xlsx ファイル"), not "フ…ー".
+    QHeaderView* header = view->header();
+    const QAbstractItemView* items = view;   // the hint is public on the base
+    const auto fits = [&](int column) { return header->sectionSize(column) >= items->sizeHintForColumn(column); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fits(2) && fits(3); }, 5000))
+        << header->sectionSize(2) << " < " << items->sizeHintForColumn(2) << " or " << header->sectionSize(3) << " < "
+        << items->sizeHintForColumn(3);
     dialog.close();
     QLocale::setDefault(before);
 }

@@ -15,6 +15,7 @@
 #include "evaluation/WaveRankingWorkbook.h"
 #include "platform/Cp932.h"
 #include "fixtures/ResavedWorkbook.h"
+#include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -343,6 +344,33 @@ TEST_F(WaveRankingBookTest, NineBelongsPushTheDriverTableDown)
     EXPECT_GT(QFileInfo(presenter_->Pdfs[0]).size(), 0);
 }
 
+// The zones as the dialog states them ("0～12 未満", "12～13 未満"): an index equal to a limit
+// is coloured as the zone above it (0.12 and 0.13 are stored a hair below), in the colours of
+// the dialog's zone labels.
+TEST_F(WaveRankingBookTest, IndexEqualToALimitTakesTheUpperZoneInTheDialogsColours)
+{
+    options_.WaveZoneSafety = 12;
+    options_.WaveZoneNormal = 13;
+    const QJsonObject book = Output(Rows({DriverRow(1, 1, 0.11f), DriverRow(2, 1, 0.12f), DriverRow(3, 1, 0.125f),
+                                          DriverRow(4, 1, 0.13f)}));
+    const QString cyan = QStringLiteral("FFCCFFFF"), yellow = QStringLiteral("FFFFFFCC");
+    const struct {
+        const char* cell;
+        QString fill;
+    } zones[] = {{"H15", cyan}, {"H16", yellow}, {"H17", yellow}, {"H18", QString()}};
+    for (const auto& z : zones) {
+        const QString fill = CellAt(book, "PrintSheet", z.cell, 2).toString();
+        if (z.fill.isEmpty())
+            EXPECT_FALSE(fill == cyan || fill == yellow) << z.cell << " " << fill.toStdString();
+        else
+            EXPECT_EQ(fill, z.fill) << z.cell;
+    }
+    // The rules close the zones under their last rows.
+    EXPECT_EQ(CellAt(book, "PrintSheet", "A15", 3).toString(), QStringLiteral("medium"));
+    EXPECT_EQ(CellAt(book, "PrintSheet", "A17", 3).toString(), QStringLiteral("medium"));
+    EXPECT_EQ(CellAt(book, "PrintSheet", "A16", 3).toString(), QStringLiteral("thin"));
+}
+
 TEST_F(WaveRankingBookTest, ThirdOrganisationLevelButtonCountsAndPlainCounts)
 {
     state_.Settings.OrganisationMode = true;
@@ -405,6 +433,41 @@ TEST_F(WaveRankingBookTest, TemplateWithoutTheMarkerKeepsItsSettingsRow)
     const QJsonObject book = Output(Rows({DriverRow(1, 1, 0.1f)}));
     EXPECT_EQ(CellAt(book, "DataSheet", "B6").toDouble(), 33);
     EXPECT_EQ(CellAt(book, "PrintSheet", "C15").toString(), QStringLiteral("乗務員1"));   // the rest is written
+}
+
+// The office's company name typed into PrintSheet!A2 in another spreadsheet program prints
+// whole, running on over the empty cells beside it, and a block the office merged for it stays
+// merged in the workbook.
+TEST_F(WaveRankingBookTest, OfficesTextInTheTemplatePrintsWholeAndItsMergeIsKept)
+{
+    auto measuring = std::make_unique<MeasuringPresenter>(dir_.filePath(QStringLiteral("out")), QList<QPoint>{QPoint(1, 2)});
+    MeasuringPresenter* measured = measuring.get();
+    presenter_ = measured;
+    SetWorkbookPresenter(std::move(measuring));
+    const QString file = dir_.filePath(QStringLiteral("program/ランキングシート.xlsx"));
+    const QString company = QStringLiteral("株式会社テスト運送");
+    for (const QString& merge : {QString(), QStringLiteral("A2:F2")}) {
+        ASSERT_TRUE(BuildRankingSheetTemplate()->save(file));
+        QString error;
+        ASSERT_TRUE(EditWithOpenpyxl(file, QStringLiteral("PrintSheet"), QStringLiteral("A2"), company, merge, &error))
+            << error.toStdString();
+        const QJsonObject book = Output(Rows({DriverRow(1, 1, 0.1f)}));
+        EXPECT_EQ(CellAt(book, "PrintSheet", "A2").toString(), company);
+        EXPECT_EQ(CellAt(book, "PrintSheet", "C15").toString(), QStringLiteral("乗務員1"));
+        ASSERT_FALSE(presenter_->Pdfs.isEmpty());
+        const QString printed = PdfText(presenter_->Pdfs.last());
+        EXPECT_TRUE(printed.contains(company)) << merge.toStdString() << "\n" << printed.toStdString();
+        // On one line, from its start to its end inside what the page shows of it.
+        ASSERT_FALSE(measured->Texts.isEmpty());
+        const SheetPainter::CellText shown = measured->Texts.last();
+        EXPECT_EQ(shown.Lines, 1);
+        EXPECT_GE(shown.Text.left(), shown.Area.left());
+        EXPECT_LE(shown.Text.right(), shown.Area.right()) << merge.toStdString();
+        std::unique_ptr<Workbook> saved = Workbook::open(presenter_->Workbooks.last(), &error);
+        ASSERT_TRUE(saved) << error.toStdString();
+        const QList<CellRect>& merged = saved->sheet(QStringLiteral("PrintSheet")).mergedRanges();
+        EXPECT_EQ(merged.contains(ParseRange(QStringLiteral("A2:F2"))), !merge.isEmpty());
+    }
 }
 
 TEST_F(WaveRankingBookTest, MissingTemplateSaysSoAndShowsNothing)

@@ -4,6 +4,7 @@
 //   fuzz_seeds OUT
 #include "FuzzSupport.h"
 #include "fixtures/CardGenerator.h"
+#include "fixtures/DamagedWorkbook.h"
 #include "fixtures/LoggerGenerator.h"
 #include "fixtures/TankDumpGenerator.h"
 #include "devices/LoggerSentence.h"
@@ -326,6 +327,15 @@ void WorkbookSeeds()
         std::exit(1);
     }
     Seed(QStringLiteral("workbook"), QStringLiteral("many-merges"), QByteArray(1, '\0') + ReadAll(mergedPath));
+
+    // A small book whose directory states a huge size for its sheet (its own header states the
+    // true one).
+    const QString statedPath = dir.filePath(QStringLiteral("stated.xlsx"));
+    if (!book.save(statedPath, &error) || !StateMemberSize(statedPath, QStringLiteral("xl/worksheets/sheet1.xml"), 0xFFFFFFF0u)) {
+        std::fprintf(stderr, "workbook: cannot write the stated-size seed\n");
+        std::exit(1);
+    }
+    Seed(QStringLiteral("workbook"), QStringLiteral("stated-huge-size"), QByteArray(1, '\0') + ReadAll(statedPath));
 }
 } // namespace
 

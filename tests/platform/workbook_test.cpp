@@ -214,6 +214,41 @@ TEST(WorkbookModel, MergedBlocksOfAnyHeightAreCheckedAgainstEachOther)
     EXPECT_NO_THROW(s.merge(ParseRange(QStringLiteral("C4000:D4001"))));
 }
 
+// Blocks side by side in the same rows, and blocks much wider than tall: a new block meets
+// every block it touches however far to the left that block starts, and none it only borders.
+TEST(WorkbookModel, MergedBlocksSideBySideAndWideAreCheckedAgainstEachOther)
+{
+    Workbook book;
+    Worksheet& s = book.addSheet(QStringLiteral("Sheet1"));
+    for (int column = 2; column < 202; column += 2)
+        s.merge({1, column, 1, column + 1});              // B1:C1, D1:E1, ... 100 pairs in one row
+    s.merge(ParseRange(QStringLiteral("A3:XFD3")));       // the whole row
+    s.merge(ParseRange(QStringLiteral("H10:AB40")));
+    s.merge(ParseRange(QStringLiteral("C100:C200")));
+    const struct {
+        const char* range;
+        bool refused;
+    } cases[] = {
+        {"E1:F1", true},          // half of two pairs
+        {"A1:A2", false},         // borders the first pair
+        {"GT1:GU1", false},       // borders the last pair (GR1:GS1)
+        {"GS1:GS2", true},
+        {"XFD2:XFD3", true},      // the row block's last cell, 16,383 columns right of its start
+        {"XFC4:XFD4", false},
+        {"G9:H10", true},         // the corners of H10:AB40
+        {"AB40:AC41", true},
+        {"AC10:AD40", false},     // bordering it on the right and below
+        {"H41:AB41", false},
+        {"B150:C150", true},
+        {"C201:D201", false},
+        {"B1:I1", false},         // covers four pairs
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RefusalNumber([&] { s.merge(ParseRange(QString::fromLatin1(c.range))); }) == 1004, c.refused) << c.range;
+    EXPECT_EQ(s.mergeAt(1, 5), ParseRange(QStringLiteral("B1:I1")));
+    EXPECT_EQ(s.mergedRanges().size(), 100 + 3 + 7 - 4);
+}
+
 TEST(WorkbookModel, PictureHeldAsImageGivesThePngOfTheSamePixels)
 {
     // A few colours (written as a palette) and a gradient of more than 256 (written as it is).
@@ -481,13 +516,26 @@ TEST(WorkbookXlsx, DamagedFilesAreRefusedWithADescription)
     error.clear();
     EXPECT_FALSE(Workbook::open(path, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml は展開すると 64 MiB を超えます"))) << error.toStdString();
-    // A small file whose directory states a huge size is damaged, not large.
-    ASSERT_TRUE(WriteWorkbookWithSheetData(path, R"(<row><c r="A1"><v>1</v></c></row>)"));
-    ASSERT_TRUE(StateMemberSize(path, QStringLiteral("xl/worksheets/sheet1.xml"), 0x7FFFFFFF));
-    error.clear();
-    EXPECT_FALSE(Workbook::open(path, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml が壊れていて読めません。"))) << error.toStdString();
-    EXPECT_FALSE(error.contains(QStringLiteral("超えます"))) << error.toStdString();
+    // A small file whose directory states a huge size is damaged, not large; the refusal names
+    // the member, the size stated and the bound, whether the member's own header leaves its
+    // size to the directory (a streamed zip) or states the true one (as our own files do).
+    for (const bool ownHeaderStatesSize : {false, true}) {
+        SCOPED_TRACE(ownHeaderStatesSize ? "size in the member's header" : "size in the directory only");
+        if (ownHeaderStatesSize) {
+            Workbook small;
+            small.addSheet(QStringLiteral("Sheet1")).setValue(1, 1, 1.0);
+            ASSERT_TRUE(small.save(path));
+        } else {
+            ASSERT_TRUE(WriteWorkbookWithSheetData(path, R"(<row><c r="A1"><v>1</v></c></row>)"));
+        }
+        ASSERT_TRUE(StateMemberSize(path, QStringLiteral("xl/worksheets/sheet1.xml"), 0xFFFFFFF0u));
+        error.clear();
+        EXPECT_FALSE(Workbook::open(path, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("sheet1.xml が壊れていて読めません。目録の大きさ（4294967280 バイト）と")))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("上限 64 MiB"))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("超えます"))) << error.toStdString();
+    }
     // A large sheet within the bound still opens.
     ASSERT_TRUE(WriteInflatingWorkbook(path, 4 << 20));
     EXPECT_TRUE(Workbook::open(path, &error)) << error.toStdString();

@@ -388,6 +388,31 @@ TEST_F(BatchTest, IdealGraphOnlyListsDriversWithoutDivergenceAndTotalsAddABlock)
     EXPECT_EQ(ideal.UnprintedCount, 2);
 }
 
+// The ideal-speed report reads its own template whatever the settings say: the truck report's
+// template copied over it (and saved again by a spreadsheet program, which drops the definition)
+// is refused naming the file and the report it belongs to, and nothing is written.
+TEST_F(BatchTest, IdealReportRefusesTheTruckTemplateInItsPlace)
+{
+    const qint32 a = storeTrip(201, 2, 1);
+    TheReportRun().IdealSpeedReport.IdealSpeedReportMode = true;
+    const QString own = QDir(program()).filePath(QStringLiteral("日報_GPS_IDEAL.xlsx"));
+    for (const bool resaved : {false, true}) {
+        ASSERT_TRUE(QFile::remove(own));
+        ASSERT_TRUE(QFile::copy(QDir(program()).filePath(QStringLiteral("日報_GPS.xlsx")), own));
+        QString error;
+        if (resaved) {
+            ASSERT_TRUE(ResaveWithOpenpyxl(own, {}, &error)) << error.toStdString();
+        }
+        ScopedDialogService dialogs;
+        run({a}, kBookUnit);
+        ASSERT_EQ(dialogs->messages().size(), 1) << resaved;
+        EXPECT_TRUE(dialogs->messages()[0].contains(
+            QStringLiteral("「日報_GPS_IDEAL.xlsx」は日報_GPSのテンプレートで、日報_GPS_IDEALのテンプレートではありません。")))
+            << dialogs->messages()[0].toStdString();
+        EXPECT_TRUE(outFiles().isEmpty()) << resaved;
+    }
+}
+
 // A workbook of another kind, saved by another spreadsheet program, in the daily report's place
 // is told as no daily-report template, naming the file, and nothing is written.
 TEST_F(BatchTest, UnrelatedWorkbookAsTemplateIsNamedAsNoDailyReport)

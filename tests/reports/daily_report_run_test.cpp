@@ -13,8 +13,11 @@
 #include "coregui/WorkbookPresenter.h"
 #include "fixtures/CardGenerator.h"
 #include "fixtures/LoggerGenerator.h"
+#include "fixtures/ResavedWorkbook.h"
 #include "fixtures/StoredTrip.h"
+#include "reports/ListReports.h"
 #include "reports/daily/DailyReportTemplates.h"
+#include "reports/daily/IdealReportTemplate.h"
 #include "reports/daily/ReportGraphFrame.h"
 #include "reports/daily/ReportGraphOutput.h"
 #include "server/ImportRequest.h"
@@ -241,6 +244,40 @@ TEST_F(RunTest, WithoutATemplateOnlyTheSettingsMessage)
               QStringList{QStringLiteral("日報テンプレートが選択されていません。\n「日報設定」でテンプレートを選択してください。")});
     EXPECT_TRUE(status.isEmpty());
     EXPECT_TRUE(files_->Workbooks.isEmpty());
+}
+
+// The template the settings name is read as the file it is: the ideal-speed report's template
+// copied over "日報_GPS.xlsx", or a list's template saved there by a spreadsheet program, is
+// refused naming the file read and the report it belongs to; nothing is shown.
+TEST_F(RunTest, TemplateOfAnotherReportIsRefusedNamingTheFileAndItsReport)
+{
+    RegisterIdealReportTemplate();
+    RegisterListReportTemplates();
+    const struct {
+        const char* definition;
+        bool resaved;
+        const char* belongsTo;
+    } cases[] = {
+        {"日報_GPS_IDEAL.xls", false, "日報_GPS_IDEAL"},
+        {"日報_GPS_IDEAL.xls", true, "日報_GPS_IDEAL"},
+        {"乗務員別運行一覧表.xls", true, "乗務員別運行一覧表"},
+    };
+    for (const auto& c : cases) {
+        writeTemplate(QString::fromUtf8(c.definition), QStringLiteral("日報_GPS.xlsx"));
+        QString error;
+        if (c.resaved) {
+            ASSERT_TRUE(ResaveWithOpenpyxl(programFile(QStringLiteral("日報_GPS.xlsx")), {}, &error)) << error.toStdString();
+        }
+        ScopedDialogService dialogs;
+        QImage surface;
+        PrintDailyReport(surface, {}, QStringLiteral("1"));
+        EXPECT_EQ(dialogs->messages(),
+                  QStringList{QStringLiteral("Excel出力時にエラーが発生しました。\n「日報_GPS.xlsx」は%1のテンプレートで、"
+                                             "日報のテンプレートではありません。")
+                                  .arg(QString::fromUtf8(c.belongsTo))})
+            << c.definition << (c.resaved ? " resaved" : "");
+        EXPECT_TRUE(files_->Workbooks.isEmpty());
+    }
 }
 
 // Runs on stored trips in the real database.

@@ -371,6 +371,43 @@ TEST_F(DataOpenTest, VehicleBoxesAndRangeCheck)
     EXPECT_EQ(TripRowCount(d->Rows()), 5) << "the trips starting on 30 April";
 }
 
+// Digits typed after a click into a section of the week's date box replace that section (year,
+// month or day), as in the date picker the offices know; a click on 週単位 then lists the week
+// of the new date, as 最新データ does.
+TEST_F(DataOpenTest, TypingIntoEachSectionOfTheDateBoxAndTheWeekFollows)
+{
+    auto d = Open();
+    ASSERT_EQ(TripRowCount(d->Rows()), 30);
+    auto* box = Get<QDateEdit>(*d, "dtpDate_0");
+    auto* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    auto* week = Get<QPushButton>(*d, "optDate_0");
+    // Clicks just after `before` (inside the section that follows it) and types.
+    const auto typeInto = [&](const QString& before, const char* digits) {
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->fontMetrics().horizontalAdvance(before) + 3, edit->height() / 2));
+        QTest::keyClicks(box, QString::fromLatin1(digits));
+    };
+    const struct {
+        const char* before;
+        const char* digits;
+        QDate date;
+        int rows;   // the trips of the week ending that day
+    } steps[] = {
+        {"20", "2023", QDate(2023, 5, 7), 0},
+        {"20", "2024", QDate(2024, 5, 7), 30},
+        {"2024/0", "04", QDate(2024, 4, 7), 0},
+        {"2024/04/", "30", QDate(2024, 4, 30), 5},
+    };
+    for (const auto& step : steps) {
+        typeInto(QString::fromLatin1(step.before), step.digits);
+        EXPECT_EQ(box->date(), step.date) << step.digits;
+        QTest::mouseClick(week, Qt::LeftButton);
+        EXPECT_EQ(TripRowCount(d->Rows()), step.rows) << step.digits;
+    }
+    QTest::mouseClick(Get<QPushButton>(*d, "cmdRenew"), Qt::LeftButton);
+    EXPECT_EQ(TripRowCount(d->Rows()), 5);
+}
+
 TEST_F(DataOpenTest, DoubleClickOpensTheVehiclePickerBelowTheBox)
 {
     auto d = Open();

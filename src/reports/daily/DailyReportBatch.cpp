@@ -181,6 +181,7 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
     // The file itself (a ".xls" name reads the ".xlsx" the build writes); its extension names the copies.
     const QString templateFile = ResolveTemplatePath(templatePath);
     const QString extension = QFileInfo(templateFile).suffix();
+    const DailyReportUse use = idealMode ? DailyReportUse::IdealSpeed : DailyReportUse::Daily;
 
     QString sheetCopy;
     if (sheetUnit && !MakeOutputCopy(outputFolder, templateFile, sheetCopy, QString())) {
@@ -224,7 +225,7 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
                 throw WorkbookError(1004, error);
             // A workbook that is no daily report is told as such, naming the file, before its
             // sheets are looked for.
-            DailyReportRecogniser(templateFile)(*tmpl);
+            DailyReportRecogniser(templateFile, use)(*tmpl);
             kind = ApplyReportKind(tmpl->sheet(QStringLiteral("Sheet2")));
         }
 
@@ -236,7 +237,7 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
 
         std::shared_ptr<Workbook> sheetBook;
         if (sheetUnit) {
-            sheetBook = ListReport::AddFromTemplate(app, sheetCopy, DailyReportRecogniser(templateFile));
+            sheetBook = ListReport::AddFromTemplate(app, sheetCopy, DailyReportRecogniser(templateFile, use));
             handles.Workbook = std::make_unique<WorkbookObject>(sheetBook);
             handles.Worksheet = std::make_unique<WorksheetObject>(sheetBook, QStringLiteral("Sheet2"));
             CheckBikeMarker(*sheetBook);
@@ -317,7 +318,7 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
                     step();
                     continue;
                 }
-                book = ListReport::AddFromTemplate(rowApp, path, DailyReportRecogniser(templateFile));
+                book = ListReport::AddFromTemplate(rowApp, path, DailyReportRecogniser(templateFile, use));
                 handles.Workbook = std::make_unique<WorkbookObject>(book);
                 handles.Worksheet = std::make_unique<WorksheetObject>(book, QStringLiteral("Sheet2"));
                 CheckBikeMarker(*book);

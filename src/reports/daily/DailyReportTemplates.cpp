@@ -3,6 +3,7 @@
 #include "coregui/ReportTemplates.h"
 #include "reports/ListReports.h"
 #include "reports/daily/DailyReportPrintSheet.h"
+#include "reports/daily/IdealReportTemplate.h"
 #include "reports/daily/ReportRunState.h"
 
 #include <QColor>
@@ -104,7 +105,7 @@ void HeaderBlock(Worksheet& s, DailyReportStyle style)
     for (int c = 1; c <= kColumns; ++c)
         s.setFormat(1, c, title);
     s.merge({1, 1, 1, kColumns});
-    s.setValue(1, 1, style == DailyReportStyle::Coach ? QStringLiteral("運転日報（運転指導）") : QStringLiteral("運転日報"));
+    s.setValue(1, 1, style == DailyReportStyle::Coach ? QStringLiteral("運転日報（運転指導）") : kGpsReportTitle);
 
     struct Field { int Row, LabelLeft, LabelRight; const char* Label; At Value; int ValueRight; QString Format; HAlign Align; };
     const QList<Field> fields{
@@ -279,25 +280,55 @@ QStringList& DailyDefinitions()
 
 } // namespace
 
-std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath)
+std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath, DailyReportUse use)
 {
-    return [templatePath](const Workbook& file) {
-        const QString name = QFileInfo(templatePath).fileName();
+    return [templatePath, use](const Workbook& file) {
+        // The file read: a ".xls" name of the settings reads the ".xlsx" beside it.
+        const QString opened = ResolveTemplatePath(templatePath);
+        const QString name = QFileInfo(opened.isEmpty() ? templatePath : opened).fileName();
+        const QString ideal = QString::fromUtf8(kIdealReportDefinition);
+        const bool wantsIdeal = use == DailyReportUse::IdealSpeed;
+        const QString wanted = wantsIdeal ? ideal : QStringLiteral("日報");
+        const auto belongsTo = [&](const QString& other) {
+            return WorkbookError(1004, QStringLiteral("「%1」は%2のテンプレートで、%3のテンプレートではありません。")
+                                           .arg(name, other, wanted));
+        };
+        // The ideal-speed report reads its own template whatever the settings say, and the daily
+        // report the one they name: each takes only its own kind.
+        const auto fits = [&](const QString& definition) {
+            if ((definition.compare(ideal, Qt::CaseInsensitive) == 0) != wantsIdeal)
+                throw belongsTo(definition);
+            return definition;
+        };
         for (const QString& definition : DailyDefinitions())
             if (definition.compare(file.definition(), Qt::CaseInsensitive) == 0)
-                return definition;
+                return fits(definition);
         const Worksheet* sheet2 = file.find(QStringLiteral("Sheet2"));
         const Worksheet* sheet3 = file.find(QStringLiteral("Sheet3"));
-        if (!sheet2 || !sheet3 || file.indexOf(*sheet2) < 2 || file.indexOf(*sheet3) != file.indexOf(*sheet2) + 1)
-            throw WorkbookError(1004, QStringLiteral("「%1」は日報のテンプレートではありません。"
+        const bool dataSheets =
+            sheet2 && sheet3 && file.indexOf(*sheet2) >= 2 && file.indexOf(*sheet3) == file.indexOf(*sheet2) + 1;
+        // Another report's template, by the definition it names or, without one, by its marks.
+        if (!file.definition().isEmpty() || !dataSheets) {
+            const QString other = IdentifyReportTemplate(file);
+            if (!other.isEmpty())
+                throw belongsTo(other);
+        }
+        if (!dataSheets)
+            throw WorkbookError(1004, QStringLiteral("「%1」は%2のテンプレートではありません。"
                                                      "日報の定義と、報告シートに続く Sheet2・Sheet3 がありません。")
-                                          .arg(name));
+                                          .arg(name, wanted));
         if (sheet2->value(1, 2).toString().trimmed() == QLatin1String("P"))
-            return kBikeReportDefinition;
-        if (sheet2->value(1, 3).toString().trimmed() == QLatin1String("T"))
-            return kGpsReportDefinition;
+            return fits(kBikeReportDefinition);
+        if (sheet2->value(1, 3).toString().trimmed() == QLatin1String("T")) {
+            // The truck report and the ideal-speed report share the marker; a title left as one
+            // of them wrote it tells which it is.
+            const QString title = file.sheet(1).value(1, 1).toString().trimmed();
+            if (wantsIdeal)
+                return title == kGpsReportTitle ? fits(kGpsReportDefinition) : ideal;
+            return title == kIdealReportTitle ? fits(ideal) : kGpsReportDefinition;
+        }
         if (IsDrivingCoachTemplatePath(templatePath))
-            return kCoachReportDefinition;
+            return fits(kCoachReportDefinition);
         throw WorkbookError(1004, QStringLiteral("「%1」に日報の定義がありません。"
                                                  "Sheet2 の B1 に \"P\" も C1 に \"T\" もなく、テンプレートの種類がわかりません。")
                                       .arg(name));

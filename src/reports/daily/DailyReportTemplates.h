@@ -52,15 +52,27 @@ inline const QString kGpsReportDefinition = QStringLiteral("日報_GPS");
 inline const QString kBikeReportDefinition = QStringLiteral("日報_GPS_BusinessBike");
 inline const QString kCoachReportDefinition = QStringLiteral("RUZORED UZAVO");
 
+// The first sheet's title of the truck and of the ideal-speed template.
+inline const QString kGpsReportTitle = QStringLiteral("運転日報");
+inline const QString kIdealReportTitle = QStringLiteral("運転日報（理想速度）");
+
 enum class DailyReportStyle { Speed, Bike, Coach };
 
-// Names the definition of a daily-report template file: the daily-report definition the file
-// names; for a file without one (another spreadsheet program drops it when it saves), from the
-// report sheets before "Sheet2" and "Sheet3", and the marker "P" (Sheet2 B1, business bikes) or
-// "T" (Sheet2 C1, the GPS report); without a marker the coach template, known by its file name
-// (templatePath). Anything else (another report's template too) throws WorkbookError naming the
-// file and what is missing, so that no blank report is printed.
-std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath);
+// Which report opens the template: the daily report (the template the settings name) or the
+// ideal-speed report (its own "日報_GPS_IDEAL").
+enum class DailyReportUse { Daily, IdealSpeed };
+
+// Names the definition of a daily-report template file (templatePath as the run names it; the
+// messages name the file read, the ".xlsx" of a ".xls" name): the daily-report definition the
+// file names; for a file without one (another spreadsheet program drops it when it saves), from
+// the report sheets before "Sheet2" and "Sheet3", and the marker "P" (Sheet2 B1, business bikes)
+// or "T" (Sheet2 C1, the GPS report, or the ideal-speed one when its title says so); without a
+// marker the coach template, known by its file name. The ideal-speed report takes only the
+// ideal-speed definition, the daily report any other. Anything else (another report's template
+// too, named as what it is) throws WorkbookError naming the file, so that no wrong or blank
+// report is printed.
+std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath,
+                                                              DailyReportUse use = DailyReportUse::Daily);
 
 std::unique_ptr<Workbook> BuildDailyReportTemplate(DailyReportStyle style, const QString& definition, int kind = 0);
 

@@ -9,7 +9,7 @@ std::unique_ptr<Workbook> BuildIdealReportTemplate()
 {
     std::unique_ptr<Workbook> book =
         BuildDailyReportTemplate(DailyReportStyle::Speed, QString::fromUtf8(kIdealReportDefinition));
-    book->sheet(1).setValue(1, 1, QStringLiteral("運転日報（理想速度）"));
+    book->sheet(1).setValue(1, 1, kIdealReportTitle);
     return book;
 }
 

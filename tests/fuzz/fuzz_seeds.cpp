@@ -15,6 +15,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <functional>
 #include <memory>
 
 #include <QCoreApplication>
@@ -78,6 +79,61 @@ loggergen::Script ShortTrack(bool satellites)
     return s;
 }
 
+// Three days in a few minutes of records, with the counter near its wrap: over midnight into
+// day 2, the recorder off for an hour within it, and day 3 starting at 00:10.
+cardgen::Script ThreeDayCard(int kind)
+{
+    cardgen::Script s;
+    s.DataKind = kind;
+    s.Start = cardgen::Wall(2024, 5, 20, 23, 58);
+    s.StartDistance = 65530;
+    s.drive(60, 0, 40).event(24).stop(30).toll(1, 2, 800).drive(60, 40, 0).event(25);
+    s.gap(3600).drive(30, 0, 20).event(7).stop(20).event(8);
+    s.gap(int(s.now().secsTo(cardgen::Wall(2024, 5, 22, 0, 10))));
+    s.drive(40, 0, 30).rollCall(0, {{1, 1}}).drive(20, 30, 0);
+    return s;
+}
+
+// The shapes of cards users have, intact and damaged, so that the replay and the fuzzer start
+// from every path of the chart readers: stray bytes, a later file missing or empty, a cut on
+// and inside a record, a 10-second file cut or missing.
+void CardShapeSeeds()
+{
+    for (int kind : {0, 1}) {
+        const int rec = kind == 0 ? 20 : 32;
+        const QString one1 = kind == 0 ? QStringLiteral("chart/Data1.dat") : QStringLiteral("chart/Data01.dat");
+        const QString one2 = kind == 0 ? QStringLiteral("chart/Data2.dat") : QStringLiteral("chart/Data02.dat");
+        const auto resize = [](const QString& path, qint64 size) { QFile(path).resize(size); };
+        struct Shape {
+            const char* name;
+            std::function<void(const QDir&)> damage;
+        };
+        std::vector<Shape> shapes = {
+            {"days", [](const QDir&) {}},
+            {"stray-bytes", [&](const QDir& d) {
+                 QFile f(d.filePath(one1));
+                 if (f.open(QIODevice::Append))
+                     f.write("1234567", 7);
+             }},
+            {"later-missing", [&](const QDir& d) { QFile::remove(d.filePath(one2)); }},
+            {"later-empty", [&](const QDir& d) { resize(d.filePath(one2), 0); }},
+            {"cut-on-record", [&](const QDir& d) { resize(d.filePath(one1), 100 * rec); }},
+            {"cut-in-record", [&](const QDir& d) { resize(d.filePath(one1), 100 * rec + 9); }},
+        };
+        if (kind == 1) {
+            shapes.push_back({"ten-cut", [&](const QDir& d) { resize(d.filePath(QStringLiteral("chart/Data10_01.dat")), 16 + 5); }});
+            shapes.push_back({"ten-missing", [](const QDir& d) { QFile::remove(d.filePath(QStringLiteral("chart/Data10_01.dat"))); }});
+        }
+        for (const Shape& shape : shapes) {
+            QTemporaryDir dir;
+            cardgen::WriteCardFolder(ThreeDayCard(kind), dir.path());
+            shape.damage(QDir(dir.path()));
+            Seed(QStringLiteral("card_folder"), QStringLiteral("kind%1-%2").arg(kind).arg(QLatin1String(shape.name)),
+                 fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
+        }
+    }
+}
+
 void CardSeeds()
 {
     for (int kind : {0, 1, 90}) {
@@ -98,6 +154,7 @@ void CardSeeds()
         }
         Seed(QStringLiteral("card_folder"), QStringLiteral("kind%1-cut").arg(kind), fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
     }
+    CardShapeSeeds();
 }
 
 void TrackSeeds()

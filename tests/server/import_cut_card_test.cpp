@@ -87,10 +87,14 @@ TEST_F(ImportCutCardTest, RegistersTheSoundPartAndSaysWhatIsMissing)
          QStringLiteral("chart/Data01.datが途中で切れています。2019/04/01 08:59:59 より後の 1時間0分0秒") + tail},
         {"one-second file cut inside a record", 1, morning, QStringLiteral("chart/Data01.dat"), 3600 * 32 + 17,
          QStringLiteral("chart/Data01.datが途中で切れています。2019/04/01 08:59:59 より後の 1時間0分0秒") + tail},
+        // A 10-second file cut alone keeps every one-second record; the distance after the cut
+        // comes from the speeds.
         {"10-second file cut on a record boundary", 1, morning, QStringLiteral("chart/Data10_01.dat"), 180 * 16,
-         QStringLiteral("chart/Data10_01.datが途中で切れています。2019/04/01 08:29:50 より後の 1時間30分9秒") + tail},
+         QStringLiteral("chart/Data10_01.datが途中で切れています。2019/04/01 08:29:50 より後の走行距離は速度の記録から求めます"),
+         morning},
         {"10-second file cut inside a record", 1, morning, QStringLiteral("chart/Data10_01.dat"), 180 * 16 + 5,
-         QStringLiteral("chart/Data10_01.datが途中で切れています。2019/04/01 08:29:50 より後の 1時間30分9秒") + tail},
+         QStringLiteral("chart/Data10_01.datが途中で切れています。2019/04/01 08:29:50 より後の走行距離は速度の記録から求めます"),
+         morning},
         {"first day's file cut, the second day's whole", 1, late, QStringLiteral("chart/Data01.dat"), 1800 * 32,
          QStringLiteral("chart/Data01.datが途中で切れています。2019/04/01 23:29:59 より後の 30分0秒（日付が変わるまで）"
                         "は記録がないものとして登録します"),
@@ -163,7 +167,12 @@ TEST_F(ImportCutCardTest, CardWithNothingSoundIsRefusedAndLeavesNoRow)
 {
     QTemporaryDir work;
     cardgen::WriteCardFolder(TwoHourDrive(1, cardgen::Wall(2019, 4, 1, 8)), work.path());
-    ASSERT_TRUE(CutFile(work.filePath(QStringLiteral("chart/Data10_01.dat")), 10));
+    // Every one-second record with a time no recorder writes, beside a whole 10-second file.
+    {
+        QFile f(work.filePath(QStringLiteral("chart/Data01.dat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(100 * 32, '\xff'));
+    }
     QFile::remove(ServerLogPath());
 
     DataIOPipeline pipeline(db, config);
@@ -173,7 +182,7 @@ TEST_F(ImportCutCardTest, CardWithNothingSoundIsRefusedAndLeavesNoRow)
     req.Folder = work.path();
     pipeline.DataIO(req, sink);
 
-    const QString message = QStringLiteral("chart/Data10_01.datが途中で切れています。取り込める記録がありません");
+    const QString message = QStringLiteral("chart/Data01.datが途中で切れています。取り込める記録がありません");
     EXPECT_EQ(Lines(sink.records), Lines({"J 2", QStringLiteral("J 93 ") + message}));
     EXPECT_TRUE(LogText().contains(QStringLiteral("ReadQuorbaData:0:") + message));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM General")).toInt(), 0);

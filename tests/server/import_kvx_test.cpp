@@ -149,7 +149,8 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
     DbReader g = db.query(QStringLiteral("SELECT Distance, MaxSpeed, StartTime, EndTime, flgOrvane, LockFlag FROM General WHERE ID=?"),
                           {id});
     ASSERT_TRUE(g.next());
-    EXPECT_NEAR(NzNumber(g.value(0)), previous / 10.0, 0.15);
+    // Counted from the trip's first record, whatever the card's counter showed then.
+    EXPECT_NEAR(NzNumber(g.value(0)), (previous - w.Samples.front().Distance) / 10.0, 0.15);
     EXPECT_EQ(g.value(1).toInt(), maxSpeed);
     EXPECT_EQ(FormatDateTimeText(g.value(2).toDateTime()), FormatDateTimeText(w.Start));
     EXPECT_EQ(FormatDateTimeText(g.value(3).toDateTime()), FormatDateTimeText(w.End));
@@ -173,15 +174,12 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
         for (; sample < w.Samples.size() && w.Samples[sample].Time <= end; ++sample, ++checked) {
             const cardgen::Sample& s = w.Samples[sample];
             const qint64 k = start.secsTo(s.Time);
-            // A record closing a recorder-off gap of 4 s or more repeats the second before it, as
-            // the gap does; on a day page that begins inside the gap (the demo has one over
-            // midnight) that is the page's unwritten first second, so 0.
+            // Every record keeps its own second, also one closing a recorder-off gap and one on a
+            // day page that begins inside the gap (the demo has one over midnight).
             const bool firstOnPage = sample == 0 || w.Samples[sample - 1].Time < start;
             const qint64 since = firstOnPage ? k : w.Samples[sample - 1].Time.secsTo(s.Time);
             pageStartsInGap = pageStartsInGap || (firstOnPage && since >= 4);
-            const auto expected = [&](const QByteArray& stored, int own) {
-                return since < 4 ? own : firstOnPage ? 0 : int(uint8_t(stored[k - 1]));
-            };
+            const auto expected = [](const QByteArray&, int own) { return own; };
             const std::string at = FormatDateTimeText(s.Time).toStdString();
             ASSERT_EQ(uint8_t(speed[k]), expected(speed, s.Speed)) << at;
             ASSERT_EQ(uint8_t(rev[k]), expected(rev, s.Revolution)) << at;

@@ -7,6 +7,23 @@
 //
 // Each step returns false with the message for the client; lookups and side outputs never stop
 // an import. Card files are found without regard to case.
+//
+// Holes in a card (the rule every card reader follows; "a hole" in the readers' comments):
+// a file cut short, a missing or empty file, or a stretch with the recorder off is a hole in
+// time in ONE channel (the one-second speeds, the 10-second distance and temperatures, the
+// route, the events, the tolls, the roll calls). Each channel keeps every record it holds
+// soundly, whatever another channel lost. Nothing crosses a hole:
+//  - a second without a one-second record has no speed and no revolutions (SamplePage::Recorded
+//    is 0 there); only the counters (distance, fuel) carry their last value;
+//  - no distance is counted over a hole: the stored counter goes on from its value before it
+//    (StoredCounter), and it counts from the trip's first record, whatever the card's counter
+//    showed when recording began;
+//  - a route slot in a hole has no position and no heading.
+// Every figure of the trip is then computed from what is registered. A one-second record at
+// most 3 seconds after the one before covers the seconds between (a recorder a second or
+// two late); a longer stretch is a hole. A cut is told only on evidence an intact card cannot
+// produce (FindSoundPart); an unusual shape (a day starting late, stray bytes after the last
+// record, a later file missing or empty) is no cut.
 #include "shared/GBaseline.h"
 #include "server/readers/ServerTrip.h"
 
@@ -55,8 +72,9 @@ bool ReadDisposal(ReadRequest& request, DisposalItems& disposals, QString& messa
 // ---- Sample-data step ---------------------------------------------------------------------
 bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                 EventItems& events, AlldataWarnItems& warnings, QString& message, int& noData);
+// `events` (the card's, read by the event step) show where recording went on past a cut file.
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
-                    AlldataWarnItems& warnings, QString& message);
+                    AlldataWarnItems& warnings, QString& message, const EventItems* events = nullptr);
 // What the chart readers found of each day page's file, to tell a file cut short: by page
 // number from 1; the 10-second list stays empty when the card has no 10-second files.
 struct ChartCoverage {
@@ -67,6 +85,8 @@ struct ChartCoverage {
         bool HasRecord = false;       // a record within the page was taken
         int64_t FirstRecord = 0;      // wall seconds of the earliest such record
         int64_t LastRecord = 0;       // wall seconds of the latest such record
+        int FirstCounter = -1;        // the card's distance counter at those records (-1: none)
+        int LastCounter = -1;
     };
     std::vector<File> OneSecond;
     std::vector<File> TenSecond;
@@ -77,8 +97,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                      AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage = nullptr);
 // The sound part of a card, page by page. A chart file is cut short when its last record lies
 // more than a minute before the recording of its page demonstrably went on: the last record on
-// the page of its other chart file or of route1.dat, or the page's last second when the next
-// page's one-second file begins at that page's first second (recording ran over midnight).
+// the page of its other chart file, of route1.dat or of the card's events (roll calls aside),
+// or the page's end when the card's distance counter is further on at the trip's next record
+// than at the page's last (the vehicle was driven while nothing was written). A 10-second file
+// cut alone does not end the page's speeds: its distance is taken from them from the cut on.
 // Bytes after the last whole record are ignored; a missing or empty file is told, not cut.
 struct SoundPart {
     std::vector<int64_t> Ends;    // as ReadRequest::SoundEnds; empty when every page is whole
@@ -86,7 +108,8 @@ struct SoundPart {
     QStringList ShortFiles;       // "<file>が途中で切れています" of the cut files
     bool NothingSound = false;    // no page holds a sound record
 };
-SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages);
+SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages,
+                        const EventItems* events = nullptr);
 // Whether a card record at wall second t lies in the sound part (ReadRequest::SoundEnds).
 bool IsSoundRecord(const ReadRequest& request, int64_t t);
 // Leaves out the card's events that lie where the card has no sound record and takes them off
@@ -110,10 +133,11 @@ struct ChartRecord {
     int Mileage = 0;
     std::array<uint8_t, 6> Time{};
 };
-bool DecodeRecordTime(const uint8_t* bytes, QDateTime& time);
-// Same, as wall seconds; the fast path of the readers' loops.
+// The wall seconds of a card record's 6 time bytes; false (seconds untouched) when out of range.
 bool DecodeRecordSeconds(const uint8_t* bytes, int64_t& seconds);
-bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, QDateTime& time);
+// Decodes the time as DecodeRecordSeconds (seconds written whenever the bytes are valid) and
+// tells whether it lies within the page.
+bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, int64_t& seconds);
 void DecodeChartRecord20(const uint8_t* raw, ChartRecord& rec);
 void DecodeChartRecord32(const ReadRequest& request, const uint8_t* raw, ChartRecord& rec);
 void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset);

@@ -38,6 +38,23 @@ QString TwoDigits(int page)
     return QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
 }
 
+constexpr int64_t kNoTime = INT64_MIN;
+// A record up to this many seconds after the one before covers the seconds between (a recorder
+// a second or two late); a longer stretch without records is a hole.
+constexpr int kCoveredSeconds = 3;
+
+// Ten-second records further apart than this leave a hole between them.
+constexpr int64_t kTenSecondHole = 60;
+
+// The last second of the page that holds a one-second record (0: none).
+int LastRecordedSecond(const SamplePage& page)
+{
+    for (int i = int(page.Recorded.size()) - 1; i >= 1; --i)
+        if (page.Recorded[size_t(i)])
+            return i;
+    return 0;
+}
+
 // The page (day of the trip, from 1) that second t falls on.
 int PageOfSecond(const OperationDay& op, int64_t t)
 {
@@ -76,10 +93,15 @@ ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, co
     return &f;
 }
 
-void NoteRecord(ChartCoverage::File* file, int64_t t)
+// Notes a record taken at t, with the card's distance counter when the record has one.
+void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter)
 {
     if (!file)
         return;
+    if (counter && (!file->HasRecord || t < file->FirstRecord))
+        file->FirstCounter = uint16_t(*counter);
+    if (counter && (!file->HasRecord || t >= file->LastRecord))
+        file->LastCounter = uint16_t(*counter);
     file->FirstRecord = file->HasRecord ? std::min(file->FirstRecord, t) : t;
     file->LastRecord = file->HasRecord ? std::max(file->LastRecord, t) : t;
     file->HasRecord = true;
@@ -129,20 +151,11 @@ bool DecodeRecordSeconds(const uint8_t* b, int64_t& seconds)
     return true;
 }
 
-bool DecodeRecordTime(const uint8_t* bytes, QDateTime& time)
+bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, int64_t& seconds)
 {
-    int64_t s = 0;
-    if (!DecodeRecordSeconds(bytes, s))
+    if (!DecodeRecordSeconds(bytes, seconds))
         return false;
-    time = FromWallSeconds(s);
-    return true;
-}
-
-bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, QDateTime& time)
-{
-    if (!DecodeRecordTime(bytes, time))
-        return false;
-    return page.RecStart <= time && time <= page.RecEnd;
+    return WallSeconds(page.RecStart) <= seconds && seconds <= WallSeconds(page.RecEnd);
 }
 
 void DecodeChartRecord20(const uint8_t* raw, ChartRecord& rec)
@@ -185,11 +198,16 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     bool warned = breakTime < 0;
     request.LastSpeed = 0;
     int64_t lastTime = WallSeconds(ZeroDate());
-    // Set when the page before ended in seconds without samples.
-    bool afterMissing = false;
     int16_t shift = 0;
     int64_t lastTaken = INT64_MIN;
     request.LastChartRecord = QDateTime();
+    const auto countBands = [&](const SamplePage& page, int j) {
+        if (kind == 1 && page.Speed[size_t(j)] >= 3) {
+            AddGSensorBand(op.GSensorAV[0], page.GSenX[size_t(j)], 0);
+            AddGSensorBand(op.GSensorAV[1], page.GSenY[size_t(j)], 0);
+            AddGSensorBand(op.GSensorAV[2], page.GSenZ[size_t(j)], 98);
+        }
+    };
     int n = 0;
     try {
         for (n = 1; n < int(pages.size()); ++n) {
@@ -225,51 +243,85 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             const int seconds = page.seconds();
             if (noRecords) {
                 FillChartDefaults(request, page, 1, seconds, true);
-                afterMissing = true;
                 continue;
             }
 
             const int64_t pStart = WallSeconds(page.RecStart);
-            const int64_t pEnd = WallSeconds(page.RecEnd);
             const int64_t sound = PageSoundEnd(request, n);
             int64_t prev = pStart;
             int last = 0;
+            bool firstOnPage = true;
             uint8_t* speed = page.Speed.data();
             uint8_t* rev = page.Revolution.data();
             int32_t* acc = page.AccFlow.data();
+            uint8_t* recorded = page.Recorded.data();
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
             // Bytes after the last whole record are ignored.
             const qsizetype count = data->size() / recSize;
             ChartRecord rec;
+            // A second of the record itself: its own values.
+            const auto own = [&](int j) {
+                recorded[j] = 1;
+                rev[j] = uint8_t(rec.Revolution);
+                acc[j] = rec.AccFlow;
+                if (kind == 1) {
+                    page.GSenX[size_t(j)] = int16_t(rec.GSenX);
+                    page.GSenY[size_t(j)] = int16_t(rec.GSenY);
+                    page.GSenZ[size_t(j)] = int16_t(rec.GSenZ);
+                    if (request.MileageFlg == 1)
+                        page.Mileage[size_t(j)] = int16_t(rec.Mileage);
+                } else {
+                    page.Distance[size_t(j)] = rec.Distance;
+                    page.Temp1[size_t(j)] = int16_t(rec.Temp1);
+                    page.Temp2[size_t(j)] = int16_t(rec.Temp2);
+                }
+            };
+            // A second a record or two late covers: the record's speed, the values before it.
+            const auto covered = [&](int j) {
+                recorded[j] = 1;
+                rev[j] = uint8_t(rec.Revolution);
+                acc[j] = acc[j - 1];
+                if (kind == 1) {
+                    page.GSenX[size_t(j)] = page.GSenX[size_t(j - 1)];
+                    page.GSenY[size_t(j)] = page.GSenY[size_t(j - 1)];
+                    page.GSenZ[size_t(j)] = page.GSenZ[size_t(j - 1)];
+                    if (request.MileageFlg == 1)
+                        page.Mileage[size_t(j)] = page.Mileage[size_t(j - 1)];
+                } else {
+                    page.Distance[size_t(j)] = page.Distance[size_t(j - 1)];
+                    page.Temp1[size_t(j)] = page.Temp1[size_t(j - 1)];
+                    page.Temp2[size_t(j)] = page.Temp2[size_t(j - 1)];
+                }
+            };
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * recSize;
                 if (kind == 0)
                     DecodeChartRecord20(p, rec);
                 else
                     DecodeChartRecord32(request, p, rec);
-                int64_t t = 0;
-                if (!DecodeRecordSeconds(rec.Time.data(), t))
-                    continue;
-                const bool onPage = t >= pStart && t <= pEnd;
-                if (onPage && t > sound)
+                int64_t t = kNoTime;
+                const bool onPage = IsRecordInPage(page, rec.Time.data(), t);
+                if (t == kNoTime || (onPage && t > sound))
                     continue;
                 lastTime = t;
                 if (!onPage)
                     continue;
-                NoteRecord(noted, t);
+                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(rec.Distance) : std::nullopt);
+                // Seconds without a record since the one before: a hole, which nothing crosses.
+                const bool hole = lastTaken == INT64_MIN || t - lastTaken > kCoveredSeconds;
                 lastTaken = std::max(lastTaken, t);
-                // The values the page's seconds before its first record carry from the page before.
+                // The values the seconds of a hole carry: the counters only.
                 const int32_t carriedAcc = RoundToLong(double(op.AccFlow));
                 const int16_t carriedDist = kind == 0 ? ToInteger(op.Distance) : int16_t(0);
-                if (afterMissing) {
+                if (hole) {
                     // Nothing is known of the seconds before: the record is no spike against them.
                     request.LastSpeed = rec.Speed;
                 }
                 if (kind == 0) {
-                    rec.Distance = StoredCounter(rec.Distance, carriedDist, afterMissing, shift);
+                    // The counter counts from the trip's first record, and not over a hole.
+                    rec.Distance = StoredCounter(rec.Distance, carriedDist, hole, shift);
                     op.Distance = rec.Distance;
                 }
-                afterMissing = false;
                 if (float(rec.AccFlow) > op.AccFlow)
                     op.AccFlow = float(rec.AccFlow);
 
@@ -281,78 +333,57 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     warned = true;
                 }
                 const int end = int(t - pStart) + 1;
-                if (prev == pStart)
+                // The page's first record reaches back to the page's first second; a later one to
+                // the second after the record before, which keeps its own.
+                if (firstOnPage)
                     gap = std::max(end - 1, 0);
-                for (int j = end - int(gap); j <= end; ++j) {
-                    if (gap <= 3) {
-                        rev[j] = uint8_t(rec.Revolution);
-                        speed[j] = rec.Speed - request.LastSpeed < 40 ? uint8_t(rec.Speed) : uint8_t(request.LastSpeed);
-                        if (j == end)
-                            request.LastSpeed = speed[j];
-                    } else {
-                        if (j <= 1) {
-                            // The page begins in a recorder-off gap: its first second has no speed,
-                            // but its counters go on from the day before (a counter of 0 here
-                            // would read as a wrap of the distance counter).
-                            acc[j] = carriedAcc;
-                            if (kind == 1) {
-                                page.GSenX[size_t(j)] = 600;
-                                page.GSenY[size_t(j)] = 600;
-                                page.GSenZ[size_t(j)] = int16_t(request.LastGSenZ);
-                            } else {
-                                page.Distance[size_t(j)] = carriedDist;
-                                page.Temp1[size_t(j)] = int16_t(request.LastTemps[0]);
-                                page.Temp2[size_t(j)] = int16_t(request.LastTemps[1]);
-                            }
-                            continue;
-                        }
-                        speed[j] = speed[j - 1];
-                        rev[j] = rev[j - 1];
-                        // The record closing a long gap becomes the reference of the spike rule,
-                        // so the speed is not held at its value from before the gap for good.
-                        if (j == end)
-                            request.LastSpeed = rec.Speed;
+                const int from = firstOnPage ? 1 : last + 1;
+                firstOnPage = false;
+                if (gap <= kCoveredSeconds) {
+                    const uint8_t v =
+                        rec.Speed - request.LastSpeed < 40 ? uint8_t(rec.Speed) : uint8_t(request.LastSpeed);
+                    for (int j = from; j <= end; ++j) {
+                        speed[j] = v;
+                        if (j == end || j == 1)
+                            own(j);
+                        else
+                            covered(j);
+                        countBands(page, j);
                     }
-                    const bool repeat = j < end && j > 1;
-                    if (repeat) {
-                        acc[j] = acc[j - 1];
+                    if (from > end) {   // a record out of order: its own second only
+                        speed[end] = v;
+                        own(end);
+                        countBands(page, end);
+                    }
+                } else {
+                    // The seconds between are a hole: no speed, no revolutions, the counters carried.
+                    for (int j = from; j < end; ++j) {
+                        recorded[j] = 0;
+                        speed[j] = 0;
+                        rev[j] = 0;
+                        acc[j] = carriedAcc;
                         if (kind == 1) {
-                            page.GSenX[size_t(j)] = page.GSenX[size_t(j - 1)];
-                            page.GSenY[size_t(j)] = page.GSenY[size_t(j - 1)];
-                            page.GSenZ[size_t(j)] = page.GSenZ[size_t(j - 1)];
+                            page.GSenX[size_t(j)] = 600;
+                            page.GSenY[size_t(j)] = 600;
+                            page.GSenZ[size_t(j)] = int16_t(request.LastGSenZ);
                             if (request.MileageFlg == 1)
-                                page.Mileage[size_t(j)] = page.Mileage[size_t(j - 1)];
+                                page.Mileage[size_t(j)] = 0;
                         } else {
-                            page.Distance[size_t(j)] = page.Distance[size_t(j - 1)];
-                            page.Temp1[size_t(j)] = page.Temp1[size_t(j - 1)];
-                            page.Temp2[size_t(j)] = page.Temp2[size_t(j - 1)];
-                        }
-                    } else {
-                        acc[j] = rec.AccFlow;
-                        if (kind == 1) {
-                            page.GSenX[size_t(j)] = int16_t(rec.GSenX);
-                            page.GSenY[size_t(j)] = int16_t(rec.GSenY);
-                            page.GSenZ[size_t(j)] = int16_t(rec.GSenZ);
-                            if (request.MileageFlg == 1)
-                                page.Mileage[size_t(j)] = int16_t(rec.Mileage);
-                        } else {
-                            page.Distance[size_t(j)] = rec.Distance;
-                            page.Temp1[size_t(j)] = int16_t(rec.Temp1);
-                            page.Temp2[size_t(j)] = int16_t(rec.Temp2);
+                            page.Distance[size_t(j)] = carriedDist;
+                            page.Temp1[size_t(j)] = int16_t(request.LastTemps[0]);
+                            page.Temp2[size_t(j)] = int16_t(request.LastTemps[1]);
                         }
                     }
-                    if (kind == 1) {
-                        request.LastGSenZ = page.GSenZ[size_t(j)];
-                        if (speed[j] >= 3) {
-                            AddGSensorBand(op.GSensorAV[0], page.GSenX[size_t(j)], 0);
-                            AddGSensorBand(op.GSensorAV[1], page.GSenY[size_t(j)], 0);
-                            AddGSensorBand(op.GSensorAV[2], page.GSenZ[size_t(j)], 98);
-                        }
-                    } else {
-                        request.LastTemps[0] = page.Temp1[size_t(j)];
-                        request.LastTemps[1] = page.Temp2[size_t(j)];
-                    }
+                    request.LastSpeed = rec.Speed;
+                    speed[end] = uint8_t(rec.Speed);
+                    own(end);
+                    countBands(page, end);
                 }
+                request.LastSpeed = speed[end];
+                if (kind == 1)
+                    request.LastGSenZ = page.GSenZ[size_t(end)];
+                else
+                    request.LastTemps[0] = page.Temp1[size_t(end)], request.LastTemps[1] = page.Temp2[size_t(end)];
                 prev = t;
                 last = end;
             }
@@ -362,7 +393,6 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 warned = true;
             }
             FillChartDefaults(request, page, last + 1, seconds, false);
-            afterMissing = afterMissing || sound < pEnd;
         }
         if (lastTaken != INT64_MIN)
             request.LastChartRecord = FromWallSeconds(lastTaken);
@@ -384,10 +414,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     const int breakTime = config.BreakTime;
     bool warned = breakTime < 0;
     int64_t lastTime = WallSeconds(ZeroDate());
-    // The page before ended in seconds without samples, or took its counter from its speeds:
-    // the next counter goes on from its value.
-    bool afterMissing = false;
+    // The page before took its counter from its speeds: the next counter goes on from its value.
+    bool afterSpeeds = false;
     int16_t shift = 0;
+    int64_t lastTaken = INT64_MIN;
     int n = 0;
     try {
         for (n = 1; n < int(pages.size()); ++n) {
@@ -412,49 +442,33 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 page.Temp3[size_t(slot)] = int16_t(temps[2]);
                 page.Temp4[size_t(slot)] = int16_t(temps[3]);
             };
-            if (data->size() < 16) {
-                // Missing, empty, or shorter than one record. The page's speeds are its only
-                // record of the distance: the counter goes on by what they drive, so the day's
-                // distance agrees with its driving (a flat counter would give 0 km of driving).
-                AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
-                const int16_t base = ToInteger(op.Distance);
-                const int seconds = page.seconds();
-                int64_t speedSum = 0;   // km/h over seconds; 360 of them make 0.1 km
-                int i = 1;
-                int16_t dist = base;
-                for (int s = 1; s <= slotTotal; ++s) {
-                    for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
-                        speedSum += page.Speed[size_t(i)];
-                    dist = int16_t(uint16_t(base) + uint16_t(speedSum / 360 % 65536));
-                    fill(s, dist, request.LastTemps);
-                }
-                op.Distance = dist;
-                afterMissing = true;
-                continue;
-            }
             const int64_t pStart = WallSeconds(page.RecStart);
-            const int64_t pEnd = WallSeconds(page.RecEnd);
             const int64_t sound = PageSoundEnd(request, n);
             int64_t prev = pStart;
             int last = 0;
+            int64_t lastOnPage = pStart - 1;
+            bool firstOnPage = true;
+            if (data->size() < 16)
+                AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
             const qsizetype count = data->size() / 16;
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
-                int64_t t = 0;
-                if (!DecodeRecordSeconds(p + 10, t))
-                    continue;
-                const bool onPage = t >= pStart && t <= pEnd;
-                if (onPage && t > sound)
+                int64_t t = kNoTime;
+                const bool onPage = IsRecordInPage(page, p + 10, t);
+                if (t == kNoTime || (onPage && t > sound))
                     continue;
                 lastTime = t;
                 if (!onPage)
                     continue;
-                NoteRecord(noted, t);
+                NoteRecord(noted, t, LeI16(p));
+                // The counter counts from the trip's first record, and not over a hole.
+                const bool hole = afterSpeeds || lastTaken == INT64_MIN || t - lastTaken > kTenSecondHole;
+                lastTaken = std::max(lastTaken, t);
+                lastOnPage = std::max(lastOnPage, t);
                 const int16_t carried = ToInteger(op.Distance);
-                const int16_t cardDist = LeI16(p);
-                const int16_t dist = StoredCounter(cardDist, carried, afterMissing, shift);
-                afterMissing = false;
+                const int16_t dist = StoredCounter(LeI16(p), carried, hole, shift);
+                afterSpeeds = false;
                 const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
                 op.Distance = dist;
                 const int64_t gap = std::max<int64_t>(t - prev, 0);
@@ -464,23 +478,46 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 }
                 const int end = int((t - pStart) / 10) + 1;
                 int d = gap / 10 > 1 ? int(gap / 10) : 0;
-                if (prev == pStart)
+                // The page's first record reaches back to the page's first slot; a later one to
+                // the slot after the record before, which keeps its own.
+                if (firstOnPage)
                     d = std::max(end - 1, 0);
-                for (int s = std::max(end - d, 1); s <= end; ++s)
+                for (int s = std::max(end - d, firstOnPage ? 1 : last + 1); s < end; ++s)
                     fill(s, dist, temps);
+                fill(end, dist, temps);
+                firstOnPage = false;
                 request.LastTemps = temps;
                 prev = t;
                 last = end;
             }
             const int64_t tailMinutes = MinuteBoundaries(FromWallSeconds(lastTime), page.RecEnd);
-            if (!warned && tailMinutes > breakTime) {
+            if (!warned && count > 0 && tailMinutes > breakTime) {
                 AddAlldataWarn(config, warnings, 5, n, float(tailMinutes), NoDate(), -1, -1);
                 warned = true;
             }
-            const int16_t dist = ToInteger(op.Distance);
-            for (int s = last + 1; s <= slotTotal; ++s)
-                fill(s, dist, request.LastTemps);
-            afterMissing = afterMissing || sound < pEnd;
+            // A file missing, empty or ending while the one-second records go on leaves the rest
+            // of the page to the speeds: the counter goes on by what they drive, so the day's
+            // distance agrees with its driving (a flat counter would give 0 km of driving).
+            const int lastRecorded = LastRecordedSecond(page);
+            const int16_t base = ToInteger(op.Distance);
+            if (lastRecorded > 0 && (last == 0 || pStart + lastRecorded - 1 > lastOnPage + kTenSecondHole)) {
+                const int seconds = page.seconds();
+                int64_t speedSum = 0;   // km/h over seconds; 360 of them make 0.1 km
+                // From the second after the last record: its counter holds what was driven up to it.
+                int i = last == 0 ? 1 : int(lastOnPage - pStart) + 2;
+                int16_t dist = base;
+                for (int s = last + 1; s <= slotTotal; ++s) {
+                    for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
+                        speedSum += page.Speed[size_t(i)];
+                    dist = int16_t(uint16_t(base) + uint16_t(speedSum / 360 % 65536));
+                    fill(s, dist, request.LastTemps);
+                }
+                op.Distance = dist;
+                afterSpeeds = true;
+            } else {
+                for (int s = last + 1; s <= slotTotal; ++s)
+                    fill(s, base, request.LastTemps);
+            }
         }
         return true;
     } catch (const std::exception& e) {
@@ -507,6 +544,7 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             if (!data)
                 throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
         }
+        const int count = int(pages.size()) - 1;
         auto slotCount = [&](int p) {
             const SamplePage& pg = pages.at(size_t(p));
             if (pg.Latitude.size() < 2)
@@ -519,11 +557,21 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             pg.Longitude[size_t(slot)] = lon;
             pg.Direction[size_t(slot)] = dir;
         };
+        // The slots after (p, slot) up to (toPage, toSlot).
+        auto putRange = [&](int p, int slot, int toPage, int toSlot, int32_t lat, int32_t lon, int16_t dir) {
+            for (int j = p; j <= toPage; ++j) {
+                const int e = j == toPage ? toSlot : slotCount(j);
+                for (int k = j == p ? slot + 1 : 1; k <= e; ++k)
+                    put(j, k, lat, lon, dir);
+            }
+        };
         // The route is written beside the chart, one record every 10 seconds: a file that ends
-        // more than a minute before the chart's last record was cut while being written. Its
-        // slots after the cut keep no heading of their own. A missing or empty file is a
-        // recorder without a route, as the format allows.
+        // more than a minute before the chart's last record was cut while being written. A
+        // missing or empty file is a recorder without a route, as the format allows.
         constexpr int64_t kRouteSlack = 60;
+        // Records further apart than this leave a hole: the slots between have no position and
+        // no heading, nor have the slots after the route's last record.
+        constexpr int64_t kRouteHole = 60;
         const bool checkCut = data && !data->isEmpty() && request.LastChartRecord.isValid();
         const int64_t chartEnd = checkCut ? WallSeconds(request.LastChartRecord) : 0;
         std::optional<int64_t> routeEnd;   // the last record with a valid time
@@ -531,21 +579,19 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         if (!data || data->size() < 16) {
             status = 6;
         } else {
-            int cur = 1;
-            int stop = 1;
-            int64_t prev = WallSeconds(pages.at(1).RecStart);
+            for (int p = 1; p <= count; ++p)
+                putRange(p, 0, p, slotCount(p), 0, 0, 3600);
             request.LastLatitude = config.DefaultLatitude;
             request.LastLongitude = config.DefaultLongitude;
-            int64_t lastValid = WallSeconds(ZeroDate());
+            int64_t prev = kNoTime;
+            int prevPage = 1, prevSlot = 0;
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
-            const qsizetype count = data->size() / 16;
-            const QDate firstDay = pages.at(1).RecStart.date();
-            for (qsizetype r = 0; r < count; ++r) {
+            const qsizetype records = data->size() / 16;
+            for (qsizetype r = 0; r < records; ++r) {
                 const uint8_t* p = raw + r * 16;
                 int64_t t = 0;
-                if (!DecodeRecordSeconds(p + 10, t) || !IsSoundRecord(request, t))
+                if (!DecodeRecordSeconds(p + 10, t))
                     continue;
-                lastValid = t;
                 routeEnd = t;
                 int32_t lat = LeI32(p);
                 int32_t lon = LeI32(p + 4);
@@ -556,80 +602,56 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
                     lat = request.LastLatitude;
                     lon = request.LastLongitude;
                 }
-                const int64_t curStart = WallSeconds(pages.at(size_t(cur)).RecStart);
-                if (t < curStart)
+                const int n = count >= 1 ? std::clamp(PageOfSecond(op, t), 1, count) : 0;
+                int64_t t0 = 0;
+                if (n < 1 || !IsRecordInPage(pages[size_t(n)], p + 10, t0))
                     continue;
                 used = true;
-                if (t > WallSeconds(pages[size_t(cur)].RecEnd)) {
-                    const int64_t day = firstDay.daysTo(FromWallSeconds(t).date()) + 1;
-                    const int target = int(std::min<int64_t>(day, op.DayCount));
-                    int e = stop;
-                    for (int j = cur; j <= target; ++j) {
-                        const int lastSlot = slotCount(j);
-                        if (j == cur && stop >= lastSlot) {
-                            e = stop;
-                            continue;
-                        }
-                        if (j != cur)
-                            stop = 0;
-                        e = lastSlot;
-                        if (j == target) {
-                            const int slot = int((t - WallSeconds(pages[size_t(j)].RecStart)) / 10) + 1;
-                            if (slot >= 1 && slot <= lastSlot)
-                                e = slot;
-                        }
-                        for (int s = stop + 1; s <= e; ++s)
-                            put(j, s, lat, lon, dir);
-                    }
-                    const int64_t minutes = MinuteBoundaries(FromWallSeconds(prev), FromWallSeconds(t));
-                    if (!warned && minutes > breakTime) {
-                        AddAlldataWarn(config, warnings, 7, cur, float(minutes), NoDate(), request.LastLatitude,
-                                       request.LastLongitude);
-                        warned = true;
-                    }
-                    cur = std::max(cur, target);
-                    stop = e;
+                const int slot = int((t - WallSeconds(pages[size_t(n)].RecStart)) / 10) + 1;
+                if (slot > slotCount(n))
+                    continue;
+                // The time since the record before (from the trip's start for the first).
+                const int64_t from = prev == kNoTime ? WallSeconds(pages[1].RecStart) : prev;
+                const int64_t minutes = n == prevPage ? std::max<int64_t>(t - from, 0) / 60
+                                                      : MinuteBoundaries(FromWallSeconds(from), FromWallSeconds(t));
+                if (!warned && minutes > breakTime) {
+                    AddAlldataWarn(config, warnings, 7, prevPage, float(minutes), NoDate(), request.LastLatitude,
+                                   request.LastLongitude);
+                    warned = true;
+                }
+                // A record within a minute of the one before fills the slots between.
+                if (t > from && t - from <= kRouteHole && (n > prevPage || (n == prevPage && slot > prevSlot)))
+                    putRange(prevPage, prevSlot, n, slot, lat, lon, dir);
+                put(n, slot, lat, lon, dir);
+                request.LastLatitude = lat;
+                request.LastLongitude = lon;
+                if (prev == kNoTime || t >= prev) {
                     prev = t;
-                    request.LastLatitude = lat;
-                    request.LastLongitude = lon;
-                } else {
-                    const int64_t gap = std::max<int64_t>(t - prev, 0);
-                    if (!warned && gap / 60 > breakTime) {
-                        AddAlldataWarn(config, warnings, 7, cur, float(gap / 60), NoDate(), request.LastLatitude,
-                                       request.LastLongitude);
-                        warned = true;
-                    }
-                    slotCount(cur);
-                    stop = int((t - curStart) / 10) + 1;
-                    const int g = gap / 10 > 1 ? int(gap / 10) : 0;
-                    for (int s = std::max(stop - g, 1); s <= stop; ++s)
-                        put(cur, s, lat, lon, dir);
-                    request.LastLatitude = lat;
-                    request.LastLongitude = lon;
-                    prev = t;
+                    prevPage = n;
+                    prevSlot = slot;
                 }
             }
             if (!used) {
                 status = 6;
             } else {
-                SamplePage& pg = pages[size_t(cur)];
-                const int64_t minutes = MinuteBoundaries(FromWallSeconds(lastValid), pg.RecEnd);
+                SamplePage& pg = pages[size_t(prevPage)];
+                const int64_t minutes = MinuteBoundaries(FromWallSeconds(prev), pg.RecEnd);
                 if (!warned && minutes > breakTime)
-                    AddAlldataWarn(config, warnings, 7, cur, float(minutes), NoDate(), request.LastLatitude,
+                    AddAlldataWarn(config, warnings, 7, prevPage, float(minutes), NoDate(), request.LastLatitude,
                                    request.LastLongitude);
-                const int lastSlot = slotCount(cur);
-                const bool cut = checkCut && lastValid < chartEnd - kRouteSlack;
-                const int16_t dir = !cut && stop >= 1 && stop <= lastSlot ? pg.Direction[size_t(stop)] : int16_t(3600);
-                for (int s = stop + 1; s <= lastSlot; ++s)
-                    put(cur, s, request.LastLatitude, request.LastLongitude, dir);
+                // The last record's position and heading hold for the few slots to the page's
+                // end; after a cut, or further on, the slots have none.
+                const bool cut = checkCut && prev < chartEnd - kRouteSlack;
+                if (!cut) {
+                    const int reach = int((std::min(prev + kRouteHole, WallSeconds(pg.RecEnd)) - WallSeconds(pg.RecStart)) / 10) + 1;
+                    putRange(prevPage, prevSlot, prevPage, std::min(reach, slotCount(prevPage)), request.LastLatitude,
+                             request.LastLongitude, pg.Direction[size_t(prevSlot)]);
+                }
             }
         }
         if (status == 6) {
-            for (int p = 1; p < int(pages.size()); ++p) {
-                const int slotTotal = slotCount(p);
-                for (int s = 1; s <= slotTotal; ++s)
-                    put(p, s, config.DefaultLatitude, config.DefaultLongitude, 3600);
-            }
+            for (int p = 1; p < int(pages.size()); ++p)
+                putRange(p, 0, p, slotCount(p), config.DefaultLatitude, config.DefaultLongitude, 3600);
         }
         if (status != 0)
             AddAlldataWarn(config, warnings, status, 0, 0, NoDate(), -1, -1);
@@ -651,29 +673,46 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
     return false;
 }
 
-SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages)
+SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages,
+                        const EventItems* events)
 {
     // The files of a page end within seconds of each other; a minute apart, one is short.
     constexpr int64_t kSlack = 60;
     constexpr int64_t kNone = INT64_MIN;
+    // A counter that moved by more than this over seconds without samples was driven unrecorded.
+    constexpr int kCounterSlack = 1;
     const int count = int(pages.size()) - 1;
     const bool tens = request.DataKind == 1;
     const OperationDay& op = request.Ops[0];
+    const auto onPage = [&](int64_t t) {
+        const int n = PageOfSecond(op, t);
+        return n >= 1 && n <= count && t >= WallSeconds(pages[size_t(n)].RecStart) &&
+                       t <= WallSeconds(pages[size_t(n)].RecEnd)
+                   ? n
+                   : 0;
+    };
 
-    // route1.dat is written beside the chart files: its last record on a page shows how long
-    // the page was recorded.
-    std::vector<int64_t> routeLast(size_t(std::max(count, 0)) + 1, kNone);
+    // What shows that recording went on, by page: route1.dat is written beside the chart files,
+    // and the recorder's events are dated as it writes them (roll calls come from a device of
+    // their own).
+    std::vector<int64_t> dated(size_t(std::max(count, 0)) + 1, kNone);
     const QString routePath = FindCardFile(request.Folder, QStringLiteral("route1.dat"));
     if (const std::optional<QByteArray> route = routePath.isEmpty() ? std::nullopt : ReadWholeFile(routePath)) {
         const auto* raw = reinterpret_cast<const uint8_t*>(route->constData());
         for (qsizetype r = 0; r < route->size() / 16; ++r) {
             int64_t t = 0;
-            if (!DecodeRecordSeconds(raw + r * 16 + 10, t))
-                continue;
-            const int n = PageOfSecond(op, t);
-            if (n >= 1 && n <= count && t >= WallSeconds(pages[size_t(n)].RecStart) &&
-                t <= WallSeconds(pages[size_t(n)].RecEnd))
-                routeLast[size_t(n)] = std::max(routeLast[size_t(n)], t);
+            if (DecodeRecordSeconds(raw + r * 16 + 10, t))
+                if (const int n = onPage(t))
+                    dated[size_t(n)] = std::max(dated[size_t(n)], t);
+        }
+    }
+    if (events) {
+        for (size_t i = 1; i < events->size(); ++i) {
+            const EventItem& e = (*events)[i];
+            const int64_t t = WallSeconds(e.Date);
+            if (e.EventNo != 44)
+                if (const int n = onPage(t))
+                    dated[size_t(n)] = std::max(dated[size_t(n)], t);
         }
     }
 
@@ -688,6 +727,9 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         return f.Name + (!f.Present ? QStringLiteral("がありません")
                                     : f.Bytes == 0 ? QStringLiteral("が空です") : QStringLiteral("に記録がありません"));
     };
+    const auto stamp = [](int64_t t) { return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
+    // The file that holds the card's distance counter.
+    const std::vector<ChartCoverage::File>& counted = tens ? coverage.TenSecond : coverage.OneSecond;
     for (int n = 1; n <= count; ++n) {
         const SamplePage& page = pages[size_t(n)];
         const int64_t pStart = WallSeconds(page.RecStart);
@@ -696,31 +738,38 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const ChartCoverage::File& one = fileAt(coverage.OneSecond, n);
         const ChartCoverage::File& ten = tens ? fileAt(coverage.TenSecond, n) : none;
 
-        int64_t recorded = routeLast[size_t(n)];
-        if (one.HasRecord)
-            recorded = std::max(recorded, one.LastRecord);
-        if (ten.HasRecord)
-            recorded = std::max(recorded, ten.LastRecord);
-        const ChartCoverage::File& next = fileAt(coverage.OneSecond, n + 1);
-        if (n < count && next.HasRecord && next.FirstRecord == WallSeconds(pages[size_t(n + 1)].RecStart))
-            recorded = pEnd;
-        const auto isShort = [&](const ChartCoverage::File& f) {
-            return f.Present && f.Bytes > 0 && recorded != kNone && (!f.HasRecord || f.LastRecord + kSlack < recorded);
-        };
-
-        QStringList cut;
-        int64_t end = INT64_MAX;
-        for (const ChartCoverage::File* f : {&one, &ten}) {
-            if (f == &ten && !tens)
-                continue;
-            if (isShort(*f)) {
-                cut << f->Name + QStringLiteral("が途中で切れています");
-                end = std::min(end, f->HasRecord ? f->LastRecord : pStart - 1);
+        int64_t recorded = dated[size_t(n)];
+        // The counter at the next record of the trip further than at the page's last one: the
+        // vehicle was driven while the page's files were not written, so they were cut.
+        const ChartCoverage::File& here = fileAt(counted, n);
+        if (here.HasRecord && here.LastCounter >= 0) {
+            for (int m = n + 1; m <= count; ++m) {
+                const ChartCoverage::File& next = fileAt(counted, m);
+                if (!next.HasRecord)
+                    continue;
+                if (next.FirstCounter >= 0 && uint16_t(next.FirstCounter - here.LastCounter) > kCounterSlack)
+                    recorded = pEnd;
+                break;
             }
         }
+        const auto shortOf = [&](const ChartCoverage::File& f, int64_t reached) {
+            return f.Present && f.Bytes > 0 && reached != kNone && (!f.HasRecord || f.LastRecord + kSlack < reached);
+        };
+        // The one-second file is short of what the other files show. Only its cut ends the page's
+        // speeds: a 10-second file cut alone leaves the distance to the speeds.
+        const bool oneShort = shortOf(one, std::max(recorded, ten.HasRecord ? ten.LastRecord : kNone));
+        const bool tenShort = tens && shortOf(ten, recorded);
+        int64_t end = INT64_MAX;
+        QStringList cut;
+        if (oneShort) {
+            cut << one.Name + QStringLiteral("が途中で切れています");
+            end = one.HasRecord ? one.LastRecord : pStart - 1;
+        }
+        if (tenShort && oneShort && ten.HasRecord)
+            cut << ten.Name + QStringLiteral("が途中で切れています");
         const QString nothing = day + QStringLiteral(" の運行データは記録がないものとして登録します");
         QString notice;
-        if (!one.HasRecord && !isShort(one)) {
+        if (!one.HasRecord && !oneShort) {
             notice = absent(one) + QStringLiteral("。") + nothing;
             end = pStart - 1;
         } else if (!cut.isEmpty()) {
@@ -729,15 +778,30 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             if (end < pStart)
                 notice += nothing;
             else
-                notice += FromWallSeconds(end).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) +
-                          QStringLiteral(" より後の ") + DurationText(pEnd - end) +
+                notice += stamp(end) + QStringLiteral(" より後の ") + DurationText(pEnd - end) +
                           (n == count ? QStringLiteral("（運行終了まで）") : QStringLiteral("（日付が変わるまで）")) +
                           QStringLiteral("は記録がないものとして登録します");
         }
-        if (tens && end >= pStart && !ten.HasRecord && !isShort(ten)) {
-            if (!notice.isEmpty())
-                notice += QStringLiteral("。");
-            notice += absent(ten) + QStringLiteral("。") + day + QStringLiteral(" の走行距離は速度の記録から求めます");
+        if (tens && end >= pStart) {
+            // The 10-second file ends before the one-second records: from there the distance
+            // is taken from the speeds.
+            const bool partial = ten.Present && ten.Bytes > 0 && ten.Bytes < 16;
+            QString distance;
+            if (!ten.HasRecord) {
+                distance = (partial ? ten.Name + QStringLiteral("が途中で切れています") : absent(ten)) +
+                           QStringLiteral("。") + day + QStringLiteral(" ");
+            } else if (one.HasRecord && ten.LastRecord + kSlack < std::min(end, one.LastRecord)) {
+                if (!cut.contains(ten.Name + QStringLiteral("が途中で切れています")))
+                    distance = ten.Name + QStringLiteral("が途中で切れています。");
+                distance += stamp(ten.LastRecord) + QStringLiteral(" より後");
+            }
+            if (partial || (ten.HasRecord && !distance.isEmpty() && !cut.contains(ten.Name + QStringLiteral("が途中で切れています"))))
+                part.ShortFiles << ten.Name + QStringLiteral("が途中で切れています");
+            if (!distance.isEmpty()) {
+                if (!notice.isEmpty())
+                    notice += QStringLiteral("。");
+                notice += distance + QStringLiteral("の走行距離は速度の記録から求めます");
+            }
         }
         if (!notice.isEmpty())
             part.Notices << notice;
@@ -789,7 +853,7 @@ int DropEventsOutsideSoundPart(ReadRequest& request, EventItems& events)
 }
 
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
-                    AlldataWarnItems& warnings, QString& message)
+                    AlldataWarnItems& warnings, QString& message, const EventItems* events)
 {
     try {
         request.Ops[0].FirstPage = 1;
@@ -806,7 +870,7 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
         ChartCoverage coverage;
         if (!readCharts(&coverage))
             return false;
-        const SoundPart part = FindSoundPart(request, coverage, pages);
+        const SoundPart part = FindSoundPart(request, coverage, pages, events);
         if (part.NothingSound) {
             message = (part.ShortFiles.isEmpty() ? part.Notices : part.ShortFiles).join(QStringLiteral("。")) +
                       QStringLiteral("。取り込める記録がありません");
@@ -840,7 +904,7 @@ bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& p
         switch (request.DataKind) {
         case 0:
         case 1:
-            ok = ReadQuorbaData(request, config, pages, warnings, message);
+            ok = ReadQuorbaData(request, config, pages, warnings, message, &events);
             if (ok) {
                 if (const int dropped = DropEventsOutsideSoundPart(request, events))
                     AddReaderNotice(request, QStringLiteral("ReadOpData"),

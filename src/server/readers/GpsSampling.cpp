@@ -259,6 +259,9 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
                 speed = 0;
             }
             page.Speed[size_t(cursor)] = uint8_t(speed);
+            // The logger's samples are filled in between by rule: every second up to the last
+            // sample is one of the trip's samples.
+            page.Recorded[size_t(cursor)] = 1;
             if (k < m && m > 5) {
                 page.Latitude[size_t(cursor)] = request.LastLatitude;
                 page.Longitude[size_t(cursor)] = request.LastLongitude;

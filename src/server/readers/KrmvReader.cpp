@@ -161,6 +161,7 @@ bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& eve
                 pageEnd = WallSeconds(pages[size_t(p)].RecEnd);
             }
             pages[size_t(p)].Speed.at(size_t(t - pageStart + 1)) = uint8_t(speed);
+            pages[size_t(p)].Recorded.at(size_t(t - pageStart + 1)) = 1;
             ++count;
             if (t >= endT)
                 break;

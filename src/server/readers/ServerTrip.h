@@ -165,6 +165,10 @@ struct SamplePage {
     std::vector<float> GBaselineX, GBaselineY, GBaselineZ;
     std::vector<uint8_t> ExpresswayStrip, DriverStrip, LoadStrip, PtoStrip, RestStrip,
         WaitingStrip, FerryStrip, LoadingStrip, UnloadingStrip, LoadUnloadStrip;
+    // 1 where the second holds a record of the speed channel (a card's one-second record, a
+    // verification record, a logger sample), 0 where it is a hole in time: a cut, a missing
+    // file, the recorder off. In memory only; the time figures count recorded seconds.
+    std::vector<uint8_t> Recorded;
     int32_t FirstDistCount = 0;
     int32_t LastDistCount = 0;
     int32_t DrvTime = 0;
@@ -186,6 +190,12 @@ struct SamplePage {
     // The strip of a StateStripKind (25, 4, 19, 27, 8, 10, 12, 14, 16, 18); nullptr for others.
     std::vector<uint8_t>* strip(int kind);
 };
+
+// Whether second `second` (from 1) of the page holds a record of its speed channel.
+inline bool HasRecord(const SamplePage& page, int second)
+{
+    return second >= 1 && size_t(second) < page.Recorded.size() && page.Recorded[size_t(second)] != 0;
+}
 
 struct EventItem {
     int32_t DayIndex = 0;     // index into Ops

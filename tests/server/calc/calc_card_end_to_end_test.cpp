@@ -142,7 +142,9 @@ TEST(CalcDataEndToEnd, GeneratedCardAgreesWithItsScript) {
     ASSERT_GT(e.dec, 0);
     ASSERT_EQ(r.Ops.size(), 1u);
     const OperationDay& op = r.Ops[0];
-    EXPECT_NEAR(op.Distance, e.distanceKm, 0.05);
+    // The distance counts from the trip's first record, whatever the card's counter showed then.
+    const double origin = w.Samples.front().Distance / 10.0;
+    EXPECT_NEAR(op.Distance, e.distanceKm - origin, 0.05);
     EXPECT_EQ(op.MaxSpeed, e.maxSpeed);
     EXPECT_EQ(op.IdlingTime, e.idlingTotal);
     EXPECT_EQ(op.Acceleration, e.acc);
@@ -152,7 +154,7 @@ TEST(CalcDataEndToEnd, GeneratedCardAgreesWithItsScript) {
         const SamplePage& pg = trip.Pages[size_t(p)];
         const PageFigures& f = e.pages.at(pg.RecStart.date());
         SCOPED_TRACE(pg.RecStart.toString(Qt::ISODate).toStdString());
-        EXPECT_NEAR(pg.PageDistance, f.distanceKm, 0.05);
+        EXPECT_NEAR(pg.PageDistance, f.distanceKm - (p == op.FirstPage ? origin : 0), 0.05);
         EXPECT_EQ(pg.DrvTime, f.drvTime);
         EXPECT_EQ(pg.IdlingTime, f.idling);
     }

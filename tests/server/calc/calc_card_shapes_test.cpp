@@ -101,7 +101,8 @@ std::vector<Shape> Shapes(int kind, int days)
                                    const QString path = dir + u'/' + file;
                                    Resize(path, Size(path) / size / 2 * size + (inside ? size / 2 : 0));
                                },
-                               page});
+                               // A 10-second file cut alone keeps the speeds.
+                               tens ? 0 : page});
         }
         if (days > 1) {
             const QString file = ChartFile(kind, 2, tens);

@@ -53,28 +53,30 @@ std::vector<int> Fuel(const SamplePage& p, int from, int to)
 
 TEST(ReadChartData1, GapFillTables)
 {
-    {   // Gap 2 after a 1-second step: the fill starts at the previous record's own second.
+    {   // Gap 2 after a 1-second step: the second between takes the later record's speed and
+        // the values before it; each record keeps its own second.
         ChartRun run;
         run.chart(1, {At(kStart, 98, 10, 980, 48), At(kStart, 99, 10, 990, 49), At(kStart, 100, 20, 1000, 50),
                       At(kStart, 102, 30, 1020, 52)});
         ASSERT_TRUE(run.read1()) << run.message.toStdString();
-        EXPECT_EQ(Speeds(run.page(), 99, 102), (std::vector<int>{10, 30, 30, 30}));
-        EXPECT_EQ(Fuel(run.page(), 99, 102), (std::vector<int>{990, 990, 990, 1020}));
-        EXPECT_EQ(run.page().Temp1[100], 49);
+        EXPECT_EQ(Speeds(run.page(), 99, 102), (std::vector<int>{10, 20, 30, 30}));
+        EXPECT_EQ(Fuel(run.page(), 99, 102), (std::vector<int>{990, 1000, 1000, 1020}));
+        EXPECT_EQ(run.page().Temp1[100], 50);
+        EXPECT_EQ(run.page().Temp1[101], 50);
         EXPECT_EQ(run.page().Temp1[102], 52);
         // Tail: fuel counter and temperatures carried to the page's end, speed 0.
         EXPECT_EQ(run.page().AccFlow[3600], 1020);
         EXPECT_EQ(run.page().Temp2[3600], 52);
         EXPECT_EQ(run.page().Speed[3600], 0);
     }
-    {   // Gap 10: speed and engine speed of second 99 repeated; values only at 110.
+    {   // Gap 10: a hole. The seconds between have no speed and no engine speed and carry the
+        // fuel counter; 100 and 110 keep their own records.
         ChartRun run;
         run.chart(1, {At(kStart, 98, 10, 980), At(kStart, 99, 10, 990), At(kStart, 100, 20, 1000), At(kStart, 110, 50, 1100)});
         ASSERT_TRUE(run.read1());
-        std::vector<int> expected(12, 10);
-        expected.push_back(0);
-        EXPECT_EQ(Speeds(run.page(), 99, 111), expected);
-        EXPECT_EQ(run.page().AccFlow[109], 990);
+        EXPECT_EQ(Speeds(run.page(), 99, 111), (std::vector<int>{10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 0}));
+        EXPECT_EQ(run.page().Revolution[105], 0);
+        EXPECT_EQ(run.page().AccFlow[109], 1000);
         EXPECT_EQ(run.page().AccFlow[110], 1100);
     }
     {   // First record at second 3: seconds 1..3 take its speed; 2 repeats 1's other values.
@@ -84,23 +86,39 @@ TEST(ReadChartData1, GapFillTables)
         EXPECT_EQ(Speeds(run.page(), 1, 4), (std::vector<int>{15, 15, 15, 0}));
         EXPECT_EQ(Fuel(run.page(), 1, 3), (std::vector<int>{300, 300, 300}));
     }
-    {   // First record at second 8: second 1 untouched, 2..8 repeat second 1's zero speed.
+    {   // First record at second 8: seconds 1..7 are a hole, 8 is the record's own.
         ChartRun run;
         run.chart(1, {At(kStart, 8, 15, 800)});
         ASSERT_TRUE(run.read1());
-        EXPECT_EQ(Speeds(run.page(), 1, 8), std::vector<int>(8, 0));
+        EXPECT_EQ(Speeds(run.page(), 1, 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 15}));
         EXPECT_EQ(Fuel(run.page(), 1, 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 800}));
     }
+}
+
+TEST(ReadChartData1, RecordedSeconds)
+{
+    // Records at seconds 3, 4, 6 and 20, then nothing to the page's end: the page's first
+    // seconds and second 5 are covered by the records next to them (a second or two late), the
+    // 13 seconds before 20 are a hole, and so is the tail.
+    ChartRun run;
+    run.chart(1, {At(kStart, 3, 10), At(kStart, 4, 10), At(kStart, 6, 10), At(kStart, 20, 10)});
+    ASSERT_TRUE(run.read1());
+    std::vector<int> recorded;
+    for (int i = 0; i <= 22; ++i)
+        recorded.push_back(HasRecord(run.page(), i) ? 1 : 0);
+    EXPECT_EQ(recorded, (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(run.page().Recorded.size(), run.page().Speed.size());
+    EXPECT_FALSE(HasRecord(run.page(), 3601));
 }
 
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,
     // then driving on. The new day's page starts in the gap: when its first record comes 4 s or
-    // more into the day, that record's second repeats the page's first second like the rest of
-    // the gap (speed and engine speed 0) and only its other channels are its own; the seconds
-    // before it carry the counters of the day before, so the distance counter does not drop to
-    // 0 (a wrap to the statistics). Within the first 3 s the record fills the page's start itself.
+    // more into the day, the seconds before it are a hole (no speed, no engine speed) that
+    // carries the counters of the day before, so the distance counter does not drop to 0 (a
+    // wrap to the statistics); the record keeps its own second. Within the first 3 s the record
+    // fills the page's start itself.
     struct Case {
         int gap;
         int second;   // of the first record on day 2
@@ -120,9 +138,11 @@ TEST(ReadChartData1, GapOverMidnight)
         const SamplePage& p = run.page(2);
         const auto i = size_t(c.second);
         EXPECT_EQ(run.page(1).Revolution[600], 100);
-        EXPECT_EQ(Speeds(p, 1, c.second), std::vector<int>(size_t(c.second), c.held ? 0 : 30));
+        std::vector<int> speeds(size_t(c.second), c.held ? 0 : 30);
+        speeds.back() = 30;
+        EXPECT_EQ(Speeds(p, 1, c.second), speeds);
         EXPECT_EQ(p.Revolution[1], c.held ? 0 : 100);
-        EXPECT_EQ(p.Revolution[i], c.held ? 0 : 100);
+        EXPECT_EQ(p.Revolution[i], 100);
         EXPECT_EQ(p.AccFlow[i], first.Fuel);
         EXPECT_EQ(p.Temp1[i], first.Temp1);
         if (c.held) {
@@ -171,8 +191,8 @@ TEST(ReadChartData1, LongGapDoesNotLockTheSpeed)
         s.push_back(At(kStart, i, 50));
     run.chart(1, s);
     ASSERT_TRUE(run.read1());
-    EXPECT_EQ(run.page().Speed[62], 0);   // the gap itself repeats the speed before it
-    EXPECT_EQ(Speeds(run.page(), 63, 70), std::vector<int>(8, 50));
+    EXPECT_EQ(Speeds(run.page(), 3, 61), std::vector<int>(59, 0));   // the hole has no speed
+    EXPECT_EQ(Speeds(run.page(), 62, 70), std::vector<int>(9, 50));
 }
 
 TEST(ReadChartData1, GSensorOfOrvaneRecords)
@@ -225,7 +245,7 @@ TEST(ReadChartData1, MissingEmptyAndShortFiles)
         ASSERT_EQ(run.page(2).seconds(), 86400);
         EXPECT_EQ(run.page(2).AccFlow[1], 500);
         EXPECT_EQ(run.page(2).Temp1[86400], 45);
-        EXPECT_EQ(run.page(2).Distance[86400], 500);
+        EXPECT_EQ(run.page(2).Distance[86400], 0) << "counted from the trip's first record";
         EXPECT_EQ(run.page(3).Speed[3], 30);
         ASSERT_EQ(run.warnings.size(), 2u);
         EXPECT_EQ(run.warnings[1].Warning, 2);
@@ -288,14 +308,18 @@ TEST(ReadChartData10, SlotFills)
         if (emptyFile)
             run.folder.bytes(QStringLiteral("chart/Data10_02.dat"), {});
         ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        // The counter counts from the trip's first record; the first record keeps slot 1, the
+        // second fills the slots after it up to its own.
         const SamplePage& p1 = run.page(1);
-        for (int slot = 1; slot <= 5; ++slot) {
-            EXPECT_EQ(p1.Distance[size_t(slot)], 105) << slot;
+        EXPECT_EQ(p1.Distance[1], 0);
+        EXPECT_EQ(p1.Temp4[1], 450);
+        for (int slot = 2; slot <= 5; ++slot) {
+            EXPECT_EQ(p1.Distance[size_t(slot)], 5) << slot;
             EXPECT_EQ(p1.Temp4[size_t(slot)], 460) << slot;
         }
-        EXPECT_EQ(p1.Distance[6], 105) << "tail carries the last values";
+        EXPECT_EQ(p1.Distance[6], 5) << "tail carries the last values";
         EXPECT_EQ(run.page(2).Temp1[1], 460);
-        EXPECT_EQ(run.page(2).Distance[3241], 105);
+        EXPECT_EQ(run.page(2).Distance[3241], 5);
         ASSERT_EQ(run.warnings.size(), 2u);
         EXPECT_EQ(run.warnings[1].Warning, 4);
         EXPECT_EQ(run.warnings[1].Sensor, 2);
@@ -308,8 +332,9 @@ TEST(ReadChartData10, SlotFills)
     ASSERT_TRUE(AllocateOpData(second.request, 0, second.pages[1], 1));
     second.folder.bytes(QStringLiteral("CHART/data10_01.DAT"), rec(start.addSecs(25), 7, 300));
     ASSERT_TRUE(ReadChartData10(second.request, second.config, second.pages, second.warnings, second.message));
-    EXPECT_EQ(second.page().Distance[3], 7);
-    EXPECT_EQ(second.page().Distance[1], 7);
+    EXPECT_EQ(second.page().Temp1[3], 300);
+    EXPECT_EQ(second.page().Temp1[1], 300);
+    EXPECT_EQ(second.page().Temp1[4], 300) << "tail";
     ChartRun none(1, start, WallTime(2019, 4, 1, 10));
     none.config.BreakTime = 1000;
     none.pages.resize(2);
@@ -340,23 +365,30 @@ struct RouteRun : ChartRun {
 };
 } // namespace
 
-TEST(ReadGpsData, FillsAcrossMidnight)
+TEST(ReadGpsData, NoPositionAcrossAHole)
 {
+    // Records 2.5 minutes apart over midnight: the slots between, those before the first record
+    // and those more than a minute after the last have no position and no heading.
     RouteRun run(WallTime(2019, 4, 1), WallTime(2019, 4, 2, 6));
-    run.route({{WallTime(2019, 4, 1, 23, 58), 1000, 2000, 900}, {WallTime(2019, 4, 2, 0, 0, 30), 1100, 2100, 1800}});
+    run.route({{WallTime(2019, 4, 1, 23, 58), 1000, 2000, 900}, {WallTime(2019, 4, 2, 0, 0, 30), 1100, 2100, 1800},
+               {WallTime(2019, 4, 2, 0, 0, 50), 1200, 2200, 2700}});
     ASSERT_TRUE(run.read());
     const SamplePage& p1 = run.page(1);
     const SamplePage& p2 = run.page(2);
-    EXPECT_EQ(p1.Latitude[1], 1000);
+    for (const auto& [page, slot] : std::vector<std::pair<const SamplePage*, int>>{{&p1, 1}, {&p1, 8628}, {&p1, 8630},
+                                                                                  {&p1, 8640}, {&p2, 3}, {&p2, 13}, {&p2, 2161}}) {
+        EXPECT_EQ(page->Direction[size_t(slot)], 3600) << slot;
+        EXPECT_EQ(page->Latitude[size_t(slot)], 0) << slot;
+    }
     EXPECT_EQ(p1.Latitude[8629], 1000);
     EXPECT_EQ(p1.Direction[8629], 900);
-    EXPECT_EQ(p1.Latitude[8630], 1100);
-    EXPECT_EQ(p1.Latitude[8640], 1100);
     EXPECT_EQ(p2.Latitude[4], 1100);
     EXPECT_EQ(p2.Direction[4], 1800);
-    EXPECT_EQ(p2.Latitude[2161], 1100) << "tail of the last page reached";
-    EXPECT_EQ(p2.Direction[2161], 1800);
-    // The long stretch before the first record and the midnight step raise one gap warning.
+    // 20 s apart: the slot between takes the later record; the last holds for a minute.
+    EXPECT_EQ(p2.Latitude[5], 1200);
+    EXPECT_EQ(p2.Direction[6], 2700);
+    EXPECT_EQ(p2.Latitude[12], 1200);
+    // The long stretch before the first record raises one gap warning.
     ASSERT_EQ(run.warnings.size(), 2u);
     EXPECT_EQ(run.warnings[1].Warning, 7);
 }
@@ -374,15 +406,17 @@ TEST(ReadGpsData, FallbackPositionsAndHeadingWarning)
         EXPECT_EQ(run.warnings[1].Warning, 6);
     }
     {   // Records without a fix take the last position; all headings invalid raise warning 8;
-        // a two-day trip with records on day 1 only leaves page 2 at zeros.
+        // a two-day trip with records on day 1 only leaves the rest without a position.
         RouteRun run(start, WallTime(2019, 4, 2, 6));
         run.route({{start, -1, 5, 3600}, {start.addSecs(10), 700, 800, 3600}, {start.addSecs(20), 710, -1, 3600}});
         ASSERT_TRUE(run.read());
         EXPECT_EQ(run.page(1).Latitude[1], run.config.DefaultLatitude);
         EXPECT_EQ(run.page(1).Latitude[2], 700);
         EXPECT_EQ(run.page(1).Latitude[3], 700);
-        EXPECT_EQ(run.page(1).Latitude[5760], 700);
+        EXPECT_EQ(run.page(1).Latitude[9], 700);
+        EXPECT_EQ(run.page(1).Latitude[10], 0);
         EXPECT_EQ(run.page(2).Latitude[1], 0);
+        EXPECT_EQ(run.page(2).Direction[1], 3600);
         ASSERT_GE(run.warnings.size(), 2u);
         EXPECT_EQ(run.warnings.back().Warning, 8);
     }

@@ -41,19 +41,14 @@ void Compare(const cardgen::Written& w, const ReadBack& rb)
         const cardgen::Sample& s = w.Samples[k];
         const SamplePage& p = pages[size_t(first.daysTo(s.Time.date()) + 1)];
         const size_t i = size_t(p.RecStart.secsTo(s.Time) + 1);
+        // Every record keeps its own second, before and after the recorder was off.
         ASSERT_EQ(p.Speed[i], s.Speed) << s.Time.toString().toStdString();
-        const bool beforeGap = k + 1 < w.Samples.size() && s.Time.secsTo(w.Samples[k + 1].Time) > 1;
-        if (beforeGap)
-            continue;
-        // A record closing a gap of 4 s or more keeps the engine speed from before the gap.
-        const bool afterGap = k > 0 ? w.Samples[k - 1].Time.secsTo(s.Time) > 3 : false;
-        const bool lateFirstOnPage = (k == 0 || w.Samples[k - 1].Time.date() != s.Time.date()) && i > 4;
-        if (!afterGap && !lateFirstOnPage) {
-            ASSERT_EQ(p.Revolution[i], s.Revolution) << s.Time.toString().toStdString();
-        }
+        ASSERT_EQ(p.Revolution[i], s.Revolution) << s.Time.toString().toStdString();
+        ASSERT_TRUE(HasRecord(p, int(i)));
         ASSERT_EQ(p.AccFlow[i], s.Fuel) << s.Time.toString().toStdString();
         if (w.DataKind == 0) {
-            ASSERT_EQ(uint16_t(p.Distance[i]), s.Distance) << s.Time.toString().toStdString();
+            // The counter counts from the trip's first record.
+            ASSERT_EQ(uint16_t(p.Distance[i]), uint16_t(s.Distance - w.Samples[0].Distance)) << s.Time.toString().toStdString();
             ASSERT_EQ(p.Temp1[i], s.Temp1);
             ASSERT_EQ(p.Temp2[i], s.Temp2);
         } else {
@@ -63,13 +58,11 @@ void Compare(const cardgen::Written& w, const ReadBack& rb)
         }
         ++checked;
     }
-    EXPECT_GT(checked, int(w.Samples.size()) * 9 / 10);
+    EXPECT_EQ(checked, int(w.Samples.size()));
 
     // Positions per 10-second slot, and the 10-second channels of kind 1.
     for (size_t k = 0; k < w.Route.size(); ++k) {
         const cardgen::RoutePoint& pt = w.Route[k];
-        if (k + 1 < w.Route.size() && pt.Time.secsTo(w.Route[k + 1].Time) > 10)
-            continue;   // refilled by the record after the gap
         const SamplePage& p = pages[size_t(first.daysTo(pt.Time.date()) + 1)];
         const size_t slot = size_t(p.RecStart.secsTo(pt.Time) / 10 + 1);
         ASSERT_EQ(p.Latitude[slot], pt.Latitude) << pt.Time.toString().toStdString();
@@ -77,7 +70,7 @@ void Compare(const cardgen::Written& w, const ReadBack& rb)
         ASSERT_EQ(p.Direction[slot], pt.Heading);
         if (w.DataKind == 1) {
             const cardgen::TenRecord& ten = w.TenSeconds[k];
-            ASSERT_EQ(uint16_t(p.Distance[slot]), ten.Distance);
+            ASSERT_EQ(uint16_t(p.Distance[slot]), uint16_t(ten.Distance - w.TenSeconds[0].Distance));
             ASSERT_EQ(p.Temp1[slot], ten.Temps[0]);
             ASSERT_EQ(p.Temp4[slot], ten.Temps[3]);
         }

@@ -112,6 +112,9 @@ TEST(GpsSampling, GapsAreFilledByTheirRules)
         EXPECT_EQ(r.pages[1].Direction[201], c.direction);
         EXPECT_EQ(r.pages[1].Latitude[201], c.direction == 1800 ? b.t[200].Latitude : b.t[199].Latitude);
         EXPECT_EQ(r.pages[1].seconds(), 200 + c.apart + 19);
+        // The filled seconds are the logger's samples like the fixes themselves.
+        for (int i : {1, 201, 200 + c.apart, r.pages[1].seconds()})
+            EXPECT_TRUE(HasRecord(r.pages[1], i)) << i;
         EXPECT_EQ(r.coded({1, 3}), (std::vector<std::pair<int, int64_t>>{{1, 0}, {3, 200 + c.apart + 18}}));
     }
 }

@@ -80,6 +80,9 @@ TEST(Krmv, SpeedFileIntoPagesWithDistance)
     EXPECT_EQ(pages[2].seconds(), 5401);
     // The 7201st record is second 1 of page 2.
     EXPECT_EQ(pages[2].Speed[1], w.Samples[7200].Speed);
+    // One record a second: every second of the trip holds one.
+    EXPECT_TRUE(HasRecord(pages[1], 1));
+    EXPECT_TRUE(HasRecord(pages[2], 5401));
     EXPECT_EQ(pages[1].Speed[1000], 60);
     // The distance counter climbs to the header's distance, so the trip never registers 0 km.
     const float headerTenths = float(w.DistanceKm * 10);

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -75,6 +76,37 @@ void DeleteFolderFileLast(const QString& folder, const QString& last)
     if (!keep.isEmpty())
         QFile::remove(keep);
     QDir(folder).removeRecursively();
+}
+
+namespace {
+// ".<name>.zz-deleting-<pid>-<n>": hidden, and never a name a card or a user gives a folder.
+const QString kAsideMark = QStringLiteral(".zz-deleting-");
+}
+
+void DeleteFolderWhole(const QString& folder, const QString& last)
+{
+    if (!ExistsPath(folder, true))
+        return;
+    static QAtomicInt seq;
+    const QFileInfo info(QDir::cleanPath(folder));
+    const QString aside = info.path() + QStringLiteral("/.") + info.fileName() + kAsideMark +
+                          QString::number(QCoreApplication::applicationPid()) + u'-' +
+                          QString::number(seq.fetchAndAddRelaxed(1));
+    if (!QDir().rename(info.filePath(), aside)) {
+        DeleteFolderFileLast(folder, last);
+        return;
+    }
+    DeletePath(aside, true);
+}
+
+void RemoveFoldersLeftAside(const QString& parent)
+{
+    if (!ExistsPath(parent, true))
+        return;
+    const QStringList left = QDir(parent).entryList({QStringLiteral(".*") + kAsideMark + u'*'},
+                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : left)
+        DeletePath(parent + u'/' + name, true);
 }
 
 void CreateFolderIfMissing(const QString& path)

@@ -10,6 +10,13 @@ void DeletePath(const QString& path, bool isFolder);
 // Deletes the folder like DeletePath, removing the file `last` inside it only after every other
 // file: a process ended half-way leaves that file behind as long as anything is left.
 void DeleteFolderFileLast(const QString& folder, const QString& last);
+// Deletes the folder so that whoever looks at its path later finds it whole or not at all: it
+// is renamed aside first (a hidden sibling) and deleted there. A process ended half-way leaves
+// the renamed folder, which RemoveFoldersLeftAside takes away. Where the folder cannot be
+// renamed (a mount point), it is deleted in place with `last` last (DeleteFolderFileLast).
+void DeleteFolderWhole(const QString& folder, const QString& last);
+// Deletes what DeleteFolderWhole left aside in `parent` without finishing.
+void RemoveFoldersLeftAside(const QString& parent);
 // Creates the folder (one level: its parent must exist) when it is missing.
 void CreateFolderIfMissing(const QString& path);
 // "a.b.d" of a file's four-part version. Programs here carry no version resource, so the

@@ -105,6 +105,7 @@ struct DbConnection::Impl {
     bool rowArrays = true;
     QString lastError;
     QString lastCode;
+    QString lastState;
     bool lastTimeout = false;
     bool lastLost = false;
     bool lastUnknown = false;   // the last failure lost the answer to a write or a commit
@@ -125,6 +126,7 @@ struct DbConnection::Impl {
             lastError = QStringLiteral("unknown database error");
         // Qt's driver gives the driver's own number here, which the logs carry.
         lastCode = e.nativeErrorCode();
+        lastState = sqlState;
         const DbFailureKind kind = ClassifyDbFailure(sqlState, e.text());
         lastTimeout = kind == DbFailureKind::Timeout;
         lastLost = kind == DbFailureKind::ConnectionLost;
@@ -142,6 +144,7 @@ struct DbConnection::Impl {
     {
         lastError.clear();
         lastCode.clear();
+        lastState.clear();
         lastTimeout = false;
         lastLost = false;
         lastUnknown = false;
@@ -183,6 +186,7 @@ struct DbConnection::Impl {
             return true;
         lastError = DbReconnectFailedText() + QLatin1Char('\n') + db.lastError().text().trimmed();
         lastCode.clear();
+        lastState.clear();
         lastTimeout = false;
         lastLost = true;
         lastUnknown = false;
@@ -616,6 +620,23 @@ bool DbConnection::releaseSavepoint(const QString& name)
 
 QString DbConnection::lastError() const { return d->lastError; }
 QString DbConnection::lastErrorCode() const { return d->lastCode; }
+QString DbConnection::lastSqlState() const { return d->lastState; }
+
+QString DbConnection::lastFailureReason() const
+{
+    if (d->lastError.isEmpty())
+        return {};
+    // The connection's own texts already say what happened to the work.
+    const QString first = d->lastError.section(u'\n', 0, 0);
+    for (const QString* own : {&DbTransactionLostText(), &DbOutcomeUnknownText(), &DbReconnectFailedText(),
+                               &DbNotConnectedText()})
+        if (first == *own)
+            return first;
+    const DbFailureKind kind = d->lastLost      ? DbFailureKind::ConnectionLost
+                               : d->lastTimeout ? DbFailureKind::Timeout
+                                                : DbFailureKind::Other;
+    return DbFailureReasonText(d->lastState, kind);
+}
 bool DbConnection::lastErrorWasTimeout() const { return d->lastTimeout; }
 bool DbConnection::lastErrorWasConnectionLoss() const { return d->lastLost; }
 bool DbConnection::lastOutcomeUnknown() const { return d->lastUnknown; }

@@ -72,3 +72,37 @@ const QString& DbNotConnectedText()
         QStringLiteral("データベースに接続できていません。データベースサーバーを確認してください。");
     return text;
 }
+
+QString DbFailureReasonText(const QString& sqlState, DbFailureKind kind)
+{
+    const QString& s = sqlState;
+    if (kind == DbFailureKind::Timeout)
+        return QStringLiteral("データベースの処理が制限時間内に終わらなかったため、処理を中止しました。");
+    if (kind == DbFailureKind::ConnectionLost)
+        return DbTransactionLostText();
+    if (s == QLatin1String("23505"))
+        return QStringLiteral("同じキーのデータがすでにデータベースにあるため、登録できませんでした。");
+    if (s == QLatin1String("23503"))
+        return QStringLiteral("関連するデータがデータベースにないため、登録できませんでした。");
+    if (s == QLatin1String("23502"))
+        return QStringLiteral("必要な値が空のため、登録できませんでした。");
+    if (s == QLatin1String("23514"))
+        return QStringLiteral("データベースの検査条件に合わないため、登録できませんでした。");
+    // SQL Server tells every constraint as 23000.
+    if (s.startsWith(QLatin1String("23")))
+        return QStringLiteral("データベースの整合性の条件に合わないため、登録できませんでした。");
+    if (s.startsWith(QLatin1String("22")))
+        return QStringLiteral("値がデータベースの列の型や範囲に合わないため、登録できませんでした。");
+    if (s == QLatin1String("40001") || s == QLatin1String("40P01"))
+        return QStringLiteral("ほかの処理と競合したため、処理を中止しました。もう一度実行してください。");
+    if (s.startsWith(QLatin1String("53")))
+        return QStringLiteral("データベースサーバーのディスクまたはメモリが足りないため、処理を中止しました。");
+    if (s == QLatin1String("42501"))
+        return QStringLiteral("データベースの権限が足りないため、処理を中止しました。");
+    if (s == QLatin1String("42P01") || s == QLatin1String("42703") || s == QLatin1String("42S02")
+        || s == QLatin1String("42S22"))
+        return QStringLiteral("データベースに必要な表または列がないため、処理を中止しました。");
+    if (s.isEmpty() || s == QLatin1String("HY000") || s == QLatin1String("S1000"))
+        return QStringLiteral("データベースのエラーのため、処理を中止しました。");
+    return QStringLiteral("データベースのエラー（SQLSTATE %1）のため、処理を中止しました。").arg(s);
+}

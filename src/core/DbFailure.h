@@ -27,3 +27,8 @@ const QString& DbOutcomeUnknownText();
 const QString& DbReconnectFailedText();
 // A statement asked of a connection that is not open (the database was down when it opened).
 const QString& DbNotConnectedText();
+
+// Why the database refused or abandoned a statement, told to the user in brackets after what
+// failed: by the class of the SQLSTATE (a duplicate key, a check, a time-out…), as the driver's
+// own text is English and names the server's internals.
+QString DbFailureReasonText(const QString& sqlState, DbFailureKind kind);

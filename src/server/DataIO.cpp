@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace kvx {
@@ -62,6 +63,8 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
     ImportArrays arrays;
     try {
         reply.SendReply(request, kJ, 2);
+        // What an import ended while deleting its work folder left aside.
+        RemoveFoldersLeftAside(QFileInfo(request.Folder).path());
         ResetImportArrays(arrays, config_);
         EnsureConnection(db_, config_, request.TruckID);
         QString message;
@@ -115,9 +118,9 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
 
         // The trip is committed: nothing below may undo it or keep the "I" record back.
         SavePicture(config_, request);
-        // The header goes last: a server ended while deleting leaves a folder that is still
-        // read as the registered trip, not one refused for its missing header.
-        DeleteFolderFileLast(request.Folder, FindCardFile(request.Folder, QStringLiteral("events\\header.dat")));
+        // Whole or not at all: a server ended while deleting leaves no half folder, which a
+        // later request would read as a card without its header rather than as this trip.
+        DeleteFolderWhole(request.Folder, FindCardFile(request.Folder, QStringLiteral("events\\header.dat")));
         OutputCsv(env, request, arrays.Events);
         RunNimbrel(config_, request);
         reply.SendReply(request, kI, 0);

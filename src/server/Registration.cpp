@@ -9,7 +9,11 @@
 #include "server/readers/ServerConfig.h"
 #include "shared/TripDistance.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -158,9 +162,8 @@ QString RecordTime(DbConnection& db)
 
 enum class Committed { Yes, No, Unknown };
 
-// A committed registration is checked, not assumed: on PostgreSQL a COMMIT of a transaction
-// that met an error ends as a rollback without reporting one, and the answer to a COMMIT may be
-// lost after the server committed. Unknown when the check itself cannot run.
+// After a COMMIT that answered: PostgreSQL answers the COMMIT of a transaction that met an error
+// with a rollback and no error, so the rows are looked for. Unknown when the check cannot run.
 Committed GeneralRowsCommitted(DbConnection& db, const ReadRequest& request)
 {
     for (const OperationDay& op : request.Ops) {
@@ -173,6 +176,91 @@ Committed GeneralRowsCommitted(DbConnection& db, const ReadRequest& request)
             return Committed::No;
     }
     return Committed::Yes;
+}
+
+// The first key of the registration's advisory locks on PostgreSQL; the vehicle is the second.
+constexpr int32_t kRegistrationLockSpace = 0x4B565831;
+
+// One registration per vehicle at a time, held by the transaction until it ends, so that the
+// duplicate check after it sees every trip of the vehicle that is committed or being committed:
+// a COMMIT at work is invisible to a plain read, and the duplicate check of the header step,
+// run before the card was read, skips it.
+bool LockVehicle(DbConnection& db, int32_t truckId)
+{
+    if (db.engine() == DbEngine::PostgreSql)
+        return db.execute(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {kRegistrationLockSpace, truckId});
+    bool ok = false;
+    const QVariant granted = db.scalar(
+        QStringLiteral("SET NOCOUNT ON; DECLARE @r int; EXEC @r = sp_getapplock @Resource = ?, "
+                       "@LockMode = 'Exclusive', @LockOwner = 'Transaction', @LockTimeout = -1; SELECT @r"),
+        {QStringLiteral("KVX registration %1").arg(truckId)}, &ok);
+    if (ok && NzInteger(granted) < 0)
+        WriteLog(truckId, QStringLiteral("InsertDatabase:%1:sp_getapplock refused the lock").arg(NzInteger(granted)));
+    return ok && NzInteger(granted) >= 0;
+}
+
+// The transaction's id on PostgreSQL, which the server can be asked about once the answer to
+// the COMMIT is lost. SQL Server is asked by the rows instead (CommitOutcome).
+bool NoteTransaction(DbConnection& db, qint64& txid)
+{
+    txid = 0;
+    if (db.engine() != DbEngine::PostgreSql)
+        return true;
+    bool ok = false;
+    txid = NzInteger(db.scalar(QStringLiteral("SELECT txid_current()"), {}, &ok));
+    return ok && txid > 0;
+}
+
+// The identities of trips of the request's days that are registered already: the header step's
+// check could not see a registration that was committing while the card was read.
+QStringList RegisteredMeanwhile(DbConnection& db, const ReadRequest& request, bool& ok)
+{
+    QStringList ids;
+    ok = false;
+    for (const OperationDay& op : request.Ops) {
+        DbReader r = db.query(QStringLiteral("SELECT ID FROM General WHERE TruckID=? AND StartTime=? AND EndTime=?"),
+                              {request.TruckID, value::DateTime(op.StartTime), value::DateTime(op.EndTime)});
+        if (!r.ok())
+            return {};
+        if (r.next())
+            ids << QString::number(NzInteger(r.value(0)));
+    }
+    ok = true;
+    return ids;
+}
+
+// The end of a transaction whose COMMIT lost its answer, asked of the server until it is known
+// or the connection's time-out has passed: a COMMIT still at work (a slow flush, a replica to
+// wait for) is neither done nor undone yet.
+Committed CommitOutcome(DbConnection& db, qint64 txid, const ReadRequest& request)
+{
+    const int limit = db.commandTimeout() > 0 ? db.commandTimeout() : 180;
+    const QDeadlineTimer deadline(std::chrono::seconds{limit});
+    unsigned long pause = 10;
+    for (;;) {
+        bool ok = false;
+        if (db.engine() == DbEngine::PostgreSql) {
+            const QVariant status = db.scalar(QStringLiteral("SELECT txid_status(?)"), {txid}, &ok);
+            if (ok && NzText(status) == QLatin1String("committed"))
+                return Committed::Yes;
+            if (ok && NzText(status) == QLatin1String("aborted"))
+                return Committed::No;
+            if (ok && NzText(status) != QLatin1String("in progress"))
+                return Committed::Unknown;   // too old for the server to know
+        } else {
+            // The rows of a COMMIT at work stay locked until it ends: a read that honours the
+            // locks waits for it, then sees how it ended.
+            const QVariant n = db.scalar(
+                QStringLiteral("SELECT COUNT(ID) FROM General WITH (READCOMMITTEDLOCK) WHERE ID=?"),
+                {request.Ops.front().GeneralID}, &ok);
+            if (ok)
+                return NzInteger(n) == 1 ? Committed::Yes : Committed::No;
+        }
+        if (deadline.hasExpired())
+            return Committed::Unknown;
+        QThread::msleep(std::min<unsigned long>(pause, static_cast<unsigned long>(deadline.remainingTime())));
+        pause = std::min<unsigned long>(pause * 2, 250);
+    }
 }
 
 bool InsertDay(RegistrationEnv env, ReadRequest& request, int day, ImportLists& lists, QString& message)
@@ -212,10 +300,11 @@ bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists
             LogDbError(request.TruckID, QStringLiteral("InsertDatabase"), db);
         if (message.isEmpty())
             message = QStringLiteral("DB異常、テーブル追加できません");
-        // The client is told why, not only the log: the database went away, and whether the
-        // work is undone or may have been registered.
-        if (db.lastErrorWasConnectionLoss())
-            message += u'（' + db.lastError().section(u'\n', 0, 0) + u'）';
+        // The client is told why, not only the log: the database's reason in Japanese (for a
+        // lost connection, whether the work is undone or may have been registered).
+        const QString reason = db.lastFailureReason();
+        if (!reason.isEmpty())
+            message += u'（' + reason + u'）';
         if (db.inTransaction())
             db.rollback();
         return false;
@@ -223,6 +312,18 @@ bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists
     try {
         if (!db.beginTransaction())
             return fail(true);
+        qint64 txid = 0;
+        if (!LockVehicle(db, request.TruckID) || !NoteTransaction(db, txid))
+            return fail(true);
+        bool checked = false;
+        const QStringList registered = RegisteredMeanwhile(db, request, checked);
+        if (!checked)
+            return fail(true);
+        if (!registered.isEmpty()) {
+            WriteLog(request.TruckID, QStringLiteral("InsertDatabase:0:registered meanwhile as ID ") + registered.join(u','));
+            message = QStringLiteral("すでに運行ID:") + registered.join(u',') + QStringLiteral("として記録されています");
+            return fail(false);
+        }
         for (int day = 0; day < int(request.Ops.size()); ++day) {
             if (!InsertDay(env, request, day, lists, message))
                 return fail(false);
@@ -230,11 +331,10 @@ bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists
         if (!db.commit()) {
             if (!db.lastOutcomeUnknown())
                 return fail(true);
-            // The answer to the COMMIT was lost: the server may well have committed. The trip's
-            // rows tell which; when they cannot be read the outcome stays unknown, as told.
+            // The answer to the COMMIT was lost: the server may have committed, or may still be
+            // committing. It is asked until it knows; until then nothing is told either way.
             LogDbError(request.TruckID, QStringLiteral("InsertDatabase"), db);
-            const QString lost = db.lastError().section(u'\n', 0, 0);
-            switch (GeneralRowsCommitted(db, request)) {
+            switch (CommitOutcome(db, txid, request)) {
             case Committed::Yes:
                 WriteLog(request.TruckID, QStringLiteral("InsertDatabase:0:the registration is committed"));
                 return true;
@@ -244,13 +344,22 @@ bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists
                 return false;
             case Committed::Unknown:
                 LogDbError(request.TruckID, QStringLiteral("InsertDatabase"), db);
-                message = QStringLiteral("DB異常、テーブル追加できません（") + lost + u'）';
+                WriteLog(request.TruckID, QStringLiteral("InsertDatabase:0:whether the registration is committed is not known"));
+                message = DbOutcomeUnknownText();
                 return false;
             }
         }
-        if (GeneralRowsCommitted(db, request) != Committed::Yes) {
+        switch (GeneralRowsCommitted(db, request)) {
+        case Committed::Yes:
+            break;
+        case Committed::No:
             WriteLog(request.TruckID, QStringLiteral("InsertDatabase:0:the registration was not committed"));
-            return fail(false);
+            message = QStringLiteral("DB異常、テーブル追加できません（データベースが登録を取り消しました。）");
+            return false;
+        case Committed::Unknown:
+            // The COMMIT answered: the registration is committed, only the check could not run.
+            LogDbError(request.TruckID, QStringLiteral("InsertDatabase"), db);
+            break;
         }
         return true;
     } catch (const std::exception& e) {

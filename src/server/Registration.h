@@ -36,8 +36,12 @@ struct ImportLists {
     AlldataWarnItems& Warnings;
 };
 
-// Registers every operation day of the request. True only once the commit is done and every
-// new General row is found committed; each day's GeneralID then holds its identity.
+// Registers every operation day of the request. True only once the commit is done (a COMMIT
+// whose answer was lost is asked of the server until its outcome is known); each day's
+// GeneralID then holds its identity. The transaction first takes the vehicle's lock and looks
+// for the request's trips again, so one card is never registered twice, whatever the timing:
+// a registration that comes while another commits the same trip waits and is refused.
+// A failure's message carries the database's reason in brackets.
 bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists, QString& message);
 
 // ---- Operation-day header ----------------------------------------------------------------

@@ -13,13 +13,10 @@ inline bool IsFinalImportRecord(const QStringList& r)
     return r.value(0) == QLatin1String("I") || (r.value(0) == QLatin1String("J") && r.value(1).toInt() >= 91);
 }
 
-// Sends the request and collects the records up to the final one ("I", or "J" 91 or above);
-// with stopAtCode, up to that progress code instead; whatever arrived when ms run out.
-inline QList<QStringList> SendImportRequest(QTcpSocket& client, const QStringList& request, int stopAtCode = 0,
-                                            int ms = 120000)
+// Collects the records of a request already sent, up to the final one ("I", or "J" 91 or
+// above); with stopAtCode, up to that progress code instead; whatever arrived when ms run out.
+inline QList<QStringList> CollectImportRecords(QTcpSocket& client, int stopAtCode = 0, int ms = 120000)
 {
-    client.write(kvx::BuildRequestFrame(request));
-    client.waitForBytesWritten(5000);
     kvx::KvxFrameBuffer buffer;
     QList<QStringList> records;
     QDeadlineTimer deadline(ms);
@@ -37,6 +34,15 @@ inline QList<QStringList> SendImportRequest(QTcpSocket& client, const QStringLis
         }
     }
     return records;
+}
+
+// Sends the request and collects its records (CollectImportRecords).
+inline QList<QStringList> SendImportRequest(QTcpSocket& client, const QStringList& request, int stopAtCode = 0,
+                                            int ms = 120000)
+{
+    client.write(kvx::BuildRequestFrame(request));
+    client.waitForBytesWritten(5000);
+    return CollectImportRecords(client, stopAtCode, ms);
 }
 
 // Sends the request and returns only its final record; empty when none arrived within ms.

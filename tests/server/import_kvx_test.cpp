@@ -6,6 +6,7 @@
 #include "fixtures/CardGenerator.h"
 #include "ImportRequest.h"
 #include "server/KvxProtocol.h"
+#include "support/CuttingProxy.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 
@@ -15,6 +16,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kvx;
 
@@ -31,6 +34,7 @@ class ImportKvxTest : public ::testing::Test {
 protected:
     TestDb tdb;
     DbConnection db;
+    DbConnection gate;
 
     void SetUp() override
     {
@@ -51,6 +55,43 @@ protected:
         const QVariant v = db.scalar(sql, params, &ok);
         EXPECT_TRUE(ok) << sql.toStdString() << ": " << db.lastError().toStdString();
         return NzInteger(v);
+    }
+
+    // Every COMMIT that registers a trip is held at a deferred trigger until Release(): the
+    // commit of a slow disk, or of a replica that must confirm it, for as long as a test needs.
+    void HoldCommits()
+    {
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE FUNCTION zz_held_commit() RETURNS trigger AS $$ BEGIN "
+                                              "PERFORM pg_advisory_xact_lock_shared(4242); RETURN NULL; END $$ "
+                                              "LANGUAGE plpgsql")));
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE CONSTRAINT TRIGGER zz_held_commit AFTER INSERT ON General "
+                                              "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION zz_held_commit()")));
+        ASSERT_TRUE(gate.open(tdb.connectionString(), DbEngine::PostgreSql));
+        ASSERT_TRUE(gate.execute(QStringLiteral("SELECT pg_advisory_lock(4242)")));
+    }
+    void Release() { gate.close(); }
+    // Sessions of other programs that wait for a lock, and those of them held in their COMMIT.
+    qint64 Waiting(bool commits = false)
+    {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() "
+                                    "AND pid<>pg_backend_pid() AND wait_event_type='Lock'") +
+                     (commits ? QStringLiteral(" AND query='COMMIT'") : QString()));
+    }
+    // Waits (bounded) until the condition holds.
+    static bool WaitFor(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(60000);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    static void Send(QTcpSocket& client, const QString& folder)
+    {
+        client.write(BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
+        client.flush();
     }
 
     qint64 TripRows()
@@ -219,6 +260,130 @@ TEST_F(ImportKvxTest, ServerKilledInsideTheRegistrationLeavesNoRow)
         QThread::msleep(20);
     EXPECT_EQ(Count(others), 0);
     EXPECT_EQ(TripRows(), 0);
+}
+
+// The answer to the COMMIT is lost while the server is still committing: the server is asked
+// until it knows, and the trip is told registered. The same card sent to another server
+// meanwhile waits for that commit and is refused as registered: one trip.
+TEST_F(ImportKvxTest, CommitWhoseAnswerIsLostIsToldOnceKnownAndTheSameCardMeanwhileIsRefused)
+{
+    HoldCommits();
+    CuttingProxy proxy(quint16(qEnvironmentVariableIntValue("ZZ_PGPORT")));
+    ASSERT_NE(proxy.port(), 0);
+    ImportServer first(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX")), second(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    ASSERT_TRUE(first.connectDatabaseThrough(proxy.port()));
+    QTcpSocket one, two;
+    ASSERT_TRUE(first.start(one)) << first.log().toStdString();
+    ASSERT_TRUE(second.start(two)) << second.log().toStdString();
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), first.workFolder());
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), second.workFolder());
+
+    proxy.cutAfterSending("COMMIT");
+    Send(one, first.workFolder());
+    ASSERT_TRUE(WaitFor([&] { return Waiting(true) == 1; })) << first.log().toStdString();
+    Send(two, second.workFolder());
+    ASSERT_TRUE(WaitFor([&] { return Waiting() == 2; })) << second.log().toStdString();
+    Release();
+
+    const QList<QStringList> told = CollectImportRecords(one);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back().value(0), QStringLiteral("I")) << told.back().join(u'|').toStdString();
+    for (const QStringList& r : told)
+        EXPECT_FALSE(r.join(u'|').contains(QStringLiteral("もう一度実行してください"))) << r.join(u'|').toStdString();
+    EXPECT_TRUE(proxy.waitUntilServerDone()) << "the COMMIT was not cut";
+    const QList<QStringList> refused = CollectImportRecords(two);
+    ASSERT_EQ(ImportCodes(refused), (QStringList{"2", "3", "4", "5", "91"})) << second.log().toStdString();
+    EXPECT_EQ(refused.back().value(2), QStringLiteral("すでに運行ID:") + told.back().value(1) +
+                                           QStringLiteral("として記録されています"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData")), 2);
+    EXPECT_TRUE(QFileInfo::exists(second.workFolder())) << "a refused card's folder stays";
+}
+
+// The server is killed while its COMMIT is at work and the card is sent again at once to the
+// server started anew: the second registration waits for the first to end and is refused.
+TEST_F(ImportKvxTest, ServerKilledDuringItsCommitAndTheCardSentAgainAtOnceIsOneTrip)
+{
+    HoldCommits();
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), server.workFolder());
+    Send(client, server.workFolder());
+    ASSERT_TRUE(WaitFor([&] { return Waiting(true) == 1; })) << server.log().toStdString();
+    server.process().kill();
+    ASSERT_TRUE(server.process().waitForFinished(5000));
+
+    QTcpSocket again;
+    ASSERT_TRUE(server.start(again)) << server.log().toStdString();
+    Send(again, server.workFolder());
+    ASSERT_TRUE(WaitFor([&] { return Waiting() == 2; })) << server.log().toStdString();
+    Release();
+    const QList<QStringList> records = CollectImportRecords(again);
+    ASSERT_FALSE(records.isEmpty());
+    const qint64 id = Count(QStringLiteral("SELECT MAX(ID) FROM General"));
+    EXPECT_EQ(records.back().value(2), QStringLiteral("すでに運行ID:%1として記録されています").arg(id))
+        << server.log().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData")), 2);
+}
+
+// A COMMIT that answered is committed: the row check after it that cannot run (the session's
+// search path gone at the commit) does not turn the registered trip into a failure.
+TEST_F(ImportKvxTest, CommitThatAnsweredIsRegisteredWhenTheCheckAfterItCannotRun)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE FUNCTION zz_lose_path() RETURNS trigger AS $$ BEGIN "
+                                          "PERFORM set_config('search_path', 'zz_nowhere', false); RETURN NULL; END $$ "
+                                          "LANGUAGE plpgsql")));
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE CONSTRAINT TRIGGER zz_lose_path AFTER INSERT ON General "
+                                          "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION zz_lose_path()")));
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), server.workFolder());
+    const QList<QStringList> records = Import(client, server.workFolder());
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records.back().value(0), QStringLiteral("I")) << records.back().join(u'|').toStdString();
+    EXPECT_EQ(records.back().value(1), QString::number(Count(QStringLiteral("SELECT MAX(ID) FROM General"))));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+}
+
+// A failure tells the database's reason in Japanese, in brackets after what failed: a duplicate
+// key, a time-out, a deferred check that fails at the COMMIT. Nothing is registered.
+TEST_F(ImportKvxTest, FailureTellsTheDatabasesReason)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString raise = QStringLiteral("CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                         "'%1' USING ERRCODE = '%2'; END $$ LANGUAGE plpgsql");
+    const struct {
+        QStringList setUp;
+        const char* message;
+    } cases[] = {
+        {{QStringLiteral("CREATE UNIQUE INDEX zz_one_page ON OpData (GeneralID)")},
+         "OpDataテーブルに追加できません（同じキーのデータがすでにデータベースにあるため、登録できませんでした。）"},
+        {{raise.arg(QStringLiteral("canceling statement due to statement timeout"), QStringLiteral("query_canceled")),
+          QStringLiteral("CREATE TRIGGER zz_refuse BEFORE INSERT ON CruisingSpeed FOR EACH ROW EXECUTE FUNCTION zz_refuse()")},
+         "CruisingSpeedテーブルに追加できません（データベースの処理が制限時間内に終わらなかったため、処理を中止しました。）"},
+        {{raise.arg(QStringLiteral("refused at commit"), QStringLiteral("check_violation")),
+          QStringLiteral("CREATE CONSTRAINT TRIGGER zz_refuse AFTER INSERT ON General DEFERRABLE INITIALLY DEFERRED "
+                         "FOR EACH ROW EXECUTE FUNCTION zz_refuse()")},
+         "DB異常、テーブル追加できません（データベースの検査条件に合わないため、登録できませんでした。）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (const QString& sql : c.setUp)
+            ASSERT_TRUE(db.execute(sql)) << db.lastError().toStdString();
+        cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), server.workFolder());
+        const QList<QStringList> records = Import(client, server.workFolder());
+        ASSERT_FALSE(records.isEmpty());
+        EXPECT_EQ(records.back().value(1), QStringLiteral("91"));
+        EXPECT_EQ(records.back().value(2).toStdString(), std::string(c.message)) << server.log().toStdString();
+        EXPECT_EQ(TripRows(), 0);
+        ASSERT_TRUE(db.execute(QStringLiteral("DROP INDEX IF EXISTS zz_one_page")));
+        ASSERT_TRUE(db.execute(QStringLiteral("DROP FUNCTION IF EXISTS zz_refuse CASCADE")));
+    }
 }
 
 } // namespace

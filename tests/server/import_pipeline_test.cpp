@@ -63,7 +63,7 @@ TEST(ImportPipeline, FailingRegistrationAnswers91AndKeepsTheWorkFolder)
     request.Folder = work.path();
     pipeline.DataIO(request, sink);
 
-    EXPECT_EQ(sink.records, (QStringList{"2", "3", "4", "5", "91 DriversOfOpテーブルに追加できません"}));
+    EXPECT_EQ(sink.records, (QStringList{"2", "3", "4", "5", "91 DriversOfOpテーブルに追加できません（データベースの検査条件に合わないため、登録できませんでした。）"}));
     EXPECT_TRUE(QFileInfo::exists(work.path() + QStringLiteral("/events/header.dat")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM General")).toInt(), 0);
     EXPECT_TRUE(LogText().contains(QStringLiteral("InsertDriversOfOp:")));

@@ -207,25 +207,28 @@ TEST_F(ImportShortCardFilesTest, ChartFileShorterThanOneRecordIsToldAsDamaged)
 }
 
 // The server is ended (SIGKILL) right after it removed its n-th file of the work folder of a
-// committed trip, for every n that leaves a file behind; the folder sent again is refused as
-// the registered trip it is.
-TEST_F(ImportShortCardFilesTest, ServerEndedWhileDeletingTheWorkFolderLeavesItKnownAsRegistered)
+// committed trip, for every n up to the last file: the folder is then whole or gone, never a
+// half that reads as a card without its header. The card copied again is refused as the
+// registered trip it is, and that request takes away what the ended server left aside.
+TEST_F(ImportShortCardFilesTest, ServerEndedWhileDeletingTheWorkFolderLeavesItWholeOrGone)
 {
     for (int n = 1;; ++n) {
         SCOPED_TRACE(n);
         ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
         const QString work = server.workFolder();
-        cardgen::WriteCardFolder(EventfulDrive(1, cardgen::Wall(2019, 7, n, 8)), work);
+        const QString parent = QFileInfo(work).path();
+        const cardgen::Script card = EventfulDrive(1, cardgen::Wall(2019, 7, n, 8));
+        cardgen::WriteCardFolder(card, work);
         int files = 0;
         for (QDirIterator it(work, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
             ++files;
-        if (n >= files)
+        if (n > files)
             break;
 
         QProcessEnvironment env = server.process().processEnvironment();
         const QProcessEnvironment plain = env;
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZZ_KILL_AFTER_UNLINK));
-        env.insert(QStringLiteral("ZZ_KILL_UNDER"), work + u'/');
+        env.insert(QStringLiteral("ZZ_KILL_UNDER"), parent + u'/');
         env.insert(QStringLiteral("ZZ_KILL_AFTER"), QString::number(n));
         // A sanitizer build checks that its runtime is loaded first; the preloaded file comes before it.
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
@@ -239,15 +242,23 @@ TEST_F(ImportShortCardFilesTest, ServerEndedWhileDeletingTheWorkFolderLeavesItKn
         ASSERT_TRUE(server.process().waitForFinished(10000));
         ASSERT_EQ(server.process().exitStatus(), QProcess::CrashExit);
         ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), n) << "committed before the folder is deleted";
-        const qint64 id = Count(QStringLiteral("SELECT MAX(ID) FROM General"));
+        const QString refused = QStringLiteral("すでに運行ID:%1として記録されています")
+                                    .arg(Count(QStringLiteral("SELECT MAX(ID) FROM General")));
 
         server.process().setProcessEnvironment(plain);
         QTcpSocket again;
         ASSERT_TRUE(server.start(again)) << server.log().toStdString();
+        if (QFileInfo::exists(work)) {
+            const QList<QStringList> retry = Import(again, work);
+            ASSERT_EQ(ImportCodes(retry), (QStringList{"2", "93"})) << server.log().toStdString();
+            EXPECT_EQ(retry.back().value(2).toStdString(), refused.toStdString()) << "a folder left is the whole card";
+        }
+        cardgen::WriteCardFolder(card, work);
         const QList<QStringList> retry = Import(again, work);
         ASSERT_EQ(ImportCodes(retry), (QStringList{"2", "93"})) << server.log().toStdString();
-        EXPECT_EQ(retry.back().value(2).toStdString(),
-                  (QStringLiteral("すでに運行ID:") + QString::number(id) + QStringLiteral("として記録されています")).toStdString());
+        EXPECT_EQ(retry.back().value(2).toStdString(), refused.toStdString());
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), n);
+        EXPECT_EQ(QDir(parent).entryList({QStringLiteral(".*deleting*")}, QDir::AllEntries | QDir::Hidden), QStringList())
+            << "nothing is left aside";
     }
 }

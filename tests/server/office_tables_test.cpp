@@ -282,7 +282,7 @@ TEST_F(OfficeTest, CalendarAndLinkFailuresCostOnlyThemselvesButAFailedInsertRoll
     request.Ops[0].StartTime = W(2024, 3, 1, 8);
     request.Ops[0].EndTime = W(2024, 3, 1, 9);
     EXPECT_FALSE(Register(&message));
-    EXPECT_EQ(message, QStringLiteral("GeneralCostテーブルに追加できません"));
+    EXPECT_EQ(message, QStringLiteral("GeneralCostテーブルに追加できません（データベースに必要な表または列がないため、処理を中止しました。）"));
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM General")), QStringList{QStringLiteral("n=1")});
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM TruckCost")), QStringList{QStringLiteral("n=2")});
 }

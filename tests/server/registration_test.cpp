@@ -383,7 +383,7 @@ TEST_F(RegistrationTest, FailureOfTheLastDayRemovesEveryDay)
     ASSERT_TRUE(db.execute(QStringLiteral("ALTER TABLE CruisingSpeed ADD CONSTRAINT zz_refuse CHECK (Low10 <> 77)")));
     QString message;
     EXPECT_FALSE(Register(&message));
-    EXPECT_EQ(message, QStringLiteral("CruisingSpeedテーブルに追加できません"));
+    EXPECT_EQ(message, QStringLiteral("CruisingSpeedテーブルに追加できません（データベースの検査条件に合わないため、登録できませんでした。）"));
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(RowsOfImport(), 0);
     EXPECT_TRUE(Log().contains(QStringLiteral("InsertCruisingSpeed:")));

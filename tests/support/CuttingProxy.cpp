@@ -74,6 +74,7 @@ struct CuttingProxy::Impl {
     std::mutex lock;
     std::condition_variable changed;
     QByteArray marker;   // armed while not empty
+    bool atOnce = false; // cut the client as soon as the marked statement is sent
     bool done = false;   // the server is ready again after the cut statement
     bool stop = false;
     std::thread thread;
@@ -130,15 +131,24 @@ struct CuttingProxy::Impl {
         if (n <= 0)
             return false;
         const QByteArray chunk(buf, int(n));
+        bool cutNow = false;
         {
             const std::lock_guard<std::mutex> hold(lock);
             // The driver sends a statement's messages in one write.
             if (!marker.isEmpty() && chunk.contains(marker)) {
                 marker.clear();
                 l.watching = true;
+                cutNow = atOnce;
             }
         }
-        return sendAll(l.server, buf, n);
+        if (!sendAll(l.server, buf, n))
+            return false;
+        if (cutNow) {
+            // Everything the server says from now on is read and dropped.
+            l.answered = true;
+            closeFd(l.client);
+        }
+        return true;
     }
     // While watching, the server's answer is read message by message (a type byte and a length
     // that counts itself): what precedes the statement's first row, completion or error reaches
@@ -160,7 +170,7 @@ struct CuttingProxy::Impl {
             const char type = l.fromServer.at(0);
             if (type == 'D' || type == 'C' || type == 'E')
                 l.answered = true;
-            if (!l.answered && !sendAll(l.client, l.fromServer.constData(), length))
+            if (!l.answered && l.client >= 0 && !sendAll(l.client, l.fromServer.constData(), length))
                 return false;
             l.fromServer.remove(0, length);
             if (type == 'Z' && l.answered) {
@@ -220,6 +230,15 @@ void CuttingProxy::cutAtAnswerTo(const QByteArray& marker)
 {
     const std::lock_guard<std::mutex> hold(d->lock);
     d->marker = marker;
+    d->atOnce = false;
+    d->done = false;
+}
+
+void CuttingProxy::cutAfterSending(const QByteArray& marker)
+{
+    const std::lock_guard<std::mutex> hold(d->lock);
+    d->marker = marker;
+    d->atOnce = true;
     d->done = false;
 }
 

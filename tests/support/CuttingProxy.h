@@ -22,6 +22,10 @@ public:
     // answers it (its rows, its completion or an error) the client's connection is closed in
     // place of the answer. Once only: later connections and statements pass through.
     void cutAtAnswerTo(const QByteArray& marker);
+    // The same, but the client's connection is closed as soon as the statement has gone to the
+    // server, before any answer: the client finds its connection gone while the server may still
+    // be at work on the statement (a COMMIT that takes its time).
+    void cutAfterSending(const QByteArray& marker);
     // Waits until the server is ready again after the cut statement (it has committed or rolled
     // it back). False when nothing was cut within `seconds`.
     bool waitUntilServerDone(int seconds = 60);

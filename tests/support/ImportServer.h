@@ -49,6 +49,39 @@ public:
     ImportServer(const ImportServer&) = delete;
     ImportServer& operator=(const ImportServer&) = delete;
 
+    // The server reaches the database through 127.0.0.1:port (a test's proxy): a data source of
+    // its own, the test's one with that port. Before start(); false when the test's ODBC files
+    // cannot be read.
+    bool connectDatabaseThrough(quint16 port)
+    {
+        QFile in(qEnvironmentVariable("ODBCINI"));
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        const QString header = u'[' + TestDb::dsn() + u']';
+        QString section;
+        bool inside = false;
+        for (const QString& line : QString::fromUtf8(in.readAll()).split(u'\n')) {
+            if (line.trimmed().startsWith(u'['))
+                inside = line.trimmed() == header;
+            else if (inside && !line.trimmed().startsWith(QLatin1String("Port"), Qt::CaseInsensitive))
+                section += line + u'\n';
+        }
+        if (section.isEmpty())
+            return false;
+        const QString path = dir_.filePath(QStringLiteral("odbc.ini"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        out.write((QStringLiteral("[zz_via]\n") + section + QStringLiteral("Port=%1\n").arg(port)).toUtf8());
+        out.close();
+        IniFile(settingsFile()).write(QStringLiteral("AllUser\\Vantelo\\Login"), QStringLiteral("DSN"),
+                                      QStringLiteral("zz_via"));
+        QProcessEnvironment env = process_.processEnvironment();
+        env.insert(QStringLiteral("ODBCINI"), path);
+        process_.setProcessEnvironment(env);
+        return true;
+    }
+
     QString workFolder() const { return home_ + QStringLiteral("/Documents/WorkPath"); }
     // The server's settings file, for a test that sets more keys before start().
     QString settingsFile() const { return dir_.filePath(QStringLiteral("settings/ZizodAzuda.int")); }

@@ -7,6 +7,7 @@
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
 #include "ImportRequest.h"
+#include "RegisteredTrip.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unordered_set>
 
 namespace {
 
@@ -128,8 +130,7 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         {"kind 1, 2 days, the first day cut inside a record", TwoDays(1),
          [&] { Resize(file("chart/Data01.dat"), 7200 * 32 + 9); },
          {QStringLiteral("chart/Data01.datが途中で切れています。2024/05/06 21:59:59 より後の 2時間0分0秒（日付が変わるまで）"
-                         "は記録がないものとして登録します"),
-          QStringLiteral("記録がない間のイベント")},
+                         "は記録がないものとして登録します")},
          1, 1},
         {"kind 0, 1 day, the recorder off for nine hours within it", OffForHours(0), [] {}, {}, 0},
         {"kind 1, 2 days, the counter starting near its wrap", TwoDays(1, 65530), [] {}, {}, 0},
@@ -173,12 +174,10 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         int drv = 0, maxSpeed = 0, pageCount = 0;
         double km = 0;
         size_t k = 0;
-        std::vector<std::pair<QDateTime, QByteArray>> registered;
         while (pages.next()) {
             ++pageCount;
             const QDateTime start = WallTime(pages.value(1).toDateTime().date(), pages.value(1).toDateTime().time());
             const QByteArray speed = pages.value(2).toByteArray();
-            registered.emplace_back(start, speed);
             bool whole = true;
             for (qsizetype i = 0; i < speed.size(); ++i) {
                 const int v = uint8_t(speed[i]);
@@ -211,19 +210,12 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         EXPECT_EQ(Seconds(NzText(g.value(1))), drv);
         EXPECT_EQ(g.value(2).toInt(), maxSpeed);
         EXPECT_NEAR(NzNumber(g.value(4)), km, 0.01);
-        // Each sudden acceleration registered lies on a registered second of driving.
-        qint64 acc = 0;
-        DbReader events = db.query(QStringLiteral("SELECT Date FROM EventLog WHERE GeneralID=? AND EventNo=65"), {id});
-        while (events.next()) {
-            ++acc;
-            const QDateTime t = WallTime(events.value(0).toDateTime().date(), events.value(0).toDateTime().time());
-            int v = 0;
-            for (const auto& [start, speed] : registered)
-                if (start <= t && start.secsTo(t) < speed.size())
-                    v = uint8_t(speed[start.secsTo(t)]);
-            EXPECT_GT(v, 0) << t.toString(Qt::ISODate).toStdString();
-        }
-        EXPECT_EQ(g.value(3).toInt(), acc);
+        // The event file is a channel of its own: every sudden acceleration it holds is
+        // registered and counted, whatever the chart files lost.
+        EXPECT_EQ(g.value(3).toInt(), RegisteredTrip::One(db, QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE "
+                                                                             "GeneralID=? AND EventNo=65"), {id}));
+        EXPECT_EQ(g.value(3).toInt(),
+                  std::count_if(w.Events.begin(), w.Events.end(), [](const cardgen::EventLine& e) { return e.Code == 65; }));
         if (c.touchedPage) {
             const std::vector<std::pair<qint64, double>> days = DayFigures(db, id);
             ASSERT_EQ(days.size(), uncut.size());
@@ -236,8 +228,177 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
                 EXPECT_NEAR(days[d].second, uncut[d].second, 0.25) << "day " << d + 1;
             }
         }
-        if (c.lostPage == 0) {
-            EXPECT_EQ(acc, std::count_if(w.Events.begin(), w.Events.end(), [](const cardgen::EventLine& e) { return e.Code == 65; }));
+    }
+}
+
+namespace {
+// Driving with long stops at idle, from 20:00 over midnight into day 2.
+cardgen::Script IdlingDays()
+{
+    cardgen::Script s;
+    s.DataKind = 1;
+    s.Start = cardgen::Wall(2024, 5, 6, 20);
+    while (s.totalSeconds() < 12 * 3600)
+        s.drive(60, 0, 60).drive(1200, 60, 60).drive(60, 60, 0).stop(1800);
+    return s;
+}
+
+// The demo drive with its distance counter starting at 0.
+cardgen::Script Demo(int kind, int days)
+{
+    cardgen::Script s = cardgen::DemoScript(kind, days);
+    s.StartDistance = 0;
+    return s;
+}
+
+// The number of the day's samples (page `page`, from 1) recorded before hh:mm on that day.
+qsizetype SamplesBefore(const cardgen::Written& w, int page, int hour, int minute)
+{
+    const QDate day = w.Start.date().addDays(page - 1);
+    const QDateTime until = WallTime(day, QTime(hour, minute));
+    return std::count_if(w.Samples.begin(), w.Samples.end(),
+                         [&](const cardgen::Sample& x) { return x.Time.date() == day && x.Time < until; });
+}
+} // namespace
+
+// A hole in one channel (a chart file cut or missing) costs only the seconds it covers: the days
+// around it keep their speeds, events and times as on the uncut card; the events, tolls and roll
+// calls of the card are all kept; no state (expressway, rest) runs across the hole; and every
+// figure of the trip (speed bands and distances by road, rest and stop times, tolls and costs)
+// is the one its registered rows give.
+TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    IniFile(server.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("6"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const auto file = [&work](const QString& name) { return work + u'/' + name; };
+
+    struct Case {
+        const char* what;
+        cardgen::Script script;
+        QString chart;                      // the damaged one-second file
+        std::function<qint64(const cardgen::Written&)> size;   // its size; -1: removed
+        int page;                           // its page
+        bool allIdling = false;             // every stop idles: the idling rate is that of the uncut card
+    } cases[] = {
+        {"kind 1, 5 days, day 3 cut inside a record at 07:34", Demo(1, 5), QStringLiteral("chart/Data03.dat"),
+         [](const cardgen::Written& w) { return SamplesBefore(w, 3, 7, 34) * 32 + 9; }, 3},
+        {"kind 0, 5 days, no file of day 3", Demo(0, 5), QStringLiteral("chart/Data3.dat"),
+         [](const cardgen::Written&) { return qint64(-1); }, 3},
+        {"kind 1, 3 days, day 2 cut to 10 bytes", Demo(1, 3), QStringLiteral("chart/Data02.dat"),
+         [](const cardgen::Written&) { return qint64(10); }, 2},
+        {"kind 1, 2 days idling, day 2 cut in half", IdlingDays(), QStringLiteral("chart/Data02.dat"),
+         [](const cardgen::Written& w) { return SamplesBefore(w, 2, 23, 59) / 2 * 32; }, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto import = [&](bool damaged, cardgen::Written& w) {
+            for (const char* table : {"General", "OpData", "OpDataSub", "EventLog", "CruisingSpeed", "DriversTime",
+                                      "TenkoLog", "TruckCost", "TruckExpDetails", "TruckCostJisseki", "GeneralCost"})
+                EXPECT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+            w = cardgen::WriteCardFolder(c.script, work);
+            if (damaged) {
+                const qint64 size = c.size(w);
+                if (size < 0)
+                    EXPECT_TRUE(QFile::remove(file(c.chart)));
+                else
+                    Resize(file(c.chart), size);
+            }
+            const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
+            EXPECT_FALSE(records.isEmpty());
+            if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
+                ADD_FAILURE() << (records.isEmpty() ? std::string() : records.back().join(u' ').toStdString());
+                return RegisteredTrip{};
+            }
+            EXPECT_EQ(ImportWarnings(records).join(QString()).contains(c.chart), damaged);
+            return RegisteredTrip::Read(db, records.back().value(1).toInt());
+        };
+        cardgen::Written w;
+        const RegisteredTrip uncut = import(false, w);
+        cardgen::Written wd;
+        const RegisteredTrip cut = import(true, wd);
+        ASSERT_EQ(cut.Pages.size(), uncut.Pages.size());
+
+        // The seconds each trip holds a record of: the card's samples, but those the hole took.
+        std::unordered_set<qint64> samples;
+        QDateTime lastKept;
+        const QDate lostDay = w.Start.date().addDays(c.page - 1);
+        const qint64 keptRecords = std::max<qint64>(c.size(w), 0) / (w.DataKind == 0 ? 20 : 32);
+        qint64 n = 0;
+        for (const cardgen::Sample& x : w.Samples) {
+            samples.insert(x.Time.toSecsSinceEpoch());
+            if (x.Time.date() == lostDay && n++ < keptRecords)
+                lastKept = x.Time;
+        }
+        const auto recordedUncut = [&](const QDateTime& t) { return samples.count(t.toSecsSinceEpoch()) > 0; };
+        const auto recordedCut = [&](const QDateTime& t) {
+            if (t.date() == lostDay && (!lastKept.isValid() || t > lastKept))
+                return false;
+            return recordedUncut(t);
+        };
+
+        const auto agree = [&](const RegisteredTrip& t, const std::function<bool(const QDateTime&)>& recorded) {
+            EXPECT_EQ(t.HighBands, t.BandSeconds(true));
+            EXPECT_EQ(t.LowBands, t.BandSeconds(false));
+            qint64 roads = 0;
+            for (const RegisteredEvent& e : t.Events)
+                roads += e.EventNo == 24;
+            EXPECT_NEAR(t.HighDist, t.Km(true), 0.3 + 0.2 * double(roads));
+            EXPECT_NEAR(t.LowDist, t.Km(false), 0.3 + 0.2 * double(roads));
+            // A rest that spans midnight loses the day's last second in the replay of the day.
+            EXPECT_NEAR(double(t.Rest), double(t.RestSeconds(recorded)), double(t.Pages.size()));
+            qint64 recordedSeconds = 0;
+            for (const RegisteredPage& pg : t.Pages)
+                for (qsizetype i = 0; i < pg.Speed.size(); ++i)
+                    recordedSeconds += recorded(pg.Start.addSecs(i));
+            EXPECT_NEAR(double(t.Waiting), double(recordedSeconds - 1 - t.DrvTime), 1.0);
+            if (t.Waiting > 0) {
+                EXPECT_NEAR(t.Idling, double(t.IdlingTime) / double(t.Waiting) * 100.0, 0.1);
+            }
+            qint64 tolls = 0, tollSum = 0;
+            for (const cardgen::TollLine& x : w.Tolls)
+                if (x.Toll != 0) {
+                    ++tolls;
+                    tollSum += x.Toll;
+                }
+            EXPECT_EQ(t.TollRows, tolls);
+            EXPECT_EQ(t.TollSum, tollSum);
+            for (qint64 figure : {t.TruckCostSum, t.HighwayCredit, t.MonthCostSum, t.GeneralCost2})
+                EXPECT_EQ(figure, t.TollSum);
+            EXPECT_EQ(t.RollCalls, qint64(w.Calls.size()));
+        };
+        {
+            SCOPED_TRACE("uncut");
+            agree(uncut, recordedUncut);
+        }
+        {
+            // Judged by the card's own events: a state the hole left open must not show.
+            SCOPED_TRACE("damaged");
+            RegisteredTrip judged = cut;
+            judged.Events = uncut.Events;
+            agree(judged, recordedCut);
+        }
+        // The days around the hole are those of the uncut card, and so are all the card's events.
+        EXPECT_TRUE(cut.CardEvents() == uncut.CardEvents());
+        for (size_t k = 0; k < cut.Pages.size(); ++k) {
+            const RegisteredPage& a = cut.Pages[k];
+            const RegisteredPage& b = uncut.Pages[k];
+            if (a.Page == c.page)
+                continue;
+            SCOPED_TRACE(a.Page);
+            EXPECT_TRUE(a.Speed == b.Speed);
+            EXPECT_EQ(a.DrvTime, b.DrvTime);
+            EXPECT_EQ(a.Waiting, b.Waiting);
+            // An idle span running into the hole is judged on its recorded part alone.
+            if (a.Page != c.page - 1) {
+                EXPECT_EQ(a.IdlingTime, b.IdlingTime);
+            }
+        }
+        if (c.allIdling) {
+            // The hole is no stop: the rate stays that of the uncut card.
+            EXPECT_NEAR(cut.Idling, uncut.Idling, 1.0);
         }
     }
 }

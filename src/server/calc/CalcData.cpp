@@ -2,6 +2,7 @@
 
 #include "platform/WaveLib.h"
 #include "server/calc/CalcSupport.h"
+#include "server/readers/CardReaders.h"
 #include "server/readers/ServerConfig.h"
 
 #include <algorithm>
@@ -39,6 +40,12 @@ std::vector<PageSeries> DayPageSeries(const ReadRequest& request, int day, const
     return out;
 }
 
+int32_t SecondsWithoutRecord(const SamplePage& page) {
+    int32_t n = 0;
+    for (int i = 1; i <= page.seconds(); ++i) n += HasRecord(page, i) ? 0 : 1;
+    return n;
+}
+
 bool CalcData(const ServerConfig& config, ReadRequest& request, SamplePages& pages, EventItems& events,
               QString& message, const CalcEnvironment& env) {
     bool failed = false;
@@ -61,7 +68,7 @@ bool CalcData(const ServerConfig& config, ReadRequest& request, SamplePages& pag
                 return false;
             }
             GetDayEvents(d, events, dayEvents);
-            CalcWorkTime(config, request, d, dayEvents);
+            CalcWorkTime(config, request, d, dayEvents, &pages);
             SummarizePages(request, d, pages, env.GetAddress);
         }
         return true;
@@ -253,13 +260,19 @@ bool CalcSpeed(const ServerConfig& config, ReadRequest& request, int day, Sample
         s.Gps = request.DataKind >= 100;
         s.SpdDist8 = config.SpdDist8 && !(op.StartTime.date() < config.SpdDist8Date);
         const SpeedResult r = WalkSpeeds(DayPageSeries(request, day, pages), s);
+        // A stop is time with records: the seconds of a hole are neither driving nor stopping.
+        int64_t unrecorded = 0;
 
         for (size_t i = 0; i < r.Pages.size(); ++i) {
             SamplePage& pg = pages[size_t(op.FirstPage) + i];
             pg.FirstDistCount = r.Pages[i].FirstDistCount;
             pg.LastDistCount = r.Pages[i].LastDistCount;
             calc::addChecked(pg.DrvTime, r.Pages[i].DrvTime);
-            pg.Waiting = int32_t(WallSeconds(pg.RecEnd) - WallSeconds(pg.RecStart)) - pg.DrvTime;
+            const int32_t holes = SecondsWithoutRecord(pg);
+            pg.Waiting = int32_t(WallSeconds(pg.RecEnd) - WallSeconds(pg.RecStart)) - pg.DrvTime - holes;
+            // A page without a single record has no stop time.
+            if (holes > 0) pg.Waiting = std::max(pg.Waiting, 0);
+            unrecorded += holes;
         }
         calc::addChecked(op.DrvTime, r.DrvTime);
         op.MaxSpeed = std::max(op.MaxSpeed, r.MaxSpeed);
@@ -273,7 +286,8 @@ bool CalcSpeed(const ServerConfig& config, ReadRequest& request, int day, Sample
         op.Distance = float(double(r.DistanceCount) / 10.0);
         op.AccFlow = op.AccFlow / 1000.0f;
         if (op.AccFlow > 0) op.Mileage = op.Distance / op.AccFlow;
-        op.Waiting = int32_t(WallSeconds(op.EndTime) - WallSeconds(op.StartTime)) - op.DrvTime;
+        op.Waiting = int32_t(WallSeconds(op.EndTime) - WallSeconds(op.StartTime) - op.DrvTime - unrecorded);
+        if (unrecorded > 0) op.Waiting = std::max(op.Waiting, 0);
         op.EmptyLoadDist += double(r.EmptyDistCount) / 10.0;
         op.LowDist += double(r.LowDistCount) / 10.0;
         op.LowAccFlow += r.LowFlow / 1000.0;

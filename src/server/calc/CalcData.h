@@ -43,7 +43,10 @@ bool CalcIdling(const ServerConfig& config, ReadRequest& request, int day, Sampl
 bool CalcRevEx(const ServerConfig& config, ReadRequest& request, int day, SamplePages& pages);
 bool CalcAccDec(const ServerConfig& config, ReadRequest& request, int day, SamplePages& pages, EventItems& events);
 bool CalcGSensor(ReadRequest& request, int day, SamplePages& pages);
-void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, const EventItems& dayEvents);
+// The work times count only the seconds of `pages` that hold a state (HoldsState); without
+// pages, every second of the day.
+void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, const EventItems& dayEvents,
+                  const SamplePages* pages = nullptr);
 void SummarizePages(ReadRequest& request, int day, SamplePages& pages, const AddressLookup& getAddress);
 
 // Helpers of the page summary.
@@ -54,6 +57,9 @@ QString GetPrefecture(int32_t dataKind, int pageNumber, const std::vector<int32_
 // The prefecture of an address: its first two characters when the third is 県, 都 or 府,
 // otherwise its first three.
 QString PrefectureOf(const QString& address);
+
+// Seconds of the page without a one-second record (a hole: a cut, a missing file, the recorder off).
+int32_t SecondsWithoutRecord(const SamplePage& page);
 
 // The day's pages FirstPage..LastPage as series for the shared statistics.
 std::vector<PageSeries> DayPageSeries(const ReadRequest& request, int day, const SamplePages& pages);

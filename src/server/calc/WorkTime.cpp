@@ -2,6 +2,7 @@
 #include "server/calc/CalcData.h"
 
 #include "server/calc/CalcSupport.h"
+#include "server/readers/CardReaders.h"
 #include "server/readers/ServerConfig.h"
 
 #include <algorithm>
@@ -30,6 +31,48 @@ std::vector<NightWindow> nightWindows(const ServerConfig& config) {
 constexpr int64_t kDay = 86400;
 inline int64_t dayOf(int64_t t) { return t >= 0 ? t / kDay * kDay : ((t - kDay + 1) / kDay) * kDay; }
 
+// Seconds of the operation that hold a state (HoldsState): a time worked, rested or driven
+// counts only those, so no activity runs through a hole. Without pages, or outside them, every
+// second counts.
+class StateClock {
+public:
+    StateClock() = default;
+    StateClock(const ReadRequest& request, const OperationDay& op, const SamplePages& pages) {
+        if (op.FirstPage < 1 || op.LastPage < op.FirstPage || op.LastPage > ub(pages)) return;
+        first_ = WallSeconds(pages[size_t(op.FirstPage)].RecStart);
+        const SamplePage& lastPage = pages[size_t(op.LastPage)];
+        const int64_t end = WallSeconds(lastPage.RecStart) + std::max(lastPage.seconds(), 0);
+        if (end <= first_) return;
+        std::vector<uint8_t> hole(size_t(end - first_), 0);
+        for (int p = op.FirstPage; p <= op.LastPage; ++p) {
+            const SamplePage& pg = pages[size_t(p)];
+            const int64_t base = WallSeconds(pg.RecStart) - first_;
+            for (int i = 1; i <= pg.seconds(); ++i) {
+                const int64_t k = base + i - 1;
+                if (k >= 0 && k < int64_t(hole.size())) hole[size_t(k)] = HoldsState(request, pg, i) ? 0 : 1;
+            }
+        }
+        holes_.assign(hole.size() + 1, 0);
+        for (size_t k = 0; k < hole.size(); ++k) holes_[k + 1] = holes_[k] + hole[k];
+    }
+
+    // Seconds t with from <= t < to that count (negative when to lies before from).
+    int64_t count(int64_t from, int64_t to) const {
+        if (to < from) return -count(to, from);
+        return (to - from) - holesBefore(to) + holesBefore(from);
+    }
+
+private:
+    int64_t holesBefore(int64_t t) const {
+        if (holes_.empty() || t <= first_) return 0;
+        const int64_t k = std::min<int64_t>(t - first_, int64_t(holes_.size()) - 1);
+        return holes_[size_t(k)];
+    }
+
+    int64_t first_ = 0;
+    std::vector<int32_t> holes_;   // holes_[k]: seconds without a state among the first k
+};
+
 struct ActivitySlot {
     int64_t Since = 0;
     bool Active = false;
@@ -37,8 +80,8 @@ struct ActivitySlot {
 
 class WorkReplay {
 public:
-    WorkReplay(std::array<DriverWorkTime, 2>& times, std::vector<NightWindow> windows)
-        : t_(times), windows_(std::move(windows)) {}
+    WorkReplay(std::array<DriverWorkTime, 2>& times, std::vector<NightWindow> windows, const StateClock& clock)
+        : t_(times), windows_(std::move(windows)), clock_(clock) {}
 
     std::array<ActivitySlot, 6> activity{};
     int driver = 0;
@@ -48,7 +91,7 @@ public:
     void addSlot(int s, int64_t T) {
         int64_t start = activity[size_t(s)].Since;
         if (dayOf(start) < dayOf(T)) start = dayOf(T);
-        const int64_t n = T - start;
+        const int64_t n = clock_.count(start, T);
         switch (s) {
         case 0: calc::addChecked(t_[size_t(driver)].DriveTime, n); break;
         case 1: calc::addChecked(t_[0].OperateTime, n); break;
@@ -64,7 +107,7 @@ public:
         for (const NightWindow& w : windows_) {
             const int64_t a = std::max(start, date + w.FromTime);
             const int64_t b = std::min(T, date + w.ToTime);
-            if (b > a) night += b - a;
+            if (b > a) night += clock_.count(a, b);
         }
         calc::addChecked(t_[0].MidNightTime, night);
     }
@@ -99,11 +142,13 @@ public:
 private:
     std::array<DriverWorkTime, 2>& t_;
     std::vector<NightWindow> windows_;
+    const StateClock& clock_;
 };
 
 }  // namespace
 
-void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, const EventItems& dayEvents) {
+void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, const EventItems& dayEvents,
+                  const SamplePages* pages) {
     trapped(request.TruckID, "CalcWorkTime", [&] {
         if (ub(dayEvents) < 1) return true;
         OperationDay& op = at(request.Ops, day, "Ops");
@@ -112,7 +157,8 @@ void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, con
         const int64_t start = WallSeconds(op.StartTime);
         d1.TotalOpTime = int32_t(WallSeconds(op.EndTime) - start);
 
-        WorkReplay replay(op.DriverTimes, nightWindows(config));
+        const StateClock clock = pages ? StateClock(request, op, *pages) : StateClock();
+        WorkReplay replay(op.DriverTimes, nightWindows(config), clock);
         for (ActivitySlot& s : replay.activity) s.Since = start;
         int64_t marker = start;
         try {

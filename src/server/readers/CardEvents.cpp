@@ -112,11 +112,14 @@ void countOne(int16_t& counter)
     ++counter;
 }
 
-// Says that event.dat was cut and from when on its events are missing: after the time of its
-// last whole line, when that line has one.
-void TellEventFileCut(ReadRequest& request, const QStringList& wholeLines)
+// The recorder ends every line of its event files; a last line without its end was cut while
+// being written and its fields cannot be trusted, so it is not registered. Says which file was
+// cut and from when on its records are missing: after the time of its last whole line, when
+// that line has one. Returns that time (invalid when there is none).
+QDateTime TellLineFileCut(ReadRequest& request, const QString& proc, const QString& rel,
+                          const QStringList& wholeLines, const QString& records)
 {
-    const QString path = FindCardFile(request.Folder, QStringLiteral("events\\event.dat"));
+    const QString path = FindCardFile(request.Folder, rel);
     QString text = QDir(request.Folder).relativeFilePath(path) + QStringLiteral("が途中で切れています。");
     std::optional<QDateTime> last;
     if (!wholeLines.isEmpty()) {
@@ -126,7 +129,8 @@ void TellEventFileCut(ReadRequest& request, const QStringList& wholeLines)
     }
     text += last ? last->toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の")
                  : QStringLiteral("切れた箇所より後の");
-    AddReaderNotice(request, QStringLiteral("ReadEvent"), text + QStringLiteral("イベントは記録がないものとして登録します"));
+    AddReaderNotice(request, proc, text + records + QStringLiteral("は記録がないものとして登録します"));
+    return last ? *last : QDateTime();
 }
 } // namespace
 
@@ -184,8 +188,12 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
         ConfirmEvents(request, events, candidates);
         if (marker)
             AddAlldataWarn(config, warnings, 9, 0, 0, NoDate(), -1, -1);
-        if (cutLine)
-            TellEventFileCut(request, *lines);
+        if (cutLine) {
+            // The events end where the file does: no state read from it reaches past its end.
+            const QDateTime last = TellLineFileCut(request, QStringLiteral("ReadEvent"), QStringLiteral("events\\event.dat"),
+                                                   *lines, QStringLiteral("イベント"));
+            request.EventFileEnd = last.isValid() ? std::max(last, op.StartTime) : op.StartTime;
+        }
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadEvent"), e);
@@ -198,9 +206,13 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
 void ReadEtcEvent(ReadRequest& request, EventItems& events)
 {
     try {
-        const auto lines = OpenLines(request, QStringLiteral("events\\etcevent.dat"));
+        std::optional<QString> cutLine;
+        const auto lines = OpenLines(request, QStringLiteral("events\\etcevent.dat"), &cutLine);
         if (!lines)
             return;
+        if (cutLine)
+            TellLineFileCut(request, QStringLiteral("ReadEtcEvent"), QStringLiteral("events\\etcevent.dat"), *lines,
+                            QStringLiteral("料金所の通過"));
         const OperationDay& op = request.Ops[0];
         int32_t prevGate = 0, prevToll = 0;
         int count = 0;
@@ -234,16 +246,6 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
             }
             events.push_back(e);
             ++count;
-            if (toll != 0) {
-                ++request.EtcCount;
-                request.EtcTotal += toll;
-                const int64_t month = int64_t(date->date().year() - op.StartTime.date().year()) * 12 +
-                                      date->date().month() - op.StartTime.date().month() + 1;
-                if (request.MonthCosts.size() > 1 && month >= 1 && month < int64_t(request.MonthCosts.size())) {
-                    request.MonthCosts[size_t(month)].Quantity2 += 1;
-                    request.MonthCosts[size_t(month)].Cost2 += toll;
-                }
-            }
             prevGate = gate;
             prevToll = toll;
         }
@@ -252,12 +254,37 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
     }
 }
 
+void TallyTolls(ReadRequest& request, const EventItems& events)
+{
+    const OperationDay& op = request.Ops[0];
+    request.EtcCount = 0;
+    request.EtcTotal = 0;
+    for (size_t i = 1; i < events.size(); ++i) {
+        const EventItem& e = events[i];
+        const int32_t toll = e.OperationID;
+        if (e.EventNo != 62 || toll == 0)
+            continue;
+        ++request.EtcCount;
+        request.EtcTotal += toll;
+        const int64_t month = int64_t(e.Date.date().year() - op.StartTime.date().year()) * 12 +
+                              e.Date.date().month() - op.StartTime.date().month() + 1;
+        if (request.MonthCosts.size() > 1 && month >= 1 && month < int64_t(request.MonthCosts.size())) {
+            request.MonthCosts[size_t(month)].Quantity2 += 1;
+            request.MonthCosts[size_t(month)].Cost2 += toll;
+        }
+    }
+}
+
 void ReadCallEvent(ReadRequest& request, EventItems& events, CallItems& calls)
 {
     try {
-        const auto lines = OpenLines(request, QStringLiteral("events\\callevent.dat"));
+        std::optional<QString> cutLine;
+        const auto lines = OpenLines(request, QStringLiteral("events\\callevent.dat"), &cutLine);
         if (!lines)
             return;
+        if (cutLine)
+            TellLineFileCut(request, QStringLiteral("ReadCallEvent"), QStringLiteral("events\\callevent.dat"), *lines,
+                            QStringLiteral("点呼"));
         const OperationDay& op = request.Ops[0];
         for (const QString& line : *lines) {
             const QStringList f = line.split(QLatin1Char(','));
@@ -410,6 +437,9 @@ bool ReadEventData(ReadRequest& request, const ServerConfig& config, EventItems&
         if (!ReadEvent(request, config, events, warnings, message))
             return false;
         ReadEtcEvent(request, events);
+        // The toll passages are a channel of their own: every toll and cost figure is the sum
+        // of the passages kept, whatever another file lost.
+        TallyTolls(request, events);
         ReadCallEvent(request, events, calls);
         if (!config.HasNP)
             return true;

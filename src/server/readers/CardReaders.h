@@ -66,6 +66,9 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
 void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candidates);
 void ReadEtcEvent(ReadRequest& request, EventItems& events);
 void ReadCallEvent(ReadRequest& request, EventItems& events, CallItems& calls);
+// The request's toll totals (EtcCount, EtcTotal) and its months' share (MonthCosts) as the sum of
+// the toll passages (event 62) in the list; run once, after the toll file is read.
+void TallyTolls(ReadRequest& request, const EventItems& events);
 bool ReadCollect(ReadRequest& request, CollectItems& collections, QString& message);
 bool ReadDisposal(ReadRequest& request, DisposalItems& disposals, QString& message);
 
@@ -112,10 +115,6 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
                         const EventItems* events = nullptr);
 // Whether a card record at wall second t lies in the sound part (ReadRequest::SoundEnds).
 bool IsSoundRecord(const ReadRequest& request, int64_t t);
-// Leaves out the card's events that lie where the card has no sound record and takes them off
-// the operation's event counts; the log-on and the end of recording, which bound the trip, and
-// the roll calls, which are records of their own, stay. Returns how many were left out.
-int DropEventsOutsideSoundPart(ReadRequest& request, EventItems& events);
 bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                  AlldataWarnItems& warnings, QString& message);
 
@@ -143,6 +142,12 @@ void DecodeChartRecord32(const ReadRequest& request, const uint8_t* raw, ChartRe
 void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset);
 
 // ---- State strips and G baselines ---------------------------------------------------------
+// A cut, a missing file or the recorder off is a hole in time in one channel, and no state
+// crosses a hole: second `second` of the page holds a state (expressway, driver, rest, load,
+// PTO, waiting ...) only when it has a one-second record and the event file, when it was cut,
+// still ran then. The strips and the work times count only such seconds; a state open when a
+// hole begins is closed there, and only an event after the hole sets it again.
+bool HoldsState(const ReadRequest& request, const SamplePage& page, int second);
 void SetOpDataMemory(const ReadRequest& request, SamplePages& pages, const EventItems& events);
 void EventToArray(const ReadRequest& request, SamplePages& pages, const EventItems& events, int kind);
 bool ApplyStateEvent(int kind, int eventNo, int& state);

@@ -824,34 +824,6 @@ bool IsSoundRecord(const ReadRequest& request, int64_t t)
     return t <= PageSoundEnd(request, PageOfSecond(request.Ops[0], t));
 }
 
-int DropEventsOutsideSoundPart(ReadRequest& request, EventItems& events)
-{
-    if (request.SoundEnds.empty() || events.empty())
-        return 0;
-    OperationDay& op = request.Ops[0];
-    int dropped = 0;
-    size_t kept = 1;
-    for (size_t i = 1; i < events.size(); ++i) {
-        const EventItem& e = events[i];
-        if (e.EventNo == 1 || e.EventNo == 3 || e.EventNo == 44 || IsSoundRecord(request, WallSeconds(e.Date))) {
-            events[kept++] = e;
-            continue;
-        }
-        ++dropped;
-        switch (e.EventNo) {
-        case 65: --op.Acceleration; break;
-        case 66: --op.Deceleration; break;
-        case 67: --op.CntStart; break;
-        case 68: --op.CntLowSpdOv; break;
-        case 69: --op.CntHighSpdOv; break;
-        case 70: --op.LtRtFromGsensor; break;
-        default: break;
-        }
-    }
-    events.resize(kept);
-    return dropped;
-}
-
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                     AlldataWarnItems& warnings, QString& message, const EventItems* events)
 {
@@ -904,12 +876,9 @@ bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& p
         switch (request.DataKind) {
         case 0:
         case 1:
+            // The event, toll and roll-call files are channels of their own: their records
+            // stay whatever the chart files lost (the state strips end at the chart's holes).
             ok = ReadQuorbaData(request, config, pages, warnings, message, &events);
-            if (ok) {
-                if (const int dropped = DropEventsOutsideSoundPart(request, events))
-                    AddReaderNotice(request, QStringLiteral("ReadOpData"),
-                                    QStringLiteral("記録がない間のイベント%1件は登録しません").arg(dropped));
-            }
             break;
         case 90:
             ok = ReadKrmvSpeedData(request, pages, events, message);

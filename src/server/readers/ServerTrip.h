@@ -283,6 +283,10 @@ struct ReadRequest {
     // start when none of it is sound). The readers take no record after it and the card's events
     // there are left out, so every figure rests on the same seconds. Empty when the card is whole.
     std::vector<int64_t> SoundEnds;
+    // When event.dat was cut: the time of its last whole line (the trip's start when it has
+    // none). Its events end there, and so does every state they set (expressway, rest, load,
+    // PTO, waiting ...): nothing of it reaches into the seconds after. Invalid when whole.
+    QDateTime EventFileEnd;
     // The last second of a one-second chart record taken: the route file, written beside the
     // chart, is short when it ends well before it. Invalid when no record was taken.
     QDateTime LastChartRecord;

@@ -47,8 +47,18 @@ void SetStripValue(SamplePage& page, int second, int kind, int value)
     (*strip)[size_t(second)] = uint8_t(value);
 }
 
+bool HoldsState(const ReadRequest& request, const SamplePage& page, int second)
+{
+    if (!HasRecord(page, second))
+        return false;
+    return !request.EventFileEnd.isValid() ||
+           WallSeconds(page.RecStart) + second - 1 <= WallSeconds(request.EventFileEnd);
+}
+
 namespace {
-void FillStrip(SamplePage& page, int kind, int from, int to, int value)
+// Every strip is written here, and only seconds that hold a state take one: a state open when
+// a hole begins ends there (see HoldsState).
+void FillStrip(const ReadRequest& request, SamplePage& page, int kind, int from, int to, int value)
 {
     std::vector<uint8_t>* strip = page.strip(kind);
     if (!strip)
@@ -56,7 +66,7 @@ void FillStrip(SamplePage& page, int kind, int from, int to, int value)
     from = std::max(from, 1);
     to = std::min(to, int(strip->size()) - 1);
     for (int i = from; i <= to; ++i)
-        (*strip)[size_t(i)] = uint8_t(value);
+        (*strip)[size_t(i)] = value != 0 && HoldsState(request, page, i) ? uint8_t(value) : uint8_t(0);
 }
 } // namespace
 
@@ -88,7 +98,7 @@ void EventToArray(const ReadRequest& request, SamplePages& pages, const EventIte
                 const int first = k == c ? start : 1;
                 const int pageLast = pages[size_t(k)].seconds();
                 last = k < p ? pageLast : pages[size_t(k)].RecStart.secsTo(ev.Date);
-                FillStrip(pages[size_t(k)], kind, first, int(std::min<int64_t>(last, pageLast)), old);
+                FillStrip(request, pages[size_t(k)], kind, first, int(std::min<int64_t>(last, pageLast)), old);
             }
             const int pLast = pages[size_t(p)].seconds();
             if (last == pLast && p == ub)
@@ -106,7 +116,7 @@ void EventToArray(const ReadRequest& request, SamplePages& pages, const EventIte
         if (state == 0)
             return;
         for (int k = c; k <= ub; ++k)
-            FillStrip(pages[size_t(k)], kind, k == c ? start : 1, pages[size_t(k)].seconds(), state);
+            FillStrip(request, pages[size_t(k)], kind, k == c ? start : 1, pages[size_t(k)].seconds(), state);
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("EventToArray(%1)").arg(kind), e);
     }

@@ -25,7 +25,11 @@ struct CalcTestTrip {
         op.Date = WallTime(end.date());
         const int n = int(start.date().daysTo(end.date())) + 1;
         pages.resize(size_t(n + 1));
-        for (int p = 1; p <= n; ++p) AllocateOpData(request, 0, pages[size_t(p)], p);
+        // A record every second: a test that wants a hole clears Recorded.
+        for (int p = 1; p <= n; ++p) {
+            AllocateOpData(request, 0, pages[size_t(p)], p);
+            fill(pages[size_t(p)].Recorded, 1, int(pages[size_t(p)].Recorded.size()) - 1, uint8_t(1));
+        }
         op.FirstPage = 1;
         op.LastPage = n;
         op.DayCount = n;

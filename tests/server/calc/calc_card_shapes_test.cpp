@@ -156,7 +156,6 @@ void CheckShape(const cardgen::Written& w, const Shape& shape, const QString& fo
 
     // What was registered: never a speed the card does not hold; every page but the damaged one whole.
     SpeedFigures reg;
-    const QDate first = w.Start.date();
     size_t k = 0;
     for (int p = 1; p <= w.Pages; ++p) {
         const SamplePage& pg = trip.Pages[size_t(p)];
@@ -203,20 +202,13 @@ void CheckShape(const cardgen::Written& w, const Shape& shape, const QString& fo
     // counts whole tenths; kind 1 keeps it per 10 seconds).
     EXPECT_NEAR(op.Distance, reg.km, 0.35);
 
-    // The sudden accelerations counted are the events registered, none where no record is.
+    // The event file is a channel of its own: every sudden acceleration it holds is registered
+    // and counted, whatever the chart files lost.
     int acc = 0;
-    for (size_t i = 1; i < trip.Events.size(); ++i) {
-        const EventItem& e = trip.Events[i];
-        acc += e.EventNo == 65;
-        if (e.EventNo == 65) {
-            const SamplePage& pg = trip.Pages[size_t(first.daysTo(e.Date.date()) + 1)];
-            EXPECT_GT(pg.Speed[size_t(pg.RecStart.secsTo(e.Date) + 1)], 0) << e.Date.toString(Qt::ISODate).toStdString();
-        }
-    }
+    for (size_t i = 1; i < trip.Events.size(); ++i)
+        acc += trip.Events[i].EventNo == 65;
     EXPECT_EQ(op.Acceleration, acc);
-    if (!shape.damaged) {
-        EXPECT_EQ(acc, std::count_if(w.Events.begin(), w.Events.end(), [](const cardgen::EventLine& e) { return e.Code == 65; }));
-    }
+    EXPECT_EQ(acc, std::count_if(w.Events.begin(), w.Events.end(), [](const cardgen::EventLine& e) { return e.Code == 65; }));
 }
 
 } // namespace

@@ -108,6 +108,27 @@ TEST(CalcWorkTime, SecondActivityDuringADrivingPeriodDoesNotCountDrivingTwice) {
     EXPECT_EQ(w.WaitingTime, 1800);
 }
 
+TEST(CalcWorkTime, CountsOnlySecondsWithRecords) {
+    // A rest 12:00-14:00 and a night drive 03:00-06:00, with no record 13:00-13:30 and 04:00-05:00.
+    CalcTestTrip t(0, at(0, 0), at(23, 59));
+    SamplePage& pg = t.page();
+    CalcTestTrip::fill(pg.Recorded, 13 * 3600 + 1, 13 * 3600 + 1800, uint8_t(0));
+    CalcTestTrip::fill(pg.Recorded, 4 * 3600 + 1, 5 * 3600, uint8_t(0));
+    EventItems events{1};
+    for (const Ev& e : std::vector<Ev>{{at(3, 0), 40}, {at(6, 0), 41}, {at(12, 0), 7}, {at(14, 0), 8}}) {
+        EventItem item;
+        item.Date = e.at;
+        item.EventNo = e.code;
+        events.push_back(item);
+    }
+    CalcWorkTime(t.config, t.request, 0, events, &t.pages);
+    const DriverWorkTime& w = t.day().DriverTimes[0];
+    EXPECT_EQ(w.RecessTime, 7200 - 1800);
+    EXPECT_EQ(w.DriveTime, 3 * 3600 - 3600);
+    EXPECT_EQ(w.MidNightTime, 2 * 3600 - 3600);   // 03:00-05:00 at night, 04:00-05:00 without records
+    EXPECT_EQ(w.TotalOpTime, 86340);                             // the operation's span
+}
+
 TEST(CalcWorkTime, DayWithoutEventsKeepsItsRecords) {
     ReadRequest r;
     r.Ops[0].DriverTimes[0].TotalOpTime = 99;

@@ -26,6 +26,10 @@ bool IgnorableStep(DbConnection& db, F&& step) {
 }  // namespace
 
 bool ClearRecalcStatistics(GeneralData& header, const RecalcSettings& settings) {
+    // The stored seconds cannot tell a hole from a parked second; the import left the hole out of
+    // the stop time, so the registered figures say how long it was.
+    const qint64 span = WallSecondsBetween(header.StartTime, header.EndTime);
+    header.UnrecordedTime = qint32(std::clamp<qint64>(span - header.DrvTime - header.Waiting, 0, span));
     header.DrvTime = 0;
     header.Waiting = 0;
     header.IdlingTime = 0;

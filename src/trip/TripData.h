@@ -53,6 +53,9 @@ struct GeneralData {
     bool IsBusinessBike = false;
     qint32 DrvTime = 0;       // seconds
     qint32 Waiting = 0;       // seconds
+    // Seconds of the trip without a record (a hole in the card), neither driving nor stop; not a
+    // column: what the registered stop time leaves out of the span.
+    qint32 UnrecordedTime = 0;
     qint32 IdlingTime = 0;    // seconds
     float Distance = 0;
     float AccFlow = 0;

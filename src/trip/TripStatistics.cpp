@@ -3,6 +3,7 @@
 #include "core/DialogService.h"
 #include "shared/RunTimeErrors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -99,7 +100,8 @@ bool CalcSpeedStatistics(GeneralData& header, const OpDataPageArray& pages, cons
         header.Distance = float(double(r.DistanceCount) / 10.0);
         header.DrvTime = r.DrvTime;
         const qint64 span = WallSecondsBetween(header.StartTime, header.EndTime);
-        header.Waiting = qint32(span - r.DrvTime);
+        header.Waiting = qint32(span - r.DrvTime - header.UnrecordedTime);
+        if (header.UnrecordedTime > 0) header.Waiting = std::max(header.Waiting, 0);
         header.EnergyLossLow = r.MaxLow;
         header.EnergyLossHigh = r.MaxHigh;
         header.EmptyLoadDist = double(r.EmptyDistCount) / 10.0;

@@ -87,12 +87,16 @@ ImportStatusPanel::ImportStatusPanel(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
-    // The server's version line can be long: it is cut with "…" at the panel's edge, whole in its tip.
+    // The server's version line can be long (PostgreSQL names its platform and compiler): it
+    // wraps at the panel's edge and is shown whole, without widening the window.
     const std::pair<const char*, QString> serverLines[] = {{"lblSQLName", QStringLiteral("SQL Server")},
                                                            {"lblSQLEdition", QStringLiteral("SQL Server Edition")}};
     for (const auto& [name, caption] : serverLines) {
         QLabel* l = MakeLabel(this, name, caption);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        l->setSizePolicy(policy);
         outer->addWidget(l);
     }
 
@@ -151,7 +155,7 @@ bool ImportStatusPanel::FiguresShown() const
 
 void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 {
-    SetElidedText(label("lblSQLName"), info.VersionText);
+    label("lblSQLName")->setText(info.VersionText);
     label("lblSQLEdition")->setText(info.EditionText);
     GetDbFileStats(TheDb(), info);
     ShowUsageFigures(info, GetDbCapacity(info), GetDbUsedSpace(info));
@@ -159,7 +163,7 @@ void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 
 void ImportStatusPanel::ShowUsageFigures(const DbServerInfo& info, double capacity, double used)
 {
-    SetElidedText(label("lblSQLName"), info.VersionText);
+    label("lblSQLName")->setText(info.VersionText);
     label("lblSQLEdition")->setText(info.EditionText);
     const bool local = info.IsLocalServer;
     for (const char* name : {"lblDiskUsedPercent", "txtDiskUsedPercent", "lblDiskUsedPercentUnit"})

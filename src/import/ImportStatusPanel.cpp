@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,6 +100,9 @@ ImportStatusPanel::ImportStatusPanel(QWidget* parent) : QWidget(parent)
         l->setSizePolicy(policy);
         outer->addWidget(l);
     }
+    // A window's layout does not grow for a wrapped label by itself: the line asks for its
+    // height whenever its width or text changes.
+    label("lblSQLName")->installEventFilter(this);
 
     figureRow_ = new QWidget(this);
     figureRow_->setObjectName(QStringLiteral("fraDiskFigures"));
@@ -148,6 +152,21 @@ QLabel* ImportStatusPanel::label(const char* name) const
     return findChild<QLabel*>(QLatin1String(name));
 }
 
+void ImportStatusPanel::FitVersionLine()
+{
+    QLabel* line = label("lblSQLName");
+    const int height = line->heightForWidth(line->width());
+    if (height > 0 && line->minimumHeight() != height)
+        line->setMinimumHeight(height);
+}
+
+bool ImportStatusPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == label("lblSQLName"))
+        FitVersionLine();
+    return QWidget::eventFilter(watched, event);
+}
+
 bool ImportStatusPanel::FiguresShown() const
 {
     return !figureRow_->isHidden();
@@ -156,6 +175,7 @@ bool ImportStatusPanel::FiguresShown() const
 void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 {
     label("lblSQLName")->setText(info.VersionText);
+    FitVersionLine();
     label("lblSQLEdition")->setText(info.EditionText);
     GetDbFileStats(TheDb(), info);
     ShowUsageFigures(info, GetDbCapacity(info), GetDbUsedSpace(info));
@@ -164,6 +184,7 @@ void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 void ImportStatusPanel::ShowUsageFigures(const DbServerInfo& info, double capacity, double used)
 {
     label("lblSQLName")->setText(info.VersionText);
+    FitVersionLine();
     label("lblSQLEdition")->setText(info.EditionText);
     const bool local = info.IsLocalServer;
     for (const char* name : {"lblDiskUsedPercent", "txtDiskUsedPercent", "lblDiskUsedPercentUnit"})

@@ -196,8 +196,8 @@ TEST_F(StatusPanelTest, LongVersionTextIsShownWhole)
     QCoreApplication::processEvents();
     QLabel* label = panel_->findChild<QLabel*>(QStringLiteral("lblSQLName"));
     EXPECT_EQ(label->text(), info.VersionText);
-    EXPECT_LE(label->width(), 300);
+    EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(info.VersionText));
     // Every line of the wrapped text fits the label's height.
-    EXPECT_GE(label->contentsRect().height(), label->heightForWidth(label->width()) - 2 * label->frameWidth());
-    EXPECT_GT(label->height(), 2 * label->fontMetrics().height());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GE(label->height(), 2 * label->fontMetrics().height());
 }

@@ -638,6 +638,7 @@ TEST_F(MasterWindowTest, DemoMastersCanBeEditedAsTheyAre)
         ASSERT_GE(row, 0) << Column(*vehicles, 0).join(u',').toStdString();
         QTableView* grid = vehicles->flxMaster();
         const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         EXPECT_EQ(vehicles->BoxText(0), QStringLiteral("102"));
         EXPECT_EQ(vehicles->BoxText(3), S("2:大型トラック"));

@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWindow>
 
 bool DefaultDialogService::interactive()
 {
@@ -35,6 +36,23 @@ QMessageBox::Icon BoxIcon(DialogIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// A box belongs to the window being worked: the modal window (also while it is disabled for
+// a run of its own), else the active window. Given as the box's owner window rather than as
+// its parent, so that a disabled window does not disable the box: the box then opens over it
+// and stays above it, where a box of nobody's would be placed by the window manager alone.
+void OwnBox(QDialog& box)
+{
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (!owner || owner == &box)
+        return;
+    box.winId();   // the box's native window, so that it can be given its owner before it shows
+    QWindow* ownerWindow = owner->window()->windowHandle();
+    if (box.windowHandle() && ownerWindow)
+        box.windowHandle()->setTransientParent(ownerWindow);
+}
+
 } // namespace
 
 void DefaultDialogService::message(DialogIcon icon, const QString& title, const QString& text)
@@ -43,6 +61,7 @@ void DefaultDialogService::message(DialogIcon icon, const QString& title, const 
         return HeadlessDialogService::message(icon, title, text);
     const QMessageBox::Icon i = BoxIcon(icon);
     QMessageBox box(i, title, text, QMessageBox::Ok);
+    OwnBox(box);
     box.exec();
 }
 
@@ -50,8 +69,10 @@ bool DefaultDialogService::askYesNo(const QString& title, const QString& text)
 {
     if (!interactive())
         return HeadlessDialogService::askYesNo(title, text);
-    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    OwnBox(box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QString DefaultDialogService::openFileChooser(const QString& title, const QString& startPath, const QString& filter)
@@ -99,6 +120,7 @@ DialogAnswer DefaultDialogService::askYesNoCancel(DialogIcon icon, const QString
     const QMessageBox::Icon i = BoxIcon(icon);
     QMessageBox box(i, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
+    OwnBox(box);
     const int answer = box.exec();
     return answer == QMessageBox::Yes ? DialogAnswer::Yes : answer == QMessageBox::No ? DialogAnswer::No : DialogAnswer::Cancel;
 }
@@ -110,6 +132,7 @@ bool DefaultDialogService::askRetryCancel(DialogIcon icon, const QString& title,
     const QMessageBox::Icon i = BoxIcon(icon);
     QMessageBox box(i, title, text, QMessageBox::Retry | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Retry);
+    OwnBox(box);
     return box.exec() == QMessageBox::Retry;
 }
 
@@ -144,6 +167,7 @@ bool DefaultDialogService::askOkCancel(DialogIcon icon, const QString& title, co
     const QMessageBox::Icon i = BoxIcon(icon);
     QMessageBox box(i, title, text, QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(defaultOk ? QMessageBox::Ok : QMessageBox::Cancel);
+    OwnBox(box);
     return box.exec() == QMessageBox::Ok;
 }
 

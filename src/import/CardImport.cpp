@@ -121,7 +121,7 @@ void CardImport::onRegistered(const KvxRegistration& registration)
     if (TheConfig().FlashDataConfig.DReport)
         for (qint32 id : registeredIds_)
             if (!StartAutoReport(QString::number(id), false))
-                host_.WriteOpMsg(QStringLiteral("自動日報がインストールされていません"));
+                host_.WriteOpMsg(QStringLiteral("自動日報[Gavrel.EXE]がインストールされていません。"));
     host_.WriteOpMsg(QStringLiteral("読み取りが終了しました"));
 }
 

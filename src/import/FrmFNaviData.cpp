@@ -17,6 +17,7 @@
 #include "devices/TankLoggerRead.h"
 #include "import/FrmGPSConfig.h"
 #include "import/ImportStatusPanel.h"
+#include "import/OpLog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ void SetLamp(QLabel* lamp, const QColor& colour)
 FrmFNaviData::FrmFNaviData(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::FrmFNaviData>())
 {
     ui->setupUi(this);
+    SetUpOpLog(ui->txtOpMsg);
     setObjectName(QStringLiteral("frmFNaviData"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
@@ -339,9 +341,7 @@ void FrmFNaviData::lblHard_DblClick()
 
 void FrmFNaviData::WriteOpMsg(const QString& text)
 {
-    ui->txtOpMsg->appendPlainText(QTime::currentTime().toString(QStringLiteral("H:mm:ss")) + QLatin1Char('\t') + text);
-    ui->txtOpMsg->moveCursor(QTextCursor::End);
-    ui->txtOpMsg->verticalScrollBar()->setValue(ui->txtOpMsg->verticalScrollBar()->maximum());
+    AppendOpLogEntry(ui->txtOpMsg, QTime::currentTime(), text);
     // Repaint, but leave the server's replies and the port for their own turn.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }

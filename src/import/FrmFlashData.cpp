@@ -9,6 +9,7 @@
 #include "coregui/WindowHelpers.h"
 #include "coregui/WindowRegistry.h"
 #include "import/ImportStatusPanel.h"
+#include "import/OpLog.h"
 #include "platform/Drives.h"
 
 #include <QCloseEvent>
@@ -26,6 +27,7 @@ const QString kFlashData = QStringLiteral("FlashData");
 FrmFlashData::FrmFlashData(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::FrmFlashData>())
 {
     ui->setupUi(this);
+    SetUpOpLog(ui->txtOpMsg);
     setObjectName(QStringLiteral("frmFlashData"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
@@ -122,9 +124,7 @@ void FrmFlashData::Read_Click()
 
 void FrmFlashData::WriteOpMsg(const QString& text)
 {
-    ui->txtOpMsg->appendPlainText(QTime::currentTime().toString(QStringLiteral("H:mm:ss")) + QLatin1Char('\t') + text);
-    ui->txtOpMsg->moveCursor(QTextCursor::End);
-    ui->txtOpMsg->verticalScrollBar()->setValue(ui->txtOpMsg->verticalScrollBar()->maximum());
+    AppendOpLogEntry(ui->txtOpMsg, QTime::currentTime(), text);
     // Repaint and let the indicator blink, but leave the server's replies for their own turn
     // so that they are handled in order.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);

@@ -8,6 +8,7 @@
 #include "core/SettingsStore.h"
 #include "coregui/WindowHelpers.h"
 #include "import/ConsultExport.h"
+#include "import/OpLog.h"
 #include "platform/Drives.h"
 
 #include <QCloseEvent>
@@ -56,6 +57,7 @@ void FrmIOData::SetTodayForTests(std::function<QDate()> today)
 FrmIOData::FrmIOData(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::FrmIOData>())
 {
     ui->setupUi(this);
+    SetUpOpLog(ui->txtOpMsg);
     setObjectName(QStringLiteral("frmIOData"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
@@ -190,9 +192,7 @@ bool FrmIOData::eventFilter(QObject* watched, QEvent* event)
 
 void FrmIOData::WriteOpMsg(const QString& text)
 {
-    ui->txtOpMsg->appendPlainText(QTime::currentTime().toString(QStringLiteral("H:mm:ss")) + QLatin1Char('\t') + text);
-    ui->txtOpMsg->moveCursor(QTextCursor::End);
-    ui->txtOpMsg->verticalScrollBar()->setValue(ui->txtOpMsg->verticalScrollBar()->maximum());
+    AppendOpLogEntry(ui->txtOpMsg, QTime::currentTime(), text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,14 +88,21 @@ ImportStatusPanel::ImportStatusPanel(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
-    // The server's version line can be long: it is cut with "…" at the panel's edge, whole in its tip.
+    // The server's version line can be long (PostgreSQL names its platform and compiler): it
+    // wraps at the panel's edge and is shown whole, without widening the window.
     const std::pair<const char*, QString> serverLines[] = {{"lblSQLName", QStringLiteral("SQL Server")},
                                                            {"lblSQLEdition", QStringLiteral("SQL Server Edition")}};
     for (const auto& [name, caption] : serverLines) {
         QLabel* l = MakeLabel(this, name, caption);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        l->setSizePolicy(policy);
         outer->addWidget(l);
     }
+    // A window's layout does not grow for a wrapped label by itself: the line asks for its
+    // height whenever its width or text changes.
+    label("lblSQLName")->installEventFilter(this);
 
     figureRow_ = new QWidget(this);
     figureRow_->setObjectName(QStringLiteral("fraDiskFigures"));
@@ -144,6 +152,21 @@ QLabel* ImportStatusPanel::label(const char* name) const
     return findChild<QLabel*>(QLatin1String(name));
 }
 
+void ImportStatusPanel::FitVersionLine()
+{
+    QLabel* line = label("lblSQLName");
+    const int height = line->heightForWidth(line->width());
+    if (height > 0 && line->minimumHeight() != height)
+        line->setMinimumHeight(height);
+}
+
+bool ImportStatusPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == label("lblSQLName"))
+        FitVersionLine();
+    return QWidget::eventFilter(watched, event);
+}
+
 bool ImportStatusPanel::FiguresShown() const
 {
     return !figureRow_->isHidden();
@@ -151,7 +174,8 @@ bool ImportStatusPanel::FiguresShown() const
 
 void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 {
-    SetElidedText(label("lblSQLName"), info.VersionText);
+    label("lblSQLName")->setText(info.VersionText);
+    FitVersionLine();
     label("lblSQLEdition")->setText(info.EditionText);
     GetDbFileStats(TheDb(), info);
     ShowUsageFigures(info, GetDbCapacity(info), GetDbUsedSpace(info));
@@ -159,7 +183,8 @@ void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 
 void ImportStatusPanel::ShowUsageFigures(const DbServerInfo& info, double capacity, double used)
 {
-    SetElidedText(label("lblSQLName"), info.VersionText);
+    label("lblSQLName")->setText(info.VersionText);
+    FitVersionLine();
     label("lblSQLEdition")->setText(info.EditionText);
     const bool local = info.IsLocalServer;
     for (const char* name : {"lblDiskUsedPercent", "txtDiskUsedPercent", "lblDiskUsedPercentUnit"})

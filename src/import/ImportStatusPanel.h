@@ -81,8 +81,13 @@ signals:
     // The panel changed what it shows in a way that changes its height (remote server).
     void layoutChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLabel* label(const char* name) const;
+    // The version line as tall as its wrapped text at its width.
+    void FitVersionLine();
 
     QAbstractButton* optAlert_ = nullptr;
     ReadIndicatorLight* indicator_ = nullptr;

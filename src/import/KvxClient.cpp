@@ -104,6 +104,14 @@ QString KvxClient::RegisteredText(const KvxRegistration& registration)
     return registration.IdText + QStringLiteral("番でDB登録しました。");
 }
 
+QString KvxClient::RefusalText(int code, const QString& message)
+{
+    QString sentence = message.trimmed();
+    if (!sentence.isEmpty() && !sentence.endsWith(u'。'))
+        sentence += u'。';
+    return sentence + QStringLiteral("（エラーコード %1）").arg(code);
+}
+
 void KvxClient::connectNow()
 {
     if (!active_)
@@ -202,7 +210,7 @@ bool KvxClient::handleRecord(const QByteArray& frame)
         if (kind_ == KvxWindowKind::Logger && code == 8)
             return true;   // the logger window ignores it; later records still count
         const bool noValidData = f.size() >= 2 && f[f.size() - 2] == QLatin1String("True");
-        emit errorRecord(code, QStringLiteral("(") + f[2] + QStringLiteral(")") + message, noValidData);
+        emit errorRecord(code, RefusalText(code, message), noValidData);
         if (!active_ || run_ != run)
             return false;
         finish(Outcome::ErrorRecord, QString());

@@ -83,6 +83,9 @@ public:
     // The log text of a result record ("<ids>番でDB登録しました。" or the text for a record
     // without identifiers).
     static QString RegisteredText(const KvxRegistration& registration);
+    // The log text of an error record: the server's message as a sentence, its code after it
+    // ("すでに運行ID:7として記録されています。（エラーコード 93）").
+    static QString RefusalText(int code, const QString& message);
     // The log and message text of a socket error, in Japanese with the port; Qt's own text
     // (`detail`) follows only for errors without a text of their own.
     static QString SocketErrorText(QAbstractSocket::SocketError error, quint16 port, const QString& detail);
@@ -101,7 +104,7 @@ signals:
     // be asked there); afterwards the client closes the connection and emits
     // finished(Registered).
     void registered(const KvxRegistration& registration);
-    // An error record: text is "(" code ")" message, ready for the log; noValidData is the
+    // An error record: text is RefusalText(), ready for the log; noValidData is the
     // record's flag (next-to-last field) read as "True". finished(ErrorRecord) follows.
     void errorRecord(int code, const QString& text, bool noValidData);
     // The dialogue is over; the connection is closed. socketError holds SocketErrorText() for

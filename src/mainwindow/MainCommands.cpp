@@ -168,6 +168,8 @@ void MainScreen::ConnectCommandTable()
                 // Windows that keep their state between openings are only hidden.
                 if (!dialog->property("KeepLoaded").toBool())
                     UnloadForm(form);
+                // The maintenance windows may have deleted the trip shown.
+                ClearTripIfGone();
             } else {
                 w->show();
             }
@@ -296,6 +298,12 @@ bool MainScreen::RunCommand(const QString& name)
     const auto it = commands.constFind(name);
     if (it == commands.cend())
         return false;
+    // Until the restart after a switch to the other model, only what needs no data of it:
+    // the settings (to switch back), closing the trip, the version and the end.
+    static const QStringList kModelFree = {QStringLiteral("mnuConfig"), QStringLiteral("CloseMenue"),
+                                           QStringLiteral("menAbout"), QStringLiteral("menExit")};
+    if (!kModelFree.contains(name) && !ModelFitsWindow())
+        return true;
     try {
         (*it)();
     } catch (...) {

@@ -373,6 +373,7 @@ void MainScreen::InitMainWindow()
             config.KeepCurrentInRepairList = true;
     } catch (...) {
     }
+    windowModel_ = config.LoginInfo.SystemModel;
     chart_->ClearTripView();
 }
 
@@ -743,6 +744,27 @@ void MainScreen::Clear()
 {
     chart_->ClearTripView();
     ClearRoadCategoryPoints();
+}
+
+bool MainScreen::ModelFitsWindow()
+{
+    if (windowModel_ < 0 || TheConfig().LoginInfo.SystemModel == windowModel_)
+        return true;
+    Dialogs().message(DialogIcon::Information, QStringLiteral("確認"),
+                      QStringLiteral("接続先のデータベースの種類が変わったため、プログラムを再起動するまで、この操作はできません。\n"
+                                     "プログラムを再起動してください。"));
+    return false;
+}
+
+void MainScreen::ClearTripIfGone()
+{
+    const qint32 id = TheTrip().General.ID;
+    if (id <= 0 || !TheDb().isOpen())
+        return;
+    bool ok = false;
+    const QVariant count = TheDb().scalar(QStringLiteral("SELECT COUNT(*) FROM General WHERE ID=?"), {id}, &ok);
+    if (ok && NzNumber(count) == 0)
+        Clear();
 }
 
 void MainScreen::MoveChartCursor(double& x, bool visible)

@@ -168,6 +168,13 @@ private:
     void CloseSplash();
     void ShowSummaryForm();
     void ShowModelessForm(const QString& formName);
+    // True when the program's database is still of the model this window was laid out for.
+    // After a switch to the other model without the restart it says that the restart is
+    // needed and answers false: nothing of the new model opens in the old layout.
+    bool ModelFitsWindow();
+    // Empties the window when the trip it shows is no longer in the database (deleted by a
+    // window it opened).
+    void ClearTripIfGone();
     void ViewFftCommand();
     void SyncMapTimeScale(int index);
 
@@ -179,6 +186,7 @@ private:
     bool loadFromMap_ = false;
     bool layoutCaptured_ = false;
     bool unloaded_ = false;
+    int windowModel_ = -1;   // the model the menus and panels were laid out for
     QProcess* player_ = nullptr;
     QHash<QString, std::function<void()>> commands_;
     QObject* keyFilter_ = nullptr;

@@ -105,6 +105,9 @@ void MainScreen::CloseSplash()
 
 void MainScreen::OpenMenue_Click()
 {
+    // The route map's 開く comes here without the command table.
+    if (!ModelFitsWindow())
+        return;
     LoadingScope scope(*this);
     try {
         UnloadForm(QStringLiteral("DialogFind"));

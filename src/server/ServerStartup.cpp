@@ -264,7 +264,10 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
 
     MigrateRegistrySettings();
     if (!SettingsWriteTest()) {
-        logStartupError(QStringLiteral("Main"), SettingsWriteTestMessage().simplified() + u' ' + SettingsFilePath());
+        // The analysis program's box asks for OK; on the server nobody reads it but in the log.
+        logStartupError(QStringLiteral("Main"), QStringLiteral("設定ファイルに書き込めないため、取込サーバーを終了します。"
+                                                               "ユーザーの書込み権限を確認してください: ")
+                                                    + SettingsFilePath());
         return ExitSettingsNotWritable;
     }
 
@@ -289,8 +292,13 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
         return ExitStartupError;
     }
     DbConnection& db = TheDb();
-    if (!OpenDatabase(db, config))
-        return ExitDatabase;   // logged by the opening: nobody would see a box on the server
+    if (!OpenDatabase(db, config)) {
+        // The opening has logged the driver's reason.
+        logStartupError(QStringLiteral("Main"), QStringLiteral("データベース（データソース %1、データベース %2）に接続できないため、"
+                                                               "取込サーバーを終了します。接続の設定を確認してください。")
+                                                    .arg(config.Server, config.DBN));
+        return ExitDatabase;
+    }
 
     LoadServerState(db, context);
     context.WorkRoot = MyDocumentsFolder();
@@ -303,7 +311,9 @@ int RunServer(QCoreApplication& app, std::unique_ptr<ImportPipeline> pipeline)
         return ExitListen;
     }
     if (config.StartMode == 2)
-        WriteErrorLog(0, QStringLiteral("Main"), 0, QStringLiteral("start mode 2 asks for the status window; this server has none"));
+        WriteErrorLog(0, QStringLiteral("Main"), 0,
+                      QStringLiteral("起動モード2は状態ウィンドウを表示するモードですが、この取込サーバーには"
+                                     "ウィンドウがありません。ウィンドウなしで取込を受け付けます。"));
 
     int status = ExitNormal;
     QObject::connect(&service, &KvxService::endRequested, &app, [&app] { app.exit(ExitNormal); },

@@ -191,6 +191,8 @@ void FrmDBMaintenance::purgeOperationData()
         Dialogs().message(DialogIcon::Critical, QStringLiteral("データ削除エラー"), result.Message);
         return;
     }
-    if (TheConfig().LoginInfo.SystemModel == 1)
-        ui->lblMessageEx->setText(QStringLiteral("データ削除終了。"));
+    // Both models end with what went, so that a purge is never silent.
+    ui->lblMessageEx->setText(deletedTrips_ > 0
+                                  ? QStringLiteral("データ削除終了。運行データ%1件を削除しました。").arg(deletedTrips_)
+                                  : QStringLiteral("データ削除終了。削除する運行データはありませんでした。"));
 }

@@ -6,6 +6,7 @@
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
+#include "core/MainScreenInterface.h"
 #include "core/ValueConverters.h"
 #include "coregui/WindowHelpers.h"
 #include "coregui/WindowRegistry.h"
@@ -16,6 +17,7 @@
 #include "triplist/TripDeletion.h"
 #include "triplist/TripListSort.h"
 #include "triplist/TripSelection.h"
+#include "trip/TripData.h"
 #include "ui_DataOpen.h"
 
 #include <QApplication>
@@ -424,6 +426,18 @@ void DataOpen::UpdateSelectionButtons()
                                                       ui->cmdHighwayDist, ui->cmdConsumpFuel, ui->cmdEdit_0})
         w->setEnabled(b.SingleTripEnabled);
     ui->cmdDelete->setEnabled(b.DeleteEnabled);
+
+    // Fuel is entered by hand only for a trip without measured fuel or with fuel entered
+    // before: for any other trip the button would do nothing, so it says why instead.
+    QString fuelRefusal;
+    if (options_.HasConsumpFuel && !options_.HasSupplyFuel && b.SingleTripEnabled) {
+        const auto selected = std::find_if(rows_.begin() + 1, rows_.end(), [](const TripListRow& r) { return r.Selected; });
+        if (selected != rows_.end() && !selected->InputFuelFlag)
+            fuelRefusal = QStringLiteral("この運行には車載機が記録した燃料があるため、燃料は入力できません。");
+    }
+    if (!fuelRefusal.isEmpty())
+        ui->cmdConsumpFuel->setEnabled(false);
+    ui->cmdConsumpFuel->setToolTip(fuelRefusal);
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -607,10 +621,17 @@ bool DataOpen::DeleteSelectedTrips()
             continue;
         trips.push_back({row.ID, row.TruckID, row.flgOrvane, row.StartTime, row.EndTime});
     }
-    return deletion.DeleteTrips(trips, [this](qint32 id) {
-        ui->stBar->showMessage(QStringLiteral("削除中 (%1)").arg(id));
-        repaint();
-    });
+    if (!deletion.DeleteTrips(trips, [this](qint32 id) {
+            ui->stBar->showMessage(QStringLiteral("削除中 (%1)").arg(id));
+            repaint();
+        }))
+        return false;
+    // The main window must not go on showing a trip that no longer exists.
+    const qint32 shown = TheTrip().General.ID;
+    if (shown > 0 && std::any_of(trips.begin(), trips.end(), [shown](const DeletedTrip& t) { return t.ID == shown; }))
+        if (MainScreenInterface* screen = TheMainScreen())
+            screen->Clear();
+    return true;
 }
 
 bool DataOpen::DeleteTenko(qint32 id) { return TripDeletion(Db(), TripDeletionFlags::FromConfig()).DeleteTenko(id); }

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QTextEdit>
 #include <QtEndian>
 
 namespace {
@@ -162,7 +163,7 @@ protected:
     QStringList IOLog() const
     {
         QStringList texts;
-        for (const QString& line : io_->findChild<QPlainTextEdit*>(QStringLiteral("txtOpMsg"))->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& line : io_->findChild<QTextEdit*>(QStringLiteral("txtOpMsg"))->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             texts << line.section(QLatin1Char('\t'), 1);
         return texts;
     }

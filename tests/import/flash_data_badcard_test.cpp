@@ -14,7 +14,7 @@ struct BadCard {
     const char* name;
     std::function<void(const QString& drive)> make;
     const char* message;   // start of the message box text, or nullptr
-    const char* logLine;   // start of a log line, or nullptr
+    const char* logLine;   // part of a log line, or nullptr
     bool needsServer;
 };
 
@@ -105,7 +105,7 @@ const BadCard kBadCards[] = {
          cardgen::WriteCard(cardgen::DemoScript(0, 1), drive, cardgen::CardForm::Folder);
          WriteBytes(drive + QStringLiteral("/events/header.dat"), QByteArray(7, '\xff'));
      },
-     nullptr, "(93)", true},
+     nullptr, "（エラーコード 93）", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cards, FlashDataBadCardTest, ::testing::ValuesIn(kBadCards),
@@ -113,11 +113,15 @@ INSTANTIATE_TEST_SUITE_P(Cards, FlashDataBadCardTest, ::testing::ValuesIn(kBadCa
 
 class FlashDataRereadTest : public FlashDataFixture {};
 
+// The card kept and read again: the server's refusal is logged as a sentence naming the trip
+// it is recorded as. The first read, with no daily-report program installed, says so in the
+// words the README quotes.
 TEST_F(FlashDataRereadTest, SameCardReadAgainAfterNoIsRefusedAndKept)
 {
     TestDb db;
     StartDb(db);
     ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QFile::remove(QDir(ProgramFolder()).filePath(QStringLiteral("Gavrel"))));
     cardgen::WriteCard(cardgen::DemoScript(1, 1), drive_, cardgen::CardForm::Archive);
     const QStringList lists{QStringLiteral("driverlist.dat"), QStringLiteral("calllist.dat")};
     const QStringList card = Snapshot(drive_, lists);
@@ -127,15 +131,18 @@ TEST_F(FlashDataRereadTest, SameCardReadAgainAfterNoIsRefusedAndKept)
     ReadAndWait();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(GeneralCount(), 1) << LogTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(InOrder(LogTexts(), {QStringLiteral("自動日報[Gavrel.EXE]がインストールされていません。"),
+                                     QStringLiteral("読み取りが終了しました")}));
     EXPECT_EQ(Snapshot(drive_, lists), card);
     EXPECT_FALSE(QFileInfo::exists(WorkFolder()));
+    const QString id = TheDb().scalar(QStringLiteral("SELECT MAX(ID) FROM General")).toString();
 
     dialogs_->entries.clear();
     drives_->ejected.clear();
     ReadAndWait();
     ASSERT_FALSE(HasFatalFailure());
     const QStringList log = LogTexts();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) { return l.startsWith(QLatin1String("(9")); }))
+    EXPECT_TRUE(log.contains(QStringLiteral("すでに運行ID:%1として記録されています。（エラーコード 93）").arg(id)))
         << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("読み取りが終了しました")));
     EXPECT_EQ(GeneralCount(), 1);

@@ -21,7 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTcpSocket>
@@ -180,7 +180,7 @@ protected:
     QStringList LogTexts() const
     {
         QStringList texts;
-        for (const QString& line : Child<QPlainTextEdit>("txtOpMsg")->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& line : Child<QTextEdit>("txtOpMsg")->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             texts << line.section(QLatin1Char('\t'), 1);
         return texts;
     }

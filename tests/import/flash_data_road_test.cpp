@@ -9,6 +9,10 @@
 #include "trip/TripLoader.h"
 #include "triplist/DataOpen.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -148,6 +152,24 @@ TEST_F(FlashDataCutCardTest, ShortFileIsNamedBeforeTheRegistration)
     EXPECT_EQ(dialogs_->entries[0].kind, QStringLiteral("yesno"));
     EXPECT_TRUE(QFileInfo::exists(drive_ + QStringLiteral("/chart/Data1.dat")));
     EXPECT_TRUE(w.isEnabled());
+
+    // The note is longer than the log is wide: its later lines stand under its text, where
+    // every entry's text starts, not under the times.
+    QTextDocument* doc = Child<QTextEdit>("txtOpMsg")->document();
+    (void)doc->documentLayout()->documentSize();   // lays every entry out
+    QTextBlock block = doc->begin();
+    while (block.isValid() && !block.text().contains(QStringLiteral("が途中で切れています")))
+        block = block.next();
+    ASSERT_TRUE(block.isValid());
+    const QTextLayout* layout = block.layout();
+    ASSERT_GE(layout->lineCount(), 2) << "the note fits one line of the log";
+    const qreal textX = layout->lineAt(0).cursorToX(int(block.text().indexOf(u'\t')) + 1);
+    EXPECT_GT(textX, 0);
+    for (int i = 1; i < layout->lineCount(); ++i)
+        EXPECT_NEAR(layout->lineAt(i).x(), textX, 1.0) << "line " << i;
+    for (QTextBlock other = doc->begin(); other.isValid(); other = other.next())
+        EXPECT_NEAR(other.layout()->lineAt(0).cursorToX(int(other.text().indexOf(u'\t')) + 1), textX, 1.0)
+            << other.text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, FlashDataRoadTest,

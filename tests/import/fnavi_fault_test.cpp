@@ -86,7 +86,7 @@ TEST_F(FNaviFaultTest, LongLogWithoutValidDataAsksToEraseAndYesErases)
         ASSERT_FALSE(dialogs_->entries.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(dialogs_->entries[0].kind, QStringLiteral("yesno"));
         EXPECT_EQ(dialogs_->entries[0].text, question);
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) { return l.startsWith(QStringLiteral("(93)")); }))
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) { return l.endsWith(QStringLiteral("（エラーコード 93）")); }))
             << log.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(unit.Erases(), yes ? 1 : 0);
         EXPECT_EQ(log.contains(QStringLiteral("クリア完了")), yes);

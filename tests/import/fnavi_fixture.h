@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextEdit>
 
 class FNaviFixture : public FlashDataFixture {
 protected:
@@ -90,7 +91,7 @@ protected:
     QStringList NaviLog() const
     {
         QStringList texts;
-        for (const QString& line : navi_->findChild<QPlainTextEdit*>(QStringLiteral("txtOpMsg"))->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& line : navi_->findChild<QTextEdit*>(QStringLiteral("txtOpMsg"))->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             texts << line.section(QLatin1Char('\t'), 1);
         return texts;
     }

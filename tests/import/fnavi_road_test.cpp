@@ -96,7 +96,7 @@ TEST_F(FNaviRoadTest, WithoutAutoClearDataStayARepeatIsRefusedAndClearErases)
     // The same drive again: the server refuses it, nothing is registered or erased.
     ReadNavi();
     const QStringList again = NaviLog();
-    EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const QString& l) { return l.startsWith(QStringLiteral("(93)")); }))
+    EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const QString& l) { return l.endsWith(QStringLiteral("（エラーコード 93）")); }))
         << again.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(TripsOf(101, 201), 3);
     EXPECT_EQ(unit.Snapshot().Erases, 0);

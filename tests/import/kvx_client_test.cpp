@@ -194,17 +194,17 @@ TEST(KvxClient, CodeTablesOfTheTwoWindows)
     const QString reg = QStringLiteral("55番でDB登録しました。");
     const QList<Case> cases = {
         {"card: code 7 is an error", KvxWindowKind::Card, {J(3, QString()) + J(7, notFound) + I({55})},
-         {QStringLiteral("レコードデータの構成開始")}, KvxClient::Outcome::ErrorRecord, QStringLiteral("(7)") + notFound},
+         {QStringLiteral("レコードデータの構成開始")}, KvxClient::Outcome::ErrorRecord, notFound + QStringLiteral("。（エラーコード 7）")},
         {"card: code 8 is an error", KvxWindowKind::Card, {J(8, notFound)}, {}, KvxClient::Outcome::ErrorRecord,
-         QStringLiteral("(8)") + notFound},
+         notFound + QStringLiteral("。（エラーコード 8）")},
         {"logger: code 7 logs its message", KvxWindowKind::Logger, {J(7, notFound), I({55})}, {notFound, reg},
          KvxClient::Outcome::Registered, QString()},
         {"logger: code 8 is passed over, later records count", KvxWindowKind::Logger, {J(8, notFound) + J(6, QString()) + I({55})},
          {QStringLiteral("レコードインサート終了"), reg}, KvxClient::Outcome::Registered, QString()},
         {"server error with its flag", KvxWindowKind::Logger, {J(93, notFound, true)}, {}, KvxClient::Outcome::ErrorRecord,
-         QStringLiteral("(93)") + notFound, true},
+         notFound + QStringLiteral("。（エラーコード 93）"), true},
         {"database error", KvxWindowKind::Card, {J(91, QStringLiteral("DB書込失敗"))}, {}, KvxClient::Outcome::ErrorRecord,
-         QStringLiteral("(91)DB書込失敗")},
+         QStringLiteral("DB書込失敗。（エラーコード 91）")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -183,19 +183,21 @@ TEST_F(StatusPanelTest, AlertOpensMaintenanceOnlyAfterALogon)
 
 } // namespace
 
-// The card window's version line: PostgreSQL's long version text is cut with "…" at the
-// panel's edge instead of in the middle of a word, and is whole in the tooltip.
-TEST_F(StatusPanelTest, LongVersionTextIsElidedWithTheWholeTextAsTooltip)
+// The card window's version line: PostgreSQL's long version text is shown whole, wrapped
+// over as many lines as the panel's width needs, all of them within the label.
+TEST_F(StatusPanelTest, LongVersionTextIsShownWhole)
 {
     DbServerInfo info = Local(0, 0);
     info.VersionText = QStringLiteral("PostgreSQL 15.5 (Debian 15.5-0+deb12u1) on x86_64-pc-linux-gnu, compiled by "
                                       "gcc (Debian 12.2.0-14) 12.2.0, 64-bit");
-    host_.resize(300, host_.height());
     panel_->ShowUsageFigures(info, 2 * kGiB, kGiB);
+    // As low as the layout lets the window be.
+    host_.resize(300, 10);
     QCoreApplication::processEvents();
     QLabel* label = panel_->findChild<QLabel*>(QStringLiteral("lblSQLName"));
-    EXPECT_EQ(label->toolTip(), info.VersionText);
-    EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << label->text().toStdString();
-    EXPECT_TRUE(info.VersionText.startsWith(label->text().chopped(1)));
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_EQ(label->text(), info.VersionText);
+    EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(info.VersionText));
+    // Every line of the wrapped text fits the label's height.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GE(label->height(), 2 * label->fontMetrics().height());
 }

@@ -202,6 +202,11 @@ TEST_F(DemoDataTest, ClassicModelGetsThreeCardsThatDifferAllInTheDefaultWeek)
             EXPECT_GT(std::abs(f[i].fuel - f[j].fuel), 0.5) << i << " and " << j;
         }
     }
+    // The second vehicle has no fuel meter: its night run is the demo's trip whose fuel the
+    // office enters by hand (燃料入力); the others carry measured fuel.
+    EXPECT_EQ(f[1].fuel, 0.0);
+    EXPECT_GT(f[0].fuel, 0.0);
+    EXPECT_GT(f[2].fuel, 0.0);
     // Engine-off rests leave some stopped time without idling.
     EXPECT_LT(std::min({f[0].idling, f[1].idling, f[2].idling}), 100.0);
     EXPECT_GT(std::min({f[0].idling, f[1].idling, f[2].idling}), 0.0);

@@ -8,11 +8,14 @@
 #include "settingspages/FrmSettingMDI.h"
 
 #include <QLineEdit>
+#include <QToolBar>
 
 namespace {
 
 const QString kRestart = QStringLiteral("接続先のデータベースの種類が変わりました。\n"
                                         "メイン画面を新しいデータベースに合わせるため、プログラムを再起動してください。");
+const QString kUntilRestart = QStringLiteral("接続先のデータベースの種類が変わったため、プログラムを再起動するまで、"
+                                             "この操作はできません。\nプログラムを再起動してください。");
 
 class DatabaseSwitchTest : public RealWindowsTest {
 protected:
@@ -93,8 +96,9 @@ protected:
         });
     }
     // From one database to the other: the switch reads the new model and tables, asks for a
-    // restart for the main window, empties the trip of the old database; 開く then opens the
-    // new database's trip without a word.
+    // restart for the main window and empties the trip of the old database. Until the restart
+    // the main window, laid out for the old model, opens nothing of the new one: 開く, the
+    // toolbar's 開く and the batch lists each say that the restart is needed and open no window.
     void Switch(TestDb& from, const Trip& fromTrip, TestDb& to, const Trip& toTrip, int toModel)
     {
         ASSERT_NO_FATAL_FAILURE(StartOn(from, fromTrip));
@@ -110,8 +114,16 @@ protected:
 
         ASSERT_NE(toTrip.Id, fromTrip.Id);
         ListWeekOf(toTrip);
-        OpenTrip();
-        EXPECT_EQ(Messages(), kRestart.toStdString()) << "only the request to restart";
+        ShownWindows shown;
+        ModalCloser closer;   // a window opened all the same is closed again
+        Action("OpenMenue")->trigger();
+        QTest::mouseClick(screen_->findChild<QToolBar*>(QStringLiteral("Toolbar1"))->widgetForAction(
+                              screen_->findChild<QAction*>(QStringLiteral("Toolbar1/Open"))),
+                          Qt::LeftButton);
+        Action("mnuJyomuList")->trigger();
+        EXPECT_EQ(shown.Seen, QStringList{}) << "a window opened before the restart";
+        EXPECT_EQ(Messages(), QStringList({kRestart, kUntilRestart, kUntilRestart, kUntilRestart}).join(u'|').toStdString());
+        EXPECT_LE(TheTrip().General.ID, 0);
     }
 
     std::string Messages() { return dialogs_->messages().join(u'|').toStdString(); }

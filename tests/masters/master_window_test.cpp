@@ -7,6 +7,7 @@
 #include "core/GlobalConfig.h"
 #include "core/RankThreshold.h"
 #include "core/ValueConverters.h"
+#include "fixtures/DemoData.h"
 #include "masters/FrmMaster.h"
 #include "masters/FrmSelectMaster.h"
 #include "masters/MasterChecks.h"
@@ -615,6 +616,41 @@ TEST_F(MasterWindowTest, TreeNodesOpenThePageForTheirMaster)
         EXPECT_EQ(f->windowTitle(), MasterLayoutFor(page.ConfigType, false).Title);
     }
     ResetSettingsPages();
+}
+
+// The demo's masters, on the databases of both models, as a new user meets them: vehicle 102
+// opened by a double-click in 車両マスタ saves with 更新 as it is, 車種マスタ lists the classes the
+// vehicles name, and オプションボタンマスタ lists the demo drivers' button names.
+TEST_F(MasterWindowTest, DemoMastersCanBeEditedAsTheyAre)
+{
+    for (const bool classic : {false, true}) {
+        SCOPED_TRACE(classic ? "classic model" : "GPS-logger model");
+        if (classic) {
+            for (const char* table : {"DeliveryResults", "HighwayDistance", "SupplyFuel"})
+                Exec(QStringLiteral("DROP TABLE ") + QLatin1String(table));
+        }
+        QString error;
+        ASSERT_TRUE(demo::WriteDemoMasters(db, &error)) << error.toStdString();
+        dialogs->entries.clear();
+
+        auto vehicles = Open(86);
+        const int row = int(Column(*vehicles, 0).indexOf(QStringLiteral("102")));
+        ASSERT_GE(row, 0) << Column(*vehicles, 0).join(u',').toStdString();
+        QTableView* grid = vehicles->flxMaster();
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(vehicles->BoxText(0), QStringLiteral("102"));
+        EXPECT_EQ(vehicles->BoxText(3), S("2:大型トラック"));
+        QTest::mouseClick(vehicles->cmdExec(1), Qt::LeftButton);
+        EXPECT_EQ(dialogs->messages(), QStringList{S("データを更新しました。")});
+
+        auto classes = Open(84);
+        EXPECT_EQ(Column(*classes, 1), (QStringList{S("中型トラック"), S("大型トラック")}));
+        auto options = Open(89);
+        EXPECT_EQ(Column(*options, 1), (QStringList{S("山田 太郎"), S("佐藤 花子")}));
+        EXPECT_EQ(Column(*options, 2), (QStringList{S("荷降ろし"), S("集荷")}));
+    }
 }
 
 }   // namespace

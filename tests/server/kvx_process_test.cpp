@@ -51,7 +51,7 @@ public:
     QString workFolder() const { return home_ + "/Documents/WorkPath"; }
     quint16 port() const { return port_; }
 
-    void start(QProcess& p) const
+    void start(QProcess& p, const QStringList& arguments = {}) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_);
@@ -60,8 +60,9 @@ public:
         env.remove("DISPLAY");
         env.insert("ZZ_SETTINGS_DIR", settings_);
         p.setProcessEnvironment(env);
-        p.start(kvxBinary(), {});
+        p.start(kvxBinary(), arguments);
     }
+    QString settingsFile() const { return settings_ + "/ZizodAzuda.int"; }
     QString log() const
     {
         QFile f(home_ + "/.local/share/QUORBA/KVX/KVXlog.txt");
@@ -223,6 +224,8 @@ TEST(KvxProcess, SecondInstanceStepsAsideAndLeavesTheFirstServing)
     EXPECT_EQ(first.exitCode(), 0);
 }
 
+// What the Windows server showed in a box at start-up is a line of the log here, worded for a
+// log: it says what happened and what the server does, and asks for no button.
 TEST(KvxProcess, StartupFailuresAreLoggedAndEndTheProcess)
 {
     TestDb db;
@@ -233,21 +236,40 @@ TEST(KvxProcess, StartupFailuresAreLoggedAndEndTheProcess)
         const char* name;
         QString dsn;
         quint16 port;
-        int status;
-        const char* logged;
+        int status;   // -1: the server runs and is asked to end
+        QStringList logged;
+        QStringList arguments = {};
+        bool settingsUnwritable = false;
     };
     const Case cases[] = {
-        {"unreachable database", "no_such_data_source", freePort(), 2, "OpenDatabase"},
-        {"port taken", testConnectionDsn(), occupant.serverPort(), 3, "Form_Load"},
+        {"settings not writable", testConnectionDsn(), freePort(), 1,
+         {"設定ファイルに書き込めないため、取込サーバーを終了します。"}, {}, true},
+        {"unreachable database", "no_such_data_source", freePort(), 2,
+         {"OpenDatabase", "データベース（データソース no_such_data_source、データベース ", "に接続できないため、取込サーバーを終了します。"}},
+        {"port taken", testConnectionDsn(), occupant.serverPort(), 3, {"Form_Load"}},
+        {"start mode 2", testConnectionDsn(), freePort(), -1, {"ウィンドウなしで取込を受け付けます。"}, {"2"}},
     };
     for (const Case& c : cases) {
         KvxWorld world(c.dsn, db.name(), c.port);
+        if (c.settingsUnwritable) {
+            // A folder where the settings file should be: no user, root included, can write it.
+            ASSERT_TRUE(QFile::remove(world.settingsFile()));
+            ASSERT_TRUE(QDir().mkpath(world.settingsFile()));
+        }
         QProcess server;
         Reaper reaper{server};
-        world.start(server);
+        world.start(server, c.arguments);
+        if (c.status < 0) {
+            QTcpSocket client;
+            ASSERT_TRUE(connectWithin(client, world.port(), 20000)) << c.name << ": " << world.log().toStdString();
+            send(client, BuildRequestFrame({"end"}));
+        }
         ASSERT_TRUE(server.waitForFinished(30000)) << c.name;
         EXPECT_EQ(server.exitStatus(), QProcess::NormalExit) << c.name;
-        EXPECT_EQ(server.exitCode(), c.status) << c.name;
-        EXPECT_TRUE(world.log().contains(QLatin1String(c.logged))) << c.name << ": " << world.log().toStdString();
+        EXPECT_EQ(server.exitCode(), c.status < 0 ? 0 : c.status) << c.name;
+        const QString log = world.log();
+        for (const QString& part : c.logged)
+            EXPECT_TRUE(log.contains(part)) << c.name << ": " << log.toStdString();
+        EXPECT_FALSE(log.contains("[OK]") || log.contains("押してください")) << c.name << ": " << log.toStdString();
     }
 }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,7 +216,36 @@ TEST_F(DbWindowsTest, RemoteServerRemindsAndExportBackupOfTheLoggerModel)
     EXPECT_TRUE(QFileInfo::exists(QDir(exportDir).filePath(QStringLiteral("BackupInfo.txt"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(exportDir).filePath(QStringLiteral("OpData.data"))));
     EXPECT_EQ(trips(), 2);
-    EXPECT_EQ(child<QLabel>(&window, "lblMessageEx")->text(), QStringLiteral("データ削除終了。"));
+    EXPECT_EQ(child<QLabel>(&window, "lblMessageEx")->text(), QStringLiteral("データ削除終了。運行データ2件を削除しました。"));
+}
+
+// データ削除 ends with what it deleted on both models, also when nothing was old enough.
+TEST_F(DbWindowsTest, PurgeEndsWithWhatWentOnBothModels)
+{
+    // The classic model takes the April trips, the GPS-logger model those of May.
+    const struct {
+        int model;
+        QDate picked;
+        int left;
+    } cases[] = {{0, QDate(2023, 5, 1), 2}, {1, QDate(2023, 6, 1), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        TheConfig().LoginInfo.SystemModel = c.model;
+        ScopedDialogService dialogs;
+        FrmDBMaintenance window;
+        window.show();
+        window.setPickedMonth(c.picked);
+        auto* purge = child<QPushButton>(&window, "cmdDelete");
+        QLabel* message = child<QLabel>(&window, "lblMessageEx");
+        dialogs->yesNoAnswers = {true};
+        QTest::mouseClick(purge, Qt::LeftButton);
+        EXPECT_EQ(trips(), c.left);
+        EXPECT_EQ(message->text(), QStringLiteral("データ削除終了。運行データ2件を削除しました。"));
+        dialogs->yesNoAnswers = {true};
+        QTest::mouseClick(purge, Qt::LeftButton);
+        EXPECT_EQ(trips(), c.left);
+        EXPECT_EQ(message->text(), QStringLiteral("データ削除終了。削除する運行データはありませんでした。"));
+    }
 }
 
 TEST_F(DbWindowsTest, SettingsTreeOpensTheDatabasePages)

@@ -52,7 +52,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Start(db));
         ASSERT_NO_FATAL_FAILURE(OpenTrip());
     }
-    // 設定, the administrator's logon, the node "データベース", the name typed, OK.
+    // 設定, the administrator's logon, the node "データベース", the name typed, OK, the window closed.
     void SwitchTo(const TestDb& db)
     {
         QTimer::singleShot(0, [] {
@@ -80,7 +80,9 @@ protected:
         QTest::keyClicks(name, db.name());
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("cmdExec_1")), Qt::LeftButton);
         QCoreApplication::processEvents();
-        ASSERT_EQ(WindowRegistry::Find(QStringLiteral("frmSettingMDI")), nullptr) << "the page's OK ends the settings window";
+        // The page's OK leaves the tree for the next page; the user then closes the window.
+        ASSERT_EQ(WindowRegistry::Find(QStringLiteral("frmSettingMDI")), settings) << "the page's OK kept the settings window";
+        ASSERT_TRUE(settings->close());
         ASSERT_TRUE(screen_->isEnabled());
     }
     // The trip list's week holds `trip`, as it does for a user on the day after it.

@@ -95,15 +95,7 @@ TEST_F(KeyboardFocusTest, SettingsWindowKeepsTheKeysAfterAClickOnTheDisabledMain
 {
     TestDb db;
     ASSERT_NO_FATAL_FAILURE(StartActive(db));
-    QTimer::singleShot(0, [] {
-        QWidget* logon = QApplication::activeModalWidget();
-        ASSERT_NE(logon, nullptr);
-        QTest::keyClicks(logon->findChild<QLineEdit*>(QStringLiteral("txtUserID")), QStringLiteral("qelto"));
-        auto* password = logon->findChild<QLineEdit*>(QStringLiteral("txtUserPassWord"));
-        QTest::keyClicks(password, QStringLiteral("qelto"));
-        QTest::keyClick(password, Qt::Key_Return);
-    });
-    Action("mnuConfig")->trigger();
+    OpenSettings();
     QWidget* settings = WindowRegistry::Find(QStringLiteral("frmSettingMDI"));
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(WaitFramed(settings));

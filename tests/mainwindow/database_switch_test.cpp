@@ -55,15 +55,7 @@ protected:
     // 設定, the administrator's logon, the node "データベース", the name typed, OK, the window closed.
     void SwitchTo(const TestDb& db)
     {
-        QTimer::singleShot(0, [] {
-            QWidget* logon = QApplication::activeModalWidget();
-            ASSERT_NE(logon, nullptr);
-            QTest::keyClicks(logon->findChild<QLineEdit*>(QStringLiteral("txtUserID")), QStringLiteral("qelto"));
-            auto* password = logon->findChild<QLineEdit*>(QStringLiteral("txtUserPassWord"));
-            QTest::keyClicks(password, QStringLiteral("qelto"));
-            QTest::keyClick(password, Qt::Key_Return);
-        });
-        Action("mnuConfig")->trigger();
+        OpenSettings();
         auto* settings = qobject_cast<FrmSettingMDI*>(WindowRegistry::Find(QStringLiteral("frmSettingMDI")));
         ASSERT_NE(settings, nullptr);
         QTreeWidget* tree = settings->adminMenu()->tvMenu();

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -184,6 +185,19 @@ protected:
         return w ? w->findChild<T*>(name) : nullptr;
     }
     QAction* Action(const char* name) const { return Child<QAction>(screen_.data(), QLatin1String(name)); }
+    // ツール → 設定, with the administrator's logon typed into the dialog it asks first.
+    void OpenSettings()
+    {
+        QTimer::singleShot(0, [] {
+            QWidget* logon = QApplication::activeModalWidget();
+            ASSERT_NE(logon, nullptr);
+            QTest::keyClicks(logon->findChild<QLineEdit*>(QStringLiteral("txtUserID")), QStringLiteral("qelto"));
+            auto* password = logon->findChild<QLineEdit*>(QStringLiteral("txtUserPassWord"));
+            QTest::keyClicks(password, QStringLiteral("qelto"));
+            QTest::keyClick(password, Qt::Key_Return);
+        });
+        Action("mnuConfig")->trigger();
+    }
     QString Text(QWidget* w, const char* name) const
     {
         QObject* o = w ? w->findChild<QObject*>(QLatin1String(name)) : nullptr;

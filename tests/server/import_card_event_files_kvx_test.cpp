@@ -4,6 +4,7 @@
 // event file left open ends where the file does.
 #include "core/DbConnection.h"
 #include "fixtures/CardGenerator.h"
+#include "CardImportFixture.h"
 #include "ImportRequest.h"
 #include "RegisteredTrip.h"
 #include "support/ImportServer.h"
@@ -17,19 +18,7 @@
 
 namespace {
 
-class ImportCardEventFilesTest : public ::testing::Test {
-protected:
-    TestDb tdb;
-    DbConnection db;
-
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo) VALUES (101, 7)")));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, 'A')")));
-    }
-};
+class ImportCardEventFilesTest : public CardImportFixture {};
 
 QByteArray ReadBytes(const QString& path)
 {

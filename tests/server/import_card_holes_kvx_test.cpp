@@ -5,6 +5,7 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
+#include "CardImportFixture.h"
 #include "ImportRequest.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
@@ -57,19 +58,8 @@ cardgen::Script Drive(int kind, const QDateTime& start, int hours)
     return s;
 }
 
-class ImportCardHolesTest : public ::testing::Test {
+class ImportCardHolesTest : public CardImportFixture {
 protected:
-    TestDb tdb;
-    DbConnection db;
-
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo) VALUES (101, 7)")));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, 'A')")));
-    }
-
     std::vector<Page> Pages(int id)
     {
         std::vector<Page> pages;

@@ -6,6 +6,7 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
+#include "CardImportFixture.h"
 #include "ImportRequest.h"
 #include "RegisteredTrip.h"
 #include "support/ImportServer.h"
@@ -20,19 +21,7 @@
 
 namespace {
 
-class ImportCardShapesTest : public ::testing::Test {
-protected:
-    TestDb tdb;
-    DbConnection db;
-
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo) VALUES (101, 7)")));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, 'A')")));
-    }
-};
+class ImportCardShapesTest : public CardImportFixture {};
 
 void Resize(const QString& path, qint64 size)
 {
@@ -391,9 +380,14 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
             EXPECT_TRUE(a.Speed == b.Speed);
             EXPECT_EQ(a.DrvTime, b.DrvTime);
             EXPECT_EQ(a.Waiting, b.Waiting);
-            // An idle span running into the hole is judged on its recorded part alone.
             if (a.Page != c.page - 1) {
                 EXPECT_EQ(a.IdlingTime, b.IdlingTime);
+            } else {
+                // An idle span running into the hole is judged on its recorded part alone: the
+                // day keeps it whole, or loses it when that part is under the 5 minutes (the
+                // server's default) an idle stop must last.
+                EXPECT_LE(a.IdlingTime, b.IdlingTime);
+                EXPECT_LE(b.IdlingTime - a.IdlingTime, 5 * 60);
             }
         }
         if (c.allIdling) {

@@ -47,9 +47,10 @@ public:
         for (int p = op.FirstPage; p <= op.LastPage; ++p) {
             const SamplePage& pg = pages[size_t(p)];
             const int64_t base = WallSeconds(pg.RecStart) - first_;
+            const int lastState = LastStateSecond(request, pg);
             for (int i = 1; i <= pg.seconds(); ++i) {
                 const int64_t k = base + i - 1;
-                if (k >= 0 && k < int64_t(hole.size())) hole[size_t(k)] = HoldsState(request, pg, i) ? 0 : 1;
+                if (k >= 0 && k < int64_t(hole.size())) hole[size_t(k)] = HoldsState(pg, i, lastState) ? 0 : 1;
             }
         }
         holes_.assign(hole.size() + 1, 0);

@@ -148,6 +148,13 @@ void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset);
 // still ran then. The strips and the work times count only such seconds; a state open when a
 // hole begins is closed there, and only an event after the hole sets it again.
 bool HoldsState(const ReadRequest& request, const SamplePage& page, int second);
+// The page's last second that a cut event file still covered (the page's length when it was
+// not cut), so that a loop over a page's seconds works it out once.
+int LastStateSecond(const ReadRequest& request, const SamplePage& page);
+inline bool HoldsState(const SamplePage& page, int second, int lastStateSecond)
+{
+    return second <= lastStateSecond && HasRecord(page, second);
+}
 void SetOpDataMemory(const ReadRequest& request, SamplePages& pages, const EventItems& events);
 void EventToArray(const ReadRequest& request, SamplePages& pages, const EventItems& events, int kind);
 bool ApplyStateEvent(int kind, int eventNo, int& state);

@@ -47,12 +47,17 @@ void SetStripValue(SamplePage& page, int second, int kind, int value)
     (*strip)[size_t(second)] = uint8_t(value);
 }
 
+int LastStateSecond(const ReadRequest& request, const SamplePage& page)
+{
+    if (!request.EventFileEnd.isValid())
+        return page.seconds();
+    const int64_t last = WallSeconds(request.EventFileEnd) - WallSeconds(page.RecStart) + 1;
+    return int(std::clamp<int64_t>(last, 0, page.seconds()));
+}
+
 bool HoldsState(const ReadRequest& request, const SamplePage& page, int second)
 {
-    if (!HasRecord(page, second))
-        return false;
-    return !request.EventFileEnd.isValid() ||
-           WallSeconds(page.RecStart) + second - 1 <= WallSeconds(request.EventFileEnd);
+    return HoldsState(page, second, LastStateSecond(request, page));
 }
 
 namespace {
@@ -65,8 +70,9 @@ void FillStrip(const ReadRequest& request, SamplePage& page, int kind, int from,
         return;
     from = std::max(from, 1);
     to = std::min(to, int(strip->size()) - 1);
+    const int lastState = LastStateSecond(request, page);
     for (int i = from; i <= to; ++i)
-        (*strip)[size_t(i)] = value != 0 && HoldsState(request, page, i) ? uint8_t(value) : uint8_t(0);
+        (*strip)[size_t(i)] = value != 0 && HoldsState(page, i, lastState) ? uint8_t(value) : uint8_t(0);
 }
 } // namespace
 

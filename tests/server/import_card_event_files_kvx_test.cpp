@@ -4,7 +4,7 @@
 // event file left open ends where the file does.
 #include "core/DbConnection.h"
 #include "fixtures/CardGenerator.h"
-#include "CardImportFixture.h"
+#include "KvxImportFixture.h"
 #include "ImportRequest.h"
 #include "RegisteredTrip.h"
 #include "support/ImportServer.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-class ImportCardEventFilesTest : public CardImportFixture {};
+class ImportCardEventFilesTest : public KvxImportFixture {};
 
 QByteArray ReadBytes(const QString& path)
 {

@@ -5,7 +5,7 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
-#include "CardImportFixture.h"
+#include "KvxImportFixture.h"
 #include "ImportRequest.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
@@ -58,7 +58,7 @@ cardgen::Script Drive(int kind, const QDateTime& start, int hours)
     return s;
 }
 
-class ImportCardHolesTest : public CardImportFixture {
+class ImportCardHolesTest : public KvxImportFixture {
 protected:
     std::vector<Page> Pages(int id)
     {

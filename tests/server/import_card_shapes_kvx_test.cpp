@@ -6,7 +6,7 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
-#include "CardImportFixture.h"
+#include "KvxImportFixture.h"
 #include "ImportRequest.h"
 #include "RegisteredTrip.h"
 #include "support/ImportServer.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-class ImportCardShapesTest : public CardImportFixture {};
+class ImportCardShapesTest : public KvxImportFixture {};
 
 void Resize(const QString& path, qint64 size)
 {

@@ -5,6 +5,7 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/LoggerGenerator.h"
+#include "KvxImportFixture.h"
 #include "ImportRequest.h"
 #include "server/KvxProtocol.h"
 #include "support/ImportServer.h"
@@ -31,20 +32,8 @@ QList<QStringList> ImportLogger(QTcpSocket& client, const QString& folder, int d
                                       QString::number(driver), QStringLiteral("0"), QStringLiteral("1")});
 }
 
-class ImportLoggerTest : public ::testing::Test {
+class ImportLoggerTest : public KvxImportFixture {
 protected:
-    TestDb tdb;
-    DbConnection db;
-
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber) VALUES (101, 7, ?)"),
-                               {QStringLiteral("品川100あ1")}));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
-    }
-
     // A registered place at the first day's yard, where the drive logs on and the engine starts.
     void AddYardPlace()
     {

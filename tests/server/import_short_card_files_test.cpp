@@ -5,6 +5,7 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
+#include "KvxImportFixture.h"
 #include "ImportRequest.h"
 #include "server/KvxProtocol.h"
 #include "support/ImportServer.h"
@@ -52,20 +53,8 @@ cardgen::Script EventfulDrive(int kind, const QDateTime& start)
     return s;
 }
 
-class ImportShortCardFilesTest : public ::testing::Test {
+class ImportShortCardFilesTest : public KvxImportFixture {
 protected:
-    TestDb tdb;
-    DbConnection db;
-
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber) VALUES (101, 7, ?)"),
-                               {QStringLiteral("品川100あ1")}));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
-    }
-
     qint64 Count(const QString& sql, const QVariantList& params = {})
     {
         return NzInteger(db.scalar(sql, params));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 using calc::at;
 using calc::trapped;
@@ -43,18 +44,18 @@ public:
         const SamplePage& lastPage = pages[size_t(op.LastPage)];
         const int64_t end = WallSeconds(lastPage.RecStart) + std::max(lastPage.seconds(), 0);
         if (end <= first_) return;
-        std::vector<uint8_t> hole(size_t(end - first_), 0);
+        // Second k of the span is a hole at k + 1; summed up below to the holes before each second.
+        holes_.assign(size_t(end - first_) + 1, 0);
         for (int p = op.FirstPage; p <= op.LastPage; ++p) {
             const SamplePage& pg = pages[size_t(p)];
             const int64_t base = WallSeconds(pg.RecStart) - first_;
             const int lastState = LastStateSecond(request, pg);
             for (int i = 1; i <= pg.seconds(); ++i) {
                 const int64_t k = base + i - 1;
-                if (k >= 0 && k < int64_t(hole.size())) hole[size_t(k)] = HoldsState(pg, i, lastState) ? 0 : 1;
+                if (k >= 0 && k + 1 < int64_t(holes_.size())) holes_[size_t(k + 1)] = HoldsState(pg, i, lastState) ? 0 : 1;
             }
         }
-        holes_.assign(hole.size() + 1, 0);
-        for (size_t k = 0; k < hole.size(); ++k) holes_[k + 1] = holes_[k] + hole[k];
+        std::partial_sum(holes_.begin(), holes_.end(), holes_.begin());
     }
 
     // Seconds t with from <= t < to that count (negative when to lies before from).

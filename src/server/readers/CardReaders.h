@@ -145,11 +145,11 @@ void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset);
 // A cut, a missing file or the recorder off is a hole in time in one channel, and no state
 // crosses a hole: second `second` of the page holds a state (expressway, driver, rest, load,
 // PTO, waiting ...) only when it has a one-second record and the event file, when it was cut,
-// still ran then. The strips and the work times count only such seconds; a state open when a
-// hole begins is closed there, and only an event after the hole sets it again.
-bool HoldsState(const ReadRequest& request, const SamplePage& page, int second);
+// still ran then (`lastStateSecond`, from LastStateSecond). The strips and the work times count
+// only such seconds; a state open when a hole begins is closed there, and only an event after
+// the hole sets it again.
 // The page's last second that a cut event file still covered (the page's length when it was
-// not cut), so that a loop over a page's seconds works it out once.
+// not cut), worked out once per page.
 int LastStateSecond(const ReadRequest& request, const SamplePage& page);
 inline bool HoldsState(const SamplePage& page, int second, int lastStateSecond)
 {

@@ -374,7 +374,6 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                             page.Temp2[size_t(j)] = int16_t(request.LastTemps[1]);
                         }
                     }
-                    request.LastSpeed = rec.Speed;
                     speed[end] = uint8_t(rec.Speed);
                     own(end);
                     countBands(page, end);
@@ -737,6 +736,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const QString day = page.RecStart.toString(QStringLiteral("yyyy/MM/dd"));
         const ChartCoverage::File& one = fileAt(coverage.OneSecond, n);
         const ChartCoverage::File& ten = tens ? fileAt(coverage.TenSecond, n) : none;
+        const QString tenCut = ten.Name + QStringLiteral("が途中で切れています");
 
         int64_t recorded = dated[size_t(n)];
         // The counter at the next record of the trip further than at the page's last one: the
@@ -766,7 +766,8 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             end = one.HasRecord ? one.LastRecord : pStart - 1;
         }
         if (tenShort && oneShort && ten.HasRecord)
-            cut << ten.Name + QStringLiteral("が途中で切れています");
+            cut << tenCut;
+        const bool tenCutTold = cut.contains(tenCut);
         const QString nothing = day + QStringLiteral(" の運行データは記録がないものとして登録します");
         QString notice;
         if (!one.HasRecord && !oneShort) {
@@ -788,15 +789,14 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             const bool partial = ten.Present && ten.Bytes > 0 && ten.Bytes < 16;
             QString distance;
             if (!ten.HasRecord) {
-                distance = (partial ? ten.Name + QStringLiteral("が途中で切れています") : absent(ten)) +
-                           QStringLiteral("。") + day + QStringLiteral(" ");
+                distance = (partial ? tenCut : absent(ten)) + QStringLiteral("。") + day + QStringLiteral(" ");
             } else if (one.HasRecord && ten.LastRecord + kSlack < std::min(end, one.LastRecord)) {
-                if (!cut.contains(ten.Name + QStringLiteral("が途中で切れています")))
-                    distance = ten.Name + QStringLiteral("が途中で切れています。");
+                if (!tenCutTold)
+                    distance = tenCut + QStringLiteral("。");
                 distance += stamp(ten.LastRecord) + QStringLiteral(" より後");
             }
-            if (partial || (ten.HasRecord && !distance.isEmpty() && !cut.contains(ten.Name + QStringLiteral("が途中で切れています"))))
-                part.ShortFiles << ten.Name + QStringLiteral("が途中で切れています");
+            if (partial || (ten.HasRecord && !distance.isEmpty() && !tenCutTold))
+                part.ShortFiles << tenCut;
             if (!distance.isEmpty()) {
                 if (!notice.isEmpty())
                     notice += QStringLiteral("。");

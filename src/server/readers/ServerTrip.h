@@ -280,8 +280,9 @@ struct ReadRequest {
     int32_t LastGSenZ = 0;
     // Card data of which a chart file was cut short or a day's file is missing: by day page
     // (from 1), the wall second after which that page holds no sound record (before the page's
-    // start when none of it is sound). The readers take no record after it and the card's events
-    // there are left out, so every figure rests on the same seconds. Empty when the card is whole.
+    // start when none of it is sound). The chart readers take no record after it; the event,
+    // toll and roll-call files are channels of their own and keep theirs. Empty when the card is
+    // whole.
     std::vector<int64_t> SoundEnds;
     // When event.dat was cut: the time of its last whole line (the trip's start when it has
     // none). Its events end there, and so does every state they set (expressway, rest, load,

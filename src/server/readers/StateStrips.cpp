@@ -55,11 +55,6 @@ int LastStateSecond(const ReadRequest& request, const SamplePage& page)
     return int(std::clamp<int64_t>(last, 0, page.seconds()));
 }
 
-bool HoldsState(const ReadRequest& request, const SamplePage& page, int second)
-{
-    return HoldsState(page, second, LastStateSecond(request, page));
-}
-
 namespace {
 // Every strip is written here, and only seconds that hold a state take one: a state open when
 // a hole begins ends there (see HoldsState).

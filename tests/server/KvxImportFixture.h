@@ -5,6 +5,7 @@
 #include "core/DbConnection.h"
 #include "support/TestDb.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 class KvxImportFixture : public ::testing::Test {
@@ -19,5 +20,21 @@ protected:
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber) VALUES (101, 7, ?)"),
                                {QStringLiteral("品川100あ1")}));
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"), {QStringLiteral("運転 太郎")}));
+    }
+
+    // Cuts (or lengthens) a file of the card folder to `size` bytes.
+    static void Resize(const QString& path, qint64 size)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.resize(size)) << path.toStdString();
+    }
+
+    // Deletes the registered trips and every row they summed into, so that the next card is
+    // imported into tables as empty as the first one's.
+    void ClearTrips()
+    {
+        for (const char* table : {"General", "OpData", "OpDataSub", "EventLog", "CruisingSpeed", "DriversTime", "TenkoLog",
+                                  "TruckCost", "TruckExpDetails", "TruckCostJisseki", "GeneralCost"})
+            ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table))) << table;
     }
 };

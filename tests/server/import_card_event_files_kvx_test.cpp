@@ -26,12 +26,6 @@ QByteArray ReadBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void Resize(const QString& path, qint64 size)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.resize(size)) << path.toStdString();
-}
-
 // The size that keeps the file's first `lines` lines whole and `more` bytes of the next.
 qint64 AfterLines(const QByteArray& bytes, int lines, int more)
 {
@@ -99,9 +93,7 @@ TEST_F(ImportCardEventFilesTest, ALineWithoutItsEndIsNotRegisteredAndTheFileIsNa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* table : {"General", "OpData", "OpDataSub", "EventLog", "CruisingSpeed", "DriversTime", "TenkoLog",
-                                  "TruckCost", "TruckExpDetails", "TruckCostJisseki", "GeneralCost"})
-            ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+        ASSERT_NO_FATAL_FAILURE(ClearTrips());
         cardgen::WriteCardFolder(script, work);
         const QString path = work + u'/' + c.file;
         Resize(path, c.size(ReadBytes(path)));

@@ -7,6 +7,7 @@
 #include "fixtures/CardGenerator.h"
 #include "KvxImportFixture.h"
 #include "ImportRequest.h"
+#include "RegisteredTrip.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
 
@@ -18,18 +19,6 @@
 #include <functional>
 
 namespace {
-
-qint64 Seconds(const QString& hms)
-{
-    const QStringList p = hms.split(u':');
-    return p.value(0).toLongLong() * 3600 + p.value(1).toLongLong() * 60 + p.value(2).toLongLong();
-}
-
-QDateTime Wall(const QVariant& v)
-{
-    const QDateTime t = v.toDateTime();
-    return WallTime(t.date(), t.time());
-}
 
 // One registered day page.
 struct Page {
@@ -67,7 +56,7 @@ protected:
                                              "WHERE GeneralID=? ORDER BY Page"),
                               {id});
         while (r.next())
-            pages.push_back({Wall(r.value(0)), r.value(1).toByteArray(), r.value(2).toByteArray(),
+            pages.push_back({RegisteredTrip::Wall(r.value(0)), r.value(1).toByteArray(), r.value(2).toByteArray(),
                              Values<int16_t>(r.value(3).toByteArray()), Values<int16_t>(r.value(4).toByteArray()),
                              Values<int32_t>(r.value(5).toByteArray())});
         return pages;
@@ -83,10 +72,6 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     const QString work = server.workFolder();
     const auto path = [&work](const char* name) { return work + u'/' + QLatin1String(name); };
-    const auto resize = [](const QString& file, qint64 size) {
-        QFile f(file);
-        ASSERT_TRUE(f.resize(size)) << file.toStdString();
-    };
 
     // A recorder off from 08:05 to 17:00, its last records slowing to 2, 1 and 0 km/h.
     cardgen::Script off;
@@ -124,14 +109,14 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
         std::function<void(const cardgen::Written&, const std::vector<Page>&)> more = {};
     } cases[] = {
         {"a 10-second file without one whole record", Drive(1, cardgen::Wall(2024, 6, 1, 8), 2),
-         [&](const cardgen::Written&) { resize(path("chart/Data10_01.dat"), 10); },
+         [&](const cardgen::Written&) { Resize(path("chart/Data10_01.dat"), 10); },
          {QStringLiteral("chart/Data10_01.datが途中で切れています。2024/06/01 の走行距離は速度の記録から求めます")}},
         {"a 10-second file cut inside a record on the second of three days", Drive(1, cardgen::Wall(2024, 6, 1, 20), 30),
          [&](const cardgen::Written& w) {
              qint64 kept = 0;
              for (const cardgen::TenRecord& r : w.TenSeconds)
                  kept += r.Time.date() == QDate(2024, 6, 2) && r.Time.time() < QTime(7, 34);
-             resize(path("chart/Data10_02.dat"), kept * 16 + 9);
+             Resize(path("chart/Data10_02.dat"), kept * 16 + 9);
          },
          {QStringLiteral("chart/Data10_02.datが途中で切れています。2024/06/02 07:33:50 より後の走行距離は速度の記録から求めます")}},
         {"kind 0 without route1.dat, the second of three days cut inside a record", offOverMidnight,
@@ -140,7 +125,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
              qint64 kept = 0;
              for (const cardgen::Sample& s : w.Samples)
                  kept += s.Time.date() == QDate(2024, 6, 5) && s.Time.time() < QTime(9, 0);
-             resize(path("chart/Data2.dat"), kept * 20 + 7);
+             Resize(path("chart/Data2.dat"), kept * 20 + 7);
          },
          {QStringLiteral("chart/Data2.datが途中で切れています。2024/06/05 08:59:59 より後の 15時間0分0秒（日付が変わるまで）"
                          "は記録がないものとして登録します")},
@@ -162,7 +147,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
              qint64 kept = 0;
              for (const cardgen::RoutePoint& r : w.Route)
                  kept += r.Time < cardgen::Wall(2024, 6, 17, 12);
-             resize(path("route1.dat"), kept * 16);
+             Resize(path("route1.dat"), kept * 16);
          },
          {QStringLiteral("route1.datが途中で切れています。2024/06/17 11:59:50 より後の ")}, {},
          [](const cardgen::Written& w, const std::vector<Page>& pages) {
@@ -181,7 +166,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
                  }
          }},
         {"a route intact beside a chart cut", Drive(1, cardgen::Wall(2024, 6, 18, 8), 3),
-         [&](const cardgen::Written&) { resize(path("chart/Data01.dat"), 3600 * 32); },
+         [&](const cardgen::Written&) { Resize(path("chart/Data01.dat"), 3600 * 32); },
          {QStringLiteral("chart/Data01.datが途中で切れています。2024/06/18 08:59:59 より後の ")},
          [](const QDateTime& t) { return t > cardgen::Wall(2024, 6, 18, 8, 59, 59); },
          [](const cardgen::Written& w, const std::vector<Page>& pages) {
@@ -255,7 +240,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
         ASSERT_TRUE(g.next());
         EXPECT_GT(km, 1.0);
         EXPECT_NEAR(NzNumber(g.value(0)), km, 0.35);
-        EXPECT_EQ(Seconds(NzText(g.value(1))), driving);
+        EXPECT_EQ(RegisteredTrip::Hms(g.value(1)), driving);
         EXPECT_NEAR(NzNumber(g.value(2)), km, 0.35);
         EXPECT_NEAR(NzNumber(g.value(3)), km, 0.35);
         DbReader bands = db.query(QStringLiteral("SELECT * FROM CruisingSpeed WHERE GeneralID=?"), {id});

@@ -23,18 +23,6 @@ namespace {
 
 class ImportCardShapesTest : public KvxImportFixture {};
 
-void Resize(const QString& path, qint64 size)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.resize(size)) << path.toStdString();
-}
-
-qint64 Seconds(const QString& hms)
-{
-    const QStringList p = hms.split(u':');
-    return p.value(0).toLongLong() * 3600 + p.value(1).toLongLong() * 60 + p.value(2).toLongLong();
-}
-
 // A cycle of driving with a sudden acceleration in it, from 20:00 over midnight into day 2.
 cardgen::Script TwoDays(int kind, int startDistance = 0)
 {
@@ -165,7 +153,7 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         size_t k = 0;
         while (pages.next()) {
             ++pageCount;
-            const QDateTime start = WallTime(pages.value(1).toDateTime().date(), pages.value(1).toDateTime().time());
+            const QDateTime start = RegisteredTrip::Wall(pages.value(1));
             const QByteArray speed = pages.value(2).toByteArray();
             bool whole = true;
             for (qsizetype i = 0; i < speed.size(); ++i) {
@@ -196,7 +184,7 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         ASSERT_TRUE(g.next());
         // The distance is counted from the trip's first record, whatever the card's counter showed.
         EXPECT_NEAR(NzNumber(g.value(0)), km, 0.35);
-        EXPECT_EQ(Seconds(NzText(g.value(1))), drv);
+        EXPECT_EQ(RegisteredTrip::Hms(g.value(1)), drv);
         EXPECT_EQ(g.value(2).toInt(), maxSpeed);
         EXPECT_NEAR(NzNumber(g.value(4)), km, 0.01);
         // The event file is a channel of its own: every sudden acceleration it holds is
@@ -284,9 +272,7 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto import = [&](bool damaged, cardgen::Written& w) {
-            for (const char* table : {"General", "OpData", "OpDataSub", "EventLog", "CruisingSpeed", "DriversTime",
-                                      "TenkoLog", "TruckCost", "TruckExpDetails", "TruckCostJisseki", "GeneralCost"})
-                EXPECT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+            ClearTrips();
             w = cardgen::WriteCardFolder(c.script, work);
             if (damaged) {
                 const qint64 size = c.size(w);

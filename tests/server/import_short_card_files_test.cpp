@@ -31,12 +31,6 @@ QString Stamp(const QDateTime& t)
     return t.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
-bool Resize(const QString& path, qint64 size)
-{
-    QFile f(path);
-    return f.resize(size);
-}
-
 // Two hours of driving with expressway entries and exits and sudden accelerations spread over
 // it, so that a cut anywhere leaves events on both sides.
 cardgen::Script EventfulDrive(int kind, const QDateTime& start)
@@ -105,7 +99,7 @@ TEST_F(ImportShortCardFilesTest, EventAndRouteFilesCutShortRegisterTheirSoundPar
             qsizetype lineEnd = -1;
             for (size_t i = 0; i <= third65; ++i)
                 lineEnd = bytes.indexOf("\r\n", lineEnd + 1);
-            ASSERT_TRUE(Resize(f.fileName(), lineEnd - 1));
+            ASSERT_NO_FATAL_FAILURE(Resize(f.fileName(), lineEnd - 1));
             wholeLines = third65;
             expectedNotes << QStringLiteral("events/event.datが途中で切れています。") + Stamp(w.Events[third65 - 1].Time) +
                                  QStringLiteral(" より後のイベントは記録がないものとして登録します");
@@ -113,7 +107,7 @@ TEST_F(ImportShortCardFilesTest, EventAndRouteFilesCutShortRegisterTheirSoundPar
         size_t routeKept = w.Route.size();
         if (c.cutRoute) {
             const qint64 half = qint64(w.Route.size()) * 16 / 2;
-            ASSERT_TRUE(Resize(work + QStringLiteral("/route1.dat"), half));
+            ASSERT_NO_FATAL_FAILURE(Resize(work + QStringLiteral("/route1.dat"), half));
             routeKept = size_t(half / 16);
             const QDateTime last = w.Route[routeKept - 1].Time;
             const qint64 missing = last.secsTo(w.End);
@@ -184,7 +178,7 @@ TEST_F(ImportShortCardFilesTest, ChartFileShorterThanOneRecordIsToldAsDamaged)
         SCOPED_TRACE(c.message);
         QDir(work).removeRecursively();
         cardgen::WriteCardFolder(EventfulDrive(c.kind, cardgen::Wall(2019, 6, 1, 8)), work);
-        ASSERT_TRUE(Resize(work + u'/' + QLatin1String(c.file), c.size));
+        ASSERT_NO_FATAL_FAILURE(Resize(work + u'/' + QLatin1String(c.file), c.size));
         const qsizetype logged = server.log().size();
         const QList<QStringList> records = Import(client, work);
         ASSERT_EQ(ImportCodes(records), (QStringList{"2", "93"})) << server.log().toStdString();

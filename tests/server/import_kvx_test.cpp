@@ -179,10 +179,9 @@ TEST_F(ImportKvxTest, CardIsRegisteredWholeOnceAndACorruptOneLeavesNothing)
             const bool firstOnPage = sample == 0 || w.Samples[sample - 1].Time < start;
             const qint64 since = firstOnPage ? k : w.Samples[sample - 1].Time.secsTo(s.Time);
             pageStartsInGap = pageStartsInGap || (firstOnPage && since >= 4);
-            const auto expected = [](const QByteArray&, int own) { return own; };
             const std::string at = FormatDateTimeText(s.Time).toStdString();
-            ASSERT_EQ(uint8_t(speed[k]), expected(speed, s.Speed)) << at;
-            ASSERT_EQ(uint8_t(rev[k]), expected(rev, s.Revolution)) << at;
+            ASSERT_EQ(uint8_t(speed[k]), s.Speed) << at;
+            ASSERT_EQ(uint8_t(rev[k]), s.Revolution) << at;
         }
     }
     EXPECT_EQ(size_t(checked), w.Samples.size());

@@ -36,12 +36,18 @@ inline QList<QStringList> CollectImportRecords(QTcpSocket& client, int stopAtCod
     return records;
 }
 
+// Sends the request without waiting for its records.
+inline void WriteImportRequest(QTcpSocket& client, const QStringList& request)
+{
+    client.write(kvx::BuildRequestFrame(request));
+    client.waitForBytesWritten(5000);
+}
+
 // Sends the request and collects its records (CollectImportRecords).
 inline QList<QStringList> SendImportRequest(QTcpSocket& client, const QStringList& request, int stopAtCode = 0,
                                             int ms = 120000)
 {
-    client.write(kvx::BuildRequestFrame(request));
-    client.waitForBytesWritten(5000);
+    WriteImportRequest(client, request);
     return CollectImportRecords(client, stopAtCode, ms);
 }
 

@@ -5,7 +5,6 @@
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
 #include "ImportRequest.h"
-#include "server/KvxProtocol.h"
 #include "support/CuttingProxy.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
@@ -18,8 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-using namespace kvx;
 
 namespace {
 
@@ -90,8 +87,7 @@ protected:
     }
     static void Send(QTcpSocket& client, const QString& folder)
     {
-        client.write(BuildRequestFrame({QStringLiteral("read"), folder, QStringLiteral("0")}));
-        client.flush();
+        WriteImportRequest(client, {QStringLiteral("read"), folder, QStringLiteral("0")});
     }
 
     qint64 TripRows()

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <unordered_set>
 
 namespace {
@@ -74,6 +75,7 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         QStringList told;      // what the "W" record names; empty: no "W" record
         int lostPage;          // the page that keeps less than the card holds (0: none)
         int touchedPage = 0;   // the page of a damaged file: the others keep the uncut card's figures
+        const char* uncut = nullptr;   // with touchedPage, the script's name: cases of one script share its uncut card
     } cases[] = {
         {"kind 1, 3 days, a stray byte after the first day's records", cardgen::DemoScript(1, 3),
          [&] {
@@ -92,43 +94,49 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         {"kind 0, 3 days, a day beginning with the recorder off", cardgen::DemoScript(0, 3), [] {}, {}, 0},
         {"kind 1, 3 days, the second day's 10-second file empty", cardgen::DemoScript(1, 3),
          [&] { Resize(file("chart/Data10_02.dat"), 0); },
-         {QStringLiteral("chart/Data10_02.datが空です"), QStringLiteral("の走行距離は速度の記録から求めます")}, 0, 2},
+         {QStringLiteral("chart/Data10_02.datが空です"), QStringLiteral("の走行距離は速度の記録から求めます")}, 0, 2,
+         "DemoScript(1, 3)"},
         {"kind 1, 3 days, no 10-second file of the first day", cardgen::DemoScript(1, 3),
          [&] { QFile::remove(file("chart/Data10_01.dat")); },
-         {QStringLiteral("chart/Data10_01.datがありません")}, 0, 1},
+         {QStringLiteral("chart/Data10_01.datがありません")}, 0, 1, "DemoScript(1, 3)"},
         {"kind 0, 2 days, no chart file of the second day", TwoDays(0),
          [&] { QFile::remove(file("chart/Data2.dat")); },
-         {QStringLiteral("chart/Data2.datがありません。2024/05/07 の運行データは記録がないものとして登録します")}, 2, 2},
+         {QStringLiteral("chart/Data2.datがありません。2024/05/07 の運行データは記録がないものとして登録します")}, 2, 2,
+         "TwoDays(0)"},
         {"kind 0, 2 days, the first day cut on a record boundary", TwoDays(0),
          [&] { Resize(file("chart/Data1.dat"), 7200 * 20); },
          {QStringLiteral("chart/Data1.datが途中で切れています。2024/05/06 21:59:59 より後の 2時間0分0秒（日付が変わるまで）"
                          "は記録がないものとして登録します")},
-         1, 1},
+         1, 1, "TwoDays(0)"},
         {"kind 1, 2 days, the first day cut inside a record", TwoDays(1),
          [&] { Resize(file("chart/Data01.dat"), 7200 * 32 + 9); },
          {QStringLiteral("chart/Data01.datが途中で切れています。2024/05/06 21:59:59 より後の 2時間0分0秒（日付が変わるまで）"
                          "は記録がないものとして登録します")},
-         1, 1},
+         1, 1, "TwoDays(1)"},
         {"kind 0, 1 day, the recorder off for nine hours within it", OffForHours(0), [] {}, {}, 0},
         {"kind 1, 2 days, the counter starting near its wrap", TwoDays(1, 65530), [] {}, {}, 0},
         {"kind 1, 2 days, the first day's 10-second file cut inside a record", TwoDays(1),
          [&] { Resize(file("chart/Data10_01.dat"), 360 * 16 + 9); },
          {QStringLiteral("chart/Data10_01.datが途中で切れています。2024/05/06 20:59:50 より後の走行距離は速度の記録から求めます")},
-         0, 1},
+         0, 1, "TwoDays(1)"},
     };
+    // The uncut card's figures of each day, by script, to compare the intact days of a damaged
+    // one with.
+    std::map<std::string, std::vector<std::pair<qint64, double>>> uncutFigures;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM General")));
         ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM OpData")));
         ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM EventLog")));
-        // The uncut card's figures of each day, to compare the intact days of a damaged one with.
-        std::vector<std::pair<qint64, double>> uncut;
         if (c.touchedPage) {
-            cardgen::WriteCardFolder(c.script, work);
-            const QStringList done = ImportFinalRecord(client, {QStringLiteral("read"), work, QStringLiteral("0")});
-            ASSERT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString();
-            uncut = DayFigures(db, done.value(1).toInt());
-            ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM General")));
+            ASSERT_NE(c.uncut, nullptr);
+            if (!uncutFigures.count(c.uncut)) {
+                cardgen::WriteCardFolder(c.script, work);
+                const QStringList done = ImportFinalRecord(client, {QStringLiteral("read"), work, QStringLiteral("0")});
+                ASSERT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString();
+                uncutFigures[c.uncut] = DayFigures(db, done.value(1).toInt());
+                ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM General")));
+            }
         }
         const cardgen::Written w = cardgen::WriteCardFolder(c.script, work);
         c.damage();
@@ -194,6 +202,7 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
         EXPECT_EQ(g.value(3).toInt(),
                   std::count_if(w.Events.begin(), w.Events.end(), [](const cardgen::EventLine& e) { return e.Code == 65; }));
         if (c.touchedPage) {
+            const std::vector<std::pair<qint64, double>>& uncut = uncutFigures.at(c.uncut);
             const std::vector<std::pair<qint64, double>> days = DayFigures(db, id);
             ASSERT_EQ(days.size(), uncut.size());
             for (size_t d = 0; d < days.size(); ++d) {
@@ -271,8 +280,11 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto import = [&](bool damaged, cardgen::Written& w) {
+        // Imports the card, uncut or damaged; what the generator wrote goes to `written` if given.
+        const auto import = [&](bool damaged, cardgen::Written* written) {
             ClearTrips();
+            cardgen::Written local;
+            cardgen::Written& w = written ? *written : local;
             w = cardgen::WriteCardFolder(c.script, work);
             if (damaged) {
                 const qint64 size = c.size(w);
@@ -291,9 +303,8 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
             return RegisteredTrip::Read(db, records.back().value(1).toInt());
         };
         cardgen::Written w;
-        const RegisteredTrip uncut = import(false, w);
-        cardgen::Written wd;
-        const RegisteredTrip cut = import(true, wd);
+        const RegisteredTrip uncut = import(false, &w);
+        const RegisteredTrip cut = import(true, nullptr);
         ASSERT_EQ(cut.Pages.size(), uncut.Pages.size());
 
         // The seconds each trip holds a record of: the card's samples, but those the hole took.
@@ -314,6 +325,13 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
             return recordedUncut(t);
         };
 
+        // The card's passages with a toll, and their sum.
+        qint64 tolls = 0, tollSum = 0;
+        for (const cardgen::TollLine& x : w.Tolls)
+            if (x.Toll != 0) {
+                ++tolls;
+                tollSum += x.Toll;
+            }
         const auto agree = [&](const RegisteredTrip& t, const std::function<bool(const QDateTime&)>& recorded) {
             EXPECT_EQ(t.HighBands, t.BandSeconds(true));
             EXPECT_EQ(t.LowBands, t.BandSeconds(false));
@@ -332,12 +350,6 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
             if (t.Waiting > 0) {
                 EXPECT_NEAR(t.Idling, double(t.IdlingTime) / double(t.Waiting) * 100.0, 0.1);
             }
-            qint64 tolls = 0, tollSum = 0;
-            for (const cardgen::TollLine& x : w.Tolls)
-                if (x.Toll != 0) {
-                    ++tolls;
-                    tollSum += x.Toll;
-                }
             EXPECT_EQ(t.TollRows, tolls);
             EXPECT_EQ(t.TollSum, tollSum);
             for (qint64 figure : {t.TruckCostSum, t.HighwayCredit, t.MonthCostSum, t.GeneralCost2})

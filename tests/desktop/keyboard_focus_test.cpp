@@ -1,20 +1,14 @@
 // The keyboard under a real window manager, with keys and clicks given through the X server
 // (real_input.h) as a user gives them: Ctrl+O opens the trip list, and while the settings window
 // is open a click on the disabled main window leaves the keys with the settings window.
-#include "mainwindow/real_windows_support.h"
-
-#include "desktop/real_input.h"
+#include "desktop_fixture.h"
+#include "real_input.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 
 namespace {
-
-bool WaitFramed(QWidget* w)
-{
-    return QTest::qWaitFor([w] { return w->isVisible() && w->frameGeometry() != w->geometry(); }, 10000);
-}
 
 bool WaitActive(QWidget* w)
 {
@@ -44,21 +38,18 @@ private:
     QWidget* activated_;
 };
 
-class KeyboardFocusTest : public RealWindowsTest {
+class KeyboardFocusTest : public DesktopWindowsTest {
 protected:
     void SetUp() override
     {
-        RealWindowsTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !realinput::Available())
+        DesktopWindowsTest::SetUp();
+        if (!IsSkipped() && !realinput::Available())
             GTEST_SKIP() << "needs an X display with a window manager and XTEST: run through under-window-manager.sh";
     }
     // The main window on an empty database of the full schema, framed and active.
     void StartActive(TestDb& db)
     {
-        ZZ_REQUIRE_TEST_DB(db);
-        tripDay_ = QDate(2024, 5, 1);
-        ASSERT_NO_FATAL_FAILURE(Start(db));
-        ASSERT_TRUE(WaitFramed(screen_.data())) << "no window manager frames the windows";
+        ASSERT_NO_FATAL_FAILURE(StartOnEmptyDb(db));
         screen_->activateWindow();
         ASSERT_TRUE(WaitActive(screen_.data()));
     }
@@ -98,7 +89,7 @@ TEST_F(KeyboardFocusTest, SettingsWindowKeepsTheKeysAfterAClickOnTheDisabledMain
     OpenSettings();
     QWidget* settings = WindowRegistry::Find(QStringLiteral("frmSettingMDI"));
     ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(WaitFramed(settings));
+    ASSERT_TRUE(xcbwin::WaitFramed(settings));
     ASSERT_TRUE(WaitActive(settings));
     ASSERT_FALSE(screen_->isEnabled());
 

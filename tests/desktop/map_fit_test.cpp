@@ -3,44 +3,26 @@
 // trip list open at the scale that 全体 then picks, and the batch acceleration points at the
 // most detailed scale that shows them all. Both windows are built hidden, so the fit has to wait
 // for the map's size on the screen.
-#include "mainwindow/real_windows_support.h"
+#include "desktop_fixture.h"
 
 #include "batch/BatchDialogFrame.h"
-#include "coregui/WindowHelpers.h"
 #include "fixtures/StoredTrip.h"
 #include "map/FrmDataMap.h"
 #include "platformgui/MapView.h"
 
 #include <QDateEdit>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QToolBar>
+
+using xcbwin::ScreenSize;
 
 namespace {
 
-bool WaitFramed(QWidget* w)
-{
-    return QTest::qWaitFor([w] { return w->isVisible() && w->frameGeometry() != w->geometry(); }, 10000);
-}
-
-std::string ScreenSize()
-{
-    const QSize s = QGuiApplication::primaryScreen()->size();
-    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString();
-}
-
-class MapFitTest : public RealWindowsTest {
+class MapFitTest : public DesktopWindowsTest {
 protected:
-    void SetUp() override
-    {
-        RealWindowsTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display with a window manager: run through under-window-manager.sh";
-    }
     void TearDown() override
     {
         BatchDialogFrame::SetTodayFunction({});
-        RealWindowsTest::TearDown();
+        DesktopWindowsTest::TearDown();
     }
     void UseMap()
     {
@@ -50,16 +32,10 @@ protected:
         map.ViewPlace = {false, false, false};
     }
     // The map window once the window manager has framed it and it has settled on the screen.
-    FrmDataMap* ShownMap()
+    static FrmDataMap* ShownMap()
     {
         auto* map = WindowRegistry::FindAs<FrmDataMap>(QStringLiteral("frmDataMap"));
-        if (!map || !WaitFramed(map))
-            return nullptr;
-        const QRect area = AvailableScreenArea(map);
-        static_cast<void>(QTest::qWaitFor([&] { return area.contains(map->frameGeometry()); }, 5000));
-        // What the window manager still does with the new window (a last resize) comes now.
-        QTest::qWait(200);
-        return map;
+        return xcbwin::Settled(map) ? map : nullptr;
     }
 };
 

@@ -2,11 +2,10 @@
 // X display, under-window-manager.sh): a window the main window owns stays above it when the
 // main window is raised, and nothing of a trip's load stays over the daily report that the trip
 // list's 日報 opens. The stacking order and the owner are read from the X server itself.
-#include "mainwindow/real_windows_support.h"
+#include "desktop_fixture.h"
 
 #include "mainwindow/FrmSplash.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <xcb/xcb.h>
@@ -15,13 +14,10 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+using xcbwin::OwnerOf;
+using xcbwin::Xcb;
 
-xcb_connection_t* Xcb()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
+namespace {
 
 xcb_atom_t Atom(const char* name)
 {
@@ -64,16 +60,10 @@ bool Above(QWidget* upper, QWidget* lower)
     return Level(upper) > Level(lower) && Level(lower) >= 0;
 }
 
-// The window the window manager keeps this one above (WM_TRANSIENT_FOR), or 0.
-xcb_window_t OwnerOf(QWidget* w)
-{
-    const std::vector<xcb_window_t> owner = WindowList(xcb_window_t(w->winId()), XCB_ATOM_WM_TRANSIENT_FOR);
-    return owner.empty() ? 0 : owner.front();
-}
-
+// Framed, and also in the window manager's stacking order.
 bool WaitFramed(QWidget* w)
 {
-    return QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry() && Level(w) >= 0; }, 10000);
+    return QTest::qWaitFor([w] { return xcbwin::IsFramed(w) && Level(w) >= 0; }, 10000);
 }
 
 // The splash banners on the screen.
@@ -97,14 +87,8 @@ public:
     }
 };
 
-class OwnedWindowsTest : public RealWindowsTest {
+class OwnedWindowsTest : public DesktopWindowsTest {
 protected:
-    void SetUp() override
-    {
-        RealWindowsTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !Xcb())
-            GTEST_SKIP() << "needs an X display with a window manager: run through under-window-manager.sh";
-    }
     void StartFramed(TestDb& db)
     {
         ASSERT_NO_FATAL_FAILURE(Start(db));

@@ -2,38 +2,18 @@
 // size the test runs with (ctest runs it at two sizes): the event colour legend beside the chart
 // and clear of the main window's title, menus and toolbar; the compact view's return window over
 // no window's title. Every frame lies inside the screen.
-#include "mainwindow/real_windows_support.h"
+#include "desktop_fixture.h"
 
 #include "coregui/WindowHelpers.h"
 
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
 #include <QToolBar>
 
+using xcbwin::Describe;
+using xcbwin::ScreenSize;
+using xcbwin::Settled;
+
 namespace {
-
-std::string Describe(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
-}
-
-std::string ScreenSize()
-{
-    const QSize s = QGuiApplication::primaryScreen()->size();
-    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString();
-}
-
-// The window once the window manager has framed it and it lies where it is going to stay.
-bool Settled(QWidget* w)
-{
-    if (!w || !QTest::qWaitFor([w] { return w->isVisible() && w->frameGeometry() != w->geometry(); }, 10000))
-        return false;
-    const QRect area = AvailableScreenArea(w);
-    static_cast<void>(QTest::qWaitFor([&] { return area.contains(w->frameGeometry()); }, 5000));
-    QTest::qWait(200);   // a last move the window manager still makes
-    return true;
-}
 
 // A window's title bar, as the window manager draws it above the window.
 QRect TitleBar(const QWidget* w)
@@ -42,22 +22,7 @@ QRect TitleBar(const QWidget* w)
     return QRect(frame.left(), frame.top(), frame.width(), w->geometry().top() - frame.top());
 }
 
-class WindowPlacementTest : public RealWindowsTest {
-protected:
-    void SetUp() override
-    {
-        RealWindowsTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display with a window manager: run through under-window-manager.sh";
-    }
-    void StartFramed(TestDb& db)
-    {
-        ZZ_REQUIRE_TEST_DB(db);
-        tripDay_ = QDate(2024, 5, 1);
-        ASSERT_NO_FATAL_FAILURE(Start(db));
-        ASSERT_TRUE(Settled(screen_.data())) << "no window manager frames the windows";
-    }
-};
+using WindowPlacementTest = DesktopWindowsTest;
 
 } // namespace
 
@@ -65,7 +30,7 @@ protected:
 TEST_F(WindowPlacementTest, LegendOpensBesideTheChartClearOfTheMenus)
 {
     TestDb db;
-    ASSERT_NO_FATAL_FAILURE(StartFramed(db));
+    ASSERT_NO_FATAL_FAILURE(StartOnEmptyDb(db));
     Action("menColorSample")->trigger();
     QWidget* legend = WindowRegistry::Find(QStringLiteral("frmColorSample"));
     ASSERT_TRUE(Settled(legend));
@@ -95,7 +60,7 @@ TEST_F(WindowPlacementTest, LegendOpensBesideTheChartClearOfTheMenus)
 TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
 {
     TestDb db;
-    ASSERT_NO_FATAL_FAILURE(StartFramed(db));
+    ASSERT_NO_FATAL_FAILURE(StartOnEmptyDb(db));
     Action("menMin2")->trigger();
     QWidget* zoom = WindowRegistry::Find(QStringLiteral("frmZoom"));
     QWidget* readouts = WindowRegistry::Find(QStringLiteral("frmSepDisp"));

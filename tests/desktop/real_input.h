@@ -2,7 +2,8 @@
 // Input through the X server itself (its XTEST extension), as a user's mouse and keyboard give
 // it: the window manager sees a click and focuses the window clicked, and keys go to the window
 // the desktop has focused. Available() is false without an X display or the extension.
-#include <QGuiApplication>
+#include "xcb_windows.h"
+
 #include <QPoint>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -12,11 +13,7 @@
 
 namespace realinput {
 
-inline xcb_connection_t* Connection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
+using xcbwin::Xcb;
 
 inline xcb_extension_t& XTestExtension()
 {
@@ -26,7 +23,7 @@ inline xcb_extension_t& XTestExtension()
 
 inline bool Available()
 {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = Xcb();
     if (!c)
         return false;
     const xcb_query_extension_reply_t* reply = xcb_get_extension_data(c, &XTestExtension());
@@ -49,7 +46,7 @@ inline void FakeInput(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0
         uint8_t deviceId;
     } request{};
     static_assert(sizeof(Request) == 36);
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = Xcb();
     request.type = type;
     request.detail = detail;
     request.root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -68,7 +65,7 @@ inline void FakeInput(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0
 // The key code that gives `keysym` unshifted; 0 when the keyboard has none.
 inline uint8_t KeyCode(uint32_t keysym)
 {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = Xcb();
     const xcb_setup_t* setup = xcb_get_setup(c);
     const uint8_t first = setup->min_keycode;
     const int count = setup->max_keycode - first + 1;

@@ -3,13 +3,12 @@
 // fuel; the entry form on the trip of the vehicle without a fuel meter), 削除 of the trip the
 // main window shows (the main window is emptied at once), and the card window's question to
 // clear the card, which stands over the card window.
-#include "mainwindow/real_windows_support.h"
+#include "desktop_fixture.h"
 
 #include "coregui/DefaultDialogService.h"
 #include "fixtures/DemoData.h"
 #include "import/flash_data_fixture.h"
 #include "server/ImportRequest.h"
-#include "xcb_windows.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -17,15 +16,8 @@
 
 namespace {
 
-class TripCommandsTest : public RealWindowsTest {
+class TripCommandsTest : public DesktopWindowsTest {
 protected:
-    void SetUp() override
-    {
-        RealWindowsTest::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !xcbwin::Xcb())
-            GTEST_SKIP() << "needs an X display with a window manager: run through under-window-manager.sh";
-    }
-
     // The demo masters and the demo's first two cards (the first vehicle's day with its fuel
     // meter, the second vehicle's night run without one) registered by the import server, on
     // the classic model.

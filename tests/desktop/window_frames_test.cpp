@@ -11,6 +11,7 @@
 #include "coregui/WorkbookPresenter.h"
 #include "mainwindow/MainScreen.h"
 #include "trip/TripData.h"
+#include "xcb_windows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,19 +21,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using xcbwin::Describe;
+using xcbwin::WaitFramed;
+
 namespace {
-
-std::string Describe(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
-}
-
-// The window manager frames a shown window a moment later: its frame then encloses more than
-// its client area. False when no frame comes.
-bool WaitFramed(QWidget* w)
-{
-    return QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, 10000);
-}
 
 // True once the window's frame lies inside the area (after the window manager has moved it).
 bool WaitInside(QWidget* w, const QRect& area)

@@ -1,12 +1,18 @@
 #pragma once
 // What the X server says of the program's windows under the window manager: the owner the
-// manager keeps a window above (WM_TRANSIENT_FOR), and whether the manager has framed it.
+// manager keeps a window above (WM_TRANSIENT_FOR), and whether the manager has framed it and
+// left it where it stays; with the texts the tests' failure messages give of places and sizes.
+#include "coregui/WindowHelpers.h"
+
 #include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace xcbwin {
 
@@ -29,10 +35,42 @@ inline xcb_window_t OwnerOf(QWidget* w)
     return owner;
 }
 
-// True once the window manager has put its frame round the window.
+// The window is shown and the window manager has put its frame round it: the frame then
+// encloses more than the client area.
+inline bool IsFramed(const QWidget* w)
+{
+    return w->isVisible() && w->frameGeometry() != w->geometry();
+}
+
+// True once the window is framed (IsFramed); false when no frame comes.
 inline bool WaitFramed(QWidget* w)
 {
-    return QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, 10000);
+    return QTest::qWaitFor([w] { return IsFramed(w); }, 10000);
+}
+
+// The window once the window manager has framed it and it lies where it is going to stay;
+// false for no window or no frame.
+inline bool Settled(QWidget* w)
+{
+    if (!w || !WaitFramed(w))
+        return false;
+    const QRect area = AvailableScreenArea(w);
+    static_cast<void>(QTest::qWaitFor([&] { return area.contains(w->frameGeometry()); }, 5000));
+    QTest::qWait(200);   // a last move or resize the window manager still makes
+    return true;
+}
+
+// "x,y wxh", for failure messages.
+inline std::string Describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// The screen's size as "wxh", for failure messages of the tests that run at several sizes.
+inline std::string ScreenSize()
+{
+    const QSize s = QGuiApplication::primaryScreen()->size();
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString();
 }
 
 } // namespace xcbwin

@@ -55,8 +55,7 @@ TEST_F(MapFitTest, ComparedTripsOpenAtTheScaleThatTheWholeRouteCommandPicks)
     ZZ_REQUIRE_TEST_DB(db);
     DbConnection setup;
     ASSERT_TRUE(setup.open(db.connectionString(), DbEngine::PostgreSql)) << setup.lastError().toStdString();
-    for (const char* table : {"DeliveryResults", "HighwayDistance", "SupplyFuel"})
-        ASSERT_TRUE(setup.execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+    ASSERT_NO_FATAL_FAILURE(DropLoggerTables(setup));
     ASSERT_TRUE(WriteStoredDriver(setup, 201, QStringLiteral("運転 太郎"), 1, QStringLiteral("本社")));
     std::vector<qint32> ids;
     for (int k = 0; k < 2; ++k) {
@@ -76,16 +75,8 @@ TEST_F(MapFitTest, ComparedTripsOpenAtTheScaleThatTheWholeRouteCommandPicks)
     ASSERT_EQ(Map(), nullptr);
 
     WithTripList([&](DataOpen& list) {
-        auto* view = list.findChild<QTreeWidget*>(QStringLiteral("ListView"));
-        Qt::KeyboardModifiers modifiers;
-        for (qint32 id : {ids[1], ids[0]}) {
-            for (int i = 0; i < view->topLevelItemCount(); ++i) {
-                QTreeWidgetItem* item = view->topLevelItem(i);
-                if (item->text(list.Options().idColumn() - 1) == QString::number(id))
-                    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualItemRect(item).center());
-            }
-            modifiers = Qt::ControlModifier;
-        }
+        SelectTrip(list, ids[1]);
+        SelectTrip(list, ids[0], Qt::ControlModifier);
         QTest::mouseClick(list.findChild<QPushButton*>(QStringLiteral("cmdMultiRead")), Qt::LeftButton);
     });
     ASSERT_EQ(TheConfig().MultiTripSelection.CountCopy, 2);

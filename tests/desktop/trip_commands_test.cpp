@@ -43,8 +43,7 @@ protected:
         }
         measured = ids[0];
         byHand = ids[1];
-        for (const char* table : {"DeliveryResults", "HighwayDistance", "SupplyFuel"})
-            ASSERT_TRUE(importDb.execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+        ASSERT_NO_FATAL_FAILURE(DropLoggerTables(importDb));
         tripDay_ = firstDay;
     }
 };
@@ -71,13 +70,11 @@ TEST_F(TripCommandsTest, FuelEntryActsOnlyWhereTheFuelIsEnteredByHand)
         auto* fuel = list.findChild<QPushButton*>(QStringLiteral("cmdConsumpFuel"));
         ASSERT_NE(fuel, nullptr);
         ASSERT_TRUE(fuel->isVisible());
-        tripId_ = measured;
-        SelectTrip(list);
+        SelectTrip(list, measured);
         enabledOnMeasured = fuel->isEnabled();
         refusal = fuel->toolTip();
 
-        tripId_ = byHand;
-        SelectTrip(list);
+        SelectTrip(list, byHand);
         enabledByHand = fuel->isEnabled();
         QTimer watch;
         watch.setInterval(20);

@@ -129,8 +129,14 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         tripId_ = imported.Trip.General.ID;
         tripDay_ = imported.Trip.General.StartTime.date();
+        ASSERT_NO_FATAL_FAILURE(DropLoggerTables(importDb));
+    }
+
+    // Drops the GPS-logger model's tables: the program then runs in the classic model.
+    static void DropLoggerTables(DbConnection& db)
+    {
         for (const char* table : {"DeliveryResults", "HighwayDistance", "SupplyFuel"})
-            ASSERT_TRUE(importDb.execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+            ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
     }
 
     // Imports a generated GPS-logger day (the full schema: the GPS-logger model).
@@ -222,19 +228,22 @@ protected:
         Action("OpenMenue")->trigger();
         EXPECT_TRUE(done);
     }
-    // Selects the imported trip in the list (a click on its row).
-    void SelectTrip(DataOpen& list) const
+    // Selects a trip in the list (a click on its row, with the modifier keys held): the trip
+    // `id`, or the imported trip when `id` is 0.
+    void SelectTrip(DataOpen& list, qint32 id = 0, Qt::KeyboardModifiers modifiers = {}) const
     {
+        if (id == 0)
+            id = tripId_;
         auto* view = list.findChild<QTreeWidget*>(QStringLiteral("ListView"));
         for (int i = 0; i < view->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = view->topLevelItem(i);
-            if (item->text(list.Options().idColumn() - 1) == QString::number(tripId_)) {
+            if (item->text(list.Options().idColumn() - 1) == QString::number(id)) {
                 view->scrollToItem(item);
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(item).center());
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualItemRect(item).center());
                 return;
             }
         }
-        ADD_FAILURE() << "trip " << tripId_ << " is not listed (" << view->topLevelItemCount() << " rows)";
+        ADD_FAILURE() << "trip " << id << " is not listed (" << view->topLevelItemCount() << " rows)";
     }
     // Opens the imported trip: the list's row, then 実行.
     void OpenTrip()

@@ -51,7 +51,7 @@ protected:
         const QStringList last = ImportFinalRecord(client, request);
         EXPECT_EQ(last.value(0), QStringLiteral("I")) << last.join(QLatin1Char('|')).toStdString()
                                                       << server.log().toStdString();
-        return last.value(1).section(QLatin1Char(','), 0, 0).toInt();
+        return RegisteredTripId(last);
     }
 
     // Opens the dialog, leaves its boxes as they come and clicks 検索; the hits found.

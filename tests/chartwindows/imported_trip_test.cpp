@@ -140,7 +140,7 @@ protected:
         ASSERT_EQ(last.value(0), QStringLiteral("I")) << last.join(QLatin1Char('|')).toStdString()
                                                       << server.log().toStdString();
         TripRecords& t = TheTrip();
-        t.General.ID = last.value(1).section(QLatin1Char(','), 0, 0).toInt();
+        t.General.ID = RegisteredTripId(last);
         ASSERT_GT(t.General.ID, 0);
         QString error;
         ASSERT_TRUE(LoadOpData(db_, TripLoadSettings{}, t.General, t.OpDataPages, t.TripEvents, t.TenkoRecords, &error))

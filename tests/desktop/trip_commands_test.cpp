@@ -39,7 +39,7 @@ protected:
             cardgen::WriteCardFolder(cards[size_t(i)], folder);
             const QStringList last = ImportFinalRecord(client, {QStringLiteral("read"), folder, QStringLiteral("0")});
             ASSERT_EQ(last.value(0), QStringLiteral("I")) << last.join(u'|').toStdString() << server.log().toStdString();
-            ids[i] = last.value(1).section(u',', 0, 0).toInt();
+            ids[i] = RegisteredTripId(last);
         }
         measured = ids[0];
         byHand = ids[1];

@@ -158,7 +158,7 @@ protected:
                                                             QStringLiteral("1")});
         ASSERT_EQ(last.value(0), QStringLiteral("I")) << last.join(QLatin1Char('|')).toStdString()
                                                       << server.log().toStdString();
-        tripId_ = last.value(1).section(QLatin1Char(','), 0, 0).toInt();
+        tripId_ = RegisteredTripId(last);
         ASSERT_GT(tripId_, 0);
         const QVariant start = importDb.scalar(QStringLiteral("SELECT StartTime FROM General WHERE ID=?"), {tripId_});
         tripDay_ = start.toDateTime().date();

@@ -60,6 +60,13 @@ inline QStringList ImportFinalRecord(QTcpSocket& client, const QStringList& requ
     return records.back();
 }
 
+// The ID of the trip that a request's final "I" record says was registered (the first field of
+// its second column); 0 when there is none.
+inline qint32 RegisteredTripId(const QStringList& lastRecord)
+{
+    return lastRecord.value(1).section(QLatin1Char(','), 0, 0).toInt();
+}
+
 // The progress codes of the records, the final "I" as "I"; the warnings ("W") too unless
 // withWarnings is false.
 inline QStringList ImportCodes(const QList<QStringList>& records, bool withWarnings = true)

@@ -38,7 +38,7 @@ inline void ImportAndOpenCard(const TestDb& tdb, DbConnection& db, const cardgen
     ASSERT_EQ(last.value(0), QStringLiteral("I")) << last.join(QLatin1Char('|')).toStdString()
                                                   << server.log().toStdString();
     TripRecords& t = out.Trip;
-    t.General.ID = last.value(1).section(QLatin1Char(','), 0, 0).toInt();
+    t.General.ID = RegisteredTripId(last);
     ASSERT_GT(t.General.ID, 0);
     TripLoadSettings settings;
     QString error;

@@ -606,7 +606,7 @@ TEST_F(RouteMapWindowTest, ItsOwnOpenShowsTheNextTripAlone)
         cardgen::WriteCardFolder(two, server.workFolder());
         const QStringList last = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
         ASSERT_EQ(last.value(0), QStringLiteral("I")) << last.join(QLatin1Char('|')).toStdString() << server.log().toStdString();
-        secondId = last.value(1).section(QLatin1Char(','), 0, 0).toInt();
+        secondId = RegisteredTripId(last);
     }
     ASSERT_GT(secondId, first.Trip.General.ID);
     Start(tdb, two.Start.date().addDays(2));

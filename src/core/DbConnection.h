@@ -105,8 +105,6 @@ public:
     // The driver's code of the last error (the SQLSTATE or native number); empty when none.
     QString lastErrorCode() const;
     bool lastErrorWasTimeout() const;
-    // The SQLSTATE of the last failure; empty when the driver gave none.
-    QString lastSqlState() const;
     // Why the last statement failed, in Japanese for the user (DbFailureReasonText, or the
     // connection's own text when the connection went); empty when it did not fail.
     QString lastFailureReason() const;

@@ -328,10 +328,9 @@ SheetPainter::CellText SheetPainter::cellText(int row, int column) const
     CellText out;
     if (!m_area.isValid() || !m_area.contains(row, column))
         return out;
-    CellRect span{row, column, row, column};
-    for (const CellRect& m : m_sheet.mergedRanges())
-        if (m.contains(row, column))
-            span = m;
+    // Blocks never overlap, so the one block holding the cell is its span.
+    const CellRect merged = m_sheet.mergeAt(row, column);
+    const CellRect span = merged.isValid() ? merged : CellRect{row, column, row, column};
     const auto page = std::find_if(m_pages.begin(), m_pages.end(),
                                    [&](const Page& pg) { return span.Top >= pg.FirstRow && span.Top <= pg.LastRow; });
     if (page == m_pages.end())
@@ -353,7 +352,7 @@ SheetPainter::CellText SheetPainter::cellText(int row, int column) const
     }();
     const QFontMetricsF metrics(CellFont(f, points.logicalDpiY()), &points);
     QRectF room = out.Area;
-    if (span.Top == span.Bottom && span.Left == span.Right && !m_sheet.mergeAt(row, column).isValid()) {
+    if (!merged.isValid()) {
         const TextPlace place = textPlace(row, column, page->FirstRow, f, it->second.Value, metrics);
         room = place.Room;
         out.Area = place.Shown;

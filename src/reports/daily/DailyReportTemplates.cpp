@@ -282,10 +282,11 @@ QStringList& DailyDefinitions()
 
 std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath, DailyReportUse use)
 {
-    return [templatePath, use](const Workbook& file) {
-        // The file read: a ".xls" name of the settings reads the ".xlsx" beside it.
-        const QString opened = ResolveTemplatePath(templatePath);
-        const QString name = QFileInfo(opened.isEmpty() ? templatePath : opened).fileName();
+    // The file read, named in the messages: a ".xls" name of the settings reads the ".xlsx"
+    // beside it. Worked out once, when the recogniser is built right before the read.
+    const QString opened = ResolveTemplatePath(templatePath);
+    const QString name = QFileInfo(opened.isEmpty() ? templatePath : opened).fileName();
+    return [templatePath, name, use](const Workbook& file) {
         const QString ideal = QString::fromUtf8(kIdealReportDefinition);
         const bool wantsIdeal = use == DailyReportUse::IdealSpeed;
         const QString wanted = wantsIdeal ? ideal : QStringLiteral("日報");

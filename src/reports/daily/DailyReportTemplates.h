@@ -70,7 +70,8 @@ enum class DailyReportUse { Daily, IdealSpeed };
 // marker the coach template, known by its file name. The ideal-speed report takes only the
 // ideal-speed definition, the daily report any other. Anything else (another report's template
 // too, named as what it is) throws WorkbookError naming the file, so that no wrong or blank
-// report is printed.
+// report is printed. The file named is worked out when the recogniser is built, so build it
+// right before the read.
 std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath,
                                                               DailyReportUse use = DailyReportUse::Daily);
 

@@ -322,11 +322,10 @@ std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& tem
             return fits(kBikeReportDefinition);
         if (sheet2->value(1, 3).toString().trimmed() == QLatin1String("T")) {
             // The truck report and the ideal-speed report share the marker; a title left as one
-            // of them wrote it tells which it is.
+            // of them wrote it tells which it is; any other title, the kind asked for.
             const QString title = file.sheet(1).value(1, 1).toString().trimmed();
-            if (wantsIdeal)
-                return title == kGpsReportTitle ? fits(kGpsReportDefinition) : ideal;
-            return title == kIdealReportTitle ? fits(ideal) : kGpsReportDefinition;
+            const bool isIdeal = title == kIdealReportTitle || (wantsIdeal && title != kGpsReportTitle);
+            return fits(isIdeal ? ideal : kGpsReportDefinition);
         }
         if (IsDrivingCoachTemplatePath(templatePath))
             return fits(kCoachReportDefinition);

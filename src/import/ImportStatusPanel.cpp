@@ -174,9 +174,6 @@ bool ImportStatusPanel::FiguresShown() const
 
 void ImportStatusPanel::ShowDatabaseUsage(DbServerInfo& info)
 {
-    label("lblSQLName")->setText(info.VersionText);
-    FitVersionLine();
-    label("lblSQLEdition")->setText(info.EditionText);
     GetDbFileStats(TheDb(), info);
     ShowUsageFigures(info, GetDbCapacity(info), GetDbUsedSpace(info));
 }

@@ -53,26 +53,32 @@ void OwnBox(QDialog& box)
         box.windowHandle()->setTransientParent(ownerWindow);
 }
 
+// Shows a message box owned as above and answers the button clicked.
+int RunBox(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
+    QMessageBox box(icon, title, text, buttons);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    OwnBox(box);
+    return box.exec();
+}
+
 } // namespace
 
 void DefaultDialogService::message(DialogIcon icon, const QString& title, const QString& text)
 {
     if (!interactive())
         return HeadlessDialogService::message(icon, title, text);
-    const QMessageBox::Icon i = BoxIcon(icon);
-    QMessageBox box(i, title, text, QMessageBox::Ok);
-    OwnBox(box);
-    box.exec();
+    RunBox(BoxIcon(icon), title, text, QMessageBox::Ok);
 }
 
 bool DefaultDialogService::askYesNo(const QString& title, const QString& text)
 {
     if (!interactive())
         return HeadlessDialogService::askYesNo(title, text);
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
-    OwnBox(box);
-    return box.exec() == QMessageBox::Yes;
+    return RunBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 QString DefaultDialogService::openFileChooser(const QString& title, const QString& startPath, const QString& filter)
@@ -117,11 +123,8 @@ DialogAnswer DefaultDialogService::askYesNoCancel(DialogIcon icon, const QString
 {
     if (!interactive())
         return HeadlessDialogService::askYesNoCancel(icon, title, text);
-    const QMessageBox::Icon i = BoxIcon(icon);
-    QMessageBox box(i, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Yes);
-    OwnBox(box);
-    const int answer = box.exec();
+    const int answer = RunBox(BoxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                              QMessageBox::Yes);
     return answer == QMessageBox::Yes ? DialogAnswer::Yes : answer == QMessageBox::No ? DialogAnswer::No : DialogAnswer::Cancel;
 }
 
@@ -129,11 +132,8 @@ bool DefaultDialogService::askRetryCancel(DialogIcon icon, const QString& title,
 {
     if (!interactive())
         return HeadlessDialogService::askRetryCancel(icon, title, text);
-    const QMessageBox::Icon i = BoxIcon(icon);
-    QMessageBox box(i, title, text, QMessageBox::Retry | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Retry);
-    OwnBox(box);
-    return box.exec() == QMessageBox::Retry;
+    return RunBox(BoxIcon(icon), title, text, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry)
+           == QMessageBox::Retry;
 }
 
 bool DefaultDialogService::openWithDesktop(const QString& path)
@@ -164,11 +164,9 @@ bool DefaultDialogService::askOkCancel(DialogIcon icon, const QString& title, co
 {
     if (!interactive())
         return HeadlessDialogService::askOkCancel(icon, title, text, defaultOk);
-    const QMessageBox::Icon i = BoxIcon(icon);
-    QMessageBox box(i, title, text, QMessageBox::Ok | QMessageBox::Cancel);
-    box.setDefaultButton(defaultOk ? QMessageBox::Ok : QMessageBox::Cancel);
-    OwnBox(box);
-    return box.exec() == QMessageBox::Ok;
+    return RunBox(BoxIcon(icon), title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                  defaultOk ? QMessageBox::Ok : QMessageBox::Cancel)
+           == QMessageBox::Ok;
 }
 
 std::optional<quint32> DefaultDialogService::chooseColor(const QString& title, quint32 initialArgb)

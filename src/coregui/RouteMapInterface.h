@@ -51,7 +51,9 @@ public:
     virtual void SetLayer(int layer, bool shown, const QString& text, int kind) = 0;
     virtual void InitChartEx() = 0;
     virtual void Form_ResizeEx() = 0;
-    // Fits the map to the box (D.MMSSss numbers); the corners may come back adjusted.
+    // Fits the map, once it is shown, to the compared trips' box as the whole-route command
+    // does: the multi-trip selection's box, which the caller passes (D.MMSSss numbers). The
+    // corners come back unchanged; keepScale is not used.
     virtual void ChangeMapScaleMax(double& minLongitude, double& minLatitude, double& maxLongitude,
                                    double& maxLatitude, bool keepScale) = 0;
 

@@ -43,6 +43,12 @@ void FrmZoom::Snap()
         PlaceTopRight(this);
         return;
     }
+    // The readout and section windows were placed when shown, perhaps before the window manager
+    // framed the main window again after the switch: they take their places against the main
+    // window's frame now, as this one does, so that no window lies over another's title.
+    for (const char* name : {"frmSepDisp", "frmSepSectDisp"})
+        if (auto* w = qobject_cast<CompactSatellite*>(WindowRegistry::Find(QLatin1String(name))); w && w->isVisible())
+            w->Snap();
     const QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
     const QRect sectionFrame = section && section->isVisible() ? section->frameGeometry() : QRect();
     PlaceWindow(this, ZoomTopLeft(AvailableScreenArea(main), main->frameGeometry(), sectionFrame, frameGeometry().size()));

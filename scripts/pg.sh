@@ -21,10 +21,14 @@ as_owner() {
   fi
 }
 
+# Below the kernel's range of ports for outgoing connections, where a client's socket could
+# hold the port a moment after it was found free.
 free_port() {
-  local p
+  local p low=32768
+  read -r low _ < /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+  [ "$low" -gt 20000 ] || low=60000
   for _ in $(seq 1 200); do
-    p=$(( 20000 + RANDOM % 30000 ))
+    p=$(( 20000 + RANDOM % (low - 20000) ))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
       echo "$p"; return 0
     fi
@@ -71,12 +75,24 @@ case "$cmd" in
         || { cat "$DIR/initdb.log" >&2; exit 1; }
       free_port > "$DIR/port"
     fi
-    port="$(cat "$DIR/port")"
-    write_odbc "$port"
     if ! as_owner "$PGBIN/pg_ctl" -D "$DIR/data" status >/dev/null 2>&1; then
-      as_owner "$PGBIN/pg_ctl" -D "$DIR/data" -w -t 60 -l "$DIR/data/server.log" \
-        -o "-p $port -k $DIR/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
-        start >/dev/null || { cat "$DIR/data/server.log" >&2; exit 1; }
+      # Clusters started at once by tests running in parallel may find the same port free:
+      # the one that loses takes another.
+      for attempt in 1 2 3 4 5; do
+        port="$(cat "$DIR/port")"
+        write_odbc "$port"
+        as_owner "$PGBIN/pg_ctl" -D "$DIR/data" -w -t 60 -l "$DIR/data/server.log" \
+          -o "-p $port -k $DIR/sock -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+          start >/dev/null 2>&1 && break
+        if [ "$attempt" -lt 5 ] && grep -q "Address already in use" "$DIR/data/server.log"; then
+          free_port > "$DIR/port"
+          continue
+        fi
+        cat "$DIR/data/server.log" >&2
+        exit 1
+      done
+    else
+      write_odbc "$(cat "$DIR/port")"
     fi
     ;;
   stop)

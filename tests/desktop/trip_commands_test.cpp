@@ -182,6 +182,9 @@ TEST_F(CardQuestionTest, ClearingQuestionStandsOverTheCardWindow)
         }
         if (!xcbwin::WaitFramed(question))
             return;
+        // The frame can come before the window manager's move over the owner is known here.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return w.frameGeometry().contains(question->frameGeometry().center()); }, 3000));
         seen = true;
         owner = xcbwin::OwnerOf(question);
         box = question->frameGeometry();

@@ -156,10 +156,7 @@ TEST_F(CardQuestionTest, ClearingQuestionStandsOverTheCardWindow)
     StartDb(db);
     ASSERT_FALSE(HasFatalFailure());
     cardgen::WriteCard(cardgen::DemoScript(1, 1), drive_, cardgen::CardForm::Archive);
-    FrmFlashData& w = Open();
-    w.hide();
-    w.setModal(true);   // as the main window's command opens it
-    w.show();
+    FrmFlashData& w = Open(true);
     ASSERT_TRUE(xcbwin::WaitFramed(&w));
 
     std::unique_ptr<DialogService> scripted = SetDialogService(std::make_unique<DefaultDialogService>());
@@ -199,7 +196,7 @@ TEST_F(CardQuestionTest, ClearingQuestionStandsOverTheCardWindow)
 
     ASSERT_TRUE(seen) << others.join(u'|').toStdString() << "\n" << LogTexts().join(u'\n').toStdString();
     EXPECT_EQ(owner, xcb_window_t(w.winId())) << "the question is not the card window's";
-    EXPECT_TRUE(card.contains(box.center())) << "question at " << box.x() << "," << box.y() << ", card window at "
-                                             << card.x() << "," << card.y();
+    EXPECT_TRUE(card.contains(box.center())) << "question at " << xcbwin::Describe(box) << ", card window at "
+                                             << xcbwin::Describe(card);
     EXPECT_EQ(GeneralCount(), 1);
 }

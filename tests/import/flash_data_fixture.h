@@ -142,9 +142,11 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    FrmFlashData& Open()
+    // Modal as the main window's command opens it, or not.
+    FrmFlashData& Open(bool modal = false)
     {
         window_ = std::make_unique<FrmFlashData>();
+        window_->setModal(modal);
         window_->show();
         return *window_;
     }

@@ -19,7 +19,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegion>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <optional>
@@ -149,8 +148,6 @@ public:
         MoveInside(window_, wanted_.value_or(window_->pos()), wanted_.has_value());
         if (!margins_.isNull())
             wanted_.reset();
-        else
-            awaitFrame();
     }
 
 protected:
@@ -159,7 +156,6 @@ protected:
         if (watched == window_) {
             if (event->type() == QEvent::Show) {
                 watchHandle();
-                framePolls_ = 0;
                 check();
             } else if (event->type() == QEvent::Hide) {
                 wanted_.reset();
@@ -177,28 +173,6 @@ protected:
     }
 
 private:
-    // A window manager may tell the frame's size only after its last move of the window, and
-    // nothing then comes to say so: while the shown window's frame is unknown, it is looked at
-    // again a little later, for a few seconds (no frame ever comes without a window manager).
-    void awaitFrame()
-    {
-        if (!window_->isVisible() || framePolling_ || framePolls_ >= 40 || !HasWindowManager())
-            return;
-        ++framePolls_;
-        framePolling_ = true;
-        QTimer::singleShot(50, this, [this] {
-            framePolling_ = false;
-            if (window_->isVisible())
-                check();
-        });
-    }
-
-    static bool HasWindowManager()
-    {
-        const QString platform = QGuiApplication::platformName();
-        return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    }
-
     // The window's native side reports what the window manager does; it exists once shown.
     void watchHandle()
     {
@@ -215,8 +189,6 @@ private:
     QPointer<QWindow> handle_;
     QMargins margins_;
     std::optional<QPoint> wanted_;
-    int framePolls_ = 0;
-    bool framePolling_ = false;
 };
 
 KeepInside* KeeperOf(QWidget* window)

@@ -157,7 +157,7 @@ TEST_F(CardQuestionTest, ClearingQuestionStandsOverTheCardWindow)
     ASSERT_FALSE(HasFatalFailure());
     cardgen::WriteCard(cardgen::DemoScript(1, 1), drive_, cardgen::CardForm::Archive);
     FrmFlashData& w = Open(true);
-    ASSERT_TRUE(xcbwin::WaitFramed(&w));
+    ASSERT_TRUE(xcbwin::WaitNativeFramed(&w));
 
     std::unique_ptr<DialogService> scripted = SetDialogService(std::make_unique<DefaultDialogService>());
     QStringList others;
@@ -177,15 +177,15 @@ TEST_F(CardQuestionTest, ClearingQuestionStandsOverTheCardWindow)
             question->reject();
             return;
         }
-        if (!xcbwin::WaitFramed(question))
+        if (!xcbwin::WaitNativeFramed(question))
             return;
-        // The frame can come before the window manager's move over the owner is known here.
+        // The frame can come before the window manager's move over the owner.
         static_cast<void>(QTest::qWaitFor(
-            [&] { return w.frameGeometry().contains(question->frameGeometry().center()); }, 3000));
+            [&] { return xcbwin::ScreenGeometry(&w).contains(xcbwin::ScreenGeometry(question).center()); }, 3000));
         seen = true;
         owner = xcbwin::OwnerOf(question);
-        box = question->frameGeometry();
-        card = w.frameGeometry();
+        box = xcbwin::ScreenGeometry(question);
+        card = xcbwin::ScreenGeometry(&w);
         QTest::mouseClick(question->button(QMessageBox::No), Qt::LeftButton);
     });
     watch.start();

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -46,6 +47,29 @@ inline bool IsFramed(const QWidget* w)
 inline bool WaitFramed(QWidget* w)
 {
     return QTest::qWaitFor([w] { return IsFramed(w); }, 10000);
+}
+
+// Where the window's client area stands on the screen, as the X server has it: Qt's own idea of
+// the place can stay behind when the window manager places a window without moving it after.
+inline QRect ScreenGeometry(QWidget* w)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Xcb())).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        Xcb(), xcb_translate_coordinates(Xcb(), xcb_window_t(w->winId()), root, 0, 0), nullptr);
+    QRect r;
+    if (reply)
+        r = QRect(reply->dst_x, reply->dst_y, w->width(), w->height());
+    free(reply);
+    return r;
+}
+
+// True once the window manager has framed the window, as its native side knows (false when no
+// frame comes). The widget's own frame can stay behind when the manager frames a window where it
+// stands, so this is for tests that need the window framed, not its frame's exact size.
+inline bool WaitNativeFramed(QWidget* w)
+{
+    return QTest::qWaitFor(
+        [w] { return w->isVisible() && w->windowHandle() && !w->windowHandle()->frameMargins().isNull(); }, 10000);
 }
 
 // The window once the window manager has framed it and it lies where it is going to stay;

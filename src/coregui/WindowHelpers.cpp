@@ -164,15 +164,34 @@ protected:
             const QEvent::Type t = event->type();
             // A window manager may still move the window after it framed it (gravity of a window
             // placed while being mapped): a frame that lands outside is pulled back too.
-            if ((t == QEvent::Expose || t == QEvent::Move || t == QEvent::Resize)
-                && (FrameMargins(window_) != margins_
-                    || !AvailableScreenArea(window_).contains(window_->frameGeometry())))
-                check();
+            if (t == QEvent::Expose || t == QEvent::Move || t == QEvent::Resize) {
+                if (lookedAtOutside())
+                    check();
+                else if (!lookPending_) {
+                    // The widget takes a move of the window manager's only after this filter:
+                    // looked at again once it has, so that a frame moved outside is seen.
+                    lookPending_ = true;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            lookPending_ = false;
+                            if (window_->isVisible() && lookedAtOutside())
+                                check();
+                        },
+                        Qt::QueuedConnection);
+                }
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // The frame differs from the one last checked with, or lies outside the available area.
+    bool lookedAtOutside() const
+    {
+        return FrameMargins(window_) != margins_ || !AvailableScreenArea(window_).contains(window_->frameGeometry());
+    }
+
     // The window's native side reports what the window manager does; it exists once shown.
     void watchHandle()
     {
@@ -189,6 +208,7 @@ private:
     QPointer<QWindow> handle_;
     QMargins margins_;
     std::optional<QPoint> wanted_;
+    bool lookPending_ = false;
 };
 
 KeepInside* KeeperOf(QWidget* window)

@@ -332,7 +332,7 @@ void WorkbookSeeds()
     // true one).
     const QString statedPath = dir.filePath(QStringLiteral("stated.xlsx"));
     if (!book.save(statedPath, &error) || !StateMemberSize(statedPath, QStringLiteral("xl/worksheets/sheet1.xml"), 0xFFFFFFF0u)) {
-        std::fprintf(stderr, "workbook: cannot write the seed whose zip central directory gives a huge sheet size\n");
+        std::fprintf(stderr, "workbook: cannot write the book whose directory states a huge size for its sheet\n");
         std::exit(1);
     }
     Seed(QStringLiteral("workbook"), QStringLiteral("stated-huge-size"), QByteArray(1, '\0') + ReadAll(statedPath));

@@ -165,7 +165,7 @@ protected:
             // A window manager may still move the window after it framed it (gravity of a window
             // placed while being mapped): a frame that lands outside is pulled back too.
             if (t == QEvent::Expose || t == QEvent::Move || t == QEvent::Resize) {
-                if (lookedAtOutside())
+                if (frameWantsCheck())
                     check();
                 else if (!lookPending_) {
                     // The widget takes a move of the window manager's only after this filter:
@@ -175,7 +175,7 @@ protected:
                         this,
                         [this] {
                             lookPending_ = false;
-                            if (window_->isVisible() && lookedAtOutside())
+                            if (window_->isVisible() && frameWantsCheck())
                                 check();
                         },
                         Qt::QueuedConnection);
@@ -187,7 +187,7 @@ protected:
 
 private:
     // The frame differs from the one last checked with, or lies outside the available area.
-    bool lookedAtOutside() const
+    bool frameWantsCheck() const
     {
         return FrameMargins(window_) != margins_ || !AvailableScreenArea(window_).contains(window_->frameGeometry());
     }

@@ -1,7 +1,8 @@
 # Which library may depend on which: the layers from the bottom up. A library may declare
 # libraries of lower layers only (never of its own layer); the libraries below the windows
 # link Qt Core, Sql, Network and SerialPort only. The configure step checks what every
-# target declares against this table (cmake/ZzLayerCheck.cmake) and stops on a wrong arrow.
+# target declares, and what every library's files include, against this table
+# (cmake/ZzLayerCheck.cmake) and stops on a wrong arrow.
 include(${CMAKE_CURRENT_LIST_DIR}/ZzLayerCheck.cmake)
 
 # Below the windows: what the import server, the command-line tools and the windows share.

@@ -1,0 +1,5 @@
+#pragma once
+#include <QString>
+#include <QtCore/QObject>
+#include <QtSql>
+#include <vector>

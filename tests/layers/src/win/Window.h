@@ -1,0 +1,4 @@
+#pragma once
+#include "../gui/Gui.h"
+#include "mid/Mid.h"
+#include <QWidget>

@@ -390,26 +390,41 @@ TEST_F(BatchTest, IdealGraphOnlyListsDriversWithoutDivergenceAndTotalsAddABlock)
 
 // The ideal-speed report reads its own template whatever the settings say: the truck report's
 // template copied over it (and saved again by a spreadsheet program, which drops the definition)
-// is refused naming the file and the report it belongs to, and nothing is written.
+// is refused naming the file and the report it belongs to, and nothing is written. Saved again
+// with a title of the office's own, the two cannot be told apart: the title alone does not make
+// it the ideal-speed template.
 TEST_F(BatchTest, IdealReportRefusesTheTruckTemplateInItsPlace)
 {
     const qint32 a = storeTrip(201, 2, 1);
     TheReportRun().IdealSpeedReport.IdealSpeedReportMode = true;
     const QString own = QDir(program()).filePath(QStringLiteral("日報_GPS_IDEAL.xlsx"));
-    for (const bool resaved : {false, true}) {
+    const QString truck = QStringLiteral("「日報_GPS_IDEAL.xlsx」は日報_GPSのテンプレートで、日報_GPS_IDEALのテンプレートではありません。");
+    const struct {
+        bool resaved;
+        QString title;
+        QString message;
+    } cases[] = {
+        {false, {}, truck},
+        {true, {}, truck},
+        {true, QStringLiteral("株式会社テスト運送 運転日報"),
+         QStringLiteral("「日報_GPS_IDEAL.xlsx」に日報の定義がなく、題名（Sheet1 の A1）が「運転日報（理想速度）」でも"
+                        "「運転日報」でもないため、日報_GPS_IDEALと日報_GPSのどちらのテンプレートかわかりません。")},
+    };
+    for (const auto& c : cases) {
         ASSERT_TRUE(QFile::remove(own));
         ASSERT_TRUE(QFile::copy(QDir(program()).filePath(QStringLiteral("日報_GPS.xlsx")), own));
         QString error;
-        if (resaved) {
+        if (!c.title.isEmpty()) {
+            ASSERT_TRUE(EditWithOpenpyxl(own, QStringLiteral("Sheet1"), QStringLiteral("A1"), c.title, {}, &error))
+                << error.toStdString();
+        } else if (c.resaved) {
             ASSERT_TRUE(ResaveWithOpenpyxl(own, {}, &error)) << error.toStdString();
         }
         ScopedDialogService dialogs;
         run({a}, kBookUnit);
-        ASSERT_EQ(dialogs->messages().size(), 1) << resaved;
-        EXPECT_TRUE(dialogs->messages()[0].contains(
-            QStringLiteral("「日報_GPS_IDEAL.xlsx」は日報_GPSのテンプレートで、日報_GPS_IDEALのテンプレートではありません。")))
-            << dialogs->messages()[0].toStdString();
-        EXPECT_TRUE(outFiles().isEmpty()) << resaved;
+        ASSERT_EQ(dialogs->messages().size(), 1) << c.resaved;
+        EXPECT_TRUE(dialogs->messages()[0].contains(c.message)) << dialogs->messages()[0].toStdString();
+        EXPECT_TRUE(outFiles().isEmpty()) << c.resaved;
     }
 }
 

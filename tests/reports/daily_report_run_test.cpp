@@ -280,6 +280,44 @@ TEST_F(RunTest, TemplateOfAnotherReportIsRefusedNamingTheFileAndItsReport)
     }
 }
 
+// The coach report is the template named "RUZORED UZAVO": the truck or bike report's template
+// copied over it (saved again by another spreadsheet program or not), or the coach template in
+// the truck report's place, would print one report's values and graphs under the other's
+// titles; each is refused naming the file read and both reports, and nothing is shown.
+TEST_F(RunTest, AnotherDailyKindInTheTemplatesPlaceIsRefusedNamingBothReports)
+{
+    const QString coachFile = QStringLiteral("「RUZORED UZAVO.xlsx」は%1のテンプレートで、RUZORED UZAVOのテンプレートではありません。");
+    const struct {
+        const char* definition;
+        const char* saveAs;
+        bool resaved;
+        QString message;
+    } cases[] = {
+        {"日報_GPS.xls", "RUZORED UZAVO.xlsx", false, coachFile.arg(QStringLiteral("日報_GPS"))},
+        {"日報_GPS.xls", "RUZORED UZAVO.xlsx", true, coachFile.arg(QStringLiteral("日報_GPS"))},
+        {"日報_GPS_BusinessBike.xls", "RUZORED UZAVO.xlsx", true, coachFile.arg(QStringLiteral("日報_GPS_BusinessBike"))},
+        {"RUZORED UZAVO.xls", "日報_GPS.xlsx", false,
+         QStringLiteral("「日報_GPS.xlsx」はRUZORED UZAVOのテンプレートで、日報のテンプレートではありません。"
+                        "RUZORED UZAVOのテンプレートは「RUZORED UZAVO.xls」の名前でだけ使えます。")},
+    };
+    for (const auto& c : cases) {
+        const QString saveAs = QString::fromUtf8(c.saveAs);
+        writeTemplate(QString::fromUtf8(c.definition), saveAs);
+        QString error;
+        if (c.resaved) {
+            ASSERT_TRUE(ResaveWithOpenpyxl(programFile(saveAs), {}, &error)) << error.toStdString();
+        }
+        SaveIniSetting(kRept, kUser, QStringLiteral("MirelkaReptName"), programFile(saveAs.chopped(1)));
+        ScopedDialogService dialogs;
+        QImage surface;
+        PrintDailyReport(surface, {}, QStringLiteral("1"));
+        EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("Excel出力時にエラーが発生しました。\n") + c.message})
+            << c.definition << " as " << c.saveAs << (c.resaved ? " resaved" : "");
+        EXPECT_TRUE(files_->Workbooks.isEmpty());
+        QFile::remove(programFile(saveAs));
+    }
+}
+
 // Runs on stored trips in the real database.
 class RunDbTest : public RunTest {
 protected:

@@ -289,15 +289,22 @@ std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& tem
     return [templatePath, name, use](const Workbook& file) {
         const QString ideal = QString::fromUtf8(kIdealReportDefinition);
         const bool wantsIdeal = use == DailyReportUse::IdealSpeed;
-        const QString wanted = wantsIdeal ? ideal : QStringLiteral("日報");
+        // The coach report is the one the file name says (the run's DrivingCoachTemplate): the
+        // file must be of that kind too, or the page would carry one kind's values and graphs
+        // under the other's titles.
+        const bool wantsCoach = !wantsIdeal && IsDrivingCoachTemplatePath(templatePath);
+        const QString wanted = wantsIdeal ? ideal : wantsCoach ? kCoachReportDefinition : QStringLiteral("日報");
         const auto belongsTo = [&](const QString& other) {
-            return WorkbookError(1004, QStringLiteral("「%1」は%2のテンプレートで、%3のテンプレートではありません。")
-                                           .arg(name, other, wanted));
+            QString text = QStringLiteral("「%1」は%2のテンプレートで、%3のテンプレートではありません。").arg(name, other, wanted);
+            if (other == kCoachReportDefinition)
+                text += QStringLiteral("%1のテンプレートは「%2」の名前でだけ使えます。").arg(other, kCoachReportFile);
+            return WorkbookError(1004, text);
         };
         // The ideal-speed report reads its own template whatever the settings say, and the daily
         // report the one they name: each takes only its own kind.
         const auto fits = [&](const QString& definition) {
-            if ((definition.compare(ideal, Qt::CaseInsensitive) == 0) != wantsIdeal)
+            if ((definition.compare(ideal, Qt::CaseInsensitive) == 0) != wantsIdeal ||
+                (definition.compare(kCoachReportDefinition, Qt::CaseInsensitive) == 0) != wantsCoach)
                 throw belongsTo(definition);
             return definition;
         };
@@ -321,13 +328,20 @@ std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& tem
         if (sheet2->value(1, 2).toString().trimmed() == QLatin1String("P"))
             return fits(kBikeReportDefinition);
         if (sheet2->value(1, 3).toString().trimmed() == QLatin1String("T")) {
-            // The truck report and the ideal-speed report share the marker; a title left as one
-            // of them wrote it tells which it is; any other title, the kind asked for.
+            // The truck report and the ideal-speed report share the marker and differ in their
+            // title only: the ideal-speed report takes only its own title, and a title of
+            // neither leaves the kind unknown there rather than taken for the one asked for.
             const QString title = file.sheet(1).value(1, 1).toString().trimmed();
-            const bool isIdeal = title == kIdealReportTitle || (wantsIdeal && title != kGpsReportTitle);
-            return fits(isIdeal ? ideal : kGpsReportDefinition);
+            if (title == kIdealReportTitle)
+                return fits(ideal);
+            if (wantsIdeal && title != kGpsReportTitle)
+                throw WorkbookError(1004, QStringLiteral("「%1」に日報の定義がなく、題名（%2 の A1）が「%3」でも「%4」でもないため、"
+                                                         "%5と%6のどちらのテンプレートかわかりません。")
+                                              .arg(name, file.sheet(1).name(), kIdealReportTitle, kGpsReportTitle,
+                                                   ideal, kGpsReportDefinition));
+            return fits(kGpsReportDefinition);
         }
-        if (IsDrivingCoachTemplatePath(templatePath))
+        if (wantsCoach)
             return fits(kCoachReportDefinition);
         throw WorkbookError(1004, QStringLiteral("「%1」に日報の定義がありません。"
                                                  "Sheet2 の B1 に \"P\" も C1 に \"T\" もなく、テンプレートの種類がわかりません。")

@@ -66,12 +66,14 @@ enum class DailyReportUse { Daily, IdealSpeed };
 // messages name the file read, the ".xlsx" of a ".xls" name): the daily-report definition the
 // file names; for a file without one (another spreadsheet program drops it when it saves), from
 // the report sheets before "Sheet2" and "Sheet3", and the marker "P" (Sheet2 B1, business bikes)
-// or "T" (Sheet2 C1, the GPS report, or the ideal-speed one when its title says so); without a
-// marker the coach template, known by its file name. The ideal-speed report takes only the
-// ideal-speed definition, the daily report any other. Anything else (another report's template
-// too, named as what it is) throws WorkbookError naming the file, so that no wrong or blank
-// report is printed. The file named is worked out when the recogniser is built, so build it
-// right before the read.
+// or "T" (Sheet2 C1, the GPS report, or the ideal-speed one when its title says so; the
+// ideal-speed report refuses a title of neither); without a marker the coach template, known by
+// its file name. The ideal-speed report takes only the ideal-speed definition; the daily report
+// takes the coach definition exactly when the file name is the coach template's (the run's
+// DrivingCoachTemplate), any other daily definition otherwise. Anything else (another report's
+// template too, named as what it is) throws WorkbookError naming the file, so that no wrong or
+// blank report is printed. The file named is worked out when the recogniser is built, so build
+// it right before the read.
 std::function<QString(const Workbook&)> DailyReportRecogniser(const QString& templatePath,
                                                               DailyReportUse use = DailyReportUse::Daily);
 

@@ -201,6 +201,21 @@ QString IdentifyReportTemplate(const Workbook& file)
     return held ? titleOf(*held) : QString();
 }
 
+void MatchTemplateSheets(Workbook& file, const Workbook& defined, const QString& path)
+{
+    for (int i = 1; i <= defined.count(); ++i) {
+        const QString name = defined.sheet(i).name();
+        if (file.find(name))
+            continue;
+        if (i > file.count() || defined.find(file.sheet(i).name()))
+            throw WorkbookError(1004, QStringLiteral("「%1」にシート「%2」がありません。"
+                                                     "テンプレートの%3枚目のシートを「%2」の名前で置いてください。")
+                                          .arg(QFileInfo(path).fileName(), name)
+                                          .arg(i));
+        file.renameSheet(i, name);
+    }
+}
+
 void TakeTemplateValues(Workbook& defined, const Workbook& file)
 {
     for (int i = 1; i <= defined.count(); ++i) {

@@ -51,6 +51,12 @@ QString RecogniseReportTemplate(const Workbook& file, const QString& path, const
 // program knows, the one whose sheets and marks it holds. Empty when none is.
 QString IdentifyReportTemplate(const Workbook& file);
 
+// A file that keeps its definition but whose sheet the office renamed ("日報" for "Sheet1"):
+// the definition says which sheet stands where, so the file's sheet at that place takes the
+// definition's name and its edits are read. WorkbookError 1004 naming the file and the sheet
+// when the place holds none, or holds another of the definition's sheets.
+void MatchTemplateSheets(Workbook& file, const Workbook& defined, const QString& path);
+
 // The definition's sheets with the file's values: what the file holds wins, cells it leaves
 // empty are emptied, and a text box's cell block keeps the box's text. Blocks the file merges
 // where the definition has nothing of its own (no value, format, merged block or text box but a

@@ -58,6 +58,10 @@ qint16 ReportEvalTypeOf(const QString& path)
     if (!book)
         return -1;
     const Worksheet* sheet = book->find(QStringLiteral("Sheet2"));
+    // A file that keeps its definition is a daily template whose second sheet is the data
+    // sheet, whatever the office renamed it.
+    if (!sheet && !book->definition().isEmpty() && book->count() >= 2)
+        sheet = &book->sheet(2);
     if (!sheet)
         return -1;
     const QVariant a1 = sheet->value(1, 1);
@@ -330,15 +334,16 @@ std::unique_ptr<Workbook> OpenTemplateWorkbook(const QString& path, QString* err
     // Our own definition serves also where the program has not registered its templates.
     if (!BuildReportTemplate(kPointRankingDefinition))
         RegisterPointRankingTemplates();
+    // The definition's look with the file's values: an office's edits of the template (its
+    // title, its headings) are kept.
+    std::unique_ptr<Workbook> book = BuildReportTemplate(kPointRankingDefinition);
     try {
         RecogniseReportTemplate(*file, path, kPointRankingDefinition);
+        MatchTemplateSheets(*file, *book, path);
     } catch (const WorkbookError& e) {
         err = e.description();
         return nullptr;
     }
-    // The definition's look with the file's values: an office's edits of the template (its
-    // title, its headings) are kept.
-    std::unique_ptr<Workbook> book = BuildReportTemplate(kPointRankingDefinition);
     TakeTemplateValues(*book, *file);
     return book;
 }

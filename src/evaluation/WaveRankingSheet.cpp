@@ -271,14 +271,15 @@ std::unique_ptr<Workbook> OpenTemplateBook(const QString& path, QString* error)
     // Without its definition (another spreadsheet program drops it when it saves) the file is
     // known by the driver table's headings; anything else would print a page the ranking never
     // laid out.
+    std::unique_ptr<Workbook> book = BuildReportTemplate(kRankingSheetDefinition);
     try {
         RecogniseReportTemplate(*file, path, kRankingSheetDefinition);
+        MatchTemplateSheets(*file, *book, path);
     } catch (const WorkbookError& e) {
         if (error)
             *error = e.description();
         return nullptr;
     }
-    std::unique_ptr<Workbook> book = BuildReportTemplate(kRankingSheetDefinition);
     // The file's values win: a template edited on disk keeps its edits.
     TakeTemplateValues(*book, *file);
     return book;

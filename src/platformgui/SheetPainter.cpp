@@ -366,6 +366,11 @@ bool SheetPainter::showsNothing(int row, int column) const
 {
     if (m_sheet.mergeAt(row, column).isValid())
         return false;
+    // A text box over the cell shows its own text there: a text running on stops at it as at
+    // a cell that shows something.
+    for (const SheetShape& s : m_sheet.shapes())
+        if (s.Anchor.contains(row, column))
+            return false;
     const auto it = m_sheet.cells().find(Worksheet::key(row, column));
     if (it == m_sheet.cells().end() || !it->second.Value.isValid())
         return true;

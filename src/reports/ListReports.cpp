@@ -160,14 +160,13 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
     return AddFromTemplate(app, path, nullptr);
 }
 
-std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path,
-                                          const std::function<QString(const Workbook& file)>& recognise)
+std::unique_ptr<Workbook> ReadTemplate(const QString& path, const std::function<QString(const Workbook& file)>& recognise)
 {
     const QString file = ResolveTemplatePath(path);
     if (file.isEmpty())
         throw WorkbookError(1004, QStringLiteral("'%1' が見つかりません。").arg(QDir::toNativeSeparators(path)));
     QString error;
-    const std::unique_ptr<Workbook> read = Workbook::open(file, &error);
+    std::unique_ptr<Workbook> read = Workbook::open(file, &error);
     if (!read)
         throw WorkbookError(1004, error);
     const auto defining = [](const QString& definition) -> std::unique_ptr<Workbook> {
@@ -179,11 +178,18 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
     // refused, not taken for its own.
     if (recognise)
         read->setDefinition(recognise(*read));
-    const std::unique_ptr<Workbook> defined = defining(read->definition());
+    std::unique_ptr<Workbook> defined = defining(read->definition());
     if (!defined)
-        return app.add(*read);
+        return read;
+    MatchTemplateSheets(*read, *defined, file);
     TakeTemplateValues(*defined, *read);
-    return app.add(*defined);
+    return defined;
+}
+
+std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path,
+                                          const std::function<QString(const Workbook& file)>& recognise)
+{
+    return app.add(*ReadTemplate(path, recognise));
 }
 
 std::function<QString(const Workbook& file)> ListRecogniser(const QString& path)

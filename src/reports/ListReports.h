@@ -81,6 +81,9 @@ std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QStrin
 // template, saying what it is or what it lacks.
 std::shared_ptr<Workbook> AddFromTemplate(WorkbookApplication& app, const QString& path,
                                           const std::function<QString(const Workbook& file)>& recognise);
+// The workbook AddFromTemplate adds, read without adding it: the definition's sheets (a sheet
+// the office renamed taken by its place, MatchTemplateSheets) with the file's values.
+std::unique_ptr<Workbook> ReadTemplate(const QString& path, const std::function<QString(const Workbook& file)>& recognise);
 
 // The recogniser of a list template file (path as it lies in the program folder): the list
 // registered under its file name, when the file names its definition or holds its marks

@@ -414,6 +414,18 @@ TEST_F(PointRankProgramFolder, ReportEvalTypeFromTheWorkbookTheSettingNames)
     ASSERT_TRUE(noSheet2.save(xls + QLatin1Char('x')));
     EXPECT_EQ(GetReportEvalType(true), -1);
 
+    // The office renamed the data sheet in a spreadsheet program that keeps the definition: the
+    // sheet in its place is read.
+    Workbook renamed;
+    renamed.setDefinition(QStringLiteral("日報_GPS"));
+    renamed.addSheet(QStringLiteral("Sheet1"));
+    renamed.addSheet(QStringLiteral("Sheet2")).setValue(1, 1, 1);
+    ASSERT_TRUE(renamed.save(xls + QLatin1Char('x')));
+    QString error;
+    ASSERT_TRUE(EditKeepingDefinition(xls + QLatin1Char('x'), QStringLiteral("Sheet2"), QStringLiteral("データ"), {}, {}, {}, &error))
+        << error.toStdString();
+    EXPECT_EQ(GetReportEvalType(true), 1);
+
     // A damaged workbook is no report type either; it never ends the program.
     ASSERT_TRUE(WriteWorkbookWithCell(xls + QLatin1Char('x'), QStringLiteral("A1048577")));
     EXPECT_EQ(GetReportEvalType(true), -1);

@@ -470,6 +470,62 @@ TEST_F(WaveRankingBookTest, OfficesTextInTheTemplatePrintsWholeAndItsMergeIsKept
     }
 }
 
+// A note the office typed into PrintSheet!G5, beside the 【解説】 text box (H3:O11), runs on
+// no further than the box, as a spreadsheet program prints it: the box's lines are not
+// overprinted.
+TEST_F(WaveRankingBookTest, OfficesNoteStopsAtTheTextBox)
+{
+    auto measuring = std::make_unique<MeasuringPresenter>(dir_.filePath(QStringLiteral("out")),
+                                                          QList<QPoint>{QPoint(7, 5), QPoint(8, 5)});
+    MeasuringPresenter* measured = measuring.get();
+    presenter_ = measured;
+    SetWorkbookPresenter(std::move(measuring));
+    const QString file = dir_.filePath(QStringLiteral("program/ランキングシート.xlsx"));
+    const QString note = QStringLiteral("※この表は毎月の安全会議で全員に配布します");
+    QString error;
+    ASSERT_TRUE(EditWithOpenpyxl(file, QStringLiteral("PrintSheet"), QStringLiteral("G5"), note, {}, &error))
+        << error.toStdString();
+    const QJsonObject book = Output(Rows({DriverRow(1, 1, 0.1f)}));
+    EXPECT_EQ(CellAt(book, "PrintSheet", "G5").toString(), note);
+    ASSERT_EQ(measured->Texts.size(), 2);
+    const SheetPainter::CellText shown = measured->Texts[0];
+    const SheetPainter::CellText box = measured->Texts[1];
+    EXPECT_GT(shown.Text.width(), shown.Area.width()) << "the note is longer than what shows of it";
+    EXPECT_LE(shown.Area.right(), box.Area.left() + 0.01) << shown.Area.right() << " runs into the box at " << box.Area.left();
+    ASSERT_FALSE(presenter_->Pdfs.isEmpty());
+    EXPECT_TRUE(PdfText(presenter_->Pdfs.last()).contains(QStringLiteral("【解説】")));
+}
+
+// The office renamed the printed sheet ("印刷") in a spreadsheet program that keeps the
+// template's definition: the sheet in its place is the printed sheet, and the office's text in
+// it is printed. Without that sheet the template is refused naming the file and the sheet.
+TEST_F(WaveRankingBookTest, RenamedSheetIsTakenByItsPlaceOrTold)
+{
+    const QString file = dir_.filePath(QStringLiteral("program/ランキングシート.xlsx"));
+    const QString company = QStringLiteral("株式会社テスト運送");
+    QString error;
+    ASSERT_TRUE(EditKeepingDefinition(file, QStringLiteral("PrintSheet"), QStringLiteral("印刷"), QStringLiteral("A2"),
+                                      company, {}, &error))
+        << error.toStdString();
+    ASSERT_EQ(Workbook::open(file)->definition(), kRankingSheetDefinition);
+    const QJsonObject book = Output(Rows({DriverRow(1, 1, 0.1f)}));
+    EXPECT_EQ(CellAt(book, "PrintSheet", "A2").toString(), company);
+    EXPECT_EQ(CellAt(book, "PrintSheet", "C15").toString(), QStringLiteral("乗務員1"));
+    ASSERT_FALSE(presenter_->Pdfs.isEmpty());
+    EXPECT_TRUE(PdfText(presenter_->Pdfs.last()).contains(company));
+
+    ASSERT_TRUE(BuildRankingSheetTemplate()->save(file));
+    ASSERT_TRUE(EditKeepingDefinition(file, QStringLiteral("DataSheet"), {}, {}, {}, {QStringLiteral("PrintSheet")}, &error))
+        << error.toStdString();
+    QVector<WaveRankRow> rows = Rows({DriverRow(1, 1, 0.1f)});
+    ASSERT_TRUE(GetDataRank(state_, rows));
+    EXPECT_FALSE(OutputRankingWorkbook(state_, options_, condition_, rows));
+    EXPECT_EQ(dialogs_->messages(),
+              QStringList{QStringLiteral("エクセルを開く際に、エラーが発生しました\n「ランキングシート.xlsx」にシート「PrintSheet」がありません。"
+                                         "テンプレートの1枚目のシートを「PrintSheet」の名前で置いてください。")});
+    EXPECT_EQ(presenter_->Workbooks.size(), 1);
+}
+
 TEST_F(WaveRankingBookTest, MissingTemplateSaysSoAndShowsNothing)
 {
     QFile::remove(dir_.filePath(QStringLiteral("program/ランキングシート.xlsx")));

@@ -8,6 +8,7 @@
 #include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "coregui/WorkbookHandles.h"
+#include "fixtures/ResavedWorkbook.h"
 #include "platformgui/SheetPainter.h"
 #include "reports/ListReports.h"
 #include "support/PrintedPage.h"
@@ -396,6 +397,38 @@ TEST_F(DailyReportTemplatesTest, TemplateWithoutItsDefinitionIsRecognisedOrRefus
     } catch (const WorkbookError& e) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("Sheet2"))) << e.description().toStdString();
     }
+    CloseExcel(handles);
+}
+
+// The office renamed the report sheet 「日報」 and gave it its own title in a spreadsheet program
+// that keeps the template's definition: the sheet in its place is the report page, and the
+// printed page carries the office's title over the report's rows.
+TEST_F(DailyReportTemplatesTest, RenamedReportSheetIsTakenByItsPlace)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const QString file = program.filePath(QStringLiteral("日報_GPS.xlsx"));
+    const QString title = QStringLiteral("株式会社テスト運送 運転日報");
+    QString error;
+    ASSERT_TRUE(BuildDailyReportTemplate(DailyReportStyle::Speed, kGpsReportDefinition)->save(file, &error))
+        << error.toStdString();
+    ASSERT_TRUE(EditKeepingDefinition(file, QStringLiteral("Sheet1"), QStringLiteral("日報"), QStringLiteral("A1"), title, {}, &error))
+        << error.toStdString();
+    ExcelHandles handles;
+    WorkbookApplication& app = StartWorkbookApplication(handles);
+    const std::shared_ptr<Workbook> book = ListReport::AddFromTemplate(app, file, DailyReportRecogniser(file));
+    WriteBlock(*book, 0, {201, 3, QStringLiteral("鈴木"), 0, 66}, 2);
+    book->sheet(3).setValue(1, 1, QStringLiteral("1"));
+    ListReport::ActivateSheet(*book, 1, app.EnableEvents);
+    const Worksheet& print = book->sheet(1);
+    EXPECT_EQ(At(print, 0, 1, 1), title);
+    EXPECT_EQ(At(print, 0, ReportPage::kDriver.Row, ReportPage::kDriver.Column), QStringLiteral("鈴木"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(PrintSheetsToPdf({&print}, pdf, &error)) << error.toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(title)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("鈴木"))) << text.toStdString();
     CloseExcel(handles);
 }
 

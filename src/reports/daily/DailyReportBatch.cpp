@@ -218,14 +218,10 @@ void OutputDailyReports(QImage& picture, const ReportStatusSink& status, const Q
         WorkbookApplication& app = StartWorkbookApplication(handles);
         qint32 kind = 0;
         {
-            // The template's kind, read from the template itself and closed again.
-            QString error;
-            const std::unique_ptr<Workbook> tmpl = Workbook::open(templateFile, &error);
-            if (!tmpl)
-                throw WorkbookError(1004, error);
-            // A workbook that is no daily report is told as such, naming the file, before its
-            // sheets are looked for.
-            DailyReportRecogniser(templateFile, use)(*tmpl);
+            // The template's kind, read from the template itself and closed again. A workbook
+            // that is no daily report is told as such, naming the file, before its sheets are
+            // looked for.
+            const std::unique_ptr<Workbook> tmpl = ListReport::ReadTemplate(templateFile, DailyReportRecogniser(templateFile, use));
             kind = ApplyReportKind(tmpl->sheet(QStringLiteral("Sheet2")));
         }
 

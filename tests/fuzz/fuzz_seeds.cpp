@@ -15,6 +15,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -165,6 +166,34 @@ void TrackSeeds()
         Seed(QStringLiteral("track_file"), sat ? QStringLiteral("sat") : QStringLiteral("plain"),
              QByteArray(1, sat ? '\1' : '\0') + ReadAll(w.File));
     }
+    // Fixes out of time order: pairs swapped, a block reversed, one misdated either way, and a
+    // wrapped log (the later drive written first).
+    QTemporaryDir dir;
+    const std::vector<TrackPoint> drive = loggergen::WriteTrackFolder(ShortTrack(true), dir.path()).Records;
+    const size_t n = drive.size();
+    auto bytes = [](const std::vector<TrackPoint>& records) {
+        QByteArray b(1, '\1');
+        for (const TrackPoint& p : records) {
+            char r[kTrackRecordSizeSat];
+            EncodeTrackRecord(p, true, r);
+            b.append(r, kTrackRecordSizeSat);
+        }
+        return b;
+    };
+    std::vector<TrackPoint> r = drive;
+    for (size_t i = 10; i + 1 < n; i += 15)
+        std::swap(r[i], r[i + 1]);
+    Seed(QStringLiteral("track_file"), QStringLiteral("swapped-pairs"), bytes(r));
+    r = drive;
+    std::reverse(r.begin() + 20, r.begin() + 25);
+    Seed(QStringLiteral("track_file"), QStringLiteral("reversed-five"), bytes(r));
+    r = drive;
+    r[30].Time -= 2.0 / 24;
+    r[60].Time += 2.0 / 24;
+    Seed(QStringLiteral("track_file"), QStringLiteral("misdated"), bytes(r));
+    r.assign(drive.begin() + long(n / 2), drive.end());
+    r.insert(r.end(), drive.begin(), drive.begin() + long(n / 2));
+    Seed(QStringLiteral("track_file"), QStringLiteral("wrapped"), bytes(r));
 }
 
 void FlashSeeds()

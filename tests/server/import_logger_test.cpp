@@ -7,6 +7,7 @@
 #include "fixtures/LoggerGenerator.h"
 #include "KvxImportFixture.h"
 #include "ImportRequest.h"
+#include "RegisteredTrip.h"
 #include "server/KvxProtocol.h"
 #include "support/ImportServer.h"
 #include "support/TestDb.h"
@@ -19,12 +20,57 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 using namespace kvx;
 
 namespace {
+
+// A drive of about an hour from `hour` o'clock: standing half a minute, up to 45 km/h in a
+// minute, at 45 km/h, down again in a minute, standing a minute.
+loggergen::Script HourDrive(int hour, int cruise = 3480)
+{
+    loggergen::Script s;
+    s.at(loggergen::JapanTime(2024, 3, 4, hour));
+    s.stop(30).drive(60, 0, 45).drive(cruise, 45, 45).drive(60, 45, 0).stop(60);
+    return s;
+}
+
+// The records the logger decoder writes for a script, to be put out of order or changed.
+std::vector<TrackPoint> Records(const loggergen::Script& script)
+{
+    QTemporaryDir dir;
+    return loggergen::WriteTrackFolder(script, dir.path()).Records;
+}
+
+// Writes records as the folder's "MtkDataSat", in the order given.
+void WriteRecords(const QString& folder, const std::vector<TrackPoint>& records)
+{
+    QDir().mkpath(folder);
+    QFile f(QDir(folder).filePath(TrackFileName(true)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const TrackPoint& p : records) {
+        char b[kTrackRecordSizeSat];
+        EncodeTrackRecord(p, true, b);
+        f.write(b, kTrackRecordSizeSat);
+    }
+}
+
+std::vector<TrackPoint> Without(std::vector<TrackPoint> records, std::vector<size_t> drop)
+{
+    std::sort(drop.rbegin(), drop.rend());
+    for (size_t i : drop)
+        records.erase(records.begin() + std::ptrdiff_t(i));
+    return records;
+}
+
+std::vector<TrackPoint> Joined(std::vector<TrackPoint> a, const std::vector<TrackPoint>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 QList<QStringList> ImportLogger(QTcpSocket& client, const QString& folder, int driver = 201)
 {
@@ -58,6 +104,36 @@ protected:
         const QVariant v = db.scalar(sql, params, &ok);
         EXPECT_TRUE(ok) << sql.toStdString() << ": " << db.lastError().toStdString();
         return NzInteger(v);
+    }
+
+    // The trip's figures as registered, one text per column.
+    QStringList Figures(int id)
+    {
+        static const char* const columns[] = {"StartTime", "EndTime", "Distance", "DrvTime", "Waiting", "IdlingTime",
+                                              "MaxSpeed", "CntIdling", "Dist0", "Dist20", "Dist40", "Dist60", "Dist80",
+                                              "EnergyLoss20", "EnergyLoss40", "EnergyLoss60", "EnergyLoss80", "AvgMileage"};
+        QStringList out;
+        DbReader r = db.query(QStringLiteral("SELECT * FROM General WHERE ID=?"), {id});
+        EXPECT_TRUE(r.next());
+        for (const char* c : columns)
+            out << QLatin1String(c) + u'=' + r.value(QLatin1String(c)).toString();
+        return out;
+    }
+
+    // Imports the records; the registered trips' IDs (empty when refused) and the notes told.
+    std::vector<int> Import(QTcpSocket& client, const QString& work, const std::vector<TrackPoint>& records,
+                            QStringList* told = nullptr)
+    {
+        std::vector<int> ids;
+        WriteRecords(work, records);
+        const QList<QStringList> replies = ImportLogger(client, work);
+        if (told)
+            *told = ImportWarnings(replies);
+        if (replies.isEmpty() || replies.back().value(0) != QLatin1String("I"))
+            return ids;
+        for (const QString& id : replies.back().value(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            ids.push_back(id.toInt());
+        return ids;
     }
 };
 
@@ -245,6 +321,126 @@ TEST_F(ImportLoggerTest, DamagedDatesInAPlainTrackAreSkippedAndTheRestRegistered
     ASSERT_EQ(ImportCodes(records), (QStringList{"2", "93"})) << server.log().toStdString();
     EXPECT_EQ(records.back().value(2), QStringLiteral("GPSデータファイルに異常があります"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+}
+
+TEST_F(ImportLoggerTest, AFixOutOfOrderLosesOnlyItselfAndOnlyARestartSplitsTheLog)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    const std::vector<TrackPoint> nine = Records(HourDrive(9)), eleven = Records(HourDrive(11));
+    const size_t n = nine.size();
+    auto reversedFives = [&] {   // five fixes in reverse order every 200: the four that step back are lost
+        std::vector<TrackPoint> r = nine;
+        std::vector<size_t> lost;
+        for (size_t i = 200; i + 200 < n; i += 200) {
+            std::reverse(r.begin() + std::ptrdiff_t(i), r.begin() + std::ptrdiff_t(i + 5));
+            for (size_t k = i; k < i + 4; ++k)
+                lost.push_back(k);
+        }
+        return std::pair(r, lost);
+    };
+    auto swappedPairs = [&] {   // two fixes swapped every 150: the later one, logged first, stays
+        std::vector<TrackPoint> r = nine;
+        std::vector<size_t> lost;
+        for (size_t i = 150; i + 150 < n; i += 150) {
+            std::swap(r[i], r[i + 1]);
+            lost.push_back(i);
+        }
+        return std::pair(r, lost);
+    };
+    auto misdated = [&](double days) {
+        std::vector<TrackPoint> r = nine;
+        r[1000].Time += days;
+        return r;
+    };
+    const auto [fives, fivesLost] = reversedFives();
+    const auto [pairs, pairsLost] = swappedPairs();
+    std::vector<TrackPoint> shortBeforeWrap(eleven.begin(), eleven.begin() + 100);
+
+    struct Case {
+        const char* what;
+        std::vector<TrackPoint> records;
+        std::vector<std::vector<TrackPoint>> twins;   // one per trip: the records that trip keeps
+        QString told;                                 // part of the note, empty: none
+    } cases[] = {
+        {"five fixes reversed every 200", fives, {Without(nine, fivesLost)},
+         QStringLiteral("時刻が前後している記録が%1件あり、読み飛ばしました").arg(fivesLost.size())},
+        {"two fixes swapped every 150", pairs, {Without(nine, pairsLost)},
+         QStringLiteral("時刻が前後している記録が%1件あり").arg(pairsLost.size())},
+        {"one fix dated two hours early", misdated(-2.0 / 24), {Without(nine, {1000})},
+         QStringLiteral("2024/03/04 09:16:39以降に時刻が前後している記録が1件あり")},
+        {"one fix dated two hours late", misdated(2.0 / 24), {Without(nine, {1000})},
+         QStringLiteral("2024/03/04 09:16:39以降に時刻が前後している記録が1件あり")},
+        {"a wrapped log: the later drive first", Joined(eleven, nine), {eleven, nine}, QString()},
+        {"a wrapped log whose newest part is short", Joined(shortBeforeWrap, nine), {nine},
+         QStringLiteral("GPSデータの2024/03/04 11:00:00～2024/03/04 11:01:39の記録100件は180件以下のため運行として登録しません")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(ClearTrips());
+        QStringList told;
+        const std::vector<int> ids = Import(client, work, c.records, &told);
+        ASSERT_EQ(ids.size(), c.twins.size()) << server.log().toStdString();
+        if (c.told.isEmpty())
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        else
+            EXPECT_TRUE(told.join(u'|').contains(c.told)) << told.join(u'|').toStdString();
+        std::vector<QStringList> figures;
+        for (int id : ids)
+            figures.push_back(Figures(id));
+        // Each trip registers what its intact twin, holding exactly the records it keeps, registers.
+        for (size_t k = 0; k < c.twins.size(); ++k) {
+            ASSERT_NO_FATAL_FAILURE(ClearTrips());
+            const std::vector<int> twin = Import(client, work, c.twins[k]);
+            ASSERT_EQ(twin.size(), 1u) << server.log().toStdString();
+            EXPECT_EQ(figures[k], Figures(twin[0])) << k;
+        }
+    }
+}
+
+TEST_F(ImportLoggerTest, TheSecondsAfterTheLastFixTakenAreStandingTime)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    // Fixes without a bearing (standing, or crawling too slowly for one) are not taken; the
+    // trip ends at the first standing fix.
+    auto withoutBearingFrom = [](std::vector<TrackPoint> r, size_t from) {
+        for (size_t i = from; i < r.size(); ++i)
+            r[i].Heading = 3600;
+        return r;
+    };
+    loggergen::Script crawl;
+    crawl.at(loggergen::JapanTime(2024, 3, 4, 9)).stop(30).drive(60, 0, 45).drive(900, 45, 45).drive(60, 45, 2);
+    const size_t crawlFrom = crawl.Points.size();
+    crawl.drive(120, 2, 2).stop(60);
+    const std::vector<TrackPoint> plain = Records(HourDrive(9, 900));
+    struct Case {
+        const char* what;
+        std::vector<TrackPoint> records;
+        qint64 atLeast;   // standing seconds at the end
+    } cases[] = {
+        {"crawling into the bay for 120 s without a bearing, then standing",
+         withoutBearingFrom(Records(crawl), crawlFrom), 120},
+        {"the last fixes stand without a bearing", withoutBearingFrom(plain, plain.size() - 61), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(ClearTrips());
+        const std::vector<int> ids = Import(client, work, c.records);
+        ASSERT_EQ(ids.size(), 1u) << server.log().toStdString();
+        const RegisteredTrip t = RegisteredTrip::Read(db, ids[0]);
+        // The stop time is the span less the driving, the trip's and each page's.
+        EXPECT_EQ(t.Waiting, t.Start.secsTo(t.End) - t.DrvTime);
+        EXPECT_GE(t.Waiting, c.atLeast);
+        for (const RegisteredPage& p : t.Pages)
+            EXPECT_EQ(p.Waiting, p.Speed.size() - 1 - p.DrvTime) << p.Page;
+    }
 }
 
 TEST(LoggerDump, CarddumpLeavesTheUsersSettingsFileAlone)

@@ -24,6 +24,8 @@ constexpr double kLatestLoggerSeconds = double(0xFFFFFFFFLL + kJapanOffset);
 constexpr double kSecondsLimit = 1e15;
 // Refused records named one by one in the log; the rest are counted in one line.
 constexpr int kLoggedRefusals = 10;
+// At most this many fixes in a row dated ahead of the fixes after them give way to those.
+constexpr size_t kFewForwardFixes = 10;
 
 std::function<QDate()>& TodaySource()
 {
@@ -98,7 +100,66 @@ void SetTrackToday(std::function<QDate()> today)
     TodaySource() = std::move(today);
 }
 
-bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& track, QString& message)
+OutOfOrderFixes DropOutOfOrderFixes(Track& track)
+{
+    OutOfOrderFixes dropped;
+    if (track.size() < 2)
+        return dropped;
+    std::vector<size_t> kept{0};
+    size_t runStart = 0;   // position in `kept` of the fix the current run of the log began with
+    auto drop = [&](int64_t after, size_t n) {
+        if (dropped.Count == 0)
+            dropped.After = after;
+        dropped.Count += int(n);
+    };
+    for (size_t j = 1; j < track.size(); ++j) {
+        const int64_t t = SecondsOf(track[j]);
+        const int64_t latest = SecondsOf(track[kept.back()]);
+        if (t >= latest) {
+            kept.push_back(j);
+            continue;
+        }
+        // The log carries on from this fix when the next one follows it without reaching back
+        // to the latest fix kept.
+        const bool carriesOn = j + 1 < track.size() && SecondsOf(track[j + 1]) >= t
+            && SecondsOf(track[j + 1]) < latest;
+        if (!carriesOn) {
+            drop(latest, 1);   // a late fix
+            continue;
+        }
+        size_t ahead = 0;
+        while (ahead < kept.size() && ahead <= kFewForwardFixes && SecondsOf(track[kept[kept.size() - 1 - ahead]]) > t)
+            ++ahead;
+        const int64_t before = ahead < kept.size() ? SecondsOf(track[kept[kept.size() - 1 - ahead]]) : t - 1;
+        if (ahead <= kFewForwardFixes && before < t) {
+            // It fits between the fix before the last few and the next one: those few were dated
+            // too far ahead, and give way.
+            drop(ahead < kept.size() ? before : t, ahead);
+            kept.resize(kept.size() - ahead);
+            if (runStart >= kept.size())
+                runStart = kept.size();
+            kept.push_back(j);
+        } else if (t < SecondsOf(track[kept[runStart]])) {
+            // Earlier than the run began, and the log goes on from there: it wrapped round, or
+            // the logger's clock was reset. A new run begins (the split cuts the log there).
+            runStart = kept.size();
+            kept.push_back(j);
+        } else {
+            drop(latest, 1);   // inside the run: a stretch logged again or misdated
+        }
+    }
+    if (dropped.Count > 0) {
+        Track sound;
+        sound.reserve(kept.size());
+        for (size_t k : kept)
+            sound.push_back(track[k]);
+        track = std::move(sound);
+    }
+    return dropped;
+}
+
+bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& track, QString& message,
+                 OutOfOrderFixes* outOfOrder)
 {
     try {
         track.assign(1, TrackPoint{});
@@ -145,16 +206,19 @@ bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& 
             message = QStringLiteral("GPSデータファイルに異常があります");
             return false;
         }
-        if (sat)
-            return true;
-        const QDate today = Today();
-        for (TrackPoint& p : track) {
-            p.Time = RollOverTrackTime(p.Time, today);
-            p.SatellitesSeen = 255;
-            p.SatellitesUsed = 255;
-            if (config.Debug12hSeconds != 0)
-                p.Time = DateValueOf(SecondsOf(p) + config.Debug12hSeconds);
+        if (!sat) {
+            const QDate today = Today();
+            for (TrackPoint& p : track) {
+                p.Time = RollOverTrackTime(p.Time, today);
+                p.SatellitesSeen = 255;
+                p.SatellitesUsed = 255;
+                if (config.Debug12hSeconds != 0)
+                    p.Time = DateValueOf(SecondsOf(p) + config.Debug12hSeconds);
+            }
         }
+        const OutOfOrderFixes late = DropOutOfOrderFixes(track);
+        if (outOfOrder)
+            *outOfOrder = late;
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadMtkFile"), e);
@@ -164,7 +228,7 @@ bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& 
     return false;
 }
 
-std::vector<TrackSpan> SplitTrack(const Track& track, int64_t dataSep, bool dayMode)
+std::vector<TrackSpan> SplitTrack(const Track& track, int64_t dataSep, bool dayMode, std::vector<TrackSpan>* dropped)
 {
     std::vector<TrackSpan> spans;
     if (track.empty())
@@ -176,17 +240,18 @@ std::vector<TrackSpan> SplitTrack(const Track& track, int64_t dataSep, bool dayM
         const int64_t seconds = SecondsOf(track[j]);
         bool split;
         if (seconds < prevSeconds)
-            split = true;   // a wrapped log or a clock jump: no operation runs backwards
+            split = true;   // a wrapped log or a reset clock (the reader left no other step back)
         else if (dayMode)
             split = TrackDay(prevSeconds) != TrackDay(seconds);
         else
             split = dataSep > 0 && seconds - prevSeconds >= dataSep;
         prevSeconds = seconds;
         if (split) {
-            if (count > 180) {
-                current.Last = j - 1;
+            current.Last = j - 1;
+            if (count > 180)
                 spans.push_back(current);
-            }
+            else if (dropped)
+                dropped->push_back(current);
             current = TrackSpan{j, j};
             count = 1;
         } else {
@@ -194,19 +259,21 @@ std::vector<TrackSpan> SplitTrack(const Track& track, int64_t dataSep, bool dayM
         }
     }
     // A short last span falls away unless it is the only one.
-    if (spans.empty() || count > 180) {
-        current.Last = int(track.size()) - 1;
+    current.Last = int(track.size()) - 1;
+    if (spans.empty() || count > 180)
         spans.push_back(current);
-    }
+    else if (dropped)
+        dropped->push_back(current);
     return spans;
 }
 
-bool SplitMtkData(const ReadRequest& request, const Track& track, std::vector<TrackSpan>& spans)
+bool SplitMtkData(const ReadRequest& request, const Track& track, std::vector<TrackSpan>& spans,
+                  std::vector<TrackSpan>* dropped)
 {
     try {
         const int64_t dataSep = int64_t(std::nearbyint(NumberSetting(QStringLiteral("DataSep"), 28800)));
         const bool dayMode = NumberSetting(QStringLiteral("DataSepDayFlg"), 0) != 0;
-        spans = SplitTrack(track, dataSep, dayMode);
+        spans = SplitTrack(track, dataSep, dayMode, dropped);
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("SplitMtkData"), e);
@@ -301,14 +368,27 @@ bool ReadMtkHeader(ReadRequest& request, const ServerConfig& config, QString& me
             return false;
         }
         Track track;
-        if (!ReadMtkFile(request, config, track, message))
+        OutOfOrderFixes late;
+        if (!ReadMtkFile(request, config, track, message, &late))
             return false;
-        std::vector<TrackSpan> spans;
-        if (!SplitMtkData(request, track, spans)) {
+        std::vector<TrackSpan> spans, dropped;
+        if (!SplitMtkData(request, track, spans, &dropped)) {
             message = QStringLiteral("GPSデータに有効データが記録されていません");
             noData = -1;
             return false;
         }
+        const QString proc = QStringLiteral("ReadMtkHeader");
+        if (late.Count > 0)
+            AddReaderNotice(request, proc,
+                            QStringLiteral("GPSデータの%1以降に時刻が前後している記録が%2件あり、読み飛ばしました")
+                                .arg(FromWallSeconds(late.After).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
+                                .arg(late.Count));
+        for (const TrackSpan& d : dropped)
+            AddReaderNotice(request, proc,
+                            QStringLiteral("GPSデータの%1～%2の記録%3件は180件以下のため運行として登録しません")
+                                .arg(TrackTime(track[size_t(d.First)].Time).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                                     TrackTime(track[size_t(d.Last)].Time).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
+                                .arg(d.Last - d.First + 1));
         const int64_t earliestDay = TrackDay(TrackSeconds(2000));
         int kept = 0;
         for (const TrackSpan& span : spans) {

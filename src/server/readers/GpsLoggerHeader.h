@@ -2,7 +2,8 @@
 // Header step and track reading of a GPS-logger import (data kind 100): the work folder's track
 // file ("MtkDataSat" or "MtkData") is read into memory, cut into candidate operations at long
 // pauses (or at midnight), each trimmed to its sustained movement, and every survivor becomes one
-// operation day of the request.
+// operation day of the request. What is left out (fixes out of order, spans too short to be an
+// operation) is told in the reply.
 #include "core/TrackRecord.h"
 #include "server/readers/ServerTrip.h"
 
@@ -39,15 +40,34 @@ double RollOverTrackTime(double dateValue, QDate today);
 // Today's date for the GPS week roll-over; tests set their own.
 void SetTrackToday(std::function<QDate()> today);
 
+// Fixes left out for being out of time order: how many, and the wall second of the last sound
+// fix before the first of them.
+struct OutOfOrderFixes {
+    int Count = 0;
+    int64_t After = 0;
+};
+// A logger writes its fixes in time order, so a fix dated before the latest one is damaged and
+// loses only itself: a fix logged late (or a stretch logged twice) is left out, and so are a few
+// fixes in a row dated ahead of those that follow them. Only a step back to before the current
+// run of the log began, from which the log goes on, is kept: a wrapped log or a reset clock,
+// where the split cuts the log.
+OutOfOrderFixes DropOutOfOrderFixes(Track& track);
+
 // Reads the folder's track ("MtkDataSat" wins). False with "GPSデータが空です" when there is no
 // track file or no whole record. A record dated outside a logger's range is left out with a log
-// line; when no record is left, false with "GPSデータファイルに異常があります".
-bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& track, QString& message);
+// line; when no record is left, false with "GPSデータファイルに異常があります". Fixes out of time
+// order are left out (DropOutOfOrderFixes), counted in `outOfOrder` when given; both reads of an
+// import leave out the same ones, so the points' indices agree.
+bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& track, QString& message,
+                 OutOfOrderFixes* outOfOrder = nullptr);
 // Cuts the track: a gap of at least dataSep seconds (dataSep > 0) splits it, or with dayMode a
-// change of calendar date. Spans of 180 points or fewer fall away as the rules say.
-std::vector<TrackSpan> SplitTrack(const Track& track, int64_t dataSep, bool dayMode);
+// change of calendar date, and so does a step back in time (a wrapped log or a reset clock).
+// Spans of 180 points or fewer fall away as the rules say; `dropped` receives them.
+std::vector<TrackSpan> SplitTrack(const Track& track, int64_t dataSep, bool dayMode,
+                                  std::vector<TrackSpan>* dropped = nullptr);
 // Same with "DataSep" and "DataSepDayFlg" of the settings. False only on a trapped error.
-bool SplitMtkData(const ReadRequest& request, const Track& track, std::vector<TrackSpan>& spans);
+bool SplitMtkData(const ReadRequest& request, const Track& track, std::vector<TrackSpan>& spans,
+                  std::vector<TrackSpan>* dropped = nullptr);
 // Trims one span to its sustained movement and clears the button flag of the headings it
 // passes. first and last start at -1; true when a first point was found.
 bool CheckMtkData(const ReadRequest& request, Track& track, const TrackSpan& span, int& first, int& last);

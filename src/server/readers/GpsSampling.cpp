@@ -285,9 +285,13 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
     if (!pagesFull) {
         if (accepted <= 180)
             return false;
+        // The seconds after the last fix taken, up to the operation's end: the logger was
+        // logging (the trip ends at a fix of its own), the vehicle stood there. Known standing
+        // seconds, like the filled ones above.
         for (int pi = pageIndex; pi <= op.LastPage; ++pi) {
             SamplePage& page = pages[size_t(pi)];
             for (int c = pi == pageIndex ? cursor : 1; c <= page.seconds(); ++c) {
+                page.Recorded[size_t(c)] = 1;
                 page.Latitude[size_t(c)] = request.LastLatitude;
                 page.Longitude[size_t(c)] = request.LastLongitude;
                 page.Direction[size_t(c)] = int16_t(lastHeading);

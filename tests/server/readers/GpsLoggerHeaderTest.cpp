@@ -90,6 +90,55 @@ TEST(GpsLoggerSplit, GapsDaysAndShortSpans)
     }
 }
 
+TEST(GpsLoggerRead, FixesOutOfOrderAreLeftOutAndARestartIsKept)
+{
+    // Seconds (from 8:00) of the fixes in file order, and those kept.
+    struct Case {
+        const char* name;
+        std::vector<int64_t> times;
+        std::vector<int64_t> kept;
+        int64_t after;   // the last sound second before the first one left out
+    };
+    auto run = [](int64_t from, int64_t to) {
+        std::vector<int64_t> v;
+        for (int64_t t = from; t <= to; ++t)
+            v.push_back(t);
+        return v;
+    };
+    auto cat = [](std::vector<int64_t> a, const std::vector<int64_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<int64_t> longRun = run(1000, 1020), earlier = run(0, 20);
+    const Case cases[] = {
+        {"in order", {0, 1, 1, 2, 5}, {0, 1, 1, 2, 5}, 0},
+        {"two swapped: the later one, logged first, stays", {0, 1, 3, 2, 4}, {0, 1, 3, 4}, 3},
+        {"five reversed", {0, 5, 4, 3, 2, 1, 6}, {0, 5, 6}, 5},
+        {"one dated early", {0, 1, 2, -7200, 3, 4}, {0, 1, 2, 3, 4}, 2},
+        {"one dated late", {0, 1, 2, 7200, 3, 4}, {0, 1, 2, 3, 4}, 2},
+        {"the first dated late", {7200, 0, 1, 2}, {0, 1, 2}, 0},
+        {"a stretch logged again", {0, 1, 2, 3, 4, 5, 6, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 6, 7}, 6},
+        {"a wrapped log starts a new run", cat(longRun, earlier), cat(longRun, earlier), 0},
+        {"a clock reset years back", cat(longRun, run(-400000000, -399999990)), cat(longRun, run(-400000000, -399999990)), 0},
+        {"the last fix late", {0, 1, 2, 3, 1}, {0, 1, 2, 3}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Track t;
+        for (int64_t s : c.times)
+            t.push_back(Fix(kT0 + s, 30));
+        const OutOfOrderFixes dropped = DropOutOfOrderFixes(t);
+        std::vector<int64_t> kept;
+        for (const TrackPoint& p : t)
+            kept.push_back(TrackSeconds(p.Time) - kT0);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(dropped.Count, int(c.times.size() - c.kept.size()));
+        if (dropped.Count > 0) {
+            EXPECT_EQ(dropped.After - kT0, c.after);
+        }
+    }
+}
+
 TEST(GpsLoggerSplit, TrimsToSustainedMovement)
 {
     const ReadRequest r = Request(QString());

@@ -105,7 +105,7 @@ int32_t calcWave(double* speeds, double* factors, double* bandDistances, int32_t
         const double dist = speedSum[band] / 3600.0;
         bandDistances[band] = dist;
         double factor = -1.0;
-        if (seconds[band] >= kMinBandSeconds && dist > 0.0) {
+        if (dist > 0.0) {
             factor = loss[band] * 1000.0 / 3600.0 / dist;
             if (band > 0) {
                 lossAll += loss[band] * 1000.0 / 3600.0;

@@ -26,8 +26,11 @@
 //    limits[k-1] up to limits[k], the last band open. A band's distance is the sum of its speeds / 3600
 //    (km), so the band distances add up to the trace's distance. Its factor (wave index) is
 //    loss * 1000 / 3600 / distance, i.e. the loss per kilometre; factor * distance is the stored
-//    energy loss of the band (EnergyLoss20 .. EnergyLoss80, AvgMileage for band 0). A band with fewer
-//    than kMinBandSeconds moving seconds gets the factor -1 (invalid; callers clear its distance).
+//    energy loss of the band (EnergyLoss20 .. EnergyLoss80, AvgMileage for band 0). Only a band
+//    without distance gets the factor -1 (invalid): the import clears the distance of an invalid
+//    band and the analysis program's recalculation keeps it, so a band passed through for a few
+//    seconds must still have its factor for both to register the same band distances, and for
+//    the band distances to add up to the trace's distance.
 //    The factor of the whole trip (index 0) is the loss of bands 1.. over their distance, without
 //    band 0, as the stored figures are combined elsewhere; -1 when none of them is valid.
 // The trip distance argument is not used: the callers pass it in different units. Everything is
@@ -55,7 +58,6 @@ constexpr int32_t kWaveBadArgument = 1;
 constexpr int32_t kWaveNoMemory = 2;
 constexpr int32_t kMaxWaveBands = 16;
 constexpr double kIdealTimeConstant = 10.0;   // seconds
-constexpr int32_t kMinBandSeconds = 10;
 
 // The report's first result block: six wave indexes, the five band losses and the five band
 // distances, filled together by the block variant of the GPS call.

@@ -131,14 +131,18 @@ TEST(WaveLib, BandDistancesAddUpAndLossesMatchTheSectionDefinition) {
     EXPECT_NEAR(o.factors[0], loss20 / dist20, 1e-9 * (1 + o.factors[0]));
 }
 
-TEST(WaveLib, BandWithTooFewSecondsIsInvalid) {
+TEST(WaveLib, OnlyABandWithoutDistanceIsInvalid) {
+    // A band passed through for a few seconds keeps a factor, so that no caller clears its
+    // distance; a band never reached has none.
     std::vector<double> v(500, 50.0);
-    for (int i = 0; i < kMinBandSeconds - 1; ++i) v[100 + i] = 85;   // a short burst above 80
+    for (int i = 0; i < 3; ++i) v[100 + i] = 85;   // a short burst above 80
     WaveOut o = runCard(v);
     ASSERT_EQ(o.rc, 0);
-    EXPECT_LT(o.factors[4], 0);
-    EXPECT_GT(o.dists[4], 0);   // the caller clears it
+    EXPECT_GE(o.factors[4], 0);
+    EXPECT_GT(o.dists[4], 0);
     EXPECT_GE(o.factors[2], 0);
+    EXPECT_LT(o.factors[3], 0);   // 60-80 km/h: never reached
+    EXPECT_EQ(o.dists[3], 0);
 }
 
 TEST(WaveLib, GpsVariantSkipsLossOfSecondsWithoutValidHeading) {

@@ -1,0 +1,217 @@
+// Trips of every shape imported by the real import server over TCP, then loaded and recalculated
+// with the analysis program's own code and settings: the recalculation registers every figure
+// the import registered (the General row, the speed and engine-speed bands, the derived events).
+// Cards with the recorder off and with holes, logger trips (several days, fixes out of order, a
+// last stretch without a bearing, a start through the low bands in a few seconds).
+#include "core/GlobalConfig.h"
+#include "core/SettingsStore.h"
+#include "core/ValueConverters.h"
+#include "fixtures/CardGenerator.h"
+#include "fixtures/LoggerGenerator.h"
+#include "imported_card_support.h"
+#include "server/ImportRequest.h"
+#include "support/ImportServer.h"
+#include "trip/RecalcOpData.h"
+#include "trip/TripLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Columns the recalculation does not own: keys, dates of writing.
+bool Bookkeeping(const QString& column)
+{
+    return column.startsWith(QLatin1String("rec_")) || column == QLatin1String("inputdate");
+}
+
+class RecalcAgreementTest : public ImportedCardTest<int> {
+protected:
+    void SetUp() override
+    {
+        ImportedCardTest<int>::SetUp();
+        saved = TheConfig();
+        SetCommonAppDataFolder(appData.path());
+    }
+    void TearDown() override
+    {
+        TheConfig() = saved;
+        SetCommonAppDataFolder(TestDb::scratchDir());
+        ImportedCardTest<int>::TearDown();
+    }
+
+    // The rows of `table` that belong to the trip, in a stable order, each column as
+    // "table.column=value".
+    QStringList Rows(const QString& table, const QString& key, qint32 id, const QStringList& skip = {})
+    {
+        std::vector<QStringList> rows;
+        DbReader r = db.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + key + QStringLiteral("=?"),
+                              {id});
+        EXPECT_TRUE(r.ok()) << db.lastError().toStdString();
+        while (r.next()) {
+            QStringList row;
+            for (int c = 0; c < r.columnCount(); ++c) {
+                const QString name = r.columnName(c).toLower();
+                if (!Bookkeeping(name) && !skip.contains(name))
+                    row << table + u'.' + name + u'=' + r.value(c).toString();
+            }
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        QStringList out;
+        for (const QStringList& row : rows)
+            out += row;
+        return out;
+    }
+
+    // Every figure of the trip that the recalculation writes.
+    QStringList Figures(qint32 id)
+    {
+        return Rows(QStringLiteral("General"), QStringLiteral("ID"), id) +
+               Rows(QStringLiteral("CruisingSpeed"), QStringLiteral("GeneralID"), id) +
+               Rows(QStringLiteral("RevValue"), QStringLiteral("GeneralID"), id) +
+               Rows(QStringLiteral("EventLog"), QStringLiteral("GeneralID"), id, {QStringLiteral("seqno")});
+    }
+
+    void ClearTrips()
+    {
+        for (const char* table : {"General", "OpData", "OpDataSub", "EventLog", "CruisingSpeed", "RevValue", "PeakOfRev",
+                                  "DriversOfOp", "DriversTime", "TenkoLog", "TruckCost", "TruckExpDetails",
+                                  "TruckCostJisseki", "GeneralCost"})
+            ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table))) << table;
+    }
+
+    QTemporaryDir appData;
+    GlobalConfig saved;
+};
+
+// A logger drive from 09:00: a start through the bands below 40 km/h in a few seconds, a long
+// stretch at 60, a quick stop.
+loggergen::Script BriefStartDrive()
+{
+    loggergen::Script s;
+    s.at(loggergen::JapanTime(2024, 3, 11, 9));
+    s.stop(20).drive(8, 0, 60).drive(1800, 60, 60).drive(8, 60, 0).stop(30);
+    return s;
+}
+
+// Writes records as "MtkDataSat" in the order given.
+void WriteRecords(const QString& folder, const std::vector<TrackPoint>& records)
+{
+    QDir().mkpath(folder);
+    QFile f(QDir(folder).filePath(TrackFileName(true)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const TrackPoint& p : records) {
+        char b[kTrackRecordSizeSat];
+        EncodeTrackRecord(p, true, b);
+        f.write(b, kTrackRecordSizeSat);
+    }
+}
+
+std::vector<TrackPoint> Records(const loggergen::Script& script)
+{
+    QTemporaryDir dir;
+    return loggergen::WriteTrackFolder(script, dir.path()).Records;
+}
+
+// A card drive of `hours` with the recorder off for 40 minutes after each stretch.
+cardgen::Script CardWithPauses(int kind)
+{
+    cardgen::Script s;
+    s.DataKind = kind;
+    s.Start = cardgen::Wall(2024, 6, 3, 20);
+    for (int k = 0; k < 6; ++k)
+        s.stop(60).drive(60, 0, 70).drive(1800, 70, 70).drive(40, 70, 0).park(60).gap(2400);
+    return s;
+}
+
+} // namespace
+
+TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const auto cardRequest = [&] { return QStringList{QStringLiteral("read"), work, QStringLiteral("0")}; };
+    const auto loggerRequest = [&] {
+        return QStringList{QStringLiteral("read"), work, QStringLiteral("101"), QStringLiteral("100"),
+                           QStringLiteral("201"), QStringLiteral("0"), QStringLiteral("1")};
+    };
+    auto card = [&](const cardgen::Script& script, std::function<void()> damage = {}) {
+        return [&, script, damage] {
+            cardgen::WriteCardFolder(script, work);
+            if (damage)
+                damage();
+            return cardRequest();
+        };
+    };
+    auto logger = [&](std::function<std::vector<TrackPoint>()> records) {
+        return [&, records] {
+            WriteRecords(work, records());
+            return loggerRequest();
+        };
+    };
+    const auto resize = [&](const char* name, double share) {
+        QFile f(work + u'/' + QLatin1String(name));
+        EXPECT_TRUE(f.resize(qint64(double(f.size()) * share) / 32 * 32 + 9)) << name;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<QStringList()> write;   // writes the work folder, gives the request
+        size_t trips;
+    } cases[] = {
+        {"kind 0, three days, the recorder off over midnight", card(cardgen::DemoScript(0, 3)), 1},
+        {"kind 1, three days, the recorder off over midnight", card(cardgen::DemoScript(1, 3)), 1},
+        {"kind 1, the recorder off after every stretch", card(CardWithPauses(1)), 1},
+        {"kind 1, a one-second file cut inside a record on day 2", card(cardgen::DemoScript(1, 3), [&] {
+             resize("chart/Data02.dat", 0.4);
+         }), 1},
+        {"kind 0, the second day's file missing", card(cardgen::DemoScript(0, 3), [&] {
+             QFile::remove(work + QStringLiteral("/chart/Data2.dat"));
+         }), 1},
+        {"logger, three days", logger([] { return Records(loggergen::DemoScript(3)); }), 3},
+        {"logger, through the low bands in a few seconds", logger([] { return Records(BriefStartDrive()); }), 1},
+        {"logger, fixes swapped every 150 and a last stretch without a bearing",
+         logger([] {
+             std::vector<TrackPoint> r = Records(BriefStartDrive());
+             for (size_t i = 150; i + 150 < r.size(); i += 150)
+                 std::swap(r[i], r[i + 1]);
+             for (size_t i = r.size() - 40; i < r.size(); ++i)
+                 r[i].Heading = 3600;
+             return r;
+         }),
+         1},
+    };
+    const RecalcSettings settings = ProgramRecalcSettings(db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(ClearTrips());
+        const QList<QStringList> records = SendImportRequest(client, c.write());
+        ASSERT_TRUE(!records.isEmpty() && records.back().value(0) == QLatin1String("I")) << server.log().toStdString();
+        const QStringList ids = records.back().value(1).split(u',', Qt::SkipEmptyParts);
+        ASSERT_EQ(size_t(ids.size()), c.trips);
+        for (const QString& idText : ids) {
+            const qint32 id = idText.toInt();
+            SCOPED_TRACE(id);
+            const QStringList imported = Figures(id);
+            TripRecords trip;
+            trip.General.ID = id;
+            TripLoadSettings ls;
+            ls.HasMileage = TheConfig().FeatureFlags.HasMileage;
+            ASSERT_TRUE(LoadOpData(db, ls, trip.General, trip.OpDataPages, trip.TripEvents, trip.TenkoRecords));
+            ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+            EXPECT_TRUE(dialogs->entries.isEmpty());
+            const QStringList recalculated = Figures(id);
+            ASSERT_EQ(imported.size(), recalculated.size());
+            // Column by column, so that a difference names its column.
+            for (qsizetype k = 0; k < imported.size(); ++k)
+                EXPECT_EQ(recalculated[k].toStdString(), imported[k].toStdString());
+        }
+    }
+}

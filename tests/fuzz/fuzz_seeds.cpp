@@ -95,9 +95,36 @@ cardgen::Script ThreeDayCard(int kind)
     return s;
 }
 
+// Swaps the records i and j (from 0) of a file of fixed-size records.
+void SwapRecords(const QString& path, int size, int i, int j)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return;
+    QByteArray b = f.readAll();
+    if (b.size() < (std::max(i, j) + 1) * size)
+        return;
+    const QByteArray a = b.mid(i * size, size);
+    b.replace(i * size, size, b.mid(j * size, size));
+    b.replace(j * size, size, a);
+    f.seek(0);
+    f.write(b);
+}
+
+// Writes a 16-bit little-endian value at `offset` of the file.
+void PutCounter(const QString& path, qint64 offset, uint16_t value)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite) && f.seek(offset)) {
+        const char bytes[2] = {char(value & 0xFF), char(value >> 8)};
+        f.write(bytes, 2);
+    }
+}
+
 // The shapes of cards users have, intact and damaged, so that the replay and the fuzzer start
 // from every path of the chart readers: stray bytes, a later file missing or empty, a cut on
-// and inside a record, a 10-second file cut or missing.
+// and inside a record, a 10-second file cut or missing, records out of order, a counter spike,
+// tolls no gate charges, a header end far past the records.
 void CardShapeSeeds()
 {
     for (int kind : {0, 1}) {
@@ -121,6 +148,24 @@ void CardShapeSeeds()
             {"cut-on-record", [&](const QDir& d) { resize(d.filePath(one1), 100 * rec); }},
             {"cut-in-record", [&](const QDir& d) { resize(d.filePath(one1), 100 * rec + 9); }},
         };
+        const QString counted = kind == 0 ? one1 : QStringLiteral("chart/Data10_01.dat");
+        shapes.push_back({"out-of-order", [&](const QDir& d) {
+                              SwapRecords(d.filePath(one1), rec, 10, 60);
+                              if (kind == 1)
+                                  SwapRecords(d.filePath(QStringLiteral("chart/Data10_01.dat")), 16, 2, 5);
+                          }});
+        shapes.push_back({"counter-spike", [&](const QDir& d) { PutCounter(d.filePath(counted), (kind == 0 ? rec : 16) * 3 + (kind == 0 ? 2 : 0), 0x8080); }});
+        shapes.push_back({"huge-tolls", [](const QDir& d) {
+                              QFile f(d.filePath(QStringLiteral("events/etcevent.dat")));
+                              if (f.open(QIODevice::Append))
+                                  f.write("101,0,2024/05/21 00:00:30,1,3,0,0,0,1000000000,0\r\n"
+                                          "101,0,2024/05/21 00:00:40,1,4,0,0,0,-1200,0\r\n");
+                          }});
+        shapes.push_back({"far-header-end", [](const QDir& d) {
+                              QFile f(d.filePath(QStringLiteral("events/header.dat")));
+                              if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                                  f.write("2024/05/20 23:58:00,101,201,0\r\n2099/01/01 00:00:00,101,201,0\r\n");
+                          }});
         if (kind == 1) {
             shapes.push_back({"ten-cut", [&](const QDir& d) { resize(d.filePath(QStringLiteral("chart/Data10_01.dat")), 16 + 5); }});
             shapes.push_back({"ten-missing", [](const QDir& d) { QFile::remove(d.filePath(QStringLiteral("chart/Data10_01.dat"))); }});
@@ -146,8 +191,19 @@ void CardSeeds()
         QTemporaryDir dir;
         cardgen::WriteCardFolder(s, dir.path());
         Seed(QStringLiteral("card_folder"), QStringLiteral("kind%1").arg(kind), fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
-        if (kind == 90)
+        if (kind == 90) {
+            // A header distance beyond any drive.
+            for (const char* distance : {"1e20", "inf", "4294967296"}) {
+                QFile f(dir.filePath(QStringLiteral("DataHeader.txt")));
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    f.write(Crlf({QStringLiteral("2024/05/20 23:58:00"), QStringLiteral("2024/05/21 00:02:59"),
+                                  QLatin1String(distance)}));
+                f.close();
+                Seed(QStringLiteral("card_folder"), QStringLiteral("kind90-distance-%1").arg(QLatin1String(distance)),
+                     fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
+            }
             continue;
+        }
         // Pulled out while being written: the last event line without its end, the route at half.
         for (const char* name : {"events/event.dat", "route1.dat"}) {
             QFile f(dir.filePath(QLatin1String(name)));

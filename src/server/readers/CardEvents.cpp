@@ -6,9 +6,13 @@
 
 #include <QDir>
 
+#include <cmath>
 #include <limits>
 
 namespace {
+// Far beyond any toll an expressway gate charges for one passage, in yen.
+constexpr double kMaxToll = 999999;
+
 int32_t NumField(const QStringList& f, int i)
 {
     return RoundToLong(LeadingNumber(f[i]));
@@ -75,6 +79,7 @@ void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candida
                 op.EndTime = e.Date;
                 op.DayCount = int(std::min<int64_t>(DayDiff(op.StartTime, op.EndTime) + 1, maxDays));
                 op.Date = WallTime(op.EndTime.date());
+                TrimMonthCosts(request);
             }
         } else if (code == 4 || code == 5 || code == 6) {
             accept(e);
@@ -216,6 +221,8 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
         const OperationDay& op = request.Ops[0];
         int32_t prevGate = 0, prevToll = 0;
         int count = 0;
+        int beyond = 0;
+        QString firstBeyond;
         for (const QString& line : *lines) {
             const QStringList f = line.split(QLatin1Char(','));
             if (f.size() < 9 || !SameVehicle(f, request.TruckID))
@@ -223,6 +230,14 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
             const auto date = DateInSpan(f, 2, op);
             if (!date)
                 continue;
+            // A toll no gate charges is a damaged line; a negative one (a refund) is taken.
+            const double stated = LeadingNumber(f[8]);
+            if (std::abs(stated) > kMaxToll) {
+                if (beyond++ == 0)
+                    firstBeyond = date->toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" の ") +
+                                  QString::number(stated, 'f', 0) + QStringLiteral("円");
+                continue;
+            }
             EventItem e;
             e.Date = *date;
             e.EventNo = 62;
@@ -249,6 +264,12 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
             prevGate = gate;
             prevToll = toll;
         }
+        if (beyond > 0)
+            AddReaderNotice(request, QStringLiteral("ReadEtcEvent"),
+                            QDir(request.Folder).relativeFilePath(FindCardFile(request.Folder, QStringLiteral("events\\etcevent.dat"))) +
+                                QStringLiteral("に料金所が請求できない料金の通過が%1件あります（最初は %2）。これらの通過は登録しません")
+                                    .arg(beyond)
+                                    .arg(firstBeyond));
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadEtcEvent"), e);
     }

@@ -72,6 +72,12 @@ bool ReadHeader(ReadRequest& request, QString& message)
         op.StartTime = *start;
         op.EndTime = *end;
         const int cap = request.DataKind == 0 ? 7 : 10;
+        if (DayDiff(op.StartTime, op.EndTime) + 1 > cap) {
+            // A card holds no record past its last day: nothing of the operation (calendar
+            // days, months, events) reaches further. The sample step ends it with its records.
+            request.StatedEnd = op.EndTime;
+            op.EndTime = WallTime(op.StartTime.date().addDays(cap - 1), QTime(23, 59, 59));
+        }
         op.DayCount = int(std::min<int64_t>(DayDiff(op.StartTime, op.EndTime) + 1, cap));
         op.Date = WallTime(op.EndTime.date());
         return true;

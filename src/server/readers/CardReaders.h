@@ -44,6 +44,8 @@ bool ReadHeader(ReadRequest& request, QString& message);
 void ReadTruckInfo(DbConnection& db, ReadRequest& request, const ServerConfig& config);
 void ReadDriverInfo(DbConnection& db, ReadRequest& request, const ServerConfig& config);
 void ReadTruckCostJisseki(DbConnection& db, ReadRequest& request, const ServerConfig& config);
+// Drops the month entries after the operation's end month (the end moved back after the lookup).
+void TrimMonthCosts(ReadRequest& request);
 void ReadCriterion(DbConnection& db, ReadRequest& request, const ServerConfig& config);
 // The template query; the template ID is its one bound parameter.
 QString GetCriterionSQL(const ServerConfig& config);
@@ -100,11 +102,15 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                      AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage = nullptr);
 // The sound part of a card, page by page. A chart file is cut short when its last record lies
 // more than a minute before the recording of its page demonstrably went on: the last record on
-// the page of its other chart file, of route1.dat or of the card's events (roll calls aside),
-// or the page's end when the card's distance counter is further on at the trip's next record
-// than at the page's last (the vehicle was driven while nothing was written). A 10-second file
-// cut alone does not end the page's speeds: its distance is taken from them from the cut on.
-// Bytes after the last whole record are ignored; a missing or empty file is told, not cut.
+// the page of its other chart file, of route1.dat or of the card's events (roll calls and the
+// record end aside: the engine may be off before the operation is closed), or the page's end
+// when the card's distance counter is further on at the next day's first record than the
+// page's last record and the speeds after it explain (the vehicle was driven while nothing was
+// written; a next day without records explains any counter). A 10-second file cut alone does
+// not end the page's speeds: its distance is taken from them from the cut on. Bytes after the
+// last whole record are ignored; a missing or empty file is told, not cut. Records an intact
+// card cannot hold (out of time order, a counter the speeds cannot explain) are skipped and
+// told by the chart readers themselves.
 struct SoundPart {
     std::vector<int64_t> Ends;    // as ReadRequest::SoundEnds; empty when every page is whole
     QStringList Notices;          // one per page with something to tell, in page order

@@ -120,6 +120,123 @@ QString DurationText(int64_t seconds)
     return text + QString::number(sec) + QStringLiteral("秒");
 }
 
+// What a distance counter may move over `seconds` in which the speeds sum to `speedSum` (km/h
+// over seconds; 360 of them make 0.1 km): the speeds' distance with a quarter more for a speed
+// sensor and a counter that disagree a little, a km/h a second for the speeds' whole numbers,
+// and two counts for the counters' own rounding. A step further (a step back reads as one of
+// nearly 65,536) is no wrap and no drive: the record is damaged.
+int CounterAllowance(int64_t speedSum, int64_t seconds)
+{
+    seconds = std::max<int64_t>(seconds, 0);
+    return int(std::min<int64_t>((speedSum * 5 / 4 + seconds) / 360 + 2, 65535));
+}
+
+// The fastest a vehicle drives (the largest speed a record holds), for seconds without speeds.
+constexpr int64_t kTopSpeed = 255;
+
+// The one-second speeds of the wall seconds after `from` up to `to`, summed; `whole` tells
+// whether each of those seconds has a one-second record.
+int64_t SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to, bool& whole)
+{
+    int64_t sum = 0, seen = 0;
+    whole = true;
+    for (size_t n = 1; n < pages.size(); ++n) {
+        const SamplePage& page = pages[n];
+        if (page.seconds() < 1 || page.Recorded.size() != page.Speed.size())
+            continue;
+        const int64_t start = WallSeconds(page.RecStart);
+        const int64_t a = std::max(from + 1, start);
+        const int64_t b = std::min(to, start + page.seconds() - 1);
+        for (int64_t s = a; s <= b; ++s) {
+            const size_t i = size_t(s - start + 1);
+            sum += page.Speed[i];
+            whole = whole && page.Recorded[i];
+            ++seen;
+        }
+    }
+    whole = whole && seen == std::max<int64_t>(to - from, 0);
+    return sum;
+}
+
+// Whether a distance counter's step from `before` to `after` over the wall seconds from..to is
+// one the pages' speeds explain (any drive a vehicle can make where they have no record).
+bool CounterStepExplained(const SamplePages& pages, int64_t from, int64_t to, int before, int after)
+{
+    bool whole = true;
+    const int64_t speeds = SpeedsBetween(pages, from, to, whole);
+    const int64_t seconds = to - from;
+    const int step = uint16_t(after - before);
+    return step <= CounterAllowance(whole ? speeds : seconds * kTopSpeed, seconds);
+}
+
+// Records an intact card cannot hold, skipped by a chart reader and told once per file: dated
+// before the record taken before them or after the one that follows them (an intact card
+// writes its records in time order), or with a distance counter the speeds around cannot
+// explain (a counter spike).
+struct DamagedRecords {
+    int OutOfOrder = 0;
+    int64_t FirstOutOfOrder = 0;
+    int Counter = 0;
+    int64_t FirstCounter = 0;
+    // Counter records skipped in a row: past kDamagedRun the counter itself moved (a damaged
+    // record was taken before them) and is taken as it stands, counting nothing over the step.
+    int CounterRun = 0;
+    static constexpr int kDamagedRun = 3;
+
+    void outOfOrder(int64_t t)
+    {
+        if (OutOfOrder++ == 0)
+            FirstOutOfOrder = t;
+    }
+    // True when the record is skipped; false when the run is long enough to take the counter.
+    bool counter(int64_t t)
+    {
+        if (++CounterRun >= kDamagedRun) {
+            CounterRun = 0;
+            return false;
+        }
+        if (Counter++ == 0)
+            FirstCounter = t;
+        return true;
+    }
+    void tell(ReadRequest& request, const QString& proc, const QString& path)
+    {
+        const QString name = QDir(request.Folder).relativeFilePath(path);
+        const auto stamp = [](int64_t t) { return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
+        if (OutOfOrder > 0)
+            AddReaderNotice(request, proc,
+                            name + QStringLiteral("に日時の順序が乱れた記録が%1件あります（最初は %2 と記された記録）。"
+                                                  "壊れた記録として登録しません")
+                                       .arg(OutOfOrder)
+                                       .arg(stamp(FirstOutOfOrder)));
+        if (Counter > 0)
+            AddReaderNotice(request, proc,
+                            name + QStringLiteral("に速度の記録と合わない走行距離の記録が%1件あります（最初は %2 の記録）。"
+                                                  "壊れた記録として登録せず、その間の走行距離は速度の記録から求めます")
+                                       .arg(Counter)
+                                       .arg(stamp(FirstCounter)));
+    }
+};
+
+// Whether a record at t is out of order: dated before the last record taken (`lastTaken`), or
+// after the record that follows it in the file (`next`, when that one is valid) while that one
+// is not before the last taken, so that this record is the odd one out.
+bool IsOutOfOrder(int64_t t, int64_t lastTaken, std::optional<int64_t> next)
+{
+    if (lastTaken != INT64_MIN && t < lastTaken)
+        return true;
+    return next && *next < t && (lastTaken == INT64_MIN || *next >= lastTaken);
+}
+
+// The time of the record at `bytes` when it is valid and lies on the page.
+std::optional<int64_t> TimeOnPage(const SamplePage& page, const uint8_t* bytes)
+{
+    int64_t t = 0;
+    if (!IsRecordInPage(page, bytes, t))
+        return std::nullopt;
+    return t;
+}
+
 // Fills the one-second channels of seconds from..to with the carried values (empty file, tail).
 void FillChartDefaults(const ReadRequest& request, SamplePage& page, int from, int to, bool emptyFile)
 {
@@ -200,6 +317,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     int64_t lastTime = WallSeconds(ZeroDate());
     int16_t shift = 0;
     int64_t lastTaken = INT64_MIN;
+    int16_t lastCounter = 0;   // the card's counter at the last record taken (kind 0)
     request.LastChartRecord = QDateTime();
     const auto countBands = [&](const SamplePage& page, int j) {
         if (kind == 1 && page.Speed[size_t(j)] >= 3) {
@@ -251,6 +369,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             int64_t prev = pStart;
             int last = 0;
             bool firstOnPage = true;
+            DamagedRecords damaged;
             uint8_t* speed = page.Speed.data();
             uint8_t* rev = page.Revolution.data();
             int32_t* acc = page.AccFlow.data();
@@ -306,9 +425,28 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 lastTime = t;
                 if (!onPage)
                     continue;
-                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(rec.Distance) : std::nullopt);
+                const std::optional<int64_t> next =
+                    r + 1 < count ? TimeOnPage(page, raw + (r + 1) * recSize + (recSize - 6)) : std::nullopt;
+                if (IsOutOfOrder(t, lastTaken, next)) {
+                    damaged.outOfOrder(t);
+                    continue;
+                }
                 // Seconds without a record since the one before: a hole, which nothing crosses.
                 const bool hole = lastTaken == INT64_MIN || t - lastTaken > kCoveredSeconds;
+                bool counterMoved = false;
+                if (kind == 0 && !hole) {
+                    const int64_t seconds = t - lastTaken;
+                    const int64_t speeds = seconds * std::max(rec.Speed, request.LastSpeed);
+                    if (uint16_t(rec.Distance - lastCounter) > CounterAllowance(speeds, seconds)) {
+                        if (damaged.counter(t))
+                            continue;
+                        counterMoved = true;
+                    } else {
+                        damaged.CounterRun = 0;
+                    }
+                }
+                lastCounter = rec.Distance;
+                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(rec.Distance) : std::nullopt);
                 lastTaken = std::max(lastTaken, t);
                 // The values the seconds of a hole carry: the counters only.
                 const int32_t carriedAcc = RoundToLong(double(op.AccFlow));
@@ -319,7 +457,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 if (kind == 0) {
                     // The counter counts from the trip's first record, and not over a hole.
-                    rec.Distance = StoredCounter(rec.Distance, carriedDist, hole, shift);
+                    rec.Distance = StoredCounter(rec.Distance, carriedDist, hole || counterMoved, shift);
                     op.Distance = rec.Distance;
                 }
                 if (float(rec.AccFlow) > op.AccFlow)
@@ -392,6 +530,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 warned = true;
             }
             FillChartDefaults(request, page, last + 1, seconds, false);
+            damaged.tell(request, QStringLiteral("ReadChartData1"), path);
         }
         if (lastTaken != INT64_MIN)
             request.LastChartRecord = FromWallSeconds(lastTaken);
@@ -417,6 +556,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     bool afterSpeeds = false;
     int16_t shift = 0;
     int64_t lastTaken = INT64_MIN;
+    int16_t lastCounter = 0;   // the card's counter at the last record taken
     int n = 0;
     try {
         for (n = 1; n < int(pages.size()); ++n) {
@@ -447,6 +587,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             int last = 0;
             int64_t lastOnPage = pStart - 1;
             bool firstOnPage = true;
+            DamagedRecords damaged;
             if (data->size() < 16)
                 AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
@@ -460,9 +601,22 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 lastTime = t;
                 if (!onPage)
                     continue;
-                NoteRecord(noted, t, LeI16(p));
+                const std::optional<int64_t> next = r + 1 < count ? TimeOnPage(page, p + 16 + 10) : std::nullopt;
+                if (IsOutOfOrder(t, lastTaken, next)) {
+                    damaged.outOfOrder(t);
+                    continue;
+                }
                 // The counter counts from the trip's first record, and not over a hole.
-                const bool hole = afterSpeeds || lastTaken == INT64_MIN || t - lastTaken > kTenSecondHole;
+                bool hole = afterSpeeds || lastTaken == INT64_MIN || t - lastTaken > kTenSecondHole;
+                if (!hole && !CounterStepExplained(pages, lastTaken, t, lastCounter, LeI16(p))) {
+                    if (damaged.counter(t))
+                        continue;
+                    hole = true;
+                } else if (!hole) {
+                    damaged.CounterRun = 0;
+                }
+                lastCounter = LeI16(p);
+                NoteRecord(noted, t, LeI16(p));
                 lastTaken = std::max(lastTaken, t);
                 lastOnPage = std::max(lastOnPage, t);
                 const int16_t carried = ToInteger(op.Distance);
@@ -489,6 +643,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 prev = t;
                 last = end;
             }
+            if (!path.isEmpty())
+                damaged.tell(request, QStringLiteral("ReadChartData10"), path);
             const int64_t tailMinutes = MinuteBoundaries(FromWallSeconds(lastTime), page.RecEnd);
             if (!warned && count > 0 && tailMinutes > breakTime) {
                 AddAlldataWarn(config, warnings, 5, n, float(tailMinutes), NoDate(), -1, -1);
@@ -678,8 +834,6 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     // The files of a page end within seconds of each other; a minute apart, one is short.
     constexpr int64_t kSlack = 60;
     constexpr int64_t kNone = INT64_MIN;
-    // A counter that moved by more than this over seconds without samples was driven unrecorded.
-    constexpr int kCounterSlack = 1;
     const int count = int(pages.size()) - 1;
     const bool tens = request.DataKind == 1;
     const OperationDay& op = request.Ops[0];
@@ -693,7 +847,8 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
 
     // What shows that recording went on, by page: route1.dat is written beside the chart files,
     // and the recorder's events are dated as it writes them (roll calls come from a device of
-    // their own).
+    // their own). The record end (3) closes the operation: the engine may have been off for a
+    // while before it, so it shows no recording up to it.
     std::vector<int64_t> dated(size_t(std::max(count, 0)) + 1, kNone);
     const QString routePath = FindCardFile(request.Folder, QStringLiteral("route1.dat"));
     if (const std::optional<QByteArray> route = routePath.isEmpty() ? std::nullopt : ReadWholeFile(routePath)) {
@@ -709,7 +864,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         for (size_t i = 1; i < events->size(); ++i) {
             const EventItem& e = (*events)[i];
             const int64_t t = WallSeconds(e.Date);
-            if (e.EventNo != 44)
+            if (e.EventNo != 44 && e.EventNo != 3)
                 if (const int n = onPage(t))
                     dated[size_t(n)] = std::max(dated[size_t(n)], t);
         }
@@ -739,18 +894,17 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const QString tenCut = ten.Name + QStringLiteral("が途中で切れています");
 
         int64_t recorded = dated[size_t(n)];
-        // The counter at the next record of the trip further than at the page's last one: the
-        // vehicle was driven while the page's files were not written, so they were cut.
+        // The counter at the next day's first record further than the page's last record and
+        // the speeds after it explain: the vehicle was driven while the page's files were not
+        // written, so they were cut. A next day without records says nothing: the counter may
+        // have moved on that day.
         const ChartCoverage::File& here = fileAt(counted, n);
-        if (here.HasRecord && here.LastCounter >= 0) {
-            for (int m = n + 1; m <= count; ++m) {
-                const ChartCoverage::File& next = fileAt(counted, m);
-                if (!next.HasRecord)
-                    continue;
-                if (next.FirstCounter >= 0 && uint16_t(next.FirstCounter - here.LastCounter) > kCounterSlack)
-                    recorded = pEnd;
-                break;
-            }
+        const ChartCoverage::File& next = fileAt(counted, n + 1);
+        if (here.HasRecord && here.LastCounter >= 0 && next.HasRecord && next.FirstCounter >= 0) {
+            bool whole = true;
+            const int64_t speeds = SpeedsBetween(pages, here.LastRecord, next.FirstRecord, whole);
+            if (uint16_t(next.FirstCounter - here.LastCounter) > CounterAllowance(speeds, 0))
+                recorded = pEnd;
         }
         const auto shortOf = [&](const ChartCoverage::File& f, int64_t reached) {
             return f.Present && f.Bytes > 0 && reached != kNone && (!f.HasRecord || f.LastRecord + kSlack < reached);
@@ -837,11 +991,38 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
             return ReadChartData1(request, config, pages, warnings, message, coverage) &&
                    ReadChartData10(request, config, pages, warnings, message, coverage);
         };
-        const ReadRequest unread = request;
+        ReadRequest unread = request;
         const size_t warningCount = warnings.size();
         ChartCoverage coverage;
         if (!readCharts(&coverage))
             return false;
+        QString endNotice;
+        OperationDay& op = request.Ops[0];
+        if (request.StatedEnd.isValid() && request.LastChartRecord.isValid()) {
+            // The header's end lay past the card's last day: the operation ends with the card's
+            // last record (chart or event), read again over the days up to it.
+            QDateTime end = request.LastChartRecord;
+            if (events)
+                for (size_t i = 1; i < events->size(); ++i)
+                    if ((*events)[i].Date <= op.EndTime)
+                        end = std::max(end, (*events)[i].Date);
+            if (end < op.EndTime) {
+                OperationDay& first = unread.Ops[0];
+                first.EndTime = end;
+                first.DayCount = int(DayDiff(first.StartTime, end) + 1);
+                first.Date = WallTime(end.date());
+                TrimMonthCosts(unread);
+                request = unread;
+                warnings.resize(warningCount);
+                coverage = ChartCoverage{};
+                if (!readCharts(&coverage))
+                    return false;
+            }
+            endNotice = QStringLiteral("headerファイルの運行終了日時 ") +
+                        request.StatedEnd.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) +
+                        QStringLiteral(" はカードの記録できる日数を超えています。運行終了日時を最後の記録の日時 ") +
+                        request.Ops[0].EndTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" として登録します");
+        }
         const SoundPart part = FindSoundPart(request, coverage, pages, events);
         if (part.NothingSound) {
             message = (part.ShortFiles.isEmpty() ? part.Notices : part.ShortFiles).join(QStringLiteral("。")) +
@@ -859,6 +1040,8 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
             if (!readCharts(nullptr))
                 return false;
         }
+        if (!endNotice.isEmpty())
+            AddReaderNotice(request, QStringLiteral("ReadQuorbaData"), endNotice);
         for (const QString& notice : part.Notices)
             AddReaderNotice(request, QStringLiteral("ReadQuorbaData"), notice);
         return ReadGpsData(request, config, pages, warnings, message);

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <limits>
 
 namespace {
 QDateTime ToSecond(const QDateTime& t)
@@ -82,7 +83,11 @@ bool ReadKRMVHeader(ReadRequest& request, QString& message)
             throw ReaderError(ReaderErr::TypeMismatch, QStringLiteral("型が一致しません。"));
         op.StartTime = ToSecond(*start);
         op.EndTime = ToSecond(*end);
-        op.Distance = float(km * 10);
+        // A distance beyond what a float holds reads as the largest one: the speed step finds
+        // it beyond any drive, tells so and takes the distance from the speeds.
+        op.Distance = std::isfinite(km) && std::abs(km) * 10 <= std::numeric_limits<float>::max()
+                          ? float(km * 10)
+                          : std::numeric_limits<float>::max();
 
         message = QStringLiteral("GPSデータの運行日時情報が異常です");
         const QDate earliest(1905, 6, 22);
@@ -170,6 +175,14 @@ bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& eve
         if (count == 0) {
             message = QStringLiteral("KRMV検証ファイルにデータが存在しません。");
             return false;
+        }
+        // No speed record reaches beyond 255 km/h: a header distance further than the records'
+        // seconds drive at that speed is damaged, and the distance is taken from the speeds.
+        if (double(op.Distance) > double(count) * 255 / 360 + 1) {
+            AddReaderNotice(request, QStringLiteral("ReadKrmvSpeedData"),
+                            QStringLiteral("DataHeader.txtの走行距離が速度の記録で走れる距離を超えています。"
+                                           "走行距離は速度の記録から求めます"));
+            op.Distance = 0;
         }
         FillDistanceCounter(op, pages);
         if (events.empty())

@@ -161,6 +161,15 @@ void ReadTruckCostJisseki(DbConnection& db, ReadRequest& request, const ServerCo
     }
 }
 
+void TrimMonthCosts(ReadRequest& request)
+{
+    const QDate first = request.Ops[0].StartTime.date();
+    const QDate last = request.Ops[0].EndTime.date();
+    const int n = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
+    if (n >= 1 && request.MonthCosts.size() > size_t(n) + 1)
+        request.MonthCosts.resize(size_t(n) + 1);
+}
+
 QString GetCriterionSQL(const ServerConfig& config)
 {
     QStringList cols{QStringLiteral("CR.CriterionID"), QStringLiteral("CR.REC_UpDate")};

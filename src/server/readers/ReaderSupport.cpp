@@ -1,5 +1,7 @@
 #include "server/readers/ReaderSupport.h"
 
+#include <algorithm>
+
 #include "core/ServerLog.h"
 #include "platform/Cp932.h"
 #include "server/readers/ServerTrip.h"
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -108,6 +111,10 @@ std::optional<QStringList> ReadTextLines(const QString& path, std::optional<QStr
     }
     if (unended)
         unended->reset();
+    // NUL padding and an end-of-file mark (0x1A) after the last line end are no cut line.
+    const auto padding = [](char c) { return c == '\0' || c == '\x1a'; };
+    if (unended && start < n && std::all_of(b.constBegin() + start, b.constEnd(), padding))
+        return lines;
     if (start < n) {
         if (unended)
             *unended = FromCp932(b.mid(start));

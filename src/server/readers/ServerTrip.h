@@ -52,7 +52,7 @@ struct ImportDriver {
 struct MonthCost {
     QDateTime VDate;          // first day of the month
     double Quantity2 = 0;
-    int32_t Cost2 = 0;
+    qint64 Cost2 = 0;         // yen; summed in 64 bits, as the passages' tolls are
     bool Exists = false;      // a TruckCostJisseki row was found for the month
 };
 
@@ -262,7 +262,7 @@ struct ReadRequest {
     QDateTime ImportTime;
     std::vector<OperationDay> Ops{1};
     int32_t EtcCount = 0;
-    int32_t EtcTotal = 0;
+    qint64 EtcTotal = 0;      // yen, summed in 64 bits
     std::vector<MonthCost> MonthCosts{1};
     int32_t MileageFlg = 0;
     int32_t DataKind = 0;     // 0 card, 1 card of an Orvane unit, 90 verification, 100 GPS logger
@@ -291,6 +291,9 @@ struct ReadRequest {
     // The last second of a one-second chart record taken: the route file, written beside the
     // chart, is short when it ends well before it. Invalid when no record was taken.
     QDateTime LastChartRecord;
+    // The header's end when it lay past the last day a card holds: the operation then ends at
+    // that day's end until the sample step ends it with the card's last record.
+    QDateTime StatedEnd;
     // What the user is told of an import that goes on (which card file was short or missing and
     // what is registered in its place); empty when there is nothing to tell. Added to through
     // AddReaderNotice only.

@@ -32,7 +32,11 @@ TEST(ReadHeader, DayCountCapsAndOrvaneMarker)
     ASSERT_TRUE(plain.ok) << plain.message.toStdString();
     EXPECT_EQ(plain.request.DataKind, 0);
     EXPECT_EQ(plain.request.Ops[0].DayCount, 7);
-    EXPECT_EQ(plain.request.Ops[0].Date, WallTime(2019, 4, 9));
+    // The card holds no record past its last day: the operation ends there for now, and the
+    // sample step ends it with the records.
+    EXPECT_EQ(plain.request.Ops[0].EndTime, WallTime(2019, 4, 7, 23, 59, 59));
+    EXPECT_EQ(plain.request.StatedEnd, WallTime(2019, 4, 9, 6));
+    EXPECT_EQ(plain.request.Ops[0].Date, WallTime(2019, 4, 7));
     EXPECT_EQ(plain.request.Ops[0].StartTime, WallTime(2019, 4, 1, 22));
     EXPECT_EQ(plain.request.TruckID, 101);
     EXPECT_EQ(plain.request.Drivers[0].DriverID, 201);

@@ -1,0 +1,378 @@
+// Damaged records and shapes an intact card can take, through the real import server over TCP
+// with the rows read back: a damaged record (out of order, a counter the speeds cannot explain)
+// loses only itself and the trip is that of the intact twin holding exactly the records kept; a
+// shape an intact card has is never told as a cut; what a file states beyond any bound (a toll,
+// a verification header's distance, a header end past the card's days) is told and bounded.
+#include "core/DbConnection.h"
+#include "core/ValueConverters.h"
+#include "fixtures/CardGenerator.h"
+#include "KvxImportFixture.h"
+#include "ImportRequest.h"
+#include "RegisteredTrip.h"
+#include "support/ImportServer.h"
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A drive of `hours` from `start`: idling, a ramp up, a long stretch, a ramp down.
+cardgen::Script Drive(int kind, const QDateTime& start, int hours)
+{
+    cardgen::Script s;
+    s.DataKind = kind;
+    s.Start = start;
+    while (s.totalSeconds() < hours * 3600)
+        s.stop(120).drive(60, 0, 70).event(65).drive(1500, 70, 70, 900).drive(40, 70, 0).stop(300);
+    return s;
+}
+
+// Three days of 08:00 to 16:00, 08:00 to 16:00 and 08:00 to 10:00, the recorder off between.
+// `rolling`: each day ends at 100 km/h (the recorder stops while the vehicle still rolls).
+// `tail`: seconds the operation runs on after the last record (the record end comes later).
+cardgen::Script Days(int kind, bool rolling = false, int tail = 0)
+{
+    cardgen::Script s;
+    s.DataKind = kind;
+    s.Start = cardgen::Wall(2024, 7, 1, 8);
+    for (int d = 0; d < 3; ++d) {
+        const int seconds = (d < 2 ? 8 : 2) * 3600;
+        s.stop(60).drive(60, 0, 100).event(65).drive(seconds - 120 - (rolling ? 0 : 60), 100, 100);
+        if (!rolling)
+            s.drive(60, 100, 0);
+        if (d < 2)
+            s.gap(int(s.now().secsTo(cardgen::Wall(2024, 7, 2 + d, 8))));
+    }
+    if (tail > 0)
+        s.gap(tail);
+    return s;
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+void Append(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append)) << path.toStdString();
+    f.write(bytes);
+}
+
+// The records `from`..`to` (from 0) of a file of `size`-byte records.
+struct Records {
+    int Size;
+    int From, To;
+};
+
+// Reverses the order of the records.
+void Reverse(const QString& path, Records r)
+{
+    QByteArray b = ReadBytes(path);
+    const QByteArray block = b.mid(qsizetype(r.From) * r.Size, qsizetype(r.To - r.From + 1) * r.Size);
+    for (int k = 0; k <= r.To - r.From; ++k)
+        b.replace(qsizetype(r.From + k) * r.Size, r.Size, block.mid(qsizetype(r.To - r.From - k) * r.Size, r.Size));
+    WriteBytes(path, b);
+}
+
+// Leaves the records out.
+void Remove(const QString& path, Records r)
+{
+    QByteArray b = ReadBytes(path);
+    b.remove(qsizetype(r.From) * r.Size, qsizetype(r.To - r.From + 1) * r.Size);
+    WriteBytes(path, b);
+}
+
+// Writes `bytes` over the file at `offset`.
+void Overwrite(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    QByteArray b = ReadBytes(path);
+    b.replace(offset, bytes.size(), bytes);
+    WriteBytes(path, b);
+}
+
+class ImportCardDamageTest : public KvxImportFixture {
+protected:
+    // The registered figures that must be those of the twin, and the day pages' samples.
+    struct Figures {
+        QStringList General;
+        std::vector<QByteArray> Speed, Distance;
+    };
+    Figures Read(int id)
+    {
+        Figures f;
+        DbReader g = db.query(QStringLiteral("SELECT Distance, DrvTime, MaxSpeed, LowDist, HighDist, Dist0, Dist20, Dist40, "
+                                             "Dist60, Dist80, Waiting, IdlingTime, EndTime FROM General WHERE ID=?"),
+                              {id});
+        EXPECT_TRUE(g.next());
+        for (int c = 0; c < g.columnCount(); ++c)
+            f.General << g.value(c).toString();
+        DbReader p = db.query(QStringLiteral("SELECT Speed, Distance FROM OpData WHERE GeneralID=? ORDER BY Page"), {id});
+        while (p.next()) {
+            f.Speed.push_back(p.value(0).toByteArray());
+            f.Distance.push_back(p.value(1).toByteArray());
+        }
+        return f;
+    }
+};
+
+} // namespace
+
+// A record dated before the one before it, or with a counter the speeds around it cannot
+// drive, is damaged: it is skipped and told, and the trip is that of the twin card without it.
+TEST_F(ImportCardDamageTest, ADamagedRecordLosesOnlyItself)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const auto path = [&work](const char* name) { return work + u'/' + QLatin1String(name); };
+    const QString order = QStringLiteral("に日時の順序が乱れた記録が");
+    const QString counter = QStringLiteral("に速度の記録と合わない走行距離の記録が");
+
+    struct Case {
+        const char* what;
+        cardgen::Script script;
+        std::function<void(const cardgen::Written&)> damage;   // the damaged card from the uncut one
+        std::function<void()> twin;                            // the intact twin from the uncut one
+        QString told;
+    } cases[] = {
+        {"kind 1, a one-second record dated two hours early", Drive(1, cardgen::Wall(2024, 6, 1, 8), 6),
+         [&](const cardgen::Written& w) {
+             Overwrite(path("chart/Data01.dat"), 10900 * 32 + 26, cardgen::EncodeRecordTime(w.Samples[10900].Time.addSecs(-7200)));
+         },
+         [&] { Remove(path("chart/Data01.dat"), {32, 10900, 10900}); },
+         QStringLiteral("chart/Data01.dat") + order + QStringLiteral("1件あります（最初は 2024/06/01 09:01:40 と記された記録）")},
+        {"kind 0, ten one-second records in reverse order", Drive(0, cardgen::Wall(2024, 6, 1, 8), 3),
+         [&](const cardgen::Written&) { Reverse(path("chart/Data1.dat"), {20, 5000, 5009}); },
+         [&] { Remove(path("chart/Data1.dat"), {20, 5001, 5009}); },
+         QStringLiteral("chart/Data1.dat") + order + QStringLiteral("9件")},
+        {"kind 1, ten 10-second records in reverse order", Drive(1, cardgen::Wall(2024, 6, 1, 8), 3),
+         [&](const cardgen::Written&) { Reverse(path("chart/Data10_01.dat"), {16, 500, 509}); },
+         [&] { Remove(path("chart/Data10_01.dat"), {16, 501, 509}); },
+         QStringLiteral("chart/Data10_01.dat") + order + QStringLiteral("9件")},
+        {"kind 1, a 10-second record whose counter reads 0x8080", Drive(1, cardgen::Wall(2024, 6, 1, 8), 3),
+         [&](const cardgen::Written&) { Overwrite(path("chart/Data10_01.dat"), 600 * 16, QByteArray("\x80\x80", 2)); },
+         [&] { Remove(path("chart/Data10_01.dat"), {16, 600, 600}); },
+         QStringLiteral("chart/Data10_01.dat") + counter + QStringLiteral("1件あります（最初は 2024/06/01 09:40:00 の記録）")},
+        {"kind 0, a one-second record whose counter reads 0x8080", Drive(0, cardgen::Wall(2024, 6, 1, 8), 3),
+         [&](const cardgen::Written&) { Overwrite(path("chart/Data1.dat"), 6000 * 20 + 2, QByteArray("\x80\x80", 2)); },
+         [&] { Remove(path("chart/Data1.dat"), {20, 6000, 6000}); },
+         QStringLiteral("chart/Data1.dat") + counter + QStringLiteral("1件")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto import = [&](const std::function<void(const cardgen::Written&)>& edit, QStringList& told) {
+            ClearTrips();
+            const cardgen::Written w = cardgen::WriteCardFolder(c.script, work);
+            edit(w);
+            const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
+            EXPECT_FALSE(records.isEmpty());
+            if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
+                ADD_FAILURE() << (records.isEmpty() ? std::string() : records.back().join(u' ').toStdString());
+                return Figures{};
+            }
+            told = ImportWarnings(records);
+            return Read(records.back().value(1).toInt());
+        };
+        QStringList told, twinTold, uncutTold;
+        const Figures uncut = import([](const cardgen::Written&) {}, uncutTold);
+        const Figures damaged = import(c.damage, told);
+        const Figures twin = import([&](const cardgen::Written&) { c.twin(); }, twinTold);
+        EXPECT_TRUE(told.join(u'\n').contains(c.told)) << told.join(u'\n').toStdString();
+        EXPECT_TRUE(twinTold.isEmpty()) << twinTold.join(u'\n').toStdString();
+        EXPECT_EQ(damaged.General, twin.General);
+        EXPECT_TRUE(damaged.Speed == twin.Speed);
+        EXPECT_TRUE(damaged.Distance == twin.Distance);
+        // Against the uncut card: no distance made up.
+        ASSERT_FALSE(uncut.General.isEmpty());
+        ASSERT_FALSE(damaged.General.isEmpty());
+        EXPECT_LE(damaged.General[0].toDouble(), uncut.General[0].toDouble() + 0.1);
+        EXPECT_GT(damaged.General[0].toDouble(), uncut.General[0].toDouble() - 2.0);
+    }
+}
+
+// The shapes an intact card takes beside a missing or short file are no cut: only the file that
+// is missing or short is named.
+TEST_F(ImportCardDamageTest, NoCutIsToldWhereThereIsNone)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const auto path = [&work](const char* name) { return work + u'/' + QLatin1String(name); };
+    const QByteArray padding("\0\0\0\0\0\0\0\0\x1a", 9);
+
+    struct Case {
+        const char* what;
+        cardgen::Script script;
+        std::function<void()> damage;
+        QStringList told;   // all that is told
+    } cases[] = {
+        {"kind 0, the day before a missing day", Days(0), [&] { QFile::remove(path("chart/Data2.dat")); },
+         {QStringLiteral("chart/Data2.datがありません。2024/07/02 の運行データは記録がないものとして登録します")}},
+        {"kind 1, the day before a missing day", Days(1),
+         [&] {
+             QFile::remove(path("chart/Data02.dat"));
+             QFile::remove(path("chart/Data10_02.dat"));
+         },
+         {QStringLiteral("chart/Data02.datがありません。2024/07/02 の運行データは記録がないものとして登録します")}},
+        {"kind 1, the day's 10-second file cut short", Days(1), [&] { Resize(path("chart/Data10_01.dat"), 1440 * 16); },
+         {QStringLiteral("chart/Data10_01.datが途中で切れています。2024/07/01 11:59:50 より後の走行距離は速度の記録から求めます")}},
+        {"kind 1, the next day's 10-second file missing", Days(1), [&] { QFile::remove(path("chart/Data10_02.dat")); },
+         {QStringLiteral("chart/Data10_02.datがありません。2024/07/02 の走行距離は速度の記録から求めます")}},
+        {"kind 1, the next day's 10-second file empty", Days(1), [&] { Resize(path("chart/Data10_02.dat"), 0); },
+         {QStringLiteral("chart/Data10_02.datが空です。2024/07/02 の走行距離は速度の記録から求めます")}},
+        {"kind 0, NUL padding and an end-of-file mark after the line files' last lines", Days(0),
+         [&] {
+             for (const char* name : {"events/event.dat", "events/etcevent.dat", "events/callevent.dat"})
+                 Append(path(name), padding);
+         },
+         {}},
+        {"kind 1, the recorder stopping while the vehicle rolls", Days(1, true), [] {}, {}},
+        {"kind 0, the record end half an hour after the last record", Days(0, false, 1800), [] {}, {}},
+        {"kind 1, the record end half an hour after the last record", Days(1, false, 1800), [] {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTrips();
+        cardgen::WriteCardFolder(c.script, work);
+        c.damage();
+        const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
+        ASSERT_FALSE(records.isEmpty());
+        ASSERT_EQ(records.back().value(0), QStringLiteral("I")) << records.back().join(u' ').toStdString();
+        EXPECT_EQ(ImportWarnings(records), c.told);
+    }
+}
+
+// Tolls no gate charges are told and left out; a negative toll is taken; every table that sums
+// the tolls holds the same sum.
+TEST_F(ImportCardDamageTest, TollsBeyondAnyGateAreToldAndLeftOut)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    IniFile(server.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("6"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    cardgen::Script s = Drive(1, cardgen::Wall(2024, 6, 1, 8), 2);
+    s.toll(1, 2, 800);
+    for (int k = 0; k < 3; ++k)
+        s.stop(60).toll(1, 3 + k, 1000000000);
+    s.stop(60).toll(1, 9, -500).stop(60);
+    cardgen::WriteCardFolder(s, work);
+    const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
+    ASSERT_FALSE(records.isEmpty());
+    ASSERT_EQ(records.back().value(0), QStringLiteral("I")) << records.back().join(u' ').toStdString();
+    EXPECT_EQ(ImportWarnings(records),
+              QStringList{QStringLiteral("events/etcevent.datに料金所が請求できない料金の通過が3件あります"
+                                         "（最初は 2024/06/01 10:15:40 の 1000000000円）。これらの通過は登録しません")});
+    const RegisteredTrip t = RegisteredTrip::Read(db, records.back().value(1).toInt());
+    EXPECT_EQ(t.TollRows, 2);
+    EXPECT_EQ(t.TollSum, 300);
+    for (qint64 figure : {t.TruckCostSum, t.HighwayCredit, t.MonthCostSum, t.GeneralCost2})
+        EXPECT_EQ(figure, 300);
+}
+
+// A verification header's distance beyond what the speeds can drive (or beyond any number) is
+// told, and the distance is that of the speeds, as with no header distance.
+TEST_F(ImportCardDamageTest, AVerificationHeaderDistanceBeyondAnyDriveIsBounded)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    cardgen::Script s = Drive(90, cardgen::Wall(2024, 6, 1, 8), 2);
+    const cardgen::Written w = cardgen::WriteCardFolder(s, work);
+    const auto import = [&](const QString& distance, QStringList& told) {
+        ClearTrips();
+        cardgen::WriteTextLines(work, QStringLiteral("DataHeader.txt"),
+                                {w.Start.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                                 w.End.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), distance});
+        const QList<QStringList> records = SendImportRequest(
+            client, {QStringLiteral("read"), work, QStringLiteral("101"), QStringLiteral("90"), QStringLiteral("201"),
+                     QStringLiteral("0"), QStringLiteral("0")});
+        EXPECT_FALSE(records.isEmpty());
+        if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
+            ADD_FAILURE() << distance.toStdString() << ' ' << (records.isEmpty() ? std::string() : records.back().join(u' ').toStdString());
+            return -1.0;
+        }
+        told = ImportWarnings(records);
+        return NzNumber(db.scalar(QStringLiteral("SELECT Distance FROM General WHERE ID=?"), {records.back().value(1).toInt()}));
+    };
+    QStringList told;
+    const double speeds = import(QStringLiteral("0"), told);
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+    EXPECT_GT(speeds, 100);
+    for (const char* distance : {"1e20", "inf", "3.5e38", "4294967296"}) {
+        SCOPED_TRACE(distance);
+        EXPECT_DOUBLE_EQ(import(QLatin1String(distance), told), speeds);
+        EXPECT_EQ(told, QStringList{QStringLiteral("DataHeader.txtの走行距離が速度の記録で走れる距離を超えています。"
+                                                   "走行距離は速度の記録から求めます")});
+    }
+}
+
+// A header end far past the card's days ends the operation with its records, and the reply
+// says so; with a record end the operation ends there. Neither leaves months or calendar days
+// past the records.
+TEST_F(ImportCardDamageTest, AHeaderEndPastTheCardsDaysEndsWithTheRecords)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    IniFile(server.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    for (bool recordEnd : {false, true}) {
+        SCOPED_TRACE(recordEnd ? "with a record end" : "without a record end");
+        cardgen::Script s = Days(0);
+        s.AutoLogon = recordEnd;
+        if (!recordEnd)
+            s.Events.insert(s.Events.begin(), {s.Start, 1, 0, 0, 201, 0});
+        const auto import = [&](bool farEnd, QStringList& told) {
+            ClearTrips();
+            for (const char* table : {"WorkingMng", "TruckCalendar", "DrvCalendar"})
+                EXPECT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table))) << table;
+            cardgen::WriteCardFolder(s, work);
+            if (farEnd) {
+                cardgen::WriteTextLines(work, QStringLiteral("events/header.dat"),
+                                        {QStringLiteral("2024/07/01 08:00:00,101,201,0"), QStringLiteral("2099/01/01 00:00:00,101,201,0")});
+            }
+            const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
+            EXPECT_FALSE(records.isEmpty());
+            if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
+                ADD_FAILURE() << (records.isEmpty() ? std::string() : records.back().join(u' ').toStdString());
+                return QStringList{};
+            }
+            told = ImportWarnings(records);
+            const int id = records.back().value(1).toInt();
+            QStringList rows;
+            rows << RegisteredTrip::Read(db, id).End.toString(Qt::ISODate);
+            for (const char* table : {"WorkingMng", "TruckCalendar", "DrvCalendar", "TruckCostJisseki"})
+                rows << QString::number(RegisteredTrip::One(db, QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table), {}));
+            return rows;
+        };
+        QStringList twinTold, told;
+        const QStringList twin = import(false, twinTold);
+        const QStringList far = import(true, told);
+        EXPECT_EQ(far, twin);
+        ASSERT_EQ(twin.value(0), QStringLiteral("2024-07-03T09:59:59"));
+        if (!recordEnd) {
+            EXPECT_EQ(told, QStringList{QStringLiteral("headerファイルの運行終了日時 2099/01/01 00:00:00 はカードの記録できる日数を超えています。"
+                                                       "運行終了日時を最後の記録の日時 2024/07/03 09:59:59 として登録します")});
+        }
+    }
+}

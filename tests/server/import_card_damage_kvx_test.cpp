@@ -295,10 +295,10 @@ TEST_F(ImportCardDamageTest, AVerificationHeaderDistanceBeyondAnyDriveIsBounded)
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     const QString work = server.workFolder();
-    cardgen::Script s = Drive(90, cardgen::Wall(2024, 6, 1, 8), 2);
-    const cardgen::Written w = cardgen::WriteCardFolder(s, work);
+    const cardgen::Script s = Drive(90, cardgen::Wall(2024, 6, 1, 8), 2);
     const auto import = [&](const QString& distance, QStringList& told) {
         ClearTrips();
+        const cardgen::Written w = cardgen::WriteCardFolder(s, work);
         cardgen::WriteTextLines(work, QStringLiteral("DataHeader.txt"),
                                 {w.Start.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
                                  w.End.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), distance});
@@ -354,7 +354,8 @@ TEST_F(ImportCardDamageTest, AHeaderEndPastTheCardsDaysEndsWithTheRecords)
             const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
             EXPECT_FALSE(records.isEmpty());
             if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
-                ADD_FAILURE() << (records.isEmpty() ? std::string() : records.back().join(u' ').toStdString());
+                ADD_FAILURE() << (records.isEmpty() ? std::string() : records.back().join(u' ').toStdString())
+                              << server.log().toStdString();
                 return QStringList{};
             }
             told = ImportWarnings(records);
@@ -369,7 +370,7 @@ TEST_F(ImportCardDamageTest, AHeaderEndPastTheCardsDaysEndsWithTheRecords)
         const QStringList twin = import(false, twinTold);
         const QStringList far = import(true, told);
         EXPECT_EQ(far, twin);
-        ASSERT_EQ(twin.value(0), QStringLiteral("2024-07-03T09:59:59"));
+        ASSERT_EQ(twin.value(0), QStringLiteral("2024-07-03T09:59:59Z"));
         if (!recordEnd) {
             EXPECT_EQ(told, QStringList{QStringLiteral("headerファイルの運行終了日時 2099/01/01 00:00:00 はカードの記録できる日数を超えています。"
                                                        "運行終了日時を最後の記録の日時 2024/07/03 09:59:59 として登録します")});

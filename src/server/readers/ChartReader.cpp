@@ -1010,6 +1010,7 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
                 OperationDay& first = unread.Ops[0];
                 first.EndTime = end;
                 first.DayCount = int(DayDiff(first.StartTime, end) + 1);
+                first.LastPage = first.DayCount;
                 first.Date = WallTime(end.date());
                 TrimMonthCosts(unread);
                 request = unread;

@@ -29,7 +29,8 @@ inline ReadRequest MakeRequest(const QString& folder, int kind, const QDateTime&
     return r;
 }
 
-// A chart sample at second `second` (from 1) of a page starting at `pageStart`.
+// A chart sample at second `second` (from 1) of a page starting at `pageStart`. Its distance
+// counter stands still: a counter moved further than the speeds drive is a damaged record.
 inline cardgen::Sample At(const QDateTime& pageStart, int second, int speed, int fuel = 0, int temp = 0)
 {
     cardgen::Sample s;
@@ -39,6 +40,5 @@ inline cardgen::Sample At(const QDateTime& pageStart, int second, int speed, int
     s.Fuel = fuel;
     s.Temp1 = temp;
     s.Temp2 = temp;
-    s.Distance = fuel;
     return s;
 }

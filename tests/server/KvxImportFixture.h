@@ -3,10 +3,23 @@
 // database with their vehicle (101, truck number 7) and driver (201) and an open connection to
 // read the registered rows back.
 #include "core/DbConnection.h"
+#include "fixtures/CardGenerator.h"
 #include "support/TestDb.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+
+// A drive of `hours` from `start`: idling, a ramp up, a long stretch with a sudden acceleration,
+// a ramp down, a stop.
+inline cardgen::Script DriveHours(int kind, const QDateTime& start, int hours)
+{
+    cardgen::Script s;
+    s.DataKind = kind;
+    s.Start = start;
+    while (s.totalSeconds() < hours * 3600)
+        s.stop(120).drive(60, 0, 70).event(65).drive(1500, 70, 70, 900).drive(40, 70, 0).stop(300);
+    return s;
+}
 
 class KvxImportFixture : public ::testing::Test {
 protected:

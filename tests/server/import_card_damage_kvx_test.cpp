@@ -20,17 +20,6 @@
 
 namespace {
 
-// A drive of `hours` from `start`: idling, a ramp up, a long stretch, a ramp down.
-cardgen::Script Drive(int kind, const QDateTime& start, int hours)
-{
-    cardgen::Script s;
-    s.DataKind = kind;
-    s.Start = start;
-    while (s.totalSeconds() < hours * 3600)
-        s.stop(120).drive(60, 0, 70).event(65).drive(1500, 70, 70, 900).drive(40, 70, 0).stop(300);
-    return s;
-}
-
 // Three days of 08:00 to 16:00, 08:00 to 16:00 and 08:00 to 10:00, the recorder off between.
 // `rolling`: each day ends at 100 km/h (the recorder stops while the vehicle still rolls).
 // `tail`: seconds the operation runs on after the last record (the record end comes later).
@@ -150,25 +139,25 @@ TEST_F(ImportCardDamageTest, ADamagedRecordLosesOnlyItself)
         std::function<void()> twin;                            // the intact twin from the uncut one
         QString told;
     } cases[] = {
-        {"kind 1, a one-second record dated two hours early", Drive(1, cardgen::Wall(2024, 6, 1, 8), 6),
+        {"kind 1, a one-second record dated two hours early", DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 6),
          [&](const cardgen::Written& w) {
              Overwrite(path("chart/Data01.dat"), 10900 * 32 + 26, cardgen::EncodeRecordTime(w.Samples[10900].Time.addSecs(-7200)));
          },
          [&] { Remove(path("chart/Data01.dat"), {32, 10900, 10900}); },
          QStringLiteral("chart/Data01.dat") + order + QStringLiteral("1件あります（最初は 2024/06/01 09:01:40 と記された記録）")},
-        {"kind 0, ten one-second records in reverse order", Drive(0, cardgen::Wall(2024, 6, 1, 8), 3),
+        {"kind 0, ten one-second records in reverse order", DriveHours(0, cardgen::Wall(2024, 6, 1, 8), 3),
          [&](const cardgen::Written&) { Reverse(path("chart/Data1.dat"), {20, 5000, 5009}); },
          [&] { Remove(path("chart/Data1.dat"), {20, 5001, 5009}); },
          QStringLiteral("chart/Data1.dat") + order + QStringLiteral("9件")},
-        {"kind 1, ten 10-second records in reverse order", Drive(1, cardgen::Wall(2024, 6, 1, 8), 3),
+        {"kind 1, ten 10-second records in reverse order", DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 3),
          [&](const cardgen::Written&) { Reverse(path("chart/Data10_01.dat"), {16, 500, 509}); },
          [&] { Remove(path("chart/Data10_01.dat"), {16, 501, 509}); },
          QStringLiteral("chart/Data10_01.dat") + order + QStringLiteral("9件")},
-        {"kind 1, a 10-second record whose counter reads 0x8080", Drive(1, cardgen::Wall(2024, 6, 1, 8), 3),
+        {"kind 1, a 10-second record whose counter reads 0x8080", DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 3),
          [&](const cardgen::Written&) { Overwrite(path("chart/Data10_01.dat"), 600 * 16, QByteArray("\x80\x80", 2)); },
          [&] { Remove(path("chart/Data10_01.dat"), {16, 600, 600}); },
          QStringLiteral("chart/Data10_01.dat") + counter + QStringLiteral("1件あります（最初は 2024/06/01 09:40:00 の記録）")},
-        {"kind 0, a one-second record whose counter reads 0x8080", Drive(0, cardgen::Wall(2024, 6, 1, 8), 3),
+        {"kind 0, a one-second record whose counter reads 0x8080", DriveHours(0, cardgen::Wall(2024, 6, 1, 8), 3),
          [&](const cardgen::Written&) { Overwrite(path("chart/Data1.dat"), 6000 * 20 + 2, QByteArray("\x80\x80", 2)); },
          [&] { Remove(path("chart/Data1.dat"), {20, 6000, 6000}); },
          QStringLiteral("chart/Data1.dat") + counter + QStringLiteral("1件")},
@@ -268,7 +257,7 @@ TEST_F(ImportCardDamageTest, TollsBeyondAnyGateAreToldAndLeftOut)
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     const QString work = server.workFolder();
 
-    cardgen::Script s = Drive(1, cardgen::Wall(2024, 6, 1, 8), 2);
+    cardgen::Script s = DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 2);
     s.toll(1, 2, 800);
     for (int k = 0; k < 3; ++k)
         s.stop(60).toll(1, 3 + k, 1000000000);
@@ -295,7 +284,7 @@ TEST_F(ImportCardDamageTest, AVerificationHeaderDistanceBeyondAnyDriveIsBounded)
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     const QString work = server.workFolder();
-    const cardgen::Script s = Drive(90, cardgen::Wall(2024, 6, 1, 8), 2);
+    const cardgen::Script s = DriveHours(90, cardgen::Wall(2024, 6, 1, 8), 2);
     const auto import = [&](const QString& distance, QStringList& told) {
         ClearTrips();
         const cardgen::Written w = cardgen::WriteCardFolder(s, work);

@@ -36,17 +36,6 @@ template <typename T> std::vector<T> Values(const QByteArray& b)
     return v;
 }
 
-// A drive of `hours` from `start`: idling, a ramp up, a long stretch, a ramp down.
-cardgen::Script Drive(int kind, const QDateTime& start, int hours)
-{
-    cardgen::Script s;
-    s.DataKind = kind;
-    s.Start = start;
-    while (s.totalSeconds() < hours * 3600)
-        s.stop(120).drive(60, 0, 70).event(65).drive(1500, 70, 70, 900).drive(40, 70, 0).stop(300);
-    return s;
-}
-
 class ImportCardHolesTest : public KvxImportFixture {
 protected:
     std::vector<Page> Pages(int id)
@@ -80,7 +69,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
     off.stop(60).drive(237, 0, 2).drive(3, 2, 0).gap(8 * 3600 + 55 * 60).drive(600, 0, 60).drive(60, 60, 0);
 
     // Day 2 recorded until 17:59:59, the recorder off until day 3 begins at 00:00:00.
-    cardgen::Script lateOff = Drive(1, cardgen::Wall(2024, 6, 10, 20), 4);
+    cardgen::Script lateOff = DriveHours(1, cardgen::Wall(2024, 6, 10, 20), 4);
     lateOff.gap(int(lateOff.now().secsTo(cardgen::Wall(2024, 6, 11, 6))));
     lateOff.drive(600, 0, 60).drive(42000, 60, 60).drive(600, 60, 0);
     lateOff.gap(int(lateOff.now().secsTo(cardgen::Wall(2024, 6, 12))));
@@ -93,11 +82,11 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
     midnight.drive(20, 30, 49).drive(1800, 49, 49);
 
     // Driving from 20:00 to 22:00 the next day, the recorder off over midnight, day 3 from 00:30.
-    cardgen::Script offOverMidnight = Drive(0, cardgen::Wall(2024, 6, 4, 20), 26);
+    cardgen::Script offOverMidnight = DriveHours(0, cardgen::Wall(2024, 6, 4, 20), 26);
     offOverMidnight.gap(int(offOverMidnight.now().secsTo(cardgen::Wall(2024, 6, 6, 0, 30))));
     offOverMidnight.drive(600, 0, 60).drive(6000, 60, 60).drive(60, 60, 0);
 
-    cardgen::Script counted = Drive(1, cardgen::Wall(2024, 6, 20, 20), 8);
+    cardgen::Script counted = DriveHours(1, cardgen::Wall(2024, 6, 20, 20), 8);
     counted.StartDistance = 65000;   // 6,500.0 km: the counter wraps on the way
 
     struct Case {
@@ -108,10 +97,10 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
         std::function<bool(const QDateTime&)> lost = {};    // seconds whose records are not registered
         std::function<void(const cardgen::Written&, const std::vector<Page>&)> more = {};
     } cases[] = {
-        {"a 10-second file without one whole record", Drive(1, cardgen::Wall(2024, 6, 1, 8), 2),
+        {"a 10-second file without one whole record", DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 2),
          [&](const cardgen::Written&) { Resize(path("chart/Data10_01.dat"), 10); },
          {QStringLiteral("chart/Data10_01.datが途中で切れています。2024/06/01 の走行距離は速度の記録から求めます")}},
-        {"a 10-second file cut inside a record on the second of three days", Drive(1, cardgen::Wall(2024, 6, 1, 20), 30),
+        {"a 10-second file cut inside a record on the second of three days", DriveHours(1, cardgen::Wall(2024, 6, 1, 20), 30),
          [&](const cardgen::Written& w) {
              qint64 kept = 0;
              for (const cardgen::TenRecord& r : w.TenSeconds)
@@ -142,7 +131,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
              }
          }},
         {"a day ending at 18:00, the next one beginning at midnight", lateOff, [](const cardgen::Written&) {}, {}},
-        {"a route ending on the second of three days", Drive(0, cardgen::Wall(2024, 6, 16, 20), 30),
+        {"a route ending on the second of three days", DriveHours(0, cardgen::Wall(2024, 6, 16, 20), 30),
          [&](const cardgen::Written& w) {
              qint64 kept = 0;
              for (const cardgen::RoutePoint& r : w.Route)
@@ -165,7 +154,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
                      ASSERT_EQ(pages[p].Latitude[slot], 0) << p << ' ' << slot;
                  }
          }},
-        {"a route intact beside a chart cut", Drive(1, cardgen::Wall(2024, 6, 18, 8), 3),
+        {"a route intact beside a chart cut", DriveHours(1, cardgen::Wall(2024, 6, 18, 8), 3),
          [&](const cardgen::Written&) { Resize(path("chart/Data01.dat"), 3600 * 32); },
          {QStringLiteral("chart/Data01.datが途中で切れています。2024/06/18 08:59:59 より後の ")},
          [](const QDateTime& t) { return t > cardgen::Wall(2024, 6, 18, 8, 59, 59); },

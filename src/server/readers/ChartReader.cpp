@@ -202,19 +202,17 @@ struct DamagedRecords {
     void tell(ReadRequest& request, const QString& proc, const QString& path)
     {
         const QString name = QDir(request.Folder).relativeFilePath(path);
-        const auto stamp = [](int64_t t) { return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
-        if (OutOfOrder > 0)
-            AddReaderNotice(request, proc,
-                            name + QStringLiteral("に日時の順序が乱れた記録が%1件あります（最初は %2 と記された記録）。"
-                                                  "壊れた記録として登録しません")
-                                       .arg(OutOfOrder)
-                                       .arg(stamp(FirstOutOfOrder)));
-        if (Counter > 0)
-            AddReaderNotice(request, proc,
-                            name + QStringLiteral("に速度の記録と合わない走行距離の記録が%1件あります（最初は %2 の記録）。"
-                                                  "壊れた記録として登録せず、その間の走行距離は速度の記録から求めます")
-                                       .arg(Counter)
-                                       .arg(stamp(FirstCounter)));
+        // `text` holds the count (%1) and the first record's time (%2).
+        const auto say = [&](int count, int64_t first, const QString& text) {
+            if (count > 0)
+                AddReaderNotice(request, proc,
+                                name + text.arg(count).arg(FromWallSeconds(first).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
+        };
+        say(OutOfOrder, FirstOutOfOrder,
+            QStringLiteral("に日時の順序が乱れた記録が%1件あります（最初は %2 と記された記録）。壊れた記録として登録しません"));
+        say(Counter, FirstCounter,
+            QStringLiteral("に速度の記録と合わない走行距離の記録が%1件あります（最初は %2 の記録）。"
+                           "壊れた記録として登録せず、その間の走行距離は速度の記録から求めます"));
     }
 };
 

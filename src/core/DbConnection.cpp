@@ -642,6 +642,12 @@ bool DbConnection::lastOutcomeUnknown() const { return d->lastUnknown; }
 QSqlDatabase DbConnection::database() const { return d->db; }
 void DbConnection::setRowArrayFetch(bool on) { d->rowArrays = on; }
 
+QString WithDbFailureReason(const QString& what, const DbConnection& db)
+{
+    const QString reason = db.lastFailureReason();
+    return reason.isEmpty() ? what : what + u'（' + reason + u'）';
+}
+
 DbConnection& TheDb()
 {
     static DbConnection db;

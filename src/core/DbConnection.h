@@ -126,3 +126,8 @@ private:
 
 // The program's single connection (each process has its own).
 DbConnection& TheDb();
+
+// What failed, for the user, followed by why the connection's last statement failed in
+// brackets ("…（データベースに必要な表または列がないため、処理を中止しました。）"): one line in
+// Japanese, never the driver's own text. Only `what` when the last statement did not fail.
+QString WithDbFailureReason(const QString& what, const DbConnection& db);

@@ -43,8 +43,24 @@ QString ServerLogFilePath()
 
 QString FormatServerLogLine(const QDateTime& time, qint32 truckId, const QString& message)
 {
+    // A driver's text may hold line breaks of any kind: each becomes a space, so that one entry
+    // stays one line however the file is read.
+    QString text;
+    text.reserve(message.size());
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        const char16_t c = message[i].unicode();
+        const bool lineBreak = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028
+                               || c == 0x2029;
+        if (!lineBreak) {
+            text += message[i];
+            continue;
+        }
+        if (c == u'\r' && i + 1 < message.size() && message[i + 1] == u'\n')
+            ++i;
+        text += u' ';
+    }
     return FormatDateTimeText(time) + QLatin1Char(',') + QString::number(truckId).rightJustified(8, QLatin1Char(' '))
-        + QStringLiteral(", ") + message;
+        + QStringLiteral(", ") + text;
 }
 
 void WriteLog(qint32 truckId, const QString& message)
@@ -71,7 +87,7 @@ int OpenDatabase(DbConnection& db, const QString& connectionString, DbEngine eng
         return 0;
     // Nobody would see a message box on the server: the failure goes to the log.
     WriteLog(0, QStringLiteral("OpenDatabase:") + db.lastErrorCode() + QStringLiteral(":データベースに接続できません ")
-                    + db.lastError().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                    + db.lastError());
     CloseConnection(db);
     return 1;
 }

@@ -12,7 +12,8 @@
 void SetServerLogFolders(const QString& myDocuments, const QString& commonAppData);
 // The log file the next line would go to; empty when neither product folder exists.
 QString ServerLogFilePath();
-// "yyyy/mm/dd hh:mm:ss," + the vehicle ID right-aligned in 8 characters + ", " + message.
+// "yyyy/mm/dd hh:mm:ss," + the vehicle ID right-aligned in 8 characters + ", " + message, each
+// line break of the message (CR LF, a lone CR or LF, or another separator) written as a space.
 QString FormatServerLogLine(const QDateTime& time, qint32 truckId, const QString& message);
 // Appends one line; never fails outward (the entry is lost when the file cannot be written).
 void WriteLog(qint32 truckId, const QString& message);

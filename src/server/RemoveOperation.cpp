@@ -13,11 +13,16 @@ bool DeleteOperationData(DbConnection& db, const ServerConfig& config, qint64 ge
 {
     if (generalId <= 0)
         return true;
-    if (!db.beginTransaction()) {
+    // The reason is taken before the rollback, which starts a fresh error state.
+    auto fail = [&] {
         LogDbError(request.TruckID, QStringLiteral("DeleteOperationData"), db);
-        message = QStringLiteral("二重取り込みエラー");
+        message = WithDbFailureReason(QStringLiteral("二重取り込みエラー"), db);
+        if (db.inTransaction())
+            db.rollback();
         return false;
-    }
+    };
+    if (!db.beginTransaction())
+        return fail();
     const OperationDay& op = request.Ops.at(size_t(day));
     RemovedTrip trip;
     trip.GeneralID = generalId;
@@ -34,13 +39,8 @@ bool DeleteOperationData(DbConnection& db, const ServerConfig& config, qint64 ge
     tables.HasAlldataWarn = config.HasAlldataWarn;
     tables.HasWorkingMng = config.HasWorkingMng;
     tables.HasCriterionHistory = config.HasCriterionHistory;
-    if (!RemoveTripRows(db, tables, trip) || !db.commit()) {
-        LogDbError(request.TruckID, QStringLiteral("DeleteOperationData"), db);
-        if (db.inTransaction())
-            db.rollback();
-        message = QStringLiteral("二重取り込みエラー");
-        return false;
-    }
+    if (!RemoveTripRows(db, tables, trip) || !db.commit())
+        return fail();
     return true;
 }
 

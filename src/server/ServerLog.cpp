@@ -22,9 +22,7 @@ QString ServerLogPath()
 void WriteLog(int32_t truckId, const QString& text)
 {
     EnsureServerLogFolder();
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
-    ::WriteLog(truckId, line);
+    ::WriteLog(truckId, text);
 }
 
 void WriteErrorLog(int32_t truckId, const QString& procedure, int number, const QString& description)

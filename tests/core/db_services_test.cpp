@@ -175,6 +175,37 @@ TEST_F(ServerLogTest, AppendsCp932LinesInTheFirstProductFolderThatExists)
     EXPECT_TRUE(lines[2].isEmpty());
 }
 
+// A driver's message spreads over lines in every way a text can break one; each entry is still
+// one line of the file, ending in CR LF, with every break read as a space.
+TEST_F(ServerLogTest, EachEntryIsOneLineWhateverItsTextHolds)
+{
+    QDir().mkpath(docs + QStringLiteral("/QUORBA"));
+    const struct {
+        QString text;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("CheckDataExist:3146:ERROR: column \"endtime\" does not exist;\nError while preparing parameters"),
+         QStringLiteral("CheckDataExist:3146:ERROR: column \"endtime\" does not exist; Error while preparing parameters")},
+        {QStringLiteral("FATAL:  terminating connection\r\nserver closed\rthe connection\n"),
+         QStringLiteral("FATAL:  terminating connection server closed the connection ")},
+        {QStringLiteral("a\n\nb"), QStringLiteral("a  b")},
+        {QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b\vc\fd"), QStringLiteral("a b c d")},
+    };
+    for (const auto& c : cases)
+        WriteLog(9, c.text);
+    const QByteArray bytes = read(docs + QStringLiteral("/QUORBA/KVX/KVXlog.txt"));
+    ASSERT_TRUE(bytes.endsWith("\r\n"));
+    const QList<QByteArray> lines = bytes.chopped(2).split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases))) << bytes.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray line = i + 1 < std::size(cases) ? lines[qsizetype(i)].chopped(1) : lines[qsizetype(i)];
+        EXPECT_FALSE(line.contains('\r'));
+        // "time,     vehicle, text"
+        EXPECT_EQ(FromCp932(line).section(QStringLiteral(", "), 2).toStdString(), cases[i].written.toStdString());
+    }
+}
+
 TEST_F(ServerLogTest, FailedOpenIsLoggedNotShown)
 {
     ScopedDialogService dialogs;

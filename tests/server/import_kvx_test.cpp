@@ -2,6 +2,7 @@
 // identifier, every table's rows against what the generator wrote; a repeated card refused, a
 // corrupt one failed without a row, and a server killed inside the registration leaving nothing.
 #include "core/DbConnection.h"
+#include "core/DbFailure.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
 #include "ImportRequest.h"
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -377,6 +379,67 @@ TEST_F(ImportKvxTest, FailureTellsTheDatabasesReason)
         ASSERT_TRUE(db.execute(QStringLiteral("DROP INDEX IF EXISTS zz_one_page")));
         ASSERT_TRUE(db.execute(QStringLiteral("DROP FUNCTION IF EXISTS zz_refuse CASCADE")));
     }
+}
+
+// A database failure in the header step (the duplicate check) is told the same way, on one line
+// of Japanese without the driver's text: a column the check reads gone, and a database that ended
+// the server's session and takes no new one. The server's log keeps each entry, driver text and
+// all, on one line.
+TEST_F(ImportKvxTest, HeaderStepFailureTellsTheDatabasesReasonOnOneLine)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    // Asked of the maintenance database: a session may not shut its own database.
+    QString adminError;
+    const auto allowConnections = [&](bool allow) {
+        return TestDb::admin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
+                                 .arg(tdb.name(), QLatin1String(allow ? "true" : "false")),
+                             &adminError);
+    };
+    const struct {
+        QString breakIt;
+        QString mendIt;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("ALTER TABLE General RENAME COLUMN EndTime TO zz_EndTime"),
+         QStringLiteral("ALTER TABLE General RENAME COLUMN zz_EndTime TO EndTime"),
+         QStringLiteral("二重取り込みエラー（データベースに必要な表または列がないため、処理を中止しました。）")},
+        {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                        "WHERE datname=current_database() AND pid<>pg_backend_pid()"),
+         QString(), QStringLiteral("二重取り込みエラー（") + DbNotConnectedText() + u'）'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const bool cutOff = c.mendIt.isEmpty();
+        if (cutOff) {
+            ASSERT_TRUE(allowConnections(false)) << adminError.toStdString();
+        }
+        ASSERT_TRUE(db.execute(c.breakIt)) << db.lastError().toStdString();
+        if (cutOff) {
+            ASSERT_TRUE(WaitFor([&] {
+                return Count(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+                                            "WHERE datname=current_database() AND pid<>pg_backend_pid()")) == 0;
+            }));
+        }
+        cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), server.workFolder());
+        const QList<QStringList> records = Import(client, server.workFolder());
+        ASSERT_TRUE(cutOff ? allowConnections(true) : db.execute(c.mendIt))
+            << adminError.toStdString() << db.lastError().toStdString();
+        ASSERT_FALSE(records.isEmpty());
+        EXPECT_EQ(records.back().value(1), QStringLiteral("93"));
+        EXPECT_EQ(records.back().value(2).toStdString(), c.message.toStdString()) << server.log().toStdString();
+        EXPECT_EQ(TripRows(), 0);
+    }
+    const QString log = server.log();
+    ASSERT_TRUE(log.endsWith(QStringLiteral("\r\n")));
+    const QStringList entries = log.chopped(2).split(QStringLiteral("\r\n"));
+    for (const QString& entry : entries)
+        EXPECT_FALSE(entry.contains(u'\n') || entry.contains(u'\r')) << entry.toStdString();
+    const auto check = std::find_if(entries.begin(), entries.end(), [](const QString& entry) {
+        return entry.contains(QStringLiteral("CheckDataExist:3146:")) && entry.contains(QStringLiteral("endtime"), Qt::CaseInsensitive);
+    });
+    EXPECT_NE(check, entries.end()) << log.toStdString();
 }
 
 } // namespace

@@ -203,6 +203,6 @@ TEST(ImportPipeline, RequestWhileTheDatabaseIsDownIsAnsweredInJapanese)
     request.Folder = work.path();
     pipeline.DataIO(request, sink);
     ASSERT_EQ(sink.records.size(), 2) << sink.records.join(u'|').toStdString();
-    EXPECT_EQ(sink.records[1], QStringLiteral("93 データベースエラー：") + DbNotConnectedText());
+    EXPECT_EQ(sink.records[1], QStringLiteral("93 二重取り込みエラー（") + DbNotConnectedText() + u'）');
     EXPECT_TRUE(QFileInfo::exists(work.path() + QStringLiteral("/events/header.dat")));
 }

@@ -12,7 +12,8 @@
 
 bool CheckDataExist(DbConnection& db, ReadRequest& request, QString& message)
 {
-    QString dbFailure;   // the database's own error text when the check could not run
+    // Why the check could not run, for the client: the driver's own text goes to the log only.
+    QString failure;
     try {
         std::vector<OperationDay> kept;
         QStringList duplicates;
@@ -22,8 +23,8 @@ bool CheckDataExist(DbConnection& db, ReadRequest& request, QString& message)
             DbReader r = db.query(QStringLiteral("SELECT ID FROM General WITH (READPAST) WHERE TruckID=? AND StartTime=? AND EndTime=?"),
                                   {request.TruckID, op.StartTime, op.EndTime});
             if (!r.ok()) {
-                dbFailure = r.error();
-                throw ReaderError(3146, dbFailure);
+                failure = WithDbFailureReason(QStringLiteral("二重取り込みエラー"), db);
+                throw ReaderError(3146, r.error());
             }
             int64_t id = 0;
             if (r.next())
@@ -42,11 +43,10 @@ bool CheckDataExist(DbConnection& db, ReadRequest& request, QString& message)
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("CheckDataExist"), e);
     }
-    // A check that could not reach the database says so: the client would otherwise read
+    // A check that could not reach the database says why: the client would otherwise read
     // the trip as a duplicate.
     if (message.isEmpty())
-        message = dbFailure.isEmpty() ? QStringLiteral("二重取り込みエラー")
-                                      : QStringLiteral("データベースエラー：") + dbFailure;
+        message = failure.isEmpty() ? QStringLiteral("二重取り込みエラー") : failure;
     return true;
 }
 

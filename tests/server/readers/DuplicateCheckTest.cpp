@@ -2,6 +2,7 @@
 #include "ReaderTestSupport.h"
 
 #include "core/DbConnection.h"
+#include "core/DbFailure.h"
 #include "server/readers/ReaderSupport.h"
 #include "support/TestDb.h"
 
@@ -66,7 +67,8 @@ TEST(CheckDataExist, NewPartlyAndFullyRegisteredTrips)
 TEST(CheckDataExist, DatabaseErrorStopsTheImportAndIsNamed)
 {
     // A missing table, and a database that cannot be reached at all: the import stops, and the
-    // reply names the database failure rather than a duplicate.
+    // reply names the database's reason in Japanese on one line rather than a duplicate; the
+    // driver's own text goes to the log.
     for (bool unreachable : {false, true}) {
         SCOPED_TRACE(unreachable ? "unreachable" : "no General table");
         DbFixture f;
@@ -84,11 +86,14 @@ TEST(CheckDataExist, DatabaseErrorStopsTheImportAndIsNamed)
         SetReaderLogSink([&](int32_t, const QString& line) { log << line; });
         EXPECT_TRUE(CheckDataExist(f.db, r, message));
         SetReaderLogSink({});
-        EXPECT_TRUE(message.startsWith(QStringLiteral("データベースエラー："))) << message.toStdString();
-        EXPECT_GT(message.size(), QStringLiteral("データベースエラー：").size());
+        EXPECT_EQ(message, QStringLiteral("二重取り込みエラー（%1）")
+                               .arg(unreachable ? DbNotConnectedText()
+                                                : QStringLiteral("データベースに必要な表または列がないため、処理を中止しました。")));
         ASSERT_EQ(log.size(), 1);
-        EXPECT_TRUE(log[0].startsWith(QStringLiteral("CheckDataExist:")));
-        EXPECT_TRUE(log[0].contains(message.mid(QStringLiteral("データベースエラー：").size())));
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("CheckDataExist:3146:")));
+        if (!unreachable) {
+            EXPECT_TRUE(log[0].contains(QStringLiteral("general"), Qt::CaseInsensitive)) << log[0].toStdString();
+        }
     }
 }
 

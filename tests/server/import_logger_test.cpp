@@ -38,26 +38,6 @@ loggergen::Script HourDrive(int hour, int cruise = 3480)
     return s;
 }
 
-// The records the logger decoder writes for a script, to be put out of order or changed.
-std::vector<TrackPoint> Records(const loggergen::Script& script)
-{
-    QTemporaryDir dir;
-    return loggergen::WriteTrackFolder(script, dir.path()).Records;
-}
-
-// Writes records as the folder's "MtkDataSat", in the order given.
-void WriteRecords(const QString& folder, const std::vector<TrackPoint>& records)
-{
-    QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath(TrackFileName(true)));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    for (const TrackPoint& p : records) {
-        char b[kTrackRecordSizeSat];
-        EncodeTrackRecord(p, true, b);
-        f.write(b, kTrackRecordSizeSat);
-    }
-}
-
 std::vector<TrackPoint> Without(std::vector<TrackPoint> records, std::vector<size_t> drop)
 {
     std::sort(drop.rbegin(), drop.rend());
@@ -125,7 +105,7 @@ protected:
                             QStringList* told = nullptr)
     {
         std::vector<int> ids;
-        WriteRecords(work, records);
+        EXPECT_TRUE(loggergen::WriteTrackRecords(work, records));
         const QList<QStringList> replies = ImportLogger(client, work);
         if (told)
             *told = ImportWarnings(replies);
@@ -330,7 +310,7 @@ TEST_F(ImportLoggerTest, AFixOutOfOrderLosesOnlyItselfAndOnlyARestartSplitsTheLo
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     const QString work = server.workFolder();
 
-    const std::vector<TrackPoint> nine = Records(HourDrive(9)), eleven = Records(HourDrive(11));
+    const std::vector<TrackPoint> nine = loggergen::TrackRecords(HourDrive(9)), eleven = loggergen::TrackRecords(HourDrive(11));
     const size_t n = nine.size();
     auto reversedFives = [&] {   // five fixes in reverse order every 200: the four that step back are lost
         std::vector<TrackPoint> r = nine;
@@ -419,14 +399,14 @@ TEST_F(ImportLoggerTest, TheSecondsAfterTheLastFixTakenAreStandingTime)
     crawl.at(loggergen::JapanTime(2024, 3, 4, 9)).stop(30).drive(60, 0, 45).drive(900, 45, 45).drive(60, 45, 2);
     const size_t crawlFrom = crawl.Points.size();
     crawl.drive(120, 2, 2).stop(60);
-    const std::vector<TrackPoint> plain = Records(HourDrive(9, 900));
+    const std::vector<TrackPoint> plain = loggergen::TrackRecords(HourDrive(9, 900));
     struct Case {
         const char* what;
         std::vector<TrackPoint> records;
         qint64 atLeast;   // standing seconds at the end
     } cases[] = {
         {"crawling into the bay for 120 s without a bearing, then standing",
-         withoutBearingFrom(Records(crawl), crawlFrom), 120},
+         withoutBearingFrom(loggergen::TrackRecords(crawl), crawlFrom), 120},
         {"the last fixes stand without a bearing", withoutBearingFrom(plain, plain.size() - 61), 1},
     };
     for (const Case& c : cases) {

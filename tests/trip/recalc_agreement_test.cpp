@@ -99,25 +99,6 @@ loggergen::Script BriefStartDrive()
     return s;
 }
 
-// Writes records as "MtkDataSat" in the order given.
-void WriteRecords(const QString& folder, const std::vector<TrackPoint>& records)
-{
-    QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath(TrackFileName(true)));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    for (const TrackPoint& p : records) {
-        char b[kTrackRecordSizeSat];
-        EncodeTrackRecord(p, true, b);
-        f.write(b, kTrackRecordSizeSat);
-    }
-}
-
-std::vector<TrackPoint> Records(const loggergen::Script& script)
-{
-    QTemporaryDir dir;
-    return loggergen::WriteTrackFolder(script, dir.path()).Records;
-}
-
 // A card drive of `hours` with the recorder off for 40 minutes after each stretch.
 cardgen::Script CardWithPauses(int kind)
 {
@@ -152,7 +133,7 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
     };
     auto logger = [&](std::function<std::vector<TrackPoint>()> records) {
         return [&, records] {
-            WriteRecords(work, records());
+            EXPECT_TRUE(loggergen::WriteTrackRecords(work, records()));
             return loggerRequest();
         };
     };
@@ -175,11 +156,11 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
         {"kind 0, the second day's file missing", card(cardgen::DemoScript(0, 3), [&] {
              QFile::remove(work + QStringLiteral("/chart/Data2.dat"));
          }), 1},
-        {"logger, three days", logger([] { return Records(loggergen::DemoScript(3)); }), 3},
-        {"logger, through the low bands in a few seconds", logger([] { return Records(BriefStartDrive()); }), 1},
+        {"logger, three days", logger([] { return loggergen::TrackRecords(loggergen::DemoScript(3)); }), 3},
+        {"logger, through the low bands in a few seconds", logger([] { return loggergen::TrackRecords(BriefStartDrive()); }), 1},
         {"logger, fixes swapped every 150 and a last stretch without a bearing",
          logger([] {
-             std::vector<TrackPoint> r = Records(BriefStartDrive());
+             std::vector<TrackPoint> r = loggergen::TrackRecords(BriefStartDrive());
              for (size_t i = 150; i + 150 < r.size(); i += 150)
                  std::swap(r[i], r[i + 1]);
              for (size_t i = r.size() - 40; i < r.size(); ++i)

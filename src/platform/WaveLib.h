@@ -35,7 +35,8 @@
 //    band 0, as the stored figures are combined elsewhere; -1 when none of them is valid.
 // The trip distance argument is not used: the callers pass it in different units. Everything is
 // linear in the number of samples and deterministic; its work buffer (two doubles per sample) is
-// kept per thread and only grown, never allocated per sample.
+// allocated once per call (a week of seconds costs the import a few milliseconds, too little to
+// keep a buffer for).
 //
 // Layout of the results (lastWaveIndex = number of bands = number of limits + 1; callers pass 5):
 //   waveIndexes[0]                  factor of the whole trace (bands 1..lastWaveIndex-1)

@@ -325,5 +325,6 @@ void RegisterTSRankTemplates()
                                      && data->value(1, 2).toInt() == 1)
                                      TSRank::LayoutPrintSheet(book);
                              },
-                             ListReport::ListMarks(TSRank::kFirstPrintRow, TSRank::kFirstDataRow)});
+                             ListReport::ListMarks(TSRank::kFirstPrintRow, TSRank::kFirstDataRow),
+                             ListReport::ListFilled(TSRank::kFirstPrintRow)});
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <map>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct Registered {
     QString File;
     std::function<std::unique_ptr<Workbook>()> Build;
     QList<TemplateMarks> Marks;
+    QList<SheetArea> Filled;
 };
 
 std::map<QString, Registered>& registry()
@@ -94,9 +97,9 @@ const Registered* heldTemplate(const Workbook& file, const Registered* except)
 } // namespace
 
 void RegisterReportTemplate(const QString& fileName, std::function<std::unique_ptr<Workbook>()> build,
-                            QList<TemplateMarks> marks)
+                            QList<TemplateMarks> marks, QList<SheetArea> filled)
 {
-    registry()[baseName(fileName).toUpper()] = {fileName, std::move(build), std::move(marks)};
+    registry()[baseName(fileName).toUpper()] = {fileName, std::move(build), std::move(marks), std::move(filled)};
 }
 
 std::unique_ptr<Workbook> BuildReportTemplate(const QString& fileName)
@@ -216,8 +219,65 @@ void MatchTemplateSheets(Workbook& file, const Workbook& defined, const QString&
     }
 }
 
+namespace {
+
+// The format a cell of the definition has in the file the build writes of it: its own, or, for
+// a cell of a merged block that holds nothing, the block's first cell's (a block is written in
+// its first cell's format).
+const CellFormat& WrittenFormat(const Worksheet& s, int row, int column)
+{
+    const Workbook& book = s.workbook();
+    const auto it = s.cells().find(Worksheet::key(row, column));
+    if (it != s.cells().end())
+        return book.formatAt(it->second.Format);
+    const CellRect block = s.mergeAt(row, column);
+    return block.isValid() ? s.format(block.Top, block.Left) : book.formatAt(0);
+}
+
+// What the office formatted in the file: every cell whose format is not the one the build
+// wrote, every row height and column width other than the definition's. A text box takes the
+// format of its block's first cell.
+void TakeTemplateFormats(Worksheet& target, const Worksheet& source)
+{
+    const Workbook& file = source.workbook();
+    std::vector<std::tuple<int, int, const CellFormat*>> changed;
+    QList<SheetShape> shapes;
+    for (const auto& [key, cell] : source.cells()) {
+        const int row = Worksheet::keyRow(key), column = Worksheet::keyColumn(key);
+        const CellFormat& theirs = file.formatAt(cell.Format);
+        const auto shape = std::find_if(target.shapes().begin(), target.shapes().end(),
+                                        [&](const SheetShape& s) { return s.Anchor.contains(row, column); });
+        if (shape != target.shapes().end()) {
+            CellFormat boxed = theirs;
+            boxed.Wrap = shape->Format.Wrap;
+            if (row == shape->Anchor.Top && column == shape->Anchor.Left && boxed != shape->Format) {
+                SheetShape edited = *shape;
+                edited.Format = boxed;
+                shapes.append(edited);
+            }
+            continue;
+        }
+        if (theirs != WrittenFormat(target, row, column))
+            changed.emplace_back(row, column, &theirs);
+    }
+    for (const auto& [row, column, format] : changed)
+        target.setFormat(row, column, *format);
+    for (const SheetShape& shape : shapes)
+        target.addShape(shape);
+    // Sizes as the file states them, to a hundredth of a point or a character.
+    for (auto it = source.rowHeights().cbegin(); it != source.rowHeights().cend(); ++it)
+        if (std::abs(it.value() - target.rowHeight(it.key())) >= 0.01)
+            target.setRowHeight(it.key(), it.value());
+    for (auto it = source.columnWidths().cbegin(); it != source.columnWidths().cend(); ++it)
+        if (std::abs(it.value() - target.columnWidth(it.key())) >= 0.01)
+            target.setColumnWidth(it.key(), it.value());
+}
+
+} // namespace
+
 void TakeTemplateValues(Workbook& defined, const Workbook& file)
 {
+    const Registered* layout = registered(defined.definition());
     for (int i = 1; i <= defined.count(); ++i) {
         Worksheet& target = defined.sheet(i);
         const Worksheet* source = file.find(target.name());
@@ -228,6 +288,7 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
             return std::any_of(target.shapes().begin(), target.shapes().end(),
                                [&](const SheetShape& s) { return s.Anchor.contains(row, column); });
         };
+        TakeTemplateFormats(target, *source);
         std::vector<std::pair<int, int>> stale;
         for (const auto& [key, cell] : target.cells()) {
             const int row = Worksheet::keyRow(key), column = Worksheet::keyColumn(key);
@@ -242,13 +303,27 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
                 target.setValue(row, column, cell.Value);
         }
         // A block the office merged to give its own text room (a company name over A2:F2) stays
-        // merged where the layout has nothing of its own: no merged block or text box touches it
-        // and no cell but its first holds a value or format of the definition.
+        // merged where the layout has nothing of its own: no merged block or text box touches it,
+        // no cell but its first holds a value or format of the definition, and the report writes
+        // nothing there when it runs but in the first cell (a merge over two columns of a list's
+        // line would hide the second).
+        const auto filledBeyondFirst = [&](const CellRect& block) {
+            if (!layout)
+                return false;
+            return std::any_of(layout->Filled.begin(), layout->Filled.end(), [&](const SheetArea& a) {
+                if (a.Sheet.compare(target.name(), Qt::CaseInsensitive) != 0 || !a.Range.intersects(block))
+                    return false;
+                const CellRect both{std::max(a.Range.Top, block.Top), std::max(a.Range.Left, block.Left),
+                                    std::min(a.Range.Bottom, block.Bottom), std::min(a.Range.Right, block.Right)};
+                return both != CellRect{block.Top, block.Left, block.Top, block.Left};
+            });
+        };
         for (const CellRect& block : source->mergedRanges()) {
             const auto touches = [&](const CellRect& r) { return r.intersects(block); };
             if (std::any_of(target.mergedRanges().begin(), target.mergedRanges().end(), touches) ||
                 std::any_of(target.shapes().begin(), target.shapes().end(),
-                            [&](const SheetShape& s) { return touches(s.Anchor); }))
+                            [&](const SheetShape& s) { return touches(s.Anchor); }) ||
+                filledBeyondFirst(block))
                 continue;
             bool used = false;
             for (auto it = target.cells().lower_bound(Worksheet::key(block.Top, 1));

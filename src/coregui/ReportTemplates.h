@@ -9,18 +9,21 @@
 #include <functional>
 #include <memory>
 
-// A block of cells whose texts tell a template's layout from any other's: the headings and
-// marker cells the layout works from, as the template's definition holds them.
-struct TemplateMarks {
+// A block of cells of one sheet.
+struct SheetArea {
     QString Sheet;
     CellRect Range;
 };
+// A block whose texts tell a template's layout from any other's: the headings and marker cells
+// the layout works from, as the template's definition holds them.
+using TemplateMarks = SheetArea;
 
 // Adds a template to the list the build writes; fileName is the name the program folder
 // holds ("ランキングシート.xlsx"), marks what a file of it holds when it has lost its
-// definition property. A second registration of a name replaces the first.
+// definition property, filled the cells the report writes when it runs (its lines, the data
+// sheets). A second registration of a name replaces the first.
 void RegisterReportTemplate(const QString& fileName, std::function<std::unique_ptr<Workbook>()> build,
-                            QList<TemplateMarks> marks = {});
+                            QList<TemplateMarks> marks = {}, QList<SheetArea> filled = {});
 // The registered definition of that file name (".xls" or ".xlsx", any case); null when none
 // is registered.
 std::unique_ptr<Workbook> BuildReportTemplate(const QString& fileName);
@@ -57,8 +60,11 @@ QString IdentifyReportTemplate(const Workbook& file);
 // when the place holds none, or holds another of the definition's sheets.
 void MatchTemplateSheets(Workbook& file, const Workbook& defined, const QString& path);
 
-// The definition's sheets with the file's values: what the file holds wins, cells it leaves
-// empty are emptied, and a text box's cell block keeps the box's text. Blocks the file merges
+// The definition's sheets with the file's values and formats: what the file holds wins, cells it
+// leaves empty are emptied, and a text box's cell block keeps the box's text. A format, row
+// height or column width the office changed in the file is taken (a text box takes its block's
+// first cell's); what the report's layout sets when it runs is set over it. Blocks the file merges
 // where the definition has nothing of its own (no value, format, merged block or text box but a
-// format or value in the block's first cell) are merged too.
+// format or value in the block's first cell) and the report writes nothing but in the block's
+// first cell (the areas filled when it runs, as registered for the definition) are merged too.
 void TakeTemplateValues(Workbook& defined, const Workbook& file);

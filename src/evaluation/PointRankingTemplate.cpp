@@ -105,5 +105,8 @@ void RegisterPointRankingTemplates()
 {
     // The table's headings tell the template from any other.
     RegisterReportTemplate(kPointRankingDefinition + QStringLiteral(".xlsx"), [] { return PointRankingTemplate(); },
-                           {{QStringLiteral("Sheet1"), CellRect{3, 1, 3, 4}}});
+                           {{QStringLiteral("Sheet1"), CellRect{3, 1, 3, 4}}},
+                           // The days and weekdays in rows 3 and 4, the ranked lines below; the
+                           // heading cells of rows 1 and 2 are the definition's formatted blocks.
+                           {{QStringLiteral("Sheet1"), CellRect{3, 1, kMaxSheetRows, kMaxSheetColumns}}});
 }

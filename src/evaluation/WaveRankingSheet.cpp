@@ -292,5 +292,8 @@ void RegisterWaveRankingTemplates()
     // The driver table's headings up to the grades tell the template from any other; the band
     // labels after them are the run's to change.
     RegisterReportTemplate(QStringLiteral("ランキングシート.xlsx"), [] { return WaveRanking::BuildRankingSheetTemplate(); },
-                           {{QStringLiteral("PrintSheet"), CellRect{14, 1, 14, 11}}});
+                           {{QStringLiteral("PrintSheet"), CellRect{14, 1, 14, 11}}},
+                           // The periods in row 3, the office and driver tables below; the data sheet.
+                           {{QStringLiteral("PrintSheet"), CellRect{3, 1, kMaxSheetRows, kMaxSheetColumns}},
+                            {QStringLiteral("DataSheet"), CellRect{1, 1, kMaxSheetRows, kMaxSheetColumns}}});
 }

@@ -289,8 +289,9 @@ public:
     // Writes the workbook as .xlsx: to a temporary file beside the target, renamed into place,
     // so a failure leaves neither a partial file nor a damaged older one.
     bool save(const QString& path, QString* error = nullptr) const;
-    // Reads the cell values, sheet names and order, merged blocks and the definition property
-    // of an .xlsx file; null with a description on failure.
+    // Reads the cell values and formats, row heights and column widths, sheet names and order,
+    // merged blocks and the definition property of an .xlsx file; null with a description on
+    // failure.
     static std::unique_ptr<Workbook> open(const QString& path, QString* error = nullptr);
 
     // The format pool the cells index.

@@ -1,13 +1,15 @@
-// Workbook::open: values, sheet names and order, merged blocks and the definition property of
-// an .xlsx file, read with libarchive's zip reader and QXmlStreamReader. Formats are not read:
-// our own workbooks take theirs from the definition they name.
+// Workbook::open: values, formats (fonts, fills, borders, alignment, number formats), row
+// heights and column widths, sheet names and order, merged blocks and the definition property
+// of an .xlsx file, read with libarchive's zip reader and QXmlStreamReader.
 #include "platformgui/Workbook.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <new>
 #include <archive.h>
 #include <archive_entry.h>
@@ -199,31 +201,249 @@ bool isDateFormatCode(const QString& code)
         || plain.contains(QLatin1Char('s'));
 }
 
-// Which cell style indexes show a date.
-QList<bool> dateStyles(const QByteArray& styles)
+// The colours a theme names, in the order cell styles count them (light 1, dark 1, light 2,
+// dark 2, six accents, the two link colours): the theme's scheme lists dark before light.
+QList<QColor> themeColors(const QByteArray& theme)
 {
-    QHash<int, bool> custom;
-    QList<bool> result;
-    QXmlStreamReader x(styles);
-    bool inXfs = false;
+    QList<QColor> scheme;
+    QXmlStreamReader x(theme);
+    bool inScheme = false;
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement()) {
-            if (x.name() == QLatin1String("numFmt"))
-                custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
-                              isDateFormatCode(x.attributes().value(QLatin1String("formatCode")).toString()));
-            else if (x.name() == QLatin1String("cellXfs"))
-                inXfs = true;
-            else if (inXfs && x.name() == QLatin1String("xf")) {
-                const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
-                const bool builtIn = (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
-                result.append(custom.contains(id) ? custom.value(id) : builtIn);
-            }
-        } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
-            inXfs = false;
+        if (x.isStartElement() && x.name() == QLatin1String("clrScheme"))
+            inScheme = true;
+        else if (x.isEndElement() && x.name() == QLatin1String("clrScheme"))
+            break;
+        else if (inScheme && x.isStartElement()
+                 && (x.name() == QLatin1String("srgbClr") || x.name() == QLatin1String("sysClr"))) {
+            const auto at = x.attributes();
+            const QString rgb = (x.name() == QLatin1String("srgbClr") ? at.value(QLatin1String("val"))
+                                                                         : at.value(QLatin1String("lastClr")))
+                                    .toString();
+            scheme.append(QColor(QLatin1Char('#') + rgb));
+            if (scheme.size() == 12)
+                break;
         }
     }
-    return result;
+    if (scheme.size() >= 4) {
+        std::swap(scheme[0], scheme[1]);
+        std::swap(scheme[2], scheme[3]);
+    }
+    return scheme;
+}
+
+bool isOn(QStringView v)
+{
+    return v.isEmpty() || v == QLatin1String("1") || v == QLatin1String("true");
+}
+
+// A <color> or <fgColor> element's colour: its rgb, palette index or theme colour with its
+// tint; invalid for the automatic colour or one it cannot name.
+QColor styleColor(const QXmlStreamAttributes& at, const QList<QColor>& theme)
+{
+    QColor c;
+    if (at.hasAttribute(QLatin1String("auto")) && isOn(at.value(QLatin1String("auto"))))
+        return c;
+    if (at.hasAttribute(QLatin1String("rgb"))) {
+        c = QColor(QLatin1Char('#') + at.value(QLatin1String("rgb")).right(6).toString());
+    } else if (at.hasAttribute(QLatin1String("indexed"))) {
+        // 0 to 7 repeat the palette's first eight; 64 and 65 are the system's own colours.
+        const int i = at.value(QLatin1String("indexed")).toInt();
+        c = ExcelColorIndex(i < 8 ? i + 1 : i - 7);
+    } else if (at.hasAttribute(QLatin1String("theme"))) {
+        c = theme.value(at.value(QLatin1String("theme")).toInt());
+    }
+    const double tint = at.value(QLatin1String("tint")).toDouble();
+    if (c.isValid() && tint != 0 && tint >= -1 && tint <= 1) {
+        // A tint moves the lightness towards black or white.
+        float h, sat, l, a;
+        c.getHslF(&h, &sat, &l, &a);
+        l = tint < 0 ? l * float(1 + tint) : l * float(1 - tint) + float(tint);
+        c = QColor::fromHslF(h, sat, std::clamp(l, 0.0f, 1.0f));
+    }
+    return c.isValid() ? c.toRgb() : QColor();
+}
+
+BorderStyle borderStyle(QStringView style)
+{
+    if (style.isEmpty() || style == QLatin1String("none"))
+        return BorderStyle::None;
+    if (style == QLatin1String("thin"))
+        return BorderStyle::Thin;
+    if (style == QLatin1String("medium"))
+        return BorderStyle::Medium;
+    if (style == QLatin1String("thick"))
+        return BorderStyle::Thick;
+    if (style == QLatin1String("double"))
+        return BorderStyle::Double;
+    if (style == QLatin1String("hair"))
+        return BorderStyle::Hair;
+    if (style == QLatin1String("dotted"))
+        return BorderStyle::Dotted;
+    // The dashed kinds, thin or medium.
+    return style.startsWith(QLatin1String("medium")) ? BorderStyle::Medium : BorderStyle::Dashed;
+}
+
+// The number formats every spreadsheet knows by number, as a Japanese installation shows them.
+QString builtInNumberFormat(int id)
+{
+    switch (id) {
+    case 1: return QStringLiteral("0");
+    case 2: return QStringLiteral("0.00");
+    case 3: return QStringLiteral("#,##0");
+    case 4: return QStringLiteral("#,##0.00");
+    case 9: return QStringLiteral("0%");
+    case 10: return QStringLiteral("0.00%");
+    case 11: return QStringLiteral("0.00E+00");
+    case 14: return QStringLiteral("yyyy/m/d");
+    case 20: return QStringLiteral("h:mm");
+    case 21: return QStringLiteral("h:mm:ss");
+    case 22: return QStringLiteral("yyyy/m/d h:mm");
+    case 45: return QStringLiteral("mm:ss");
+    case 46: return QStringLiteral("[h]:mm:ss");
+    case 49: return QStringLiteral("@");
+    default: return {};
+    }
+}
+
+// A spreadsheet holds at most 64,000 cell formats; a style table beyond that is no workbook's.
+constexpr qsizetype kMaxStyles = 65536;
+
+// The cell formats of styles.xml by the style index the cells name, and which show a date.
+struct CellStyles {
+    QList<CellFormat> Formats;
+    QList<bool> Dates;
+};
+
+bool readStyles(const QByteArray& styles, const QList<QColor>& theme, CellStyles& out, QString* error)
+{
+    struct Font {
+        QString Name;
+        double Size = 11;
+        bool Bold = false, Italic = false, Underline = false;
+        QColor Color;
+    };
+    struct Border {
+        BorderStyle Left = BorderStyle::None, Top = BorderStyle::None, Right = BorderStyle::None, Bottom = BorderStyle::None;
+    };
+    QHash<int, QString> codes;
+    QList<Font> fonts;
+    QList<QColor> fills;
+    QList<Border> borders;
+    enum class In { Nothing, Fonts, Fills, Borders, CellXfs };
+    In in = In::Nothing;
+    QString pattern;
+    QXmlStreamReader x(styles);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isEndElement()) {
+            const QStringView n = x.name();
+            if (n == QLatin1String("fonts") || n == QLatin1String("fills") || n == QLatin1String("borders")
+                || n == QLatin1String("cellXfs"))
+                in = In::Nothing;
+            continue;
+        }
+        if (!x.isStartElement())
+            continue;
+        if (std::max({fonts.size(), fills.size(), borders.size(), out.Formats.size(), qsizetype(codes.size())}) > kMaxStyles) {
+            *error = QStringLiteral("書式が %1 個を超えます。これほど多くの書式を持つワークブックは読みません。").arg(kMaxStyles);
+            return false;
+        }
+        const QStringView n = x.name();
+        const auto at = x.attributes();
+        const QStringView val = at.value(QLatin1String("val"));
+        if (n == QLatin1String("numFmt")) {
+            codes.insert(at.value(QLatin1String("numFmtId")).toInt(), at.value(QLatin1String("formatCode")).toString());
+        } else if (n == QLatin1String("fonts")) {
+            in = In::Fonts;
+        } else if (n == QLatin1String("fills")) {
+            in = In::Fills;
+        } else if (n == QLatin1String("borders")) {
+            in = In::Borders;
+        } else if (n == QLatin1String("cellXfs")) {
+            in = In::CellXfs;
+        } else if (in == In::Fonts) {
+            if (n == QLatin1String("font"))
+                fonts.append(Font{});
+            else if (fonts.isEmpty())
+                continue;
+            else if (n == QLatin1String("name"))
+                fonts.last().Name = val.toString();
+            else if (n == QLatin1String("sz"))
+                fonts.last().Size = val.toDouble();
+            else if (n == QLatin1String("b"))
+                fonts.last().Bold = isOn(val);
+            else if (n == QLatin1String("i"))
+                fonts.last().Italic = isOn(val);
+            else if (n == QLatin1String("u"))
+                fonts.last().Underline = val != QLatin1String("none");
+            else if (n == QLatin1String("color"))
+                fonts.last().Color = styleColor(at, theme);
+        } else if (in == In::Fills) {
+            if (n == QLatin1String("fill"))
+                fills.append(QColor());
+            else if (fills.isEmpty())
+                continue;
+            else if (n == QLatin1String("patternFill"))
+                pattern = at.value(QLatin1String("patternType")).toString();
+            else if (n == QLatin1String("fgColor") && !pattern.isEmpty() && pattern != QLatin1String("none"))
+                fills.last() = styleColor(at, theme);
+        } else if (in == In::Borders) {
+            if (n == QLatin1String("border"))
+                borders.append(Border{});
+            else if (borders.isEmpty())
+                continue;
+            else if (n == QLatin1String("left") || n == QLatin1String("start"))
+                borders.last().Left = borderStyle(at.value(QLatin1String("style")));
+            else if (n == QLatin1String("right") || n == QLatin1String("end"))
+                borders.last().Right = borderStyle(at.value(QLatin1String("style")));
+            else if (n == QLatin1String("top"))
+                borders.last().Top = borderStyle(at.value(QLatin1String("style")));
+            else if (n == QLatin1String("bottom"))
+                borders.last().Bottom = borderStyle(at.value(QLatin1String("style")));
+        } else if (in == In::CellXfs && n == QLatin1String("xf")) {
+            CellFormat f;
+            const Font font = fonts.value(at.value(QLatin1String("fontId")).toInt());
+            // The workbook's default font is the sheet's: a cell in it names no font or colour of
+            // its own.
+            if (!fonts.isEmpty() && font.Name != fonts.first().Name)
+                f.FontName = font.Name;
+            if (font.Size > 0 && font.Size <= 409)
+                f.FontSize = font.Size;
+            f.Bold = font.Bold;
+            f.Italic = font.Italic;
+            f.Underline = font.Underline;
+            if (fonts.isEmpty() || font.Color != fonts.first().Color)
+                f.FontColor = font.Color;
+            f.Fill = fills.value(at.value(QLatin1String("fillId")).toInt());
+            const Border b = borders.value(at.value(QLatin1String("borderId")).toInt());
+            f.Left = b.Left, f.Top = b.Top, f.Right = b.Right, f.Bottom = b.Bottom;
+            const int id = at.value(QLatin1String("numFmtId")).toInt();
+            f.NumberFormat = codes.contains(id) ? codes.value(id) : builtInNumberFormat(id);
+            if (f.NumberFormat.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+                f.NumberFormat.clear();
+            const bool builtInDate = (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36)
+                || (id >= 50 && id <= 58);
+            out.Dates.append(codes.contains(id) ? isDateFormatCode(codes.value(id)) : builtInDate);
+            out.Formats.append(f);
+        } else if (in == In::CellXfs && n == QLatin1String("alignment") && !out.Formats.isEmpty()) {
+            CellFormat& f = out.Formats.last();
+            const QStringView h = at.value(QLatin1String("horizontal"));
+            if (h == QLatin1String("left") || h == QLatin1String("fill") || h == QLatin1String("justify"))
+                f.HAlignment = HAlign::Left;
+            else if (h == QLatin1String("center") || h == QLatin1String("centerContinuous") || h == QLatin1String("distributed"))
+                f.HAlignment = HAlign::Center;
+            else if (h == QLatin1String("right"))
+                f.HAlignment = HAlign::Right;
+            const QStringView v = at.value(QLatin1String("vertical"));
+            if (v == QLatin1String("top"))
+                f.VAlignment = VAlign::Top;
+            else if (v == QLatin1String("center") || v == QLatin1String("justify") || v == QLatin1String("distributed"))
+                f.VAlignment = VAlign::Center;
+            f.Wrap = at.hasAttribute(QLatin1String("wrapText")) && isOn(at.value(QLatin1String("wrapText")));
+        }
+    }
+    return true;
 }
 
 // A date serial as a time; a number no calendar holds (beyond the year 9999, NaN) stays a number.
@@ -252,12 +472,17 @@ QString resolveTarget(const QString& target)
 }
 
 // cells counts the workbook's cells so far, against kMaxCells.
-bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, const QList<bool>& dates, qint64& cells,
+bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, const CellStyles& styles, qint64& cells,
                QString* error)
 {
     static const QRegularExpression ref(QStringLiteral("^([A-Z]+)([0-9]+)$"));
     QXmlStreamReader x(xml);
     int row = 0, col = 0;
+    struct Columns {
+        int First, Last;
+        double Width;
+    };
+    QList<Columns> columns;
     // A row or cell the sheet cannot hold refuses the file: dropping it would lose a value
     // without a word, and storing it is impossible.
     auto outside = [&](const QString& what) {
@@ -271,7 +496,18 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
         x.readNext();
         if (!x.isStartElement())
             continue;
-        if (x.name() == QLatin1String("row")) {
+        if (x.name() == QLatin1String("col")) {
+            // A width counts characters of seven pixels plus the five pixels of padding the sheet
+            // adds; ours leaves the padding out.
+            const auto at = x.attributes();
+            const int first = at.value(QLatin1String("min")).toInt(), last = at.value(QLatin1String("max")).toInt();
+            const double width = isOn(at.value(QLatin1String("hidden"))) && at.hasAttribute(QLatin1String("hidden"))
+                ? 0
+                : at.value(QLatin1String("width")).toDouble();
+            if (at.hasAttribute(QLatin1String("width")) && first >= 1 && last >= first && last <= kMaxSheetColumns
+                && width >= 0 && width <= 256)
+                columns.append({first, last, std::max(0.0, std::round((width * 7 - 5) / 7 * 100) / 100)});
+        } else if (x.name() == QLatin1String("row")) {
             const auto at = x.attributes();
             if (at.hasAttribute(QLatin1String("r"))) {
                 row = sheetRow(at.value(QLatin1String("r")));
@@ -281,6 +517,9 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
                 return outside(QStringLiteral("行 %1").arg(row));
             }
             col = 0;
+            const double height = at.value(QLatin1String("ht")).toDouble();
+            if (at.hasAttribute(QLatin1String("ht")) && height >= 0 && height <= 409.5)
+                s.setRowHeight(row, height);
         } else if (x.name() == QLatin1String("c")) {
             const auto at = x.attributes();
             const QString r = at.value(QLatin1String("r")).toString();
@@ -333,13 +572,15 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
                 value = v.trimmed() == QLatin1String("1");
             } else if (!v.isEmpty()) {
                 const double d = v.toDouble();
-                value = (style >= 0 && style < dates.size() && dates[style]) ? fromSerial(d) : QVariant(d);
+                value = (style >= 0 && style < styles.Dates.size() && styles.Dates[style]) ? fromSerial(d) : QVariant(d);
             }
             // Read text is stored as it stands: a leading apostrophe in a read value is part of it.
             if (value.typeId() == QMetaType::QString && value.toString().startsWith(QLatin1Char('\'')))
                 s.setValue(row, col, QString(QLatin1Char('\'') + value.toString()));
             else
                 s.setValue(row, col, value);
+            if (style > 0 && style < styles.Formats.size())
+                s.setFormat(row, col, styles.Formats[style]);
         } else if (x.name() == QLatin1String("mergeCell")) {
             try {
                 s.merge(ParseRange(x.attributes().value(QLatin1String("ref")).toString()));
@@ -348,6 +589,11 @@ bool readSheet(const QByteArray& xml, Worksheet& s, const QStringList& shared, c
             }
         }
     }
+    // A width some programs give every column to the sheet's end is kept for the columns in use.
+    const int usedRight = s.usedRange().Right;
+    for (const Columns& c : columns)
+        for (int column = c.First; column <= c.Last && column <= std::max(c.First, usedRight); ++column)
+            s.setColumnWidth(column, c.Width);
     if (x.hasError()) {
         // The XML reader's own text is English; the line is what helps.
         *error = QStringLiteral("%1：シートの XML が %2 行目で壊れています。").arg(s.name()).arg(x.lineNumber());
@@ -384,7 +630,12 @@ std::unique_ptr<Workbook> readWorkbook(const QString& path, QString& err)
             if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
                 shared.append(richText(x));
     }
-    const QList<bool> dates = dateStyles(parts.value(QStringLiteral("xl/styles.xml")));
+    CellStyles styles;
+    if (!readStyles(parts.value(QStringLiteral("xl/styles.xml")), themeColors(parts.value(QStringLiteral("xl/theme/theme1.xml"))),
+                    styles, &err)) {
+        err = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), err);
+        return nullptr;
+    }
 
     auto book = std::make_unique<Workbook>();
     QXmlStreamReader x(parts.value(QStringLiteral("xl/workbook.xml")));
@@ -412,7 +663,7 @@ std::unique_ptr<Workbook> readWorkbook(const QString& path, QString& err)
             const QString part = targets.value(rid);
             if (!parts.contains(part))
                 continue; // a chart sheet or a missing part: the name only
-            if (!readSheet(parts.value(part), *s, shared, dates, cells, &err))
+            if (!readSheet(parts.value(part), *s, shared, styles, cells, &err))
                 return nullptr;
         }
     }

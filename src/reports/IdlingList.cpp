@@ -277,7 +277,10 @@ void RegisterIdlingListTemplates()
     } lists[] = {{kDailyTemplateFile, kDailyDefinition, DailyTemplate},
                  {kMonthlyTemplateFile, kMonthlyDefinition, MonthlyTemplate}};
     for (const auto& l : lists) {
+        // The wave-index note goes beside the printed columns, in H3 or H5.
+        QList<SheetArea> filled = ListReport::ListFilled(kFirstPrintRow);
+        filled.append({QStringLiteral("PrintSheet"), CellRect{3, 8, 5, 8}});
         ListReport::AddTemplate({QString::fromUtf8(l.file), QString::fromUtf8(l.definition), l.build, LayoutPrintSheet,
-                                 ListReport::ListMarks(kFirstPrintRow, kFirstDataRow)});
+                                 ListReport::ListMarks(kFirstPrintRow, kFirstDataRow), filled});
     }
 }

@@ -27,7 +27,7 @@ void RegisterWithProgram(const ListTemplate& t)
     QString file = t.FileName;
     if (file.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
         file += QLatin1Char('x');
-    RegisterReportTemplate(file, t.Build, t.Marks);
+    RegisterReportTemplate(file, t.Build, t.Marks, t.Filled);
 }
 
 QList<ListTemplate>& TemplateList()
@@ -36,7 +36,8 @@ QList<ListTemplate>& TemplateList()
         const ListTemplate tripList{QString::fromUtf8(mdlPrintJyomuList::kTemplateFile),
                                     QString::fromUtf8(mdlPrintJyomuList::kDefinition),
                                     mdlPrintJyomuList::DriverTripListTemplate, mdlPrintJyomuList::LayoutPrintSheet,
-                                    ListMarks(mdlPrintJyomuList::kFirstPrintRow, mdlPrintJyomuList::kFirstDataRow)};
+                                    ListMarks(mdlPrintJyomuList::kFirstPrintRow, mdlPrintJyomuList::kFirstDataRow),
+                                    ListFilled(mdlPrintJyomuList::kFirstPrintRow)};
         RegisterWithProgram(tripList);
         return QList<ListTemplate>{tripList};
     }();
@@ -65,6 +66,12 @@ QList<TemplateMarks> ListMarks(int firstPrintRow, int firstDataRow)
 {
     return {{QStringLiteral("PrintSheet"), CellRect{firstPrintRow - 1, 1, firstPrintRow - 1, kMaxSheetColumns}},
             {QStringLiteral("DataSheet"), CellRect{firstDataRow - 1, 1, firstDataRow - 1, kMaxSheetColumns}}};
+}
+
+QList<SheetArea> ListFilled(int firstPrintRow)
+{
+    return {{QStringLiteral("PrintSheet"), CellRect{firstPrintRow, 1, kMaxSheetRows, kMaxSheetColumns}},
+            {QStringLiteral("DataSheet"), CellRect{1, 1, kMaxSheetRows, kMaxSheetColumns}}};
 }
 
 const ListTemplate* FindTemplate(const QString& definition)

@@ -36,6 +36,7 @@ struct ListTemplate {
     std::function<std::unique_ptr<Workbook>()> Build;
     std::function<void(Workbook&, Worksheet& activated)> OnActivate;
     QList<TemplateMarks> Marks;   // what a file of it holds without its definition (ListMarks())
+    QList<SheetArea> Filled;      // what the run writes (ListFilled()): no office merge hides it
 };
 
 namespace ListReport {
@@ -49,6 +50,9 @@ void AddTemplate(const ListTemplate& t);
 // The marks of a list laid out as every list is: the printed captions in the row above the
 // first printed line, the DataSheet captions in the row above the first data line.
 QList<TemplateMarks> ListMarks(int firstPrintRow = 4, int firstDataRow = 11);
+// What a list writes when it runs: PrintSheet's lines from the first printed line down, and
+// the whole DataSheet.
+QList<SheetArea> ListFilled(int firstPrintRow = 4);
 
 // The month heading of a list: "２０１０年　４月度" (year and month of the date, full-width).
 QString MonthHeading(const QDateTime& date);

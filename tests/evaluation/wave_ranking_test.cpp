@@ -436,9 +436,10 @@ TEST_F(WaveRankingBookTest, TemplateWithoutTheMarkerKeepsItsSettingsRow)
 }
 
 // The office's company name typed into PrintSheet!A2 in another spreadsheet program prints
-// whole, running on over the empty cells beside it, and a block the office merged for it stays
-// merged in the workbook.
-TEST_F(WaveRankingBookTest, OfficesTextInTheTemplatePrintsWholeAndItsMergeIsKept)
+// whole, running on over the empty cells beside it. A block the office merged for it stays
+// merged in the workbook; one over cells the ranking writes (the first driver's line) is not
+// carried, so that it hides nothing.
+TEST_F(WaveRankingBookTest, OfficesTextInTheTemplatePrintsWholeAndItsMergeIsKeptWhereNothingIsWritten)
 {
     auto measuring = std::make_unique<MeasuringPresenter>(dir_.filePath(QStringLiteral("out")), QList<QPoint>{QPoint(1, 2)});
     MeasuringPresenter* measured = measuring.get();
@@ -446,27 +447,36 @@ TEST_F(WaveRankingBookTest, OfficesTextInTheTemplatePrintsWholeAndItsMergeIsKept
     SetWorkbookPresenter(std::move(measuring));
     const QString file = dir_.filePath(QStringLiteral("program/ランキングシート.xlsx"));
     const QString company = QStringLiteral("株式会社テスト運送");
-    for (const QString& merge : {QString(), QStringLiteral("A2:F2")}) {
+    const struct {
+        const char* merge;
+        bool kept;
+    } cases[] = {{"", false}, {"A2:F2", true}, {"B15:C15", false}};
+    for (const auto& c : cases) {
+        const QString merge = QString::fromLatin1(c.merge);
         ASSERT_TRUE(BuildRankingSheetTemplate()->save(file));
         QString error;
         ASSERT_TRUE(EditWithOpenpyxl(file, QStringLiteral("PrintSheet"), QStringLiteral("A2"), company, merge, &error))
             << error.toStdString();
         const QJsonObject book = Output(Rows({DriverRow(1, 1, 0.1f)}));
         EXPECT_EQ(CellAt(book, "PrintSheet", "A2").toString(), company);
-        EXPECT_EQ(CellAt(book, "PrintSheet", "C15").toString(), QStringLiteral("乗務員1"));
+        EXPECT_EQ(CellAt(book, "PrintSheet", "B15").toString(), QStringLiteral("営業所1")) << c.merge;
+        EXPECT_EQ(CellAt(book, "PrintSheet", "C15").toString(), QStringLiteral("乗務員1")) << c.merge;
         ASSERT_FALSE(presenter_->Pdfs.isEmpty());
         const QString printed = PdfText(presenter_->Pdfs.last());
-        EXPECT_TRUE(printed.contains(company)) << merge.toStdString() << "\n" << printed.toStdString();
+        EXPECT_TRUE(printed.contains(company)) << c.merge << "\n" << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("乗務員1"))) << c.merge << "\n" << printed.toStdString();
         // On one line, from its start to its end inside what the page shows of it.
         ASSERT_FALSE(measured->Texts.isEmpty());
         const SheetPainter::CellText shown = measured->Texts.last();
         EXPECT_EQ(shown.Lines, 1);
         EXPECT_GE(shown.Text.left(), shown.Area.left());
-        EXPECT_LE(shown.Text.right(), shown.Area.right()) << merge.toStdString();
+        EXPECT_LE(shown.Text.right(), shown.Area.right()) << c.merge;
         std::unique_ptr<Workbook> saved = Workbook::open(presenter_->Workbooks.last(), &error);
         ASSERT_TRUE(saved) << error.toStdString();
         const QList<CellRect>& merged = saved->sheet(QStringLiteral("PrintSheet")).mergedRanges();
-        EXPECT_EQ(merged.contains(ParseRange(QStringLiteral("A2:F2"))), !merge.isEmpty());
+        if (!merge.isEmpty()) {
+            EXPECT_EQ(merged.contains(ParseRange(merge)), c.kept) << c.merge;
+        }
     }
 }
 
@@ -524,6 +534,70 @@ TEST_F(WaveRankingBookTest, RenamedSheetIsTakenByItsPlaceOrTold)
               QStringList{QStringLiteral("エクセルを開く際に、エラーが発生しました\n「ランキングシート.xlsx」にシート「PrintSheet」がありません。"
                                          "テンプレートの1枚目のシートを「PrintSheet」の名前で置いてください。")});
     EXPECT_EQ(presenter_->Workbooks.size(), 1);
+}
+
+// What the office formats in the template in another spreadsheet program reaches the ranking's
+// workbook and its page: the company name in A2 at 16 pt, bold and blue on a yellow fill over a
+// thick line in a row of 30 pt, a wider column B, the title at 24 pt, and the offices' wave
+// index to one place. The layout's own formats (the driver lines) stay the layout's.
+TEST_F(WaveRankingBookTest, OfficesFormatsInTheTemplateReachTheWorkbookAndThePage)
+{
+    const QString file = dir_.filePath(QStringLiteral("program/ランキングシート.xlsx"));
+    const QString company = QStringLiteral("株式会社テスト運送");
+    const QString typed = QStringLiteral("ws = wb['PrintSheet']\nws['A2'] = '%1'\n").arg(company);
+    const QString formatted = typed + QStringLiteral(
+        "ws['A2'].font = Font(size=16, bold=True, color='FF0000FF')\n"
+        "ws['A2'].fill = PatternFill('solid', fgColor='FFFFFF00')\n"
+        "ws['A2'].border = Border(bottom=Side(style='thick'))\n"
+        "ws.row_dimensions[2].height = 30\n"
+        "ws.column_dimensions['B'].width = 30\n"
+        "ws['C1'].font = Font(size=24, bold=True)\n"
+        "ws['C5'].number_format = '0.0'\n");
+    // The printed height of a word against the driver table's heading 順位 on the same page, which
+    // the office left alone: the fit to the page's width scales both alike.
+    struct Printed {
+        QJsonObject Formats;
+        double Company = 0, Title = 0;
+    };
+    const auto print = [&](const QString& statements) {
+        Printed out;
+        QString error;
+        EXPECT_TRUE(BuildRankingSheetTemplate()->save(file, &error)) << error.toStdString();
+        EXPECT_TRUE(FormatWithOpenpyxl(file, statements, &error)) << error.toStdString();
+        Output(Rows({BelongRow(1, 0.1f), DriverRow(1, 1, 0.1f)}));
+        if (presenter_->Workbooks.isEmpty() || presenter_->Pdfs.isEmpty())
+            return out;
+        out.Formats = ReadFormatsWithOpenpyxl(presenter_->Workbooks.last(), QStringLiteral("PrintSheet"),
+                                              {QStringLiteral("A2"), QStringLiteral("C1"), QStringLiteral("C5"),
+                                               QStringLiteral("H15")},
+                                              &error);
+        const QList<PdfWord> words = PdfWords(presenter_->Pdfs.last());
+        const double rank = FindWord(words, QStringLiteral("順位")).Box.height();
+        EXPECT_GT(rank, 0);
+        out.Company = FindWord(words, company).Box.height() / rank;
+        out.Title = FindWord(words, QStringLiteral("波状運転指数ランキング")).Box.height() / rank;
+        return out;
+    };
+    const Printed plain = print(typed);
+    const Printed office = print(formatted);
+    const QJsonObject a2 = office.Formats.value(QLatin1String("A2")).toObject();
+    EXPECT_EQ(a2.value(QLatin1String("size")).toDouble(), 16);
+    EXPECT_TRUE(a2.value(QLatin1String("bold")).toBool());
+    EXPECT_EQ(a2.value(QLatin1String("color")).toString(), QStringLiteral("0000FF"));
+    EXPECT_EQ(a2.value(QLatin1String("fill")).toString(), QStringLiteral("FFFF00"));
+    EXPECT_EQ(a2.value(QLatin1String("bottom")).toString(), QStringLiteral("thick"));
+    EXPECT_EQ(office.Formats.value(QLatin1String("C1")).toObject().value(QLatin1String("size")).toDouble(), 24);
+    EXPECT_EQ(office.Formats.value(QLatin1String("C5")).toObject().value(QLatin1String("format")).toString(), QStringLiteral("0.0"));
+    EXPECT_EQ(plain.Formats.value(QLatin1String("C5")).toObject().value(QLatin1String("format")).toString(), QStringLiteral("0.000"));
+    EXPECT_EQ(office.Formats.value(QLatin1String("H15")).toObject().value(QLatin1String("format")).toString(), QStringLiteral("0.000"));
+    EXPECT_NEAR(office.Formats.value(QLatin1String("rows")).toObject().value(QLatin1String("2")).toDouble(), 30, 0.01);
+    EXPECT_NEAR(office.Formats.value(QLatin1String("columns")).toObject().value(QLatin1String("B")).toDouble(), 30, 0.01);
+    // On the page: the company name and the title grow as their sizes do (16 pt for the sheet's
+    // 11, 24 pt for the built-in 14).
+    ASSERT_GT(plain.Company, 0);
+    ASSERT_GT(plain.Title, 0);
+    EXPECT_NEAR(office.Company / plain.Company, 16.0 / 11, 0.1);
+    EXPECT_NEAR(office.Title / plain.Title, 24.0 / 14, 0.1);
 }
 
 TEST_F(WaveRankingBookTest, MissingTemplateSaysSoAndShowsNothing)

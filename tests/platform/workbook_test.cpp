@@ -473,6 +473,80 @@ wb.save(sys.argv[1])
     EXPECT_FALSE(error.isEmpty());
 }
 
+// The formats another spreadsheet program gives cells, rows and columns read as it shows them:
+// fonts, colours (by rgb, palette index and theme with its tint), fills, borders, alignment,
+// number formats (built in and its own), row heights and column widths, and the workbook's
+// default font as the sheet's own.
+TEST(WorkbookXlsx, FormatsWrittenByOpenpyxlReadAsTheyShow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formats.xlsx"));
+    RunPython(QStringLiteral(R"(
+import sys, openpyxl
+from openpyxl.styles import Font, PatternFill, Border, Side, Alignment
+from openpyxl.styles.colors import Color
+wb = openpyxl.Workbook()
+ws = wb.active
+for a in ["A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9"]:
+    ws[a] = 1.5
+ws["A1"].font = Font(name="ＭＳ Ｐゴシック", size=16, bold=True, italic=True, underline="single", color="FFC00000")
+ws["A2"].fill = PatternFill("solid", fgColor="FFD9E1F2")
+ws["A3"].border = Border(left=Side(style="thin"), top=Side(style="medium"), right=Side(style="dashed"), bottom=Side(style="double"))
+ws["A4"].alignment = Alignment(horizontal="center", vertical="top", wrap_text=True)
+ws["A5"].number_format = "0.0%"
+ws["A6"].number_format = "#,##0.00"
+ws["A7"].font = Font(color=Color(indexed=10))
+ws["A8"].fill = PatternFill("solid", fgColor=Color(theme=4, tint=0.3999))
+ws["A9"].font = Font(name="Calibri", size=11)
+ws.row_dimensions[2].height = 25.5
+ws.column_dimensions["B"].width = 20
+wb.save(sys.argv[1])
+)"), {path});
+    QString error;
+    const auto book = Workbook::open(path, &error);
+    ASSERT_TRUE(book) << error.toStdString();
+    const Worksheet& s = book->sheet(1);
+    CellFormat font;
+    font.FontName = QStringLiteral("ＭＳ Ｐゴシック");
+    font.FontSize = 16;
+    font.Bold = font.Italic = font.Underline = true;
+    font.FontColor = QColor(0xC0, 0, 0);
+    CellFormat fill;
+    fill.Fill = QColor(0xD9, 0xE1, 0xF2);
+    CellFormat borders;
+    borders.Left = BorderStyle::Thin;
+    borders.Top = BorderStyle::Medium;
+    borders.Right = BorderStyle::Dashed;
+    borders.Bottom = BorderStyle::Double;
+    CellFormat aligned;
+    aligned.HAlignment = HAlign::Center;
+    aligned.VAlignment = VAlign::Top;
+    aligned.Wrap = true;
+    CellFormat percent;
+    percent.NumberFormat = QStringLiteral("0.0%");
+    CellFormat grouped;
+    grouped.NumberFormat = QStringLiteral("#,##0.00");
+    CellFormat indexed;
+    indexed.FontColor = QColor(0xFF, 0, 0);   // index 10: the palette's third entry
+    const struct {
+        const char* cell;
+        CellFormat want;
+    } cases[] = {{"A1", font}, {"A2", fill}, {"A3", borders}, {"A4", aligned}, {"A5", percent},
+                 {"A6", grouped}, {"A7", indexed}, {"A9", CellFormat{}}};
+    for (const auto& c : cases)
+        EXPECT_TRUE(s.format(ParseRange(QString::fromLatin1(c.cell)).Top, 1) == c.want) << c.cell;
+    // The theme's first accent lightened by 40 %: a light blue.
+    const QColor themed = s.format(8, 1).Fill;
+    ASSERT_TRUE(themed.isValid());
+    EXPECT_GT(themed.blue(), themed.red());
+    EXPECT_GT(themed.lightness(), 150);
+    EXPECT_EQ(FormatCellText(s.value(5, 1), s.format(5, 1).NumberFormat), QStringLiteral("150.0%"));
+    EXPECT_DOUBLE_EQ(s.rowHeight(2), 25.5);
+    EXPECT_DOUBLE_EQ(s.rowHeight(3), Worksheet::DefaultRowHeight);
+    EXPECT_NEAR(s.columnWidth(2), 20 - 5.0 / 7, 0.01);   // the file's width counts the padding
+    EXPECT_DOUBLE_EQ(s.columnWidth(3), Worksheet::DefaultColumnWidth);
+}
+
 // Whatever the file holds, open gives a book or null with a description: a cell the sheet
 // cannot hold refuses the file (it neither escapes as an exception nor vanishes without a
 // word), and a package that inflates beyond any template is refused before it takes memory.

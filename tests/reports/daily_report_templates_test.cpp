@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -430,6 +431,78 @@ TEST_F(DailyReportTemplatesTest, RenamedReportSheetIsTakenByItsPlace)
     EXPECT_TRUE(text.contains(title)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("鈴木"))) << text.toStdString();
     CloseExcel(handles);
+}
+
+// The office's formats in the template file, set in another spreadsheet program, reach the
+// report's workbook and every printed page: a company name typed into the 4 pt row 2 made 9 mm
+// tall prints whole, and the title set to 24 pt prints at 24 pt, not at the built-in 16.
+TEST_F(DailyReportTemplatesTest, OfficesFormatsInTheTemplateFileReachTheWorkbookAndEveryPage)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const QString file = program.filePath(QStringLiteral("日報_GPS.xlsx"));
+    const QString company = QStringLiteral("株式会社テスト運送");
+    const QString typed = QStringLiteral("ws = wb['Sheet1']\nws['A2'] = '%1'\n").arg(company);
+    const QString formatted = typed + QStringLiteral("ws.row_dimensions[2].height = 25.5\n"
+                                                     "ws['A2'].font = Font(size=14, bold=True)\n"
+                                                     "ws['A1'].font = Font(size=24, bold=True)\n");
+    struct Printed {
+        QList<PdfWord> Words;
+        int Pages = 0;
+        QJsonObject Formats;
+        bool CompanyFits = false;   // the row is as tall as the name's line
+    };
+    const auto print = [&](const QString& statements) {
+        Printed out;
+        QString error;
+        EXPECT_TRUE(BuildDailyReportTemplate(DailyReportStyle::Speed, kGpsReportDefinition)->save(file, &error))
+            << error.toStdString();
+        EXPECT_TRUE(FormatWithOpenpyxl(file, statements, &error)) << error.toStdString();
+        ExcelHandles handles;
+        WorkbookApplication& app = StartWorkbookApplication(handles);
+        const std::shared_ptr<Workbook> book = ListReport::AddFromTemplate(app, file, DailyReportRecogniser(file));
+        WriteBlock(*book, 0, {101, 7, QStringLiteral("山田"), 0, 91}, 2);
+        WriteBlock(*book, 1, {102, 8, QStringLiteral("佐藤"), 0, 72}, 2);
+        book->sheet(3).setValue(1, 1, QStringLiteral("2"));
+        ListReport::ActivateSheet(*book, 1, app.EnableEvents);
+        const SheetPainter::CellText name = SheetPainter(book->sheet(1)).cellText(2, 1);
+        out.CompanyFits = !name.Text.isEmpty() && name.Area.top() <= name.Text.top() + 0.5
+            && name.Area.bottom() >= name.Text.bottom() - 0.5;
+        const QString saved = program.filePath(QStringLiteral("report.xlsx"));
+        const QString pdf = program.filePath(QStringLiteral("report.pdf"));
+        EXPECT_TRUE(book->save(saved, &error)) << error.toStdString();
+        EXPECT_TRUE(PrintSheetsToPdf({&book->sheet(1)}, pdf, &error)) << error.toStdString();
+        CloseExcel(handles);
+        out.Formats = ReadFormatsWithOpenpyxl(saved, QStringLiteral("Sheet1"), {QStringLiteral("A1"), QStringLiteral("A2")});
+        out.Words = PdfWords(pdf);
+        for (const PdfWord& w : out.Words)
+            out.Pages = std::max(out.Pages, w.Page);
+        return out;
+    };
+    // A word's printed height against the label 日付 of the same page, which the office left alone.
+    const auto size = [](const Printed& p, const QString& text) {
+        const double label = FindWord(p.Words, QStringLiteral("日付")).Box.height();
+        return label > 0 ? FindWord(p.Words, text).Box.height() / label : 0.0;
+    };
+    const Printed plain = print(typed);
+    const Printed office = print(formatted);
+    EXPECT_EQ(office.Formats.value(QLatin1String("A1")).toObject().value(QLatin1String("size")).toDouble(), 24);
+    EXPECT_EQ(office.Formats.value(QLatin1String("A1")).toObject().value(QLatin1String("bottom")).toString(),
+              QStringLiteral("medium"));   // the built-in rule under the title stays
+    EXPECT_EQ(office.Formats.value(QLatin1String("A2")).toObject().value(QLatin1String("size")).toDouble(), 14);
+    const QJsonObject rows = office.Formats.value(QLatin1String("rows")).toObject();
+    EXPECT_NEAR(rows.value(QLatin1String("2")).toDouble(), 25.5, 0.01);
+    EXPECT_NEAR(rows.value(QString::number(ReportPage::kPageRows + 2)).toDouble(), 25.5, 0.01);   // page 2's copy
+    // The company name has its row's room and prints on both pages; the 4 pt row cuts it.
+    EXPECT_TRUE(office.CompanyFits);
+    EXPECT_FALSE(plain.CompanyFits);
+    int shown = 0;
+    for (const PdfWord& w : office.Words)
+        shown += w.Text == company;
+    EXPECT_EQ(shown, 2);
+    EXPECT_NEAR(size(office, QStringLiteral("運転日報")) / size(plain, QStringLiteral("運転日報")), 24.0 / 16, 0.1);
+    EXPECT_EQ(plain.Pages, 2);
+    EXPECT_GE(office.Pages, 2);
 }
 
 TEST_F(DailyReportTemplatesTest, EachDriversSheetTakesThatDriversRows)

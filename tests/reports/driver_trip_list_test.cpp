@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <array>
 #include <gtest/gtest.h>
@@ -302,6 +303,42 @@ TEST_F(DriverTripListTest, ResavedTemplatePrintsTheSameLinesOrSaysWhatIsMissing)
                              "テンプレートの定義も、シート「DataSheet」もありません。"));
     EXPECT_TRUE(dialogs_->messages()[1].endsWith(QStringLiteral("ワークブック（.xlsx）の形式ではありません。途中で切れているか、別の形式のファイルです。")))
         << dialogs_->messages()[1].toStdString();
+}
+
+// An office merge in the template over cells the list writes (two columns of its first line)
+// is not carried into the report: the line prints whole, in the workbook and on the page. One
+// over a row the list leaves alone is kept.
+TEST_F(DriverTripListTest, OfficeMergeOverTheLinesIsNotCarriedOneBesideThemIs)
+{
+    threeDrivers();
+    const QString file = program_.filePath(QStringLiteral("乗務員別運行一覧表.xlsx"));
+    const struct {
+        const char* merge;
+        bool kept;
+    } cases[] = {{"B5:C5", false}, {"A5:A6", false}, {"A2:F2", true}};
+    for (const auto& c : cases) {
+        QString error;
+        ASSERT_TRUE(DriverTripListTemplate()->save(file, &error)) << error.toStdString();
+        ASSERT_TRUE(EditWithOpenpyxl(file, QStringLiteral("PrintSheet"), QStringLiteral("A2"), QStringLiteral("株式会社テスト運送"),
+                                     QString::fromLatin1(c.merge), &error))
+            << error.toStdString();
+        const QString path = run();
+        ASSERT_FALSE(path.isEmpty()) << dialogs_->messages().join(u'\n').toStdString();
+        const QStringList lines = OpenpyxlRows(path, QStringLiteral("PrintSheet"), 5, 6);
+        EXPECT_EQ(lines.value(1), QStringLiteral("2010/03/25|120|1|2|0.1|2")) << c.merge;
+        EXPECT_EQ(lines.value(2), QStringLiteral("2010/04/02|310|3|0|0.2|1")) << c.merge;
+        const auto saved = Workbook::open(path, &error);
+        ASSERT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(saved->sheet(QStringLiteral("PrintSheet")).mergedRanges().contains(ParseRange(QString::fromLatin1(c.merge))),
+                  c.kept)
+            << c.merge;
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), files_->Pdfs.back(), QStringLiteral("-")});
+        p.waitForFinished(60000);
+        const QString page = QString::fromUtf8(p.readAllStandardOutput());
+        static const QRegularExpression line(QStringLiteral("2010/03/25\\s+120\\S*\\s+1\\s+2\\s+0\\.1\\d*\\s+2"));
+        EXPECT_TRUE(page.contains(line)) << c.merge << "\n" << page.toStdString();
+    }
 }
 
 // Another list's template under this list's name is refused, naming both, whether it keeps its

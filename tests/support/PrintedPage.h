@@ -6,22 +6,71 @@
 
 #include <QPoint>
 #include <QProcess>
+#include <QRectF>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
-// The text of a PDF as pdftotext reads it. The PDF writer names a glyph by the lowest code
-// point that shares it, so an ideograph that is also a radical (月, 走, 行) reads back as the
-// radical: those are folded to the ideographs they stand for.
+// The PDF writer names a glyph by the lowest code point that shares it, so an ideograph that is
+// also a radical (月, 走, 行) reads back as the radical: those are folded to the ideographs they
+// stand for.
+inline QString FoldRadicals(const QString& text)
+{
+    QString folded;
+    for (QChar c : text)
+        folded += c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF ? QString(c).normalized(QString::NormalizationForm_KC) : QString(c);
+    return folded;
+}
+
+// The text of a PDF as pdftotext reads it, radicals folded.
 inline QString PdfText(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    QString folded;
-    for (QChar c : text)
-        folded += c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF ? QString(c).normalized(QString::NormalizationForm_KC) : QString(c);
-    return folded;
+    return FoldRadicals(QString::fromUtf8(p.readAllStandardOutput()));
+}
+
+// A word of a printed page and where it stands, in points from the page's top-left corner.
+struct PdfWord {
+    QString Text;
+    QRectF Box;
+    int Page = 1;
+};
+
+// The words of a PDF with their boxes, as pdftotext -bbox reads them (radicals folded as in
+// PdfText).
+inline QList<PdfWord> PdfWords(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QList<PdfWord> words;
+    QXmlStreamReader x(p.readAllStandardOutput());
+    int page = 0;
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == QLatin1String("page")) {
+            ++page;
+        } else if (x.name() == QLatin1String("word")) {
+            const auto at = x.attributes();
+            const QPointF from(at.value(QLatin1String("xMin")).toDouble(), at.value(QLatin1String("yMin")).toDouble());
+            const QPointF to(at.value(QLatin1String("xMax")).toDouble(), at.value(QLatin1String("yMax")).toDouble());
+            words.append({FoldRadicals(x.readElementText()), QRectF(from, to), page});
+        }
+    }
+    return words;
+}
+
+// The first word that starts with the text; an empty word when none does.
+inline PdfWord FindWord(const QList<PdfWord>& words, const QString& text)
+{
+    for (const PdfWord& w : words)
+        if (w.Text.startsWith(text))
+            return w;
+    return {};
 }
 
 // Saves and prints as the file presenter does, and keeps where the given cells' text lands on

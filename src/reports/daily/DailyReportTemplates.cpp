@@ -390,7 +390,10 @@ void AddDailyReportTemplate(const QString& xlsFile, const QString& definition,
 {
     if (!DailyDefinitions().contains(definition, Qt::CaseInsensitive))
         DailyDefinitions().append(definition);
-    ListReport::AddTemplate({xlsFile, definition, std::move(build), DailyReportSheetActivated, {}});
+    // The report page's fields are the definition's formatted blocks; the data sheets are the run's.
+    const CellRect whole{1, 1, kMaxSheetRows, kMaxSheetColumns};
+    ListReport::AddTemplate({xlsFile, definition, std::move(build), DailyReportSheetActivated, {},
+                             {{QStringLiteral("Sheet2"), whole}, {QStringLiteral("Sheet3"), whole}}});
 }
 
 } // namespace DailyReport

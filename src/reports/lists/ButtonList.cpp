@@ -132,5 +132,6 @@ void RegisterButtonListTemplates()
 {
     ListReport::AddTemplate({QString::fromUtf8(mdlPrintButtonList::kTemplateFile), QString::fromUtf8(mdlPrintButtonList::kDefinition),
                              mdlPrintButtonList::ButtonListTemplate, mdlPrintButtonList::LayoutPrintSheet,
-                             ListReport::ListMarks(ListSheets::kFirstPrintRow, ListSheets::kFirstDataRow)});
+                             ListReport::ListMarks(ListSheets::kFirstPrintRow, ListSheets::kFirstDataRow),
+                             ListReport::ListFilled(ListSheets::kFirstPrintRow)});
 }

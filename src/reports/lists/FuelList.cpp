@@ -131,5 +131,6 @@ void RegisterFuelListTemplates()
 {
     ListReport::AddTemplate({QString::fromUtf8(mdlPrintFuelList::kTemplateFile), QString::fromUtf8(mdlPrintFuelList::kDefinition),
                              mdlPrintFuelList::FuelListTemplate, mdlPrintFuelList::LayoutPrintSheet,
-                             ListReport::ListMarks(ListSheets::kFirstPrintRow, ListSheets::kFirstDataRow)});
+                             ListReport::ListMarks(ListSheets::kFirstPrintRow, ListSheets::kFirstDataRow),
+                             ListReport::ListFilled(ListSheets::kFirstPrintRow)});
 }

@@ -4,6 +4,8 @@
 // (imported_card_support.cpp) and this header names no server type, so that a test can include
 // it together with the trip headers.
 #include "core/DbConnection.h"
+#include "core/GlobalConfig.h"
+#include "core/SettingsStore.h"
 #include "coregui/ScriptedDialogService.h"
 #include "support/TestDb.h"
 
@@ -39,4 +41,27 @@ protected:
     TestDb tdb;
     DbConnection db;
     ScopedDialogService dialogs;
+};
+
+// The same, for tests that recalculate with the analysis program's configuration: that
+// configuration is put back after the test, and the common folder is a private one (its
+// "QUORBA.INI" holds the temporary-stop switch both programs read).
+template <class Param>
+class RecalcImportedCardTest : public ImportedCardTest<Param> {
+protected:
+    void SetUp() override
+    {
+        ImportedCardTest<Param>::SetUp();
+        saved = TheConfig();
+        SetCommonAppDataFolder(appData.path());
+    }
+    void TearDown() override
+    {
+        TheConfig() = saved;
+        SetCommonAppDataFolder(TestDb::scratchDir());
+        ImportedCardTest<Param>::TearDown();
+    }
+
+    QTemporaryDir appData;
+    GlobalConfig saved;
 };

@@ -29,21 +29,8 @@ bool Bookkeeping(const QString& column)
     return column.startsWith(QLatin1String("rec_")) || column == QLatin1String("inputdate");
 }
 
-class RecalcAgreementTest : public ImportedCardTest<int> {
+class RecalcAgreementTest : public RecalcImportedCardTest<int> {
 protected:
-    void SetUp() override
-    {
-        ImportedCardTest<int>::SetUp();
-        saved = TheConfig();
-        SetCommonAppDataFolder(appData.path());
-    }
-    void TearDown() override
-    {
-        TheConfig() = saved;
-        SetCommonAppDataFolder(TestDb::scratchDir());
-        ImportedCardTest<int>::TearDown();
-    }
-
     // The rows of `table` that belong to the trip, in a stable order, each column as
     // "table.column=value".
     QStringList Rows(const QString& table, const QString& key, qint32 id, const QStringList& skip = {})
@@ -84,9 +71,6 @@ protected:
                                   "TruckCostJisseki", "GeneralCost"})
             ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table))) << table;
     }
-
-    QTemporaryDir appData;
-    GlobalConfig saved;
 };
 
 // A logger drive from 09:00: a start through the bands below 40 km/h in a few seconds, a long

@@ -22,23 +22,8 @@
 
 namespace {
 
-class RecalcImportedTest : public ImportedCardTest<int> {
+class RecalcImportedTest : public RecalcImportedCardTest<int> {
 protected:
-    void SetUp() override
-    {
-        ImportedCardTest<int>::SetUp();
-        saved = TheConfig();
-        // A private common folder: its "QUORBA.INI" holds the temporary-stop switch both
-        // programs read.
-        SetCommonAppDataFolder(appData.path());
-    }
-    void TearDown() override
-    {
-        TheConfig() = saved;
-        SetCommonAppDataFolder(TestDb::scratchDir());
-        ImportedCardTest<int>::TearDown();
-    }
-
     void SwitchTemporaryStops(bool on)
     {
         ASSERT_TRUE(QDir(appData.path()).mkpath(QStringLiteral("QUORBA")));
@@ -81,9 +66,6 @@ protected:
     {
         return Load(id, trip) && RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents);
     }
-
-    QTemporaryDir appData;
-    GlobalConfig saved;
 };
 
 const char* const kGeneralFigures[] = {

@@ -18,7 +18,6 @@
 
 #include <functional>
 #include <map>
-#include <unordered_set>
 
 namespace {
 
@@ -249,9 +248,10 @@ qsizetype SamplesBefore(const cardgen::Written& w, int page, int hour, int minut
 
 // A hole in one channel (a chart file cut or missing) costs only the seconds it covers: the days
 // around it keep their speeds, events and times as on the uncut card; the events, tolls and roll
-// calls of the card are all kept; no state (expressway, rest) runs across the hole; and every
-// figure of the trip (speed bands and distances by road, rest and stop times, tolls and costs)
-// is the one its registered rows give.
+// calls of the card are all kept; the states (expressway, rest) follow the event file alone, the
+// recorder off and the hole in the speeds included; and every figure of the trip (speed bands
+// and distances by road, rest and stop times, tolls and costs) is the one its registered rows
+// give: the stop time is the span less the driving and the hole.
 TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
 {
     ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
@@ -307,22 +307,17 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
         const RegisteredTrip cut = import(true, nullptr);
         ASSERT_EQ(cut.Pages.size(), uncut.Pages.size());
 
-        // The seconds each trip holds a record of: the card's samples, but those the hole took.
-        std::unordered_set<qint64> samples;
+        // The seconds each trip knows: all but the hole (the lost day after its last kept record).
         QDateTime lastKept;
         const QDate lostDay = w.Start.date().addDays(c.page - 1);
         const qint64 keptRecords = std::max<qint64>(c.size(w), 0) / (w.DataKind == 0 ? 20 : 32);
         qint64 n = 0;
-        for (const cardgen::Sample& x : w.Samples) {
-            samples.insert(x.Time.toSecsSinceEpoch());
+        for (const cardgen::Sample& x : w.Samples)
             if (x.Time.date() == lostDay && n++ < keptRecords)
                 lastKept = x.Time;
-        }
-        const auto recordedUncut = [&](const QDateTime& t) { return samples.count(t.toSecsSinceEpoch()) > 0; };
-        const auto recordedCut = [&](const QDateTime& t) {
-            if (t.date() == lostDay && (!lastKept.isValid() || t > lastKept))
-                return false;
-            return recordedUncut(t);
+        const auto knownUncut = [](const QDateTime&) { return true; };
+        const auto knownCut = [&](const QDateTime& t) {
+            return t.date() != lostDay || (lastKept.isValid() && t <= lastKept);
         };
 
         // The card's passages with a toll, and their sum.
@@ -332,7 +327,7 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
                 ++tolls;
                 tollSum += x.Toll;
             }
-        const auto agree = [&](const RegisteredTrip& t, const std::function<bool(const QDateTime&)>& recorded) {
+        const auto agree = [&](const RegisteredTrip& t, const std::function<bool(const QDateTime&)>& known) {
             EXPECT_EQ(t.HighBands, t.BandSeconds(true));
             EXPECT_EQ(t.LowBands, t.BandSeconds(false));
             qint64 roads = 0;
@@ -341,12 +336,13 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
             EXPECT_NEAR(t.HighDist, t.Km(true), 0.3 + 0.2 * double(roads));
             EXPECT_NEAR(t.LowDist, t.Km(false), 0.3 + 0.2 * double(roads));
             // A rest that spans midnight loses the day's last second in the replay of the day.
-            EXPECT_NEAR(double(t.Rest), double(t.RestSeconds(recorded)), double(t.Pages.size()));
-            qint64 recordedSeconds = 0;
+            EXPECT_NEAR(double(t.Rest), double(t.RestSeconds([](const QDateTime&) { return true; })),
+                        double(t.Pages.size()));
+            qint64 knownSeconds = 0;
             for (const RegisteredPage& pg : t.Pages)
                 for (qsizetype i = 0; i < pg.Speed.size(); ++i)
-                    recordedSeconds += recorded(pg.Start.addSecs(i));
-            EXPECT_NEAR(double(t.Waiting), double(recordedSeconds - 1 - t.DrvTime), 1.0);
+                    knownSeconds += known(pg.Start.addSecs(i));
+            EXPECT_NEAR(double(t.Waiting), double(knownSeconds - 1 - t.DrvTime), 1.0);
             if (t.Waiting > 0) {
                 EXPECT_NEAR(t.Idling, double(t.IdlingTime) / double(t.Waiting) * 100.0, 0.1);
             }
@@ -358,14 +354,14 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
         };
         {
             SCOPED_TRACE("uncut");
-            agree(uncut, recordedUncut);
+            agree(uncut, knownUncut);
         }
         {
-            // Judged by the card's own events: a state the hole left open must not show.
+            // Judged by the card's own events, which the hole in the speeds does not touch.
             SCOPED_TRACE("damaged");
             RegisteredTrip judged = cut;
             judged.Events = uncut.Events;
-            agree(judged, recordedCut);
+            agree(judged, knownCut);
         }
         // The days around the hole are those of the uncut card, and so are all the card's events.
         EXPECT_TRUE(cut.CardEvents() == uncut.CardEvents());

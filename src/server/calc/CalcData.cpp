@@ -40,9 +40,9 @@ std::vector<PageSeries> DayPageSeries(const ReadRequest& request, int day, const
     return out;
 }
 
-int32_t SecondsWithoutRecord(const SamplePage& page) {
+int32_t SecondsInHole(const SamplePage& page) {
     int32_t n = 0;
-    for (int i = 1; i <= page.seconds(); ++i) n += HasRecord(page, i) ? 0 : 1;
+    for (int i = 1; i <= page.seconds(); ++i) n += InHole(page, i) ? 1 : 0;
     return n;
 }
 
@@ -68,7 +68,7 @@ bool CalcData(const ServerConfig& config, ReadRequest& request, SamplePages& pag
                 return false;
             }
             GetDayEvents(d, events, dayEvents);
-            CalcWorkTime(config, request, d, dayEvents, &pages);
+            CalcWorkTime(config, request, d, dayEvents);
             SummarizePages(request, d, pages, env.GetAddress);
         }
         return true;
@@ -260,7 +260,8 @@ bool CalcSpeed(const ServerConfig& config, ReadRequest& request, int day, Sample
         s.Gps = request.DataKind >= 100;
         s.SpdDist8 = config.SpdDist8 && !(op.StartTime.date() < config.SpdDist8Date);
         const SpeedResult r = WalkSpeeds(DayPageSeries(request, day, pages), s);
-        // A stop is time with records: the seconds of a hole are neither driving nor stopping.
+        // Standing time is the span less the driving, the recorder off included; only the
+        // seconds of a hole (unknown) are neither.
         int64_t unrecorded = 0;
 
         for (size_t i = 0; i < r.Pages.size(); ++i) {
@@ -268,7 +269,7 @@ bool CalcSpeed(const ServerConfig& config, ReadRequest& request, int day, Sample
             pg.FirstDistCount = r.Pages[i].FirstDistCount;
             pg.LastDistCount = r.Pages[i].LastDistCount;
             calc::addChecked(pg.DrvTime, r.Pages[i].DrvTime);
-            const int32_t holes = SecondsWithoutRecord(pg);
+            const int32_t holes = SecondsInHole(pg);
             pg.Waiting = int32_t(WallSeconds(pg.RecEnd) - WallSeconds(pg.RecStart)) - pg.DrvTime - holes;
             // A page without a single record has no stop time.
             if (holes > 0) pg.Waiting = std::max(pg.Waiting, 0);

@@ -43,10 +43,9 @@ bool CalcIdling(const ServerConfig& config, ReadRequest& request, int day, Sampl
 bool CalcRevEx(const ServerConfig& config, ReadRequest& request, int day, SamplePages& pages);
 bool CalcAccDec(const ServerConfig& config, ReadRequest& request, int day, SamplePages& pages, EventItems& events);
 bool CalcGSensor(ReadRequest& request, int day, SamplePages& pages);
-// The work times count only the seconds of `pages` that hold a state (HoldsState); without
-// pages, every second of the day.
-void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, const EventItems& dayEvents,
-                  const SamplePages* pages = nullptr);
+// The work times are wall time between their events (the recorder off or not); the states of a
+// cut event file end at its last whole line (ReadRequest::EventFileEnd).
+void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, const EventItems& dayEvents);
 void SummarizePages(ReadRequest& request, int day, SamplePages& pages, const AddressLookup& getAddress);
 
 // Helpers of the page summary.
@@ -58,8 +57,9 @@ QString GetPrefecture(int32_t dataKind, int pageNumber, const std::vector<int32_
 // otherwise its first three.
 QString PrefectureOf(const QString& address);
 
-// Seconds of the page without a one-second record (a hole: a cut, a missing file, the recorder off).
-int32_t SecondsWithoutRecord(const SamplePage& page);
+// Seconds of the page that are a hole in its speed channel (unknown: neither driving nor
+// standing); the recorder off is standing time and not among them.
+int32_t SecondsInHole(const SamplePage& page);
 
 // The day's pages FirstPage..LastPage as series for the shared statistics.
 std::vector<PageSeries> DayPageSeries(const ReadRequest& request, int day, const SamplePages& pages);

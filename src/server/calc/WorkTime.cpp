@@ -32,49 +32,6 @@ std::vector<NightWindow> nightWindows(const ServerConfig& config) {
 constexpr int64_t kDay = 86400;
 inline int64_t dayOf(int64_t t) { return t >= 0 ? t / kDay * kDay : ((t - kDay + 1) / kDay) * kDay; }
 
-// Seconds of the operation that hold a state (HoldsState): a time worked, rested or driven
-// counts only those, so no activity runs through a hole. Without pages, or outside them, every
-// second counts.
-class StateClock {
-public:
-    StateClock() = default;
-    StateClock(const ReadRequest& request, const OperationDay& op, const SamplePages& pages) {
-        if (op.FirstPage < 1 || op.LastPage < op.FirstPage || op.LastPage > ub(pages)) return;
-        first_ = WallSeconds(pages[size_t(op.FirstPage)].RecStart);
-        const SamplePage& lastPage = pages[size_t(op.LastPage)];
-        const int64_t end = WallSeconds(lastPage.RecStart) + std::max(lastPage.seconds(), 0);
-        if (end <= first_) return;
-        // Second k of the span is a hole at k + 1; summed up below to the holes before each second.
-        holes_.assign(size_t(end - first_) + 1, 0);
-        for (int p = op.FirstPage; p <= op.LastPage; ++p) {
-            const SamplePage& pg = pages[size_t(p)];
-            const int64_t base = WallSeconds(pg.RecStart) - first_;
-            const int lastState = LastStateSecond(request, pg);
-            for (int i = 1; i <= pg.seconds(); ++i) {
-                const int64_t k = base + i - 1;
-                if (k >= 0 && k + 1 < int64_t(holes_.size())) holes_[size_t(k + 1)] = HoldsState(pg, i, lastState) ? 0 : 1;
-            }
-        }
-        std::partial_sum(holes_.begin(), holes_.end(), holes_.begin());
-    }
-
-    // Seconds t with from <= t < to that count (negative when to lies before from).
-    int64_t count(int64_t from, int64_t to) const {
-        if (to < from) return -count(to, from);
-        return (to - from) - holesBefore(to) + holesBefore(from);
-    }
-
-private:
-    int64_t holesBefore(int64_t t) const {
-        if (holes_.empty() || t <= first_) return 0;
-        const int64_t k = std::min<int64_t>(t - first_, int64_t(holes_.size()) - 1);
-        return holes_[size_t(k)];
-    }
-
-    int64_t first_ = 0;
-    std::vector<int32_t> holes_;   // holes_[k]: seconds without a state among the first k
-};
-
 struct ActivitySlot {
     int64_t Since = 0;
     bool Active = false;
@@ -82,18 +39,19 @@ struct ActivitySlot {
 
 class WorkReplay {
 public:
-    WorkReplay(std::array<DriverWorkTime, 2>& times, std::vector<NightWindow> windows, const StateClock& clock)
-        : t_(times), windows_(std::move(windows)), clock_(clock) {}
+    WorkReplay(std::array<DriverWorkTime, 2>& times, std::vector<NightWindow> windows)
+        : t_(times), windows_(std::move(windows)) {}
 
     std::array<ActivitySlot, 6> activity{};
     int driver = 0;
     bool drivingPeriod = false;
 
-    // Adds the time of slot s up to T for the current driver.
+    // Adds the time of slot s up to T for the current driver: wall time between its events, the
+    // recorder off or not (a rest taken with the engine off is rest in full).
     void addSlot(int s, int64_t T) {
         int64_t start = activity[size_t(s)].Since;
         if (dayOf(start) < dayOf(T)) start = dayOf(T);
-        const int64_t n = clock_.count(start, T);
+        const int64_t n = T - start;
         switch (s) {
         case 0: calc::addChecked(t_[size_t(driver)].DriveTime, n); break;
         case 1: calc::addChecked(t_[0].OperateTime, n); break;
@@ -109,7 +67,7 @@ public:
         for (const NightWindow& w : windows_) {
             const int64_t a = std::max(start, date + w.FromTime);
             const int64_t b = std::min(T, date + w.ToTime);
-            if (b > a) night += clock_.count(a, b);
+            if (b > a) night += b - a;
         }
         calc::addChecked(t_[0].MidNightTime, night);
     }
@@ -144,13 +102,11 @@ public:
 private:
     std::array<DriverWorkTime, 2>& t_;
     std::vector<NightWindow> windows_;
-    const StateClock& clock_;
 };
 
 }  // namespace
 
-void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, const EventItems& dayEvents,
-                  const SamplePages* pages) {
+void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, const EventItems& dayEvents) {
     trapped(request.TruckID, "CalcWorkTime", [&] {
         if (ub(dayEvents) < 1) return true;
         OperationDay& op = at(request.Ops, day, "Ops");
@@ -159,24 +115,42 @@ void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, con
         const int64_t start = WallSeconds(op.StartTime);
         d1.TotalOpTime = int32_t(WallSeconds(op.EndTime) - start);
 
-        const StateClock clock = pages ? StateClock(request, op, *pages) : StateClock();
-        WorkReplay replay(op.DriverTimes, nightWindows(config), clock);
+        WorkReplay replay(op.DriverTimes, nightWindows(config));
         for (ActivitySlot& s : replay.activity) s.Since = start;
         int64_t marker = start;
+        const auto reach = [&](int64_t t) {
+            if (dayOf(t) == dayOf(marker)) return;
+            for (int64_t dd = dayOf(marker); dd < dayOf(t); dd += kDay) {
+                try {
+                    replay.closeDay(dd);
+                } catch (const std::exception&) {
+                    // an adding that fails stops alone; the replay goes on
+                }
+            }
+            marker = dayOf(t);
+        };
+        // A cut event file ends the states it set at its last whole line: after it they are
+        // unknown and count nowhere. Driving, derived from the speeds, goes on by its own events.
+        const bool eventFileCut = request.EventFileEnd.isValid();
+        const int64_t eventFileEnd = eventFileCut ? WallSeconds(request.EventFileEnd) : 0;
+        bool eventFileEnded = false;
+        const auto endEventFile = [&] {
+            eventFileEnded = true;
+            reach(eventFileEnd);
+            for (int s = 1; s <= 5; ++s) {
+                try {
+                    replay.switchSlot(s, false, eventFileEnd);
+                } catch (const std::exception&) {
+                    // as below: only this adding is lost
+                }
+            }
+        };
         try {
             for (size_t k = 1; k < dayEvents.size(); ++k) {
                 const EventItem& e = dayEvents[k];
                 const int64_t t = WallSeconds(e.Date);
-                if (dayOf(t) != dayOf(marker)) {
-                    for (int64_t dd = dayOf(marker); dd < dayOf(t); dd += kDay) {
-                        try {
-                            replay.closeDay(dd);
-                        } catch (const std::exception&) {
-                            // an adding that fails stops alone; the replay goes on
-                        }
-                    }
-                    marker = dayOf(t);
-                }
+                if (eventFileCut && !eventFileEnded && t > eventFileEnd && eventFileEnd >= start) endEventFile();
+                reach(t);
                 int slot = -1;
                 bool on = false;
                 switch (e.EventNo) {

@@ -8,22 +8,30 @@
 // Each step returns false with the message for the client; lookups and side outputs never stop
 // an import. Card files are found without regard to case.
 //
-// Holes in a card (the rule every card reader follows; "a hole" in the readers' comments):
-// a file cut short, a missing or empty file, or a stretch with the recorder off is a hole in
-// time in ONE channel (the one-second speeds, the 10-second distance and temperatures, the
-// route, the events, the tolls, the roll calls). Each channel keeps every record it holds
-// soundly, whatever another channel lost. Nothing crosses a hole:
-//  - a second without a one-second record has no speed and no revolutions (SamplePage::Recorded
-//    is 0 there); only the counters (distance, fuel) carry their last value;
-//  - no distance is counted over a hole: the stored counter goes on from its value before it
-//    (StoredCounter), and it counts from the trip's first record, whatever the card's counter
-//    showed when recording began;
-//  - a route slot in a hole has no position and no heading.
-// Every figure of the trip is then computed from what is registered. A one-second record at
-// most 3 seconds after the one before covers the seconds between (a recorder a second or
-// two late); a longer stretch is a hole. A cut is told only on evidence an intact card cannot
-// produce (FindSoundPart); an unusual shape (a day starting late, stray bytes after the last
-// record, a later file missing or empty) is no cut.
+// What a card's channels cover (the rule every card reader follows; the model is `cover` in
+// ServerTrip.h, and every statistic reads it): each channel (the one-second speeds, revolutions
+// and fuel; the 10-second distance and temperatures; the route; the events; the tolls; the roll
+// calls) keeps every record it holds soundly, whatever another channel lost.
+//  - The recorder off is no hole: on a sound card the seconds without a one-second record
+//    between two sound records (and before the first, after the last) are known: the vehicle
+//    stood with the engine off (cover::RecorderOff). No speed, revolutions, distance or fuel;
+//    standing time; the event states run through them by their own events.
+//  - A hole is a file cut, missing or empty, or a damaged record: the seconds it covers are
+//    unknown in that channel alone (cover::Unknown): a cut one-second file from its last sound
+//    record to its page's end (ReadRequest::SoundEnds), a page without a file or a record.
+//    Nothing crosses a hole: no distance or fuel is counted over it (the stored counters go on
+//    from their value before it, StoredCounter), no position or heading is carried into it.
+//  - The counters count from the trip's first record, whatever the card's counters showed when
+//    recording began.
+//  - A one-second record at most kCoveredSeconds (3) after the one before covers the seconds
+//    between (a recorder a second or two late); a 10-second record at most 10 + 3 seconds
+//    after the one before covers its slots, and where they are further apart or the one-second
+//    channel did not record every second between them, the distance there is the speeds'.
+//  - The event file's states end only where the event file does (EventFileEnd): after its
+//    last whole line they are unknown, neither on nor off.
+// A cut is told only on evidence an intact card cannot produce (FindSoundPart); an unusual shape
+// (a day starting late, stray bytes after the last record, a later file missing or empty) is
+// no cut.
 #include "shared/GBaseline.h"
 #include "server/readers/ServerTrip.h"
 
@@ -119,8 +127,6 @@ struct SoundPart {
 };
 SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages,
                         const EventItems* events = nullptr);
-// Whether a card record at wall second t lies in the sound part (ReadRequest::SoundEnds).
-bool IsSoundRecord(const ReadRequest& request, int64_t t);
 bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                  AlldataWarnItems& warnings, QString& message);
 
@@ -148,19 +154,15 @@ void DecodeChartRecord32(const ReadRequest& request, const uint8_t* raw, ChartRe
 void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset);
 
 // ---- State strips and G baselines ---------------------------------------------------------
-// A cut, a missing file or the recorder off is a hole in time in one channel, and no state
-// crosses a hole: second `second` of the page holds a state (expressway, driver, rest, load,
-// PTO, waiting ...) only when it has a one-second record and the event file, when it was cut,
-// still ran then (`lastStateSecond`, from LastStateSecond). The strips and the work times count
-// only such seconds; a state open when a hole begins is closed there, and only an event after
-// the hole sets it again.
+// The states (expressway, driver, rest, load, PTO, waiting ...) follow the event file alone: a
+// hole in the speeds or the recorder off does not end them; only a cut event file does, at its
+// last whole line (ReadRequest::EventFileEnd), after which the strips hold no state.
 // The page's last second that a cut event file still covered (the page's length when it was
 // not cut), worked out once per page.
 int LastStateSecond(const ReadRequest& request, const SamplePage& page);
-inline bool HoldsState(const SamplePage& page, int second, int lastStateSecond)
-{
-    return second <= lastStateSecond && HasRecord(page, second);
-}
+// The load strip's value where a cut event file no longer tells the load: unknown, neither empty
+// nor loaded (no distance there counts as driven empty).
+constexpr uint8_t kLoadUnknown = 0xFF;
 void SetOpDataMemory(const ReadRequest& request, SamplePages& pages, const EventItems& events);
 void EventToArray(const ReadRequest& request, SamplePages& pages, const EventItems& events, int kind);
 bool ApplyStateEvent(int kind, int eventNo, int& state);

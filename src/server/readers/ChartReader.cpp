@@ -40,17 +40,52 @@ QString TwoDigits(int page)
 
 constexpr int64_t kNoTime = INT64_MIN;
 // A record up to this many seconds after the one before covers the seconds between (a recorder
-// a second or two late); a longer stretch without records is a hole.
+// a second or two late); a longer stretch without records is the recorder off on a sound card.
 constexpr int kCoveredSeconds = 3;
 
-// Ten-second records further apart than this leave a hole between them.
-constexpr int64_t kTenSecondHole = 60;
+// A 10-second record covers the slots since the one before when it follows it by at most this
+// (the same few seconds late as a one-second record).
+constexpr int64_t kTenSecondCovered = 10 + kCoveredSeconds;
+
+// The one-second channel over the wall seconds from < s <= to, across pages: the sum of its
+// speeds (km/h over seconds; 360 of them make 0.1 km) and whether it recorded every one of them.
+struct SpeedRun {
+    int64_t SpeedSum = 0;
+    bool Whole = true;
+};
+SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to)
+{
+    SpeedRun run;
+    size_t n = 1;
+    int64_t start = 0, last = INT64_MIN;
+    const auto enter = [&] {
+        if (n < pages.size()) {
+            start = WallSeconds(pages[n].RecStart);
+            last = start + pages[n].seconds() - 1;
+        }
+    };
+    for (enter(); n < pages.size() && from + 1 > last; enter())
+        ++n;
+    for (int64_t s = from + 1; s <= to; ++s) {
+        while (n < pages.size() && s > last) {
+            ++n;
+            enter();
+        }
+        const int i = n < pages.size() && s >= start ? int(s - start) + 1 : 0;
+        if (i < 1 || !HasRecord(pages[n], i)) {
+            run.Whole = false;
+            continue;
+        }
+        run.SpeedSum += pages[n].Speed[size_t(i)];
+    }
+    return run;
+}
 
 // The last second of the page that holds a one-second record (0: none).
 int LastRecordedSecond(const SamplePage& page)
 {
-    for (int i = int(page.Recorded.size()) - 1; i >= 1; --i)
-        if (page.Recorded[size_t(i)])
+    for (int i = int(page.Coverage.size()) - 1; i >= 1; --i)
+        if (HasRecord(page, i))
             return i;
     return 0;
 }
@@ -134,39 +169,14 @@ int CounterAllowance(int64_t speedSum, int64_t seconds)
 // The fastest a vehicle drives (the largest speed a record holds), for seconds without speeds.
 constexpr int64_t kTopSpeed = 255;
 
-// The one-second speeds of the wall seconds after `from` up to `to`, summed; `whole` tells
-// whether each of those seconds has a one-second record.
-int64_t SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to, bool& whole)
-{
-    int64_t sum = 0, seen = 0;
-    whole = true;
-    for (size_t n = 1; n < pages.size(); ++n) {
-        const SamplePage& page = pages[n];
-        if (page.seconds() < 1 || page.Recorded.size() != page.Speed.size())
-            continue;
-        const int64_t start = WallSeconds(page.RecStart);
-        const int64_t a = std::max(from + 1, start);
-        const int64_t b = std::min(to, start + page.seconds() - 1);
-        for (int64_t s = a; s <= b; ++s) {
-            const size_t i = size_t(s - start + 1);
-            sum += page.Speed[i];
-            whole = whole && page.Recorded[i];
-            ++seen;
-        }
-    }
-    whole = whole && seen == std::max<int64_t>(to - from, 0);
-    return sum;
-}
-
 // Whether a distance counter's step from `before` to `after` over the wall seconds from..to is
 // one the pages' speeds explain (any drive a vehicle can make where they have no record).
 bool CounterStepExplained(const SamplePages& pages, int64_t from, int64_t to, int before, int after)
 {
-    bool whole = true;
-    const int64_t speeds = SpeedsBetween(pages, from, to, whole);
+    const SpeedRun run = SpeedsBetween(pages, from, to);
     const int64_t seconds = to - from;
     const int step = uint16_t(after - before);
-    return step <= CounterAllowance(whole ? speeds : seconds * kTopSpeed, seconds);
+    return step <= CounterAllowance(run.Whole ? run.SpeedSum : seconds * kTopSpeed, seconds);
 }
 
 // Records an intact card cannot hold, skipped by a chart reader and told once per file: dated
@@ -314,6 +324,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     request.LastSpeed = 0;
     int64_t lastTime = WallSeconds(ZeroDate());
     int16_t shift = 0;
+    int32_t fuelShift = 0;
     int64_t lastTaken = INT64_MIN;
     int16_t lastCounter = 0;   // the card's counter at the last record taken (kind 0)
     request.LastChartRecord = QDateTime();
@@ -371,14 +382,17 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             uint8_t* speed = page.Speed.data();
             uint8_t* rev = page.Revolution.data();
             int32_t* acc = page.AccFlow.data();
-            uint8_t* recorded = page.Recorded.data();
+            uint8_t* recorded = page.Coverage.data();
+            // Seconds after the page's sound part (a cut file) are a hole; those before its first
+            // record, between two records or after its last one are the recorder off.
+            const uint8_t notRecorded = sound == INT64_MAX ? cover::RecorderOff : cover::Unknown;
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
             // Bytes after the last whole record are ignored.
             const qsizetype count = data->size() / recSize;
             ChartRecord rec;
             // A second of the record itself: its own values.
             const auto own = [&](int j) {
-                recorded[j] = 1;
+                recorded[j] = cover::Recorded;
                 rev[j] = uint8_t(rec.Revolution);
                 acc[j] = rec.AccFlow;
                 if (kind == 1) {
@@ -395,7 +409,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             };
             // A second a record or two late covers: the record's speed, the values before it.
             const auto covered = [&](int j) {
-                recorded[j] = 1;
+                recorded[j] = cover::Recorded;
                 rev[j] = uint8_t(rec.Revolution);
                 acc[j] = acc[j - 1];
                 if (kind == 1) {
@@ -429,7 +443,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     damaged.outOfOrder(t);
                     continue;
                 }
-                // Seconds without a record since the one before: a hole, which nothing crosses.
+                // Seconds without a record since the one before (the recorder off, or a hole
+                // before the page): no distance and no fuel is counted over them.
                 const bool hole = lastTaken == INT64_MIN || t - lastTaken > kCoveredSeconds;
                 bool counterMoved = false;
                 if (kind == 0 && !hole) {
@@ -445,8 +460,13 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 lastCounter = rec.Distance;
                 NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(rec.Distance) : std::nullopt);
+                // A record reaches back to the second after the record before, which keeps its
+                // own, when it follows that record within a few seconds, across midnight too; the
+                // trip's first record to the trip's start. After a hole or the recorder off it
+                // has its own second only.
+                const bool covers = lastTaken == INT64_MIN ? n == 1 && t - pStart <= kCoveredSeconds : !hole;
                 lastTaken = std::max(lastTaken, t);
-                // The values the seconds of a hole carry: the counters only.
+                // The values the seconds without a record carry: the counters only.
                 const int32_t carriedAcc = RoundToLong(double(op.AccFlow));
                 const int16_t carriedDist = kind == 0 ? ToInteger(op.Distance) : int16_t(0);
                 if (hole) {
@@ -458,6 +478,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     rec.Distance = StoredCounter(rec.Distance, carriedDist, hole || counterMoved, shift);
                     op.Distance = rec.Distance;
                 }
+                // The fuel counter likewise: from the card's first fuel value, and not over a hole.
+                if (hole)
+                    fuelShift = int32_t(uint32_t(rec.AccFlow) - uint32_t(carriedAcc));
+                rec.AccFlow = int32_t(uint32_t(rec.AccFlow) - uint32_t(fuelShift));
                 if (float(rec.AccFlow) > op.AccFlow)
                     op.AccFlow = float(rec.AccFlow);
 
@@ -469,13 +493,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     warned = true;
                 }
                 const int end = int(t - pStart) + 1;
-                // The page's first record reaches back to the page's first second; a later one to
-                // the second after the record before, which keeps its own.
-                if (firstOnPage)
-                    gap = std::max(end - 1, 0);
                 const int from = firstOnPage ? 1 : last + 1;
                 firstOnPage = false;
-                if (gap <= kCoveredSeconds) {
+                if (covers) {
                     const uint8_t v =
                         rec.Speed - request.LastSpeed < 40 ? uint8_t(rec.Speed) : uint8_t(request.LastSpeed);
                     for (int j = from; j <= end; ++j) {
@@ -492,9 +512,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         countBands(page, end);
                     }
                 } else {
-                    // The seconds between are a hole: no speed, no revolutions, the counters carried.
+                    // The seconds between: no speed, no revolutions, the counters carried.
                     for (int j = from; j < end; ++j) {
-                        recorded[j] = 0;
+                        recorded[j] = cover::RecorderOff;
                         speed[j] = 0;
                         rev[j] = 0;
                         acc[j] = carriedAcc;
@@ -529,6 +549,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             }
             FillChartDefaults(request, page, last + 1, seconds, false);
             damaged.tell(request, QStringLiteral("ReadChartData1"), path);
+            std::fill(page.Coverage.begin() + last + 1, page.Coverage.end(), notRecorded);
         }
         if (lastTaken != INT64_MIN)
             request.LastChartRecord = FromWallSeconds(lastTaken);
@@ -604,36 +625,55 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     damaged.outOfOrder(t);
                     continue;
                 }
-                // The counter counts from the trip's first record, and not over a hole.
-                bool hole = afterSpeeds || lastTaken == INT64_MIN || t - lastTaken > kTenSecondHole;
-                if (!hole && !CounterStepExplained(pages, lastTaken, t, lastCounter, LeI16(p))) {
-                    if (damaged.counter(t))
-                        continue;
-                    hole = true;
-                } else if (!hole) {
-                    damaged.CounterRun = 0;
+                const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
+                // The counter counts from the trip's first record. Over seconds the record before
+                // does not cover, or that the one-second channel did not record every one of (the
+                // recorder off, a hole), or over a step the speeds cannot explain, it counts
+                // nothing of its own: the distance there is the speeds', as after a file's end,
+                // and the counter goes on from it.
+                int16_t carried = ToInteger(op.Distance);
+                bool rebase = afterSpeeds || lastTaken == INT64_MIN;
+                bool fromSpeeds = !rebase && t > lastTaken &&
+                                  (t - lastTaken > kTenSecondCovered || !SpeedsBetween(pages, lastTaken, t).Whole);
+                if (!rebase && !fromSpeeds) {
+                    if (!CounterStepExplained(pages, lastTaken, t, lastCounter, LeI16(p))) {
+                        if (damaged.counter(t))
+                            continue;
+                        fromSpeeds = true;
+                    } else {
+                        damaged.CounterRun = 0;
+                    }
                 }
                 lastCounter = LeI16(p);
                 NoteRecord(noted, t, LeI16(p));
+                const int from = firstOnPage ? 1 : last + 1;
+                const int end = int((t - pStart) / 10) + 1;
+                if (fromSpeeds) {
+                    rebase = true;
+                    int64_t reached = lastTaken, speedSum = 0;
+                    for (int s = from; s < end; ++s) {
+                        const int64_t upTo = std::min(pStart + int64_t(s) * 10 - 1, t);
+                        speedSum += SpeedsBetween(pages, reached, upTo).SpeedSum;
+                        reached = std::max(reached, upTo);
+                        fill(s, int16_t(uint16_t(carried) + uint16_t(speedSum / 360 % 65536)), temps);
+                    }
+                    speedSum += SpeedsBetween(pages, reached, t).SpeedSum;
+                    carried = int16_t(uint16_t(carried) + uint16_t(speedSum / 360 % 65536));
+                    last = std::max(last, end - 1);
+                }
                 lastTaken = std::max(lastTaken, t);
                 lastOnPage = std::max(lastOnPage, t);
-                const int16_t carried = ToInteger(op.Distance);
-                const int16_t dist = StoredCounter(LeI16(p), carried, hole, shift);
+                const int16_t dist = StoredCounter(LeI16(p), carried, rebase, shift);
                 afterSpeeds = false;
-                const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
                 op.Distance = dist;
                 const int64_t gap = std::max<int64_t>(t - prev, 0);
                 if (!warned && gap / 60 > breakTime) {
                     AddAlldataWarn(config, warnings, 5, n, float(gap / 60), NoDate(), -1, -1);
                     warned = true;
                 }
-                const int end = int((t - pStart) / 10) + 1;
-                int d = gap / 10 > 1 ? int(gap / 10) : 0;
                 // The page's first record reaches back to the page's first slot; a later one to
                 // the slot after the record before, which keeps its own.
-                if (firstOnPage)
-                    d = std::max(end - 1, 0);
-                for (int s = std::max(end - d, firstOnPage ? 1 : last + 1); s < end; ++s)
+                for (int s = std::max(from, last + 1); s < end; ++s)
                     fill(s, dist, temps);
                 fill(end, dist, temps);
                 firstOnPage = false;
@@ -653,7 +693,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             // distance agrees with its driving (a flat counter would give 0 km of driving).
             const int lastRecorded = LastRecordedSecond(page);
             const int16_t base = ToInteger(op.Distance);
-            if (lastRecorded > 0 && (last == 0 || pStart + lastRecorded - 1 > lastOnPage + kTenSecondHole)) {
+            if (lastRecorded > 0 && (last == 0 || pStart + lastRecorded - 1 > lastOnPage + kTenSecondCovered)) {
                 const int seconds = page.seconds();
                 int64_t speedSum = 0;   // km/h over seconds; 360 of them make 0.1 km
                 // From the second after the last record: its counter holds what was driven up to it.
@@ -899,8 +939,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const ChartCoverage::File& here = fileAt(counted, n);
         const ChartCoverage::File& next = fileAt(counted, n + 1);
         if (here.HasRecord && here.LastCounter >= 0 && next.HasRecord && next.FirstCounter >= 0) {
-            bool whole = true;
-            const int64_t speeds = SpeedsBetween(pages, here.LastRecord, next.FirstRecord, whole);
+            const int64_t speeds = SpeedsBetween(pages, here.LastRecord, next.FirstRecord).SpeedSum;
             if (uint16_t(next.FirstCounter - here.LastCounter) > CounterAllowance(speeds, 0))
                 recorded = pEnd;
         }
@@ -967,13 +1006,6 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         part.Ends.clear();
     part.NothingSound = !anySound;
     return part;
-}
-
-bool IsSoundRecord(const ReadRequest& request, int64_t t)
-{
-    if (request.SoundEnds.empty() || request.Ops.empty())
-        return true;
-    return t <= PageSoundEnd(request, PageOfSecond(request.Ops[0], t));
 }
 
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
@@ -1059,7 +1091,7 @@ bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& p
         case 0:
         case 1:
             // The event, toll and roll-call files are channels of their own: their records
-            // stay whatever the chart files lost (the state strips end at the chart's holes).
+            // stay whatever the chart files lost.
             ok = ReadQuorbaData(request, config, pages, warnings, message, &events);
             break;
         case 90:

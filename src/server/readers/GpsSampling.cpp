@@ -261,7 +261,7 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
             page.Speed[size_t(cursor)] = uint8_t(speed);
             // The logger's samples are filled in between by rule: every second up to the last
             // sample is one of the trip's samples.
-            page.Recorded[size_t(cursor)] = 1;
+            page.Coverage[size_t(cursor)] = cover::Recorded;
             if (k < m && m > 5) {
                 page.Latitude[size_t(cursor)] = request.LastLatitude;
                 page.Longitude[size_t(cursor)] = request.LastLongitude;
@@ -291,7 +291,7 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         for (int pi = pageIndex; pi <= op.LastPage; ++pi) {
             SamplePage& page = pages[size_t(pi)];
             for (int c = pi == pageIndex ? cursor : 1; c <= page.seconds(); ++c) {
-                page.Recorded[size_t(c)] = 1;
+                page.Coverage[size_t(c)] = cover::Recorded;
                 page.Latitude[size_t(c)] = request.LastLatitude;
                 page.Longitude[size_t(c)] = request.LastLongitude;
                 page.Direction[size_t(c)] = int16_t(lastHeading);

@@ -166,7 +166,7 @@ bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& eve
                 pageEnd = WallSeconds(pages[size_t(p)].RecEnd);
             }
             pages[size_t(p)].Speed.at(size_t(t - pageStart + 1)) = uint8_t(speed);
-            pages[size_t(p)].Recorded.at(size_t(t - pageStart + 1)) = 1;
+            pages[size_t(p)].Coverage.at(size_t(t - pageStart + 1)) = cover::Recorded;
             ++count;
             if (t >= endT)
                 break;

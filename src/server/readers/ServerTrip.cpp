@@ -109,7 +109,7 @@ void ClearSamplePage(SamplePage& page)
     for (auto* v : {&fresh.Speed, &fresh.Revolution, &fresh.ExpresswayStrip, &fresh.DriverStrip,
                     &fresh.LoadStrip, &fresh.PtoStrip, &fresh.RestStrip, &fresh.WaitingStrip,
                     &fresh.FerryStrip, &fresh.LoadingStrip, &fresh.UnloadingStrip,
-                    &fresh.LoadUnloadStrip, &fresh.Recorded})
+                    &fresh.LoadUnloadStrip, &fresh.Coverage})
         ResetArray(*v);
     for (auto* v : {&fresh.Distance, &fresh.Direction, &fresh.Temp1, &fresh.Temp2, &fresh.Temp3,
                     &fresh.Temp4, &fresh.GSenX, &fresh.GSenY, &fresh.GSenZ, &fresh.Mileage})
@@ -153,7 +153,7 @@ bool AllocateOpData(const ReadRequest& request, int dayIndex, SamplePage& page, 
         for (auto* v : {&page.Speed, &page.Revolution, &page.ExpresswayStrip, &page.DriverStrip,
                         &page.LoadStrip, &page.PtoStrip, &page.RestStrip, &page.WaitingStrip,
                         &page.FerryStrip, &page.LoadingStrip, &page.UnloadingStrip,
-                        &page.LoadUnloadStrip, &page.Recorded})
+                        &page.LoadUnloadStrip, &page.Coverage})
             ResetArray(*v, s);
         if (card)
             ResetArray(page.AccFlow, s);

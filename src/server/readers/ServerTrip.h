@@ -165,10 +165,9 @@ struct SamplePage {
     std::vector<float> GBaselineX, GBaselineY, GBaselineZ;
     std::vector<uint8_t> ExpresswayStrip, DriverStrip, LoadStrip, PtoStrip, RestStrip,
         WaitingStrip, FerryStrip, LoadingStrip, UnloadingStrip, LoadUnloadStrip;
-    // 1 where the second holds a record of the speed channel (a card's one-second record, a
-    // verification record, a logger sample), 0 where it is a hole in time: a cut, a missing
-    // file, the recorder off. In memory only; the time figures count recorded seconds.
-    std::vector<uint8_t> Recorded;
+    // What the speed channel (a card's one-second records, verification records, logger samples)
+    // tells of each second: a Cover value (see below). In memory only.
+    std::vector<uint8_t> Coverage;
     int32_t FirstDistCount = 0;
     int32_t LastDistCount = 0;
     int32_t DrvTime = 0;
@@ -191,10 +190,33 @@ struct SamplePage {
     std::vector<uint8_t>* strip(int kind);
 };
 
+// What a channel tells of one second of a page: the one model of coverage that every figure
+// reads (speed, idling and standing figures, work times, state strips, derived events, distance,
+// fuel). A second is
+//  - recorded: the channel holds a record of it;
+//  - the recorder off: a sound card holds no record between two sound records (or before the
+//    first, after the last): the vehicle stood with the engine off. Known: no speed, no
+//    revolutions, no fuel, no distance; standing time, neither driving nor idling;
+//  - unknown: a hole (a file cut, missing or empty, a damaged record). What the channel would
+//    have said is not known: neither driving nor standing, and nothing crosses it.
+// The event channel's states follow the event file alone (ReadRequest::EventFileEnd): a hole
+// in the speeds does not end a rest the events hold, nor does the recorder off.
+namespace cover {
+constexpr uint8_t Unknown = 0;
+constexpr uint8_t Recorded = 1;
+constexpr uint8_t RecorderOff = 2;
+} // namespace cover
+
 // Whether second `second` (from 1) of the page holds a record of its speed channel.
 inline bool HasRecord(const SamplePage& page, int second)
 {
-    return second >= 1 && size_t(second) < page.Recorded.size() && page.Recorded[size_t(second)] != 0;
+    return second >= 1 && size_t(second) < page.Coverage.size() && page.Coverage[size_t(second)] == cover::Recorded;
+}
+
+// Whether second `second` (from 1) of the page is a hole in its speed channel (unknown).
+inline bool InHole(const SamplePage& page, int second)
+{
+    return second >= 1 && size_t(second) < page.Coverage.size() && page.Coverage[size_t(second)] == cover::Unknown;
 }
 
 struct EventItem {

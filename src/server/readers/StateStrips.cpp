@@ -56,8 +56,8 @@ int LastStateSecond(const ReadRequest& request, const SamplePage& page)
 }
 
 namespace {
-// Every strip is written here, and only seconds that hold a state take one: a state open when
-// a hole begins ends there (see HoldsState).
+// Every strip is written here. The states follow the event file alone: they run through the
+// recorder off and through a hole in the speeds, and end only where a cut event file does.
 void FillStrip(const ReadRequest& request, SamplePage& page, int kind, int from, int to, int value)
 {
     std::vector<uint8_t>* strip = page.strip(kind);
@@ -67,7 +67,7 @@ void FillStrip(const ReadRequest& request, SamplePage& page, int kind, int from,
     to = std::min(to, int(strip->size()) - 1);
     const int lastState = LastStateSecond(request, page);
     for (int i = from; i <= to; ++i)
-        (*strip)[size_t(i)] = value != 0 && HoldsState(page, i, lastState) ? uint8_t(value) : uint8_t(0);
+        (*strip)[size_t(i)] = i <= lastState ? uint8_t(value) : uint8_t(0);
 }
 } // namespace
 
@@ -134,9 +134,16 @@ void SetOpDataMemory(const ReadRequest& request, SamplePages& pages, const Event
                 CalcGBaseline(pg.GSenZ, pg.GBaselineZ, pg.Speed, 2);
             }
         }
-        if (request.DataKind == 0 || request.DataKind == 1)
+        if (request.DataKind == 0 || request.DataKind == 1) {
             for (int kind : {25, 4, 19, 27, 8, 10, 12, 14, 16, 18})
                 EventToArray(request, pages, events, kind);
+            if (request.EventFileEnd.isValid())
+                for (size_t p = 1; p < pages.size(); ++p) {
+                    SamplePage& pg = pages[p];
+                    for (int i = LastStateSecond(request, pg) + 1; i <= pg.seconds() && size_t(i) < pg.LoadStrip.size(); ++i)
+                        pg.LoadStrip[size_t(i)] = kLoadUnknown;
+                }
+        }
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("SetOpDataMemory"), e);
     }

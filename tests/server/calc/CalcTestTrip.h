@@ -28,7 +28,7 @@ struct CalcTestTrip {
         // A record every second: a test that wants a hole clears Recorded.
         for (int p = 1; p <= n; ++p) {
             AllocateOpData(request, 0, pages[size_t(p)], p);
-            fill(pages[size_t(p)].Recorded, 1, int(pages[size_t(p)].Recorded.size()) - 1, uint8_t(1));
+            fill(pages[size_t(p)].Coverage, 1, int(pages[size_t(p)].Coverage.size()) - 1, uint8_t(1));
         }
         op.FirstPage = 1;
         op.LastPage = n;

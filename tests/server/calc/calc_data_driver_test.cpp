@@ -26,7 +26,7 @@ struct TwoDays {
             SamplePage& pg = pages[size_t(d + 1)];
             for (int i = 1; i <= 3600; ++i) {
                 const bool moving = i > 600 && i <= 3000;
-                pg.Recorded[size_t(i)] = 1;
+                pg.Coverage[size_t(i)] = 1;
                 pg.Speed[size_t(i)] = moving ? 50 : 0;
                 pg.Revolution[size_t(i)] = moving ? 100 : 45;   // idling before and after
                 pg.Distance[size_t(i)] = int16_t(moving ? (i - 600) * 50 / 3600 * 10 : (i > 3000 ? 333 : 0));

@@ -108,25 +108,35 @@ TEST(CalcWorkTime, SecondActivityDuringADrivingPeriodDoesNotCountDrivingTwice) {
     EXPECT_EQ(w.WaitingTime, 1800);
 }
 
-TEST(CalcWorkTime, CountsOnlySecondsWithRecords) {
-    // A rest 12:00-14:00 and a night drive 03:00-06:00, with no record 13:00-13:30 and 04:00-05:00.
-    CalcTestTrip t(0, at(0, 0), at(23, 59));
-    SamplePage& pg = t.page();
-    CalcTestTrip::fill(pg.Recorded, 13 * 3600 + 1, 13 * 3600 + 1800, uint8_t(0));
-    CalcTestTrip::fill(pg.Recorded, 4 * 3600 + 1, 5 * 3600, uint8_t(0));
-    EventItems events{1};
-    for (const Ev& e : std::vector<Ev>{{at(3, 0), 40}, {at(6, 0), 41}, {at(12, 0), 7}, {at(14, 0), 8}}) {
-        EventItem item;
-        item.Date = e.at;
-        item.EventNo = e.code;
-        events.push_back(item);
+TEST(CalcWorkTime, WallTimeBetweenEventsAndTheEventFileEnd) {
+    // A rest 12:00-14:00 with the recorder off 12:05-13:55, and a night drive 03:00-06:00: the
+    // work times are wall time between their events. With the event file cut at 13:00 (its last
+    // whole line), the rest ends there; driving derived from the speeds (15:00-16:00) still counts.
+    struct Case {
+        bool cut;
+        int32_t recess;
+    } const cases[] = {{false, 7200}, {true, 3600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut);
+        CalcTestTrip t(0, at(0, 0), at(23, 59));
+        CalcTestTrip::fill(t.page().Coverage, 12 * 3600 + 301, 13 * 3600 + 3300, cover::RecorderOff);
+        EventItems events{1};
+        for (const Ev& e : std::vector<Ev>{{at(3, 0), 40}, {at(6, 0), 41}, {at(12, 0), 7}, {at(14, 0), 8},
+                                           {at(15, 0), 40}, {at(16, 0), 41}}) {
+            if (c.cut && e.at > at(13, 0) && e.code != 40 && e.code != 41) continue;
+            EventItem item;
+            item.Date = e.at;
+            item.EventNo = e.code;
+            events.push_back(item);
+        }
+        if (c.cut) t.request.EventFileEnd = at(13, 0);
+        CalcWorkTime(t.config, t.request, 0, events);
+        const DriverWorkTime& w = t.day().DriverTimes[0];
+        EXPECT_EQ(w.RecessTime, c.recess);
+        EXPECT_EQ(w.DriveTime, 4 * 3600);
+        EXPECT_EQ(w.MidNightTime, 2 * 3600);   // 03:00-05:00 at night
+        EXPECT_EQ(w.TotalOpTime, 86340);      // the operation's span
     }
-    CalcWorkTime(t.config, t.request, 0, events, &t.pages);
-    const DriverWorkTime& w = t.day().DriverTimes[0];
-    EXPECT_EQ(w.RecessTime, 7200 - 1800);
-    EXPECT_EQ(w.DriveTime, 3 * 3600 - 3600);
-    EXPECT_EQ(w.MidNightTime, 2 * 3600 - 3600);   // 03:00-05:00 at night, 04:00-05:00 without records
-    EXPECT_EQ(w.TotalOpTime, 86340);                             // the operation's span
 }
 
 TEST(CalcWorkTime, DayWithoutEventsKeepsItsRecords) {

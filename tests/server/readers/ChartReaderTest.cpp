@@ -54,77 +54,81 @@ std::vector<int> Fuel(const SamplePage& p, int from, int to)
 TEST(ReadChartData1, GapFillTables)
 {
     {   // Gap 2 after a 1-second step: the second between takes the later record's speed and
-        // the values before it; each record keeps its own second.
+        // the values before it; each record keeps its own second. The fuel counter counts from
+        // the trip's first record (980).
         ChartRun run;
         run.chart(1, {At(kStart, 98, 10, 980, 48), At(kStart, 99, 10, 990, 49), At(kStart, 100, 20, 1000, 50),
                       At(kStart, 102, 30, 1020, 52)});
         ASSERT_TRUE(run.read1()) << run.message.toStdString();
         EXPECT_EQ(Speeds(run.page(), 99, 102), (std::vector<int>{10, 20, 30, 30}));
-        EXPECT_EQ(Fuel(run.page(), 99, 102), (std::vector<int>{990, 1000, 1000, 1020}));
+        EXPECT_EQ(Fuel(run.page(), 99, 102), (std::vector<int>{10, 20, 20, 40}));
         EXPECT_EQ(run.page().Temp1[100], 50);
         EXPECT_EQ(run.page().Temp1[101], 50);
         EXPECT_EQ(run.page().Temp1[102], 52);
         // Tail: fuel counter and temperatures carried to the page's end, speed 0.
-        EXPECT_EQ(run.page().AccFlow[3600], 1020);
+        EXPECT_EQ(run.page().AccFlow[3600], 40);
         EXPECT_EQ(run.page().Temp2[3600], 52);
         EXPECT_EQ(run.page().Speed[3600], 0);
     }
-    {   // Gap 10: a hole. The seconds between have no speed and no engine speed and carry the
-        // fuel counter; 100 and 110 keep their own records.
+    {   // Gap 10: the recorder off. The seconds between have no speed and no engine speed and
+        // carry the fuel counter, which counts nothing over them; 100 and 110 keep their own
+        // records.
         ChartRun run;
         run.chart(1, {At(kStart, 98, 10, 980), At(kStart, 99, 10, 990), At(kStart, 100, 20, 1000), At(kStart, 110, 50, 1100)});
         ASSERT_TRUE(run.read1());
         EXPECT_EQ(Speeds(run.page(), 99, 111), (std::vector<int>{10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 0}));
         EXPECT_EQ(run.page().Revolution[105], 0);
-        EXPECT_EQ(run.page().AccFlow[109], 1000);
-        EXPECT_EQ(run.page().AccFlow[110], 1100);
+        EXPECT_EQ(run.page().AccFlow[109], 20);
+        EXPECT_EQ(run.page().AccFlow[110], 20);
+        EXPECT_EQ(run.page().Coverage[105], cover::RecorderOff);
     }
     {   // First record at second 3: seconds 1..3 take its speed; 2 repeats 1's other values.
         ChartRun run;
         run.chart(1, {At(kStart, 3, 15, 300)});
         ASSERT_TRUE(run.read1());
         EXPECT_EQ(Speeds(run.page(), 1, 4), (std::vector<int>{15, 15, 15, 0}));
-        EXPECT_EQ(Fuel(run.page(), 1, 3), (std::vector<int>{300, 300, 300}));
+        EXPECT_EQ(Fuel(run.page(), 1, 3), (std::vector<int>{0, 0, 0}));
     }
-    {   // First record at second 8: seconds 1..7 are a hole, 8 is the record's own.
+    {   // First record at second 8: seconds 1..7 the recorder off, 8 is the record's own.
         ChartRun run;
         run.chart(1, {At(kStart, 8, 15, 800)});
         ASSERT_TRUE(run.read1());
         EXPECT_EQ(Speeds(run.page(), 1, 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 15}));
-        EXPECT_EQ(Fuel(run.page(), 1, 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 800}));
+        EXPECT_EQ(Fuel(run.page(), 1, 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0}));
     }
 }
 
 TEST(ReadChartData1, RecordedSeconds)
 {
     // Records at seconds 3, 4, 6 and 20, then nothing to the page's end: the page's first
-    // seconds and second 5 are covered by the records next to them (a second or two late), the
-    // 13 seconds before 20 are a hole, and so is the tail.
+    // seconds and second 5 are covered by the records next to them (a second or two late); the
+    // 13 seconds before 20 and the tail are the recorder off on this sound card, no hole.
     ChartRun run;
     run.chart(1, {At(kStart, 3, 10), At(kStart, 4, 10), At(kStart, 6, 10), At(kStart, 20, 10)});
     ASSERT_TRUE(run.read1());
-    std::vector<int> recorded;
-    for (int i = 0; i <= 22; ++i)
-        recorded.push_back(HasRecord(run.page(), i) ? 1 : 0);
-    EXPECT_EQ(recorded, (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
-    EXPECT_EQ(run.page().Recorded.size(), run.page().Speed.size());
+    std::vector<int> coverage;
+    for (int i = 1; i <= 22; ++i)
+        coverage.push_back(run.page().Coverage[size_t(i)]);
+    EXPECT_EQ(coverage, (std::vector<int>{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2}));
+    EXPECT_EQ(run.page().Coverage.size(), run.page().Speed.size());
+    EXPECT_EQ(run.page().Coverage.back(), cover::RecorderOff);
     EXPECT_FALSE(HasRecord(run.page(), 3601));
 }
 
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,
-    // then driving on. The new day's page starts in the gap: when its first record comes 4 s or
-    // more into the day, the seconds before it are a hole (no speed, no engine speed) that
-    // carries the counters of the day before, so the distance counter does not drop to 0 (a
-    // wrap to the statistics); the record keeps its own second. Within the first 3 s the record
-    // fills the page's start itself.
+    // then driving on. The new day's page starts in the gap: when its first record comes more
+    // than 3 s after the day before's last, the seconds before it are the recorder off (no speed,
+    // no engine speed) that carry the counters of the day before, so the distance counter does
+    // not drop to 0 (a wrap to the statistics); the record keeps its own second. Within 3 s the
+    // record covers the seconds since the last one, across midnight as within a day.
     struct Case {
         int gap;
         int second;   // of the first record on day 2
         bool held;
     };
-    for (const Case c : {Case{600, 601, true}, Case{4, 5, true}, Case{3, 4, false}, Case{1, 2, false}}) {
+    for (const Case c : {Case{600, 601, true}, Case{4, 5, true}, Case{3, 4, true}, Case{2, 3, false}, Case{1, 2, false}}) {
         SCOPED_TRACE(c.gap);
         cardgen::Script script;
         script.Start = WallTime(2019, 4, 1, 23, 50);
@@ -143,7 +147,8 @@ TEST(ReadChartData1, GapOverMidnight)
         EXPECT_EQ(Speeds(p, 1, c.second), speeds);
         EXPECT_EQ(p.Revolution[1], c.held ? 0 : 100);
         EXPECT_EQ(p.Revolution[i], 100);
-        EXPECT_EQ(p.AccFlow[i], first.Fuel);
+        // The fuel counter counts from the trip's first record, and not over the recorder off.
+        EXPECT_EQ(p.AccFlow[i], w.Samples[599].Fuel - w.Samples[0].Fuel + (c.held ? 0 : first.Fuel - w.Samples[599].Fuel));
         EXPECT_EQ(p.Temp1[i], first.Temp1);
         if (c.held) {
             const SamplePage& day1 = run.page(1);
@@ -243,7 +248,8 @@ TEST(ReadChartData1, MissingEmptyAndShortFiles)
         run.chart(3, {At(WallTime(2019, 4, 3), 3, 30, 900, 47)});
         ASSERT_TRUE(run.read1()) << run.message.toStdString();
         ASSERT_EQ(run.page(2).seconds(), 86400);
-        EXPECT_EQ(run.page(2).AccFlow[1], 500);
+        EXPECT_EQ(run.page(2).AccFlow[1], 0) << "counted from the trip's first record";
+        EXPECT_EQ(run.page(2).Coverage[1], cover::Unknown);
         EXPECT_EQ(run.page(2).Temp1[86400], 45);
         EXPECT_EQ(run.page(2).Distance[86400], 0) << "counted from the trip's first record";
         EXPECT_EQ(run.page(3).Speed[3], 30);
@@ -257,7 +263,7 @@ TEST(ReadChartData1, MissingEmptyAndShortFiles)
         run.folder.bytes(QStringLiteral("chart/Data2.dat"), QByteArray(5, '\1'));
         run.chart(3, {At(WallTime(2019, 4, 3), 3, 30, 900, 47)});
         EXPECT_TRUE(run.read1());
-        EXPECT_EQ(run.page(2).AccFlow[100], 500);
+        EXPECT_EQ(run.page(2).AccFlow[100], 0);
     }
 }
 
@@ -303,20 +309,20 @@ TEST(ReadChartData10, SlotFills)
         run.pages.resize(3);
         for (int p = 1; p <= 2; ++p)
             ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
+        // The one-second channel recorded every second of page 1, standing.
+        std::fill(run.pages[1].Coverage.begin() + 1, run.pages[1].Coverage.end(), cover::Recorded);
         run.folder.bytes(QStringLiteral("chart/Data10_01.dat"),
-                         rec(start.addSecs(5), 100, 450) + rec(start.addSecs(47), 105, 460));
+                         rec(start.addSecs(5), 100, 450) + rec(start.addSecs(17), 105, 460));
         if (emptyFile)
             run.folder.bytes(QStringLiteral("chart/Data10_02.dat"), {});
         ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
         // The counter counts from the trip's first record; the first record keeps slot 1, the
-        // second fills the slots after it up to its own.
+        // second (12 s later, a record late) fills the slot after it up to its own.
         const SamplePage& p1 = run.page(1);
         EXPECT_EQ(p1.Distance[1], 0);
         EXPECT_EQ(p1.Temp4[1], 450);
-        for (int slot = 2; slot <= 5; ++slot) {
-            EXPECT_EQ(p1.Distance[size_t(slot)], 5) << slot;
-            EXPECT_EQ(p1.Temp4[size_t(slot)], 460) << slot;
-        }
+        EXPECT_EQ(p1.Distance[2], 5);
+        EXPECT_EQ(p1.Temp4[2], 460);
         EXPECT_EQ(p1.Distance[6], 5) << "tail carries the last values";
         EXPECT_EQ(run.page(2).Temp1[1], 460);
         EXPECT_EQ(run.page(2).Distance[3241], 5);

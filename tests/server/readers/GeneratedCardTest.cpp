@@ -37,6 +37,7 @@ void Compare(const cardgen::Written& w, const ReadBack& rb)
     // Every recorded second. The last second before a recorder-off gap is rewritten by the gap
     // fill (its counters repeat the second before it), so only its speed is compared there.
     int checked = 0;
+    int fuelOff = 0;
     for (size_t k = 0; k < w.Samples.size(); ++k) {
         const cardgen::Sample& s = w.Samples[k];
         const SamplePage& p = pages[size_t(first.daysTo(s.Time.date()) + 1)];
@@ -45,7 +46,10 @@ void Compare(const cardgen::Written& w, const ReadBack& rb)
         ASSERT_EQ(p.Speed[i], s.Speed) << s.Time.toString().toStdString();
         ASSERT_EQ(p.Revolution[i], s.Revolution) << s.Time.toString().toStdString();
         ASSERT_TRUE(HasRecord(p, int(i)));
-        ASSERT_EQ(p.AccFlow[i], s.Fuel) << s.Time.toString().toStdString();
+        // The fuel counter counts from the trip's first record, and nothing over the recorder off.
+        if (k > 0 && w.Samples[k - 1].Time.secsTo(s.Time) > 3)
+            fuelOff += s.Fuel - w.Samples[k - 1].Fuel;
+        ASSERT_EQ(p.AccFlow[i], s.Fuel - w.Samples[0].Fuel - fuelOff) << s.Time.toString().toStdString();
         if (w.DataKind == 0) {
             // The counter counts from the trip's first record.
             ASSERT_EQ(uint16_t(p.Distance[i]), uint16_t(s.Distance - w.Samples[0].Distance)) << s.Time.toString().toStdString();

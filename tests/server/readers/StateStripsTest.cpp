@@ -15,7 +15,7 @@ struct StripRun {
         // A record every second: a test that wants a hole clears Recorded.
         for (int p = 1; p <= request.Ops[0].DayCount; ++p) {
             AllocateOpData(request, 0, pages[size_t(p)], p);
-            std::fill(pages[size_t(p)].Recorded.begin() + 1, pages[size_t(p)].Recorded.end(), uint8_t(1));
+            std::fill(pages[size_t(p)].Coverage.begin() + 1, pages[size_t(p)].Coverage.end(), uint8_t(1));
         }
     }
     void event(const QDateTime& t, int code)
@@ -99,35 +99,40 @@ TEST(StateStrips, LoadDefaultsAndEventsAtThePageEnds)
     }
 }
 
-TEST(StateStrips, NoStateCrossesAHole)
+TEST(StateStrips, StatesFollowTheEventFileAlone)
 {
-    // Records stop at 12:00 and resume at 14:00; the event file was cut after its 16:00 line.
+    // Records stop at 12:00 and resume at 14:00 (the recorder off, or a hole in the speeds): the
+    // states run through by their own events. The event file was cut after its 16:00 line: its
+    // states end there.
     const QDateTime start = WallTime(2019, 4, 1, 8), end = WallTime(2019, 4, 1, 20);
-    StripRun s(start, end);
-    SamplePage& pg = s.pages[1];
-    for (int i = 1; i <= pg.seconds(); ++i) {
-        const QDateTime t = start.addSecs(i - 1);
-        pg.Recorded[size_t(i)] = t < WallTime(2019, 4, 1, 12) || t >= WallTime(2019, 4, 1, 14);
-    }
-    s.event(WallTime(2019, 4, 1, 11), 24);   // expressway on before the hole ...
-    s.event(WallTime(2019, 4, 1, 13), 25);   // ... off inside it
-    s.event(WallTime(2019, 4, 1, 11), 7);    // a rest running through the hole
-    s.event(WallTime(2019, 4, 1, 15), 8);
-    s.event(WallTime(2019, 4, 1, 16), 26);   // PTO on in the file's last line
-    s.request.EventFileEnd = WallTime(2019, 4, 1, 16);
-    s.run();
-    struct Case {
-        int h, m;
-        int expressway, rest, pto;
-    } const cases[] = {
-        {11, 59, 1, 1, 0}, {12, 0, 0, 0, 0}, {13, 59, 0, 0, 0}, {14, 0, 0, 1, 0}, {15, 0, 0, 0, 0},
-        {16, 0, 0, 0, 1},  {16, 1, 0, 0, 0}, {19, 0, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        const QDateTime t = WallTime(2019, 4, 1, c.h, c.m);
-        EXPECT_EQ(s.at(25, t), c.expressway) << c.h << ":" << c.m;
-        EXPECT_EQ(s.at(8, t), c.rest) << c.h << ":" << c.m;
-        EXPECT_EQ(s.at(27, t), c.pto) << c.h << ":" << c.m;
+    for (const uint8_t without : {cover::RecorderOff, cover::Unknown}) {
+        SCOPED_TRACE(int(without));
+        StripRun s(start, end);
+        SamplePage& pg = s.pages[1];
+        for (int i = 1; i <= pg.seconds(); ++i) {
+            const QDateTime t = start.addSecs(i - 1);
+            pg.Coverage[size_t(i)] = t < WallTime(2019, 4, 1, 12) || t >= WallTime(2019, 4, 1, 14) ? cover::Recorded : without;
+        }
+        s.event(WallTime(2019, 4, 1, 11), 24);   // expressway on before the stretch ...
+        s.event(WallTime(2019, 4, 1, 13), 25);   // ... off inside it
+        s.event(WallTime(2019, 4, 1, 11), 7);    // a rest running through it
+        s.event(WallTime(2019, 4, 1, 15), 8);
+        s.event(WallTime(2019, 4, 1, 16), 26);   // PTO on in the file's last line
+        s.request.EventFileEnd = WallTime(2019, 4, 1, 16);
+        s.run();
+        struct Case {
+            int h, m;
+            int expressway, rest, pto;
+        } const cases[] = {
+            {11, 59, 1, 1, 0}, {12, 0, 1, 1, 0}, {12, 59, 1, 1, 0}, {13, 0, 0, 1, 0}, {14, 0, 0, 1, 0},
+            {15, 0, 0, 0, 0},  {16, 0, 0, 0, 1}, {16, 1, 0, 0, 0},  {19, 0, 0, 0, 0},
+        };
+        for (const Case& c : cases) {
+            const QDateTime t = WallTime(2019, 4, 1, c.h, c.m);
+            EXPECT_EQ(s.at(25, t), c.expressway) << c.h << ":" << c.m;
+            EXPECT_EQ(s.at(8, t), c.rest) << c.h << ":" << c.m;
+            EXPECT_EQ(s.at(27, t), c.pto) << c.h << ":" << c.m;
+        }
     }
 }
 

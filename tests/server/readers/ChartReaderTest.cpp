@@ -309,8 +309,10 @@ TEST(ReadChartData10, SlotFills)
         run.pages.resize(3);
         for (int p = 1; p <= 2; ++p)
             ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
-        // The one-second channel recorded every second of page 1, standing.
+        // The one-second channel recorded every second of page 1, driving at 100 km/h between
+        // the two records and standing otherwise.
         std::fill(run.pages[1].Coverage.begin() + 1, run.pages[1].Coverage.end(), cover::Recorded);
+        std::fill(run.pages[1].Speed.begin() + 7, run.pages[1].Speed.begin() + 19, uint8_t(100));
         run.folder.bytes(QStringLiteral("chart/Data10_01.dat"),
                          rec(start.addSecs(5), 100, 450) + rec(start.addSecs(17), 105, 460));
         if (emptyFile)

@@ -233,8 +233,10 @@ table("TruckCost", cols("""
     VehicleID int, CostBelong int, Date ts, Kubun int, SubKubun int, Quantity real,
     Price float, Kingaku int, Note str255, MakerID int, GeneralID int, DriverID int""") + STAMPS,
       index=[("GeneralID",), ("VehicleID", "Date")])
+# One month row per vehicle, one working day per office, driver and date, one calendar row per
+# owner and month: two writers at once find the key taken and add to the row that is there.
 table("TruckCostJisseki", cols("VehicleID int, VDate ts") + QC30 + STAMPS,
-      index=[("VehicleID", "VDate")])
+      unique=[("VehicleID", "VDate")])
 table("GeneralCost", [("GeneralID", "int")] + QC30 + STAMPS, index=[("GeneralID",)])
 table("JL_Payment", cols("""
     GeneralID int, DriverCount int, D1_DriverID int, D1_RatioCode int, D1_Ratio1 int,
@@ -244,11 +246,11 @@ table("JL_Payment", cols("""
 table("WorkingMng", cols("""
     BelongID int, WorkDate ts, DriverID int, WorkKind int, StartTime str16, EndTime str16,
     TotalTime str16, OverTime str16""") + STAMPS,
-      index=[("BelongID", "DriverID", "WorkDate")])
+      unique=[("BelongID", "DriverID", "WorkDate")])
 CALENDAR = (cols("ID int, Years ts") + seq("D", range(1, 32), "int") + seq("MD", range(1, 32), "int")
             + [("Kadou", "int")] + STAMPS)
-table("TruckCalendar", CALENDAR, index=[("ID", "Years")])
-table("DrvCalendar", CALENDAR, index=[("ID", "Years")])
+table("TruckCalendar", CALENDAR, unique=[("ID", "Years")])
+table("DrvCalendar", CALENDAR, unique=[("ID", "Years")])
 
 # ---------------------------------------------------------------- per-trip entry forms
 

@@ -915,7 +915,7 @@ CREATE TABLE TruckCostJisseki (
   REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_DelFlag integer DEFAULT 0
 );
-CREATE INDEX ix_truckcostjisseki_vehicleid_vdate ON TruckCostJisseki (VehicleID, VDate);
+CREATE UNIQUE INDEX ux_truckcostjisseki_vehicleid_vdate ON TruckCostJisseki (VehicleID, VDate);
 
 CREATE TABLE GeneralCost (
   GeneralID integer DEFAULT 0,
@@ -1017,7 +1017,7 @@ CREATE TABLE WorkingMng (
   REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_DelFlag integer DEFAULT 0
 );
-CREATE INDEX ix_workingmng_belongid_driverid_workdate ON WorkingMng (BelongID, DriverID, WorkDate);
+CREATE UNIQUE INDEX ux_workingmng_belongid_driverid_workdate ON WorkingMng (BelongID, DriverID, WorkDate);
 
 CREATE TABLE TruckCalendar (
   ID integer DEFAULT 0,
@@ -1089,7 +1089,7 @@ CREATE TABLE TruckCalendar (
   REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_DelFlag integer DEFAULT 0
 );
-CREATE INDEX ix_truckcalendar_id_years ON TruckCalendar (ID, Years);
+CREATE UNIQUE INDEX ux_truckcalendar_id_years ON TruckCalendar (ID, Years);
 
 CREATE TABLE DrvCalendar (
   ID integer DEFAULT 0,
@@ -1161,7 +1161,7 @@ CREATE TABLE DrvCalendar (
   REC_UpDate timestamp DEFAULT CURRENT_TIMESTAMP,
   REC_DelFlag integer DEFAULT 0
 );
-CREATE INDEX ix_drvcalendar_id_years ON DrvCalendar (ID, Years);
+CREATE UNIQUE INDEX ux_drvcalendar_id_years ON DrvCalendar (ID, Years);
 
 CREATE TABLE DeliveryResults (
   GeneralID integer DEFAULT 0,

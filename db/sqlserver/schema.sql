@@ -946,7 +946,7 @@ CREATE TABLE [dbo].[TruckCostJisseki] (
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0
 );
-CREATE INDEX [IX_TruckCostJisseki_VehicleID_VDate] ON [dbo].[TruckCostJisseki] ([VehicleID], [VDate]);
+CREATE UNIQUE INDEX [UX_TruckCostJisseki_VehicleID_VDate] ON [dbo].[TruckCostJisseki] ([VehicleID], [VDate]);
 GO
 
 CREATE TABLE [dbo].[GeneralCost] (
@@ -1051,7 +1051,7 @@ CREATE TABLE [dbo].[WorkingMng] (
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0
 );
-CREATE INDEX [IX_WorkingMng_BelongID_DriverID_WorkDate] ON [dbo].[WorkingMng] ([BelongID], [DriverID], [WorkDate]);
+CREATE UNIQUE INDEX [UX_WorkingMng_BelongID_DriverID_WorkDate] ON [dbo].[WorkingMng] ([BelongID], [DriverID], [WorkDate]);
 GO
 
 CREATE TABLE [dbo].[TruckCalendar] (
@@ -1124,7 +1124,7 @@ CREATE TABLE [dbo].[TruckCalendar] (
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0
 );
-CREATE INDEX [IX_TruckCalendar_ID_Years] ON [dbo].[TruckCalendar] ([ID], [Years]);
+CREATE UNIQUE INDEX [UX_TruckCalendar_ID_Years] ON [dbo].[TruckCalendar] ([ID], [Years]);
 GO
 
 CREATE TABLE [dbo].[DrvCalendar] (
@@ -1197,7 +1197,7 @@ CREATE TABLE [dbo].[DrvCalendar] (
   [REC_UpDate] datetime DEFAULT GETDATE(),
   [REC_DelFlag] int DEFAULT 0
 );
-CREATE INDEX [IX_DrvCalendar_ID_Years] ON [dbo].[DrvCalendar] ([ID], [Years]);
+CREATE UNIQUE INDEX [UX_DrvCalendar_ID_Years] ON [dbo].[DrvCalendar] ([ID], [Years]);
 GO
 
 CREATE TABLE [dbo].[DeliveryResults] (

@@ -11,6 +11,7 @@
 #include "server/ServerStartup.h"
 #include "server/calc/CalcData.h"
 #include "server/readers/CardReaders.h"
+#include "server/readers/FinishingMark.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
@@ -74,6 +75,7 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
             reply.SendReply(request, kJ, 93, message, noData != 0);
             return;
         }
+        const QByteArray finishingMark = FinishingMarkText(request);
         message.clear();
         if (!ReadEventData(request, config_, arrays.Events, arrays.Calls, arrays.Collections, arrays.Disposals,
                            arrays.Warnings, message)) {
@@ -106,9 +108,18 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
         reply.SendReply(request, kJ, 5);
         message.clear();
         const RegistrationEnv env{db_, config_};
-        if (!InsertDatabase(env, request, arrays.lists(), message)) {
-            reply.SendReply(request, kJ, 91, message);
-            return;
+        if (request.FinishingOnly) {
+            WriteLog(request.TruckID, QStringLiteral("DataIO:0:registered already as ID %1; the finishing steps are done now")
+                                          .arg(request.Ops.front().GeneralID));
+        } else {
+            // Marked before the COMMIT: a server ended after it leaves the mark, and the card
+            // sent again gets the finishing steps below. A mark left by a registration that did
+            // not commit is of no effect.
+            WriteFinishingMark(request, finishingMark);
+            if (!InsertDatabase(env, request, arrays.lists(), message)) {
+                reply.SendReply(request, kJ, 91, message);
+                return;
+            }
         }
         reply.SendReply(request, kJ, 6);
         // Told before the result, so the window shows it before it offers to erase the card;
@@ -116,13 +127,16 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
         for (const QString& notice : request.ReaderNotice.split(u'\n', Qt::SkipEmptyParts))
             reply.SendReply(request, QStringLiteral("W"), 0, notice);
 
-        // The trip is committed: nothing below may undo it or keep the "I" record back.
+        // The trip is committed: nothing below may undo it or keep the "I" record back. The
+        // folder goes last, with the mark: until then a server ended here has the steps done
+        // again when the card is sent again (each step does its whole work anew).
         SavePicture(config_, request);
+        OutputCsv(env, request, arrays.Events);
+        RunNimbrel(config_, request);
+        RemoveFinishingMark(request);
         // Whole or not at all: a server ended while deleting leaves no half folder, which a
         // later request would read as a card without its header rather than as this trip.
         DeleteFolderWhole(request.Folder, FindCardFile(request.Folder, QStringLiteral("events\\header.dat")));
-        OutputCsv(env, request, arrays.Events);
-        RunNimbrel(config_, request);
         reply.SendReply(request, kI, 0);
     } catch (const std::exception& e) {
         WriteLog(request.TruckID, QStringLiteral("DataIO:0:") + QString::fromUtf8(e.what()));

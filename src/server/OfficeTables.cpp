@@ -2,6 +2,7 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
+#include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 #include "server/ServerLog.h"
 #include "server/WorkingCalendar.h"
@@ -123,22 +124,24 @@ bool InsertTruckCostJisseki(RegistrationEnv env, const ReadRequest& request, QSt
     // The month entries exist only when the table does (the readers look it up).
     if (!CostTablesOn(env.Config) || request.MonthCosts.size() <= 1)
         return true;
+    const QStringList& pairs = CostPairColumns();
     for (size_t k = 1; k < request.MonthCosts.size(); ++k) {
         const MonthCost& month = request.MonthCosts[k];
-        // The entry already holds the stored totals plus this import's share.
-        const QVariant quantity = value::Single(float(month.Quantity2));
-        bool ok;
-        if (month.Exists) {
-            ok = env.Db.execute(QStringLiteral("UPDATE TruckCostJisseki WITH(ROWLOCK) SET Quantity2=?,Cost2=? "
-                                               "WHERE VehicleID=? AND VDate=?"),
-                                {quantity, month.Cost2, request.TruckID, value::Date(month.VDate)});
-        } else {
-            RowInsert row(QStringLiteral("TruckCostJisseki"));
-            row.add(QStringLiteral("VehicleID"), request.TruckID).add(QStringLiteral("VDate"), value::Date(month.VDate));
-            AddCostPairs(row, quantity, month.Cost2);
-            ok = Execute(env, row);
-        }
-        if (!ok)
+        // This import's share is added to what is stored now, under the row's lock: another
+        // import or a removal may have changed the month since the header was read. A missing
+        // month gets a row of zeros first, which a second writer finds and adds to.
+        KeyedRow added(QStringLiteral("TruckCostJisseki"));
+        added.key(QStringLiteral("VehicleID"), request.TruckID).key(QStringLiteral("VDate"), value::Date(month.VDate));
+        for (int c = 0; c < pairs.size(); c += 2)
+            added.set(pairs[c], 0.0).set(pairs[c + 1], 0);
+        QVariantList params{value::Single(float(month.Quantity2 - month.StoredQuantity2)),
+                            qint64(month.Cost2) - month.StoredCost2};
+        params += added.keyValues();
+        if (!InsertUnlessThere(env.Db, added) ||
+            !env.Db.execute(QStringLiteral("UPDATE TruckCostJisseki WITH(ROWLOCK) SET Quantity2=COALESCE(Quantity2,0)+?,"
+                                           "Cost2=COALESCE(Cost2,0)+? WHERE ") +
+                                added.where(),
+                            params))
             return Failed(env, request, QStringLiteral("InsertTruckCostJisseki"), QStringLiteral("TruckCostJisseki"),
                           message);
     }

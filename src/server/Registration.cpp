@@ -4,6 +4,7 @@
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "core/DbFailure.h"
+#include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
@@ -310,7 +311,10 @@ bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists
         return false;
     };
     try {
-        if (!db.beginTransaction())
+        // The look for the trip after the vehicle's lock must see what the lock's last holder
+        // committed, and the month rows are changed from what is committed: READ COMMITTED,
+        // whatever the database's default isolation is.
+        if (!db.beginTransaction() || !UseReadCommitted(db))
             return fail(true);
         qint64 txid = 0;
         if (!LockVehicle(db, request.TruckID) || !NoteTransaction(db, txid))

@@ -1,6 +1,7 @@
 #include "server/RemoveOperation.h"
 
 #include "core/DbConnection.h"
+#include "core/LockedRows.h"
 #include "server/Registration.h"
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
@@ -21,7 +22,8 @@ bool DeleteOperationData(DbConnection& db, const ServerConfig& config, qint64 ge
             db.rollback();
         return false;
     };
-    if (!db.beginTransaction())
+    // Month rows are changed from what is committed, as the registration changes them.
+    if (!db.beginTransaction() || !UseReadCommitted(db))
         return fail();
     const OperationDay& op = request.Ops.at(size_t(day));
     RemovedTrip trip;

@@ -22,30 +22,7 @@ bool InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, 
         for (const ImportDriver& d : request.Drivers) {
             if (d.DriverID <= 0)
                 continue;
-            bool ok = false;
-            const QVariant n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE BelongID=? AND DriverID=? AND WorkDate=?"),
-                                         {d.BelongID, d.DriverID, workDate}, &ok);
-            if (ok && NzInteger(n) > 0) {
-                // An existing day keeps the times the office entered.
-                ok = db.execute(QStringLiteral("UPDATE WorkingMng WITH(ROWLOCK) SET WorkKind=0,REC_UpDate=? "
-                                               "WHERE BelongID=? AND DriverID=? AND WorkDate=?"),
-                                {stamp, d.BelongID, d.DriverID, workDate});
-            } else if (ok) {
-                RowInsert row(QStringLiteral("WorkingMng"));
-                row.add(QStringLiteral("BelongID"), d.BelongID)
-                    .add(QStringLiteral("WorkDate"), workDate)
-                    .add(QStringLiteral("DriverID"), d.DriverID)
-                    .add(QStringLiteral("WorkKind"), 0)
-                    .add(QStringLiteral("StartTime"), QStringLiteral(""))
-                    .add(QStringLiteral("EndTime"), QStringLiteral(""))
-                    .add(QStringLiteral("TotalTime"), QStringLiteral(""))
-                    .add(QStringLiteral("OverTime"), QStringLiteral(""))
-                    .add(QStringLiteral("REC_NewDate"), stamp)
-                    .add(QStringLiteral("REC_UpDate"), stamp)
-                    .add(QStringLiteral("REC_DelFlag"), 0);
-                ok = db.execute(row.sql(), row.values());
-            }
-            if (!ok) {
+            if (!MarkWorkingDay(db, d.BelongID, d.DriverID, workDate, stamp)) {
                 LogDbError(request.TruckID, QStringLiteral("InsertWorkingMng"), db);
                 message = QStringLiteral("WorkingMngテーブルに追加できません");
                 return false;

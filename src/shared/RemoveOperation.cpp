@@ -2,6 +2,7 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
+#include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 #include "shared/WorkingCalendar.h"
 
@@ -58,6 +59,39 @@ bool TripDrivers(DbConnection& db, qint64 generalId, std::vector<int32_t>& drive
 }
 
 QDate FirstOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
+
+// Locks the row of the key until the transaction ends; `exists` tells whether it is there.
+bool LockedRowThere(DbConnection& db, const KeyedRow& row, bool& exists)
+{
+    DbReader r = db.query(SelectForUpdate(db.engine(), QStringLiteral("1"), row.table(), row.where()), row.keyValues());
+    if (!r.ok())
+        return false;
+    exists = r.next();
+    return true;
+}
+
+// The vehicle's cost lines of the month summed by kind: kinds 1..30 into `values` (quantity,
+// cost, pair by pair); `any` when the month has a line of any kind.
+bool SumTruckCost(DbConnection& db, int32_t truckId, const QDate& month, std::vector<QVariant>& values, bool& any)
+{
+    // Half-open window, so that a cost line stamped later on the month's last day counts.
+    DbReader sums = db.query(QStringLiteral("SELECT Kubun,SUM(Quantity) AS Quantity,SUM(Kingaku) AS Kingaku FROM TruckCost "
+                                            "WHERE VehicleID=? AND REC_DelFlag=0 AND Date>=? AND Date<? GROUP BY Kubun"),
+                             {truckId, DayKey(month), DayKey(month.addMonths(1))});
+    if (!sums.ok())
+        return false;
+    values.assign(60, QVariant(0));
+    any = false;
+    while (sums.next()) {
+        any = true;
+        const qint64 kind = NzInteger(sums.value(0));
+        if (kind < 1 || kind > 30)
+            continue;
+        values[size_t(2 * (kind - 1))] = NzNumber(sums.value(1));
+        values[size_t(2 * (kind - 1) + 1)] = NzInteger(sums.value(2));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -185,42 +219,26 @@ bool RecalcTruckCostJisseki(DbConnection& db, const RemovedTrip& trip)
     const QStringList& pairs = CostPairColumns();
     for (QDate month = FirstOfMonth(trip.StartTime.date()); month <= trip.EndTime.date(); month = month.addMonths(1)) {
         const QVariant vdate = DayKey(month);
-        // Half-open window, so that a cost line stamped later on the month's last day counts.
-        DbReader sums = db.query(QStringLiteral("SELECT Kubun,SUM(Quantity) AS Quantity,SUM(Kingaku) AS Kingaku FROM TruckCost "
-                                                "WHERE VehicleID=? AND REC_DelFlag=0 AND Date>=? AND Date<? GROUP BY Kubun"),
-                                 {trip.TruckID, vdate, DayKey(month.addMonths(1))});
-        if (!sums.ok())
+        KeyedRow added(QStringLiteral("TruckCostJisseki"));
+        added.key(QStringLiteral("VehicleID"), trip.TruckID).key(QStringLiteral("VDate"), vdate);
+        for (int k = 0; k < pairs.size(); k += 2)
+            added.set(pairs[k], 0.0).set(pairs[k + 1], 0);
+        // The month row is locked before the cost lines are summed, so that an import adding
+        // its tolls meanwhile is either in the sums or adds its share after this write.
+        bool exists = false;
+        if (!LockedRowThere(db, added, exists))
             return false;
         std::vector<QVariant> values(60, QVariant(0));
         bool anySum = false;
-        while (sums.next()) {
-            anySum = true;
-            const qint64 kind = NzInteger(sums.value(0));
-            if (kind < 1 || kind > 30)
-                continue;
-            values[size_t(2 * (kind - 1))] = NzNumber(sums.value(1));
-            values[size_t(2 * (kind - 1) + 1)] = NzInteger(sums.value(2));
-        }
-        sums.close();
-        bool ok = false;
-        const qint64 rows = NzInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM TruckCostJisseki WHERE VehicleID=? AND VDate=?"),
-                                                {trip.TruckID, vdate}, &ok));
-        if (!ok)
+        if (!SumTruckCost(db, trip.TruckID, month, values, anySum))
             return false;
-        if (!anySum && rows == 0)
+        if (!anySum && !exists)
             continue;
-        if (rows == 0) {
-            QVariantList params{trip.TruckID, vdate};
-            QStringList marks{QStringLiteral("?"), QStringLiteral("?")};
-            for (int k = 0; k < 60; ++k) {
-                params << values[size_t(k)];
-                marks << QStringLiteral("?");
-            }
-            if (!db.execute(QStringLiteral("INSERT INTO TruckCostJisseki WITH(ROWLOCK) (VehicleID,VDate,") + pairs.join(u',') +
-                                QStringLiteral(") VALUES (") + marks.join(u',') + u')',
-                            params))
+        if (!exists) {
+            // Added as zeros unless an import has added it meanwhile, then locked and summed again.
+            if (!InsertUnlessThere(db, added) || !LockedRowThere(db, added, exists) ||
+                !SumTruckCost(db, trip.TruckID, month, values, anySum))
                 return false;
-            continue;
         }
         QStringList sets;
         QVariantList params;
@@ -228,9 +246,9 @@ bool RecalcTruckCostJisseki(DbConnection& db, const RemovedTrip& trip)
             sets << pairs[k] + QStringLiteral("=?");
             params << values[size_t(k)];
         }
-        params << trip.TruckID << vdate;
-        if (!db.execute(QStringLiteral("UPDATE TruckCostJisseki SET ") + sets.join(u',') +
-                            QStringLiteral(" WHERE VehicleID=? AND VDate=?"),
+        params += added.keyValues();
+        if (!db.execute(QStringLiteral("UPDATE TruckCostJisseki WITH(ROWLOCK) SET ") + sets.join(u',') +
+                            QStringLiteral(" WHERE ") + added.where(),
                         params))
             return false;
     }

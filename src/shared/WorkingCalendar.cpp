@@ -1,6 +1,7 @@
 #include "shared/WorkingCalendar.h"
 
 #include "core/DbConnection.h"
+#include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 
 #include <array>
@@ -26,10 +27,12 @@ QString DayColumns()
     return c.join(u',');
 }
 
+// Reads the month row and locks it until the transaction ends: the counts written back are
+// those stored plus or minus this trip's, whoever else is registering or removing a trip of
+// the same month.
 bool ReadMonth(DbConnection& db, const QString& table, int32_t id, const QDate& month, CalendarMonth& row)
 {
-    DbReader r = db.query(QStringLiteral("SELECT ") + DayColumns() + QStringLiteral(" FROM ") + table +
-                              QStringLiteral(" WHERE ID=? AND Years=?"),
+    DbReader r = db.query(SelectForUpdate(db.engine(), DayColumns(), table, QStringLiteral("ID=? AND Years=?")),
                           {id, MonthKey(month)});
     if (!r.ok())
         return false;
@@ -56,22 +59,6 @@ qint64 Kadou(const CalendarMonth& row)
 bool SaveMonth(DbConnection& db, const QString& table, int32_t id, const QDate& month, const CalendarMonth& row,
                const std::vector<int>& days, const QVariant& stamp)
 {
-    if (!row.exists) {
-        QStringList columns{QStringLiteral("ID"), QStringLiteral("Years")};
-        QVariantList values{id, MonthKey(month)};
-        for (int n : days) {
-            columns << QStringLiteral("D%1").arg(n);
-            values << row.D[size_t(n)];
-        }
-        columns << QStringLiteral("Kadou") << QStringLiteral("REC_NewDate") << QStringLiteral("REC_UpDate");
-        values << Kadou(row) << stamp << stamp;
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        return db.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" WITH(ROWLOCK) (") + columns.join(u',') +
-                              QStringLiteral(") VALUES (") + marks.join(u',') + u')',
-                          values);
-    }
     QStringList sets;
     QVariantList values;
     for (int n : days) {
@@ -116,8 +103,15 @@ bool AddCalendarDays(DbConnection& db, const QString& table, int32_t identifier,
                      const QDate& last, const QVariant& stamp)
 {
     for (const std::vector<QDate>& month : ByMonth(DatesBetween(first, last))) {
+        // A month without a row gets an empty one first, which a second writer of the same
+        // month finds and adds to.
+        KeyedRow added(table);
+        added.key(QStringLiteral("ID"), identifier)
+            .key(QStringLiteral("Years"), MonthKey(month.front()))
+            .set(QStringLiteral("REC_NewDate"), stamp)
+            .set(QStringLiteral("REC_UpDate"), stamp);
         CalendarMonth row;
-        if (!ReadMonth(db, table, identifier, month.front(), row))
+        if (!InsertUnlessThere(db, added) || !ReadMonth(db, table, identifier, month.front(), row))
             return false;
         std::vector<int> days;
         for (const QDate& d : month) {
@@ -151,4 +145,31 @@ bool RemoveCalendarDays(DbConnection& db, const QString& table, int32_t identifi
             return false;
     }
     return true;
+}
+
+bool MarkWorkingDay(DbConnection& db, int32_t belongId, int32_t driverId, const QVariant& workDate,
+                    const QVariant& stamp)
+{
+    KeyedRow row(QStringLiteral("WorkingMng"));
+    row.key(QStringLiteral("BelongID"), belongId).key(QStringLiteral("DriverID"), driverId).key(QStringLiteral("WorkDate"), workDate);
+    row.set(QStringLiteral("WorkKind"), 0);
+    for (const char* time : {"StartTime", "EndTime", "TotalTime", "OverTime"})
+        row.set(QLatin1String(time), QStringLiteral(""));
+    const QString now = stamp.isNull() ? QStringLiteral("GETDATE()") : QStringLiteral("?");
+    QVariantList params;
+    if (stamp.isNull()) {
+        row.setExpr(QStringLiteral("REC_NewDate"), now).setExpr(QStringLiteral("REC_UpDate"), now);
+    } else {
+        row.set(QStringLiteral("REC_NewDate"), stamp).set(QStringLiteral("REC_UpDate"), stamp);
+        params << stamp;
+    }
+    row.set(QStringLiteral("REC_DelFlag"), 0);
+    bool inserted = false;
+    if (!InsertUnlessThere(db, row, &inserted))
+        return false;
+    params += row.keyValues();
+    return inserted ||
+           db.execute(QStringLiteral("UPDATE WorkingMng WITH(ROWLOCK) SET WorkKind=0,REC_UpDate=") + now +
+                          QStringLiteral(" WHERE ") + row.where(),
+                      params);
 }

@@ -25,3 +25,10 @@ bool AddCalendarDays(DbConnection& db, const QString& table, int32_t identifier,
                      const QDate& last, const QVariant& stamp);
 bool RemoveCalendarDays(DbConnection& db, const QString& table, int32_t identifier, const QDate& first,
                         const QDate& last, const QVariant& stamp);
+
+// A working day of kind 0 (WorkingMng) for the office, driver and date: added unless there,
+// otherwise only WorkKind set back to 0 and REC_UpDate renewed, so that the times the office
+// entered stay. Two writers of the same day leave one row. `stamp` null: the server's clock.
+// False when a statement failed.
+bool MarkWorkingDay(DbConnection& db, int32_t belongId, int32_t driverId, const QVariant& workDate,
+                    const QVariant& stamp);

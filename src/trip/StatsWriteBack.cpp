@@ -3,8 +3,10 @@
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
+#include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 #include "shared/TripDistance.h"
+#include "shared/WorkingCalendar.h"
 
 #include <QDate>
 #include <QStringList>
@@ -193,24 +195,25 @@ bool UpdateCalendarTable(DbConnection& db, const QString& table, const GeneralDa
         for (int m = 0; m <= months; ++m) {
             const QDateTime years(QDate(day.year(), day.month(), 1), QTime(0, 0));
             std::array<qint64, 32> d{}, md{};
-            bool found = false;
+            // The month row is added when missing and read under a lock held to the commit, so
+            // that an import adding to the same month meanwhile is neither lost nor doubled.
+            KeyedRow added(table);
+            added.key(QStringLiteral("ID"), id).key(QStringLiteral("Years"), years).setExpr(QStringLiteral("REC_NewDate"),
+                                                                                          QStringLiteral("GETDATE()"));
+            if (!InsertUnlessThere(db, added)) throwDb(db);
             {
-                DbReader r = db.query(QStringLiteral("SELECT ") + dCols.join(QLatin1Char(',')) + QLatin1Char(',') +
-                                          mdCols.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table +
-                                          QStringLiteral(" WHERE ID=? AND Years=?"),
-                                      {id, years});
+                DbReader r = db.query(SelectForUpdate(db.engine(), dCols.join(QLatin1Char(',')) + QLatin1Char(',') +
+                                                                       mdCols.join(QLatin1Char(',')),
+                                                      table, added.where()),
+                                      added.keyValues());
                 if (!r.ok()) throwDb(db);
                 if (r.next()) {
-                    found = true;
                     for (int n = 1; n <= 31; ++n) {
                         d[size_t(n)] = qint64(NzNumber(r.value(n - 1)));
                         md[size_t(n)] = qint64(NzNumber(r.value(30 + n)));
                     }
                 }
             }
-            if (!found)
-                run(db, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (ID,Years,REC_NewDate) VALUES (?,?,GETDATE())"),
-                    {id, years});
             const int month = day.month();
             do {
                 qint64& v = d[size_t(day.day())];
@@ -252,20 +255,7 @@ bool UpdateWorkingMng(DbConnection& db, const RecalcSettings& settings, const Ge
             const QDateTime workDate(day, QTime(0, 0));
             for (const TripDriver& d : header.Drivers) {
                 if (d.DriverID <= 0) continue;
-                const QVariantList key{d.BelongID, d.DriverID, workDate};
-                const QString where = QStringLiteral(" WHERE BelongID=? AND DriverID=? AND WorkDate=?");
-                bool ok = false;
-                const QVariant count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM WorkingMng") + where, key, &ok);
-                if (!ok) throwDb(db);
-                if (NzNumber(count) > 0) {
-                    run(db, QStringLiteral("UPDATE WorkingMng SET WorkKind=0,REC_UpDate=GETDATE()") + where, key);
-                } else {
-                    run(db,
-                        QStringLiteral("INSERT INTO WorkingMng (BelongID,WorkDate,DriverID,WorkKind,StartTime,EndTime,"
-                                       "TotalTime,OverTime,REC_NewDate,REC_UpDate,REC_DelFlag)"
-                                       " VALUES (?,?,?,0,'','','','',GETDATE(),GETDATE(),0)"),
-                        {d.BelongID, workDate, d.DriverID});
-                }
+                if (!MarkWorkingDay(db, d.BelongID, d.DriverID, workDate, QVariant())) throwDb(db);
             }
         }
     });

@@ -4,6 +4,7 @@
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
+#include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 #include "shared/RemoveOperation.h"
 #include "shared/WorkingCalendar.h"
@@ -347,8 +348,10 @@ bool TripDeletion::TakeCalendarDays(const QString& table, qint32 identifier, con
     };
     std::vector<Row> rows;
     {
-        DbReader r = db_.query(QStringLiteral("SELECT Years,") + columns.join(u',') + QStringLiteral(" FROM ") + table +
-                                   QStringLiteral(" WHERE ID=? AND Years>=? AND Years<=?"),
+        // Locked until the commit: an import adding to these months meanwhile waits, and adds
+        // to the counts written here.
+        DbReader r = db_.query(SelectForUpdate(db_.engine(), QStringLiteral("Years,") + columns.join(u','), table,
+                                               QStringLiteral("ID=? AND Years>=? AND Years<=?")),
                                {identifier, DayStart(QDate(first.year(), first.month(), 1)),
                                 DayStart(QDate(last.year(), last.month(), 1))});
         if (!r.ok())

@@ -6,13 +6,19 @@
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
 #include "ImportRequest.h"
+#include "platform/IniFile.h"
 #include "support/CuttingProxy.h"
 #include "support/ImportServer.h"
+#include "support/LockWaits.h"
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -70,26 +76,37 @@ protected:
     }
     void Release() { gate.close(); }
     // Sessions of other programs that wait for a lock, and those of them held in their COMMIT.
-    qint64 Waiting(bool commits = false)
-    {
-        return Count(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() "
-                                    "AND pid<>pg_backend_pid() AND wait_event_type='Lock'") +
-                     (commits ? QStringLiteral(" AND query='COMMIT'") : QString()));
-    }
-    // Waits (bounded) until the condition holds.
-    static bool WaitFor(const std::function<bool()>& condition)
-    {
-        QDeadlineTimer deadline(60000);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
-    }
+    qint64 Waiting(bool commits = false) { return SessionsWaitingForLock(db, commits); }
+    static bool WaitFor(const std::function<bool()>& condition) { return WaitUntil(condition); }
     static void Send(QTcpSocket& client, const QString& folder)
     {
         WriteImportRequest(client, {QStringLiteral("read"), folder, QStringLiteral("0")});
+    }
+
+    void KillDuringCommitAndSendAgain()
+    {
+        HoldCommits();
+        ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+        QTcpSocket client;
+        ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+        cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), server.workFolder());
+        Send(client, server.workFolder());
+        ASSERT_TRUE(WaitFor([&] { return Waiting(true) == 1; })) << server.log().toStdString();
+        server.process().kill();
+        ASSERT_TRUE(server.process().waitForFinished(5000));
+
+        QTcpSocket again;
+        ASSERT_TRUE(server.start(again)) << server.log().toStdString();
+        Send(again, server.workFolder());
+        ASSERT_TRUE(WaitFor([&] { return Waiting() == 2; })) << server.log().toStdString();
+        Release();
+        const QList<QStringList> records = CollectImportRecords(again);
+        ASSERT_FALSE(records.isEmpty());
+        const qint64 id = Count(QStringLiteral("SELECT MAX(ID) FROM General"));
+        EXPECT_EQ(records.back().value(2), QStringLiteral("すでに運行ID:%1として記録されています").arg(id))
+            << server.log().toStdString();
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData")), 2);
     }
 
     qint64 TripRows()
@@ -299,28 +316,76 @@ TEST_F(ImportKvxTest, CommitWhoseAnswerIsLostIsToldOnceKnownAndTheSameCardMeanwh
 // server started anew: the second registration waits for the first to end and is refused.
 TEST_F(ImportKvxTest, ServerKilledDuringItsCommitAndTheCardSentAgainAtOnceIsOneTrip)
 {
-    HoldCommits();
+    KillDuringCommitAndSendAgain();
+}
+
+// The same when the database's sessions start in REPEATABLE READ: the registration sets its own
+// isolation, so its look for the trip after the vehicle's lock still sees the first one's COMMIT.
+TEST_F(ImportKvxTest, OneTripWhateverTheDatabasesDefaultIsolation)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation = 'repeatable read'")
+                               .arg(tdb.name())));
+    KillDuringCommitAndSendAgain();
+}
+
+// A server killed after its COMMIT, before its finishing steps: the card sent again is not
+// refused as registered; it has its photos saved, its accounting CSV written and its folder
+// deleted, and stays one trip. The server is killed at the first file it removes in the image
+// folder: an older copy of the card's photo that the saving replaces.
+TEST_F(ImportKvxTest, ServerKilledAfterItsCommitHasTheFinishingStepsDoneWhenTheCardIsSentAgain)
+{
+    QTemporaryDir images, csv;
+    ASSERT_TRUE(db.execute(QStringLiteral("SELECT setval('general_id_seq', 700)")));
+    const QString photos = images.filePath(QStringLiteral("20190402_101_701"));
+    ASSERT_TRUE(QDir().mkpath(photos));
+    auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(writeFile(photos + QStringLiteral("/pic_1.gz"), "older copy"));
+
     ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    const QString image = QStringLiteral("AllUser\\Vantelo\\Image");
+    IniFile(server.settingsFile()).write(image, QStringLiteral("ENABLE"), QStringLiteral("True"));
+    IniFile(server.settingsFile()).write(image, QStringLiteral("DIR"), images.path());
+    const QString quorba = QFileInfo(server.workFolder()).path() + QStringLiteral("/QUORBA");
+    ASSERT_TRUE(QDir().mkpath(quorba));
+    ASSERT_TRUE(writeFile(quorba + QStringLiteral("/QUORBA.INI"),
+                          "[Config]\r\nCsvType=1\r\nCsvFolder=" + csv.path().toUtf8() + "\r\n"));
+    const QProcessEnvironment plain = server.process().processEnvironment();
+    QProcessEnvironment killing = plain;
+    killing.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZZ_KILL_AFTER_UNLINK));
+    killing.insert(QStringLiteral("ZZ_KILL_UNDER"), images.path() + u'/');
+    killing.insert(QStringLiteral("ZZ_KILL_AFTER"), QStringLiteral("1"));
+    server.process().setProcessEnvironment(killing);
+
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
-    cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), server.workFolder());
+    cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), server.workFolder());
+    ASSERT_TRUE(writeFile(server.workFolder() + QStringLiteral("/pic_1.gz"), "the card's photo"));
     Send(client, server.workFolder());
-    ASSERT_TRUE(WaitFor([&] { return Waiting(true) == 1; })) << server.log().toStdString();
-    server.process().kill();
-    ASSERT_TRUE(server.process().waitForFinished(5000));
+    ASSERT_TRUE(server.process().waitForFinished(120000));
+    ASSERT_EQ(server.process().exitStatus(), QProcess::CrashExit) << server.log().toStdString();
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1) << server.log().toStdString();
+    ASSERT_EQ(Count(QStringLiteral("SELECT MAX(ID) FROM General")), 701);
 
+    server.process().setProcessEnvironment(plain);
     QTcpSocket again;
     ASSERT_TRUE(server.start(again)) << server.log().toStdString();
-    Send(again, server.workFolder());
-    ASSERT_TRUE(WaitFor([&] { return Waiting() == 2; })) << server.log().toStdString();
-    Release();
-    const QList<QStringList> records = CollectImportRecords(again);
+    const QList<QStringList> records = Import(again, server.workFolder());
     ASSERT_FALSE(records.isEmpty());
-    const qint64 id = Count(QStringLiteral("SELECT MAX(ID) FROM General"));
-    EXPECT_EQ(records.back().value(2), QStringLiteral("すでに運行ID:%1として記録されています").arg(id))
-        << server.log().toStdString();
+    EXPECT_EQ(records.back().mid(0, 2), (QStringList{"I", "701"})) << records.back().join(u'|').toStdString()
+                                                                  << server.log().toStdString();
+    QFile photo(photos + QStringLiteral("/pic_1.gz"));
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(photo.readAll(), QByteArray("the card's photo"));
+    QStringList written;
+    for (QDirIterator it(csv.path(), {QStringLiteral("*.CSV")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        written << QFileInfo(it.next()).fileName();
+    EXPECT_EQ(written, QStringList{QStringLiteral("000700020120190401220" "0.CSV")});
+    EXPECT_FALSE(QFileInfo::exists(server.workFolder() + QStringLiteral("/events"))) << "the folder is deleted";
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=701")), 2);
 }
 
 // A COMMIT that answered is committed: the row check after it that cannot run (the session's

@@ -1,6 +1,7 @@
 // Header step of a "read" request: the card header file, the Orvane marker and the dispatch by
 // data kind, followed by the master lookups, the duplicate check, the backup and the unit presets.
 #include "server/readers/CardReaders.h"
+#include "server/readers/FinishingMark.h"
 #include "server/readers/GpsLoggerHeader.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
@@ -124,9 +125,14 @@ bool ReadHeaderData(ReadRequest& request, const ServerConfig& config, DbConnecti
         ReadDriverInfo(db, request, config);
         ReadTruckCostJisseki(db, request, config);
         ReadCriterion(db, request, config);
-        if (CheckDataExist(db, request, message))
-            return false;
-        BackupData(request, config);
+        // A card whose registration committed before its server ended, and whose finishing
+        // steps never ran, goes on to have them done; it was backed up when first sent.
+        request.FinishingOnly = FinishingDue(db, request);
+        if (!request.FinishingOnly) {
+            if (CheckDataExist(db, request, message))
+                return false;
+            BackupData(request, config);
+        }
         ReadDrivePreference(request, config);
         return true;
     } catch (const std::exception& e) {

@@ -153,6 +153,8 @@ void ReadTruckCostJisseki(DbConnection& db, ReadRequest& request, const ServerCo
                 mc.Quantity2 = double(NzSingleOf(r.value(0)));
                 mc.Cost2 = NzLongOf(r.value(1));
                 mc.Exists = true;
+                mc.StoredQuantity2 = mc.Quantity2;
+                mc.StoredCost2 = mc.Cost2;
             }
         }
     } catch (const std::exception& e) {

@@ -54,6 +54,10 @@ struct MonthCost {
     double Quantity2 = 0;
     qint64 Cost2 = 0;         // yen; summed in 64 bits, as the passages' tolls are
     bool Exists = false;      // a TruckCostJisseki row was found for the month
+    // The stored figures as read with the header; what the import adds is the difference, added
+    // to what is stored when it registers.
+    double StoredQuantity2 = 0;
+    int32_t StoredCost2 = 0;
 };
 
 // The values of the vehicle's evaluation template (columns of Criterion and CriterionG).
@@ -294,6 +298,8 @@ struct ReadRequest {
     CriterionValues Criterion;
     int32_t SID = 0;
     bool BackupFlag = true;
+    // Registered already by a server that ended before the finishing steps: only those are done.
+    bool FinishingOnly = false;
     // Reader state carried from one input file to the next within the request.
     int32_t LastSpeed = 0;
     std::array<int32_t, 4> LastTemps{};

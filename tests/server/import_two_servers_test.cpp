@@ -1,0 +1,98 @@
+// Two import servers on one database register cards of two vehicles driven by one driver over the
+// same seven days at the same moment: the rows both add to (the driver's month calendar, the
+// driver's working days) count both trips once each. Both registrations are held where they first
+// write the driver's calendar until both have got that far, so the two always meet there.
+#include "core/DbConnection.h"
+#include "core/ValueConverters.h"
+#include "fixtures/CardGenerator.h"
+#include "ImportRequest.h"
+#include "KvxImportFixture.h"
+#include "platform/IniFile.h"
+#include "support/ImportServer.h"
+#include "support/LockWaits.h"
+
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TwoServersTest : public KvxImportFixture {
+protected:
+    DbConnection gate;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(KvxImportFixture::SetUp());
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber) VALUES (102, 8, ?)"),
+                               {QStringLiteral("品川100あ2")}));
+        ASSERT_TRUE(db.execute(QStringLiteral("UPDATE Drivers SET BelongID=1 WHERE ID=201")));
+        // Every write of a driver's calendar waits while the test holds the gate.
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE FUNCTION zz_gate() RETURNS trigger AS $$ BEGIN "
+                                              "PERFORM pg_advisory_xact_lock_shared(4242); RETURN NEW; END $$ LANGUAGE plpgsql")));
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TRIGGER zz_gate BEFORE INSERT OR UPDATE ON DrvCalendar "
+                                              "FOR EACH ROW EXECUTE FUNCTION zz_gate()")));
+    }
+
+    qint64 Count(const QString& sql)
+    {
+        bool ok = false;
+        const QVariant v = db.scalar(sql, {}, &ok);
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << db.lastError().toStdString();
+        return NzInteger(v);
+    }
+};
+
+// Run with each calendar state: the driver's month row not there yet, and there already with
+// no day marked. With the working days on (SysVer 5), each of the seven dates gets one row.
+TEST_F(TwoServersTest, CardsOfTwoVehiclesOfOneDriverSentAtOnceCountBothInOneRow)
+{
+    struct Server {
+        std::unique_ptr<ImportServer> process;
+        QTcpSocket client;
+    };
+    for (const bool rowThere : {false, true}) {
+        SCOPED_TRACE(rowThere ? "month row there" : "no month row yet");
+        ClearTrips();
+        for (const char* table : {"DrvCalendar", "TruckCalendar", "WorkingMng", "DriversOfOp"})
+            ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+        if (rowThere) {
+            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DrvCalendar (ID, Years, Kadou) VALUES (201, '2019-04-01', 0)")));
+        }
+        ASSERT_TRUE(gate.open(tdb.connectionString(), DbEngine::PostgreSql));
+        ASSERT_TRUE(gate.execute(QStringLiteral("SELECT pg_advisory_lock(4242)")));
+
+        Server servers[2];
+        for (int i = 0; i < 2; ++i) {
+            servers[i].process = std::make_unique<ImportServer>(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+            IniFile(servers[i].process->settingsFile())
+                .write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+            ASSERT_TRUE(servers[i].process->start(servers[i].client)) << servers[i].process->log().toStdString();
+            cardgen::Script script = cardgen::DemoScript(0, 7);
+            script.TruckID = 101 + i;
+            cardgen::WriteCardFolder(script, servers[i].process->workFolder());
+        }
+        for (Server& s : servers)
+            WriteImportRequest(s.client, {QStringLiteral("read"), s.process->workFolder(), QStringLiteral("0")});
+        // Both registrations are inside their transactions, one at the gate and the other at the
+        // gate too or at a lock the first holds; or one has committed past a missing lock.
+        ASSERT_TRUE(WaitUntil([&] { return SessionsWaitingForLock(db) == 2 || Count(QStringLiteral("SELECT COUNT(*) FROM General")) > 0; }));
+        gate.close();
+        for (Server& s : servers) {
+            const QList<QStringList> records = CollectImportRecords(s.client);
+            ASSERT_FALSE(records.isEmpty());
+            EXPECT_EQ(records.back().value(0), QStringLiteral("I"))
+                << records.back().join(u'|').toStdString() << s.process->log().toStdString();
+        }
+
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 2);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DrvCalendar WHERE ID=201")), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COALESCE(SUM(D1+D2+D3+D4+D5+D6+D7), 0) FROM DrvCalendar WHERE ID=201")), 14);
+        EXPECT_EQ(Count(QStringLiteral("SELECT MIN(Kadou) FROM DrvCalendar WHERE ID=201")), 7);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201")), 7);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT WorkDate) FROM WorkingMng WHERE DriverID=201")), 7);
+    }
+}
+
+} // namespace

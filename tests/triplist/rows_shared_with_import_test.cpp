@@ -1,0 +1,186 @@
+// The analysis program's recalculation and trip deletion change the month calendars, the month
+// cost totals and the working days while the real import server registers a card of the same
+// driver or vehicle and month. The import is held at its COMMIT with its rows written; the
+// analysis program's step runs on a connection of its own meanwhile, and the import is let go
+// once that step waits for it (or has finished without waiting). Both changes must count.
+#include "core/DbConnection.h"
+#include "core/ValueConverters.h"
+#include "coregui/ScriptedDialogService.h"
+#include "fixtures/CardGenerator.h"
+#include "platform/IniFile.h"
+#include "server/ImportRequest.h"
+#include "support/ImportServer.h"
+#include "support/LockWaits.h"
+#include "support/TestDb.h"
+#include "trip/StatsWriteBack.h"
+#include "triplist/TripDeletion.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+class RowsSharedWithImportTest : public ::testing::Test {
+protected:
+    TestDb tdb;
+    DbConnection db;
+    DbConnection gate;
+    ScopedDialogService dialogs;
+
+    void SetUp() override
+    {
+        ZZ_REQUIRE_TEST_DB(tdb);
+        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber) VALUES (101, 7, ?), (102, 8, ?)"),
+                               {QStringLiteral("品川100あ1"), QStringLiteral("品川100あ2")}));
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name, BelongID) VALUES (201, ?, 1)"),
+                               {QStringLiteral("運転 太郎")}));
+    }
+
+    qint64 Count(const QString& sql, const QVariantList& params = {})
+    {
+        bool ok = false;
+        const QVariant v = db.scalar(sql, params, &ok);
+        EXPECT_TRUE(ok) << sql.toStdString() << ": " << db.lastError().toStdString();
+        return NzInteger(v);
+    }
+
+    // Imports the card to the end; the registered trip's identity.
+    qint32 Import(ImportServer& server, const cardgen::Script& script)
+    {
+        QTcpSocket client;
+        EXPECT_TRUE(server.start(client)) << server.log().toStdString();
+        cardgen::WriteCardFolder(script, server.workFolder());
+        const QStringList done = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
+        EXPECT_EQ(done.value(0), QStringLiteral("I")) << done.join(u' ').toStdString() << server.log().toStdString();
+        server.process().kill();
+        server.process().waitForFinished(5000);
+        return done.value(1).toInt();
+    }
+
+    // Sends the card and holds its registration at the COMMIT, runs `step` on a connection of its
+    // own (the step opens and ends its transaction), lets the registration go once the step waits for a lock
+    // (or is done), and waits for both. The step's result.
+    bool WhileImportCommits(ImportServer& server, const cardgen::Script& script,
+                            const std::function<bool(DbConnection&)>& step)
+    {
+        EXPECT_TRUE(db.execute(QStringLiteral("CREATE OR REPLACE FUNCTION zz_held_commit() RETURNS trigger AS $$ BEGIN "
+                                              "PERFORM pg_advisory_xact_lock_shared(4242); RETURN NULL; END $$ LANGUAGE plpgsql")));
+        EXPECT_TRUE(db.execute(QStringLiteral("CREATE CONSTRAINT TRIGGER zz_held_commit AFTER INSERT ON General "
+                                              "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION zz_held_commit()")));
+        EXPECT_TRUE(gate.open(tdb.connectionString(), DbEngine::PostgreSql));
+        EXPECT_TRUE(gate.execute(QStringLiteral("SELECT pg_advisory_lock(4242)")));
+        QTcpSocket client;
+        EXPECT_TRUE(server.start(client)) << server.log().toStdString();
+        cardgen::WriteCardFolder(script, server.workFolder());
+        WriteImportRequest(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
+        EXPECT_TRUE(WaitUntil([&] { return SessionsWaitingForLock(db) == 1; })) << server.log().toStdString();
+
+        std::atomic<bool> done{false};
+        bool result = false;
+        const QString connection = tdb.connectionString();
+        std::thread analysis([&] {
+            DbConnection own;
+            result = own.open(connection, DbEngine::PostgreSql) && step(own);
+            done = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return done || SessionsWaitingForLock(db) == 2; }));
+        gate.close();
+        analysis.join();
+        const QList<QStringList> records = CollectImportRecords(client);
+        EXPECT_EQ(records.isEmpty() ? QString() : records.back().value(0), QStringLiteral("I")) << server.log().toStdString();
+        EXPECT_TRUE(db.execute(QStringLiteral("DROP TRIGGER zz_held_commit ON General")));
+        return result;
+    }
+
+};
+
+// A drive from 22:00 past midnight with one toll gate on the way.
+cardgen::Script Card(int truck, const QDateTime& start)
+{
+    cardgen::Script s;
+    s.TruckID = truck;
+    s.Start = start;
+    s.stop(300).drive(80, 0, 80).drive(1200, 80, 80).toll(12, 1, 1500).drive(7200, 80, 80).drive(80, 80, 0).stop(300);
+    return s;
+}
+
+// The recalculation of a trip of vehicle 102 marks the driver's days 1 and 2 of April while the
+// import registers vehicle 101's card of the same days: with the driver's month row not there
+// yet, and there already.
+TEST_F(RowsSharedWithImportTest, RecalculationMarksTheDaysOnceBesideTheImport)
+{
+    GeneralData header;
+    header.TruckID = 102;
+    header.LockFlag = 0;
+    header.StartTime = cardgen::Wall(2019, 4, 1, 22);
+    header.EndTime = cardgen::Wall(2019, 4, 2, 8);
+    header.Drivers[0].DriverID = 201;
+    header.Drivers[0].BelongID = 1;
+    RecalcSettings settings;
+    settings.HasWorkingMng = true;
+    for (const bool rowThere : {false, true}) {
+        SCOPED_TRACE(rowThere ? "month row there" : "no month row yet");
+        for (const char* table : {"General", "DrvCalendar", "TruckCalendar", "WorkingMng"})
+            ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+        if (rowThere) {
+            ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DrvCalendar (ID, Years, Kadou) VALUES (201, '2019-04-01', 0)")));
+        }
+        ImportServer server(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+        IniFile(server.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+        EXPECT_TRUE(WhileImportCommits(server, Card(101, cardgen::Wall(2019, 4, 1, 22)), [&](DbConnection& own) {
+            return own.beginTransaction() && UpdateCalendars(own, header) && UpdateWorkingMng(own, settings, header) &&
+                   own.commit();
+        })) << dialogs->messages().join(u'|').toStdString();
+
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DrvCalendar WHERE ID=201")), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COALESCE(SUM(D1 + D2), 0) FROM DrvCalendar WHERE ID=201")), 4);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201")), 2);
+    }
+}
+
+// The deletion of vehicle 101's trip of 1 and 2 April while the import registers the same
+// vehicle's card of 10 and 11 April: the month keeps the second trip's days, working-day count
+// and tolls.
+TEST_F(RowsSharedWithImportTest, DeletionLeavesTheMonthOfTheTripImportedMeanwhile)
+{
+    ImportServer first(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(first.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("6"));
+    const qint32 id = Import(first, Card(101, cardgen::Wall(2019, 4, 1, 22)));
+    ASSERT_GT(id, 0);
+    ASSERT_GT(Count(QStringLiteral("SELECT SUM(Cost2) FROM TruckCostJisseki WHERE VehicleID=101")), 0);
+
+    TripDeletionFlags flags;
+    flags.HasWorkingMng = true;
+    DbReader g = db.query(QStringLiteral("SELECT StartTime, EndTime FROM General WHERE ID=?"), {id});
+    ASSERT_TRUE(g.ok() && g.next());
+    const DeletedTrip trip{id, 101, 0, NzDate(g.value(0)), NzDate(g.value(1))};
+    g.close();
+    ImportServer second(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(second.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("6"));
+    EXPECT_TRUE(WhileImportCommits(second, Card(101, cardgen::Wall(2019, 4, 10, 22)), [&](DbConnection& own) {
+        TripDeletion deletion(own, flags);
+        return deletion.DeleteTrips({trip});
+    })) << dialogs->messages().join(u'|').toStdString();
+
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+    for (const char* table : {"TruckCalendar", "DrvCalendar"}) {
+        SCOPED_TRACE(table);
+        const QString row = QStringLiteral(" FROM %1 WHERE Years='2019-04-01'").arg(QLatin1String(table));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*)") + row), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COALESCE(D1,0) + COALESCE(D2,0)") + row), 0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT D10 + D11") + row), 2);
+        EXPECT_EQ(Count(QStringLiteral("SELECT Kadou") + row), 2);
+    }
+    const qint64 tolls = Count(QStringLiteral("SELECT SUM(Kingaku) FROM TruckCost WHERE VehicleID=101 AND REC_DelFlag=0"));
+    EXPECT_GT(tolls, 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT Cost2 FROM TruckCostJisseki WHERE VehicleID=101 AND VDate='2019-04-01'")), tolls);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TruckCostJisseki")), 1);
+}
+
+} // namespace

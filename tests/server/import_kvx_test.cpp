@@ -290,7 +290,8 @@ TEST_F(ImportKvxTest, CommitWhoseAnswerIsLostIsToldOnceKnownAndTheSameCardMeanwh
     cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), first.workFolder());
     cardgen::WriteCardFolder(cardgen::DemoScript(1, 2), second.workFolder());
 
-    proxy.cutAfterSending("COMMIT");
+    // The COMMIT statement itself (its text ends there), not the registration's READ COMMITTED.
+    proxy.cutAfterSending(QByteArray("COMMIT", 7));
     Send(one, first.workFolder());
     ASSERT_TRUE(WaitFor([&] { return Waiting(true) == 1; })) << first.log().toStdString();
     Send(two, second.workFolder());

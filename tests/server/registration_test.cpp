@@ -411,7 +411,8 @@ TEST_F(RegistrationTest, LostConnectionIsToldAndALostCommitIsCheckedAgainstTheRo
     EXPECT_EQ(RowsOfImport(), 0);
 
     message.clear();
-    proxy.cutAtAnswerTo("COMMIT");
+    // The COMMIT statement itself (its text ends there), not the registration's READ COMMITTED.
+    proxy.cutAtAnswerTo(QByteArray("COMMIT", 7));
     EXPECT_TRUE(InsertDatabase({via, config}, request, arrays.lists(), message)) << message.toStdString();
     EXPECT_TRUE(message.isEmpty()) << message.toStdString();
     ASSERT_TRUE(proxy.waitUntilServerDone()) << "the commit was not cut";

@@ -72,8 +72,6 @@ DataOpen::DataOpen(const DataOpenSetup& setup, QWidget* parent)
     ui->ListView->viewport()->installEventFilter(this);
     ui->lblSelect->installEventFilter(this);
 
-    for (QDateEdit* box : {ui->dtpDate_0, ui->dtpDate_1})
-        SelectSectionOnClick(box);
     connect(ui->optDate_0, &QPushButton::clicked, this, [this] { OnPeriodChoice(false); });
     connect(ui->optDate_1, &QPushButton::clicked, this, [this] { OnPeriodChoice(true); });
     connect(ui->cmdRenew, &QPushButton::clicked, this, &DataOpen::cmdRenew_Click);

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,6 +85,17 @@ private:
     }
     QTimer timer_;
 };
+
+// Clicks into a date box just after the first `before` characters of its text (inside the
+// section that follows them) and types `digits`, as a user corrects a date.
+inline void TypeIntoDateBox(QDateEdit* box, int before, const QString& digits)
+{
+    auto* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const int x = edit->fontMetrics().horizontalAdvance(box->text().left(before)) + 3;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+    QTest::keyClicks(box, digits);
+}
 
 class RealWindowsTest : public ScratchSettingsTest {
 protected:

@@ -40,6 +40,9 @@ public:
     virtual void Redraw() = 0;
     // Empties the loaded trip and the trip view.
     virtual void Clear() = 0;
+    // Empties them when the database no longer holds the loaded trip: a window that deletes
+    // trips calls it as soon as its deletion has ended, whether it ended well or not.
+    virtual void ClearTripIfGone() = 0;
 
     // Appliers, called after a settings page or the colour dialog saved.
     virtual void ApplyBaseConfig() = 0;

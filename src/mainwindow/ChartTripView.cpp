@@ -78,6 +78,9 @@ void ChartTripView::ClearTripView()
         f.RecDate->setText(QStringLiteral("9999/99/99"));
         f.RecStart->setText(QStringLiteral("00:00:00"));
         f.RecEnd->setText(QStringLiteral("00:00:00"));
+        f.CurTime->setText(QStringLiteral("00:00:00"));
+        double x = 0;
+        screen_.MoveChartCursor(x, false);
         plane_->clearPicture();
         CompactView::ClearReadouts();
         f.StatusBar1->clearMessage();

@@ -93,6 +93,7 @@ public:
     bool GetLocation(const QString& address, QString& latitude, QString& longitude) override;
     void Redraw() override;
     void Clear() override;
+    void ClearTripIfGone() override;
     void ApplyBaseConfig() override;
     void ApplyColorConfig() override;
     void ApplyPreference() override;
@@ -172,9 +173,6 @@ private:
     // After a switch to the other model without the restart it says that the restart is
     // needed and answers false: nothing of the new model opens in the old layout.
     bool ModelFitsWindow();
-    // Empties the window when the trip it shows is no longer in the database (deleted by a
-    // window it opened).
-    void ClearTripIfGone();
     void ViewFftCommand();
     void SyncMapTimeScale(int index);
 

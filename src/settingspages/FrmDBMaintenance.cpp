@@ -6,6 +6,7 @@
 #include "core/DialogService.h"
 #include "core/FileHelpers.h"
 #include "core/GlobalConfig.h"
+#include "core/MainScreenInterface.h"
 #include "core/SettingsStore.h"
 #include "coregui/WindowRegistry.h"
 #include "dbadmin/DbBackupFile.h"
@@ -184,6 +185,9 @@ void FrmDBMaintenance::purgeOperationData()
     progress.Message = [this](const QString& m) { ui->lblInfo->setText(m); QApplication::processEvents(); };
     progress.Bar = [this](int step, int total) { indicator_->setProgress(step, total); };
     const JobResult result = PurgeTrips(TheDb(), PurgeCutoff(ui->dtpDate->date()), &deletedTrips_, progress);
+    // The main window lets a purged trip go now, not when this window closes.
+    if (MainScreenInterface* screen = TheMainScreen())
+        screen->ClearTripIfGone();
     indicator_->showProgress(false);
     ui->lblInfo->setVisible(false);
     ShowDiskInfo(this, TheDb(), TheConfig().DbServerInfo);

@@ -619,17 +619,15 @@ bool DataOpen::DeleteSelectedTrips()
             continue;
         trips.push_back({row.ID, row.TruckID, row.flgOrvane, row.StartTime, row.EndTime});
     }
-    if (!deletion.DeleteTrips(trips, [this](qint32 id) {
-            ui->stBar->showMessage(QStringLiteral("削除中 (%1)").arg(id));
-            repaint();
-        }))
-        return false;
-    // The main window must not go on showing a trip that no longer exists.
-    const qint32 shown = TheTrip().General.ID;
-    if (shown > 0 && std::any_of(trips.begin(), trips.end(), [shown](const DeletedTrip& t) { return t.ID == shown; }))
-        if (MainScreenInterface* screen = TheMainScreen())
-            screen->Clear();
-    return true;
+    const bool deleted = deletion.DeleteTrips(trips, [this](qint32 id) {
+        ui->stBar->showMessage(QStringLiteral("削除中 (%1)").arg(id));
+        repaint();
+    });
+    // The main window must not go on showing a trip that no longer exists, however the
+    // deletion ended.
+    if (MainScreenInterface* screen = TheMainScreen())
+        screen->ClearTripIfGone();
+    return deleted;
 }
 
 bool DataOpen::DeleteTenko(qint32 id) { return TripDeletion(Db(), TripDeletionFlags::FromConfig()).DeleteTenko(id); }

@@ -102,6 +102,7 @@ public:
     }
     void Redraw() override {}
     void Clear() override { ++clears; }
+    void ClearTripIfGone() override {}
     void ApplyBaseConfig() override {}
     void ApplyColorConfig() override {}
     void ApplyPreference() override {}

@@ -38,6 +38,7 @@ public:
     }
     void Redraw() override {}
     void Clear() override {}
+    void ClearTripIfGone() override {}
     void ApplyBaseConfig() override {}
     void ApplyColorConfig() override { ++colorApplied; }
     void ApplyPreference() override {}

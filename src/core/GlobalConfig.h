@@ -216,6 +216,11 @@ struct GlobalConfig {
     // Also carries HasDeliveryResults, HasHighwayDistance, HasSupplyFuel, HasConsumpFuel,
     // BatchReadEnabled and PublicDocumentsDir.
     ::FeatureFlags FeatureFlags;
+    // The model and tables the main window's menus and panels were laid out for (LayoutModel
+    // -1 while there is no main window): a switch of database that comes back to them needs
+    // no restart.
+    int LayoutModel = -1;
+    ::FeatureFlags LayoutFlags;
     bool ExcelAvailable = false;
     bool DvrPlayerAvailable = false;
     ::GpsLoggerConfig GpsLoggerConfig;

@@ -115,8 +115,10 @@ MainScreen::~MainScreen()
 {
     if (keyFilter_)
         qApp->removeEventFilter(keyFilter_);
-    if (TheMainScreen() == this)
+    if (TheMainScreen() == this) {
         SetTheMainScreen(nullptr);
+        TheConfig().LayoutModel = -1;
+    }
 }
 
 void MainScreen::SetChartViewFactory(ChartViewFactory factory)
@@ -373,7 +375,8 @@ void MainScreen::InitMainWindow()
             config.KeepCurrentInRepairList = true;
     } catch (...) {
     }
-    windowModel_ = config.LoginInfo.SystemModel;
+    config.LayoutModel = config.LoginInfo.SystemModel;
+    config.LayoutFlags = config.FeatureFlags;
     chart_->ClearTripView();
 }
 
@@ -748,7 +751,8 @@ void MainScreen::Clear()
 
 bool MainScreen::ModelFitsWindow()
 {
-    if (windowModel_ < 0 || TheConfig().LoginInfo.SystemModel == windowModel_)
+    const GlobalConfig& config = TheConfig();
+    if (config.LayoutModel < 0 || config.LoginInfo.SystemModel == config.LayoutModel)
         return true;
     Dialogs().message(DialogIcon::Information, QStringLiteral("確認"),
                       QStringLiteral("接続先のデータベースの種類が変わったため、プログラムを再起動するまで、この操作はできません。\n"
@@ -954,6 +958,8 @@ void MainScreen::FormUnload()
     addressSearch_.reset();
     UnhookWindow(this);
     WindowRegistry::Unregister(QStringLiteral("MainScreen"));
-    if (TheMainScreen() == this)
+    if (TheMainScreen() == this) {
         SetTheMainScreen(nullptr);
+        TheConfig().LayoutModel = -1;
+    }
 }

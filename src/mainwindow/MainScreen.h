@@ -184,7 +184,6 @@ private:
     bool loadFromMap_ = false;
     bool layoutCaptured_ = false;
     bool unloaded_ = false;
-    int windowModel_ = -1;   // the model the menus and panels were laid out for
     QProcess* player_ = nullptr;
     QHash<QString, std::function<void()>> commands_;
     QObject* keyFilter_ = nullptr;

@@ -112,8 +112,11 @@ bool ReconnectDatabase(DbConnection& programDb, GlobalConfig& config, const Logi
 
 bool ReloadDatabaseModel(DbConnection& db, GlobalConfig& config)
 {
-    const int model = config.LoginInfo.SystemModel;
-    const FeatureFlags flags = config.FeatureFlags;
+    // Measured against the main window's layout, not against the database left: after a switch
+    // to the other model and back the windows fit again.
+    const bool laidOut = config.LayoutModel >= 0;
+    const int model = laidOut ? config.LayoutModel : config.LoginInfo.SystemModel;
+    const FeatureFlags flags = laidOut ? config.LayoutFlags : config.FeatureFlags;
     CheckDatabase(db, config.LoginInfo, config.FeatureFlags, DefaultSchemaCheckPaths());
     if (config.LoginInfo.SystemModel == 1)
         config.BusinessBikeMode = config.BBMode == 1;

@@ -40,8 +40,9 @@ bool ReconnectDatabase(DbConnection& programDb, GlobalConfig& config, const Logi
 
 // After the program's connection moved to another database: the model, the feature flags and
 // the configuration records read from it, as start-up reads them, so every window opened
-// afterwards works on the new database. False when its model or a flag differs from the
-// previous database's: the windows built for that one no longer fit it.
+// afterwards works on the new database. False when its model or a flag differs from those the
+// main window was laid out for (without a main window: the previous database's): the windows
+// built for them no longer fit it.
 bool ReloadDatabaseModel(DbConnection& db, GlobalConfig& config);
 
 // Writes "ViewLogon", the five connection keys (unless hosted-server mode) and "DBREAD".

@@ -140,16 +140,19 @@ TEST_F(DatabaseSwitchTest, FromTheClassicModelToTheLoggerOne)
     Switch(classic_, card_, gps_, logger_, 1);
 }
 
-// There and back without the restart: the trip list of the GPS-logger database shows the
-// buttons of its own tables only, none of the classic database met on the way.
+// There and back without the restart: the way back, to the model the main window was laid out
+// for, asks for no restart, and the trip list of the GPS-logger database shows the buttons of
+// its own tables only, none of the classic database met on the way.
 TEST_F(DatabaseSwitchTest, BackToTheLoggerModelTheTripListFollowsTheModelInHand)
 {
     ASSERT_NO_FATAL_FAILURE(ImportBoth());
     ASSERT_NO_FATAL_FAILURE(StartOn(gps_, logger_));
     ASSERT_NO_FATAL_FAILURE(SwitchTo(classic_));
     ASSERT_EQ(TheConfig().LoginInfo.SystemModel, 0);
+    ASSERT_EQ(Messages(), kRestart.toStdString());
     ASSERT_NO_FATAL_FAILURE(SwitchTo(gps_));
     ASSERT_EQ(TheConfig().LoginInfo.SystemModel, 1);
+    EXPECT_EQ(Messages(), kRestart.toStdString()) << "the way back asked for a restart too";
 
     ListWeekOf(logger_);
     WithTripList([](DataOpen& list) {

@@ -17,6 +17,8 @@ protected:
     {
         GraphPlaneWidget* plane = Plane();
         ASSERT_NE(plane, nullptr);
+        // Two moves: a move to where the pointer already is (an earlier test's) is no move.
+        QTest::mouseMove(plane, QPoint(plane->width() / 3, plane->height() / 2));
         QTest::mouseMove(plane, QPoint(plane->width() / 2, plane->height() / 2));
         ASSERT_TRUE(plane->cursorVisible());
         ASSERT_NE(Text(screen_.data(), "CurTime"), QStringLiteral("00:00:00"));

@@ -80,8 +80,9 @@ TEST_F(DateBoxesTest, EveryWindowTakesATypedYearAndMonth)
         }
         // The check-list dialogs keep their period disabled here, their list having nothing to
         // read: their boxes are the same widget as everywhere else.
-        if (!w.checkList)
+        if (!w.checkList) {
             EXPECT_FALSE(typed.isEmpty()) << "no date box to type into";
+        }
         for (QDateEdit* box : window->findChildren<QDateEdit*>())
             EXPECT_NE(qobject_cast<DateBox*>(box), nullptr) << box->objectName().toStdString() << " is a plain date box";
         window->close();

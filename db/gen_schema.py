@@ -102,12 +102,14 @@ table("EventLog", cols("""
     Longitude int, DriverID int, CurrentDist int, PlaceID int, OperationID int""") + STAMPS,
       index=[("GeneralID", "SeqNo"), ("EventNo", "Date")])
 
-# One row per calendar day of a trip; the series are packed little-endian samples.
+# One row per calendar day of a trip; the series are packed little-endian samples. Holes: of a
+# card page with a hole, one byte a second naming the channels unknown there (1 speeds, 2 the
+# event file's states); NULL for a page without one.
 table("OpData", cols("""
     GeneralID int, Page int, RecDate ts, RecStart ts, RecEnd ts,
     Speed bin, Revolution bin, Distance bin, AccFlow bin, Latitude bin, Longitude bin,
     Direction bin, Temp1 bin, Temp2 bin, Temp3 bin, Temp4 bin, GSenX bin, GSenY bin,
-    GSenZ bin, ManualFlag int, Mileage bin"""),
+    GSenZ bin, ManualFlag int, Mileage bin, Holes bin"""),
       index=[("GeneralID", "Page")])
 
 table("OpDataSub", cols("""

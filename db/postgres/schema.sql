@@ -130,7 +130,8 @@ CREATE TABLE OpData (
   GSenY bytea,
   GSenZ bytea,
   ManualFlag integer DEFAULT 0,
-  Mileage bytea
+  Mileage bytea,
+  Holes bytea
 );
 CREATE INDEX ix_opdata_generalid_page ON OpData (GeneralID, Page);
 

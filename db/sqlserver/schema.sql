@@ -132,7 +132,8 @@ CREATE TABLE [dbo].[OpData] (
   [GSenY] varbinary(max),
   [GSenZ] varbinary(max),
   [ManualFlag] int DEFAULT 0,
-  [Mileage] varbinary(max)
+  [Mileage] varbinary(max),
+  [Holes] varbinary(max)
 );
 CREATE INDEX [IX_OpData_GeneralID_Page] ON [dbo].[OpData] ([GeneralID], [Page]);
 GO

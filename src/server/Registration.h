@@ -50,8 +50,9 @@ bool InsertGeneral(RegistrationEnv env, ReadRequest& request, int day, QString& 
 // ---- Day pages -----------------------------------------------------------------------------
 bool InsertOpData(RegistrationEnv env, const ReadRequest& request, int day, const SamplePages& pages,
                   QString& message);
-// The OpData statement of a day: its columns by data kind and mileage flag, one marker each.
-QString OpDataStatement(const ReadRequest& request);
+// The OpData statement of a day: its columns by data kind and mileage flag, one marker each;
+// with `holes`, the Holes column last.
+QString OpDataStatement(const ReadRequest& request, bool holes = false);
 // Series codes of the OpData columns (Speed 0 … Mileage 14).
 enum SeriesCode : int {
     SeriesSpeed = 0, SeriesRevolution, SeriesDistance, SeriesAccFlow, SeriesLatitude, SeriesLongitude,

@@ -3,6 +3,7 @@
 
 #include "core/DbConnection.h"
 #include "server/ServerLog.h"
+#include "server/readers/ServerConfig.h"
 
 #include <QtEndian>
 #include <cstring>
@@ -53,6 +54,11 @@ bool Pack(const std::vector<T>& series, int expected, QByteArray& bytes)
         qToLittleEndian<T>(series[size_t(k)], bytes.data() + size_t(k - 1) * sizeof(T));
 #endif
     return true;
+}
+
+QByteArray Packed(const std::vector<uint8_t>& series)
+{
+    return QByteArray(reinterpret_cast<const char*>(series.data() + 1), qsizetype(series.size()) - 1);
 }
 
 } // namespace
@@ -129,7 +135,7 @@ bool ValToArray(const ReadRequest& request, const SamplePage& page, QByteArray& 
     return ok;
 }
 
-QString OpDataStatement(const ReadRequest& request)
+QString OpDataStatement(const ReadRequest& request, bool holes)
 {
     RowInsert row(QStringLiteral("OpData"));
     for (const char* c : {"GeneralID", "Page", "RecDate", "RecStart", "RecEnd"})
@@ -139,6 +145,8 @@ QString OpDataStatement(const ReadRequest& request)
     row.add(QStringLiteral("ManualFlag"), QVariant());
     if (request.MileageFlg == 1)
         row.add(QStringLiteral("Mileage"), QVariant());
+    if (holes)
+        row.add(QStringLiteral("Holes"), QVariant());
     return row.sql();
 }
 
@@ -146,7 +154,8 @@ bool InsertOpData(RegistrationEnv env, const ReadRequest& request, int day, cons
                   QString& message)
 {
     const OperationDay& op = request.Ops.at(size_t(day));
-    const QString sql = OpDataStatement(request);
+    const bool holes = env.Config.HasOpDataHoles && (request.DataKind == 0 || request.DataKind == 1);
+    const QString sql = OpDataStatement(request, holes);
     const std::vector<SeriesColumn> series = SeriesColumns(request);
     auto fail = [&](bool logDb) {
         if (logDb)
@@ -180,6 +189,13 @@ bool InsertOpData(RegistrationEnv env, const ReadRequest& request, int day, cons
             if (!ValToArray(request, page, bytes, SeriesMileage))
                 return fail(false);
             params << bytes;
+        }
+        if (holes) {
+            // NULL for a page without a hole, which is nearly every page.
+            if (page.Holes.size() == page.Speed.size() && page.Holes.size() > 1)
+                params << Packed(page.Holes);
+            else
+                params << QVariant(QMetaType(QMetaType::QByteArray));
         }
         if (!env.Db.execute(sql, params))
             return fail(true);

@@ -23,6 +23,8 @@ bool CheckTruckCost(DbConnection& db)
 void CheckVersion(DbConnection& db, ServerConfig& config)
 {
     ::CheckDriversTimeColumn(db);
+    // A database made before the column keeps working; its trips simply store no holes.
+    config.HasOpDataHoles = CountColumns(db, QStringLiteral("OpData"), {QStringLiteral("Holes")}) > 0;
     bool ok = false;
     const qint32 sysVer = ToLong(Val(GetIniSetting(QStringLiteral("RegDlent"), QStringLiteral("Login"),
                                                    QStringLiteral("SysVer"), QStringLiteral("0"))),

@@ -7,7 +7,23 @@
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
 
+#include <algorithm>
+
 namespace kvx {
+
+namespace {
+// Every writer of the shared month and work rows (both import servers, the recalculation, the
+// removal) locks a day's drivers in ascending ID order, so two of them never wait on each other.
+std::vector<int32_t> DriversInLockOrder(const ReadRequest& request)
+{
+    std::vector<int32_t> ids;
+    for (const ImportDriver& d : request.Drivers)
+        if (d.DriverID > 0)
+            ids.push_back(d.DriverID);
+    std::stable_sort(ids.begin(), ids.end());
+    return ids;
+}
+} // namespace
 
 bool InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
                       QString& message)
@@ -19,10 +35,14 @@ bool InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, 
     DbConnection& db = env.Db;
     for (const QDate& date : OperationDates(op.StartTime, op.EndTime)) {
         const QVariant workDate = value::Date(WallTime(date));
-        for (const ImportDriver& d : request.Drivers) {
-            if (d.DriverID <= 0)
-                continue;
-            if (!MarkWorkingDay(db, d.BelongID, d.DriverID, workDate, stamp)) {
+        std::vector<const ImportDriver*> drivers;
+        for (const ImportDriver& d : request.Drivers)
+            if (d.DriverID > 0)
+                drivers.push_back(&d);
+        std::stable_sort(drivers.begin(), drivers.end(),
+                         [](const ImportDriver* a, const ImportDriver* b) { return a->DriverID < b->DriverID; });
+        for (const ImportDriver* d : drivers) {
+            if (!MarkWorkingDay(db, d->BelongID, d->DriverID, workDate, stamp)) {
                 LogDbError(request.TruckID, QStringLiteral("InsertWorkingMng"), db);
                 message = QStringLiteral("WorkingMngテーブルに追加できません");
                 return false;
@@ -42,9 +62,8 @@ void UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, co
     if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("TruckCalendar")); }))
         update(QStringLiteral("TruckCalendar"), request.TruckID);
     if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("DrvCalendar")); })) {
-        for (const ImportDriver& d : request.Drivers)
-            if (d.DriverID > 0)
-                update(QStringLiteral("DrvCalendar"), d.DriverID);
+        for (int32_t id : DriversInLockOrder(request))
+            update(QStringLiteral("DrvCalendar"), id);
     }
 }
 

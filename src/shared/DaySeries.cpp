@@ -409,6 +409,19 @@ AccDecResult FindAccDec(std::span<const PageSeries> pages, const AccDecSettings&
         const int16_t h = at(pg.Direction, i, "Direction");
         return h >= 0 && h <= settings.MaxValidDirection;
     };
+    // Any unknown second from reference second k (on page j, or on page j - 1 when k lies
+    // before the start of page j) to second i of page j.
+    auto speedHoleBetween = [&](size_t j, bool kOnPageBefore, int k, int i) {
+        const PageSeries& pg = pages[j];
+        for (int s = kOnPageBefore ? 1 : k; s <= i; ++s)
+            if (pg.speedUnknown(s)) return true;
+        if (kOnPageBefore) {
+            const PageSeries& before = pages[j - 1];
+            for (int s = k; s <= before.seconds(); ++s)
+                if (before.speedUnknown(s)) return true;
+        }
+        return false;
+    };
     for (size_t j = 0; j < pages.size(); ++j) {
         const PageSeries& pg = pages[j];
         const int n = pg.seconds();
@@ -424,6 +437,7 @@ AccDecResult FindAccDec(std::span<const PageSeries> pages, const AccDecSettings&
             }
             const int u = at(ref->Speed, k, "Speed");
             if (u < settings.DeadZone) continue;
+            if (speedHoleBetween(j, ref != &pg, k, i)) continue;
             const int diff = v - u;
             if (std::abs(diff) < settings.Limit) continue;
             if (settings.Gps && (!validHeading(*ref, k) || !validHeading(pg, i))) continue;

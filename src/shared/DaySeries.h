@@ -11,6 +11,17 @@
 #include <span>
 #include <vector>
 
+// The channels a second of a page has a hole in (unknown: a file cut, missing or a damaged
+// record), as bits. Stored with a card trip's page (OpData.Holes, one byte a second, NULL when
+// the page has none) so that the analysis program's recalculation sees the holes the import saw.
+namespace hole {
+constexpr uint8_t Speed = 1;    // the one-second speeds and revolutions
+constexpr uint8_t Events = 2;   // after a cut event file's last whole line: its states are unknown
+} // namespace hole
+
+// The load level of a second whose load state is unknown: neither empty nor loaded.
+constexpr uint8_t kLoadUnknown = 0xFF;
+
 struct PageSeries {
     int64_t Start = 0;                      // wall seconds of sample 1
     std::span<const uint8_t> Speed;         // km/h
@@ -25,8 +36,13 @@ struct PageSeries {
     std::span<const uint8_t> Loading;
     std::span<const uint8_t> Unloading;
     std::span<const uint8_t> LoadUnload;
+    std::span<const uint8_t> Holes;         // hole:: bits a second; empty when the page has none
 
     int seconds() const { return Speed.empty() ? 0 : int(Speed.size()) - 1; }
+    // Whether the speeds of second i are unknown.
+    bool speedUnknown(int i) const {
+        return i >= 1 && size_t(i) < Holes.size() && (Holes[size_t(i)] & hole::Speed) != 0;
+    }
 };
 
 // ---- Speed and engine-speed statistics -----------------------------------------------------
@@ -164,4 +180,6 @@ struct AccDecResult {
 // UnitTime seconds later. An empty entry (EventNo 0) never joins a hit.
 bool IsAccDecContinuation(const AccDecHit& last, int32_t kind, int64_t moment, const AccDecSettings& settings);
 
+// A change is looked for only between two seconds with nothing unknown from one to the other:
+// an acceleration never crosses a hole in the speeds.
 AccDecResult FindAccDec(std::span<const PageSeries> pages, const AccDecSettings& settings);

@@ -7,6 +7,7 @@
 #include "shared/WorkingCalendar.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -55,6 +56,8 @@ bool TripDrivers(DbConnection& db, qint64 generalId, std::vector<int32_t>& drive
         if (id > 0)
             drivers.push_back(int32_t(id));
     }
+    // Ascending, the order every writer locks drivers' rows in.
+    std::sort(drivers.begin(), drivers.end());
     return true;
 }
 
@@ -180,12 +183,14 @@ bool DeleteOfficeData(DbConnection& db, const RemovalTables& tables, const Remov
         !DeleteBy(db, QStringLiteral("GeneralCost"), QStringLiteral("GeneralID"), generalId))
         return false;
     // Only card imports marked calendars and working days; another kind's removal must not
-    // take off the marks of the card trips of the same days.
-    if (IsCard(trip) && !DeleteCalendar(db, trip))
-        return false;
+    // take off the marks of the card trips of the same days. The month costs, the working days
+    // and the calendars are locked in the order an import locks them, so neither waits on the
+    // other for good.
     if (!RecalcTruckCostJisseki(db, trip))
         return false;
     if (IsCard(trip) && tables.HasWorkingMng && !DeleteWorkingMng(db, trip))
+        return false;
+    if (IsCard(trip) && !DeleteCalendar(db, trip))
         return false;
     if (ExistsTable(db, QStringLiteral("EntrysNew")) &&
         !db.execute(QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID=?"),
@@ -262,8 +267,8 @@ bool DeleteWorkingMng(DbConnection& db, const RemovedTrip& trip)
         return false;
     // By driver and date whatever office the driver belongs to now: the row was written under
     // the office of the import, which may since have changed.
-    for (int32_t id : drivers)
-        for (const QDate& date : OperationDates(trip.StartTime, trip.EndTime))
+    for (const QDate& date : OperationDates(trip.StartTime, trip.EndTime))
+        for (int32_t id : drivers)
             if (!db.execute(QStringLiteral("DELETE FROM WorkingMng WHERE WorkDate=? AND DriverID=?"),
                             {DayKey(date), id}))
                 return false;

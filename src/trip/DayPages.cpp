@@ -115,6 +115,10 @@ void FillDayPage(const GeneralData& header, const OpDataRow& row, OpDataPage& pa
     page.PageStart = QDateTime(row.RecDate.date(), row.RecStart.time());
     page.PageEnd = QDateTime(row.RecDate.date(), row.RecEnd.time());
     FillBytes(page.Speed, row.Speed);
+    if (row.Holes.size() > 0 && row.Holes.size() == row.Speed.size())
+        FillBytes(page.Holes, row.Holes);
+    else
+        page.Holes.clear();
     FillBytes(page.Revolution, row.Revolution);
     FillSamples(header, page.AccFlow, row.AccFlow.size() / 4, row.AccFlow, false);
     FillSamples(header, page.GSenX, row.GSenX.size() / 2, row.GSenX, false);
@@ -301,6 +305,9 @@ std::vector<StoredColumn> ColumnsRead(const GeneralData& header)
         if (header.MileageFlg == 1)
             columns.push_back({"Mileage", &OpDataRow::Mileage, false});
     }
+    // Absent from a database made before it, which reads as no hole.
+    if (kind == 0 || kind == 1)
+        columns.push_back({"Holes", &OpDataRow::Holes, false});
     return columns;
 }
 

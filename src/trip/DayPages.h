@@ -21,6 +21,7 @@ struct OpDataRow {
     QDateTime RecEnd = DayZero();     // time of day
     QByteArray Speed, Revolution, Distance, AccFlow, Latitude, Longitude, Direction;
     QByteArray Temp1, Temp2, Temp3, Temp4, GSenX, GSenY, GSenZ, Mileage;
+    QByteArray Holes;   // card pages with a hole only
 };
 
 // Reads the trip's OpData rows and builds the pages (strips, ideal speed, mileage and GPS

@@ -182,6 +182,18 @@ bool UpdateRevValueRow(DbConnection& db, qint32 generalId, const RevBandArray& c
     });
 }
 
+namespace {
+// The trip's drivers in ascending ID order, the order every writer locks their rows in.
+std::vector<TripDriver> DriversInLockOrder(const GeneralData& header) {
+    std::vector<TripDriver> drivers;
+    for (const TripDriver& d : header.Drivers)
+        if (d.DriverID > 0) drivers.push_back(d);
+    std::stable_sort(drivers.begin(), drivers.end(),
+                     [](const TripDriver& a, const TripDriver& b) { return a.DriverID < b.DriverID; });
+    return drivers;
+}
+}  // namespace
+
 bool UpdateCalendarTable(DbConnection& db, const QString& table, const GeneralData& header, qint32 id) {
     return trappedUpdate(QLatin1Char('[') + table + QStringLiteral("]更新エラー："), [&] {
         const QDate last = header.EndTime.date();
@@ -240,9 +252,8 @@ bool UpdateCalendars(DbConnection& db, const GeneralData& header) {
         !UpdateCalendarTable(db, QStringLiteral("TruckCalendar"), header, header.TruckID))
         return false;
     if (ExistsTable(db, QStringLiteral("DrvCalendar"))) {
-        for (const TripDriver& d : header.Drivers)
-            if (d.DriverID > 0 && !UpdateCalendarTable(db, QStringLiteral("DrvCalendar"), header, d.DriverID))
-                return false;
+        for (const TripDriver& d : DriversInLockOrder(header))
+            if (!UpdateCalendarTable(db, QStringLiteral("DrvCalendar"), header, d.DriverID)) return false;
     }
     return true;
 }
@@ -253,8 +264,7 @@ bool UpdateWorkingMng(DbConnection& db, const RecalcSettings& settings, const Ge
         const QDate last = header.EndTime.date();
         for (QDate day = header.StartTime.date(); day <= last; day = day.addDays(1)) {
             const QDateTime workDate(day, QTime(0, 0));
-            for (const TripDriver& d : header.Drivers) {
-                if (d.DriverID <= 0) continue;
+            for (const TripDriver& d : DriversInLockOrder(header)) {
                 if (!MarkWorkingDay(db, d.BelongID, d.DriverID, workDate, QVariant())) throwDb(db);
             }
         }
@@ -335,8 +345,10 @@ bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, Gener
     if (ok) {
         const qint32 kind = header.flgOrvane;
         if (kind == 0 || kind == 1)
-            ok = UpdateRevValueRow(db, header.ID, revBands) && UpdateCalendars(db, header) &&
-                 UpdateWorkingMng(db, settings, header);
+            // Working days before calendars, drivers by ascending ID: the order an import locks
+            // these rows in.
+            ok = UpdateRevValueRow(db, header.ID, revBands) && UpdateWorkingMng(db, settings, header) &&
+                 UpdateCalendars(db, header);
         else if (kind >= 100)
             ok = RebuildGpsEvents(db, settings, header, events);
     }

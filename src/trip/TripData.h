@@ -161,6 +161,9 @@ struct OpDataPage {
     std::vector<float> GBaseX = EmptyArray<float>();
     std::vector<float> GBaseY = EmptyArray<float>();
     std::vector<float> GBaseZ = EmptyArray<float>();
+    // The hole:: bits (shared/DaySeries.h) of each second as the import stored them; empty when
+    // the page has no hole.
+    std::vector<quint8> Holes;
 };
 
 struct EventData {

@@ -59,6 +59,19 @@ TripSeries TripPageSeries(const OpDataPageArray& pages) {
     const size_t n = pages.empty() ? 0 : pages.size() - 1;
     out.Pages.reserve(n);
     out.ZeroRevolutions.reserve(n);
+    size_t cutPages = 0;
+    for (size_t p = 1; p <= n; ++p)
+        if (std::any_of(pages[p].Holes.begin(), pages[p].Holes.end(), [](quint8 b) { return (b & hole::Events) != 0; }))
+            ++cutPages;
+    out.CutStrips.reserve(cutPages * 7);
+    // A state strip ended where the event file was cut.
+    auto cut = [&](const std::vector<quint8>& holes, std::span<const uint8_t>& strip, quint8 unknown) {
+        out.CutStrips.emplace_back(strip.begin(), strip.end());
+        std::vector<quint8>& copy = out.CutStrips.back();
+        for (size_t i = 1; i < copy.size() && i < holes.size(); ++i)
+            if (holes[i] & hole::Events) copy[i] = unknown;
+        strip = view(copy);
+    };
     for (size_t p = 1; p <= n; ++p) {
         const OpDataPage& pg = pages[p];
         PageSeries s;
@@ -80,6 +93,13 @@ TripSeries TripPageSeries(const OpDataPageArray& pages) {
         s.Loading = view(pg.LoadingStrip);
         s.Unloading = view(pg.UnloadingStrip);
         s.LoadUnload = view(pg.LoadUnloadStrip);
+        s.Holes = view(pg.Holes);
+        if (std::any_of(pg.Holes.begin(), pg.Holes.end(), [](quint8 b) { return (b & hole::Events) != 0; })) {
+            for (std::span<const uint8_t>* strip : {&s.Expressway, &s.Pto, &s.Waiting, &s.Loading, &s.Unloading,
+                                                    &s.LoadUnload})
+                cut(pg.Holes, *strip, 0);
+            cut(pg.Holes, s.Load, kLoadUnknown);
+        }
         out.Pages.push_back(s);
     }
     return out;

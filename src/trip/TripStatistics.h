@@ -30,10 +30,12 @@ struct RecalcSettings {
 inline bool IsGpsLoggerData(const GeneralData& header) { return header.flgOrvane >= 100; }
 
 // The loaded pages 1..last as series for the shared walks: views into the pages (keep them
-// alive). A page stored without engine speeds (logger data) reads as engine speed 0.
+// alive). A page stored without engine speeds (logger data) reads as engine speed 0. Past a cut
+// event file's end the states read as the import read them: off, and the load unknown.
 struct TripSeries {
     std::vector<PageSeries> Pages;
     std::vector<std::vector<quint8>> ZeroRevolutions;
+    std::vector<std::vector<quint8>> CutStrips;
 };
 TripSeries TripPageSeries(const OpDataPageArray& pages);
 

@@ -1,7 +1,9 @@
 // Two import servers on one database register cards of two vehicles driven by one driver over the
 // same seven days at the same moment: the rows both add to (the driver's month calendar, the
 // driver's working days) count both trips once each. Both registrations are held where they first
-// write the driver's calendar until both have got that far, so the two always meet there.
+// write a driver's calendar until both have got that far, so the two always meet there. Two
+// drivers entered in opposite slots on the two cards must not make the servers wait on each
+// other for good.
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
@@ -27,7 +29,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(KvxImportFixture::SetUp());
         ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber) VALUES (102, 8, ?)"),
                                {QStringLiteral("品川100あ2")}));
-        ASSERT_TRUE(db.execute(QStringLiteral("UPDATE Drivers SET BelongID=1 WHERE ID=201")));
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (202, ?)"), {QStringLiteral("運転 次郎")}));
+        ASSERT_TRUE(db.execute(QStringLiteral("UPDATE Drivers SET BelongID=1 WHERE ID IN (201, 202)")));
         // Every write of a driver's calendar waits while the test holds the gate.
         ASSERT_TRUE(db.execute(QStringLiteral("CREATE FUNCTION zz_gate() RETURNS trigger AS $$ BEGIN "
                                               "PERFORM pg_advisory_xact_lock_shared(4242); RETURN NEW; END $$ LANGUAGE plpgsql")));
@@ -52,13 +55,32 @@ TEST_F(TwoServersTest, CardsOfTwoVehiclesOfOneDriverSentAtOnceCountBothInOneRow)
         std::unique_ptr<ImportServer> process;
         QTcpSocket client;
     };
-    for (const bool rowThere : {false, true}) {
-        SCOPED_TRACE(rowThere ? "month row there" : "no month row yet");
+    // The working days go first and would put the two in a row, so the cases of two drivers run
+    // without them, where the two meet at the calendars.
+    struct Case {
+        const char* name;
+        bool rowThere;
+        int drivers[2][2];   // each card's driver slots 1 and 2
+        bool workingDays;    // SysVer 5
+    };
+    const Case cases[] = {
+        {"one driver, no month row yet", false, {{201, 0}, {201, 0}}, true},
+        {"one driver, month row there", true, {{201, 0}, {201, 0}}, true},
+        {"two drivers in opposite slots", false, {{201, 202}, {202, 201}}, false},
+        {"two drivers in opposite slots, month row there", true, {{201, 202}, {202, 201}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool rowThere = c.rowThere;
+        const bool twoDrivers = c.drivers[0][1] != 0;
         ClearTrips();
         for (const char* table : {"DrvCalendar", "TruckCalendar", "WorkingMng", "DriversOfOp"})
             ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
         if (rowThere) {
             ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DrvCalendar (ID, Years, Kadou) VALUES (201, '2019-04-01', 0)")));
+            if (twoDrivers) {
+                ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DrvCalendar (ID, Years, Kadou) VALUES (202, '2019-04-01', 0)")));
+            }
         }
         ASSERT_TRUE(gate.open(tdb.connectionString(), DbEngine::PostgreSql));
         ASSERT_TRUE(gate.execute(QStringLiteral("SELECT pg_advisory_lock(4242)")));
@@ -67,10 +89,13 @@ TEST_F(TwoServersTest, CardsOfTwoVehiclesOfOneDriverSentAtOnceCountBothInOneRow)
         for (int i = 0; i < 2; ++i) {
             servers[i].process = std::make_unique<ImportServer>(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
             IniFile(servers[i].process->settingsFile())
-                .write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+                .write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"),
+                       c.workingDays ? QStringLiteral("5") : QStringLiteral("0"));
             ASSERT_TRUE(servers[i].process->start(servers[i].client)) << servers[i].process->log().toStdString();
             cardgen::Script script = cardgen::DemoScript(0, 7);
             script.TruckID = 101 + i;
+            script.Driver1 = c.drivers[i][0];
+            script.Driver2 = c.drivers[i][1];
             cardgen::WriteCardFolder(script, servers[i].process->workFolder());
         }
         for (Server& s : servers)
@@ -87,11 +112,17 @@ TEST_F(TwoServersTest, CardsOfTwoVehiclesOfOneDriverSentAtOnceCountBothInOneRow)
         }
 
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 2);
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DrvCalendar WHERE ID=201")), 1);
-        EXPECT_EQ(Count(QStringLiteral("SELECT COALESCE(SUM(D1+D2+D3+D4+D5+D6+D7), 0) FROM DrvCalendar WHERE ID=201")), 14);
-        EXPECT_EQ(Count(QStringLiteral("SELECT MIN(Kadou) FROM DrvCalendar WHERE ID=201")), 7);
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201")), 7);
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT WorkDate) FROM WorkingMng WHERE DriverID=201")), 7);
+        for (const int driver : {201, 202}) {
+            if (driver == 202 && !twoDrivers) break;
+            SCOPED_TRACE(driver);
+            const QString id = QString::number(driver);
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM DrvCalendar WHERE ID=") + id), 1);
+            EXPECT_EQ(Count(QStringLiteral("SELECT COALESCE(SUM(D1+D2+D3+D4+D5+D6+D7), 0) FROM DrvCalendar WHERE ID=") + id), 14);
+            EXPECT_EQ(Count(QStringLiteral("SELECT MIN(Kadou) FROM DrvCalendar WHERE ID=") + id), 7);
+            const int days = c.workingDays ? 7 : 0;
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=") + id), days);
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT WorkDate) FROM WorkingMng WHERE DriverID=") + id), days);
+        }
     }
 }
 

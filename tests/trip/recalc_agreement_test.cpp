@@ -1,7 +1,7 @@
 // Trips of every shape imported by the real import server over TCP, then loaded and recalculated
 // with the analysis program's own code and settings: the recalculation registers every figure
 // the import registered (the General row, the speed and engine-speed bands, the derived events).
-// Cards with the recorder off and with holes, logger trips (several days, fixes out of order, a
+// Cards with the recorder off and with holes (in the speeds, in the event file), logger trips (several days, fixes out of order, a
 // last stretch without a bearing, a start through the low bands in a few seconds).
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
@@ -121,6 +121,22 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
             return loggerRequest();
         };
     };
+    // The event file cut halfway into the line after its middle expressway entry (24), so
+    // that the expressway and the load states are open where it ends.
+    const auto cutEventsAfterExpresswayEntry = [&] {
+        QFile f(work + QStringLiteral("/events/event.dat"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray bytes = f.readAll();
+        std::vector<qsizetype> entryEnds;   // where the line after each entry starts
+        for (qsizetype at = 0, end; at < bytes.size(); at = end + 1) {
+            end = bytes.indexOf('\n', at);
+            if (end < 0) end = bytes.size();
+            if (bytes.mid(at, end - at).split(',').value(3) == "24") entryEnds.push_back(end + 1);
+        }
+        ASSERT_GE(entryEnds.size(), 3u);
+        const qsizetype next = entryEnds[entryEnds.size() / 2];
+        ASSERT_TRUE(f.resize(next + (bytes.indexOf('\n', next) - next) / 2));
+    };
     const auto resize = [&](const char* name, double share) {
         QFile f(work + u'/' + QLatin1String(name));
         EXPECT_TRUE(f.resize(qint64(double(f.size()) * share) / 32 * 32 + 9)) << name;
@@ -140,6 +156,8 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
         {"kind 0, the second day's file missing", card(cardgen::DemoScript(0, 3), [&] {
              QFile::remove(work + QStringLiteral("/chart/Data2.dat"));
          }), 1},
+        {"kind 1, the event file cut inside the line after an expressway entry on day 2",
+         card(cardgen::DemoScript(1, 3), [&] { cutEventsAfterExpresswayEntry(); }), 1},
         {"logger, three days", logger([] { return loggergen::TrackRecords(loggergen::DemoScript(3)); }), 3},
         {"logger, through the low bands in a few seconds", logger([] { return loggergen::TrackRecords(BriefStartDrive()); }), 1},
         {"logger, fixes swapped every 150 and a last stretch without a bearing",

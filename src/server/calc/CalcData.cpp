@@ -35,6 +35,7 @@ std::vector<PageSeries> DayPageSeries(const ReadRequest& request, int day, const
         s.Loading = sp.LoadingStrip;
         s.Unloading = sp.UnloadingStrip;
         s.LoadUnload = sp.LoadUnloadStrip;
+        s.Holes = sp.Holes;
         out.push_back(s);
     }
     return out;
@@ -127,6 +128,7 @@ bool CalcWave(ReadRequest& request, int day, SamplePages& pages, EventItems& eve
         for (int p = op.FirstPage; p <= op.LastPage; ++p) n += std::max(0, ub(at(pages, p, "pages").Speed));
         std::vector<double> S(static_cast<size_t>(n));
         std::vector<int32_t> R(static_cast<size_t>(n));
+        std::vector<bool> unknown(static_cast<size_t>(n));   // a hole in the speeds
         {
             size_t k = 0;
             for (int p = op.FirstPage; p <= op.LastPage; ++p) {
@@ -134,6 +136,7 @@ bool CalcWave(ReadRequest& request, int day, SamplePages& pages, EventItems& eve
                 for (int i = 1; i <= ub(pg.Speed); ++i, ++k) {
                     S[k] = pg.Speed[size_t(i)];
                     R[k] = at(pg.Revolution, i, "Revolution");
+                    unknown[k] = size_t(i) < pg.Holes.size() && (pg.Holes[size_t(i)] & hole::Speed) != 0;
                 }
             }
         }
@@ -169,9 +172,12 @@ bool CalcWave(ReadRequest& request, int day, SamplePages& pages, EventItems& eve
                     appendDrivingEvent(request, day, events, 40, pg, c, stamp, 0);
                 }
             } else if (S[j - 1] > 0 && S[j] == 0) {
+                // A stop runs until the vehicle moves again; one that runs into a hole in the
+                // speeds is not known to have been short, so the driving period ends with it
+                // and starts again after the hole.
                 int k = -1;
                 bool moved = false;
-                for (int l = j; l <= E; ++l) {
+                for (int l = j; l <= E && !unknown[size_t(l)]; ++l) {
                     if (S[l] > 0) {
                         resume = l;
                         moved = true;
@@ -181,7 +187,7 @@ bool CalcWave(ReadRequest& request, int day, SamplePages& pages, EventItems& eve
                 }
                 if (!moved || k >= 300) {
                     state = 41;
-                    appendDrivingEvent(request, day, events, 41, pg, c, stamp, k);
+                    appendDrivingEvent(request, day, events, 41, pg, c, stamp, std::max(k, 0));
                 }
             }
         }

@@ -32,6 +32,7 @@
 // A cut is told only on evidence an intact card cannot produce (FindSoundPart); an unusual shape
 // (a day starting late, stray bytes after the last record, a later file missing or empty) is
 // no cut.
+#include "shared/DaySeries.h"
 #include "shared/GBaseline.h"
 #include "server/readers/ServerTrip.h"
 
@@ -160,9 +161,10 @@ void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset);
 // The page's last second that a cut event file still covered (the page's length when it was
 // not cut), worked out once per page.
 int LastStateSecond(const ReadRequest& request, const SamplePage& page);
-// The load strip's value where a cut event file no longer tells the load: unknown, neither empty
-// nor loaded (no distance there counts as driven empty).
-constexpr uint8_t kLoadUnknown = 0xFF;
+// The load strip holds kLoadUnknown (DaySeries.h) where a cut event file no longer tells the
+// load: no distance there counts as driven empty.
+// Card data: fills page.Holes from its speed coverage and the last second the event file covered.
+void MarkHoles(SamplePage& page, int lastStateSecond);
 void SetOpDataMemory(const ReadRequest& request, SamplePages& pages, const EventItems& events);
 void EventToArray(const ReadRequest& request, SamplePages& pages, const EventItems& events, int kind);
 bool ApplyStateEvent(int kind, int eventNo, int& state);

@@ -172,6 +172,9 @@ struct SamplePage {
     // What the speed channel (a card's one-second records, verification records, logger samples)
     // tells of each second: a Cover value (see below). In memory only.
     std::vector<uint8_t> Coverage;
+    // Card data: the hole:: bits (shared/DaySeries.h) of each second, from 1; empty when the page
+    // has no hole. Stored with the page, so the recalculation sees what the import saw.
+    std::vector<uint8_t> Holes;
     int32_t FirstDistCount = 0;
     int32_t LastDistCount = 0;
     int32_t DrvTime = 0;

@@ -123,6 +123,20 @@ void EventToArray(const ReadRequest& request, SamplePages& pages, const EventIte
     }
 }
 
+void MarkHoles(SamplePage& page, int lastStateSecond)
+{
+    page.Holes.clear();
+    const int n = page.seconds();
+    for (int i = 1; i <= n; ++i) {
+        const uint8_t bits = uint8_t((InHole(page, i) ? hole::Speed : 0) | (i > lastStateSecond ? hole::Events : 0));
+        if (bits == 0)
+            continue;
+        if (page.Holes.empty())
+            page.Holes.assign(size_t(n) + 1, 0);
+        page.Holes[size_t(i)] = bits;
+    }
+}
+
 void SetOpDataMemory(const ReadRequest& request, SamplePages& pages, const EventItems& events)
 {
     try {
@@ -137,12 +151,13 @@ void SetOpDataMemory(const ReadRequest& request, SamplePages& pages, const Event
         if (request.DataKind == 0 || request.DataKind == 1) {
             for (int kind : {25, 4, 19, 27, 8, 10, 12, 14, 16, 18})
                 EventToArray(request, pages, events, kind);
-            if (request.EventFileEnd.isValid())
-                for (size_t p = 1; p < pages.size(); ++p) {
-                    SamplePage& pg = pages[p];
-                    for (int i = LastStateSecond(request, pg) + 1; i <= pg.seconds() && size_t(i) < pg.LoadStrip.size(); ++i)
-                        pg.LoadStrip[size_t(i)] = kLoadUnknown;
-                }
+            for (size_t p = 1; p < pages.size(); ++p) {
+                SamplePage& pg = pages[p];
+                const int lastState = LastStateSecond(request, pg);
+                for (int i = lastState + 1; i <= pg.seconds() && size_t(i) < pg.LoadStrip.size(); ++i)
+                    pg.LoadStrip[size_t(i)] = kLoadUnknown;
+                MarkHoles(pg, lastState);
+            }
         }
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("SetOpDataMemory"), e);

@@ -218,3 +218,39 @@ TEST(FindAccDec, ContinuationJoinsTheSameKindWithinUnitTime) {
     }
     EXPECT_FALSE(IsAccDecContinuation(AccDecHit{}, 65, 0, s));
 }
+
+// No change is looked for across a hole in the speeds, on one page or from the page before:
+// a cut while driving is not a deceleration to the hole's 0 km/h, nor is the first record after
+// it an acceleration. The dead zone is 0 here, so that the hole's zeros would count.
+TEST(FindAccDec, NoChangeIsLookedForAcrossAHole) {
+    const AccDecSettings s{0, 30, 2, false, 3599};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> first, second;        // speeds of two pages, element 0 unused
+        std::vector<uint8_t> firstHoles, secondHoles;
+        int acc, dec;
+    };
+    const uint8_t H = hole::Speed;
+    const Case cases[] = {
+        {"no hole: the zeros count both ways", {0, 80, 80, 0, 0, 0, 80, 80}, {0, 80}, {}, {}, 2, 2},
+        {"a hole on the page", {0, 80, 80, 0, 0, 0, 80, 80}, {0, 80}, {0, 0, 0, H, H, H, 0, 0}, {}, 0, 0},
+        {"a hole at the end of the page before", {0, 80, 80, 80, 80, 80, 80, 0}, {0, 0, 80, 80},
+         {0, 0, 0, 0, 0, 0, 0, H}, {0, H, 0, 0}, 0, 0},
+        {"seconds beside the hole still compare", {0, 20, 20, 60, 0, 0, 0, 0}, {0, 0}, {0, 0, 0, 0, H, H, H, H},
+         {0, H}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageSeries a, b;
+        a.Start = 1000;
+        a.Speed = c.first;
+        a.Holes = c.firstHoles;
+        b.Start = a.Start + a.seconds();
+        b.Speed = c.second;
+        b.Holes = c.secondHoles;
+        const std::vector<PageSeries> day{a, b};
+        const AccDecResult r = FindAccDec(day, s);
+        EXPECT_EQ(r.Acceleration, c.acc);
+        EXPECT_EQ(r.Deceleration, c.dec);
+    }
+}

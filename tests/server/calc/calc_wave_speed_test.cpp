@@ -47,6 +47,37 @@ TEST(CalcWave, DayEndingWhileDrivingIsClosed) {
     EXPECT_EQ(t.events[2].DriverID, 22);
 }
 
+// A hole in the speeds ends the driving period at the last sound second, and the period starts
+// again after it, however short the hole; a stop that runs into a hole ends it at the stop.
+TEST(CalcWave, AHoleInTheSpeedsEndsTheDrivingPeriod) {
+    struct Case {
+        const char* name;
+        int moving1;   // moving from 1 to here
+        int holeFrom, holeTo;
+        int moving2From, moving2To;
+        std::vector<std::pair<int, int>> events;   // event number, seconds after the page start
+    };
+    const Case cases[] = {
+        {"a minute's hole while driving", 200, 201, 260, 261, 400, {{41, 199}, {40, 259}, {41, 399}}},
+        {"a stop that runs into a hole", 100, 151, 200, 201, 300, {{41, 99}, {40, 199}, {41, 299}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalcTestTrip t(0, WallTime(2024, 5, 1, 8), WallTime(2024, 5, 1, 8, 16, 39));
+        SamplePage& pg = t.page();
+        speeds(pg, 1, c.moving1, 30);
+        speeds(pg, c.moving2From, c.moving2To, 30);
+        pg.Holes.assign(pg.Speed.size(), 0);
+        CalcTestTrip::fill<uint8_t>(pg.Holes, c.holeFrom, c.holeTo, hole::Speed);
+        ASSERT_TRUE(CalcWave(t.request, 0, t.pages, t.events));
+        ASSERT_EQ(t.events.size(), c.events.size() + 1);
+        for (size_t k = 0; k < c.events.size(); ++k) {
+            EXPECT_EQ(t.events[k + 1].EventNo, c.events[k].first) << k;
+            EXPECT_EQ(t.events[k + 1].Date, pg.RecStart.addSecs(c.events[k].second)) << k;
+        }
+    }
+}
+
 TEST(CalcWave, PeakOfEngineSpeedBeforeASharpDrop) {
     CalcTestTrip t(0, WallTime(2024, 5, 1, 8), WallTime(2024, 5, 1, 8, 0, 9));
     CalcTestTrip::put(t.page().Speed, 1, std::vector<int>{10, 12, 14, 16, 18, 20});

@@ -9,6 +9,8 @@
 namespace {
 
 // The columns of the file system model: name, size, type, date modified.
+constexpr int kNameColumn = 0;
+constexpr int kSizeColumn = 1;
 constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
 
@@ -40,18 +42,22 @@ JapaneseFileDialog::JapaneseFileDialog(QWidget* parent, const QString& title, co
     // Only Qt's own dialog takes the model above; a desktop's native one would ignore it.
     setOption(QFileDialog::DontUseNativeDialog);
     setProxyModel(new JapaneseColumns(this));
-    // Qt sizes the type and date columns for "mp3Folder" and "10/29/81 02:02PM", so "フォルダー"
-    // and "xlsx ファイル" would read "フ…ー" at the dialog's size: once a folder's entries are
-    // there, both columns widen to their texts (a wider column, the user's or a remembered
-    // one, stays).
+    // Qt sizes the columns for "wwww…", "128.88 GB", "mp3Folder" and "10/29/81 02:02PM", so at the
+    // dialog's size "11.5 KiB" reads "11…KiB", "フォルダー" reads "フ…ー" and the date starts past
+    // the right edge. The name takes the room the other columns leave, and once a folder's
+    // entries are there, size, type and date widen to their texts (a wider column, the user's
+    // or a remembered one, stays).
     auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
     auto* files = qobject_cast<QFileSystemModel*>(proxyModel() ? proxyModel()->sourceModel() : nullptr);
     if (!view || !files)
         return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     const auto fit = [view] {
         QHeaderView* header = view->header();
         const QAbstractItemView* items = view;   // the hint is public on the base
-        for (const int column : {kTypeColumn, kDateColumn}) {
+        for (const int column : {kSizeColumn, kTypeColumn, kDateColumn}) {
             const int wanted = std::max(items->sizeHintForColumn(column), header->sectionSizeHint(column));
             if (wanted > header->sectionSize(column))
                 header->resizeSection(column, wanted);

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -72,6 +75,75 @@ TEST(QtTranslations, FileChooserListsTypesAndDatesInJapanese)
     EXPECT_TRUE(QTest::qWaitFor([&] { return fits(2) && fits(3); }, 5000))
         << header->sectionSize(2) << " < " << items->sizeHintForColumn(2) << " or " << header->sectionSize(3) << " < "
         << items->sizeHintForColumn(3);
+    dialog.close();
+    QLocale::setDefault(before);
+}
+
+// The file chooser at its own size: the name column gives way, so that sizes ("11.50 KiB", not
+// "11…KiB"), types and dates read whole and the date column ends inside the list, also in a
+// folder the user enters by typing its name.
+TEST(QtTranslations, FileChooserColumnsShowTheirTextsWholeAtItsOwnSize)
+{
+    ASSERT_TRUE(InstallQtJapaneseTranslations());
+    const QLocale before;
+    UseJapaneseLocale();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto make = [](const QString& path, qint64 size) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.resize(size);
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("2026-12")));
+    ASSERT_TRUE(make(dir.filePath(QStringLiteral("運行.csv")), 11776));   // 11.50 KiB
+    ASSERT_TRUE(make(dir.filePath(QStringLiteral("2026-12/車両別燃費一覧_2026年12月_第一営業所.xlsx")), 1288490189));
+
+    // Qt's dialog remembers its columns from the last one closed (a run of this test among them):
+    // the dialog starts here as on a first use.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog/treeViewHeader"));
+    JapaneseFileDialog dialog(nullptr, QStringLiteral("ファイルを開く"), dir.path());
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->header();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    // The first text of size, type or date that does not fit its cell; empty when all fit.
+    const auto clipped = [&](int files) -> QString {
+        const QAbstractItemModel* m = view->model();
+        const int rows = m->rowCount(view->rootIndex());
+        int sized = 0;
+        for (int r = 0; r < rows; ++r)
+            sized += m->index(r, 1, view->rootIndex()).data().toString().isEmpty() ? 0 : 1;
+        if (sized < files)
+            return QStringLiteral("(not listed yet)");
+        for (int r = 0; r < rows; ++r)
+            for (const int c : {1, 2, 3}) {
+                const QModelIndex i = m->index(r, c, view->rootIndex());
+                const QString text = i.data().toString();
+                const int needed = view->fontMetrics().horizontalAdvance(text) + 2 * margin;
+                if (needed > view->visualRect(i).width())
+                    return QStringLiteral("%1 needs %2, has %3").arg(text).arg(needed).arg(view->visualRect(i).width());
+            }
+        return QString();
+    };
+    const auto dateEnd = [&] { return header->sectionViewportPosition(3) + header->sectionSize(3); };
+    const auto expectAllShown = [&](const char* where) {
+        SCOPED_TRACE(where);
+        QString why;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (why = clipped(1)).isEmpty(); }, 5000)) << why.toStdString();
+        EXPECT_LE(dateEnd(), view->viewport()->width()) << "the date column runs past the list's right edge";
+        EXPECT_GT(header->sectionSize(0), 0);
+    };
+    expectAllShown("start folder");
+
+    // The user types the folder's name and presses Enter: the dialog goes into it.
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("2026-12"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.directory().dirName() == QStringLiteral("2026-12"); }, 5000));
+    expectAllShown("entered folder");
     dialog.close();
     QLocale::setDefault(before);
 }

@@ -1,5 +1,6 @@
 #include "mainwindow/CompactView.h"
 
+#include "coregui/WindowHelpers.h"
 #include "coregui/WindowRegistry.h"
 #include "mainwindow/FrmSepDisp.h"
 #include "mainwindow/FrmSepSectDisp.h"
@@ -21,6 +22,7 @@ constexpr int kBottomGap = 27;
 const QString kZoom = QStringLiteral("frmZoom");
 const QString kSepDisp = QStringLiteral("frmSepDisp");
 const QString kSepSectDisp = QStringLiteral("frmSepSectDisp");
+const QString kLegend = QStringLiteral("frmColorSample");
 
 QWidget* Part(QWidget* main, const char* name)
 {
@@ -101,6 +103,22 @@ QRect CompactSwitchGeometry(bool entering, const CompactSwitchInput& in)
     return QRect(std::max(left, s.left()), std::max(top, s.top()), width, height);
 }
 
+std::optional<SideBySideLefts> BesideLegend(const QRect& screen, const QRect& main, const QRect& legend)
+{
+    if (!main.intersects(legend))
+        return SideBySideLefts{main.left(), legend.left()};
+    const int needed = main.width() + legend.width();
+    if (needed > screen.width())
+        return std::nullopt;
+    const int lastStart = screen.left() + screen.width() - needed;
+    if (legend.center().x() >= main.center().x()) {
+        const int left = std::clamp(main.left(), screen.left(), lastStart);
+        return SideBySideLefts{left, left + main.width()};
+    }
+    const int left = std::clamp(main.left() - legend.width(), screen.left(), lastStart);
+    return SideBySideLefts{left + legend.width(), left};
+}
+
 int SepDispLeft(const QRect& screen, const QRect& main, int ownWidth)
 {
     return main.left() - screen.left() >= ownWidth ? main.left() - ownWidth : screen.left();
@@ -145,6 +163,10 @@ void Toggle(QWidget* main, bool& compactView)
         in.ChartFrameWidth = Part(main, "Frame5") ? Part(main, "Frame5")->width() : main->width();
         in.ReadoutWidth = Part(main, "frPointData") ? Part(main, "frPointData")->width() : main->width();
         const QSize frame = main->frameGeometry().size() - main->size();
+        QWidget* legend = entering ? nullptr : WindowRegistry::Find(kLegend);
+        if (legend && !legend->isVisible())
+            legend = nullptr;
+        const QRect legendFrame = legend ? legend->frameGeometry() : QRect();
 
         main->hide();
         if (auto* entry = main->findChild<QAction*>(QStringLiteral("menMin2")))
@@ -165,11 +187,24 @@ void Toggle(QWidget* main, bool& compactView)
         if (main->layout())
             main->layout()->activate();
 
-        const QRect r = CompactSwitchGeometry(entering, in);
+        QRect r = CompactSwitchGeometry(entering, in);
+        // The normal window grows back over the place where the legend stood beside the compact
+        // one: the two go side by side, or, on a screen too narrow for that, the legend goes back
+        // beside the chart as when it opened.
+        std::optional<SideBySideLefts> lefts;
+        if (legend) {
+            lefts = BesideLegend(in.Screen, r, legendFrame);
+            if (lefts)
+                r.moveLeft(lefts->Main);
+        }
         main->resize(r.size() - frame);
         main->move(r.topLeft());
         compactView = entering;
         main->show();
+        if (legend && lefts)
+            PlaceWindow(legend, QPoint(lefts->Legend, legendFrame.top()));
+        else if (legend)
+            PlaceBeside(legend, Part(main, "Frame5"));
         if (entering) {
             // The return window last: it finds its place beside the others.
             LoadShown<FrmSepDisp>(kSepDisp, main);

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 class QWidget;
 
@@ -29,6 +30,18 @@ struct CompactSwitchInput {
 // vertically by the compact height. Horizontally centred by the width before the move. The
 // window never starts above or left of the screen.
 QRect CompactSwitchGeometry(bool entering, const CompactSwitchInput& in);
+
+// Left edges of the main window and of the event colour legend after the switch back, so that
+// the main window (`main`, its frame where the switch puts it) does not cover the legend
+// (`legend`, its frame) that stood beside the compact window: the two side by side, the legend on
+// the side of the main window it stood on, as near to the main window's place as the screen
+// allows. Both unchanged when they do not meet; none when the screen is too narrow for both.
+struct SideBySideLefts {
+    int Main = 0;
+    int Legend = 0;
+    bool operator==(const SideBySideLefts&) const = default;
+};
+std::optional<SideBySideLefts> BesideLegend(const QRect& screen, const QRect& main, const QRect& legend);
 
 // Left edge of the readout window: against the main window's left side, or the screen's left
 // edge when there is no room.

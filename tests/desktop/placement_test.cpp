@@ -1,7 +1,8 @@
 // Small windows placed beside what they belong to, under a real window manager at the screen
 // size the test runs with (ctest runs it at two sizes): the event colour legend beside the chart
-// and clear of the main window's title, menus and toolbar; the compact view's return window over
-// no window's title. Every frame lies inside the screen.
+// and clear of the main window's title, menus and toolbar, and left uncovered when the compact
+// view ends; the compact view's return window over no window's title. Every frame lies inside
+// the screen.
 #include "desktop_fixture.h"
 
 #include "coregui/WindowHelpers.h"
@@ -83,4 +84,33 @@ TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
 
     Action("menMin2")->trigger();
     EXPECT_EQ(WindowRegistry::Find(QStringLiteral("frmZoom")), nullptr);
+}
+
+// 表示 → 縮小表示, then 凡例 beside the compact window, then 通常表示: the normal window grows back
+// beside the legend, not over it, and both stay on the screen.
+TEST_F(WindowPlacementTest, BackToNormalViewLeavesTheLegendUncovered)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(StartOnEmptyDb(db));
+    Action("menMin2")->trigger();
+    ASSERT_TRUE(Settled(WindowRegistry::Find(QStringLiteral("frmSepSectDisp"))));
+    ASSERT_TRUE(Settled(screen_.data()));
+    Action("menColorSample")->trigger();
+    QWidget* legend = WindowRegistry::Find(QStringLiteral("frmColorSample"));
+    ASSERT_TRUE(Settled(legend));
+    const int legendTop = legend->frameGeometry().top();
+
+    Action("menMin2")->trigger();
+    ASSERT_FALSE(screen_->CompactView);
+    ASSERT_TRUE(Settled(screen_.data()));
+    ASSERT_TRUE(Settled(legend));
+    const QRect area = AvailableScreenArea(legend);
+    const auto apart = [&] { return !screen_->frameGeometry().intersects(legend->frameGeometry()); };
+    EXPECT_TRUE(QTest::qWaitFor(apart, 3000)) << "the main window " << Describe(screen_->frameGeometry())
+                                              << " covers the legend " << Describe(legend->frameGeometry())
+                                              << " on " << ScreenSize();
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_EQ(legend->frameGeometry().top(), legendTop) << "the legend keeps its height on the screen";
+    for (QWidget* w : {static_cast<QWidget*>(screen_.data()), legend})
+        EXPECT_TRUE(area.contains(w->frameGeometry())) << Describe(w->frameGeometry()) << " on " << Describe(area);
 }

@@ -211,6 +211,39 @@ TEST(CompactGeometry, SwitchPlacesAndSizesTheMainWindow)
     EXPECT_EQ(CompactSwitchGeometry(true, in).topLeft(), QPoint(1280 + 140, 0));
 }
 
+TEST(CompactGeometry, BackToNormalKeepsTheLegendBesideTheMainWindow)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QRect right(1280, 0, 1920, 1080);   // a second monitor to the right
+    const QRect main(119, 40, 1042, 730);      // where the switch back puts the main window
+    using Lefts = std::optional<SideBySideLefts>;
+    struct Case {
+        QRect screen, main, legend;
+        Lefts lefts;
+    } cases[] = {
+        // Over the chart's right end: the pair as far right as the screen lets the main window stay.
+        {screen, main, QRect(943, 60, 218, 240), SideBySideLefts{20, 1062}},
+        {screen, main, QRect(1062, 60, 218, 240), SideBySideLefts{20, 1062}},       // at the screen's edge
+        {screen, main, QRect(100, 60, 218, 240), SideBySideLefts{218, 0}},          // on the left
+        {screen, main, QRect(1161, 60, 119, 240), SideBySideLefts{119, 1161}},      // touching: untouched
+        {screen, main, QRect(400, 780, 218, 240), SideBySideLefts{119, 400}},       // below it: untouched
+        {screen, main, QRect(943, 60, 238, 240), SideBySideLefts{0, 1042}},         // exactly room for both
+        {screen, main, QRect(943, 60, 239, 240), Lefts{}},                          // no room for both
+        {right, QRect(1719, 40, 1042, 730), QRect(2600, 60, 218, 240), SideBySideLefts{1719, 2761}},
+        {right, QRect(1719, 40, 1042, 730), QRect(1700, 60, 218, 240), SideBySideLefts{1719, 1501}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "legend at " << c.legend.left() << "," << c.legend.top() << " "
+                                        << c.legend.width());
+        const Lefts got = BesideLegend(c.screen, c.main, c.legend);
+        ASSERT_EQ(got.has_value(), c.lefts.has_value());
+        if (got) {
+            EXPECT_EQ(got->Main, c.lefts->Main);
+            EXPECT_EQ(got->Legend, c.lefts->Legend);
+        }
+    }
+}
+
 TEST_F(CompactViewTest, SatellitesSnapWhenShownAndActivated)
 {
     screen->ChengeViewMode();

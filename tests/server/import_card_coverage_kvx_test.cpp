@@ -121,17 +121,6 @@ void DropRecords(const QString& path, int size, int timeAt, const QDateTime& fro
     f.write(kept);
 }
 
-// Hours of driving at 70 km/h with stops at idle, from `start`.
-cardgen::Script Drive(int kind, const QDateTime& start, int hours)
-{
-    cardgen::Script s;
-    s.DataKind = kind;
-    s.Start = start;
-    while (s.totalSeconds() < hours * 3600)
-        s.stop(120).drive(60, 0, 70).event(65).drive(1500, 70, 70, 900).drive(40, 70, 0).stop(300);
-    return s;
-}
-
 // Drives and idles for a quarter of an hour, then stands `seconds` with the engine off and the
 // events on and off around them, the recorder off from 5 minutes after the first to 5 minutes
 // before the second.
@@ -273,14 +262,14 @@ TEST_F(ImportCardCoverageTest, AHoleIsUnknownInItsOwnChannelOnly)
         std::function<bool(const cardgen::Sample&)> kept;   // the one-second records the card keeps
         bool speedsDrive = false;   // the distance is what the registered speeds drive
     } cases[] = {
-        {"kind 1, 4 days, day 3 cut inside a record at 40 %", Drive(1, cardgen::Wall(2024, 7, 3, 20), 76), 3, {}, {}},
-        {"kind 0, 4 days, no file of day 3", Drive(0, cardgen::Wall(2024, 7, 3, 20), 76), 3, {}, {}},
-        {"kind 0, 4 days, day 3 cut on a record boundary", Drive(0, cardgen::Wall(2024, 7, 3, 20), 76), 3, {}, {}},
+        {"kind 1, 4 days, day 3 cut inside a record at 40 %", DriveHours(1, cardgen::Wall(2024, 7, 3, 20), 76), 3, {}, {}},
+        {"kind 0, 4 days, no file of day 3", DriveHours(0, cardgen::Wall(2024, 7, 3, 20), 76), 3, {}, {}},
+        {"kind 0, 4 days, day 3 cut on a record boundary", DriveHours(0, cardgen::Wall(2024, 7, 3, 20), 76), 3, {}, {}},
         {"kind 0, day 1 cut, the next day's first record 2 s after midnight", midnight, 1, {}, {}},
-        {"kind 1, half an hour of 10-second records absent, the file not cut", Drive(1, cardgen::Wall(2024, 7, 5, 8), 4), 0,
+        {"kind 1, half an hour of 10-second records absent, the file not cut", DriveHours(1, cardgen::Wall(2024, 7, 5, 8), 4), 0,
          {}, {}, true},
-        {"kind 1, 45 s without records while driving", Drive(1, cardgen::Wall(2024, 7, 6, 8), 3), 0, {}, {}, true},
-        {"kind 0, 45 s without records while driving", Drive(0, cardgen::Wall(2024, 7, 6, 8), 3), 0, {}, {}, true},
+        {"kind 1, 45 s without records while driving", DriveHours(1, cardgen::Wall(2024, 7, 6, 8), 3), 0, {}, {}, true},
+        {"kind 0, 45 s without records while driving", DriveHours(0, cardgen::Wall(2024, 7, 6, 8), 3), 0, {}, {}, true},
     };
     // The damage of each case, on what the generator wrote.
     const auto cutAt = [&](const char* name, int page, int recordSize, double share, bool inside) {
@@ -374,7 +363,7 @@ TEST_F(ImportCardCoverageTest, AHoleIsUnknownInItsOwnChannelOnly)
 TEST_F(ImportCardCoverageTest, AnEventFileHoleEndsOnlyItsStates)
 {
     Start();
-    const cardgen::Script script = Drive(1, cardgen::Wall(2024, 7, 8, 20), 40);
+    const cardgen::Script script = DriveHours(1, cardgen::Wall(2024, 7, 8, 20), 40);
     const Figures uncut = Import(script, {});
     const Figures cut = Import(script, [this](const cardgen::Written& w) {
         // Cut in the middle of the first line dated on day 2.

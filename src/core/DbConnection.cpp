@@ -620,6 +620,7 @@ bool DbConnection::releaseSavepoint(const QString& name)
 
 QString DbConnection::lastError() const { return d->lastError; }
 QString DbConnection::lastErrorCode() const { return d->lastCode; }
+QString DbConnection::lastSqlState() const { return d->lastState; }
 
 QString DbConnection::lastFailureReason() const
 {

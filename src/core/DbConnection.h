@@ -104,6 +104,8 @@ public:
     QString lastError() const;
     // The driver's code of the last error (the SQLSTATE or native number); empty when none.
     QString lastErrorCode() const;
+    // The SQLSTATE of the last failure's diagnostic record; empty when none.
+    QString lastSqlState() const;
     bool lastErrorWasTimeout() const;
     // Why the last statement failed, in Japanese for the user (DbFailureReasonText, or the
     // connection's own text when the connection went); empty when it did not fail.

@@ -60,7 +60,7 @@ bool InsertOfficeDatabase(RegistrationEnv env, ReadRequest& request, int day, co
     if (!InsertGeneralCost(env, request, day, message)) return false;
     if (!InsertJL_Payment(env, request, day, recordTime, message)) return false;
     if (!InsertWorkingMng(env, request, day, recordTime, message)) return false;
-    UpDateCalendar(env, request, day, recordTime);
+    if (!UpDateCalendar(env, request, day, recordTime, message)) return false;
     UpDateEntrysNew(env, request, day, recordTime);
     return true;
 }

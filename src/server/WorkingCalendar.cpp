@@ -2,6 +2,7 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
+#include "core/DbFailure.h"
 #include "core/ValueConverters.h"
 #include "server/OfficeTables.h"
 #include "server/ServerLog.h"
@@ -52,12 +53,28 @@ bool InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, 
     return true;
 }
 
-void UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime)
+bool UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
+                    QString& message)
 {
     // Each calendar in a savepoint of its own: one that fails leaves the transaction and the
     // other calendars untouched.
+    QString conflict;   // the SQLSTATE of a write given up for another program's
     auto update = [&](const QString& table, int32_t id) {
-        IgnorableStep(env.Db, [&] { return UpDateCalendarData(env, table, request, day, id, recordTime); });
+        if (!conflict.isEmpty())
+            return;
+        IgnorableStep(env.Db, [&] {
+            if (UpDateCalendarData(env, table, request, day, id, recordTime))
+                return true;
+            // Deadlock (PostgreSQL 40P01) or serialization failure (40001, SQL Server's
+            // deadlock too).
+            const QString state = env.Db.lastSqlState();
+            if (state == QLatin1String("40P01") || state == QLatin1String("40001"))
+                conflict = state;
+            return false;
+        });
+        if (!conflict.isEmpty())
+            message = table + QStringLiteral("テーブルを更新できません（") +
+                      DbFailureReasonText(QStringLiteral("40001"), DbFailureKind::Other) + u'）';
     };
     if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("TruckCalendar")); }))
         update(QStringLiteral("TruckCalendar"), request.TruckID);
@@ -65,6 +82,7 @@ void UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, co
         for (int32_t id : DriversInLockOrder(request))
             update(QStringLiteral("DrvCalendar"), id);
     }
+    return conflict.isEmpty();
 }
 
 bool UpDateCalendarData(RegistrationEnv env, const QString& table, const ReadRequest& request, int day,

@@ -127,3 +127,50 @@ TEST_F(TwoServersTest, CardsOfTwoVehiclesOfOneDriverSentAtOnceCountBothInOneRow)
 }
 
 } // namespace
+
+namespace {
+
+// Another program holds the driver's month row and then waits for the vehicle's, which the
+// registration holds: the database gives up the registration's calendar write. That write is
+// not left out of a trip reported as registered: the card is refused, to be sent again, and then
+// counts.
+TEST_F(TwoServersTest, ACalendarWriteGivenUpForAnotherProgramIsNotLostWithoutAWord)
+{
+    // The registration's session is the one the database gives up: it looks for a deadlock
+    // once, after it has waited a while, by when the test's session waits too.
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER DATABASE ") + tdb.name() + QStringLiteral(" SET deadlock_timeout = '2s'")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DrvCalendar (ID, Years, Kadou) VALUES (201, '2019-04-01', 0)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO TruckCalendar (ID, Years, Kadou) VALUES (101, '2019-04-01', 0)")));
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    cardgen::WriteCardFolder(cardgen::DemoScript(0, 3), server.workFolder());
+
+    DbConnection other;
+    ASSERT_TRUE(other.open(tdb.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(other.execute(QStringLiteral("SET deadlock_timeout = '60s'")));
+    ASSERT_TRUE(other.beginTransaction());
+    ASSERT_TRUE(other.execute(QStringLiteral("SELECT D1 FROM DrvCalendar WHERE ID=201 FOR UPDATE")));
+    const QStringList request{QStringLiteral("read"), server.workFolder(), QStringLiteral("0")};
+    WriteImportRequest(client, request);
+    ASSERT_TRUE(WaitUntil([&] { return SessionsWaitingForLock(db) == 1; }));
+    // Waits until the registration has ended, one way or the other.
+    ASSERT_TRUE(other.execute(QStringLiteral("SELECT D1 FROM TruckCalendar WHERE ID=101 FOR UPDATE")));
+    ASSERT_TRUE(other.rollback());
+    const QList<QStringList> refused = CollectImportRecords(client);
+    ASSERT_FALSE(refused.isEmpty());
+    EXPECT_NE(refused.back().value(0), QStringLiteral("I")) << refused.back().join(u'|').toStdString()
+                                                            << server.log().toStdString();
+    EXPECT_TRUE(refused.back().join(u'|').contains(QStringLiteral("DrvCalendarテーブルを更新できません（ほかの処理と競合したため")))
+        << refused.back().join(u'|').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 0);
+
+    cardgen::WriteCardFolder(cardgen::DemoScript(0, 3), server.workFolder());
+    const QList<QStringList> registered = SendImportRequest(client, request);
+    ASSERT_FALSE(registered.isEmpty());
+    EXPECT_EQ(registered.back().value(0), QStringLiteral("I")) << registered.back().join(u'|').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT D1+D2+D3 FROM DrvCalendar WHERE ID=201")), 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT D1+D2+D3 FROM TruckCalendar WHERE ID=101")), 3);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "coregui/WindowHelpers.h"
 #include "coregui/WindowRegistry.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
 #include <cstring>
@@ -76,6 +77,32 @@ void CompactSatellite::Paint(QWidget* w, const char* foreKey, const char* backKe
         w->setAutoFillBackground(true);
     }
     w->setPalette(pal);
+}
+
+void CompactSatellite::AddCaption()
+{
+    auto* rows = qobject_cast<QBoxLayout*>(layout());
+    if (!rows)
+        return;
+    auto* caption = new QLabel(windowTitle(), this);
+    caption->setObjectName(QStringLiteral("lblCaption"));
+    caption->setWordWrap(true);
+    caption->setContentsMargins(3, 1, 3, 1);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    QPalette colours = caption->palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::Active, QPalette::HighlightedText));
+    caption->setPalette(colours);
+    caption->setAutoFillBackground(true);
+    rows->insertWidget(0, caption);
+    // A thin border round caption and contents, as a tool window's frame draws.
+    rows->setContentsMargins(1, 1, 1, 1);
+    QPalette border = palette();
+    border.setColor(QPalette::Window, border.color(QPalette::Mid));
+    setPalette(border);
+    setAutoFillBackground(true);
 }
 
 void CompactSatellite::showEvent(QShowEvent* event)

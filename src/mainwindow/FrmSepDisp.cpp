@@ -26,10 +26,11 @@ const Readout kReadouts[] = {{"lblTSpeed", "SpeedDisp", "dFontSpeed", "dFontSpee
 
 FrmSepDisp::FrmSepDisp(QWidget* owner)
     : CompactSatellite(QStringLiteral("frmSepDisp"), owner,
-                       Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+                       Qt::Tool | Qt::FramelessWindowHint)
     , ui_(std::make_unique<Ui::FrmSepDisp>())
 {
     ui_->setupUi(this);
+    AddCaption();
     QPalette black = ui_->Frame1->palette();
     black.setColor(QPalette::Window, Qt::black);
     black.setColor(QPalette::WindowText, Qt::white);
@@ -70,5 +71,5 @@ void FrmSepDisp::Snap()
         return;
     const QRect area = AvailableScreenArea(main);
     const QRect m = main->frameGeometry();
-    PlaceWindow(this, QPoint(SepDispLeft(area, m, frameGeometry().width()), m.top()));
+    PlaceWindow(this, QPoint(SepDispLeft(area, m, OuterSize().width()), m.top()));
 }

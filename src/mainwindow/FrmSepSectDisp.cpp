@@ -26,10 +26,11 @@ const Coloring kColors[] = {{"txtSecTimeStart", "dIntTime", "dIntTimeBK"}, {"txt
 
 FrmSepSectDisp::FrmSepSectDisp(QWidget* owner)
     : CompactSatellite(QStringLiteral("frmSepSectDisp"), owner,
-                       Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+                       Qt::Tool | Qt::FramelessWindowHint)
     , ui_(std::make_unique<Ui::FrmSepSectDisp>())
 {
     ui_->setupUi(this);
+    AddCaption();
     QPalette black = ui_->Frame1->palette();
     black.setColor(QPalette::Window, Qt::black);
     black.setColor(QPalette::WindowText, Qt::white);
@@ -80,5 +81,5 @@ void FrmSepSectDisp::Snap()
         return;
     const QRect area = AvailableScreenArea(main);
     const QRect m = main->frameGeometry();
-    PlaceWindow(this, QPoint(SepSectDispLeft(area, m, frameGeometry().width()), m.top()));
+    PlaceWindow(this, QPoint(SepSectDispLeft(area, m, OuterSize().width()), m.top()));
 }

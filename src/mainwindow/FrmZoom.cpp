@@ -64,6 +64,13 @@ bool FrmZoom::event(QEvent* event)
         framed_ = true;
         placed_ = false;
         Snap();
+        place_ = frameGeometry().topLeft();
+        sincePlaced_.start();
+    } else if (event->type() == QEvent::Move && framed_ && isVisible() && sincePlaced_.isValid()
+               && sincePlaced_.elapsed() < 2000 && frameGeometry().topLeft() != place_) {
+        // The window manager may still carry out the move asked for before it framed the window
+        // (by the client's corner, not the frame's), a title bar's height off: put back.
+        PlaceWindow(this, place_);
     }
     return handled;
 }

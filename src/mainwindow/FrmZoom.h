@@ -3,6 +3,8 @@
 // button, and its close box, return to the normal view.
 #include "mainwindow/CompactSatellite.h"
 
+#include <QElapsedTimer>
+#include <QPoint>
 #include <memory>
 
 namespace Ui {
@@ -27,4 +29,6 @@ private:
     std::unique_ptr<Ui::FrmZoom> ui_;
     bool placed_ = false;
     bool framed_ = false;   // placed again once the window manager's frame was known
+    QPoint place_;           // where the frame was put then
+    QElapsedTimer sincePlaced_;
 };

@@ -7,6 +7,7 @@
 
 #include "coregui/WindowHelpers.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -16,11 +17,24 @@ using xcbwin::Settled;
 
 namespace {
 
-// A window's title bar, as the window manager draws it above the window.
+// A window's title bar, as the window manager draws it above the window, or the title strip of
+// its own that a window without the desktop's frame shows at its top.
 QRect TitleBar(const QWidget* w)
 {
+    if (const auto* own = w->findChild<QLabel*>(QStringLiteral("lblCaption")))
+        return QRect(own->mapToGlobal(QPoint(0, 0)), own->size());
     const QRect frame = w->frameGeometry();
     return QRect(frame.left(), frame.top(), frame.width(), w->geometry().top() - frame.top());
+}
+
+// A window shown without the desktop's frame, once it lies where it stays.
+bool ShownUnframed(QWidget* w)
+{
+    if (!w || !QTest::qWaitForWindowExposed(w))
+        return false;
+    static_cast<void>(QTest::qWaitFor([&] { return AvailableScreenArea(w).contains(w->frameGeometry()); }, 5000));
+    QTest::qWait(200);
+    return true;
 }
 
 using WindowPlacementTest = DesktopWindowsTest;
@@ -57,7 +71,10 @@ TEST_F(WindowPlacementTest, LegendOpensBesideTheChartClearOfTheMenus)
 }
 
 // 表示 → 縮小表示: the return window (通常表示) stays on top of everything, so it must lie over no
-// title bar: neither the main window's nor those of 走行データ and 区間データ.
+// title bar: neither the main window's nor those of 走行データ and 区間データ, nor over these two
+// windows, whatever the window manager still does with an early request. These two narrow
+// windows go without the desktop's frame, whose buttons would leave their titles "…", and show
+// their titles whole in strips of their own.
 TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
 {
     TestDb db;
@@ -67,9 +84,18 @@ TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
     QWidget* readouts = WindowRegistry::Find(QStringLiteral("frmSepDisp"));
     QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
     ASSERT_TRUE(Settled(zoom));
-    ASSERT_TRUE(Settled(readouts));
-    ASSERT_TRUE(Settled(section));
+    ASSERT_TRUE(ShownUnframed(readouts));
+    ASSERT_TRUE(ShownUnframed(section));
     ASSERT_TRUE(Settled(screen_.data()));
+    for (QWidget* w : {readouts, section}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_EQ(w->frameGeometry(), w->geometry()) << "framed by the window manager";
+        const auto* caption = w->findChild<QLabel*>(QStringLiteral("lblCaption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), w->windowTitle());
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+        EXPECT_EQ(caption->mapTo(w, QPoint(0, 0)).y(), 1) << "at the top, inside the border";
+    }
 
     const QRect frame = zoom->frameGeometry();
     const QRect area = AvailableScreenArea(zoom);
@@ -78,6 +104,10 @@ TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
         EXPECT_FALSE(frame.intersects(TitleBar(w))) << "通常表示 " << Describe(frame) << " over the title of "
                                                     << w->windowTitle().toStdString() << " " << Describe(TitleBar(w))
                                                     << " on " << ScreenSize();
+    for (QWidget* w : {readouts, section})
+        EXPECT_FALSE(frame.intersects(w->frameGeometry())) << "通常表示 " << Describe(frame) << " over "
+                                                           << w->windowTitle().toStdString() << " "
+                                                           << Describe(w->frameGeometry()) << " on " << ScreenSize();
     auto* menus = screen_->menuBar();
     const QRect menuBar(menus->mapToGlobal(QPoint(0, 0)), menus->size());
     EXPECT_FALSE(frame.intersects(menuBar)) << "over the main window's menus";
@@ -93,7 +123,7 @@ TEST_F(WindowPlacementTest, BackToNormalViewLeavesTheLegendUncovered)
     TestDb db;
     ASSERT_NO_FATAL_FAILURE(StartOnEmptyDb(db));
     Action("menMin2")->trigger();
-    ASSERT_TRUE(Settled(WindowRegistry::Find(QStringLiteral("frmSepSectDisp"))));
+    ASSERT_TRUE(ShownUnframed(WindowRegistry::Find(QStringLiteral("frmSepSectDisp"))));
     ASSERT_TRUE(Settled(screen_.data()));
     Action("menColorSample")->trigger();
     QWidget* legend = WindowRegistry::Find(QStringLiteral("frmColorSample"));

@@ -139,6 +139,31 @@ TEST_F(CompactViewTest, RoundTripHidesRowsLoadsSatellitesAndGivesTheSizeBack)
     EXPECT_EQ(screen->size(), normalSize);
 }
 
+// 縮小表示: 走行データ and 区間データ go without the desktop's frame, whose buttons leave a title this
+// narrow "…", and show their titles whole in a strip of their own at their top.
+TEST_F(CompactViewTest, ReadoutAndSectionWindowsShowTheirTitlesWhole)
+{
+    screen->findChild<QAction*>("menMin2")->trigger();
+    Settle();
+    struct Case {
+        const char* form;
+        const char* title;
+    } cases[] = {{"frmSepDisp", "走行データ"}, {"frmSepSectDisp", "区間データ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        QWidget* w = WindowRegistry::Find(QLatin1String(c.form));
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title));
+        auto* caption = Label(w, "lblCaption");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(caption->isVisible());
+        EXPECT_EQ(caption->text(), QString::fromUtf8(c.title));
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+        EXPECT_LE(caption->mapTo(w, QPoint(0, 0)).y(), 1) << "the strip stands at the window's top";
+    }
+}
+
 TEST(CompactGeometry, SatellitesSnapBesideTheMainWindowOrAtTheScreenEdges)
 {
     const QRect screen(0, 0, 1280, 1024);

@@ -73,6 +73,11 @@ const QString& DbNotConnectedText()
     return text;
 }
 
+bool IsTransactionConflict(const QString& sqlState)
+{
+    return sqlState == QLatin1String("40001") || sqlState == QLatin1String("40P01");
+}
+
 QString DbFailureReasonText(const QString& sqlState, DbFailureKind kind)
 {
     const QString& s = sqlState;
@@ -93,7 +98,7 @@ QString DbFailureReasonText(const QString& sqlState, DbFailureKind kind)
         return QStringLiteral("データベースの整合性の条件に合わないため、登録できませんでした。");
     if (s.startsWith(QLatin1String("22")))
         return QStringLiteral("値がデータベースの列の型や範囲に合わないため、登録できませんでした。");
-    if (s == QLatin1String("40001") || s == QLatin1String("40P01"))
+    if (IsTransactionConflict(s))
         return QStringLiteral("ほかの処理と競合したため、処理を中止しました。もう一度実行してください。");
     if (s.startsWith(QLatin1String("53")))
         return QStringLiteral("データベースサーバーのディスクまたはメモリが足りないため、処理を中止しました。");

@@ -18,6 +18,10 @@ QString OdbcSqlState(const QVariant& handle, bool connectionHandle);
 // judged by the driver's words for a dead socket or an expired time-out.
 DbFailureKind ClassifyDbFailure(const QString& sqlState, const QString& driverText);
 
+// A deadlock or serialization failure: the database gave the statement up for another
+// transaction's (PostgreSQL 40P01, 40001; SQL Server tells a deadlock as 40001).
+bool IsTransactionConflict(const QString& sqlState);
+
 // What the user is told; the driver's text goes on the line below.
 // A statement or commit whose transaction went with the connection: nothing of it was kept.
 const QString& DbTransactionLostText();

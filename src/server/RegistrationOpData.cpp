@@ -56,11 +56,6 @@ bool Pack(const std::vector<T>& series, int expected, QByteArray& bytes)
     return true;
 }
 
-QByteArray Packed(const std::vector<uint8_t>& series)
-{
-    return QByteArray(reinterpret_cast<const char*>(series.data() + 1), qsizetype(series.size()) - 1);
-}
-
 } // namespace
 
 int ExpectedSamples(const ReadRequest& request, int code, int seconds)
@@ -192,8 +187,8 @@ bool InsertOpData(RegistrationEnv env, const ReadRequest& request, int day, cons
         }
         if (holes) {
             // NULL for a page without a hole, which is nearly every page.
-            if (page.Holes.size() == page.Speed.size() && page.Holes.size() > 1)
-                params << Packed(page.Holes);
+            if (Pack(page.Holes, page.seconds(), bytes))
+                params << bytes;
             else
                 params << QVariant(QMetaType(QMetaType::QByteArray));
         }

@@ -15,14 +15,15 @@ namespace kvx {
 namespace {
 // Every writer of the shared month and work rows (both import servers, the recalculation, the
 // removal) locks a day's drivers in ascending ID order, so two of them never wait on each other.
-std::vector<int32_t> DriversInLockOrder(const ReadRequest& request)
+std::vector<const ImportDriver*> DriversInLockOrder(const ReadRequest& request)
 {
-    std::vector<int32_t> ids;
+    std::vector<const ImportDriver*> drivers;
     for (const ImportDriver& d : request.Drivers)
         if (d.DriverID > 0)
-            ids.push_back(d.DriverID);
-    std::stable_sort(ids.begin(), ids.end());
-    return ids;
+            drivers.push_back(&d);
+    std::stable_sort(drivers.begin(), drivers.end(),
+                     [](const ImportDriver* a, const ImportDriver* b) { return a->DriverID < b->DriverID; });
+    return drivers;
 }
 } // namespace
 
@@ -34,14 +35,9 @@ bool InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, 
     const OperationDay& op = request.Ops.at(size_t(day));
     const QVariant stamp = RecordStamp(recordTime);
     DbConnection& db = env.Db;
+    const std::vector<const ImportDriver*> drivers = DriversInLockOrder(request);
     for (const QDate& date : OperationDates(op.StartTime, op.EndTime)) {
         const QVariant workDate = value::Date(WallTime(date));
-        std::vector<const ImportDriver*> drivers;
-        for (const ImportDriver& d : request.Drivers)
-            if (d.DriverID > 0)
-                drivers.push_back(&d);
-        std::stable_sort(drivers.begin(), drivers.end(),
-                         [](const ImportDriver* a, const ImportDriver* b) { return a->DriverID < b->DriverID; });
         for (const ImportDriver* d : drivers) {
             if (!MarkWorkingDay(db, d->BelongID, d->DriverID, workDate, stamp)) {
                 LogDbError(request.TruckID, QStringLiteral("InsertWorkingMng"), db);
@@ -65,22 +61,19 @@ bool UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, co
         IgnorableStep(env.Db, [&] {
             if (UpDateCalendarData(env, table, request, day, id, recordTime))
                 return true;
-            // Deadlock (PostgreSQL 40P01) or serialization failure (40001, SQL Server's
-            // deadlock too).
-            const QString state = env.Db.lastSqlState();
-            if (state == QLatin1String("40P01") || state == QLatin1String("40001"))
-                conflict = state;
+            if (IsTransactionConflict(env.Db.lastSqlState()))
+                conflict = env.Db.lastSqlState();
             return false;
         });
         if (!conflict.isEmpty())
             message = table + QStringLiteral("テーブルを更新できません（") +
-                      DbFailureReasonText(QStringLiteral("40001"), DbFailureKind::Other) + u'）';
+                      DbFailureReasonText(conflict, DbFailureKind::Other) + u'）';
     };
     if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("TruckCalendar")); }))
         update(QStringLiteral("TruckCalendar"), request.TruckID);
     if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("DrvCalendar")); })) {
-        for (int32_t id : DriversInLockOrder(request))
-            update(QStringLiteral("DrvCalendar"), id);
+        for (const ImportDriver* d : DriversInLockOrder(request))
+            update(QStringLiteral("DrvCalendar"), d->DriverID);
     }
     return conflict.isEmpty();
 }

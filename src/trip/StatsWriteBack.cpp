@@ -262,9 +262,10 @@ bool UpdateWorkingMng(DbConnection& db, const RecalcSettings& settings, const Ge
     if (!settings.HasWorkingMng) return true;
     return trappedUpdate(QStringLiteral("[WorkingMng]更新エラー："), [&] {
         const QDate last = header.EndTime.date();
+        const std::vector<TripDriver> drivers = DriversInLockOrder(header);
         for (QDate day = header.StartTime.date(); day <= last; day = day.addDays(1)) {
             const QDateTime workDate(day, QTime(0, 0));
-            for (const TripDriver& d : DriversInLockOrder(header)) {
+            for (const TripDriver& d : drivers) {
                 if (!MarkWorkingDay(db, d.BelongID, d.DriverID, workDate, QVariant())) throwDb(db);
             }
         }

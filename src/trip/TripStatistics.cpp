@@ -59,12 +59,8 @@ TripSeries TripPageSeries(const OpDataPageArray& pages) {
     const size_t n = pages.empty() ? 0 : pages.size() - 1;
     out.Pages.reserve(n);
     out.ZeroRevolutions.reserve(n);
-    size_t cutPages = 0;
-    for (size_t p = 1; p <= n; ++p)
-        if (std::any_of(pages[p].Holes.begin(), pages[p].Holes.end(), [](quint8 b) { return (b & hole::Events) != 0; }))
-            ++cutPages;
-    out.CutStrips.reserve(cutPages * 7);
-    // A state strip ended where the event file was cut.
+    // A state strip ended where the event file was cut. The copies' buffers stay where they are
+    // when CutStrips grows, so the views into them hold.
     auto cut = [&](const std::vector<quint8>& holes, std::span<const uint8_t>& strip, quint8 unknown) {
         out.CutStrips.emplace_back(strip.begin(), strip.end());
         std::vector<quint8>& copy = out.CutStrips.back();

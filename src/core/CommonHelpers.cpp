@@ -83,10 +83,10 @@ namespace {
 const QString kAsideMark = QStringLiteral(".zz-deleting-");
 }
 
-void DeleteFolderWhole(const QString& folder, const QString& last)
+QString SetFolderAside(const QString& folder, const QString& last)
 {
     if (!ExistsPath(folder, true))
-        return;
+        return QString();
     static QAtomicInt seq;
     const QFileInfo info(QDir::cleanPath(folder));
     const QString aside = info.path() + QStringLiteral("/.") + info.fileName() + kAsideMark +
@@ -94,9 +94,16 @@ void DeleteFolderWhole(const QString& folder, const QString& last)
                           QString::number(seq.fetchAndAddRelaxed(1));
     if (!QDir().rename(info.filePath(), aside)) {
         DeleteFolderFileLast(folder, last);
-        return;
+        return QString();
     }
-    DeletePath(aside, true);
+    return aside;
+}
+
+void DeleteFolderWhole(const QString& folder, const QString& last)
+{
+    const QString aside = SetFolderAside(folder, last);
+    if (!aside.isEmpty())
+        DeletePath(aside, true);
 }
 
 void RemoveFoldersLeftAside(const QString& parent)

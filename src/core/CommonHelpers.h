@@ -15,6 +15,9 @@ void DeleteFolderFileLast(const QString& folder, const QString& last);
 // the renamed folder, which RemoveFoldersLeftAside takes away. Where the folder cannot be
 // renamed (a mount point), it is deleted in place with `last` last (DeleteFolderFileLast).
 void DeleteFolderWhole(const QString& folder, const QString& last);
+// The first half of DeleteFolderWhole: renames the folder aside and returns where it went, for
+// DeletePath to take away later; empty when it had to be deleted in place (done here).
+QString SetFolderAside(const QString& folder, const QString& last);
 // Deletes what DeleteFolderWhole left aside in `parent` without finishing.
 void RemoveFoldersLeftAside(const QString& parent);
 // Creates the folder (one level: its parent must exist) when it is missing.

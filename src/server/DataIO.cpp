@@ -136,8 +136,13 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
         RemoveFinishingMark(request);
         // Whole or not at all: a server ended while deleting leaves no half folder, which a
         // later request would read as a card without its header rather than as this trip.
-        DeleteFolderWhole(request.Folder, FindCardFile(request.Folder, QStringLiteral("events\\header.dat")));
+        // Once renamed aside the folder is gone for every reader, so the client has its answer
+        // before the files are deleted (the next request takes away whatever an end left).
+        const QString aside =
+            SetFolderAside(request.Folder, FindCardFile(request.Folder, QStringLiteral("events\\header.dat")));
         reply.SendReply(request, kI, 0);
+        if (!aside.isEmpty())
+            DeletePath(aside, true);
     } catch (const std::exception& e) {
         WriteLog(request.TruckID, QStringLiteral("DataIO:0:") + QString::fromUtf8(e.what()));
         reply.SendReply(request, kJ, 93, UnexpectedPipelineMessage());

@@ -167,6 +167,8 @@ bool InsertOpData(RegistrationEnv env, const ReadRequest& request, int day, cons
         message = QStringLiteral("OpDataテーブルに追加できません");
         return false;
     }
+    // Prepared once for the day's pages: each page is then one exchange with the server.
+    DbPrepared insert = env.Db.prepare(sql);
     QVariantList params;
     for (int p = op.FirstPage; p <= op.LastPage; ++p) {
         const SamplePage& page = pages[size_t(p)];
@@ -192,7 +194,7 @@ bool InsertOpData(RegistrationEnv env, const ReadRequest& request, int day, cons
             else
                 params << QVariant(QMetaType(QMetaType::QByteArray));
         }
-        if (!env.Db.execute(sql, params))
+        if (!insert.query(params).ok())
             return fail(true);
     }
     return true;

@@ -71,16 +71,49 @@ bool InsertEventLog(RegistrationEnv env, const ReadRequest& request, int day, co
     return InsertRows(env, request.TruckID, rows, QStringLiteral("InsertEventLog"), QStringLiteral("EventLog"), message);
 }
 
+namespace {
+
+// Identities for `count` new TenkoLog rows. PostgreSQL hands them out from the column's own
+// sequence in one statement, so the rows and their answers can then go in a few statements of
+// many rows each; SQL Server reads each row's identity back as it is inserted (empty here).
+std::vector<qint64> ReserveCallIds(DbConnection& db, size_t count, bool& ok)
+{
+    std::vector<qint64> ids;
+    ok = true;
+    if (db.engine() != DbEngine::PostgreSql)
+        return ids;
+    DbReader r = db.query(QStringLiteral("SELECT nextval(pg_get_serial_sequence('tenkolog', 'tenkologid')) "
+                                         "FROM generate_series(1, ?)"),
+                          {qint64(count)});
+    ok = r.ok();
+    while (ok && r.next())
+        ids.push_back(r.value(0).toLongLong());
+    ok = ok && ids.size() == count;
+    return ids;
+}
+
+} // namespace
+
 bool InsertCallEvent(RegistrationEnv env, const ReadRequest& request, int day, const CallItems& calls,
                      QString& message)
 {
     if (!env.Config.HasTenko || calls.size() < 2)
         return true;
     const OperationDay& op = request.Ops.at(size_t(day));
+    bool ok = false;
+    const std::vector<qint64> ids = ReserveCallIds(env.Db, calls.size() - 1, ok);
+    if (!ok) {
+        LogDbError(request.TruckID, QStringLiteral("InsertCallEvent"), env.Db);
+        message = QStringLiteral("TenkoLogテーブルに追加できません");
+        return false;
+    }
+    std::vector<RowInsert> logs;
     std::vector<RowInsert> answers;
     for (size_t i = 1; i < calls.size(); ++i) {
         const CallItem& call = calls[i];
         RowInsert log(QStringLiteral("TenkoLog"));
+        if (!ids.empty())
+            log.add(QStringLiteral("TenkoLogID"), ids[i - 1]);
         log.add(QStringLiteral("GeneralID"), op.GeneralID)
             .add(QStringLiteral("RCDate"), value::DateTime(call.RCDate))
             .add(QStringLiteral("TruckID"), request.TruckID)
@@ -92,12 +125,18 @@ bool InsertCallEvent(RegistrationEnv env, const ReadRequest& request, int day, c
             .add(QStringLiteral("Latitude"), call.Latitude)
             .add(QStringLiteral("Longitude"), call.Longitude)
             .add(QStringLiteral("REC_NewDate"), value::LocalStamp());
-        // The answers must carry the identity of this very row: it is read back by the insert.
-        const qint64 logId = env.Db.insertReturningId(log.sql(), QStringLiteral("TenkoLogID"), log.values());
-        if (logId <= 0) {
-            LogDbError(request.TruckID, QStringLiteral("InsertCallEvent"), env.Db);
-            message = QStringLiteral("TenkoLogテーブルに追加できません");
-            return false;
+        qint64 logId = 0;
+        if (!ids.empty()) {
+            logId = ids[i - 1];
+            logs.push_back(std::move(log));
+        } else {
+            // The answers must carry the identity of this very row: it is read back by the insert.
+            logId = env.Db.insertReturningId(log.sql(), QStringLiteral("TenkoLogID"), log.values());
+            if (logId <= 0) {
+                LogDbError(request.TruckID, QStringLiteral("InsertCallEvent"), env.Db);
+                message = QStringLiteral("TenkoLogテーブルに追加できません");
+                return false;
+            }
         }
         for (size_t a = 1; a < call.Answers.size(); ++a) {
             RowInsert ans(QStringLiteral("TenkoAns"));
@@ -109,7 +148,9 @@ bool InsertCallEvent(RegistrationEnv env, const ReadRequest& request, int day, c
         }
     }
     // Every answer already knows its roll call's identity: they all go in a few statements.
-    return InsertRows(env, request.TruckID, answers, QStringLiteral("InsertCallEvent"), QStringLiteral("TenkoAns"),
+    return InsertRows(env, request.TruckID, logs, QStringLiteral("InsertCallEvent"), QStringLiteral("TenkoLog"),
+                      message)
+        && InsertRows(env, request.TruckID, answers, QStringLiteral("InsertCallEvent"), QStringLiteral("TenkoAns"),
                       message);
 }
 

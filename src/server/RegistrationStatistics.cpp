@@ -32,6 +32,7 @@ bool InsertOpDataSub(RegistrationEnv env, const ReadRequest& request, int day, c
     if (!exists)
         return true;
     const OperationDay& op = request.Ops.at(size_t(day));
+    std::vector<RowInsert> rows;
     for (int p = op.FirstPage; p <= op.LastPage; ++p) {
         const SamplePage& page = pages.at(size_t(p));
         RowInsert row(QStringLiteral("OpDataSub"));
@@ -50,11 +51,10 @@ bool InsertOpDataSub(RegistrationEnv env, const ReadRequest& request, int day, c
             .add(QStringLiteral("Latitude"), page.PageLatitude)
             .add(QStringLiteral("Longitude"), page.PageLongitude)
             .add(QStringLiteral("Location"), value::Text(page.Location));
-        if (!InsertRow(env, request.TruckID, row,
-                       QStringLiteral("InsertOpDataSub"), QStringLiteral("OpDataSub"), message))
-            return false;
+        rows.push_back(std::move(row));
     }
-    return true;
+    return InsertRows(env, request.TruckID, rows, QStringLiteral("InsertOpDataSub"), QStringLiteral("OpDataSub"),
+                      message);
 }
 
 bool InsertCruisingSpeed(RegistrationEnv env, const ReadRequest& request, int day, QString& message)

@@ -31,20 +31,23 @@ void CalcGBaseline(const std::vector<int16_t>& raw, std::vector<float>& baseline
     const int16_t* r = raw.data();
     float* b = baseline.data();
     std::array<uint8_t, 32> outlier{};
+    // Whether each of the last 10 samples was within 5 of its baseline, and how many were;
+    // index 0 (raw and baseline 0) is.
+    std::array<uint8_t, 16> near{};
+    near[0] = 1;
+    int nearInWindow = 1;
     double rawSum = 0;
     int outliers = 0;
     for (int i = 1; i <= n; ++i) {
         b[i] = i <= 30 ? 600.0f : float((rawSum + outliers * double(b[i - 1])) / 30);
-        bool isOutlier = false;
-        if (std::fabs(b[i] - float(r[i])) > 5) {
-            // A deviation that began within the last 10 samples is an outlier; a longer one
-            // is accepted into the baseline. Index 0 (raw and baseline 0) always qualifies.
-            for (int k = 1; k <= 10 && i - k >= 0; ++k)
-                if (std::fabs(float(r[i - k]) - b[i - k]) <= 5) {
-                    isOutlier = true;
-                    break;
-                }
-        }
+        // A deviation that began within the last 10 samples is an outlier; a longer one is
+        // accepted into the baseline.
+        const bool isNear = std::fabs(b[i] - float(r[i])) <= 5;
+        const bool isOutlier = !isNear && nearInWindow > 0;
+        near[size_t(i % 16)] = isNear;
+        nearInWindow += isNear;
+        if (i >= 10)
+            nearInWindow -= near[size_t((i - 10) % 16)];
         outlier[size_t(i % 32)] = isOutlier;
         if (isOutlier)
             ++outliers;

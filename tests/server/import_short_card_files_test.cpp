@@ -191,8 +191,10 @@ TEST_F(ImportShortCardFilesTest, ChartFileShorterThanOneRecordIsToldAsDamaged)
 
 // The server is ended (SIGKILL) right after it removed its n-th file of the work folder of a
 // committed trip, for every n up to the last file: the folder is then whole or gone, never a
-// half that reads as a card without its header. The card copied again is refused as the
-// registered trip it is, and that request takes away what the ended server left aside.
+// half that reads as a card without its header, and the client has had its answer already (the
+// folder is renamed aside before the answer and deleted after it). The card copied again is
+// refused as the registered trip it is, and that request takes away what the ended server left
+// aside.
 TEST_F(ImportShortCardFilesTest, ServerEndedWhileDeletingTheWorkFolderLeavesItWholeOrGone)
 {
     for (int n = 1;; ++n) {
@@ -221,7 +223,11 @@ TEST_F(ImportShortCardFilesTest, ServerEndedWhileDeletingTheWorkFolderLeavesItWh
         QTcpSocket client;
         ASSERT_TRUE(server.start(client)) << server.log().toStdString();
         const QList<QStringList> records = Import(client, work);
-        ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6"})) << server.log().toStdString();
+        // The first file removed is the finishing mark, before the folder is set aside and answered.
+        QStringList answered{"2", "3", "4", "5", "6"};
+        if (n > 1)
+            answered << QStringLiteral("I");
+        ASSERT_EQ(ImportCodes(records), answered) << server.log().toStdString();
         ASSERT_TRUE(server.process().waitForFinished(10000));
         ASSERT_EQ(server.process().exitStatus(), QProcess::CrashExit);
         ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), n) << "committed before the folder is deleted";

@@ -236,11 +236,24 @@ bool IsOutOfOrder(int64_t t, int64_t lastTaken, std::optional<int64_t> next)
     return next && *next < t && (lastTaken == INT64_MIN || *next >= lastTaken);
 }
 
+// A page's first and last second, taken once for all of its records.
+struct PageSpan {
+    explicit PageSpan(const SamplePage& page) : Start(WallSeconds(page.RecStart)), End(WallSeconds(page.RecEnd)) {}
+    int64_t Start;
+    int64_t End;
+};
+
+// IsRecordInPage for a page whose span is taken already.
+bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds)
+{
+    return DecodeRecordSeconds(bytes, seconds) && span.Start <= seconds && seconds <= span.End;
+}
+
 // The time of the record at `bytes` when it is valid and lies on the page.
-std::optional<int64_t> TimeOnPage(const SamplePage& page, const uint8_t* bytes)
+std::optional<int64_t> TimeOnPage(const PageSpan& span, const uint8_t* bytes)
 {
     int64_t t = 0;
-    if (!IsRecordInPage(page, bytes, t))
+    if (!IsRecordInSpan(span, bytes, t))
         return std::nullopt;
     return t;
 }
@@ -424,6 +437,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     page.Temp2[size_t(j)] = page.Temp2[size_t(j - 1)];
                 }
             };
+            const PageSpan span(page);
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * recSize;
                 if (kind == 0)
@@ -431,14 +445,14 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 else
                     DecodeChartRecord32(request, p, rec);
                 int64_t t = kNoTime;
-                const bool onPage = IsRecordInPage(page, rec.Time.data(), t);
+                const bool onPage = IsRecordInSpan(span, rec.Time.data(), t);
                 if (t == kNoTime || (onPage && t > sound))
                     continue;
                 lastTime = t;
                 if (!onPage)
                     continue;
                 const std::optional<int64_t> next =
-                    r + 1 < count ? TimeOnPage(page, raw + (r + 1) * recSize + (recSize - 6)) : std::nullopt;
+                    r + 1 < count ? TimeOnPage(span, raw + (r + 1) * recSize + (recSize - 6)) : std::nullopt;
                 if (IsOutOfOrder(t, lastTaken, next)) {
                     damaged.outOfOrder(t);
                     continue;
@@ -611,16 +625,17 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
             const qsizetype count = data->size() / 16;
+            const PageSpan span(page);
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 int64_t t = kNoTime;
-                const bool onPage = IsRecordInPage(page, p + 10, t);
+                const bool onPage = IsRecordInSpan(span, p + 10, t);
                 if (t == kNoTime || (onPage && t > sound))
                     continue;
                 lastTime = t;
                 if (!onPage)
                     continue;
-                const std::optional<int64_t> next = r + 1 < count ? TimeOnPage(page, p + 16 + 10) : std::nullopt;
+                const std::optional<int64_t> next = r + 1 < count ? TimeOnPage(span, p + 16 + 10) : std::nullopt;
                 if (IsOutOfOrder(t, lastTaken, next)) {
                     damaged.outOfOrder(t);
                     continue;

@@ -124,16 +124,12 @@ bool InsertTruckCostJisseki(RegistrationEnv env, const ReadRequest& request, QSt
     // The month entries exist only when the table does (the readers look it up).
     if (!CostTablesOn(env.Config) || request.MonthCosts.size() <= 1)
         return true;
-    const QStringList& pairs = CostPairColumns();
     for (size_t k = 1; k < request.MonthCosts.size(); ++k) {
         const MonthCost& month = request.MonthCosts[k];
         // This import's share is added to what is stored now, under the row's lock: another
         // import or a removal may have changed the month since the header was read. A missing
         // month gets a row of zeros first, which a second writer finds and adds to.
-        KeyedRow added(QStringLiteral("TruckCostJisseki"));
-        added.key(QStringLiteral("VehicleID"), request.TruckID).key(QStringLiteral("VDate"), value::Date(month.VDate));
-        for (int c = 0; c < pairs.size(); c += 2)
-            added.set(pairs[c], 0.0).set(pairs[c + 1], 0);
+        const KeyedRow added = TruckCostMonthRow(request.TruckID, value::Date(month.VDate));
         QVariantList params{value::Single(float(month.Quantity2 - month.StoredQuantity2)),
                             qint64(month.Cost2) - month.StoredCost2};
         params += added.keyValues();

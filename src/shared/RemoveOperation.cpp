@@ -109,6 +109,16 @@ const QStringList& CostPairColumns()
     return columns;
 }
 
+KeyedRow TruckCostMonthRow(int32_t truckId, const QVariant& month)
+{
+    const QStringList& pairs = CostPairColumns();
+    KeyedRow row(QStringLiteral("TruckCostJisseki"));
+    row.key(QStringLiteral("VehicleID"), truckId).key(QStringLiteral("VDate"), month);
+    for (int k = 0; k < pairs.size(); k += 2)
+        row.set(pairs[k], 0.0).set(pairs[k + 1], 0);
+    return row;
+}
+
 bool RemoveTripRows(DbConnection& db, const RemovalTables& tables, const RemovedTrip& trip)
 {
     const qint64 generalId = trip.GeneralID;
@@ -224,10 +234,7 @@ bool RecalcTruckCostJisseki(DbConnection& db, const RemovedTrip& trip)
     const QStringList& pairs = CostPairColumns();
     for (QDate month = FirstOfMonth(trip.StartTime.date()); month <= trip.EndTime.date(); month = month.addMonths(1)) {
         const QVariant vdate = DayKey(month);
-        KeyedRow added(QStringLiteral("TruckCostJisseki"));
-        added.key(QStringLiteral("VehicleID"), trip.TruckID).key(QStringLiteral("VDate"), vdate);
-        for (int k = 0; k < pairs.size(); k += 2)
-            added.set(pairs[k], 0.0).set(pairs[k + 1], 0);
+        const KeyedRow added = TruckCostMonthRow(trip.TruckID, vdate);
         // The month row is locked before the cost lines are summed, so that an import adding
         // its tolls meanwhile is either in the sums or adds its share after this write.
         bool exists = false;

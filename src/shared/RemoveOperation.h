@@ -4,6 +4,8 @@
 // calendars, working days) are backed out, and the General row goes. The import server removes
 // an earlier registration that did not complete; the analysis program removes trips the office
 // deletes. Every step runs inside the caller's transaction.
+#include "core/LockedRows.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <cstdint>
@@ -45,3 +47,6 @@ bool DeleteWorkingMng(DbConnection& db, const RemovedTrip& trip);
 
 // The sixty columns of the monthly cost sums: Quantity1, Cost1 … Quantity30, Cost30.
 const QStringList& CostPairColumns();
+// The vehicle's month row of cost sums (TruckCostJisseki) keyed by vehicle and month, every sum
+// zero: what a writer adds when the month has no row yet.
+KeyedRow TruckCostMonthRow(int32_t truckId, const QVariant& month);

@@ -291,9 +291,7 @@ bool DecodeRecordSeconds(const uint8_t* b, int64_t& seconds)
 
 bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, int64_t& seconds)
 {
-    if (!DecodeRecordSeconds(bytes, seconds))
-        return false;
-    return WallSeconds(page.RecStart) <= seconds && seconds <= WallSeconds(page.RecEnd);
+    return IsRecordInSpan(PageSpan(page), bytes, seconds);
 }
 
 void DecodeChartRecord20(const uint8_t* raw, ChartRecord& rec)

@@ -10,9 +10,10 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-# ZZ_BUILD_TARGETS (blank-separated) builds only those targets, for working on one library.
+# ZZ_BUILD_TARGETS (blank-separated) builds only those targets, for working on one library;
+# ZZ_JOBS caps the parallel jobs (default: one per core).
 if [ -n "${ZZ_BUILD_TARGETS:-}" ]; then
-  cmake --build "$BUILD" -j "$(nproc)" --target ${ZZ_BUILD_TARGETS}
+  cmake --build "$BUILD" -j "${ZZ_JOBS:-$(nproc)}" --target ${ZZ_BUILD_TARGETS}
 else
-  cmake --build "$BUILD" -j "$(nproc)"
+  cmake --build "$BUILD" -j "${ZZ_JOBS:-$(nproc)}"
 fi

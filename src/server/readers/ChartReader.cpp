@@ -1,6 +1,7 @@
 // Sample-data step of card data: the one-second chart pages, the 10-second chart files of Orvane
 // units and the route file, read into the day pages of the trip's one operation.
 #include "server/readers/CardReaders.h"
+#include "server/readers/ChannelTimeline.h"
 #include "server/readers/GpsFinishing.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
@@ -179,10 +180,10 @@ bool CounterStepExplained(const SamplePages& pages, int64_t from, int64_t to, in
     return step <= CounterAllowance(run.Whole ? run.SpeedSum : seconds * kTopSpeed, seconds);
 }
 
-// Records an intact card cannot hold, skipped by a chart reader and told once per file: dated
-// before the record taken before them or after the one that follows them (an intact card
-// writes its records in time order), or with a distance counter the speeds around cannot
-// explain (a counter spike).
+// Records an intact card cannot hold, skipped by a chart reader and told once per file: off the
+// file's timeline (the longest run of its records in time order, as an intact card writes
+// them: JudgeChannel), or with a distance counter the speeds around cannot explain (a counter
+// spike).
 struct DamagedRecords {
     int OutOfOrder = 0;
     int64_t FirstOutOfOrder = 0;
@@ -226,16 +227,6 @@ struct DamagedRecords {
     }
 };
 
-// Whether a record at t is out of order: dated before the last record taken (`lastTaken`), or
-// after the record that follows it in the file (`next`, when that one is valid) while that one
-// is not before the last taken, so that this record is the odd one out.
-bool IsOutOfOrder(int64_t t, int64_t lastTaken, std::optional<int64_t> next)
-{
-    if (lastTaken != INT64_MIN && t < lastTaken)
-        return true;
-    return next && *next < t && (lastTaken == INT64_MIN || *next >= lastTaken);
-}
-
 // A page's first and last second, taken once for all of its records.
 struct PageSpan {
     explicit PageSpan(const SamplePage& page) : Start(WallSeconds(page.RecStart)), End(WallSeconds(page.RecEnd)) {}
@@ -249,13 +240,34 @@ bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds
     return DecodeRecordSeconds(bytes, seconds) && span.Start <= seconds && seconds <= span.End;
 }
 
-// The time of the record at `bytes` when it is valid and lies on the page.
-std::optional<int64_t> TimeOnPage(const PageSpan& span, const uint8_t* bytes)
+// The records of a page's file judged against the whole file: `times` receives each record's
+// time (kNoTime when it has none), and the result marks the records on the file's timeline.
+// Records off the page or after its sound part take no part (the readers skip them); those
+// dated before the last record taken on the pages before are damaged. `pace`: the seconds from
+// one record to the next.
+std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
+                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times)
 {
-    int64_t t = 0;
-    if (!IsRecordInSpan(span, bytes, t))
-        return std::nullopt;
-    return t;
+    times.assign(size_t(count), kNoTime);
+    std::vector<int64_t> judged;
+    std::vector<qsizetype> at;
+    judged.reserve(size_t(count));
+    at.reserve(size_t(count));
+    for (qsizetype r = 0; r < count; ++r) {
+        int64_t t = 0;
+        if (!DecodeRecordSeconds(raw + r * recSize + (recSize - 6), t))
+            continue;
+        times[size_t(r)] = t;
+        if (span.Start <= t && t <= span.End && t <= sound && t >= lastTaken) {
+            judged.push_back(t);
+            at.push_back(r);
+        }
+    }
+    std::vector<uint8_t> onTimeline(size_t(count), 0);
+    const ChannelJudgement judgement = JudgeChannel(judged, ChannelRules{pace, 0});
+    for (size_t k = 0; k < at.size(); ++k)
+        onTimeline[size_t(at[k])] = judgement.Sound[k];
+    return onTimeline;
 }
 
 // Fills the one-second channels of seconds from..to with the carried values (empty file, tail).
@@ -436,22 +448,23 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
             };
             const PageSpan span(page);
+            std::vector<int64_t> times;
+            const std::vector<uint8_t> onTimeline =
+                JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * recSize;
                 if (kind == 0)
                     DecodeChartRecord20(p, rec);
                 else
                     DecodeChartRecord32(request, p, rec);
-                int64_t t = kNoTime;
-                const bool onPage = IsRecordInSpan(span, rec.Time.data(), t);
+                const int64_t t = times[size_t(r)];
+                const bool onPage = t != kNoTime && span.Start <= t && t <= span.End;
                 if (t == kNoTime || (onPage && t > sound))
                     continue;
                 lastTime = t;
                 if (!onPage)
                     continue;
-                const std::optional<int64_t> next =
-                    r + 1 < count ? TimeOnPage(span, raw + (r + 1) * recSize + (recSize - 6)) : std::nullopt;
-                if (IsOutOfOrder(t, lastTaken, next)) {
+                if (!onTimeline[size_t(r)]) {
                     damaged.outOfOrder(t);
                     continue;
                 }
@@ -624,17 +637,19 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
             const qsizetype count = data->size() / 16;
             const PageSpan span(page);
+            std::vector<int64_t> times;
+            const std::vector<uint8_t> onTimeline =
+                JudgeFile(raw, count, 16, span, sound, lastTaken, 10, times);
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
-                int64_t t = kNoTime;
-                const bool onPage = IsRecordInSpan(span, p + 10, t);
+                const int64_t t = times[size_t(r)];
+                const bool onPage = t != kNoTime && span.Start <= t && t <= span.End;
                 if (t == kNoTime || (onPage && t > sound))
                     continue;
                 lastTime = t;
                 if (!onPage)
                     continue;
-                const std::optional<int64_t> next = r + 1 < count ? TimeOnPage(span, p + 16 + 10) : std::nullopt;
-                if (IsOutOfOrder(t, lastTaken, next)) {
+                if (!onTimeline[size_t(r)]) {
                     damaged.outOfOrder(t);
                     continue;
                 }

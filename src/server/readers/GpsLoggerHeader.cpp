@@ -1,6 +1,7 @@
 #include "server/readers/GpsLoggerHeader.h"
 
 #include "core/SettingsStore.h"
+#include "server/readers/ChannelTimeline.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
@@ -24,8 +25,11 @@ constexpr double kLatestLoggerSeconds = double(0xFFFFFFFFLL + kJapanOffset);
 constexpr double kSecondsLimit = 1e15;
 // Refused records named one by one in the log; the rest are counted in one line.
 constexpr int kLoggedRefusals = 10;
-// At most this many fixes in a row dated ahead of the fixes after them give way to those.
-constexpr size_t kFewForwardFixes = 10;
+// A logger writes a fix a second.
+constexpr int64_t kFixPaceSeconds = 1;
+// A log of this many fixes can be a trip of its own (180 or fewer fall away): a step back where
+// one timeline would lose as many on each side is a reset clock or a wrapped log, and splits.
+constexpr size_t kTripFixes = 181;
 
 std::function<QDate()>& TodaySource()
 {
@@ -103,58 +107,29 @@ void SetTrackToday(std::function<QDate()> today)
 OutOfOrderFixes DropOutOfOrderFixes(Track& track)
 {
     OutOfOrderFixes dropped;
-    if (track.size() < 2)
+    std::vector<int64_t> times(track.size());
+    for (size_t i = 0; i < track.size(); ++i)
+        times[i] = SecondsOf(track[i]);
+    const ChannelJudgement judged = JudgeChannel(times, ChannelRules{kFixPaceSeconds, kTripFixes});
+    if (judged.Damaged == 0)
         return dropped;
-    std::vector<size_t> kept{0};
-    size_t runStart = 0;   // position in `kept` of the fix the current run of the log began with
-    auto drop = [&](int64_t after, size_t n) {
-        if (dropped.Count == 0)
-            dropped.After = after;
-        dropped.Count += int(n);
-    };
-    for (size_t j = 1; j < track.size(); ++j) {
-        const int64_t t = SecondsOf(track[j]);
-        const int64_t latest = SecondsOf(track[kept.back()]);
-        if (t >= latest) {
-            kept.push_back(j);
-            continue;
-        }
-        // The log carries on from this fix when the next one follows it without reaching back
-        // to the latest fix kept.
-        const bool carriesOn = j + 1 < track.size() && SecondsOf(track[j + 1]) >= t
-            && SecondsOf(track[j + 1]) < latest;
-        if (!carriesOn) {
-            drop(latest, 1);   // a late fix
-            continue;
-        }
-        size_t ahead = 0;
-        while (ahead < kept.size() && ahead <= kFewForwardFixes && SecondsOf(track[kept[kept.size() - 1 - ahead]]) > t)
-            ++ahead;
-        const int64_t before = ahead < kept.size() ? SecondsOf(track[kept[kept.size() - 1 - ahead]]) : t - 1;
-        if (ahead <= kFewForwardFixes && before < t) {
-            // It fits between the fix before the last few and the next one: those few were dated
-            // too far ahead, and give way.
-            drop(ahead < kept.size() ? before : t, ahead);
-            kept.resize(kept.size() - ahead);
-            if (runStart >= kept.size())
-                runStart = kept.size();
-            kept.push_back(j);
-        } else if (t < SecondsOf(track[kept[runStart]])) {
-            // Earlier than the run began, and the log goes on from there: it wrapped round, or
-            // the logger's clock was reset. A new run begins (the split cuts the log there).
-            runStart = kept.size();
-            kept.push_back(j);
-        } else {
-            drop(latest, 1);   // inside the run: a stretch logged again or misdated
-        }
-    }
-    if (dropped.Count > 0) {
-        Track sound;
-        sound.reserve(kept.size());
-        for (size_t k : kept)
-            sound.push_back(track[k]);
-        track = std::move(sound);
-    }
+    dropped.Count = int(judged.Damaged);
+    // Named by the last sound fix before the first one left out (the first sound one when
+    // the log begins with them).
+    const size_t first = size_t(std::find(judged.Sound.begin(), judged.Sound.end(), uint8_t(0)) - judged.Sound.begin());
+    size_t named = first;
+    while (named > 0 && !judged.Sound[named - 1])
+        --named;
+    if (named > 0)
+        dropped.After = times[named - 1];
+    else
+        dropped.After = times[size_t(std::find(judged.Sound.begin(), judged.Sound.end(), uint8_t(1)) - judged.Sound.begin())];
+    Track sound;
+    sound.reserve(track.size() - judged.Damaged);
+    for (size_t i = 0; i < track.size(); ++i)
+        if (judged.Sound[i])
+            sound.push_back(track[i]);
+    track = std::move(sound);
     return dropped;
 }
 

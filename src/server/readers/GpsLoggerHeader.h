@@ -46,11 +46,10 @@ struct OutOfOrderFixes {
     int Count = 0;
     int64_t After = 0;
 };
-// A logger writes its fixes in time order, so a fix dated before the latest one is damaged and
-// loses only itself: a fix logged late (or a stretch logged twice) is left out, and so are a few
-// fixes in a row dated ahead of those that follow them. Only a step back to before the current
-// run of the log began, from which the log goes on, is kept: a wrapped log or a reset clock,
-// where the split cuts the log.
+// A logger writes its fixes in time order: the fixes off the log's timeline (JudgeChannel: the
+// longest run of them in time order) are damaged and left out, however many there are, and
+// lose only themselves. A step back with a long run in order on each side (a wrapped log, a
+// clock reset) is kept: SplitTrack cuts the log there.
 OutOfOrderFixes DropOutOfOrderFixes(Track& track);
 
 // Reads the folder's track ("MtkDataSat" wins). False with "GPSデータが空です" when there is no

@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -132,19 +133,71 @@ TEST_F(ImportCardDamageTest, ADamagedRecordLosesOnlyItself)
     const QString order = QStringLiteral("に日時の順序が乱れた記録が");
     const QString counter = QStringLiteral("に速度の記録と合わない走行距離の記録が");
 
+    // Records dated `by` seconds off, from the first at `from` on: one-second records of kind
+    // 1 (32 bytes, the time at 26) or 10-second records (16 bytes, the time at 10).
+    const auto misdate = [&](const char* file, int size, const std::vector<QDateTime>& times, const QDateTime& from,
+                             int count, int by) {
+        const auto first = std::find(times.begin(), times.end(), from);
+        ASSERT_NE(first, times.end());
+        for (auto t = first; t != first + count; ++t)
+            Overwrite(path(file), qint64(t - times.begin()) * size + size - 6, cardgen::EncodeRecordTime(t->addSecs(by)));
+    };
+    const auto secondTimes = [](const cardgen::Written& w) {
+        std::vector<QDateTime> v;
+        for (const cardgen::Sample& s : w.Samples)
+            v.push_back(s.Time);
+        return v;
+    };
+    const auto tenTimes = [](const cardgen::Written& w) {
+        std::vector<QDateTime> v;
+        for (const cardgen::TenRecord& r : w.TenSeconds)
+            v.push_back(r.Time);
+        return v;
+    };
+    // The three hours' drive at 70 km/h from 08:00, and its records of 09:23:00.
+    const QDateTime at0923 = cardgen::Wall(2024, 6, 1, 9, 23);
+    const cardgen::Written drive = cardgen::Simulate(DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 3));
+    const std::vector<QDateTime> driveSeconds = secondTimes(drive), driveTens = tenTimes(drive);
+    const int i1 = int(std::find(driveSeconds.begin(), driveSeconds.end(), at0923) - driveSeconds.begin());
+    const int i10 = int(std::find(driveTens.begin(), driveTens.end(), at0923) - driveTens.begin());
+    ASSERT_LT(i1 + 5, int(driveSeconds.size()));
+    ASSERT_LT(i10 + 5, int(driveTens.size()));
+    ASSERT_EQ(drive.Samples[size_t(i1)].Speed, 70);
+
     struct Case {
         const char* what;
         cardgen::Script script;
         std::function<void(const cardgen::Written&)> damage;   // the damaged card from the uncut one
         std::function<void()> twin;                            // the intact twin from the uncut one
-        QString told;
+        QString told;   // notes, split by '|'
     } cases[] = {
+        // Records dated late are damage, not the sound records after them, however many.
+        {"kind 1, five records of each chart file dated an hour late", DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 3),
+         [&](const cardgen::Written& w) {
+             misdate("chart/Data01.dat", 32, secondTimes(w), at0923, 5, 3600);
+             misdate("chart/Data10_01.dat", 16, tenTimes(w), at0923, 5, 3600);
+         },
+         [&] {
+             Remove(path("chart/Data01.dat"), {32, i1, i1 + 4});
+             Remove(path("chart/Data10_01.dat"), {16, i10, i10 + 4});
+         },
+         QStringLiteral("chart/Data01.dat") + order + QStringLiteral("5件あります（最初は 2024/06/01 10:23:00 と記された記録）|")
+             + QStringLiteral("chart/Data10_01.dat") + order + QStringLiteral("5件あります（最初は 2024/06/01 10:23:00 と記された記録）")},
+        {"kind 1, two one-second records dated an hour late", DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 3),
+         [&](const cardgen::Written& w) { misdate("chart/Data01.dat", 32, secondTimes(w), at0923, 2, 3600); },
+         [&] { Remove(path("chart/Data01.dat"), {32, i1, i1 + 1}); },
+         QStringLiteral("chart/Data01.dat") + order + QStringLiteral("2件")},
+        {"kind 1, three one-second records dated three minutes late", DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 3),
+         [&](const cardgen::Written& w) { misdate("chart/Data01.dat", 32, secondTimes(w), at0923, 3, 180); },
+         [&] { Remove(path("chart/Data01.dat"), {32, i1, i1 + 2}); },
+         QStringLiteral("chart/Data01.dat") + order + QStringLiteral("3件あります（最初は 2024/06/01 09:26:00 と記された記録）")},
         {"kind 1, a one-second record dated two hours early", DriveHours(1, cardgen::Wall(2024, 6, 1, 8), 6),
          [&](const cardgen::Written& w) {
              Overwrite(path("chart/Data01.dat"), 10900 * 32 + 26, cardgen::EncodeRecordTime(w.Samples[10900].Time.addSecs(-7200)));
          },
          [&] { Remove(path("chart/Data01.dat"), {32, 10900, 10900}); },
          QStringLiteral("chart/Data01.dat") + order + QStringLiteral("1件あります（最初は 2024/06/01 09:01:40 と記された記録）")},
+        // Of records in reverse order the first written stays.
         {"kind 0, ten one-second records in reverse order", DriveHours(0, cardgen::Wall(2024, 6, 1, 8), 3),
          [&](const cardgen::Written&) { Reverse(path("chart/Data1.dat"), {20, 5000, 5009}); },
          [&] { Remove(path("chart/Data1.dat"), {20, 5000, 5008}); },
@@ -181,7 +234,8 @@ TEST_F(ImportCardDamageTest, ADamagedRecordLosesOnlyItself)
         const Figures uncut = import([](const cardgen::Written&) {}, uncutTold);
         const Figures damaged = import(c.damage, told);
         const Figures twin = import([&](const cardgen::Written&) { c.twin(); }, twinTold);
-        EXPECT_TRUE(told.join(u'\n').contains(c.told)) << told.join(u'\n').toStdString();
+        for (const QString& part : c.told.split(u'|'))   // each of the notes, wherever told
+            EXPECT_TRUE(told.join(u'\n').contains(part)) << told.join(u'\n').toStdString();
         EXPECT_TRUE(twinTold.isEmpty()) << twinTold.join(u'\n').toStdString();
         EXPECT_EQ(damaged.General, twin.General);
         EXPECT_TRUE(damaged.Speed == twin.Speed);

@@ -336,6 +336,28 @@ TEST_F(ImportLoggerTest, AFixOutOfOrderLosesOnlyItselfAndOnlyARestartSplitsTheLo
         r[1000].Time += days;
         return r;
     };
+    // Fixes in..in+count-1 dated `by` seconds off.
+    auto shifted = [](std::vector<TrackPoint> r, size_t from, size_t count, int64_t by) {
+        for (size_t k = from; k < from + count && k < r.size(); ++k)
+            r[k].Time += double(by) / 86400;
+        return r;
+    };
+    auto places = [](size_t from, size_t count) {
+        std::vector<size_t> v;
+        for (size_t k = from; k < from + count; ++k)
+            v.push_back(k);
+        return v;
+    };
+    // Three hours at 45 km/h from 08:00; the clock set back an hour after two of them, so the
+    // third reads 09:00:01 on.
+    loggergen::Script three;
+    three.at(loggergen::JapanTime(2024, 3, 4, 8)).stop(30).drive(60, 0, 45).drive(10710, 45, 45).drive(60, 45, 0).stop(60);
+    const std::vector<TrackPoint> threeHours = loggergen::TrackRecords(three);
+    const size_t at10 = 7200;
+    ASSERT_EQ(std::llround((threeHours[at10].Time - threeHours[0].Time) * 86400), 7200);
+    const std::vector<TrackPoint> setBack = shifted(threeHours, at10, threeHours.size(), -3599);
+    const std::vector<TrackPoint> firstTwo(setBack.begin(), setBack.begin() + std::ptrdiff_t(at10)),
+        third(setBack.begin() + std::ptrdiff_t(at10), setBack.end());
     const auto [fives, fivesLost] = reversedFives();
     const auto [pairs, pairsLost] = swappedPairs();
     std::vector<TrackPoint> shortBeforeWrap(eleven.begin(), eleven.begin() + 100);
@@ -354,6 +376,9 @@ TEST_F(ImportLoggerTest, AFixOutOfOrderLosesOnlyItselfAndOnlyARestartSplitsTheLo
          QStringLiteral("2024/03/04 09:16:39以降に時刻が前後している記録が1件あり")},
         {"one fix dated two hours late", misdated(2.0 / 24), {Without(nine, {1000})},
          QStringLiteral("2024/03/04 09:16:39以降に時刻が前後している記録が1件あり")},
+        {"twelve fixes dated an hour ahead", shifted(nine, 1200, 12, 3600), {Without(nine, places(1200, 12))},
+         QStringLiteral("GPSデータの2024/03/04 09:19:59以降に時刻が前後している記録が12件あり")},
+        {"a clock set back an hour after two hours of driving", setBack, {firstTwo, third}, QString()},
         {"a wrapped log: the later drive first", Joined(eleven, nine), {eleven, nine}, QString()},
         {"a wrapped log whose newest part is short", Joined(shortBeforeWrap, nine), {nine},
          QStringLiteral("GPSデータの2024/03/04 11:00:00～2024/03/04 11:01:39の記録100件は180件以下のため運行として登録しません")},

@@ -121,6 +121,11 @@ TEST(GpsLoggerRead, FixesOutOfOrderAreLeftOutAndARestartIsKept)
         {"a wrapped log starts a new run", cat(longRun, earlier), cat(longRun, earlier), 0},
         {"a clock reset years back", cat(longRun, run(-400000000, -399999990)), cat(longRun, run(-400000000, -399999990)), 0},
         {"the last fix late", {0, 1, 2, 3, 1}, {0, 1, 2, 3}, 3},
+        // However many fixes are dated ahead, they lose only themselves; a step back with a
+        // trip's worth on each side is a clock set back, kept for the split.
+        {"twelve dated an hour ahead", cat(cat(run(0, 199), run(3800, 3811)), run(212, 400)),
+         cat(run(0, 199), run(212, 400)), 199},
+        {"the clock set back an hour after two", cat(run(0, 7199), run(3601, 7160)), cat(run(0, 7199), run(3601, 7160)), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

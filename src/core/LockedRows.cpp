@@ -43,7 +43,8 @@ QString KeyedRow::insertSql(DbEngine engine) const
     // on PostgreSQL the key's lock taken before (LockKey) keeps a second writer out until the
     // first has committed, and the conflict clause covers a writer that takes no such lock; on
     // SQL Server the range lock on the key is held to the end of the transaction, so a second
-    // writer's look waits until the first has committed, and then finds its row.
+    // writer's look waits until the first has committed, and then finds its row (without an
+    // index on the key the lock covers the table: coarser, as right).
     if (engine == DbEngine::PostgreSql)
         return QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" (") + columns + QStringLiteral(") SELECT ") +
                marks.join(u',') + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + table_ + QStringLiteral(" WHERE ") +

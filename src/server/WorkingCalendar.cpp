@@ -60,10 +60,24 @@ bool UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, co
         message = table + QStringLiteral("テーブルを更新できません");
         return false;
     };
-    if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("TruckCalendar")); }) &&
-        !update(QStringLiteral("TruckCalendar"), request.TruckID))
+    // A look at the catalogue that fails is no proof the table is missing.
+    auto there = [&](const QString& table, bool& yes) {
+        const QString sql = ExistsTableSql(table, env.Db.engine());
+        bool ok = sql.isEmpty();
+        const QVariant n = ok ? QVariant(0) : env.Db.scalar(sql, {}, &ok);
+        yes = ok && NzInteger(n) > 0;
+        if (!ok) {
+            LogDbError(request.TruckID, QStringLiteral("UpDateCalendar"), env.Db);
+            message = table + QStringLiteral("テーブルを更新できません");
+        }
+        return ok;
+    };
+    bool truck = false, drivers = false;
+    if (!there(QStringLiteral("TruckCalendar"), truck) || (truck && !update(QStringLiteral("TruckCalendar"), request.TruckID)))
         return false;
-    if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("DrvCalendar")); })) {
+    if (!there(QStringLiteral("DrvCalendar"), drivers))
+        return false;
+    if (drivers) {
         for (const ImportDriver* d : DriversInLockOrder(request))
             if (!update(QStringLiteral("DrvCalendar"), d->DriverID))
                 return false;

@@ -257,21 +257,25 @@ QString LockTableSql(const QString& table, DbEngine engine)
 // Merges the table's duplicates and adds its key; what is missing afterwards goes to `up`.
 void UpgradeTable(DbConnection& db, const SharedRowsTable& t, SharedRowsUpgrade& up)
 {
-    bool ok = false;
-    if (!ExistsTable(db, t.Table) || HasUniqueKey(db, t.Table, t.Key, &ok) || !ok)
-        return;
     auto missing = [&](const QString& reason) {
         up.Missing << KeyName(t) + QStringLiteral("の一意キー") + reason;
         if (db.inTransaction())
             db.rollback();
     };
+    bool ok = false;
+    if (!ExistsTable(db, t.Table) || HasUniqueKey(db, t.Table, t.Key, &ok))
+        return;
+    if (!ok)
+        return missing(Reason(db));
     if (!db.beginTransaction() || !db.execute(LockTableSql(t.Table, db.engine())))
         return missing(Reason(db));
     // Another program may have added the key while this one waited for the table.
-    if (HasUniqueKey(db, t.Table, t.Key, &ok) || !ok) {
+    if (HasUniqueKey(db, t.Table, t.Key, &ok)) {
         db.commit();
         return;
     }
+    if (!ok)
+        return missing(Reason(db));
     int merged = 0;
     if (!MergeDuplicates(db, t, merged))
         return missing(Reason(db));
@@ -312,19 +316,28 @@ const std::vector<SharedRowsTable>& SharedRowsTables()
 
 bool HasUniqueKey(DbConnection& db, const QString& table, const QStringList& columns, bool* ok)
 {
-    const QString sql =
-        db.engine() == DbEngine::PostgreSql
-            ? QStringLiteral("SELECT COUNT(*) FROM pg_index i INNER JOIN pg_class t ON t.oid=i.indrelid "
-                             "WHERE t.relname=? AND pg_table_is_visible(t.oid) AND i.indisunique AND i.indpred IS NULL "
-                             "AND i.indexprs IS NULL AND (SELECT string_agg(a.attname::text, ',' ORDER BY a.attname::text) "
-                             "FROM pg_attribute a WHERE a.attrelid=t.oid AND a.attnum = ANY(i.indkey))=?")
-            : QStringLiteral("SELECT COUNT(*) FROM sys.indexes i WHERE i.object_id=OBJECT_ID(?) AND i.is_unique=1 "
-                             "AND i.has_filter=0 AND (SELECT STRING_AGG(LOWER(c.name), ',') WITHIN GROUP (ORDER BY LOWER(c.name)) "
-                             "FROM sys.index_columns ic INNER JOIN sys.columns c ON c.object_id=ic.object_id "
-                             "AND c.column_id=ic.column_id WHERE ic.object_id=i.object_id AND ic.index_id=i.index_id "
-                             "AND ic.is_included_column=0)=?");
     bool good = false;
-    const QVariant n = db.scalar(sql, {db.engine() == DbEngine::PostgreSql ? table.toLower() : table, Lower(columns)}, &good);
+    QVariant n;
+    if (db.engine() == DbEngine::PostgreSql) {
+        n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_index i INNER JOIN pg_class t ON t.oid=i.indrelid "
+                                     "WHERE t.relname=? AND pg_table_is_visible(t.oid) AND i.indisunique AND i.indpred IS NULL "
+                                     "AND i.indexprs IS NULL AND (SELECT string_agg(a.attname::text, ',' ORDER BY a.attname::text) "
+                                     "FROM pg_attribute a WHERE a.attrelid=t.oid AND a.attnum = ANY(i.indkey))=?"),
+                      {table.toLower(), Lower(columns)}, &good);
+    } else {
+        // Every key column of the index is one of ours, and there are as many.
+        QStringList names;
+        for (const QString& c : columns)
+            names << u'\'' + c.toLower() + u'\'';
+        const QString keyColumns = QStringLiteral(
+            "(SELECT COUNT(*) FROM sys.index_columns ic INNER JOIN sys.columns c ON c.object_id=ic.object_id "
+            "AND c.column_id=ic.column_id WHERE ic.object_id=i.object_id AND ic.index_id=i.index_id AND ic.is_included_column=0");
+        n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sys.indexes i WHERE i.object_id=OBJECT_ID(?) AND i.is_unique=1 "
+                                     "AND i.has_filter=0 AND ") +
+                          keyColumns + QStringLiteral(")=? AND ") + keyColumns + QStringLiteral(" AND LOWER(c.name) IN (") +
+                          names.join(u',') + QStringLiteral("))=?"),
+                      {table, int(columns.size()), int(columns.size())}, &good);
+    }
     if (ok)
         *ok = good;
     return good && NzInteger(n) > 0;

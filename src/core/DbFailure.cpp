@@ -100,6 +100,9 @@ QString DbFailureReasonText(const QString& sqlState, DbFailureKind kind)
         return QStringLiteral("値がデータベースの列の型や範囲に合わないため、登録できませんでした。");
     if (IsTransactionConflict(s))
         return QStringLiteral("ほかの処理と競合したため、処理を中止しました。もう一度実行してください。");
+    // A lock waited for past the session's lock time-out.
+    if (s == QLatin1String("55P03"))
+        return QStringLiteral("ほかの処理が同じデータを使用中のため、処理を中止しました。もう一度実行してください。");
     if (s.startsWith(QLatin1String("53")))
         return QStringLiteral("データベースサーバーのディスクまたはメモリが足りないため、処理を中止しました。");
     if (s == QLatin1String("42501"))

@@ -2,8 +2,9 @@
 // Rows that several writers change at once (month calendars, month cost totals, working days):
 // each is read and written under a lock held until the transaction ends, and a row that is not
 // there yet is added by an insert that cannot make a second one, so that two programs adding
-// to the same month at the same moment both count. The tables hold a unique key on the columns
-// named as the key here.
+// to the same month at the same moment both count. Our schema holds a unique key on the columns
+// named as the key here; a database made before it may not, and the rows stay one a key all
+// the same (see InsertUnlessThere).
 #include "core/SqlDialect.h"
 
 #include <QString>
@@ -28,6 +29,9 @@ public:
     // The statement that adds the row unless one with the key is there, and its parameters.
     QString insertSql(DbEngine engine) const;
     QVariantList insertValues(DbEngine engine) const;
+    // The name of the key's lock ("table|value|value", a date as its midnight) and its number.
+    QString lockName() const;
+    qint64 lockId() const;
 
 private:
     QString table_;
@@ -35,8 +39,13 @@ private:
     QVariantList keyValues_, values_;
 };
 
-// Adds the row unless one with its key is there. A second writer adding the same key waits for
-// the first one's transaction and then adds nothing. `inserted` (may be null) tells whether
+// Takes the lock of the row's key until the transaction ends (PostgreSQL: an advisory lock on
+// the key's number; SQL Server needs none, see insertSql).
+bool LockKey(DbConnection& db, const KeyedRow& row);
+
+// Adds the row unless one with its key is there, with or without a unique key on the table: the
+// key's lock is taken first, then the row is looked for. A second writer adding the same key
+// waits for the first one's transaction and then adds nothing. `inserted` (may be null) tells whether
 // this call added it. False when the statement failed.
 bool InsertUnlessThere(DbConnection& db, const KeyedRow& row, bool* inserted = nullptr);
 

@@ -4,6 +4,7 @@
 #include "core/DatabaseServices.h"
 #include "core/DialogService.h"
 #include "core/SettingsStore.h"
+#include "core/SharedRowsSchema.h"
 #include "core/ValueConverters.h"
 
 #include <QDir>
@@ -338,4 +339,9 @@ void CheckDatabase(DbConnection& db, LoginInfo& login, FeatureFlags& flags, cons
     flags.HasTmpAddColumns = CheckTmpAddColumn(db);
     flags.HasIdlCut = CheckIdlCut(db);
     flags.HasCriterionHistory = CheckCriterionHistory(db);
+    // What this system adds to the tables of an older database; the administrator is told
+    // what could not be added.
+    const SharedRowsUpgrade upgrade = UpgradeSharedRows(db);
+    if (!upgrade.Missing.isEmpty())
+        Dialogs().message(DialogIcon::Warning, QStringLiteral("データベースの確認"), upgrade.notice());
 }

@@ -22,7 +22,9 @@ SchemaCheckPaths DefaultSchemaCheckPaths();
 // PublicDir + "/Documents" when PublicDir is set, else CommonAppDataDir + "/QUORBA".
 QString PublicDocumentsDirOf(const SchemaCheckPaths& paths);
 
-// Runs every check in order and fills login.SystemModel and the flags.
+// Runs every check in order and fills login.SystemModel and the flags; then brings an older
+// database's shared rows and OpData.Holes to what the code needs (SharedRowsSchema.h), telling
+// what could not be added in a warning.
 void CheckDatabase(DbConnection& db, LoginInfo& login, FeatureFlags& flags, const SchemaCheckPaths& paths);
 
 // 1 GPS-logger model, 0 classic; sets the four model-table flags (at most one True).

@@ -75,7 +75,6 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
             reply.SendReply(request, kJ, 93, message, noData != 0);
             return;
         }
-        const QByteArray finishingMark = FinishingMarkText(request);
         message.clear();
         if (!ReadEventData(request, config_, arrays.Events, arrays.Calls, arrays.Collections, arrays.Disposals,
                            arrays.Warnings, message)) {
@@ -112,11 +111,11 @@ void DataIOPipeline::DataIO(ReadRequest& request, KvxReplySink& reply)
             WriteLog(request.TruckID, QStringLiteral("DataIO:0:registered already as ID %1; the finishing steps are done now")
                                           .arg(request.Ops.front().GeneralID));
         } else {
-            // Marked before the COMMIT: a server ended after it leaves the mark, and the card
-            // sent again gets the finishing steps below. A mark left by a registration that did
-            // not commit is of no effect.
-            WriteFinishingMark(request, finishingMark);
-            if (!InsertDatabase(env, request, arrays.lists(), message)) {
+            // Marked before the COMMIT, naming the trip as registered: a server ended after it
+            // leaves the mark, and the card sent again gets the finishing steps below. A mark
+            // left by a registration that did not commit names no registered trip.
+            const auto mark = [](const ReadRequest& r) { WriteFinishingMark(r, FinishingMarkText(r)); };
+            if (!InsertDatabase(env, request, arrays.lists(), message, mark)) {
                 reply.SendReply(request, kJ, 91, message);
                 return;
             }

@@ -8,6 +8,7 @@
 #include "core/ValueConverters.h"
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
+#include "server/readers/TripIdentity.h"
 #include "shared/TripDistance.h"
 
 #include <QDeadlineTimer>
@@ -219,8 +220,7 @@ QStringList RegisteredMeanwhile(DbConnection& db, const ReadRequest& request, bo
     QStringList ids;
     ok = false;
     for (const OperationDay& op : request.Ops) {
-        DbReader r = db.query(QStringLiteral("SELECT ID FROM General WHERE TruckID=? AND StartTime=? AND EndTime=?"),
-                              {request.TruckID, value::DateTime(op.StartTime), value::DateTime(op.EndTime)});
+        DbReader r = db.query(RegisteredTripSql(request), RegisteredTripKey(request, op));
         if (!r.ok())
             return {};
         if (r.next())
@@ -293,7 +293,8 @@ bool InsertDay(RegistrationEnv env, ReadRequest& request, int day, ImportLists& 
 
 } // namespace
 
-bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists, QString& message)
+bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists, QString& message,
+                    const std::function<void(const ReadRequest&)>& beforeCommit)
 {
     DbConnection& db = env.Db;
     auto fail = [&](bool logDb) {
@@ -332,6 +333,8 @@ bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists
             if (!InsertDay(env, request, day, lists, message))
                 return fail(false);
         }
+        if (beforeCommit)
+            beforeCommit(request);
         if (!db.commit()) {
             if (!db.lastOutcomeUnknown())
                 return fail(true);

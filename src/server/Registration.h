@@ -41,8 +41,10 @@ struct ImportLists {
 // GeneralID then holds its identity. The transaction first takes the vehicle's lock and looks
 // for the request's trips again, so one card is never registered twice, whatever the timing:
 // a registration that comes while another commits the same trip waits and is refused.
-// A failure's message carries the database's reason in brackets.
-bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists, QString& message);
+// A failure's message carries the database's reason in brackets. `beforeCommit` (may be empty)
+// runs once every row is written and each day's GeneralID is known, before the COMMIT.
+bool InsertDatabase(RegistrationEnv env, ReadRequest& request, ImportLists lists, QString& message,
+                    const std::function<void(const ReadRequest&)>& beforeCommit = {});
 
 // ---- Operation-day header ----------------------------------------------------------------
 bool InsertGeneral(RegistrationEnv env, ReadRequest& request, int day, QString& message);

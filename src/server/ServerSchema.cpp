@@ -4,6 +4,7 @@
 #include "core/DbConnection.h"
 #include "core/SchemaCheck.h"
 #include "core/SettingsStore.h"
+#include "core/SharedRowsSchema.h"
 #include "core/ValueConverters.h"
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
@@ -23,8 +24,15 @@ bool CheckTruckCost(DbConnection& db)
 void CheckVersion(DbConnection& db, ServerConfig& config)
 {
     ::CheckDriversTimeColumn(db);
-    // A database made before the column keeps working; its trips simply store no holes.
-    config.HasOpDataHoles = CountColumns(db, QStringLiteral("OpData"), {QStringLiteral("Holes")}) > 0;
+    // What this system adds to the tables of an older database. Where it may not, the database
+    // keeps working (its trips store no holes; the shared rows stay one a key by their locks)
+    // and the administrator reads what is missing in the log.
+    const SharedRowsUpgrade upgrade = UpgradeSharedRows(db);
+    if (!upgrade.Added.isEmpty())
+        kvx::WriteLog(0, QStringLiteral("CheckVersion:0:added to the database: ") + upgrade.Added.join(QStringLiteral(", ")));
+    if (!upgrade.Missing.isEmpty())
+        kvx::WriteLog(0, QStringLiteral("CheckVersion:0:") + upgrade.notice());
+    config.HasOpDataHoles = upgrade.HolesColumn;
     bool ok = false;
     const qint32 sysVer = ToLong(Val(GetIniSetting(QStringLiteral("RegDlent"), QStringLiteral("Login"),
                                                    QStringLiteral("SysVer"), QStringLiteral("0"))),

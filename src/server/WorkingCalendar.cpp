@@ -2,7 +2,6 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
-#include "core/DbFailure.h"
 #include "core/ValueConverters.h"
 #include "server/OfficeTables.h"
 #include "server/ServerLog.h"
@@ -52,30 +51,38 @@ bool InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, 
 bool UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
                     QString& message)
 {
-    // Each calendar in a savepoint of its own: one that fails leaves the transaction and the
-    // other calendars untouched.
-    QString conflict;   // the SQLSTATE of a write given up for another program's
+    // Any failure fails the registration (a lock waited for past the time-out included): a trip
+    // reported registered without its days could never be counted again, where a refused card
+    // is simply sent again. The caller adds the database's reason and rolls back.
     auto update = [&](const QString& table, int32_t id) {
-        if (!conflict.isEmpty())
-            return;
-        IgnorableStep(env.Db, [&] {
-            if (UpDateCalendarData(env, table, request, day, id, recordTime))
-                return true;
-            if (IsTransactionConflict(env.Db.lastSqlState()))
-                conflict = env.Db.lastSqlState();
-            return false;
-        });
-        if (!conflict.isEmpty())
-            message = table + QStringLiteral("テーブルを更新できません（") +
-                      DbFailureReasonText(conflict, DbFailureKind::Other) + u'）';
+        if (UpDateCalendarData(env, table, request, day, id, recordTime))
+            return true;
+        message = table + QStringLiteral("テーブルを更新できません");
+        return false;
     };
-    if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("TruckCalendar")); }))
-        update(QStringLiteral("TruckCalendar"), request.TruckID);
-    if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("DrvCalendar")); })) {
+    // A look at the catalogue that fails is no proof the table is missing.
+    auto there = [&](const QString& table, bool& yes) {
+        const QString sql = ExistsTableSql(table, env.Db.engine());
+        bool ok = sql.isEmpty();
+        const QVariant n = ok ? QVariant(0) : env.Db.scalar(sql, {}, &ok);
+        yes = ok && NzInteger(n) > 0;
+        if (!ok) {
+            LogDbError(request.TruckID, QStringLiteral("UpDateCalendar"), env.Db);
+            message = table + QStringLiteral("テーブルを更新できません");
+        }
+        return ok;
+    };
+    bool truck = false, drivers = false;
+    if (!there(QStringLiteral("TruckCalendar"), truck) || (truck && !update(QStringLiteral("TruckCalendar"), request.TruckID)))
+        return false;
+    if (!there(QStringLiteral("DrvCalendar"), drivers))
+        return false;
+    if (drivers) {
         for (const ImportDriver* d : DriversInLockOrder(request))
-            update(QStringLiteral("DrvCalendar"), d->DriverID);
+            if (!update(QStringLiteral("DrvCalendar"), d->DriverID))
+                return false;
     }
-    return conflict.isEmpty();
+    return true;
 }
 
 bool UpDateCalendarData(RegistrationEnv env, const QString& table, const ReadRequest& request, int day,

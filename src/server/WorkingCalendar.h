@@ -17,10 +17,9 @@ namespace kvx {
 bool InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
                       QString& message);
 
-// Adds the operation's days to the vehicle's and each driver's calendar. A failure is logged
-// and costs only that calendar, never the registration; but a write the database gave up for
-// another program's (a deadlock, a serialization failure) would lose this trip's days without
-// a word, so it fails the registration, with the client's message, to be sent again.
+// Adds the operation's days to the vehicle's and each driver's calendar. Any failure (a lock
+// time-out, a deadlock, any other error) fails the registration, with the client's message, to
+// be sent again: a trip is never reported registered without its days.
 bool UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
                     QString& message);
 // The calendar rows of one vehicle ("TruckCalendar") or driver ("DrvCalendar"). False after a

@@ -332,8 +332,14 @@ TEST_F(ImportKvxTest, OneTripWhateverTheDatabasesDefaultIsolation)
 // A server killed after its COMMIT, before its finishing steps: the card sent again is not
 // refused as registered; it has its photos saved, its accounting CSV written and its folder
 // deleted, and stays one trip. The server is killed at the first file it removes in the image
-// folder: an older copy of the card's photo that the saving replaces.
-TEST_F(ImportKvxTest, ServerKilledAfterItsCommitHasTheFinishingStepsDoneWhenTheCardIsSentAgain)
+// folder: an older copy of the card's photo that the saving replaces. Also when the steps after
+// the header moved the trip's end: a record end a day before the header's end, a header end
+// past the card's last day.
+enum class HeaderEnd { AsRecorded, DayAfterTheRecordEnd, Year2099 };
+
+class KilledAfterCommit : public ImportKvxTest, public ::testing::WithParamInterface<HeaderEnd> {};
+
+TEST_P(KilledAfterCommit, TheCardSentAgainHasItsFinishingStepsDoneOnce)
 {
     QTemporaryDir images, csv;
     ASSERT_TRUE(db.execute(QStringLiteral("SELECT setval('general_id_seq', 700)")));
@@ -362,7 +368,15 @@ TEST_F(ImportKvxTest, ServerKilledAfterItsCommitHasTheFinishingStepsDoneWhenTheC
 
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
-    cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), server.workFolder());
+    const cardgen::Written card = cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), server.workFolder());
+    const QString format = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+    const QString tail = QStringLiteral(",101,201,0");
+    if (GetParam() == HeaderEnd::DayAfterTheRecordEnd)
+        cardgen::WriteTextLines(server.workFolder(), QStringLiteral("events/header.dat"),
+                                {card.Start.toString(format) + tail, card.End.addDays(1).toString(format) + tail});
+    if (GetParam() == HeaderEnd::Year2099)
+        cardgen::WriteTextLines(server.workFolder(), QStringLiteral("events/header.dat"),
+                                {card.Start.toString(format) + tail, QStringLiteral("2099/01/01 00:00:00") + tail});
     ASSERT_TRUE(writeFile(server.workFolder() + QStringLiteral("/pic_1.gz"), "the card's photo"));
     Send(client, server.workFolder());
     ASSERT_TRUE(server.process().waitForFinished(120000));
@@ -385,8 +399,64 @@ TEST_F(ImportKvxTest, ServerKilledAfterItsCommitHasTheFinishingStepsDoneWhenTheC
         written << QFileInfo(it.next()).fileName();
     EXPECT_EQ(written, QStringList{QStringLiteral("000700020120190401220" "0.CSV")});
     EXPECT_FALSE(QFileInfo::exists(server.workFolder() + QStringLiteral("/events"))) << "the folder is deleted";
+    EXPECT_FALSE(QFileInfo::exists(server.workFolder() + QStringLiteral("/.kvx_finishing")));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=701")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeaderEnds, KilledAfterCommit,
+                         ::testing::Values(HeaderEnd::AsRecorded, HeaderEnd::DayAfterTheRecordEnd, HeaderEnd::Year2099),
+                         [](const ::testing::TestParamInfo<HeaderEnd>& info) {
+                             switch (info.param) {
+                             case HeaderEnd::AsRecorded: return std::string("AsRecorded");
+                             case HeaderEnd::DayAfterTheRecordEnd: return std::string("DayAfterTheRecordEnd");
+                             case HeaderEnd::Year2099: return std::string("Year2099");
+                             }
+                             return std::string();
+                         });
+
+// A registration whose COMMIT failed leaves its finishing mark in the folder; a copy of the card
+// registered meanwhile has its own finishing steps. The first folder sent again is refused as
+// registered at the header step (its end moved by a record end a day before the header's),
+// not given the copy's finishing steps a second time.
+TEST_F(ImportKvxTest, AMarkOfARegistrationThatDidNotCommitDoesNotFinishACopysTrip)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN "
+                                          "RAISE EXCEPTION 'refused at commit'; END $$ LANGUAGE plpgsql")));
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE CONSTRAINT TRIGGER zz_refuse AFTER INSERT ON General "
+                                          "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION zz_refuse()")));
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const cardgen::Written card = cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), work);
+    const QString format = QStringLiteral("yyyy/MM/dd HH:mm:ss");
+    cardgen::WriteTextLines(work, QStringLiteral("events/header.dat"),
+                            {card.Start.toString(format) + QStringLiteral(",101,201,0"),
+                             card.End.addDays(1).toString(format) + QStringLiteral(",101,201,0")});
+    const QList<QStringList> failed = Import(client, work);
+    ASSERT_FALSE(failed.isEmpty());
+    ASSERT_EQ(failed.back().value(1), QStringLiteral("91")) << failed.back().join(u'|').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(work + QStringLiteral("/.kvx_finishing")));
+    ASSERT_TRUE(db.execute(QStringLiteral("DROP TRIGGER zz_refuse ON General")));
+
+    // The copy, sent from the same place while the first folder is kept aside.
+    const QString aside = work + QStringLiteral("_aside");
+    ASSERT_TRUE(QDir().rename(work, aside));
+    cardgen::WriteCardFolder(cardgen::DemoScript(0, 2), work);
+    const QList<QStringList> copy = Import(client, work);
+    ASSERT_FALSE(copy.isEmpty());
+    ASSERT_EQ(copy.back().value(0), QStringLiteral("I")) << copy.back().join(u'|').toStdString();
+    const QString id = copy.back().value(1);
+
+    QDir(work).removeRecursively();
+    ASSERT_TRUE(QDir().rename(aside, work));
+    const QList<QStringList> again = Import(client, work);
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.back().mid(0, 3), (QStringList{"J", "93", QStringLiteral("すでに運行ID:%1として記録されています").arg(id)}))
+        << again.back().join(u'|').toStdString() << server.log().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/events"))) << "the folder is kept";
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
 }
 
 // A COMMIT that answered is committed: the row check after it that cannot run (the session's
@@ -468,8 +538,8 @@ TEST_F(ImportKvxTest, HeaderStepFailureTellsTheDatabasesReasonOnOneLine)
         QString mendIt;
         QString message;
     } cases[] = {
-        {QStringLiteral("ALTER TABLE General RENAME COLUMN EndTime TO zz_EndTime"),
-         QStringLiteral("ALTER TABLE General RENAME COLUMN zz_EndTime TO EndTime"),
+        {QStringLiteral("ALTER TABLE General RENAME COLUMN StartTime TO zz_StartTime"),
+         QStringLiteral("ALTER TABLE General RENAME COLUMN zz_StartTime TO StartTime"),
          QStringLiteral("二重取り込みエラー（データベースに必要な表または列がないため、処理を中止しました。）")},
         {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                         "WHERE datname=current_database() AND pid<>pg_backend_pid()"),
@@ -503,7 +573,7 @@ TEST_F(ImportKvxTest, HeaderStepFailureTellsTheDatabasesReasonOnOneLine)
     for (const QString& entry : entries)
         EXPECT_FALSE(entry.contains(u'\n') || entry.contains(u'\r')) << entry.toStdString();
     const auto check = std::find_if(entries.begin(), entries.end(), [](const QString& entry) {
-        return entry.contains(QStringLiteral("CheckDataExist:3146:")) && entry.contains(QStringLiteral("endtime"), Qt::CaseInsensitive);
+        return entry.contains(QStringLiteral("CheckDataExist:3146:")) && entry.contains(QStringLiteral("starttime"), Qt::CaseInsensitive);
     });
     EXPECT_NE(check, entries.end()) << log.toStdString();
 }

@@ -174,3 +174,45 @@ TEST_F(TwoServersTest, ACalendarWriteGivenUpForAnotherProgramIsNotLostWithoutAWo
 }
 
 } // namespace
+
+namespace {
+
+// Another program holds the driver's month row past the time the registration may wait for a
+// lock: the card is refused with the reason, nothing of it is kept, and sent again after the
+// lock is released it is registered with its days.
+TEST_F(TwoServersTest, ACalendarRowHeldPastTheLockTimeOutRefusesTheCardToBeSentAgain)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER DATABASE ") + tdb.name() + QStringLiteral(" SET lock_timeout = '1s'")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DrvCalendar (ID, Years, Kadou) VALUES (201, '2019-04-01', 0)")));
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    cardgen::WriteCardFolder(cardgen::DemoScript(0, 3), server.workFolder());
+
+    DbConnection other;
+    ASSERT_TRUE(other.open(tdb.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(other.execute(QStringLiteral("SET lock_timeout = 0")));
+    ASSERT_TRUE(other.beginTransaction());
+    ASSERT_TRUE(other.execute(QStringLiteral("SELECT D1 FROM DrvCalendar WHERE ID=201 FOR UPDATE")));
+    const QStringList request{QStringLiteral("read"), server.workFolder(), QStringLiteral("0")};
+    const QList<QStringList> refused = SendImportRequest(client, request);
+    ASSERT_FALSE(refused.isEmpty());
+    const QString answer = refused.back().join(u'|');
+    EXPECT_NE(refused.back().value(0), QStringLiteral("I")) << answer.toStdString() << server.log().toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("DrvCalendarテーブルを更新できません（ほかの処理が同じデータを使用中のため")))
+        << answer.toStdString();
+    for (const char* table : {"General", "OpData", "EventLog", "DriversOfOp"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)), 0) << table;
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TruckCalendar")), 0);
+    ASSERT_TRUE(other.rollback());
+
+    cardgen::WriteCardFolder(cardgen::DemoScript(0, 3), server.workFolder());
+    const QList<QStringList> registered = SendImportRequest(client, request);
+    ASSERT_FALSE(registered.isEmpty());
+    EXPECT_EQ(registered.back().value(0), QStringLiteral("I")) << registered.back().join(u'|').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT D1+D2+D3 FROM DrvCalendar WHERE ID=201")), 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT D1+D2+D3 FROM TruckCalendar WHERE ID=101")), 3);
+}
+
+} // namespace

@@ -264,15 +264,25 @@ TEST_F(OfficeTest, OtherSystemsAndKindsWriteOnlyWhatTheyShould)
         EXPECT_EQ(after.at(QLatin1String(t)), before.at(QLatin1String(t))) << t;
 }
 
-TEST_F(OfficeTest, CalendarAndLinkFailuresCostOnlyThemselvesButAFailedInsertRollsBack)
+TEST_F(OfficeTest, LinkFailuresCostOnlyThemselvesButAFailedInsertOrCalendarRollsBack)
 {
     config.SysVer = 5;
     MakeTrip();
-    // PostgreSQL aborts a transaction at its first error: the ignored steps must not take the
-    // registration with them.
+    // A calendar that cannot be written refuses the card, to be sent again: a trip registered
+    // without its days would never have them counted.
     Exec(QStringLiteral("ALTER TABLE DrvCalendar DROP COLUMN Kadou"));
-    Exec(QStringLiteral("DROP TABLE EntrysNew"));
     QString message;
+    EXPECT_FALSE(Register(&message));
+    EXPECT_EQ(message, QStringLiteral("DrvCalendarテーブルを更新できません（データベースに必要な表または列がないため、処理を中止しました。）"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM General")), QStringList{QStringLiteral("n=0")});
+    EXPECT_TRUE(Calendar(QStringLiteral("TruckCalendar"), 15).isEmpty());
+    Exec(QStringLiteral("ALTER TABLE DrvCalendar ADD Kadou integer DEFAULT 0"));
+
+    // PostgreSQL aborts a transaction at its first error: the ignored step must not take the
+    // registration with it.
+    Exec(QStringLiteral("DROP TABLE EntrysNew"));
+    ResetImportArrays(arrays, config);
+    MakeTrip();
     ASSERT_TRUE(Register(&message)) << message.toStdString();
     EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15).size(), 2);
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM GeneralCost")), QStringList{QStringLiteral("n=1")});

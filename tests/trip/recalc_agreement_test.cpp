@@ -11,6 +11,7 @@
 #include "imported_card_support.h"
 #include "server/ImportRequest.h"
 #include "support/ImportServer.h"
+#include "support/OldDatabase.h"
 #include "trip/RecalcOpData.h"
 #include "trip/TripLoader.h"
 
@@ -94,6 +95,24 @@ cardgen::Script CardWithPauses(int kind)
     return s;
 }
 
+// The event file cut halfway into the line after its middle expressway entry (24), so that the
+// expressway and the load states are open where it ends.
+void CutEventsAfterExpresswayEntry(const QString& work)
+{
+    QFile f(work + QStringLiteral("/events/event.dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll();
+    std::vector<qsizetype> entryEnds;   // where the line after each entry starts
+    for (qsizetype at = 0, end; at < bytes.size(); at = end + 1) {
+        end = bytes.indexOf('\n', at);
+        if (end < 0) end = bytes.size();
+        if (bytes.mid(at, end - at).split(',').value(3) == "24") entryEnds.push_back(end + 1);
+    }
+    ASSERT_GE(entryEnds.size(), 3u);
+    const qsizetype next = entryEnds[entryEnds.size() / 2];
+    ASSERT_TRUE(f.resize(next + (bytes.indexOf('\n', next) - next) / 2));
+}
+
 } // namespace
 
 TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
@@ -121,22 +140,6 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
             return loggerRequest();
         };
     };
-    // The event file cut halfway into the line after its middle expressway entry (24), so
-    // that the expressway and the load states are open where it ends.
-    const auto cutEventsAfterExpresswayEntry = [&] {
-        QFile f(work + QStringLiteral("/events/event.dat"));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QByteArray bytes = f.readAll();
-        std::vector<qsizetype> entryEnds;   // where the line after each entry starts
-        for (qsizetype at = 0, end; at < bytes.size(); at = end + 1) {
-            end = bytes.indexOf('\n', at);
-            if (end < 0) end = bytes.size();
-            if (bytes.mid(at, end - at).split(',').value(3) == "24") entryEnds.push_back(end + 1);
-        }
-        ASSERT_GE(entryEnds.size(), 3u);
-        const qsizetype next = entryEnds[entryEnds.size() / 2];
-        ASSERT_TRUE(f.resize(next + (bytes.indexOf('\n', next) - next) / 2));
-    };
     const auto resize = [&](const char* name, double share) {
         QFile f(work + u'/' + QLatin1String(name));
         EXPECT_TRUE(f.resize(qint64(double(f.size()) * share) / 32 * 32 + 9)) << name;
@@ -157,7 +160,7 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
              QFile::remove(work + QStringLiteral("/chart/Data2.dat"));
          }), 1},
         {"kind 1, the event file cut inside the line after an expressway entry on day 2",
-         card(cardgen::DemoScript(1, 3), [&] { cutEventsAfterExpresswayEntry(); }), 1},
+         card(cardgen::DemoScript(1, 3), [&] { CutEventsAfterExpresswayEntry(work); }), 1},
         {"logger, three days", logger([] { return loggergen::TrackRecords(loggergen::DemoScript(3)); }), 3},
         {"logger, through the low bands in a few seconds", logger([] { return loggergen::TrackRecords(BriefStartDrive()); }), 1},
         {"logger, fixes swapped every 150 and a last stretch without a bearing",
@@ -197,4 +200,35 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
                 EXPECT_EQ(recalculated[k].toStdString(), imported[k].toStdString());
         }
     }
+}
+
+// A database made before OpData.Holes: the import server adds the column when it starts, so a
+// card whose event file is cut while the expressway runs keeps its holes, and the recalculation
+// gives back the imported figures rather than running the expressway to the trip's end.
+TEST_F(RecalcAgreementTest, ACutEventFileOnADatabaseMadeBeforeTheHolesColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeOldDatabase(db));
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), server.workFolder());
+    ASSERT_NO_FATAL_FAILURE(CutEventsAfterExpresswayEntry(server.workFolder()));
+    const QList<QStringList> records =
+        SendImportRequest(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
+    ASSERT_TRUE(!records.isEmpty() && records.back().value(0) == QLatin1String("I")) << server.log().toStdString();
+    const qint32 id = records.back().value(1).toInt();
+    EXPECT_GT(NzInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=? AND Holes IS NOT NULL"), {id})), 0);
+
+    const QStringList imported = Figures(id);
+    const RecalcSettings settings = ProgramRecalcSettings(db);
+    TripRecords trip;
+    trip.General.ID = id;
+    TripLoadSettings ls;
+    ls.HasMileage = TheConfig().FeatureFlags.HasMileage;
+    ASSERT_TRUE(LoadOpData(db, ls, trip.General, trip.OpDataPages, trip.TripEvents, trip.TenkoRecords));
+    ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+    const QStringList recalculated = Figures(id);
+    ASSERT_EQ(imported.size(), recalculated.size());
+    for (qsizetype k = 0; k < imported.size(); ++k)
+        EXPECT_EQ(recalculated[k].toStdString(), imported[k].toStdString());
 }

@@ -2,10 +2,13 @@
 
 #include "core/DbConnection.h"
 #include "server/readers/ReaderSupport.h"
+#include "server/readers/TripIdentity.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+
+#include <limits>
 
 namespace {
 const QString kMarkName = QStringLiteral(".kvx_finishing");
@@ -17,7 +20,8 @@ QByteArray FinishingMarkText(const ReadRequest& request)
 {
     QByteArray text = QByteArray::number(request.TruckID) + '\n';
     for (const OperationDay& op : request.Ops)
-        text += op.StartTime.toString(Qt::ISODate).toLatin1() + ' ' + op.EndTime.toString(Qt::ISODate).toLatin1() + '\n';
+        text += QByteArray::number(op.GeneralID) + ' ' + op.StartTime.toString(Qt::ISODate).toLatin1() + ' ' +
+                op.EndTime.toString(Qt::ISODate).toLatin1() + '\n';
     return text;
 }
 
@@ -32,21 +36,28 @@ bool WriteFinishingMark(const ReadRequest& request, const QByteArray& text)
 
 bool FinishingDue(DbConnection& db, ReadRequest& request)
 {
-    if (request.DataKind != 0 && request.DataKind != 1)
+    // A card is one operation; its days are pages.
+    if ((request.DataKind != 0 && request.DataKind != 1) || request.Ops.size() != 1)
         return false;
     QFile file(MarkPath(request));
-    if (!file.open(QIODevice::ReadOnly) || file.read(4096) != FinishingMarkText(request))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    std::vector<int32_t> ids;
-    for (const OperationDay& op : request.Ops) {
-        DbReader r = db.query(QStringLiteral("SELECT ID FROM General WHERE TruckID=? AND StartTime=? AND EndTime=?"),
-                              {request.TruckID, op.StartTime, op.EndTime});
-        if (!r.ok() || !r.next())
-            return false;
-        ids.push_back(int32_t(r.value(0).toLongLong()));
-    }
-    for (size_t i = 0; i < ids.size(); ++i)
-        request.Ops[i].GeneralID = ids[i];
+    OperationDay& op = request.Ops.front();
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    if (lines.size() != 3 || lines[0] != QByteArray::number(request.TruckID) || !lines[2].isEmpty())
+        return false;
+    const QList<QByteArray> f = lines[1].split(' ');
+    bool ok = false;
+    const qint64 id = f.size() == 3 ? f[0].toLongLong(&ok) : 0;
+    // The card's start as the header step reads it, and the identity the registration gave this
+    // very card (not a copy's registered meanwhile).
+    if (!ok || id <= 0 || id > std::numeric_limits<int32_t>::max() || f[1] != op.StartTime.toString(Qt::ISODate).toLatin1())
+        return false;
+    DbReader r = db.query(QStringLiteral("SELECT COUNT(*) FROM General WHERE ID=? AND TruckID=? AND StartTime=?"),
+                          QVariantList{id} + RegisteredTripKey(request, op));
+    if (!r.ok() || !r.next() || r.value(0).toLongLong() != 1)
+        return false;
+    op.GeneralID = int32_t(id);
     return true;
 }
 

@@ -11,12 +11,16 @@
 
 class DbConnection;
 
-// What the mark holds for the request: the vehicle and each operation's start and end.
+// What the mark holds: the vehicle, and each registered operation's identity in the database,
+// start and end (as registered: the steps after the header may have moved the end). Made once
+// the rows are written, before the COMMIT.
 QByteArray FinishingMarkText(const ReadRequest& request);
 // Writes the mark into the folder; false (logged) when it cannot be written.
 bool WriteFinishingMark(const ReadRequest& request, const QByteArray& text);
-// True when the folder holds the mark of this card and each of its operations is registered;
-// the operations then carry their registered identities. Cards only.
+// True when the folder holds the mark of this card (its vehicle and start, as the header step
+// reads them) and the trips it names are registered; the operations then carry their registered
+// identities. A mark of a registration that did not commit names no registered trip: the card
+// is then looked for as any other (a copy registered meanwhile refuses it). Cards only.
 bool FinishingDue(DbConnection& db, ReadRequest& request);
 // Takes the mark away once the finishing steps are done.
 void RemoveFinishingMark(const ReadRequest& request);

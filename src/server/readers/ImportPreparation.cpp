@@ -4,6 +4,7 @@
 #include "server/readers/CardReaders.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
+#include "server/readers/TripIdentity.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,8 +21,7 @@ bool CheckDataExist(DbConnection& db, ReadRequest& request, QString& message)
         for (const OperationDay& op : request.Ops) {
             // The registration writes a trip in one transaction, so a General row always stands
             // for a complete trip (possibly one without drivers): it is never imported again.
-            DbReader r = db.query(QStringLiteral("SELECT ID FROM General WITH (READPAST) WHERE TruckID=? AND StartTime=? AND EndTime=?"),
-                                  {request.TruckID, op.StartTime, op.EndTime});
+            DbReader r = db.query(RegisteredTripSql(request, QStringLiteral(" WITH (READPAST)")), RegisteredTripKey(request, op));
             if (!r.ok()) {
                 failure = WithDbFailureReason(QStringLiteral("二重取り込みエラー"), db);
                 throw ReaderError(3146, r.error());

@@ -64,6 +64,40 @@ TEST(CheckDataExist, NewPartlyAndFullyRegisteredTrips)
     EXPECT_EQ(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM General WHERE TruckID=101")).toInt(), 2);
 }
 
+// A card is known by its vehicle and start, as the registration looks for it: the steps after
+// the header may have moved the registered end (a record end a day before the header's; a
+// header end of 2099 ended with the records). Other kinds are known by their end too.
+TEST(CheckDataExist, ACardIsKnownByItsStartWhateverEndWasRegistered)
+{
+    DbFixture f;
+    ZZ_REQUIRE_TEST_DB(f.testDb);
+    ASSERT_TRUE(f.open()) << f.db.lastError().toStdString();
+    const QDateTime start = WallTime(2019, 4, 1, 22), registeredEnd = WallTime(2019, 4, 2, 9, 59, 59);
+    const int64_t id = f.insertTrip(101, start, registeredEnd);
+    ASSERT_GT(id, 0) << f.db.lastError().toStdString();
+    const struct {
+        int dataKind;
+        QDateTime headerEnd;
+        bool duplicate;
+    } cases[] = {
+        {0, WallTime(2019, 4, 3, 9, 59, 59), true},
+        {1, WallTime(2099, 1, 1), true},
+        {0, registeredEnd, true},
+        {100, WallTime(2019, 4, 3, 9, 59, 59), false},
+        {100, registeredEnd, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1, end %2").arg(c.dataKind).arg(c.headerEnd.toString(Qt::ISODate)).toStdString());
+        ReadRequest r;
+        r.DataKind = c.dataKind;
+        r.TruckID = 101;
+        r.Ops = {Day(start, c.headerEnd)};
+        QString message;
+        EXPECT_EQ(CheckDataExist(f.db, r, message), c.duplicate);
+        EXPECT_EQ(message, c.duplicate ? QStringLiteral("すでに運行ID:%1として記録されています").arg(id) : QString());
+    }
+}
+
 TEST(CheckDataExist, DatabaseErrorStopsTheImportAndIsNamed)
 {
     // A missing table, and a database that cannot be reached at all: the import stops, and the

@@ -2,91 +2,50 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
-#include "core/DbFailure.h"
-#include "core/ValueConverters.h"
 #include "server/OfficeTables.h"
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
 
-#include <algorithm>
-
 namespace kvx {
 
-namespace {
-// Every writer of the shared month and work rows (both import servers, the recalculation, the
-// removal) locks a day's drivers in ascending ID order, so two of them never wait on each other.
-std::vector<const ImportDriver*> DriversInLockOrder(const ReadRequest& request)
-{
-    std::vector<const ImportDriver*> drivers;
-    for (const ImportDriver& d : request.Drivers)
-        if (d.DriverID > 0)
-            drivers.push_back(&d);
-    std::stable_sort(drivers.begin(), drivers.end(),
-                     [](const ImportDriver* a, const ImportDriver* b) { return a->DriverID < b->DriverID; });
-    return drivers;
-}
-} // namespace
-
-bool InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
-                      QString& message)
+void InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, SharedRowChanges& changes)
 {
     if (env.Config.SysVer != 5 || !env.Config.HasWorkingMng)
-        return true;
+        return;
     const OperationDay& op = request.Ops.at(size_t(day));
-    const QVariant stamp = RecordStamp(recordTime);
-    DbConnection& db = env.Db;
-    const std::vector<const ImportDriver*> drivers = DriversInLockOrder(request);
-    for (const QDate& date : OperationDates(op.StartTime, op.EndTime)) {
-        const QVariant workDate = value::Date(WallTime(date));
-        for (const ImportDriver* d : drivers) {
-            if (!MarkWorkingDay(db, d->BelongID, d->DriverID, workDate, stamp)) {
-                LogDbError(request.TruckID, QStringLiteral("InsertWorkingMng"), db);
-                message = QStringLiteral("WorkingMngテーブルに追加できません");
-                return false;
-            }
-        }
-    }
-    return true;
+    for (const QDate& date : OperationDates(op.StartTime, op.EndTime))
+        for (const ImportDriver& d : request.Drivers)
+            if (d.DriverID > 0)
+                changes.markWorkingDay(d.BelongID, d.DriverID, date);
 }
 
-bool UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
-                    QString& message)
+void UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, SharedRowChanges& changes)
 {
-    // Each calendar in a savepoint of its own: one that fails leaves the transaction and the
-    // other calendars untouched.
-    QString conflict;   // the SQLSTATE of a write given up for another program's
-    auto update = [&](const QString& table, int32_t id) {
-        if (!conflict.isEmpty())
-            return;
-        IgnorableStep(env.Db, [&] {
-            if (UpDateCalendarData(env, table, request, day, id, recordTime))
-                return true;
-            if (IsTransactionConflict(env.Db.lastSqlState()))
-                conflict = env.Db.lastSqlState();
-            return false;
-        });
-        if (!conflict.isEmpty())
-            message = table + QStringLiteral("テーブルを更新できません（") +
-                      DbFailureReasonText(conflict, DbFailureKind::Other) + u'）';
-    };
+    const OperationDay& op = request.Ops.at(size_t(day));
+    const QDate first = op.StartTime.date(), last = op.EndTime.date();
     if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("TruckCalendar")); }))
-        update(QStringLiteral("TruckCalendar"), request.TruckID);
+        changes.addCalendarDays(SharedRowsPart::TruckCalendar, request.TruckID, first, last);
     if (IgnorableStep(env.Db, [&] { return ExistsTable(env.Db, QStringLiteral("DrvCalendar")); })) {
-        for (const ImportDriver* d : DriversInLockOrder(request))
-            update(QStringLiteral("DrvCalendar"), d->DriverID);
+        for (const ImportDriver& d : request.Drivers)
+            if (d.DriverID > 0)
+                changes.addCalendarDays(SharedRowsPart::DriverCalendar, d.DriverID, first, last);
     }
-    return conflict.isEmpty();
 }
 
-bool UpDateCalendarData(RegistrationEnv env, const QString& table, const ReadRequest& request, int day,
-                        int32_t identifier, const QString& recordTime)
+bool WriteSharedRows(RegistrationEnv env, const ReadRequest& request, const SharedRowChanges& changes,
+                     const QString& recordTime, QString& message)
 {
-    const OperationDay& op = request.Ops.at(size_t(day));
-    if (!AddCalendarDays(env.Db, table, identifier, op.StartTime.date(), op.EndTime.date(), RecordStamp(recordTime))) {
-        LogDbError(request.TruckID, QStringLiteral("UpDateCalendarData"), env.Db);
-        return false;
-    }
-    return true;
+    SharedRowsPart failed = SharedRowsPart::MonthCosts;
+    if (changes.apply(env.Db, RecordStamp(recordTime), &failed))
+        return true;
+    static const char* const steps[] = {"InsertTruckCostJisseki", "InsertWorkingMng", "UpDateCalendarData",
+                                        "UpDateCalendarData"};
+    LogDbError(request.TruckID, QLatin1String(steps[int(failed)]), env.Db);
+    // The database's reason follows in brackets, added where the registration is rolled back.
+    message = SharedRowsTable(failed) + (failed == SharedRowsPart::MonthCosts || failed == SharedRowsPart::WorkingDays
+                                             ? QStringLiteral("テーブルに追加できません")
+                                             : QStringLiteral("テーブルを更新できません"));
+    return false;
 }
 
 } // namespace kvx

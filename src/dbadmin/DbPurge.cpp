@@ -4,6 +4,8 @@
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 
+#include <vector>
+
 namespace {
 
 // The failure as the user reads it: what failed, and why in Japanese by the database's state
@@ -69,7 +71,6 @@ QStringList PurgeCascade(DbConnection& db)
     return out;
 }
 
-
 JobResult PurgeTrips(DbConnection& db, const QDateTime& cutoff, int* tripCount, const JobProgress& progress)
 {
     const QString failed = QStringLiteral("データ削除に失敗しました。");
@@ -88,45 +89,74 @@ JobResult PurgeTrips(DbConnection& db, const QDateTime& cutoff, int* tripCount, 
     if (!db.beginTransaction())
         return Failure(db, failed);
     // The trips are chosen once: every statement below works on the same set, so that a trip
-    // an import registers meanwhile, however old, keeps all its rows.
+    // an import registers meanwhile, however old, keeps all its rows. PostgreSQL keeps the set
+    // in a table of the transaction; on SQL Server, whose temporary table would end with the
+    // prepared statement that made it, it is read and sent in chunks.
     const bool pg = db.engine() == DbEngine::PostgreSql;
-    const QString set = pg ? QStringLiteral("PurgedTrips") : QStringLiteral("#PurgedTrips");
+    struct Chosen {
+        QString in;            // "(SELECT …)" or "(?,?,…)"
+        QVariantList params;   // the IDs of the chunk
+    };
+    std::vector<Chosen> chosen;
     qint64 trips = 0;
-    if (!db.execute(pg ? QStringLiteral("CREATE TEMPORARY TABLE PurgedTrips (ID bigint PRIMARY KEY) ON COMMIT DROP")
-                       : QStringLiteral("CREATE TABLE #PurgedTrips (ID bigint PRIMARY KEY)")) ||
-        !db.execute(QStringLiteral("INSERT INTO ") + set + QStringLiteral(" (ID) SELECT ID FROM General") + where, params, &trips))
-        return Failure(db, failed);
-    const QString chosen = QStringLiteral("(SELECT ID FROM ") + set + u')';
+    if (pg) {
+        if (!db.execute(QStringLiteral("CREATE TEMPORARY TABLE PurgedTrips (ID bigint PRIMARY KEY) ON COMMIT DROP")) ||
+            !db.execute(QStringLiteral("INSERT INTO PurgedTrips (ID) SELECT ID FROM General") + where, params, &trips))
+            return Failure(db, failed);
+        chosen.push_back({QStringLiteral("(SELECT ID FROM PurgedTrips)"), {}});
+    } else {
+        QVariantList ids;
+        {
+            DbReader r = db.query(QStringLiteral("SELECT ID FROM General") + where, params);
+            if (!r.ok())
+                return Failure(db, failed);
+            while (r.next())
+                ids << r.value(0);
+        }
+        trips = ids.size();
+        constexpr qsizetype kChunk = 500;   // well below the engine's limit on bound values
+        for (qsizetype first = 0; first < ids.size(); first += kChunk) {
+            Chosen c;
+            c.params = ids.mid(first, kChunk);
+            QStringList marks;
+            for (qsizetype i = 0; i < c.params.size(); ++i)
+                marks << QStringLiteral("?");
+            c.in = u'(' + marks.join(u',') + u')';
+            chosen.push_back(c);
+        }
+    }
     const QString serverTime = GetServerDateTime(db);
     int step = 0;
     for (const QString& t : cascade) {
         progress.message(QStringLiteral("[%1]削除中： %2 / %3").arg(t).arg(++step).arg(cascade.size()));
-        QString sql;
-        QVariantList p;
-        if (t == u"TenkoAns") {
-            sql = QStringLiteral("DELETE FROM TenkoAns WHERE TenkoLogID IN (SELECT TenkoLogID FROM TenkoLog WHERE GeneralID IN ")
-                  + chosen + u')';
-        } else if (t == u"AlldataWarn") {
-            // The data-check warnings belong to a trip by vehicle, start and end.
-            sql = QStringLiteral("DELETE FROM AlldataWarn WHERE EXISTS (SELECT 1 FROM General g WHERE g.TruckID=AlldataWarn.TruckID"
-                                 " AND g.StartTime=AlldataWarn.StartTime AND g.EndTime=AlldataWarn.EndTime AND g.ID IN ")
-                  + chosen + u')';
-        } else if (t == u"EntrysNew") {
-            // Delivery entries outlive their trips, detached.
-            sql = QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID IN ") + chosen;
-            p << QDateTime::fromString(serverTime, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        } else if (t == u"TruckExpDetails") {
-            sql = QStringLiteral("DELETE FROM TruckExpDetails WHERE ID IN ") + chosen;
-        } else if (t == u"General") {
-            sql = QStringLiteral("DELETE FROM General WHERE ID IN ") + chosen;
-        } else {
-            sql = QStringLiteral("DELETE FROM %1 WHERE GeneralID IN ").arg(t) + chosen;
+        for (const Chosen& set : chosen) {
+            QString sql;
+            QVariantList p;
+            if (t == u"TenkoAns") {
+                sql = QStringLiteral("DELETE FROM TenkoAns WHERE TenkoLogID IN (SELECT TenkoLogID FROM TenkoLog WHERE GeneralID IN ") +
+                      set.in + u')';
+            } else if (t == u"AlldataWarn") {
+                // The data-check warnings belong to a trip by vehicle, start and end.
+                sql = QStringLiteral("DELETE FROM AlldataWarn WHERE EXISTS (SELECT 1 FROM General g WHERE g.TruckID=AlldataWarn.TruckID"
+                                     " AND g.StartTime=AlldataWarn.StartTime AND g.EndTime=AlldataWarn.EndTime AND g.ID IN ") +
+                      set.in + u')';
+            } else if (t == u"EntrysNew") {
+                // Delivery entries outlive their trips, detached.
+                sql = QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID IN ") + set.in;
+                p << QDateTime::fromString(serverTime, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+            } else if (t == u"TruckExpDetails") {
+                sql = QStringLiteral("DELETE FROM TruckExpDetails WHERE ID IN ") + set.in;
+            } else if (t == u"General") {
+                sql = QStringLiteral("DELETE FROM General WHERE ID IN ") + set.in;
+            } else {
+                sql = QStringLiteral("DELETE FROM %1 WHERE GeneralID IN ").arg(t) + set.in;
+            }
+            if (!db.execute(sql, p + set.params))
+                return Failure(db, failed, t);
         }
-        if (!db.execute(sql, p))
-            return Failure(db, failed, t);
         progress.bar(step, int(cascade.size()));
     }
-    if ((!pg && !db.execute(QStringLiteral("DROP TABLE #PurgedTrips"))) || !db.commit())
+    if (!db.commit())
         return Failure(db, failed);
     if (tripCount)
         *tripCount = int(trips);

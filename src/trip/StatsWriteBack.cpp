@@ -210,7 +210,6 @@ bool UpdateRevValueRow(DbConnection& db, qint32 generalId, const RevBandArray& c
 
 bool UpdateSharedRows(DbConnection& db, const RecalcSettings& settings, const GeneralData& header) {
     if (header.LockFlag >= 3 && !settings.HasWorkingMng) return true;
-    // Asked before anything is written: a failing catalogue query would spoil the transaction.
     SharedRowChanges changes;
     const QDate first = header.StartTime.date(), last = header.EndTime.date();
     if (header.LockFlag < 3) {

@@ -264,15 +264,24 @@ TEST_F(OfficeTest, OtherSystemsAndKindsWriteOnlyWhatTheyShould)
         EXPECT_EQ(after.at(QLatin1String(t)), before.at(QLatin1String(t))) << t;
 }
 
-TEST_F(OfficeTest, CalendarAndLinkFailuresCostOnlyThemselvesButAFailedInsertRollsBack)
+TEST_F(OfficeTest, LinkFailureCostsOnlyItselfButACalendarOrInsertFailureRollsBack)
 {
     config.SysVer = 5;
+    // A calendar that cannot be written fails the registration: a trip is never registered
+    // without its days.
     MakeTrip();
-    // PostgreSQL aborts a transaction at its first error: the ignored steps must not take the
-    // registration with them.
     Exec(QStringLiteral("ALTER TABLE DrvCalendar DROP COLUMN Kadou"));
-    Exec(QStringLiteral("DROP TABLE EntrysNew"));
     QString message;
+    EXPECT_FALSE(Register(&message));
+    EXPECT_EQ(message, QStringLiteral("DrvCalendarテーブルを更新できません（データベースに必要な表または列がないため、処理を中止しました。）"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM General")), QStringList{QStringLiteral("n=0")});
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM TruckCalendar")), QStringList{QStringLiteral("n=0")});
+    Exec(QStringLiteral("ALTER TABLE DrvCalendar ADD Kadou int"));
+
+    // PostgreSQL aborts a transaction at its first error: the ignored link step must not take
+    // the registration with it.
+    MakeTrip();
+    Exec(QStringLiteral("DROP TABLE EntrysNew"));
     ASSERT_TRUE(Register(&message)) << message.toStdString();
     EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15).size(), 2);
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM GeneralCost")), QStringList{QStringLiteral("n=1")});

@@ -75,6 +75,9 @@ TripDeletionFlags TripDeletionFlags::FromConfig()
 
 TripDeletion::TripDeletion(DbConnection& db, const TripDeletionFlags& flags) : db_(db), flags_(flags) {}
 
+// A message kept for a transaction the caller ends (DeleteTenko) is never lost.
+TripDeletion::~TripDeletion() { ShowPending(); }
+
 void TripDeletion::Tell(DialogIcon icon, const QString& title, const QString& text)
 {
     // Inside the deletion's transaction the message waits for its end: a box waiting for the

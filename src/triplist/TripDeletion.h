@@ -46,6 +46,9 @@ struct DeletedTrip {
 class TripDeletion {
 public:
     TripDeletion(DbConnection& db, const TripDeletionFlags& flags);
+    ~TripDeletion();
+    TripDeletion(const TripDeletion&) = delete;
+    TripDeletion& operator=(const TripDeletion&) = delete;
 
     // True when the office has accepted the trip (Check1 or Check2 is 1) or the check failed:
     // the trip must not be deleted. Shows the refusal or the error.
@@ -59,7 +62,9 @@ public:
     bool DeleteTrips(const std::vector<DeletedTrip>& trips, const std::function<void(qint32)>& progress = {},
                      const std::function<void()>& ended = {});
 
-    // The roll-call records of one trip (inside the caller's transaction).
+    // The roll-call records of one trip (inside the caller's transaction). Inside a transaction a
+    // failure's message is shown when this object is destroyed: the caller ends its transaction
+    // first.
     bool DeleteTenko(qint32 id);
 
 private:

@@ -434,18 +434,18 @@ TEST_F(TripDeletionTest, DeleteButtonAsksThenDeletesTheSelectedTripsAndRefreshes
     WindowRegistry::Reset();
 }
 
-// A deletion from the list that the database refuses (a trigger on the trips' last table, the
-// calendars, month costs and working days changed by then): its box appears only once the
-// transaction is rolled back, so a third session takes those rows at once while it is up; the
-// box tells why in Japanese by the state code, and the list no longer shows 「削除中」.
+// A deletion from the list that the database refuses (a trigger on the drivers' calendars, the
+// month costs, working days and vehicle calendar changed and locked by then): its box appears
+// only once the transaction is rolled back, so a third session takes those rows at once while it
+// is up; the box tells why in Japanese by the state code, and the list no longer shows 「削除中」.
 TEST_F(TripDeletionTest, RefusedDeletionTellsWhyAfterItsLocksAreGone)
 {
     TheConfig().FeatureFlags = {};
     TheConfig().FeatureFlags.HasWorkingMng = true;
-    Exec(QStringLiteral("CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'trip % is kept', OLD.ID; "
+    Exec(QStringLiteral("CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'calendar % is kept', OLD.ID; "
                         "END $$ LANGUAGE plpgsql"));
-    Exec(QStringLiteral("CREATE TRIGGER zz_t BEFORE DELETE ON General FOR EACH ROW EXECUTE FUNCTION zz_refuse()"));
-    const QStringList calendarBefore = Rows(QStringLiteral("DrvCalendar"));
+    Exec(QStringLiteral("CREATE TRIGGER zz_t BEFORE UPDATE ON DrvCalendar FOR EACH ROW EXECUTE FUNCTION zz_refuse()"));
+    const QStringList truckCalendarBefore = Rows(QStringLiteral("TruckCalendar"));
     DataOpenSetup s;
     s.Options = ModelOptions(0);
     s.Db = &db;
@@ -491,12 +491,12 @@ TEST_F(TripDeletionTest, RefusedDeletionTellsWhyAfterItsLocksAreGone)
     EXPECT_TRUE(checked);
 
     ASSERT_EQ(dialogs->entries.size(), 2);   // the question, then the failure
-    EXPECT_EQ(dialogs->entries[1].title, QStringLiteral("データ削除"));
-    EXPECT_EQ(dialogs->entries[1].text, QStringLiteral("運行データを削除できませんでした。データは削除されていません。\n"
+    EXPECT_EQ(dialogs->entries[1].title, QStringLiteral("[DrvCalendar]データ削除"));
+    EXPECT_EQ(dialogs->entries[1].text, QStringLiteral("DeleteCalendarDataでエラーが発生しました\n"
                                                        "データベースのエラー（SQLSTATE P0001）のため、処理を中止しました。"));
     EXPECT_FALSE(status->currentMessage().startsWith(QStringLiteral("削除中"))) << status->currentMessage().toStdString();
     EXPECT_EQ(Count(QStringLiteral("General"), a, "ID"), 1);
-    EXPECT_EQ(Rows(QStringLiteral("DrvCalendar")), calendarBefore);
+    EXPECT_EQ(Rows(QStringLiteral("TruckCalendar")), truckCalendarBefore);
     TheConfig().FeatureFlags = {};
     WindowRegistry::Reset();
 }

@@ -5,6 +5,8 @@
 void ScriptedDialogService::message(DialogIcon icon, const QString& title, const QString& text)
 {
     entries.append({QStringLiteral("message"), icon, title, text});
+    if (onMessage)
+        onMessage(entries.back());
 }
 
 bool ScriptedDialogService::askYesNo(const QString& title, const QString& text)

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // For tests: records every request and answers from queues (Yes/No answers, then paths);
@@ -26,6 +27,8 @@ public:
     QStringList desktopTypes;              // MIME types the stand-in desktop has a program for
     bool desktopOpens = true;              // whether the stand-in desktop opens what it is handed
     QStringList filters;                   // the filters the file choosers were given, in order
+    // Called while a message box is up (after it is recorded): what a test checks at that moment.
+    std::function<void(const Entry&)> onMessage;
 
     void message(DialogIcon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text) override;

@@ -243,6 +243,8 @@ bool RoadCategoryEditor::replaceSections(bool writePending, bool alsoPending)
     }
     auto fail = [&](const StepError& e) {
         db_.rollback();
+        // What the recalculation's write-back met inside this transaction is told now.
+        ShowPendingWriteBackFailure();
         restore();
         if (!e.lead.isEmpty())
             showError(e);
@@ -282,8 +284,8 @@ bool RoadCategoryEditor::replaceSections(bool writePending, bool alsoPending)
         SetEventStateStrip(trip_.OpDataPages, trip_.TripEvents, 25, g.flgOrvane);
     }
 
-    // The recalculation shows its own message when a step fails; its write-back joins this
-    // transaction.
+    // The recalculation tells its own failure (its write-back's once this transaction is rolled
+    // back); its write-back joins this transaction.
     if (!RecalcOpData(db_, settings, g, trip_.OpDataPages, trip_.TripEvents))
         return fail({failLead, failTitle, db_.lastError()});
     if (!db_.commit())

@@ -2,7 +2,6 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
-#include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 #include "server/ServerLog.h"
 #include "server/WorkingCalendar.h"
@@ -56,11 +55,15 @@ bool InsertOfficeDatabase(RegistrationEnv env, ReadRequest& request, int day, co
         return true;
     if (!InsertTruckExpDetails(env, request, day, recordTime, message)) return false;
     if (!InsertTruckCost(env, request, day, events, recordTime, message)) return false;
-    if (!InsertTruckCostJisseki(env, request, message)) return false;
     if (!InsertGeneralCost(env, request, day, message)) return false;
     if (!InsertJL_Payment(env, request, day, recordTime, message)) return false;
-    if (!InsertWorkingMng(env, request, day, recordTime, message)) return false;
-    if (!UpDateCalendar(env, request, day, recordTime, message)) return false;
+    // The rows the analysis program writes too (month costs, working days, calendars), all
+    // at once in the lock order every writer of them keeps.
+    SharedRowChanges shared;
+    InsertTruckCostJisseki(env, request, shared);
+    InsertWorkingMng(env, request, day, shared);
+    if (!UpDateCalendar(env, request, day, shared, message)) return false;
+    if (!WriteSharedRows(env, request, shared, recordTime, message)) return false;
     UpDateEntrysNew(env, request, day, recordTime);
     return true;
 }
@@ -119,29 +122,17 @@ bool InsertTruckCost(RegistrationEnv env, const ReadRequest& request, int day, c
     return true;
 }
 
-bool InsertTruckCostJisseki(RegistrationEnv env, const ReadRequest& request, QString& message)
+void InsertTruckCostJisseki(RegistrationEnv env, const ReadRequest& request, SharedRowChanges& changes)
 {
-    // The month entries exist only when the table does (the readers look it up).
+    // The month entries exist only when the table does (the readers look it up). This import's
+    // share is what it adds to the months as stored when they are written.
     if (!CostTablesOn(env.Config) || request.MonthCosts.size() <= 1)
-        return true;
+        return;
     for (size_t k = 1; k < request.MonthCosts.size(); ++k) {
         const MonthCost& month = request.MonthCosts[k];
-        // This import's share is added to what is stored now, under the row's lock: another
-        // import or a removal may have changed the month since the header was read. A missing
-        // month gets a row of zeros first, which a second writer finds and adds to.
-        const KeyedRow added = TruckCostMonthRow(request.TruckID, value::Date(month.VDate));
-        QVariantList params{value::Single(float(month.Quantity2 - month.StoredQuantity2)),
-                            qint64(month.Cost2) - month.StoredCost2};
-        params += added.keyValues();
-        if (!InsertUnlessThere(env.Db, added) ||
-            !env.Db.execute(QStringLiteral("UPDATE TruckCostJisseki WITH(ROWLOCK) SET Quantity2=COALESCE(Quantity2,0)+?,"
-                                           "Cost2=COALESCE(Cost2,0)+? WHERE ") +
-                                added.where(),
-                            params))
-            return Failed(env, request, QStringLiteral("InsertTruckCostJisseki"), QStringLiteral("TruckCostJisseki"),
-                          message);
+        changes.addMonthCosts(request.TruckID, month.VDate.date(), month.Quantity2 - month.StoredQuantity2,
+                              qint64(month.Cost2) - month.StoredCost2);
     }
-    return true;
 }
 
 bool InsertGeneralCost(RegistrationEnv env, const ReadRequest& request, int day, QString& message)

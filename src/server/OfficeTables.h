@@ -20,7 +20,7 @@ bool InsertTruckExpDetails(RegistrationEnv env, const ReadRequest& request, int 
                            QString& message);
 bool InsertTruckCost(RegistrationEnv env, const ReadRequest& request, int day, const EventItems& events,
                      const QString& recordTime, QString& message);
-bool InsertTruckCostJisseki(RegistrationEnv env, const ReadRequest& request, QString& message);
+void InsertTruckCostJisseki(RegistrationEnv env, const ReadRequest& request, SharedRowChanges& changes);
 bool InsertGeneralCost(RegistrationEnv env, const ReadRequest& request, int day, QString& message);
 bool InsertJL_Payment(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
                       QString& message);

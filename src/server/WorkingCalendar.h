@@ -3,8 +3,11 @@
 // office, driver and date) and the vehicle's and drivers' month calendars (TruckCalendar,
 // DrvCalendar: a count per day D1…D31, a second count MD1…MD31 that only the office writes,
 // and Kadou, the number of days whose D + MD is above 0). The dates of an operation run from
-// the date of its start to the date of its end, both included.
+// the date of its start to the date of its end, both included. The marks are gathered with the
+// month costs and written together in the lock order every writer of these rows keeps
+// (shared/SharedRows.h).
 #include "server/Registration.h"
+#include "shared/SharedRows.h"
 #include "shared/WorkingCalendar.h"
 
 #include <QDate>
@@ -13,18 +16,18 @@
 namespace kvx {
 
 // Step six of the office rows: a working day of kind 0 for each driver slot and date
-// (SysVer 5 with HasWorkingMng only). False after a logged error, with the client's message.
-bool InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
-                      QString& message);
+// (SysVer 5 with HasWorkingMng only).
+void InsertWorkingMng(RegistrationEnv env, const ReadRequest& request, int day, SharedRowChanges& changes);
 
-// Adds the operation's days to the vehicle's and each driver's calendar. Any failure (a lock
-// time-out, a deadlock, any other error) fails the registration, with the client's message, to
-// be sent again: a trip is never reported registered without its days.
-bool UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, const QString& recordTime,
+// The operation's days added to the vehicle's and each driver's calendar, where the tables are.
+// False, logged, with the client's message, when the tables cannot be looked for.
+bool UpDateCalendar(RegistrationEnv env, const ReadRequest& request, int day, SharedRowChanges& changes,
                     QString& message);
-// The calendar rows of one vehicle ("TruckCalendar") or driver ("DrvCalendar"). False after a
-// logged error.
-bool UpDateCalendarData(RegistrationEnv env, const QString& table, const ReadRequest& request, int day,
-                        int32_t identifier, const QString& recordTime);
+
+// Writes the gathered month costs, working days and calendars. A failure of any of them fails
+// the registration, logged, with the client's message: a trip is never registered without its
+// days.
+bool WriteSharedRows(RegistrationEnv env, const ReadRequest& request, const SharedRowChanges& changes,
+                     const QString& recordTime, QString& message);
 
 } // namespace kvx

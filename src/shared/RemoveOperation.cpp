@@ -2,12 +2,11 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
-#include "core/LockedRows.h"
 #include "core/ValueConverters.h"
+#include "shared/SharedRows.h"
 #include "shared/WorkingCalendar.h"
 
 #include <QVariant>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -26,9 +25,6 @@ QVariant Now(DbConnection& db)
     const QDateTime now = QDateTime::currentDateTime();
     return WallSecond(now.date(), now.time());
 }
-
-// A date as the day keys are stored: midnight of the day.
-QVariant DayKey(const QDate& d) { return QDateTime(d, QTime(0, 0), Qt::UTC); }
 
 bool DeleteBy(DbConnection& db, const QString& table, const QString& column, const QVariant& id)
 {
@@ -56,68 +52,10 @@ bool TripDrivers(DbConnection& db, qint64 generalId, std::vector<int32_t>& drive
         if (id > 0)
             drivers.push_back(int32_t(id));
     }
-    // Ascending, the order every writer locks drivers' rows in.
-    std::sort(drivers.begin(), drivers.end());
-    return true;
-}
-
-QDate FirstOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
-
-// Locks the row of the key until the transaction ends; `exists` tells whether it is there.
-bool LockedRowThere(DbConnection& db, const KeyedRow& row, bool& exists)
-{
-    DbReader r = db.query(SelectForUpdate(db.engine(), QStringLiteral("1"), row.table(), row.where()), row.keyValues());
-    if (!r.ok())
-        return false;
-    exists = r.next();
-    return true;
-}
-
-// The vehicle's cost lines of the month summed by kind: kinds 1..30 into `values` (quantity,
-// cost, pair by pair); `any` when the month has a line of any kind.
-bool SumTruckCost(DbConnection& db, int32_t truckId, const QDate& month, std::vector<QVariant>& values, bool& any)
-{
-    // Half-open window, so that a cost line stamped later on the month's last day counts.
-    DbReader sums = db.query(QStringLiteral("SELECT Kubun,SUM(Quantity) AS Quantity,SUM(Kingaku) AS Kingaku FROM TruckCost "
-                                            "WHERE VehicleID=? AND REC_DelFlag=0 AND Date>=? AND Date<? GROUP BY Kubun"),
-                             {truckId, DayKey(month), DayKey(month.addMonths(1))});
-    if (!sums.ok())
-        return false;
-    values.assign(60, QVariant(0));
-    any = false;
-    while (sums.next()) {
-        any = true;
-        const qint64 kind = NzInteger(sums.value(0));
-        if (kind < 1 || kind > 30)
-            continue;
-        values[size_t(2 * (kind - 1))] = NzNumber(sums.value(1));
-        values[size_t(2 * (kind - 1) + 1)] = NzInteger(sums.value(2));
-    }
     return true;
 }
 
 } // namespace
-
-const QStringList& CostPairColumns()
-{
-    static const QStringList columns = [] {
-        QStringList c;
-        for (int n = 1; n <= 30; ++n)
-            c << QStringLiteral("Quantity%1").arg(n) << QStringLiteral("Cost%1").arg(n);
-        return c;
-    }();
-    return columns;
-}
-
-KeyedRow TruckCostMonthRow(int32_t truckId, const QVariant& month)
-{
-    const QStringList& pairs = CostPairColumns();
-    KeyedRow row(QStringLiteral("TruckCostJisseki"));
-    row.key(QStringLiteral("VehicleID"), truckId).key(QStringLiteral("VDate"), month);
-    for (int k = 0; k < pairs.size(); k += 2)
-        row.set(pairs[k], 0.0).set(pairs[k + 1], 0);
-    return row;
-}
 
 bool RemoveTripRows(DbConnection& db, const RemovalTables& tables, const RemovedTrip& trip)
 {
@@ -193,14 +131,32 @@ bool DeleteOfficeData(DbConnection& db, const RemovalTables& tables, const Remov
         !DeleteBy(db, QStringLiteral("GeneralCost"), QStringLiteral("GeneralID"), generalId))
         return false;
     // Only card imports marked calendars and working days; another kind's removal must not
-    // take off the marks of the card trips of the same days. The month costs, the working days
-    // and the calendars are locked in the order an import locks them, so neither waits on the
-    // other for good.
-    if (!RecalcTruckCostJisseki(db, trip))
-        return false;
-    if (IsCard(trip) && tables.HasWorkingMng && !DeleteWorkingMng(db, trip))
-        return false;
-    if (IsCard(trip) && !DeleteCalendar(db, trip))
+    // take off the marks of the card trips of the same days.
+    SharedRowChanges changes;
+    const QDate first = trip.StartTime.date(), last = trip.EndTime.date();
+    if (ExistsTable(db, QStringLiteral("TruckCostJisseki")))
+        for (QDate month(first.year(), first.month(), 1); month <= last; month = month.addMonths(1))
+            changes.recountMonthCosts(trip.TruckID, month);
+    if (IsCard(trip)) {
+        std::vector<int32_t> drivers;
+        if (!TripDrivers(db, generalId, drivers))
+            return false;
+        const bool truckCalendar = ExistsTable(db, QStringLiteral("TruckCalendar"));
+        const bool driverCalendar = ExistsTable(db, QStringLiteral("DrvCalendar"));
+        for (const QDate& date : OperationDates(trip.StartTime, trip.EndTime)) {
+            if (truckCalendar)
+                changes.removeCalendarDays(SharedRowsPart::TruckCalendar, trip.TruckID, date);
+            for (int32_t id : drivers) {
+                // By driver and date whatever office the driver belongs to now: the row was
+                // written under the office of the import, which may since have changed.
+                if (tables.HasWorkingMng)
+                    changes.removeWorkingDay(id, date);
+                if (driverCalendar)
+                    changes.removeCalendarDays(SharedRowsPart::DriverCalendar, id, date);
+            }
+        }
+    }
+    if (!changes.apply(db, Now(db)))
         return false;
     if (ExistsTable(db, QStringLiteral("EntrysNew")) &&
         !db.execute(QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID=?"),
@@ -208,77 +164,3 @@ bool DeleteOfficeData(DbConnection& db, const RemovalTables& tables, const Remov
         return false;
     return true;
 }
-
-bool DeleteCalendar(DbConnection& db, const RemovedTrip& trip)
-{
-    const qint64 generalId = trip.GeneralID;
-    const QDate first = trip.StartTime.date(), last = trip.EndTime.date();
-    if (ExistsTable(db, QStringLiteral("TruckCalendar")) &&
-        !RemoveCalendarDays(db, QStringLiteral("TruckCalendar"), trip.TruckID, first, last, Now(db)))
-        return false;
-    if (ExistsTable(db, QStringLiteral("DrvCalendar"))) {
-        std::vector<int32_t> drivers;
-        if (!TripDrivers(db, generalId, drivers))
-            return false;
-        for (int32_t id : drivers)
-            if (!RemoveCalendarDays(db, QStringLiteral("DrvCalendar"), id, first, last, Now(db)))
-                return false;
-    }
-    return true;
-}
-
-bool RecalcTruckCostJisseki(DbConnection& db, const RemovedTrip& trip)
-{
-    if (!ExistsTable(db, QStringLiteral("TruckCostJisseki")))
-        return true;
-    const QStringList& pairs = CostPairColumns();
-    for (QDate month = FirstOfMonth(trip.StartTime.date()); month <= trip.EndTime.date(); month = month.addMonths(1)) {
-        const QVariant vdate = DayKey(month);
-        const KeyedRow added = TruckCostMonthRow(trip.TruckID, vdate);
-        // The month row is locked before the cost lines are summed, so that an import adding
-        // its tolls meanwhile is either in the sums or adds its share after this write.
-        bool exists = false;
-        if (!LockedRowThere(db, added, exists))
-            return false;
-        std::vector<QVariant> values(60, QVariant(0));
-        bool anySum = false;
-        if (!SumTruckCost(db, trip.TruckID, month, values, anySum))
-            return false;
-        if (!anySum && !exists)
-            continue;
-        if (!exists) {
-            // Added as zeros unless an import has added it meanwhile, then locked and summed again.
-            if (!InsertUnlessThere(db, added) || !LockedRowThere(db, added, exists) ||
-                !SumTruckCost(db, trip.TruckID, month, values, anySum))
-                return false;
-        }
-        QStringList sets;
-        QVariantList params;
-        for (int k = 0; k < 60; ++k) {
-            sets << pairs[k] + QStringLiteral("=?");
-            params << values[size_t(k)];
-        }
-        params += added.keyValues();
-        if (!db.execute(QStringLiteral("UPDATE TruckCostJisseki WITH(ROWLOCK) SET ") + sets.join(u',') +
-                            QStringLiteral(" WHERE ") + added.where(),
-                        params))
-            return false;
-    }
-    return true;
-}
-
-bool DeleteWorkingMng(DbConnection& db, const RemovedTrip& trip)
-{
-    std::vector<int32_t> drivers;
-    if (!TripDrivers(db, trip.GeneralID, drivers))
-        return false;
-    // By driver and date whatever office the driver belongs to now: the row was written under
-    // the office of the import, which may since have changed.
-    for (const QDate& date : OperationDates(trip.StartTime, trip.EndTime))
-        for (int32_t id : drivers)
-            if (!db.execute(QStringLiteral("DELETE FROM WorkingMng WHERE WorkDate=? AND DriverID=?"),
-                            {DayKey(date), id}))
-                return false;
-    return true;
-}
-

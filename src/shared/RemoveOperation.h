@@ -5,6 +5,7 @@
 // an earlier registration that did not complete; the analysis program removes trips the office
 // deletes. Every step runs inside the caller's transaction.
 #include "core/LockedRows.h"
+#include "shared/SharedRows.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -39,14 +40,3 @@ bool RemoveTripRows(DbConnection& db, const RemovalTables& tables, const Removed
 
 bool DeleteTenko(DbConnection& db, const RemovalTables& tables, qint64 generalId);
 bool DeleteOfficeData(DbConnection& db, const RemovalTables& tables, const RemovedTrip& trip);
-bool DeleteCalendar(DbConnection& db, const RemovedTrip& trip);
-// Every month of the trip set again from the vehicle's live cost lines (all thirty kinds); a
-// month row without any live line left is set to zeros, not deleted.
-bool RecalcTruckCostJisseki(DbConnection& db, const RemovedTrip& trip);
-bool DeleteWorkingMng(DbConnection& db, const RemovedTrip& trip);
-
-// The sixty columns of the monthly cost sums: Quantity1, Cost1 … Quantity30, Cost30.
-const QStringList& CostPairColumns();
-// The vehicle's month row of cost sums (TruckCostJisseki) keyed by vehicle and month, every sum
-// zero: what a writer adds when the month has no row yet.
-KeyedRow TruckCostMonthRow(int32_t truckId, const QVariant& month);

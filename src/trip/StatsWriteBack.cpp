@@ -6,12 +6,15 @@
 #include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 #include "shared/TripDistance.h"
-#include "shared/WorkingCalendar.h"
+#include "core/DbFailure.h"
+#include "shared/RunTimeErrors.h"
+#include "shared/SharedRows.h"
 
 #include <QDate>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -24,33 +27,54 @@ QDateTime StampNow() {
 
 const QString kUpdateTitle = QStringLiteral("運行データ更新エラー");
 
-// A statement that failed: the driver's error code and text.
+// A statement that failed: the driver's error code, and why in the user's words (told by the
+// SQLSTATE, taken before the rollback clears it).
 struct DbStepError : std::runtime_error {
     int number;
-    DbStepError(int n, const QString& text) : std::runtime_error(text.toStdString()), number(n) {}
+    DbStepError(int n, const QString& reason) : std::runtime_error(reason.toStdString()), number(n) {}
 };
 
-[[noreturn]] void throwDb(DbConnection& db) {
-    bool ok = false;
-    int n = db.lastErrorCode().toInt(&ok);
-    if (!ok) n = -2147467259;   // the generic provider error number
-    throw DbStepError(n, db.lastError());
+QString FailureReason(DbConnection& db) {
+    const QString reason = db.lastFailureReason();
+    return reason.isEmpty() ? DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other) : reason;
 }
+
+int ErrorNumber(DbConnection& db) {
+    bool ok = false;
+    const int n = db.lastErrorCode().toInt(&ok);
+    return ok ? n : -2147467259;   // the generic provider error number
+}
+
+[[noreturn]] void throwDb(DbConnection& db) { throw DbStepError(ErrorNumber(db), FailureReason(db)); }
 
 void run(DbConnection& db, const QString& sql, const QVariantList& params = {}) {
     if (!db.execute(sql, params)) throwDb(db);
 }
 
+// The first failure of a write-back whose transaction is still open: shown once the
+// transaction has ended, so that no box waits for the user while its locks are held.
+std::optional<QString>& PendingFailure() {
+    static std::optional<QString> pending;
+    return pending;
+}
+
+void Tell(DbConnection& db, const QString& text) {
+    if (db.inTransaction()) {
+        if (!PendingFailure()) PendingFailure() = text;
+        return;
+    }
+    Dialogs().message(DialogIcon::Critical, kUpdateTitle, text);
+}
+
 template <class F>
-bool trappedUpdate(const QString& lead, F&& body) {
+bool trappedUpdate(DbConnection& db, const QString& lead, F&& body) {
     try {
         body();
         return true;
     } catch (const DbStepError& e) {
-        Dialogs().message(DialogIcon::Critical, kUpdateTitle,
-                          lead + QString::number(e.number) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+        Tell(db, lead + QString::number(e.number) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        ShowRecalcError(kUpdateTitle, lead, e);
+        Tell(db, lead + QString::number(RunTimeErrorNumber(e)) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
     }
     return false;
 }
@@ -78,17 +102,19 @@ QString assignments(const QStringList& columns) {
 
 QString dayColumn(const char* prefix, int n) { return QLatin1String(prefix) + QString::number(n); }
 
-int monthsBetween(const QDate& a, const QDate& b) {
-    return (b.year() - a.year()) * 12 + (b.month() - a.month());
-}
 }  // namespace
+
+void ShowPendingWriteBackFailure() {
+    if (std::optional<QString> text = std::exchange(PendingFailure(), std::nullopt))
+        Dialogs().message(DialogIcon::Critical, kUpdateTitle, *text);
+}
 
 double WaveLossOf(double distance, double factor) {
     return (factor < 0 || !(distance > 0)) ? -1.0 : distance * factor;
 }
 
 bool UpdateGeneralRow(DbConnection& db, const RecalcSettings& settings, GeneralData& header) {
-    return trappedUpdate(QStringLiteral("[General]更新エラー："), [&] {
+    return trappedUpdate(db, QStringLiteral("[General]更新エラー："), [&] {
         const auto& wd = header.WaveDistance;
         const auto& wi = header.BandWaveIndex;
         header.AvgMileage = WaveLossOf(wd[0], wi[5]);
@@ -154,7 +180,7 @@ bool UpdateGeneralRow(DbConnection& db, const RecalcSettings& settings, GeneralD
 }
 
 bool UpdateCruisingSpeedRow(DbConnection& db, qint32 generalId, const SpeedBandArray& counters) {
-    return trappedUpdate(QStringLiteral("[CruisingSpeed]更新エラー："), [&] {
+    return trappedUpdate(db, QStringLiteral("[CruisingSpeed]更新エラー："), [&] {
         QStringList cols;
         for (int k = 1; k <= 10; ++k) cols << dayColumn("Low", k * 10);
         cols << QStringLiteral("Low100Over");
@@ -169,7 +195,7 @@ bool UpdateCruisingSpeedRow(DbConnection& db, qint32 generalId, const SpeedBandA
 }
 
 bool UpdateRevValueRow(DbConnection& db, qint32 generalId, const RevBandArray& counters) {
-    return trappedUpdate(QStringLiteral("[RevValue]更新エラー："), [&] {
+    return trappedUpdate(db, QStringLiteral("[RevValue]更新エラー："), [&] {
         QStringList cols;
         for (const char* road : {"Low", "High"}) {
             for (int k = 0; k <= 10; ++k) cols << dayColumn(road, 500 + 200 * k);
@@ -182,99 +208,32 @@ bool UpdateRevValueRow(DbConnection& db, qint32 generalId, const RevBandArray& c
     });
 }
 
-namespace {
-// The trip's drivers in ascending ID order, the order every writer locks their rows in.
-std::vector<TripDriver> DriversInLockOrder(const GeneralData& header) {
-    std::vector<TripDriver> drivers;
-    for (const TripDriver& d : header.Drivers)
-        if (d.DriverID > 0) drivers.push_back(d);
-    std::stable_sort(drivers.begin(), drivers.end(),
-                     [](const TripDriver& a, const TripDriver& b) { return a.DriverID < b.DriverID; });
-    return drivers;
-}
-}  // namespace
-
-bool UpdateCalendarTable(DbConnection& db, const QString& table, const GeneralData& header, qint32 id) {
-    return trappedUpdate(QLatin1Char('[') + table + QStringLiteral("]更新エラー："), [&] {
-        const QDate last = header.EndTime.date();
-        QDate day = header.StartTime.date();
-        const int months = std::max(0, monthsBetween(day, last));
-        QStringList dCols, mdCols;
-        for (int n = 1; n <= 31; ++n) {
-            dCols << dayColumn("D", n);
-            mdCols << dayColumn("MD", n);
-        }
-        for (int m = 0; m <= months; ++m) {
-            const QDateTime years(QDate(day.year(), day.month(), 1), QTime(0, 0));
-            std::array<qint64, 32> d{}, md{};
-            // The month row is added when missing and read under a lock held to the commit, so
-            // that an import adding to the same month meanwhile is neither lost nor doubled.
-            KeyedRow added(table);
-            added.key(QStringLiteral("ID"), id).key(QStringLiteral("Years"), years).setExpr(QStringLiteral("REC_NewDate"),
-                                                                                          QStringLiteral("GETDATE()"));
-            if (!InsertUnlessThere(db, added)) throwDb(db);
-            {
-                DbReader r = db.query(SelectForUpdate(db.engine(), dCols.join(QLatin1Char(',')) + QLatin1Char(',') +
-                                                                       mdCols.join(QLatin1Char(',')),
-                                                      table, added.where()),
-                                      added.keyValues());
-                if (!r.ok()) throwDb(db);
-                if (r.next()) {
-                    for (int n = 1; n <= 31; ++n) {
-                        d[size_t(n)] = qint64(NzNumber(r.value(n - 1)));
-                        md[size_t(n)] = qint64(NzNumber(r.value(30 + n)));
-                    }
-                }
-            }
-            const int month = day.month();
-            do {
-                qint64& v = d[size_t(day.day())];
-                v = v > 0 ? v + 1 : 1;
-                day = day.addDays(1);
-            } while (day <= last && day.month() == month);
-            int kadou = 0;
-            for (int n = 1; n <= 31; ++n)
-                if (d[size_t(n)] + md[size_t(n)] > 0) ++kadou;
-            QVariantList vals;
-            for (int n = 1; n <= 31; ++n) vals << d[size_t(n)];
-            vals << kadou << id << years;
-            run(db, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assignments(dCols) +
-                        QStringLiteral(",Kadou=?,REC_UpDate=GETDATE() WHERE ID=? AND Years=?"),
-                vals);
-            if (day > last) break;
-        }
-    });
-}
-
-bool UpdateCalendars(DbConnection& db, const GeneralData& header) {
-    if (header.LockFlag >= 3) return true;
-    if (ExistsTable(db, QStringLiteral("TruckCalendar")) &&
-        !UpdateCalendarTable(db, QStringLiteral("TruckCalendar"), header, header.TruckID))
-        return false;
-    if (ExistsTable(db, QStringLiteral("DrvCalendar"))) {
-        for (const TripDriver& d : DriversInLockOrder(header))
-            if (!UpdateCalendarTable(db, QStringLiteral("DrvCalendar"), header, d.DriverID)) return false;
+bool UpdateSharedRows(DbConnection& db, const RecalcSettings& settings, const GeneralData& header) {
+    if (header.LockFlag >= 3 && !settings.HasWorkingMng) return true;
+    SharedRowChanges changes;
+    const QDate first = header.StartTime.date(), last = header.EndTime.date();
+    if (header.LockFlag < 3) {
+        // A trip's days count once: after the first recalculation (LockFlag 3) they are there.
+        if (ExistsTable(db, QStringLiteral("TruckCalendar")))
+            changes.addCalendarDays(SharedRowsPart::TruckCalendar, header.TruckID, first, last);
+        if (ExistsTable(db, QStringLiteral("DrvCalendar")))
+            for (const TripDriver& d : header.Drivers)
+                if (d.DriverID > 0) changes.addCalendarDays(SharedRowsPart::DriverCalendar, d.DriverID, first, last);
     }
-    return true;
-}
-
-bool UpdateWorkingMng(DbConnection& db, const RecalcSettings& settings, const GeneralData& header) {
-    if (!settings.HasWorkingMng) return true;
-    return trappedUpdate(QStringLiteral("[WorkingMng]更新エラー："), [&] {
-        const QDate last = header.EndTime.date();
-        const std::vector<TripDriver> drivers = DriversInLockOrder(header);
-        for (QDate day = header.StartTime.date(); day <= last; day = day.addDays(1)) {
-            const QDateTime workDate(day, QTime(0, 0));
-            for (const TripDriver& d : drivers) {
-                if (!MarkWorkingDay(db, d.BelongID, d.DriverID, workDate, QVariant())) throwDb(db);
-            }
-        }
-    });
+    if (settings.HasWorkingMng)
+        for (QDate day = first; day.isValid() && day <= last; day = day.addDays(1))
+            for (const TripDriver& d : header.Drivers)
+                if (d.DriverID > 0) changes.markWorkingDay(d.BelongID, d.DriverID, day);
+    SharedRowsPart failed = SharedRowsPart::MonthCosts;
+    if (changes.apply(db, QVariant(), &failed)) return true;
+    Tell(db, QLatin1Char('[') + SharedRowsTable(failed) + QStringLiteral("]更新エラー：") + QString::number(ErrorNumber(db)) +
+                 QLatin1Char('\n') + FailureReason(db));
+    return false;
 }
 
 bool RebuildGpsEvents(DbConnection& db, const RecalcSettings& settings, const GeneralData& header,
                       EventDataArray& events) {
-    return trappedUpdate(QStringLiteral("[EventLog]更新エラー："), [&] {
+    return trappedUpdate(db, QStringLiteral("[EventLog]更新エラー："), [&] {
         const bool stops = settings.UseTemporarilyStop;
         auto rebuilt = [&](qint32 no) { return no == 65 || no == 66 || (stops && (no == 107 || no == 108)); };
         run(db,
@@ -333,10 +292,10 @@ bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, Gener
     // Inside a transaction the caller opened, the write-back is part of the caller's change:
     // the caller commits it or rolls it back with the rest.
     const bool ownTransaction = !db.inTransaction();
+    PendingFailure().reset();
     if (ownTransaction && !db.beginTransaction()) {
-        Dialogs().message(DialogIcon::Critical, kUpdateTitle,
-                          QStringLiteral("[General]更新エラー：") + QString::number(-2147467259) + QLatin1Char('\n') +
-                              db.lastError());
+        Tell(db, QStringLiteral("[General]更新エラー：") + QString::number(ErrorNumber(db)) + QLatin1Char('\n') +
+                     FailureReason(db));
         return false;
     }
     // The header fields the statement stores are put back by the caller on failure; the event
@@ -346,15 +305,18 @@ bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, Gener
     if (ok) {
         const qint32 kind = header.flgOrvane;
         if (kind == 0 || kind == 1)
-            // Working days before calendars, drivers by ascending ID: the order an import locks
-            // these rows in.
-            ok = UpdateRevValueRow(db, header.ID, revBands) && UpdateWorkingMng(db, settings, header) &&
-                 UpdateCalendars(db, header);
+            ok = UpdateRevValueRow(db, header.ID, revBands) && UpdateSharedRows(db, settings, header);
         else if (kind >= 100)
             ok = RebuildGpsEvents(db, settings, header, events);
     }
     if (ok && (!ownTransaction || db.commit())) return true;
-    if (ownTransaction) db.rollback();
+    if (ok && ownTransaction)
+        PendingFailure() = QStringLiteral("[General]更新エラー：") + QString::number(ErrorNumber(db)) +
+                           QLatin1Char('\n') + FailureReason(db);
+    if (ownTransaction) {
+        db.rollback();
+        ShowPendingWriteBackFailure();
+    }
     events = eventsBefore;
     return false;
 }

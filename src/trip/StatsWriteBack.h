@@ -12,13 +12,19 @@ class DbConnection;
 bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, GeneralData& header,
                          EventDataArray& events, const SpeedBandArray& speedBands, const RevBandArray& revBands);
 
-// The steps; each shows its own message and returns false after an error.
+// The failure a write-back inside its caller's transaction met, shown now: the caller calls it
+// once it has rolled its transaction back. Nothing when there was none.
+void ShowPendingWriteBackFailure();
+
+// The steps; each returns false after an error, whose message (Japanese, by the database's
+// state code) is shown at once outside a transaction, and otherwise once the transaction has
+// ended.
 bool UpdateGeneralRow(DbConnection& db, const RecalcSettings& settings, GeneralData& header);
 bool UpdateCruisingSpeedRow(DbConnection& db, qint32 generalId, const SpeedBandArray& counters);
 bool UpdateRevValueRow(DbConnection& db, qint32 generalId, const RevBandArray& counters);
-bool UpdateCalendars(DbConnection& db, const GeneralData& header);
-bool UpdateCalendarTable(DbConnection& db, const QString& table, const GeneralData& header, qint32 id);
-bool UpdateWorkingMng(DbConnection& db, const RecalcSettings& settings, const GeneralData& header);
+// The trip's working days (HasWorkingMng) and, the first time (LockFlag below 3), its days in the
+// vehicle's and drivers' calendars, through the one writer of the rows both programs share.
+bool UpdateSharedRows(DbConnection& db, const RecalcSettings& settings, const GeneralData& header);
 bool RebuildGpsEvents(DbConnection& db, const RecalcSettings& settings, const GeneralData& header,
                       EventDataArray& events);
 // Fuel figures of the trip's ConsumpFuel row into its General row, after the commit; false on

@@ -619,10 +619,18 @@ bool DataOpen::DeleteSelectedTrips()
             continue;
         trips.push_back({row.ID, row.TruckID, row.flgOrvane, row.StartTime, row.EndTime});
     }
-    const bool deleted = deletion.DeleteTrips(trips, [this](qint32 id) {
-        ui->stBar->showMessage(QStringLiteral("削除中 (%1)").arg(id));
-        repaint();
-    });
+    const bool deleted = deletion.DeleteTrips(
+        trips,
+        [this](qint32 id) {
+            ui->stBar->showMessage(QStringLiteral("削除中 (%1)").arg(id));
+            repaint();
+        },
+        [this] {
+            // The progress goes as soon as the deletion has ended, before any message about it.
+            ui->stBar->clearMessage();
+            UpdateSelectionButtons();
+            repaint();
+        });
     // The main window must not go on showing a trip that no longer exists, however the
     // deletion ended.
     if (MainScreenInterface* screen = TheMainScreen())

@@ -2,11 +2,13 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
+#include "core/DbFailure.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 #include "shared/RemoveOperation.h"
+#include "shared/SharedRows.h"
 #include "shared/WorkingCalendar.h"
 
 #include <algorithm>
@@ -16,18 +18,12 @@
 
 namespace {
 
-// How many errors the deletion steps have shown, so that a failure no step reported gets a
-// message of its own.
-int& ShownErrors()
+// Why the connection's last statement failed, in the user's words (by its SQLSTATE): taken
+// before a rollback, which clears it.
+QString FailureReason(const DbConnection& db)
 {
-    static int shown = 0;
-    return shown;
-}
-
-void ShowError(const QString& what, const QString& title, const QString& description)
-{
-    ++ShownErrors();
-    Dialogs().message(DialogIcon::Critical, title, what + u'\n' + description);
+    const QString reason = db.lastFailureReason();
+    return reason.isEmpty() ? DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other) : reason;
 }
 
 // The database server's clock (this machine's when it gives none).
@@ -79,6 +75,32 @@ TripDeletionFlags TripDeletionFlags::FromConfig()
 
 TripDeletion::TripDeletion(DbConnection& db, const TripDeletionFlags& flags) : db_(db), flags_(flags) {}
 
+// A message kept for a transaction the caller ends (DeleteTenko) is never lost.
+TripDeletion::~TripDeletion() { ShowPending(); }
+
+void TripDeletion::Tell(DialogIcon icon, const QString& title, const QString& text)
+{
+    // Inside the deletion's transaction the message waits for its end: a box waiting for the
+    // user must not hold the rows the import server needs.
+    if (db_.inTransaction()) {
+        if (!pending_)
+            pending_ = PendingMessage{icon, title, text};
+        return;
+    }
+    Dialogs().message(icon, title, text);
+}
+
+void TripDeletion::ShowError(const QString& what, const QString& title)
+{
+    Tell(DialogIcon::Critical, title, what + u'\n' + FailureReason(db_));
+}
+
+void TripDeletion::ShowPending()
+{
+    if (std::optional<PendingMessage> m = std::exchange(pending_, std::nullopt))
+        Dialogs().message(m->Icon, m->Title, m->Text);
+}
+
 void TripDeletion::ReadTables()
 {
     if (tablesRead_)
@@ -115,7 +137,7 @@ bool TripDeletion::CheckOffice(const std::vector<qint32>& ids)
                                    Marks(int(chunk.size())),
                                chunk);
         if (!r.ok()) {
-            ShowError(QStringLiteral("CheckOfficeでエラーが発生しました"), QStringLiteral("Office稼働チェック"), db_.lastError());
+            ShowError(QStringLiteral("CheckOfficeでエラーが発生しました"), QStringLiteral("Office稼働チェック"));
             return true;
         }
         // The first row of each trip decides, as a trip's own check reads it.
@@ -129,12 +151,12 @@ bool TripDeletion::CheckOffice(const std::vector<qint32>& ids)
         }
     }
     if (refused)
-        Dialogs().message(DialogIcon::Information, QStringLiteral("データ削除"),
-                          QStringLiteral("検収が行われているので、削除できません。"));
+        Tell(DialogIcon::Information, QStringLiteral("データ削除"), QStringLiteral("検収が行われているので、削除できません。"));
     return refused;
 }
 
-bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std::function<void(qint32)>& progress)
+bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std::function<void(qint32)>& progress,
+                               const std::function<void()>& ended)
 {
     ReadTables();
     // A trip appears once however many of its rows were selected.
@@ -142,16 +164,19 @@ bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std:
     for (const DeletedTrip& t : trips)
         if (std::none_of(unique.begin(), unique.end(), [&](const DeletedTrip& u) { return u.ID == t.ID; }))
             unique.push_back(t);
-    // Every failure below ends with a message: the step's own, or this one. Nothing of the
-    // deletion stays, the transaction being rolled back.
-    const int shownBefore = ShownErrors();
+    // Every failure below ends with a message: the step's own, or this one, shown once the
+    // transaction is rolled back (its locks gone). Nothing of the deletion stays.
+    pending_.reset();
     auto failed = [&] {
-        const QString why = db_.lastError();
+        if (!pending_)
+            pending_ = PendingMessage{DialogIcon::Critical, QStringLiteral("データ削除"),
+                                      QStringLiteral("運行データを削除できませんでした。データは削除されていません。\n") +
+                                          FailureReason(db_)};
         if (db_.inTransaction())
             db_.rollback();
-        if (ShownErrors() == shownBefore)
-            ShowError(QStringLiteral("運行データを削除できませんでした。データは削除されていません。"), QStringLiteral("データ削除"),
-                      why);
+        if (ended)
+            ended();
+        ShowPending();
         return false;
     };
     if (!db_.beginTransaction())
@@ -161,6 +186,9 @@ bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std:
         ids.push_back(t.ID);
     if (CheckOffice(ids)) {
         db_.rollback();
+        if (ended)
+            ended();
+        ShowPending();
         return false;
     }
     // Statement by statement over a chunk of trips rather than trip by trip: a deletion of many
@@ -176,6 +204,8 @@ bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std:
     }
     if (!db_.commit())
         return failed();
+    if (ended)
+        ended();
     return true;
 }
 
@@ -185,7 +215,7 @@ bool TripDeletion::DeleteTenko(qint32 id)
     t.HasTenko = flags_.HasTenko;
     if (::DeleteTenko(db_, t, id))
         return true;
-    ShowError(QStringLiteral("DeleteTenkoでエラーが発生しました"), QStringLiteral("点呼データ削除"), db_.lastError());
+    ShowError(QStringLiteral("DeleteTenkoでエラーが発生しました"), QStringLiteral("点呼データ削除"));
     return false;
 }
 
@@ -211,7 +241,7 @@ bool TripDeletion::DeleteChunk(const std::vector<DeletedTrip>& trips)
                    in + u')',
                ids) ||
          !del("TenkoLog"))) {
-        ShowError(QStringLiteral("DeleteTenkoでエラーが発生しました"), QStringLiteral("点呼データ削除"), db_.lastError());
+        ShowError(QStringLiteral("DeleteTenkoでエラーが発生しました"), QStringLiteral("点呼データ削除"));
         return false;
     }
     if (flags_.HasAlldataWarn) {
@@ -258,8 +288,7 @@ bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const
     QVariantList stamped{now};
     stamped << ids;
     auto fail = [this] {
-        ShowError(QStringLiteral("DeleteOfficeDataでエラーが発生しました"), QStringLiteral("QUORBA Officeデータ削除"),
-                  db_.lastError());
+        ShowError(QStringLiteral("DeleteOfficeDataでエラーが発生しました"), QStringLiteral("QUORBA Officeデータ削除"));
         return false;
     };
     if (flags_.SystemModel == 1) {
@@ -292,134 +321,50 @@ bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const
     // the marks of the card trips of the same days away.
     std::vector<DeletedTrip> cards;
     std::copy_if(trips.begin(), trips.end(), std::back_inserter(cards), IsCard);
-    if (!UndoTripCalendars(cards, drivers))
+    SharedRowChanges changes;
+    if (tables_.TruckCostJisseki)
+        for (const DeletedTrip& t : trips)
+            for (QDate m(t.StartTime.date().year(), t.StartTime.date().month(), 1); m <= t.EndTime.date(); m = m.addMonths(1))
+                changes.recountMonthCosts(t.TruckID, m);
+    if (flags_.HasWorkingMng && !WorkingDaysToRemove(cards, drivers, ids, changes))
         return false;
-    if (!RecalcMonthlyCosts(trips))
+    // Each trip takes one off each of its days.
+    for (const DeletedTrip& t : cards)
+        for (const QDate& day : OperationDates(t.StartTime, t.EndTime)) {
+            if (tables_.TruckCalendar)
+                changes.removeCalendarDays(SharedRowsPart::TruckCalendar, t.TruckID, day);
+            const auto range = drivers.equal_range(t.ID);
+            for (auto it = range.first; it != range.second && tables_.DrvCalendar; ++it)
+                changes.removeCalendarDays(SharedRowsPart::DriverCalendar, it->second, day);
+        }
+    SharedRowsPart failedPart = SharedRowsPart::MonthCosts;
+    if (!changes.apply(db_, now, &failedPart)) {
+        switch (failedPart) {
+        case SharedRowsPart::MonthCosts:
+            ShowError(QStringLiteral("車両経費実績データ更新エラー"), QStringLiteral("[TruckCostJisseki]データ更新"));
+            break;
+        case SharedRowsPart::WorkingDays:
+            ShowError(QStringLiteral("DeleteWorkingMngでエラーが発生しました"), QStringLiteral("[DeleteWorkingMng]データ削除"));
+            break;
+        case SharedRowsPart::TruckCalendar:
+        case SharedRowsPart::DriverCalendar:
+            ShowError(QStringLiteral("DeleteCalendarDataでエラーが発生しました"),
+                      u'[' + SharedRowsTable(failedPart) + QStringLiteral("]データ削除"));
+            break;
+        }
         return false;
-    if (flags_.HasWorkingMng && !DeleteWorkingMng(cards, drivers, ids))
-        return false;
+    }
     if (tables_.EntrysNew &&
         !Exec(QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID IN ") + in, stamped))
         return fail();
     return true;
 }
 
-bool TripDeletion::UndoTripCalendars(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers)
-{
-    // Days to take off per calendar row owner: each trip takes one off each of its days.
-    std::map<qint32, std::map<QDate, int>> vehicles, persons;
-    for (const DeletedTrip& t : trips)
-        for (const QDate& day : OperationDates(t.StartTime, t.EndTime)) {
-            ++vehicles[t.TruckID][day];
-            const auto range = drivers.equal_range(t.ID);
-            for (auto it = range.first; it != range.second; ++it)
-                ++persons[it->second][day];
-        }
-    const QDateTime now = ServerNow(db_);
-    auto undo = [&](const QString& table, const std::map<qint32, std::map<QDate, int>>& owners) {
-        for (const auto& [id, days] : owners)
-            if (!TakeCalendarDays(table, id, days, now)) {
-                ShowError(QStringLiteral("DeleteCalendarDataでエラーが発生しました"), u'[' + table + QStringLiteral("]データ削除"),
-                          db_.lastError());
-                return false;
-            }
-        return true;
-    };
-    return (!tables_.TruckCalendar || undo(QStringLiteral("TruckCalendar"), vehicles)) &&
-           (!tables_.DrvCalendar || undo(QStringLiteral("DrvCalendar"), persons));
-}
-
-bool TripDeletion::TakeCalendarDays(const QString& table, qint32 identifier, const std::map<QDate, int>& days,
-                                    const QDateTime& stamp)
-{
-    if (days.empty())
-        return true;
-    // Each month row loses only its own days; a month without a row is left alone, and a day
-    // count never goes below 0. Kadou is recounted as the import server counts it.
-    QStringList columns;
-    for (int n = 1; n <= 31; ++n)
-        columns << QStringLiteral("D%1").arg(n);
-    for (int n = 1; n <= 31; ++n)
-        columns << QStringLiteral("MD%1").arg(n);
-    const QDate first = days.begin()->first, last = days.rbegin()->first;
-    struct Row {
-        QDate Month;
-        std::array<qint64, 32> D{}, MD{};
-    };
-    std::vector<Row> rows;
-    {
-        // Locked until the commit: an import adding to these months meanwhile waits, and adds
-        // to the counts written here.
-        DbReader r = db_.query(SelectForUpdate(db_.engine(), QStringLiteral("Years,") + columns.join(u','), table,
-                                               QStringLiteral("ID=? AND Years>=? AND Years<=?")),
-                               {identifier, DayStart(QDate(first.year(), first.month(), 1)),
-                                DayStart(QDate(last.year(), last.month(), 1))});
-        if (!r.ok())
-            return false;
-        while (r.next()) {
-            Row row;
-            row.Month = NzDate(r.value(0)).date();
-            for (int n = 1; n <= 31; ++n) {
-                row.D[size_t(n)] = NzInteger(r.value(n));
-                row.MD[size_t(n)] = NzInteger(r.value(31 + n));
-            }
-            rows.push_back(row);
-        }
-    }
-    for (Row& row : rows) {
-        QStringList sets;
-        QVariantList params;
-        for (const auto& [day, count] : days) {
-            if (day.year() != row.Month.year() || day.month() != row.Month.month())
-                continue;
-            qint64& c = row.D[size_t(day.day())];
-            c = std::max<qint64>(0, c - count);
-            sets << QStringLiteral("D%1=?").arg(day.day());
-            params << c;
-        }
-        if (sets.isEmpty())
-            continue;
-        qint64 kadou = 0;
-        for (size_t n = 1; n <= 31; ++n)
-            kadou += row.D[n] + row.MD[n] > 0 ? 1 : 0;
-        params << kadou << stamp << identifier << DayStart(row.Month);
-        if (!Exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(u',') +
-                      QStringLiteral(",Kadou=?,REC_UpDate=? WHERE ID=? AND Years=?"),
-                  params))
-            return false;
-    }
-    return true;
-}
-
-bool TripDeletion::RecalcMonthlyCosts(const std::vector<DeletedTrip>& trips)
-{
-    if (!tables_.TruckCostJisseki)
-        return true;
-    // Each vehicle month the trips touch, once.
-    std::set<std::pair<qint32, QDate>> months;
-    for (const DeletedTrip& t : trips)
-        for (QDate m(t.StartTime.date().year(), t.StartTime.date().month(), 1); m <= t.EndTime.date(); m = m.addMonths(1))
-            months.emplace(t.TruckID, m);
-    for (const auto& [truck, month] : months) {
-        RemovedTrip span;
-        span.TruckID = truck;
-        span.StartTime = DayStart(month);
-        span.EndTime = DayStart(month);
-        if (!RecalcTruckCostJisseki(db_, span)) {
-            ShowError(QStringLiteral("車両経費実績データ更新エラー"), QStringLiteral("[TruckCostJisseki]データ更新"),
-                      db_.lastError());
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TripDeletion::DeleteWorkingMng(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
-                                    const QVariantList& ids)
+bool TripDeletion::WorkingDaysToRemove(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
+                                       const QVariantList& ids, SharedRowChanges& changes)
 {
     auto fail = [this] {
-        ShowError(QStringLiteral("DeleteWorkingMngでエラーが発生しました"), QStringLiteral("[DeleteWorkingMng]データ削除"),
-                  db_.lastError());
+        ShowError(QStringLiteral("DeleteWorkingMngでエラーが発生しました"), QStringLiteral("[DeleteWorkingMng]データ削除"));
         return false;
     };
     // The work days of the trips' drivers, per driver.
@@ -464,14 +409,8 @@ bool TripDeletion::DeleteWorkingMng(const std::vector<DeletedTrip>& trips, const
     }
     // By driver and date whatever office the driver belongs to now, as the import server
     // removes them: the row was written under the office of the import.
-    for (const auto& [driver, dates] : days) {
-        if (dates.empty())
-            continue;
-        QVariantList p{driver};
+    for (const auto& [driver, dates] : days)
         for (const QDate& d : dates)
-            p << DayStart(d);
-        if (!Exec(QStringLiteral("DELETE FROM WorkingMng WHERE DriverID=? AND WorkDate IN ") + Marks(int(dates.size())), p))
-            return fail();
-    }
+            changes.removeWorkingDay(driver, d);
     return true;
 }

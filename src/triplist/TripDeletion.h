@@ -4,13 +4,17 @@
 // calendars, work days, delivery entries), in one transaction over all the trips. A trip the
 // office has accepted is never deleted. The calendar and cost arithmetic is the one the import
 // server uses when it removes an incomplete registration (shared/).
+#include "core/DialogService.h"
+
 #include <QDateTime>
 #include <QVariantList>
 #include <map>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class DbConnection;
+class SharedRowChanges;
 
 // What the run knows of the database: the feature flags and the model.
 struct TripDeletionFlags {
@@ -42,6 +46,9 @@ struct DeletedTrip {
 class TripDeletion {
 public:
     TripDeletion(DbConnection& db, const TripDeletionFlags& flags);
+    ~TripDeletion();
+    TripDeletion(const TripDeletion&) = delete;
+    TripDeletion& operator=(const TripDeletion&) = delete;
 
     // True when the office has accepted the trip (Check1 or Check2 is 1) or the check failed:
     // the trip must not be deleted. Shows the refusal or the error.
@@ -49,11 +56,15 @@ public:
     bool CheckOffice(const std::vector<qint32>& ids);
 
     // Deletes the trips in one transaction: every trip or none. progress(id) is called for each
-    // trip as its chunk begins. False (rolled back) when a trip is refused or a step failed; the failing step
-    // has shown its message.
-    bool DeleteTrips(const std::vector<DeletedTrip>& trips, const std::function<void(qint32)>& progress = {});
+    // trip as its chunk begins. False (rolled back) when a trip is refused or a step failed; the
+    // refusal or the failing step's message is shown after the rollback, the reason in Japanese.
+    // ended() is called once the transaction has ended, before any message.
+    bool DeleteTrips(const std::vector<DeletedTrip>& trips, const std::function<void(qint32)>& progress = {},
+                     const std::function<void()>& ended = {});
 
-    // The roll-call records of one trip (inside the caller's transaction).
+    // The roll-call records of one trip (inside the caller's transaction). Inside a transaction a
+    // failure's message is shown when this object is destroyed: the caller ends its transaction
+    // first.
     bool DeleteTenko(qint32 id);
 
 private:
@@ -66,12 +77,22 @@ private:
     // The trips of one chunk, statement by statement over all of them.
     bool DeleteChunk(const std::vector<DeletedTrip>& trips);
     bool DeleteOfficeData(const std::vector<DeletedTrip>& trips, const QString& in, const QVariantList& ids);
-    bool UndoTripCalendars(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers);
-    bool TakeCalendarDays(const QString& table, qint32 identifier, const std::map<QDate, int>& days, const QDateTime& stamp);
-    bool RecalcMonthlyCosts(const std::vector<DeletedTrip>& trips);
-    bool DeleteWorkingMng(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
-                          const QVariantList& ids);
+    // The work days of the trips' drivers that no other of their card trips covers, added to
+    // `changes` for removal.
+    bool WorkingDaysToRemove(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
+                             const QVariantList& ids, SharedRowChanges& changes);
     bool Exec(const QString& sql, const QVariantList& params);
+    // A message shown now outside a transaction, and kept for ShowPending inside one (the first
+    // only). ShowError adds why the last statement failed, in Japanese by its SQLSTATE.
+    void Tell(DialogIcon icon, const QString& title, const QString& text);
+    void ShowError(const QString& what, const QString& title);
+    void ShowPending();
+
+    struct PendingMessage {
+        DialogIcon Icon;
+        QString Title, Text;
+    };
+    std::optional<PendingMessage> pending_;
 
     DbConnection& db_;
     TripDeletionFlags flags_;

@@ -481,6 +481,41 @@ TEST_F(DbTransferTest, ImportContinuesTheSourcesSequencesSoNoIdIsIssuedTwice)
     EXPECT_EQ(Take(target), before);
 }
 
+// A trip older than the cut-off that an import commits while the purge runs (after the purge has
+// deleted the old trips' events, before their speed pages) is not one of the purged trips: it
+// keeps every row, none of its tables is purged, and the purged trips go whole.
+TEST_F(DbTransferTest, PurgeLeavesATripImportedMeanwhileWhole)
+{
+    Seed(src);
+    DbConnection import;
+    ASSERT_TRUE(import.open(source.connectionString(), DbEngine::PostgreSql));
+    bool imported = false;
+    JobProgress progress;
+    progress.Message = [&](const QString& m) {
+        if (imported || !m.startsWith(QStringLiteral("[OpData]")))
+            return;
+        imported = true;
+        ASSERT_TRUE(import.beginTransaction());
+        Exec(import, QStringLiteral("INSERT INTO General (ID,TruckID,StartTime,EndTime,Date,Distance) "
+                                    "VALUES (200,1,'2023-04-20 08:00','2023-04-20 17:00','2023-04-20',3)"));
+        Exec(import, QStringLiteral("INSERT INTO OpData (GeneralID,Page) VALUES (200,1)"));
+        for (const QString& table : kTripTables)
+            Exec(import, QStringLiteral("INSERT INTO %1 (GeneralID) VALUES (200)").arg(table));
+        ASSERT_TRUE(import.commit()) << import.lastError().toStdString();
+    };
+    int trips = -1;
+    const JobResult r = PurgeTrips(src, PurgeCutoff(QDate(2023, 5, 17)), &trips, progress);
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(trips, 2);
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM General WHERE ID=200"), 1);
+    for (const QString& t : kTripTables + QStringList{QStringLiteral("OpData")}) {
+        EXPECT_EQ(Count(src, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GeneralID=200").arg(t)), 1) << t.toStdString();
+        EXPECT_EQ(Count(src, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GeneralID IN (100,101)").arg(t)), 0) << t.toStdString();
+    }
+    EXPECT_EQ(Count(src, "SELECT COUNT(*) FROM General WHERE ID IN (100,101)"), 0);
+}
+
 TEST_F(DbTransferTest, PurgeFailingMidwayDeletesNothing)
 {
     Seed(src);
@@ -491,7 +526,9 @@ TEST_F(DbTransferTest, PurgeFailingMidwayDeletesNothing)
     int trips = -1;
     const JobResult r = PurgeTrips(src, PurgeCutoff(QDate(2023, 5, 1)), &trips);
     EXPECT_FALSE(r.Ok);
-    EXPECT_TRUE(r.Message.startsWith(QStringLiteral("データ削除に失敗しました。\n"))) << r.Message.toStdString();
+    // Why, in Japanese by the state code; the driver's English stays out of the box.
+    EXPECT_EQ(r.Message, QStringLiteral("データ削除に失敗しました。\nデータベースのエラー（SQLSTATE P0001）のため、処理を中止しました。"));
+    EXPECT_TRUE(r.Reason.contains(QStringLiteral("refused"))) << r.Reason.toStdString();
     EXPECT_EQ(trips, 0);
     EXPECT_FALSE(src.inTransaction());
     EXPECT_EQ(Take(src), before);

@@ -264,37 +264,44 @@ TEST_F(OfficeTest, OtherSystemsAndKindsWriteOnlyWhatTheyShould)
         EXPECT_EQ(after.at(QLatin1String(t)), before.at(QLatin1String(t))) << t;
 }
 
-TEST_F(OfficeTest, LinkFailuresCostOnlyThemselvesButAFailedInsertOrCalendarRollsBack)
+TEST_F(OfficeTest, LinkFailureCostsOnlyItselfButACalendarOrInsertFailureRollsBack)
 {
     config.SysVer = 5;
     MakeTrip();
-    // A calendar that cannot be written refuses the card, to be sent again: a trip registered
-    // without its days would never have them counted.
-    Exec(QStringLiteral("ALTER TABLE DrvCalendar DROP COLUMN Kadou"));
-    QString message;
-    EXPECT_FALSE(Register(&message));
-    EXPECT_EQ(message, QStringLiteral("DrvCalendarテーブルを更新できません（データベースに必要な表または列がないため、処理を中止しました。）"));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM General")), QStringList{QStringLiteral("n=0")});
-    EXPECT_TRUE(Calendar(QStringLiteral("TruckCalendar"), 15).isEmpty());
-    Exec(QStringLiteral("ALTER TABLE DrvCalendar ADD Kadou integer DEFAULT 0"));
-
-    // PostgreSQL aborts a transaction at its first error: the ignored step must not take the
-    // registration with it.
+    // PostgreSQL aborts a transaction at its first error: the ignored link step must not take
+    // the registration with it.
     Exec(QStringLiteral("DROP TABLE EntrysNew"));
-    ResetImportArrays(arrays, config);
-    MakeTrip();
+    QString message;
     ASSERT_TRUE(Register(&message)) << message.toStdString();
     EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15).size(), 2);
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM GeneralCost")), QStringList{QStringLiteral("n=1")});
 
-    Exec(QStringLiteral("ALTER TABLE GeneralCost DROP COLUMN Cost30"));
-    MakeTrip();
-    request.Ops[0].StartTime = W(2024, 3, 1, 8);
-    request.Ops[0].EndTime = W(2024, 3, 1, 9);
-    EXPECT_FALSE(Register(&message));
-    EXPECT_EQ(message, QStringLiteral("GeneralCostテーブルに追加できません（データベースに必要な表または列がないため、処理を中止しました。）"));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM General")), QStringList{QStringLiteral("n=1")});
-    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM TruckCost")), QStringList{QStringLiteral("n=2")});
+    // A calendar that cannot be written fails the registration: a trip is never registered
+    // without its days. So does a row that cannot be added.
+    const struct {
+        const char* breaks;
+        const char* repairs;
+        const char* message;
+    } cases[] = {
+        {"ALTER TABLE DrvCalendar DROP COLUMN Kadou", "ALTER TABLE DrvCalendar ADD Kadou int",
+         "DrvCalendarテーブルを更新できません（データベースに必要な表または列がないため、処理を中止しました。）"},
+        {"ALTER TABLE GeneralCost DROP COLUMN Cost30", "ALTER TABLE GeneralCost ADD Cost30 int",
+         "GeneralCostテーブルに追加できません（データベースに必要な表または列がないため、処理を中止しました。）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.breaks);
+        Exec(QString::fromUtf8(c.breaks));
+        MakeTrip();
+        request.Ops[0].StartTime = W(2024, 3, 1, 8);
+        request.Ops[0].EndTime = W(2024, 3, 1, 9);
+        EXPECT_FALSE(Register(&message));
+        EXPECT_EQ(message, QString::fromUtf8(c.message));
+        EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM General")), QStringList{QStringLiteral("n=1")});
+        EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM TruckCost")), QStringList{QStringLiteral("n=2")});
+        EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM TruckCalendar WHERE Years='2024-03-01'")),
+                  QStringList{QStringLiteral("n=0")});
+        Exec(QString::fromUtf8(c.repairs));
+    }
 }
 
 TEST_P(OfficeBySysVer, RemovalBringsEveryTableBack)

@@ -248,6 +248,31 @@ TEST_F(DbWindowsTest, PurgeEndsWithWhatWentOnBothModels)
     }
 }
 
+// データ削除 refused by the database (a trigger): the box comes after the rollback and tells why
+// in Japanese by the state code, never the driver's English; nothing is deleted.
+TEST_F(DbWindowsTest, RefusedPurgeTellsWhyInJapanese)
+{
+    ASSERT_TRUE(TheDb().execute(QStringLiteral(
+        "CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept'; END $$ LANGUAGE plpgsql")));
+    ASSERT_TRUE(TheDb().execute(
+        QStringLiteral("CREATE TRIGGER zz_refuse BEFORE DELETE ON General FOR EACH ROW EXECUTE FUNCTION zz_refuse()")));
+    const int before = trips();
+    ScopedDialogService dialogs;
+    bool unlocked = false;
+    dialogs->onMessage = [&](const ScriptedDialogService::Entry&) { unlocked = !TheDb().inTransaction(); };
+    FrmDBMaintenance window;
+    window.show();
+    window.setPickedMonth(QDate(2023, 6, 1));
+    dialogs->yesNoAnswers = {true};
+    QTest::mouseClick(child<QPushButton>(&window, "cmdDelete"), Qt::LeftButton);
+    EXPECT_TRUE(unlocked);
+    ASSERT_EQ(dialogs->entries.size(), 2);   // the question, then the failure
+    EXPECT_EQ(dialogs->entries[1].title, QStringLiteral("データ削除エラー"));
+    EXPECT_EQ(dialogs->entries[1].text,
+              QStringLiteral("データ削除に失敗しました。\nデータベースのエラー（SQLSTATE P0001）のため、処理を中止しました。"));
+    EXPECT_EQ(trips(), before);
+}
+
 TEST_F(DbWindowsTest, SettingsTreeOpensTheDatabasePages)
 {
     ResetSettingsPages();

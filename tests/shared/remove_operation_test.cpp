@@ -3,6 +3,7 @@
 #include "core/DbConnection.h"
 #include "fixtures/StoredTrip.h"
 #include "shared/RemoveOperation.h"
+#include "shared/SharedRows.h"
 #include "shared/WorkingCalendar.h"
 #include "support/TestDb.h"
 
@@ -29,8 +30,10 @@ TEST(RemoveTripRows, ATripGoesWithItsRowsAndCalendarDays)
     // Both trips counted on the vehicle's and the driver's calendars, 31 January and 1 February.
     const QVariant stamp = QDateTime(QDate(2026, 2, 2), QTime(9, 0), Qt::UTC);
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(AddCalendarDays(db, QStringLiteral("TruckCalendar"), stored.TruckID, QDate(2026, 1, 31), QDate(2026, 2, 1), stamp));
-        ASSERT_TRUE(AddCalendarDays(db, QStringLiteral("DrvCalendar"), 5, QDate(2026, 1, 31), QDate(2026, 2, 1), stamp));
+        SharedRowChanges marks;
+        marks.addCalendarDays(SharedRowsPart::TruckCalendar, stored.TruckID, QDate(2026, 1, 31), QDate(2026, 2, 1));
+        marks.addCalendarDays(SharedRowsPart::DriverCalendar, 5, QDate(2026, 1, 31), QDate(2026, 2, 1));
+        ASSERT_TRUE(marks.apply(db, stamp)) << db.lastError().toStdString();
     }
 
     RemovedTrip trip;

@@ -246,10 +246,17 @@ TEST_F(WriteBackTest, AFailureInTheMiddleLeavesRowsAndHeaderAsTheyWere)
     TripRecords trip;
     Load(id, trip);
     const GeneralData loaded = trip.General;
+    // The box comes after the rollback (no lock held while it waits), and says why in Japanese.
+    bool unlocked = false;
+    dialogs->onMessage = [&](const ScriptedDialogService::Entry&) { unlocked = !db.inTransaction(); };
     EXPECT_FALSE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+    dialogs->onMessage = nullptr;
+    EXPECT_TRUE(unlocked);
     ASSERT_EQ(dialogs->entries.size(), 1);
     EXPECT_EQ(dialogs->entries[0].title, "運行データ更新エラー");
     EXPECT_TRUE(dialogs->entries[0].text.startsWith("[WorkingMng]更新エラー："));
+    EXPECT_TRUE(dialogs->entries[0].text.endsWith(QStringLiteral("\nデータベースに必要な表または列がないため、処理を中止しました。")))
+        << dialogs->entries[0].text.toStdString();
 
     const QVariantMap after = General(id);
     for (const char* col : {"drvtime", "idlingtime", "accumrevo", "lockflag", "acceleration", "dist20", "distance"})

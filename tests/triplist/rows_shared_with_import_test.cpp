@@ -63,16 +63,21 @@ protected:
         return done.value(1).toInt();
     }
 
-    // Sends the card and holds its registration at the COMMIT, runs `step` on a connection of its
-    // own (the step opens and ends its transaction), lets the registration go once the step waits for a lock
+    // Sends the card and holds its registration at the COMMIT (or, with `holdTable`, right after
+    // it has changed a row of that table), runs `step` on a connection of its own (the step
+    // opens and ends its transaction), lets the registration go once the step waits for a lock
     // (or is done), and waits for both. The step's result.
     bool WhileImportCommits(ImportServer& server, const cardgen::Script& script,
-                            const std::function<bool(DbConnection&)>& step)
+                            const std::function<bool(DbConnection&)>& step, const QString& holdTable = {})
     {
         EXPECT_TRUE(db.execute(QStringLiteral("CREATE OR REPLACE FUNCTION zz_held_commit() RETURNS trigger AS $$ BEGIN "
                                               "PERFORM pg_advisory_xact_lock_shared(4242); RETURN NULL; END $$ LANGUAGE plpgsql")));
-        EXPECT_TRUE(db.execute(QStringLiteral("CREATE CONSTRAINT TRIGGER zz_held_commit AFTER INSERT ON General "
-                                              "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION zz_held_commit()")));
+        const QString held = holdTable.isEmpty() ? QStringLiteral("General") : holdTable;
+        EXPECT_TRUE(db.execute(holdTable.isEmpty()
+                                   ? QStringLiteral("CREATE CONSTRAINT TRIGGER zz_held_commit AFTER INSERT ON General "
+                                                    "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION zz_held_commit()")
+                                   : QStringLiteral("CREATE TRIGGER zz_held_commit AFTER UPDATE ON ") + holdTable +
+                                         QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION zz_held_commit()")));
         EXPECT_TRUE(gate.open(tdb.connectionString(), DbEngine::PostgreSql));
         EXPECT_TRUE(gate.execute(QStringLiteral("SELECT pg_advisory_lock(4242)")));
         QTcpSocket client;
@@ -94,7 +99,7 @@ protected:
         analysis.join();
         const QList<QStringList> records = CollectImportRecords(client);
         EXPECT_EQ(records.isEmpty() ? QString() : records.back().value(0), QStringLiteral("I")) << server.log().toStdString();
-        EXPECT_TRUE(db.execute(QStringLiteral("DROP TRIGGER zz_held_commit ON General")));
+        EXPECT_TRUE(db.execute(QStringLiteral("DROP TRIGGER zz_held_commit ON ") + held));
         return result;
     }
 
@@ -134,7 +139,7 @@ TEST_F(RowsSharedWithImportTest, RecalculationMarksTheDaysOnceBesideTheImport)
         ImportServer server(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
         IniFile(server.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
         EXPECT_TRUE(WhileImportCommits(server, Card(101, cardgen::Wall(2019, 4, 1, 22)), [&](DbConnection& own) {
-            return own.beginTransaction() && UpdateCalendars(own, header) && UpdateWorkingMng(own, settings, header) &&
+            return own.beginTransaction() && UpdateSharedRows(own, settings, header) &&
                    own.commit();
         })) << dialogs->messages().join(u'|').toStdString();
 
@@ -181,6 +186,53 @@ TEST_F(RowsSharedWithImportTest, DeletionLeavesTheMonthOfTheTripImportedMeanwhil
     EXPECT_GT(tolls, 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT Cost2 FROM TruckCostJisseki WHERE VehicleID=101 AND VDate='2019-04-01'")), tolls);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TruckCostJisseki")), 1);
+}
+
+// The trip list's deletion of vehicle 101's trip of 1 and 2 April beside the import of the same
+// vehicle's and driver's card of 10 and 11 April, the import caught after it has changed the
+// month's cost total (holding that row) and before its working days and calendars: the deletion,
+// which takes the same rows, waits for the import in the same order instead of taking the
+// calendars first, so neither is given up as a deadlock, and the month holds the second trip.
+TEST_F(RowsSharedWithImportTest, DeletionBesideAnImportOfTheSameVehicleAndDriverDoesNotDeadlock)
+{
+    ImportServer first(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(first.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+    const qint32 id = Import(first, Card(101, cardgen::Wall(2019, 4, 1, 22)));
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201")), 2);
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM TruckCostJisseki WHERE VehicleID=101")), 1);
+
+    TripDeletionFlags flags;
+    flags.HasWorkingMng = true;
+    DbReader g = db.query(QStringLiteral("SELECT StartTime, EndTime FROM General WHERE ID=?"), {id});
+    ASSERT_TRUE(g.ok() && g.next());
+    const DeletedTrip trip{id, 101, 0, NzDate(g.value(0)), NzDate(g.value(1))};
+    g.close();
+    ImportServer second(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(second.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+    EXPECT_TRUE(WhileImportCommits(
+        second, Card(101, cardgen::Wall(2019, 4, 10, 22)),
+        [&](DbConnection& own) {
+            TripDeletion deletion(own, flags);
+            return deletion.DeleteTrips({trip});
+        },
+        QStringLiteral("TruckCostJisseki")))
+        << dialogs->messages().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs->entries.isEmpty()) << dialogs->messages().join(u'|').toStdString();
+
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+    for (const char* table : {"TruckCalendar", "DrvCalendar"}) {
+        SCOPED_TRACE(table);
+        const QString row = QStringLiteral(" FROM %1 WHERE Years='2019-04-01'").arg(QLatin1String(table));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COALESCE(D1,0) + COALESCE(D2,0)") + row), 0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT D10 + D11") + row), 2);
+        EXPECT_EQ(Count(QStringLiteral("SELECT Kadou") + row), 2);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201 AND WorkDate<'2019-04-05'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201 AND WorkDate>'2019-04-05'")), 2);
+    const qint64 tolls = Count(QStringLiteral("SELECT SUM(Kingaku) FROM TruckCost WHERE VehicleID=101 AND REC_DelFlag=0"));
+    EXPECT_GT(tolls, 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT Cost2 FROM TruckCostJisseki WHERE VehicleID=101 AND VDate='2019-04-01'")), tolls);
 }
 
 } // namespace

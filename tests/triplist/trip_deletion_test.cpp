@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <map>
@@ -342,7 +343,8 @@ TEST_F(TripDeletionTest, AFailedTransactionAlwaysShowsAMessage)
         const char* trigger;
         const char* detail;
     } cases[] = {
-        {"refused", "CREATE TRIGGER zz_t BEFORE DELETE ON PeakOfRev FOR EACH ROW EXECUTE FUNCTION zz_refuse()", "refused"},
+        {"refused", "CREATE TRIGGER zz_t BEFORE DELETE ON PeakOfRev FOR EACH ROW EXECUTE FUNCTION zz_refuse()",
+         "データベースのエラー（SQLSTATE P0001）のため、処理を中止しました。"},
         {"connection lost", "CREATE TRIGGER zz_t BEFORE DELETE ON CruisingSpeed FOR EACH ROW EXECUTE FUNCTION zz_drop()",
          "データベースとの接続が切れたため、処理を中止しました。"},
     };
@@ -430,6 +432,110 @@ TEST_F(TripDeletionTest, DeleteButtonAsksThenDeletesTheSelectedTripsAndRefreshes
         EXPECT_NE(dlg.Rows()[size_t(k)].ID, a);
     TheConfig().FeatureFlags = {};
     WindowRegistry::Reset();
+}
+
+// A deletion from the list that the database refuses (a trigger on the drivers' calendars, the
+// month costs, working days and vehicle calendar changed and locked by then): its box appears
+// only once the transaction is rolled back, so a third session takes those rows at once while it
+// is up; the box tells why in Japanese by the state code, and the list no longer shows 「削除中」.
+TEST_F(TripDeletionTest, RefusedDeletionTellsWhyAfterItsLocksAreGone)
+{
+    TheConfig().FeatureFlags = {};
+    TheConfig().FeatureFlags.HasWorkingMng = true;
+    Exec(QStringLiteral("CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'calendar % is kept', OLD.ID; "
+                        "END $$ LANGUAGE plpgsql"));
+    Exec(QStringLiteral("CREATE TRIGGER zz_t BEFORE UPDATE ON DrvCalendar FOR EACH ROW EXECUTE FUNCTION zz_refuse()"));
+    const QStringList truckCalendarBefore = Rows(QStringLiteral("TruckCalendar"));
+    DataOpenSetup s;
+    s.Options = ModelOptions(0);
+    s.Db = &db;
+    s.Today = QDate(2024, 4, 2);
+    DataOpen dlg(s);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("ListView"));
+    auto* del = dlg.findChild<QPushButton*>(QStringLiteral("cmdDelete"));
+    auto* label = dlg.findChild<QLabel*>(QStringLiteral("lblSelect"));
+    auto* status = dlg.findChild<QStatusBar*>(QStringLiteral("stBar"));
+    ASSERT_TRUE(list && del && label && status);
+    QTest::mouseClick(label, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    int j = -1;
+    for (int i = 0; i < list->topLevelItemCount() && j < 0; ++i)
+        if (dlg.Rows()[size_t(list->topLevelItem(i)->text(list->columnCount() - 1).toInt())].ID == a)
+            j = i;
+    ASSERT_GE(j, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(j)).center());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(del->isEnabled());
+
+    DbConnection third;
+    ASSERT_TRUE(third.open(tdb.connectionString(), DbEngine::PostgreSql));
+    bool checked = false;
+    dialogs->onMessage = [&](const ScriptedDialogService::Entry& e) {
+        if (e.kind != QLatin1String("message"))
+            return;
+        checked = true;
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_FALSE(status->currentMessage().startsWith(QStringLiteral("削除中"))) << status->currentMessage().toStdString();
+        // The rows the deletion had changed are free: taken at once, not waited for.
+        EXPECT_TRUE(third.beginTransaction());
+        for (const char* table : {"DrvCalendar WHERE ID=11", "TruckCalendar WHERE ID=1", "TruckCostJisseki WHERE VehicleID=1",
+                                  "WorkingMng WHERE DriverID=11"})
+            EXPECT_TRUE(third.execute(QStringLiteral("SELECT 1 FROM ") + QLatin1String(table) + QStringLiteral(" FOR UPDATE NOWAIT")))
+                << table << ": " << third.lastError().toStdString();
+        EXPECT_TRUE(third.rollback());
+    };
+    dialogs->yesNoAnswers = {true};
+    QTest::mouseClick(del, Qt::LeftButton);
+    dialogs->onMessage = nullptr;
+    EXPECT_TRUE(checked);
+
+    ASSERT_EQ(dialogs->entries.size(), 2);   // the question, then the failure
+    EXPECT_EQ(dialogs->entries[1].title, QStringLiteral("[DrvCalendar]データ削除"));
+    EXPECT_EQ(dialogs->entries[1].text, QStringLiteral("DeleteCalendarDataでエラーが発生しました\n"
+                                                       "データベースのエラー（SQLSTATE P0001）のため、処理を中止しました。"));
+    EXPECT_FALSE(status->currentMessage().startsWith(QStringLiteral("削除中"))) << status->currentMessage().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("General"), a, "ID"), 1);
+    EXPECT_EQ(Rows(QStringLiteral("TruckCalendar")), truckCalendarBefore);
+    TheConfig().FeatureFlags = {};
+    WindowRegistry::Reset();
+}
+
+// A failing step of the office rows names its step, and the reason is the database's state
+// code in Japanese, never the driver's English.
+TEST_F(TripDeletionTest, FailingSharedRowStepNamesItselfInJapanese)
+{
+    Exec(QStringLiteral("CREATE FUNCTION zz_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'no'; END $$ LANGUAGE plpgsql"));
+    const struct {
+        const char* table;
+        const char* title;
+        const char* lead;
+    } cases[] = {
+        {"TruckCostJisseki", "[TruckCostJisseki]データ更新", "車両経費実績データ更新エラー"},
+        {"WorkingMng", "[DeleteWorkingMng]データ削除", "DeleteWorkingMngでエラーが発生しました"},
+        {"TruckCalendar", "[TruckCalendar]データ削除", "DeleteCalendarDataでエラーが発生しました"},
+        {"DrvCalendar", "[DrvCalendar]データ削除", "DeleteCalendarDataでエラーが発生しました"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        Exec(QStringLiteral("CREATE TRIGGER zz_t BEFORE UPDATE OR DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION zz_refuse()")
+                 .arg(QLatin1String(c.table)));
+        dialogs->entries.clear();
+        // The box is up only after the rollback: the month rows are free for the import.
+        bool unlocked = false;
+        dialogs->onMessage = [&](const ScriptedDialogService::Entry&) { unlocked = !db.inTransaction(); };
+        TripDeletion deletion(db, AllFlags());
+        EXPECT_FALSE(deletion.DeleteTrips({Row(a)}));
+        dialogs->onMessage = nullptr;
+        EXPECT_TRUE(unlocked);
+        ASSERT_EQ(dialogs->entries.size(), 1);
+        EXPECT_EQ(dialogs->entries[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(dialogs->entries[0].text, QString::fromUtf8(c.lead) +
+                                                QStringLiteral("\nデータベースのエラー（SQLSTATE P0001）のため、処理を中止しました。"));
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(Count(QStringLiteral("General"), a, "ID"), 1);
+        Exec(QStringLiteral("DROP TRIGGER zz_t ON %1").arg(QLatin1String(c.table)));
+    }
 }
 
 } // namespace

@@ -572,7 +572,16 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 if (gapDisagrees)
                     damaged.gap(t);
                 damaged.Skipped = false;
-                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(rawCounter) : std::nullopt);
+                if (hole) {
+                    // Damaged records before a hole tell nothing of the counters after it.
+                    counterRun.clear();
+                    fuelRun.clear();
+                }
+                // A damaged counter is noted as the speeds carry it, so that a page's last counter
+                // is never a spike.
+                const int16_t noteCounter = bySpeeds ? int16_t(uint16_t(soundCounter) + uint16_t(driven / 360 % 65536))
+                                                     : rawCounter;
+                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(noteCounter) : std::nullopt);
                 // A record reaches back to the second after the record before, which keeps its
                 // own, when it covers the step, across midnight too; the trip's first record to
                 // the trip's start. After a hole or the recorder off it has its own second only.

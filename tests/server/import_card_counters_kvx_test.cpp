@@ -73,13 +73,22 @@ void RemoveSamples(const cardgen::Written& w, size_t from, size_t to)
 // Edits the fuel counter of the samples from..to.
 void EditFuel(const cardgen::Written& w, size_t from, size_t to, const std::function<uint32_t(uint32_t, size_t)>& edit)
 {
+    Place p;
+    QByteArray b;
     for (size_t i = from; i <= to; ++i) {
-        const Place p = PlaceOf(w, i);
-        QByteArray b = ReadBytes(p.File);
+        if (i == from || w.Samples[i].Time.date() != w.Samples[i - 1].Time.date()) {
+            if (i > from)
+                WriteBytes(p.File, b);
+            p = PlaceOf(w, i);
+            b = ReadBytes(p.File);
+        } else {
+            ++p.Record;
+        }
         char* at = b.data() + qsizetype(p.Record) * p.Size + (w.DataKind == 0 ? 8 : 4);
         qToLittleEndian<uint32_t>(edit(qFromLittleEndian<uint32_t>(at), i), at);
-        WriteBytes(p.File, b);
     }
+    if (!p.File.isEmpty())
+        WriteBytes(p.File, b);
 }
 
 class ImportCardCountersTest : public KvxImportFixture {

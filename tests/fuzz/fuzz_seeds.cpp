@@ -124,7 +124,8 @@ void PutCounter(const QString& path, qint64 offset, uint16_t value)
 // The shapes of cards users have, intact and damaged, so that the replay and the fuzzer start
 // from every path of the chart readers: stray bytes, a later file missing or empty, a cut on
 // and inside a record, a 10-second file cut or missing, records out of order, a counter spike,
-// tolls no gate charges, a header end far past the records.
+// a fuel value no engine burns, a stuck counter, a gap while moving, tolls no gate charges, a
+// header end far past the records.
 void CardShapeSeeds()
 {
     for (int kind : {0, 1}) {
@@ -155,6 +156,27 @@ void CardShapeSeeds()
                                   SwapRecords(d.filePath(QStringLiteral("chart/Data10_01.dat")), 16, 2, 5);
                           }});
         shapes.push_back({"counter-spike", [&](const QDir& d) { PutCounter(d.filePath(counted), (kind == 0 ? rec : 16) * 3 + (kind == 0 ? 2 : 0), 0x8080); }});
+        // A fuel value no engine burns, a distance counter stuck while driving, and five records
+        // missing while moving up to midnight.
+        shapes.push_back({"fuel-top", [&](const QDir& d) {
+                              QFile f(d.filePath(one1));
+                              if (f.open(QIODevice::ReadWrite) && f.seek(30 * rec + (kind == 0 ? 8 : 4)))
+                                  f.write("\xff\xff\xff\x7f", 4);
+                          }});
+        shapes.push_back({"stuck-counter", [&](const QDir& d) {
+                              for (int r = 3; r < (kind == 0 ? 40 : 9); ++r)
+                                  PutCounter(d.filePath(counted), (kind == 0 ? rec : 16) * r + (kind == 0 ? 2 : 0), 0x8000);
+                          }});
+        shapes.push_back({"moving-gap-at-midnight", [&](const QDir& d) {
+                              QFile f(d.filePath(one1));
+                              if (f.open(QIODevice::ReadWrite) && f.size() >= 120 * rec) {
+                                  QByteArray b = f.readAll();
+                                  b.remove(115 * rec, 5 * rec);
+                                  f.resize(0);
+                                  f.seek(0);
+                                  f.write(b);
+                              }
+                          }});
         shapes.push_back({"huge-tolls", [](const QDir& d) {
                               QFile f(d.filePath(QStringLiteral("events/etcevent.dat")));
                               if (f.open(QIODevice::Append))

@@ -2,6 +2,7 @@
 // units and the route file, read into the day pages of the trip's one operation.
 #include "server/readers/CardReaders.h"
 #include "server/readers/ChannelTimeline.h"
+#include "server/readers/CounterJudge.h"
 #include "server/readers/GpsFinishing.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
@@ -182,33 +183,42 @@ bool CounterStepExplained(const SamplePages& pages, int64_t from, int64_t to, in
 
 // Records an intact card cannot hold, skipped by a chart reader and told once per file: off the
 // file's timeline (the longest run of its records in time order, as an intact card writes
-// them: JudgeChannel), or with a distance counter the speeds around cannot explain (a counter
-// spike).
+// them: JudgeChannel), with a distance counter the speeds around cannot explain (a counter
+// spike, a counter stuck while the vehicle moves), or with more fuel than any engine burns; and
+// gaps while the vehicle moved whose counters moved otherwise than its speeds.
 struct DamagedRecords {
     int OutOfOrder = 0;
     int64_t FirstOutOfOrder = 0;
     int Counter = 0;
     int64_t FirstCounter = 0;
-    // Counter records skipped in a row: past kDamagedRun the counter itself moved (a damaged
-    // record was taken before them) and is taken as it stands, counting nothing over the step.
-    int CounterRun = 0;
-    static constexpr int kDamagedRun = 3;
+    int Fuel = 0;
+    int64_t FirstFuel = 0;
+    int Gap = 0;
+    int64_t FirstGap = 0;
+    // A record was skipped since the last one taken: the seconds up to the next are unknown.
+    bool Skipped = false;
 
     void outOfOrder(int64_t t)
     {
+        Skipped = true;
         if (OutOfOrder++ == 0)
             FirstOutOfOrder = t;
     }
-    // True when the record is skipped; false when the run is long enough to take the counter.
-    bool counter(int64_t t)
+    void counter(int64_t t)
     {
-        if (++CounterRun >= kDamagedRun) {
-            CounterRun = 0;
-            return false;
-        }
         if (Counter++ == 0)
             FirstCounter = t;
-        return true;
+    }
+    void fuel(int64_t t)
+    {
+        Skipped = true;
+        if (Fuel++ == 0)
+            FirstFuel = t;
+    }
+    void gap(int64_t t)
+    {
+        if (Gap++ == 0)
+            FirstGap = t;
     }
     void tell(ReadRequest& request, const QString& proc, const QString& path)
     {
@@ -224,6 +234,12 @@ struct DamagedRecords {
         say(Counter, FirstCounter,
             QStringLiteral("に速度の記録と合わない走行距離の記録が%1件あります（最初は %2 の記録）。"
                            "壊れた記録として登録せず、その間の走行距離は速度の記録から求めます"));
+        say(Fuel, FirstFuel,
+            QStringLiteral("にエンジンが消費できる量を超えた燃料の記録が%1件あります（最初は %2 の記録）。"
+                           "壊れた記録として登録せず、その秒は記録がないものとして登録します"));
+        say(Gap, FirstGap,
+            QStringLiteral("に走行中に記録が途切れ、前後の距離や燃料の記録が速度と合わない所が%1か所あります"
+                           "（最初は %2 の記録の前）。その間は記録がないものとして登録します"));
     }
 };
 
@@ -270,11 +286,11 @@ std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize,
     return onTimeline;
 }
 
-// Fills the one-second channels of seconds from..to with the carried values (empty file, tail).
-void FillChartDefaults(const ReadRequest& request, SamplePage& page, int from, int to, bool emptyFile)
+// Fills the one-second channels of seconds from..to with the carried values (empty file, tail);
+// `acc` is the fuel counter carried.
+void FillChartDefaults(const ReadRequest& request, SamplePage& page, int from, int to, bool emptyFile, int32_t acc)
 {
     const OperationDay& op = request.Ops[0];
-    const int32_t acc = RoundToLong(double(op.AccFlow));
     const bool kind0 = request.DataKind == 0;
     const int16_t dist = kind0 ? ToInteger(op.Distance) : 0;
     for (int i = from; i <= to; ++i) {
@@ -288,6 +304,27 @@ void FillChartDefaults(const ReadRequest& request, SamplePage& page, int from, i
             page.GSenY[size_t(i)] = 600;
             page.GSenZ[size_t(i)] = emptyFile ? int16_t(600) : int16_t(request.LastGSenZ);
         }
+    }
+}
+// Second j of a page that a record on the next page covers (a gap across midnight while the
+// vehicle moves): the record's speed and revolutions, the other channels carried from j - 1.
+void CoverSecond(const ReadRequest& request, SamplePage& page, int j, uint8_t speed, int revolution)
+{
+    const auto carry = [j](auto& v) { v[size_t(j)] = v[size_t(j - 1)]; };
+    page.Coverage[size_t(j)] = cover::Recorded;
+    page.Speed[size_t(j)] = speed;
+    page.Revolution[size_t(j)] = uint8_t(revolution);
+    carry(page.AccFlow);
+    if (request.DataKind == 1) {
+        carry(page.GSenX);
+        carry(page.GSenY);
+        carry(page.GSenZ);
+        if (request.MileageFlg == 1)
+            carry(page.Mileage);
+    } else {
+        carry(page.Distance);
+        carry(page.Temp1);
+        carry(page.Temp2);
     }
 }
 } // namespace
@@ -347,9 +384,21 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     request.LastSpeed = 0;
     int64_t lastTime = WallSeconds(ZeroDate());
     int16_t shift = 0;
-    int32_t fuelShift = 0;
     int64_t lastTaken = INT64_MIN;
-    int16_t lastCounter = 0;   // the card's counter at the last record taken (kind 0)
+    // Kind 0: the card's distance counter at its last sound value, when that was, and what the
+    // speeds drove since (km/h over seconds): a counter is judged against all of it.
+    int16_t soundCounter = 0;
+    int64_t soundTime = INT64_MIN;
+    int64_t driven = 0;
+    int16_t soundStored = 0;        // the stored counter at the last sound value
+    bool counterBySpeeds = false;   // the last record's counter went on by the speeds
+    // The card's fuel counter at the last record taken and the fuel counted from the trip's start.
+    int32_t lastFuel = 0;
+    int64_t fuel = 0;
+    counters::DamagedRun counterRun, fuelRun;
+    // A page whose seconds after its last record wait for the next page's first record (a
+    // record across midnight covers them, as it covers seconds on its own page).
+    int tailPage = 0, tailFrom = 0;
     request.LastChartRecord = QDateTime();
     const auto countBands = [&](const SamplePage& page, int j) {
         if (kind == 1 && page.Speed[size_t(j)] >= 3) {
@@ -392,7 +441,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             }
             const int seconds = page.seconds();
             if (noRecords) {
-                FillChartDefaults(request, page, 1, seconds, true);
+                FillChartDefaults(request, page, 1, seconds, true, int32_t(fuel));
+                tailPage = 0;
                 continue;
             }
 
@@ -468,47 +518,121 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     damaged.outOfOrder(t);
                     continue;
                 }
-                // Seconds without a record since the one before (the recorder off, or a hole
-                // before the page): no distance and no fuel is counted over them.
-                const bool hole = lastTaken == INT64_MIN || t - lastTaken > kCoveredSeconds;
-                bool counterMoved = false;
-                if (kind == 0 && !hole) {
-                    const int64_t seconds = t - lastTaken;
-                    const int64_t speeds = seconds * std::max(rec.Speed, request.LastSpeed);
-                    if (uint16_t(rec.Distance - lastCounter) > CounterAllowance(speeds, seconds)) {
-                        if (damaged.counter(t))
+                const int16_t rawCounter = rec.Distance;
+                const int32_t rawFuel = LeI32(p + (kind == 0 ? 8 : 4));
+                const int64_t step = lastTaken == INT64_MIN ? INT64_MAX : t - lastTaken;
+                // A step of a few seconds is covered as it stands; one of up to kMovingGap while
+                // the vehicle moves when its counters moved as the speeds would move them.
+                const bool shortStep = step <= kCoveredSeconds;
+                const bool moving = rec.Speed > 0 || request.LastSpeed > 0;
+                const bool judged = shortStep || (step <= counters::kMovingGap && moving);
+                // Fuel no engine burns over the step is damage of the record (a spike, a flipped
+                // bit): skipped, its seconds unknown. Damaged records that agree with one another
+                // long enough are the counter itself moving: taken, nothing counted over the step.
+                bool fuelMoved = false;
+                if (step <= counters::kMovingGap) {
+                    if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), step)) {
+                        const bool agrees =
+                            fuelRun.open() && counters::FuelStepPossible(counters::FuelStep(int32_t(fuelRun.lastValue()), rawFuel),
+                                                                         t - fuelRun.lastTime());
+                        if (!fuelRun.add(t, rawFuel, agrees, false, false)) {
+                            damaged.fuel(t);
                             continue;
-                        counterMoved = true;
+                        }
+                        fuelMoved = true;
                     } else {
-                        damaged.CounterRun = 0;
+                        fuelRun.clear();
                     }
                 }
-                lastCounter = rec.Distance;
-                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(rec.Distance) : std::nullopt);
+                // Kind 0: the distance counter against what the speeds drove since its last sound
+                // value. One they cannot explain (a spike, a counter stuck under a moving vehicle)
+                // is damage of the counter alone: the record keeps its speed and the counter goes
+                // on by the speeds, until a value they explain comes, or damaged values that
+                // agree with one another and move as the vehicle does (the counter moved itself).
+                bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep;
+                const int vMax = std::max<int>(rec.Speed, request.LastSpeed);
+                const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
+                if (kind == 0 && judged && soundTime != INT64_MIN) {
+                    const int64_t since = t - soundTime;
+                    const int moved = uint16_t(rawCounter - soundCounter);
+                    if (moved > CounterAllowance(driven + step * vMax, since) ||
+                        moved < counters::CounterFloor(driven + step * vMin)) {
+                        if (!shortStep) {
+                            gapDisagrees = true;
+                        } else {
+                            const int64_t runStep = t - counterRun.lastTime();
+                            const int runMoved = uint16_t(rawCounter - int16_t(counterRun.lastValue()));
+                            const bool agrees = counterRun.open() && runMoved <= CounterAllowance(runStep * vMax, runStep);
+                            if (counterRun.add(t, rawCounter, agrees, runMoved != 0, vMax > 0)) {
+                                counterMoved = true;
+                            } else {
+                                damaged.counter(t);
+                                bySpeeds = true;
+                            }
+                        }
+                    } else {
+                        counterRun.clear();
+                    }
+                }
+                // Seconds without a record since the one before that are not covered: the
+                // recorder off (the vehicle stood), or unknown (records skipped as damaged, a gap
+                // whose counters moved otherwise than the speeds, a hole before the page). No
+                // distance and no fuel is counted over them.
+                const bool hole = lastTaken == INT64_MIN || !judged || gapDisagrees;
+                const uint8_t gapCover = lastTaken != INT64_MIN && (gapDisagrees || damaged.Skipped)
+                                             ? cover::Unknown
+                                             : cover::RecorderOff;
+                if (gapDisagrees)
+                    damaged.gap(t);
+                damaged.Skipped = false;
+                if (hole) {
+                    // Damaged records before a hole tell nothing of the counters after it.
+                    counterRun.clear();
+                    fuelRun.clear();
+                }
+                // A damaged counter is noted as the speeds carry it, so that a page's last counter
+                // is never a spike.
+                const int16_t noteCounter = bySpeeds ? int16_t(uint16_t(soundCounter) + uint16_t(driven / 360 % 65536))
+                                                     : rawCounter;
+                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(noteCounter) : std::nullopt);
                 // A record reaches back to the second after the record before, which keeps its
-                // own, when it follows that record within a few seconds, across midnight too; the
-                // trip's first record to the trip's start. After a hole or the recorder off it
-                // has its own second only.
+                // own, when it covers the step, across midnight too; the trip's first record to
+                // the trip's start. After a hole or the recorder off it has its own second only.
                 const bool covers = lastTaken == INT64_MIN ? n == 1 && t - pStart <= kCoveredSeconds : !hole;
                 lastTaken = std::max(lastTaken, t);
                 // The values the seconds without a record carry: the counters only.
-                const int32_t carriedAcc = RoundToLong(double(op.AccFlow));
+                const int32_t carriedAcc = int32_t(fuel);
                 const int16_t carriedDist = kind == 0 ? ToInteger(op.Distance) : int16_t(0);
                 if (hole) {
                     // Nothing is known of the seconds before: the record is no spike against them.
                     request.LastSpeed = rec.Speed;
                 }
+                const uint8_t v = covers && rec.Speed - request.LastSpeed >= 40 ? uint8_t(request.LastSpeed)
+                                                                                 : uint8_t(rec.Speed);
                 if (kind == 0) {
                     // The counter counts from the trip's first record, and not over a hole.
-                    rec.Distance = StoredCounter(rec.Distance, carriedDist, hole || counterMoved, shift);
+                    if (bySpeeds) {
+                        driven += step * v;
+                        rec.Distance = int16_t(uint16_t(soundStored) + uint16_t(driven / 360 % 65536));
+                    } else {
+                        rec.Distance = StoredCounter(rawCounter, carriedDist, hole || counterMoved, shift);
+                        // After counting by the speeds, the counter goes on from no less than they drove.
+                        if (counterBySpeeds && int16_t(uint16_t(rec.Distance) - uint16_t(carriedDist)) < 0)
+                            rec.Distance = StoredCounter(rawCounter, carriedDist, true, shift);
+                        soundCounter = rawCounter;
+                        soundTime = t;
+                        soundStored = rec.Distance;
+                        driven = 0;
+                    }
+                    counterBySpeeds = bySpeeds;
                     op.Distance = rec.Distance;
                 }
                 // The fuel counter likewise: from the card's first fuel value, and not over a hole.
-                if (hole)
-                    fuelShift = int32_t(uint32_t(rec.AccFlow) - uint32_t(carriedAcc));
-                rec.AccFlow = int32_t(uint32_t(rec.AccFlow) - uint32_t(fuelShift));
-                if (float(rec.AccFlow) > op.AccFlow)
-                    op.AccFlow = float(rec.AccFlow);
+                if (!hole && !fuelMoved)
+                    fuel = std::min<int64_t>(fuel + counters::FuelStep(lastFuel, rawFuel), INT32_MAX);
+                lastFuel = rawFuel;
+                rec.AccFlow = int32_t(fuel);
+                op.AccFlow = float(fuel);
 
                 int64_t gap = t - prev;
                 if (gap <= 1)
@@ -519,10 +643,22 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 const int end = int(t - pStart) + 1;
                 const int from = firstOnPage ? 1 : last + 1;
+                // The seconds of the page before after its last record, when the gap crosses midnight.
+                const bool acrossMidnight = firstOnPage && tailPage == n - 1 && tailPage >= 1;
+                if (acrossMidnight) {
+                    SamplePage& before = pages[size_t(tailPage)];
+                    for (int j = tailFrom; j <= before.seconds(); ++j) {
+                        if (covers) {
+                            CoverSecond(request, before, j, v, rec.Revolution);
+                            countBands(before, j);
+                        } else if (gapCover == cover::Unknown) {
+                            before.Coverage[size_t(j)] = cover::Unknown;
+                        }
+                    }
+                }
+                tailPage = 0;
                 firstOnPage = false;
                 if (covers) {
-                    const uint8_t v =
-                        rec.Speed - request.LastSpeed < 40 ? uint8_t(rec.Speed) : uint8_t(request.LastSpeed);
                     for (int j = from; j <= end; ++j) {
                         speed[j] = v;
                         if (j == end || j == 1)
@@ -539,7 +675,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 } else {
                     // The seconds between: no speed, no revolutions, the counters carried.
                     for (int j = from; j < end; ++j) {
-                        recorded[j] = cover::RecorderOff;
+                        recorded[j] = gapCover;
                         speed[j] = 0;
                         rev[j] = 0;
                         acc[j] = carriedAcc;
@@ -572,9 +708,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 AddAlldataWarn(config, warnings, 3, n, float(tailMinutes), NoDate(), -1, -1);
                 warned = true;
             }
-            FillChartDefaults(request, page, last + 1, seconds, false);
+            FillChartDefaults(request, page, last + 1, seconds, false, int32_t(fuel));
             damaged.tell(request, QStringLiteral("ReadChartData1"), path);
             std::fill(page.Coverage.begin() + last + 1, page.Coverage.end(), notRecorded);
+            tailPage = last > 0 && sound == INT64_MAX ? n : 0;
+            tailFrom = last + 1;
         }
         if (lastTaken != INT64_MIN)
             request.LastChartRecord = FromWallSeconds(lastTaken);
@@ -601,6 +739,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int16_t shift = 0;
     int64_t lastTaken = INT64_MIN;
     int16_t lastCounter = 0;   // the card's counter at the last record taken
+    counters::DamagedRun counterRun;
     int n = 0;
     try {
         for (n = 1; n < int(pages.size()); ++n) {
@@ -661,15 +800,34 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 // and the counter goes on from it.
                 int16_t carried = ToInteger(op.Distance);
                 bool rebase = afterSpeeds || lastTaken == INT64_MIN;
-                bool fromSpeeds = !rebase && t > lastTaken &&
-                                  (t - lastTaken > kTenSecondCovered || !SpeedsBetween(pages, lastTaken, t).Whole);
+                // A step over seconds the one-second channel recorded every one of is judged
+                // whatever its length (records missing or skipped as damaged between), for half an
+                // hour at most: a counter stuck longer goes on by the speeds.
+                constexpr int64_t kLongestJudged = 1800;
+                const SpeedRun since = rebase || t <= lastTaken || t - lastTaken > kLongestJudged
+                                           ? SpeedRun{0, false}
+                                           : SpeedsBetween(pages, lastTaken, t);
+                bool fromSpeeds = !rebase && t > lastTaken && !since.Whole;
+                // A counter the speeds since the last record taken cannot explain (a spike, a
+                // counter stuck while the vehicle moves) is damage of the record: skipped, and the
+                // next sound value counts the distance over it. Damaged values that agree with one
+                // another and move as the vehicle does are the counter itself moving: from then on
+                // it is taken, the distance over the jump from the speeds.
                 if (!rebase && !fromSpeeds) {
-                    if (!CounterStepExplained(pages, lastTaken, t, lastCounter, LeI16(p))) {
-                        if (damaged.counter(t))
+                    const int16_t raw = LeI16(p);
+                    const int moved = uint16_t(raw - lastCounter);
+                    if (moved > CounterAllowance(since.SpeedSum, t - lastTaken) ||
+                        moved < counters::CounterFloor(since.SpeedSum)) {
+                        const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
+                        const int16_t runValue = int16_t(counterRun.lastValue());
+                        const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
+                        if (!counterRun.add(t, raw, agrees, raw != runValue, SpeedsBetween(pages, runFrom, t).SpeedSum > 0)) {
+                            damaged.counter(t);
                             continue;
+                        }
                         fromSpeeds = true;
                     } else {
-                        damaged.CounterRun = 0;
+                        counterRun.clear();
                     }
                 }
                 lastCounter = LeI16(p);

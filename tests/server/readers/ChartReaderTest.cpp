@@ -70,17 +70,42 @@ TEST(ReadChartData1, GapFillTables)
         EXPECT_EQ(run.page().Temp2[3600], 52);
         EXPECT_EQ(run.page().Speed[3600], 0);
     }
-    {   // Gap 10: the recorder off. The seconds between have no speed and no engine speed and
-        // carry the fuel counter, which counts nothing over them; 100 and 110 keep their own
-        // records.
+    {   // Twelve seconds without a record: the recorder off. The seconds between have no speed
+        // and no engine speed and carry the fuel counter, which counts nothing over them; 100
+        // and 113 keep their own records.
         ChartRun run;
-        run.chart(1, {At(kStart, 98, 10, 980), At(kStart, 99, 10, 990), At(kStart, 100, 20, 1000), At(kStart, 110, 50, 1100)});
+        run.chart(1, {At(kStart, 98, 10, 980), At(kStart, 99, 10, 990), At(kStart, 100, 20, 1000), At(kStart, 113, 50, 1100)});
         ASSERT_TRUE(run.read1());
-        EXPECT_EQ(Speeds(run.page(), 99, 111), (std::vector<int>{10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 0}));
+        EXPECT_EQ(Speeds(run.page(), 99, 114), (std::vector<int>{10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 0}));
         EXPECT_EQ(run.page().Revolution[105], 0);
-        EXPECT_EQ(run.page().AccFlow[109], 20);
-        EXPECT_EQ(run.page().AccFlow[110], 20);
+        EXPECT_EQ(run.page().AccFlow[112], 20);
+        EXPECT_EQ(run.page().AccFlow[113], 20);
         EXPECT_EQ(run.page().Coverage[105], cover::RecorderOff);
+    }
+    {   // Ten seconds missing while the vehicle moves, the fuel as an engine burns it: covered
+        // as a gap of one or two, the later record's speed and the counters carried; the fuel
+        // over the gap is counted at the record.
+        ChartRun run;
+        run.chart(1, {At(kStart, 98, 10, 980), At(kStart, 99, 10, 990), At(kStart, 100, 20, 1000), At(kStart, 111, 50, 1100)});
+        ASSERT_TRUE(run.read1());
+        EXPECT_EQ(Speeds(run.page(), 99, 112), (std::vector<int>{10, 20, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 0}));
+        EXPECT_EQ(run.page().Revolution[105], 50);
+        EXPECT_EQ(run.page().AccFlow[110], 20);
+        EXPECT_EQ(run.page().AccFlow[111], 120);
+        EXPECT_EQ(run.page().Coverage[105], cover::Recorded);
+    }
+    {   // The same gap standing (speed 0 on both sides) is the recorder off; with more fuel than
+        // an engine burns in those seconds the record is damaged, and skipped.
+        ChartRun run;
+        run.chart(1, {At(kStart, 100, 0, 1000), At(kStart, 111, 0, 1000)});
+        ASSERT_TRUE(run.read1());
+        EXPECT_EQ(run.page().Coverage[105], cover::RecorderOff);
+        ChartRun spike;
+        spike.chart(1, {At(kStart, 100, 20, 1000), At(kStart, 110, 50, 1000 + 10 * 100 + 11), At(kStart, 111, 50, 1100)});
+        ASSERT_TRUE(spike.read1());
+        EXPECT_EQ(Speeds(spike.page(), 100, 111), (std::vector<int>{20, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50}));
+        EXPECT_EQ(spike.page().AccFlow[110], 0);
+        EXPECT_EQ(spike.page().AccFlow[111], 100);
     }
     {   // First record at second 3: seconds 1..3 take its speed; 2 repeats 1's other values.
         ChartRun run;
@@ -119,16 +144,18 @@ TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,
     // then driving on. The new day's page starts in the gap: when its first record comes more
-    // than 3 s after the day before's last, the seconds before it are the recorder off (no speed,
-    // no engine speed) that carry the counters of the day before, so the distance counter does
-    // not drop to 0 (a wrap to the statistics); the record keeps its own second. Within 3 s the
-    // record covers the seconds since the last one, across midnight as within a day.
+    // than 11 s after the day before's last, the seconds before it are the recorder off (no
+    // speed, no engine speed) that carry the counters of the day before, so the distance counter
+    // does not drop to 0 (a wrap to the statistics); the record keeps its own second. Within
+    // 11 s while moving the record covers the seconds since the last one, across midnight as
+    // within a day.
     struct Case {
         int gap;
         int second;   // of the first record on day 2
         bool held;
     };
-    for (const Case c : {Case{600, 601, true}, Case{4, 5, true}, Case{3, 4, true}, Case{2, 3, false}, Case{1, 2, false}}) {
+    for (const Case c : {Case{600, 601, true}, Case{12, 13, true}, Case{10, 11, false}, Case{4, 5, false},
+                       Case{2, 3, false}, Case{1, 2, false}}) {
         SCOPED_TRACE(c.gap);
         cardgen::Script script;
         script.Start = WallTime(2019, 4, 1, 23, 50);

@@ -1,0 +1,39 @@
+#include "server/readers/CounterJudge.h"
+
+namespace counters {
+
+int64_t FuelStep(int32_t before, int32_t after)
+{
+    return int64_t((uint32_t(after) - uint32_t(before)) & 0x7FFFFFFFu);
+}
+
+bool FuelStepPossible(int64_t step, int64_t seconds)
+{
+    return step <= (seconds < 1 ? 1 : seconds) * kFuelPerSecond + 10;
+}
+
+int64_t CounterFloor(int64_t speedSum)
+{
+    return speedSum * 3 / 4 / 360 - 2;
+}
+
+bool DamagedRun::add(int64_t t, int64_t value, bool agrees, bool moved, bool drove)
+{
+    if (Count > 0 && agrees) {
+        ++Count;
+        Moved = Moved || moved;
+        Drove = Drove || drove;
+    } else {
+        Count = 1;
+        Moved = Drove = false;
+    }
+    LastTime = t;
+    LastValue = value;
+    if (Count >= kDamaged && (Moved || !Drove)) {
+        Count = 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace counters

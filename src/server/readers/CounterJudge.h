@@ -1,0 +1,56 @@
+#pragma once
+// What a vehicle's counters can do between two records of a card's chart files: the bounds a
+// chart reader judges a distance or fuel counter against, and the run of records that tells a
+// counter that really moved (a new origin) from a damaged stretch (a spike, a stuck value).
+#include <cstdint>
+
+namespace counters {
+
+// A record up to this many seconds after the one before, while the vehicle moves, covers the
+// seconds between (ten one-second records missing at most): no vehicle switches its recorder
+// off and on again within them while rolling.
+constexpr int64_t kMovingGap = 11;
+
+// More fuel than any engine burns in a second (millilitres): a heavy truck at full load burns
+// under 40; the bound leaves room for a sensor that counts in bursts.
+constexpr int64_t kFuelPerSecond = 100;
+
+// The fuel burnt between two counter values (millilitres). The counter counts on through its top
+// bit (a 31-bit counter wraps to 0, a 32-bit one reads negative): either way the step is the low
+// 31 bits of the difference, and a step back reads as one of nearly 2^31.
+int64_t FuelStep(int32_t before, int32_t after);
+
+// Whether an engine can burn `step` millilitres over `seconds` (a few more for the counter's
+// own rounding).
+bool FuelStepPossible(int64_t step, int64_t seconds);
+
+// The fewest counts (0.1 km) a distance counter moves over seconds whose speeds sum to
+// `speedSum` (km/h over seconds; 360 of them make 0.1 km): a quarter less for a speed sensor and
+// a counter that disagree a little, two counts for the counters' rounding. Negative: any.
+int64_t CounterFloor(int64_t speedSum);
+
+// Records judged damaged in a row. When they agree with one another for kDamaged records, and
+// their counter moves as the vehicle does (it moved, or the vehicle stood), the counter itself
+// moved: it is taken from then on. A stuck counter under a moving vehicle never is.
+class DamagedRun {
+public:
+    static constexpr int kDamaged = 3;
+    // Adds the damaged record at t with counter `value`; `agrees`: its step from the run's
+    // record before (lastTime, lastValue) is one the vehicle can make; `moved`/`drove`: whether
+    // the counter moved and the vehicle drove over that step. True when the run is long enough
+    // to take the counter (the run is then over).
+    bool add(int64_t t, int64_t value, bool agrees, bool moved, bool drove);
+    void clear() { Count = 0; }
+    bool open() const { return Count > 0; }
+    int64_t lastTime() const { return LastTime; }
+    int64_t lastValue() const { return LastValue; }
+
+private:
+    int Count = 0;
+    int64_t LastTime = 0;
+    int64_t LastValue = 0;
+    bool Moved = false;
+    bool Drove = false;
+};
+
+} // namespace counters

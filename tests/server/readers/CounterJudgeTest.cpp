@@ -1,0 +1,57 @@
+#include "server/readers/CounterJudge.h"
+
+#include <gtest/gtest.h>
+
+using namespace counters;
+
+// The fuel step is the low 31 bits of the difference: a 31-bit counter wrapping to 0 and a
+// 32-bit one reading negative count on alike; a step back is nearly 2^31, no engine's.
+TEST(CounterJudge, FuelStepCountsThroughTheTopBit)
+{
+    struct Case {
+        uint32_t before, after;
+        int64_t step;
+    } cases[] = {
+        {1000, 1250, 250},
+        {0x7FFFFFF0u, 0x80000010u, 0x20},   // 32-bit: into the negatives
+        {0x7FFFFFF0u, 0x00000010u, 0x20},   // 31-bit: back to 0
+        {0xFFFFFFF0u, 0x00000010u, 0x20},   // 32-bit: through 0
+        {1250, 1000, 0x7FFFFFFF - 249},     // a step back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        EXPECT_EQ(FuelStep(int32_t(c.before), int32_t(c.after)), c.step);
+    }
+    EXPECT_TRUE(FuelStepPossible(0, 0));
+    EXPECT_TRUE(FuelStepPossible(kFuelPerSecond * 11 + 10, 11));
+    EXPECT_FALSE(FuelStepPossible(kFuelPerSecond * 11 + 11, 11));
+    EXPECT_FALSE(FuelStepPossible(1000000, 1));
+}
+
+// A run of damaged records is taken as the counter moving only when its values agree with one
+// another for three records and move as the vehicle does; a counter stuck under a moving
+// vehicle never is, one that stands still with the vehicle is.
+TEST(CounterJudge, DamagedRunTellsAMovedCounterFromAStuckOne)
+{
+    DamagedRun stuck;
+    for (int k = 0; k < 50; ++k)
+        EXPECT_FALSE(stuck.add(k * 10, 0x8000, k > 0, false, true)) << k;
+
+    DamagedRun moved;
+    EXPECT_FALSE(moved.add(0, 5000, false, false, true));
+    EXPECT_FALSE(moved.add(10, 5000, true, false, true));
+    EXPECT_TRUE(moved.add(20, 5002, true, true, true));
+    EXPECT_FALSE(moved.open());
+
+    DamagedRun standing;
+    EXPECT_FALSE(standing.add(0, 5000, false, false, false));
+    EXPECT_FALSE(standing.add(10, 5000, true, false, false));
+    EXPECT_TRUE(standing.add(20, 5000, true, false, false));
+
+    // Values that disagree with one another start the run again.
+    DamagedRun scattered;
+    for (int k = 0; k < 10; ++k)
+        EXPECT_FALSE(scattered.add(k, k % 2 ? 0x7FFFFFFF : 0x40000000, false, true, true)) << k;
+    EXPECT_TRUE(scattered.open());
+    EXPECT_EQ(scattered.lastTime(), 9);
+}

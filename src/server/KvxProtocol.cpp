@@ -5,8 +5,7 @@ namespace kvx {
 void ApplyReadFrame(const KvxRequestFrame& frame, ReadRequest& request)
 {
     const QStringList& e = frame.Elements;
-    // The last element holds the frame's ETB: it is no part of a field.
-    auto element = [&](int i) { return i < e.size() ? QString(e[i]).remove(QChar(kETB)) : QString(); };
+    auto element = [&](int i) { return i < e.size() ? e[i] : QString(); };
     request.Folder = element(2);
     const int32_t truck = FrameNumber(element(3));
     if (truck > 0)

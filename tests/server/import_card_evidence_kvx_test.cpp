@@ -291,3 +291,35 @@ TEST_F(ImportCardEvidenceTest, UnreadableTollsAreToldAndEveryNoticeIsLoggedOnce)
     for (const QString& notice : told)
         EXPECT_EQ(log.count(notice), 1) << notice.toStdString();
 }
+
+// Verification data whose header ends on 9999/12/31 is refused as its header is read, with the
+// span checked against the speed records before anything is looked up for the header's months;
+// the server then serves the next request.
+TEST_F(ImportCardEvidenceTest, AVerificationHeaderEndingIn9999IsRefusedAtOnce)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const cardgen::Script s = DriveHours(90, cardgen::Wall(2024, 6, 1, 8), 2);
+    const QStringList request{QStringLiteral("read"), work, QStringLiteral("101"), QStringLiteral("90"), QStringLiteral("201"),
+                              QStringLiteral("0"), QStringLiteral("0")};
+    const QString format = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    for (const QString& end : {QStringLiteral("9999/12/31 23:59:59"), QString()}) {
+        SCOPED_TRACE(end.toStdString());
+        ClearTrips();
+        const cardgen::Written w = cardgen::WriteCardFolder(s, work);
+        cardgen::WriteTextLines(work, QStringLiteral("DataHeader.txt"),
+                                {w.Start.toString(format), end.isEmpty() ? w.End.toString(format) : end,
+                                 QString::number(w.DistanceKm, 'f', 1)});
+        const QStringList last = ImportFinalRecord(client, request);
+        if (end.isEmpty()) {
+            EXPECT_EQ(last.value(0), QStringLiteral("I")) << last.join(u' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(last.value(0), QStringLiteral("J"));
+        EXPECT_EQ(last.value(1), QStringLiteral("93"));
+        EXPECT_EQ(last.value(2), QStringLiteral("KRMV検証データヘッダファイルの運行期間がデータと一致しません"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM General")).toInt(), 0);
+    }
+}

@@ -450,3 +450,21 @@ TEST(LoggerDump, CarddumpLeavesTheUsersSettingsFileAlone)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), settings.toStdString());
 }
+
+// Records dated outside any logger's range are left out and logged once each, though the
+// import reads the track twice (its header step and its sample step).
+TEST_F(ImportLoggerTest, ARefusedRecordIsLoggedOnce)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    std::vector<TrackPoint> records = loggergen::TrackRecords(HourDrive(9));
+    ASSERT_GT(records.size(), 2000u);
+    records[1000].Time = 1e9;
+    records[1500].Time = -1e9;
+    ASSERT_EQ(Import(client, work, records).size(), 1u) << server.log().toStdString();
+    const QString log = server.log();
+    EXPECT_EQ(log.count(QStringLiteral("はロガーの記録範囲外のため読み飛ばしました")), 2) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("記録 1001 の日時")), 1) << log.toStdString();
+}

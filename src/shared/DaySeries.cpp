@@ -88,9 +88,12 @@ SpeedResult WalkSpeeds(std::span<const PageSeries> pages, const SpeedSettings& s
             if (d == 1) ps.FirstDistCount = int32_t(sum);
             ps.LastDistCount = int32_t(sum);
             if (settings.Gps) {
-                // No heading of its own (3600 and up; negative: marked by the track clean-up).
+                // A second the track clean-up marked (negative, or beyond 9999) is no sample. One
+                // without a fix of its own (3600 to 9999: filled in between two fixes) is stored
+                // with its speed and counts as every other: the distance, the driving time, the
+                // maximum and the bands all come from the same stored speeds.
                 const int16_t h = at(pg.Direction, i, "Direction");
-                if (h < 0 || h >= 3600) continue;   // keeps prevSum
+                if (h < 0 || h > 9999) continue;   // keeps prevSum
             }
             const int speed = pg.Speed[size_t(i)];
             if (speed != 0) {

@@ -369,7 +369,7 @@ bool ReadMtkHeader(ReadRequest& request, const ServerConfig& config, QString& me
         }
         Track track;
         OutOfOrderFixes late;
-        if (!ReadMtkFile(request, config, track, message, &late, true))
+        if (!ReadMtkFile(request, config, track, message, &late))
             return false;
         std::vector<TrackSpan> spans, dropped;
         if (!SplitMtkData(request, track, spans, &dropped)) {

@@ -175,8 +175,7 @@ void CalcGpsDayDistance(ReadRequest& request, int opIndex, SamplePages& pages)
         for (int j = 1; j <= page.seconds(); ++j) {
             // Every stored second with a speed, those filled in between two fixes included: the
             // distance is that of the speeds the driving time and the bands count.
-            const int16_t h = page.Direction[size_t(j)];
-            if (h >= 0 && h <= 9999 && page.Speed[size_t(j)] != 0)
+            if (page.Speed[size_t(j)] != 0)
                 sum += double(page.Speed[size_t(j)]) / 360;
             // A 16-bit counter like the recorder's: it wraps, readers unwrap it.
             page.Distance[size_t(j)] = int16_t(uint16_t(int64_t(Even(sum)) & 0xFFFF));

@@ -231,8 +231,9 @@ TEST(CalcSpeed, ShiftedSpeedBinsApplyFromTheirDate) {
     }
 }
 
-// A logger second filled in between two fixes (heading 3600 to 9999) is a stored second like
-// any other; only a second the track clean-up marked (negative, or beyond 9999) is none.
+// A logger second without a fix of its own (filled in between two fixes: heading 3600 to 9999,
+// or the track clean-up's mark for it, beyond 9999 or negative) is a stored second like any
+// other, so that the import and the recalculation of a cleaned track agree.
 TEST(CalcSpeed, LoggerSecondsWithoutAFixOfTheirOwnCountAsEveryOther) {
     CalcTestTrip t(100, WallTime(2024, 5, 1, 8), WallTime(2024, 5, 1, 8, 0, 9));
     SamplePage& pg = t.page();
@@ -243,9 +244,11 @@ TEST(CalcSpeed, LoggerSecondsWithoutAFixOfTheirOwnCountAsEveryOther) {
     pg.Speed[6] = 95;
     pg.Direction[6] = 9999;
     pg.Speed[7] = 120;
-    pg.Direction[7] = 10000;
+    pg.Direction[7] = 10900;
+    pg.Speed[8] = 30;
+    pg.Direction[8] = -900;
     ASSERT_TRUE(CalcSpeed(t.config, t.request, 0, t.pages));
-    EXPECT_EQ(t.day().DrvTime, 9);
-    EXPECT_EQ(t.day().MaxSpeed, 95);
+    EXPECT_EQ(t.day().DrvTime, 10);
+    EXPECT_EQ(t.day().MaxSpeed, 120);
     EXPECT_FLOAT_EQ(t.day().Distance, 1.0f);
 }

@@ -880,7 +880,11 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         if (status != 0)
             AddAlldataWarn(config, warnings, status, 0, 0, NoDate(), -1, -1);
         if (checkCut && (!routeEnd || *routeEnd < chartEnd - kRouteSlack)) {
-            QString text = QDir(request.Folder).relativeFilePath(path) + QStringLiteral("が途中で切れています。");
+            // Told cut only when the file ends inside a record: the chart going on says nothing
+            // of the route's own file.
+            QString text = QDir(request.Folder).relativeFilePath(path) +
+                           (data->size() % 16 != 0 ? QStringLiteral("が途中で切れています。")
+                                                   : QStringLiteral("の記録は途中で終わっています。"));
             if (routeEnd) {
                 const QDateTime from = FromWallSeconds(*routeEnd);
                 text += from.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の ") +

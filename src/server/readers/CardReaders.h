@@ -29,9 +29,9 @@
 //    channel did not record every second between them, the distance there is the speeds'.
 //  - The event file's states end only where the event file does (EventFileEnd): after its
 //    last whole line they are unknown, neither on nor off.
-// A cut is told only on evidence an intact card cannot produce (FindSoundPart); an unusual shape
-// (a day starting late, stray bytes after the last record, a later file missing or empty) is
-// no cut.
+// A cut is told only on a file's own evidence, its end inside a record (FindSoundPart); an
+// unusual shape (a day starting late, stray bytes before the first record or after the last, day
+// files swapped, a later file missing or empty) is no cut.
 #include "shared/DaySeries.h"
 #include "shared/GBaseline.h"
 #include "server/readers/ServerTrip.h"

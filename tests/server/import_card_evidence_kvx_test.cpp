@@ -127,6 +127,8 @@ TEST_F(ImportCardEvidenceTest, NoCutWithoutAFileEndingInsideARecord)
          -1, false},
         {"kind 1, the one-second files of the two days swapped", MorningAndNextDay(1),
          [&] { Swap(path("chart/Data01.dat"), path("chart/Data02.dat")); }},
+        {"kind 1, the 10-second files of the two days swapped", MorningAndNextDay(1),
+         [&] { Swap(path("chart/Data10_01.dat"), path("chart/Data10_02.dat")); }},
         {"kind 0, the files of the two days swapped", MorningAndNextDay(0),
          [&] { Swap(path("chart/Data1.dat"), path("chart/Data2.dat")); }},
         {"kind 1, stray bytes before the first record of each file", MorningAndNextDay(1),

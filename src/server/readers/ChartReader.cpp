@@ -903,8 +903,8 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
 
 SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages)
 {
-    // The 10-second records go on over the one-second ones; a minute short of them, the
-    // distance after the 10-second file's last record is the speeds'.
+    // A 10-second file whose records end more than this before the one-second ones leaves the
+    // distance after its last record to the speeds.
     constexpr int64_t kSlack = 60;
     const int count = int(pages.size()) - 1;
     const bool tens = request.DataKind == 1;

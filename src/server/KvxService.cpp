@@ -293,7 +293,10 @@ void KvxService::handleRead(const KvxRequestFrame& frame)
     registered_ = false;
     idleTimer_.stop();
     replyTo_ = connection_;
-    if (!IsInsideWorkRoot(request.Folder, context_.WorkRoot)) {
+    if (requested.trimmed().isEmpty()) {
+        WriteLog(request.TruckID, QStringLiteral("DataArrival:0:a read request without a work folder refused"));
+        SendReply(request, QStringLiteral("J"), 93, QStringLiteral("取込作業フォルダが指定されていないため読み込めません"));
+    } else if (!IsInsideWorkRoot(request.Folder, context_.WorkRoot)) {
         WriteLog(request.TruckID, QStringLiteral("DataArrival:0:work folder outside ") + context_.WorkRoot +
                                       QStringLiteral(" refused: ") + requested +
                                       (requested != request.Folder ? QStringLiteral(" (") + request.Folder + u')' : QString()));

@@ -87,11 +87,10 @@ SpeedResult WalkSpeeds(std::span<const PageSeries> pages, const SpeedSettings& s
             if (sum > INT32_MAX) throw std::overflow_error("Overflow");
             if (d == 1) ps.FirstDistCount = int32_t(sum);
             ps.LastDistCount = int32_t(sum);
-            if (settings.Gps) {
-                // No heading of its own (3600 and up; negative: marked by the track clean-up).
-                const int16_t h = at(pg.Direction, i, "Direction");
-                if (h < 0 || h >= 3600) continue;   // keeps prevSum
-            }
+            // A logger second without a fix of its own (heading 3600 to 9999 as filled in between
+            // two fixes, or the track clean-up's marks for it) is stored with its speed and counts
+            // as every other: the distance, the driving time, the maximum and the bands all come
+            // from the same stored speeds, in the import and in the recalculation alike.
             const int speed = pg.Speed[size_t(i)];
             if (speed != 0) {
                 ++out.DrvTime;

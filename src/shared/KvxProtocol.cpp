@@ -53,7 +53,8 @@ std::optional<KvxRequestFrame> ParseRequestFrame(const QByteArray& frame)
     if (frame.isEmpty() || frame.front() != kFS || frame.back() != kETB)
         return std::nullopt;
     KvxRequestFrame parsed;
-    parsed.Elements = FromCp932(frame).split(QChar(kTAB));
+    // The ETB ends the frame and is no part of its last field.
+    parsed.Elements = FromCp932(frame.chopped(1)).split(QChar(kTAB));
     return parsed;
 }
 

@@ -49,8 +49,9 @@ private:
     std::optional<QByteArray> dropped_;
 };
 
-// One request as the client sent it: the frame split at every TAB (element 0 the FS, element
-// 1 the command, the last element the ETB), already decoded from CP932.
+// One request as the client sent it: the frame without its ETB split at every TAB (element 0
+// the FS, element 1 the command, the last element what follows the last TAB, empty as a client
+// builds it), already decoded from CP932.
 struct KvxRequestFrame {
     QStringList Elements;
 

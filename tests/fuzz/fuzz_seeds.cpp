@@ -188,6 +188,27 @@ void CardShapeSeeds()
                               if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                                   f.write("2024/05/20 23:58:00,101,201,0\r\n2099/01/01 00:00:00,101,201,0\r\n");
                           }});
+        shapes.push_back({"stray-bytes-before", [&](const QDir& d) {
+                              QFile f(d.filePath(one1));
+                              QByteArray bytes;
+                              if (f.open(QIODevice::ReadOnly))
+                                  bytes = f.readAll();
+                              f.close();
+                              if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                                  f.write(QByteArray("\x55\xaa\x01", 3) + bytes);
+                          }});
+        shapes.push_back({"days-swapped", [&](const QDir& d) {
+                              const QString a = d.filePath(one1), b = d.filePath(one2), t = a + QStringLiteral(".swap");
+                              QFile::rename(a, t);
+                              QFile::rename(b, a);
+                              QFile::rename(t, b);
+                          }});
+        shapes.push_back({"unreadable-tolls", [](const QDir& d) {
+                              QFile f(d.filePath(QStringLiteral("events/etcevent.dat")));
+                              if (f.open(QIODevice::Append))
+                                  f.write("101,0,2024/05/21 00:00:30,1,3,0,0,0,inf,0\r\n"
+                                          "101,0,2024/05/21 00:00:40,1,4,0,0,0,1e999,0\r\n");
+                          }});
         if (kind == 1) {
             shapes.push_back({"ten-cut", [&](const QDir& d) { resize(d.filePath(QStringLiteral("chart/Data10_01.dat")), 16 + 5); }});
             shapes.push_back({"ten-missing", [](const QDir& d) { QFile::remove(d.filePath(QStringLiteral("chart/Data10_01.dat"))); }});

@@ -273,8 +273,11 @@ TEST_F(ImportCardDamageTest, NoCutIsToldWhereThereIsNone)
              QFile::remove(path("chart/Data10_02.dat"));
          },
          {QStringLiteral("chart/Data02.datがありません。2024/07/02 の運行データは記録がないものとして登録します")}},
-        {"kind 1, the day's 10-second file cut short", Days(1), [&] { Resize(path("chart/Data10_01.dat"), 1440 * 16); },
-         {QStringLiteral("chart/Data10_01.datが途中で切れています。2024/07/01 11:59:50 より後の走行距離は速度の記録から求めます")}},
+        // Ending on a record boundary, the 10-second file shows no cut of its own; its records
+        // stop while the one-second ones go on.
+        {"kind 1, the day's 10-second file short", Days(1), [&] { Resize(path("chart/Data10_01.dat"), 1440 * 16); },
+         {QStringLiteral("chart/Data10_01.datに 2024/07/01 11:59:50 より後の記録がありません。"
+                         "その間の走行距離は速度の記録から求めます")}},
         {"kind 1, the next day's 10-second file missing", Days(1), [&] { QFile::remove(path("chart/Data10_02.dat")); },
          {QStringLiteral("chart/Data10_02.datがありません。2024/07/02 の走行距離は速度の記録から求めます")}},
         {"kind 1, the next day's 10-second file empty", Days(1), [&] { Resize(path("chart/Data10_02.dat"), 0); },

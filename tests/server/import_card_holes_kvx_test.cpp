@@ -138,7 +138,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
                  kept += r.Time < cardgen::Wall(2024, 6, 17, 12);
              Resize(path("route1.dat"), kept * 16);
          },
-         {QStringLiteral("route1.datが途中で切れています。2024/06/17 11:59:50 より後の ")}, {},
+         {QStringLiteral("route1.datの記録は途中で終わっています。2024/06/17 11:59:50 より後の ")}, {},
          [](const cardgen::Written& w, const std::vector<Page>& pages) {
              // Up to the route's last record (11:59:50, slot 4320 of day 2) its own headings.
              for (const cardgen::RoutePoint& r : w.Route) {
@@ -155,7 +155,7 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
                  }
          }},
         {"a route intact beside a chart cut", DriveHours(1, cardgen::Wall(2024, 6, 18, 8), 3),
-         [&](const cardgen::Written&) { Resize(path("chart/Data01.dat"), 3600 * 32); },
+         [&](const cardgen::Written&) { Resize(path("chart/Data01.dat"), 3600 * 32 + 9); },
          {QStringLiteral("chart/Data01.datが途中で切れています。2024/06/18 08:59:59 より後の ")},
          [](const QDateTime& t) { return t > cardgen::Wall(2024, 6, 18, 8, 59, 59); },
          [](const cardgen::Written& w, const std::vector<Page>& pages) {

@@ -102,8 +102,8 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
          [&] { QFile::remove(file("chart/Data2.dat")); },
          {QStringLiteral("chart/Data2.datがありません。2024/05/07 の運行データは記録がないものとして登録します")}, 2, 2,
          "TwoDays(0)"},
-        {"kind 0, 2 days, the first day cut on a record boundary", TwoDays(0),
-         [&] { Resize(file("chart/Data1.dat"), 7200 * 20); },
+        {"kind 0, 2 days, the first day cut inside a record", TwoDays(0),
+         [&] { Resize(file("chart/Data1.dat"), 7200 * 20 + 7); },
          {QStringLiteral("chart/Data1.datが途中で切れています。2024/05/06 21:59:59 より後の 2時間0分0秒（日付が変わるまで）"
                          "は記録がないものとして登録します")},
          1, 1, "TwoDays(0)"},
@@ -275,8 +275,8 @@ TEST_F(ImportCardShapesTest, IntactDaysKeepTheirFiguresAcrossAHole)
          [](const cardgen::Written&) { return qint64(-1); }, 3},
         {"kind 1, 3 days, day 2 cut to 10 bytes", Demo(1, 3), QStringLiteral("chart/Data02.dat"),
          [](const cardgen::Written&) { return qint64(10); }, 2},
-        {"kind 1, 2 days idling, day 2 cut in half", IdlingDays(), QStringLiteral("chart/Data02.dat"),
-         [](const cardgen::Written& w) { return SamplesBefore(w, 2, 23, 59) / 2 * 32; }, 2, true},
+        {"kind 1, 2 days idling, day 2 cut in half inside a record", IdlingDays(), QStringLiteral("chart/Data02.dat"),
+         [](const cardgen::Written& w) { return SamplesBefore(w, 2, 23, 59) / 2 * 32 + 9; }, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

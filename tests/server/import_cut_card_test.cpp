@@ -81,21 +81,26 @@ TEST_F(ImportCutCardTest, RegistersTheSoundPartAndSaysWhatIsMissing)
         qint64 size;
         QString notice;     // the "W" note; empty: none
         QDateTime missingTo = {};   // the last second without a sound record; invalid: the trip's end
+        QDateTime keptTo = {};      // without a notice: the cut file's last record
     } cases[] = {
         {"whole card", 1, morning, QString(), 0, QString()},
+        // Ending on a record boundary, the file shows no cut of its own: what follows its last
+        // record reads as the recorder off, whatever the other files hold.
         {"one-second file cut in half on a record boundary", 1, morning, QStringLiteral("chart/Data01.dat"), 3600 * 32,
-         QStringLiteral("chart/Data01.datが途中で切れています。2019/04/01 08:59:59 より後の 1時間0分0秒") + tail},
+         QString(), {}, cardgen::Wall(2019, 4, 1, 8, 59, 59)},
         {"one-second file cut inside a record", 1, morning, QStringLiteral("chart/Data01.dat"), 3600 * 32 + 17,
          QStringLiteral("chart/Data01.datが途中で切れています。2019/04/01 08:59:59 より後の 1時間0分0秒") + tail},
         // A 10-second file cut alone keeps every one-second record; the distance after the cut
         // comes from the speeds.
         {"10-second file cut on a record boundary", 1, morning, QStringLiteral("chart/Data10_01.dat"), 180 * 16,
-         QStringLiteral("chart/Data10_01.datが途中で切れています。2019/04/01 08:29:50 より後の走行距離は速度の記録から求めます"),
+         QStringLiteral("chart/Data10_01.datに 2019/04/01 08:29:50 より後の記録がありません。"
+                        "その間の走行距離は速度の記録から求めます"),
          morning},
         {"10-second file cut inside a record", 1, morning, QStringLiteral("chart/Data10_01.dat"), 180 * 16 + 5,
          QStringLiteral("chart/Data10_01.datが途中で切れています。2019/04/01 08:29:50 より後の走行距離は速度の記録から求めます"),
          morning},
-        {"first day's file cut, the second day's whole", 1, late, QStringLiteral("chart/Data01.dat"), 1800 * 32,
+        {"first day's file cut inside a record, the second day's whole", 1, late, QStringLiteral("chart/Data01.dat"),
+         1800 * 32 + 9,
          QStringLiteral("chart/Data01.datが途中で切れています。2019/04/01 23:29:59 より後の 30分0秒（日付が変わるまで）"
                         "は記録がないものとして登録します"),
          cardgen::Wall(2019, 4, 1, 23, 59, 59)},
@@ -127,9 +132,9 @@ TEST_F(ImportCutCardTest, RegistersTheSoundPartAndSaysWhatIsMissing)
 
         // The sound part ends at the last record of the cut file; nothing after it is taken up
         // to the end of its day (the next day's file is whole).
-        QDateTime soundEnd = w.End;
+        QDateTime soundEnd = c.keptTo.isValid() ? c.keptTo : w.End;
         const QDateTime missingTo = c.missingTo.isValid() ? c.missingTo : w.End;
-        if (!c.notice.isEmpty()) {
+        if (!c.notice.isEmpty() && !c.notice.contains(QStringLiteral("より後の記録がありません"))) {
             const QString at = c.notice.section(QStringLiteral("。"), 1).left(19);
             const QDateTime local = QDateTime::fromString(at, QStringLiteral("yyyy/MM/dd hh:mm:ss"));
             soundEnd = QDateTime(local.date(), local.time(), Qt::UTC);
@@ -182,7 +187,8 @@ TEST_F(ImportCutCardTest, CardWithNothingSoundIsRefusedAndLeavesNoRow)
     req.Folder = work.path();
     pipeline.DataIO(req, sink);
 
-    const QString message = QStringLiteral("chart/Data01.datが途中で切れています。取り込める記録がありません");
+    const QString message = QStringLiteral("chart/Data01.datに記録がありません。2019/04/01 の運行データは記録がないものとして登録します。"
+                                           "取り込める記録がありません");
     EXPECT_EQ(Lines(sink.records), Lines({"J 2", QStringLiteral("J 93 ") + message}));
     EXPECT_TRUE(LogText().contains(QStringLiteral("ReadQuorbaData:0:") + message));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM General")).toInt(), 0);

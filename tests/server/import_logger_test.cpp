@@ -475,3 +475,80 @@ TEST(LoggerDump, CarddumpLeavesTheUsersSettingsFileAlone)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), settings.toStdString());
 }
+
+// Records dated outside any logger's range are left out and logged once each, though the
+// import reads the track twice (its header step and its sample step).
+TEST_F(ImportLoggerTest, ARefusedRecordIsLoggedOnce)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    std::vector<TrackPoint> records = loggergen::TrackRecords(HourDrive(9));
+    ASSERT_GT(records.size(), 2000u);
+    records[1000].Time = 1e9;
+    records[1500].Time = -1e9;
+    ASSERT_EQ(Import(client, work, records).size(), 1u) << server.log().toStdString();
+    const QString log = server.log();
+    EXPECT_EQ(log.count(QStringLiteral("はロガーの記録範囲外のため読み飛ばしました")), 2) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("記録 1001 の日時")), 1) << log.toStdString();
+}
+
+// The logger road's figures come from the speeds stored: the seconds filled in between two fixes
+// (the ramps over a stop whose standing fixes carry no heading) count in the driving time, the
+// distance, the maximum and the bands as every other stored second.
+TEST_F(ImportLoggerTest, FiguresAgreeWithTheStoredSpeeds)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    // An abrupt stop from 60 km/h, its standing fixes without a heading: the seconds between the
+    // last fix taken and the next are filled with a ramp down and up.
+    loggergen::Script s;
+    s.at(loggergen::JapanTime(2024, 3, 5, 9)).stop(30).drive(60, 0, 60).drive(1200, 60, 60);
+    const size_t standFrom = s.Points.size();
+    s.stop(300);
+    const size_t standTo = s.Points.size();
+    s.drive(60, 0, 50).drive(1200, 50, 50).drive(30, 50, 0).stop(120);
+    s.drive(60, 0, 45).drive(600, 45, 45).drive(30, 45, 0).stop(60);
+    std::vector<TrackPoint> records = loggergen::TrackRecords(s);
+    for (size_t i = standFrom; i < standTo && i < records.size(); ++i)
+        records[i].Heading = 3600;
+    for (const auto& [what, track] : {std::pair{"standing fixes without a heading", records},
+                                      std::pair{"every fix with its heading", loggergen::TrackRecords(s)}}) {
+        SCOPED_TRACE(what);
+        ASSERT_NO_FATAL_FAILURE(ClearTrips());
+        const std::vector<int> ids = Import(client, work, track);
+        ASSERT_EQ(ids.size(), 1u) << server.log().toStdString();
+        const int id = ids[0];
+        qint64 moving = 0, banded = 0;
+        int top = 0;
+        double km = 0;
+        DbReader pages = db.query(QStringLiteral("SELECT Speed FROM OpData WHERE GeneralID=? ORDER BY Page"), {id});
+        while (pages.next())
+            for (const char b : pages.value(0).toByteArray()) {
+                const int v = uint8_t(b);
+                moving += v > 0;
+                banded += v >= 3;
+                top = std::max(top, v);
+                km += v / 3600.0;
+            }
+        DbReader g = db.query(QStringLiteral("SELECT Distance, DrvTime, MaxSpeed, Dist0 + Dist20 + Dist40 + Dist60 + Dist80 "
+                                             "FROM General WHERE ID=?"),
+                              {id});
+        ASSERT_TRUE(g.next());
+        EXPECT_GT(km, 20.0);
+        EXPECT_EQ(RegisteredTrip::Hms(g.value(1)), moving);
+        EXPECT_NEAR(NzNumber(g.value(0)), km, 0.06);
+        EXPECT_NEAR(NzNumber(g.value(3)), km, 0.06);
+        EXPECT_EQ(NzInteger(g.value(2)), top);
+        DbReader bands = db.query(QStringLiteral("SELECT * FROM CruisingSpeed WHERE GeneralID=?"), {id});
+        ASSERT_TRUE(bands.next());
+        qint64 bandSeconds = 0;
+        for (int f = 1; f < bands.columnCount(); ++f)
+            bandSeconds += bands.value(f).toLongLong();
+        EXPECT_EQ(bandSeconds, banded);
+    }
+}

@@ -69,7 +69,7 @@ TEST_F(ImportShortCardFilesTest, EventAndRouteFilesCutShortRegisterTheirSoundPar
         const char* what;
         int kind;
         bool cutEvents;   // event.dat cut inside the distance field of a line of event 65
-        bool cutRoute;    // route1.dat cut to half its length
+        bool cutRoute;    // route1.dat cut inside the record at half its length
     } cases[] = {
         {"event.dat cut inside a line", 1, true, false},
         {"route1.dat cut at half", 0, false, true},
@@ -106,8 +106,8 @@ TEST_F(ImportShortCardFilesTest, EventAndRouteFilesCutShortRegisterTheirSoundPar
         }
         size_t routeKept = w.Route.size();
         if (c.cutRoute) {
-            const qint64 half = qint64(w.Route.size()) * 16 / 2;
-            ASSERT_NO_FATAL_FAILURE(Resize(work + QStringLiteral("/route1.dat"), half));
+            const qint64 half = qint64(w.Route.size()) / 2 * 16;
+            ASSERT_NO_FATAL_FAILURE(Resize(work + QStringLiteral("/route1.dat"), half + 9));
             routeKept = size_t(half / 16);
             const QDateTime last = w.Route[routeKept - 1].Time;
             const qint64 missing = last.secsTo(w.End);

@@ -231,3 +231,24 @@ TEST_F(KvxServiceTest, WorkFoldersAreJudgedAndWorkedOnResolved)
 }
 
 } // namespace
+
+// A "read" that names no folder, as a client builds it or with the folder field left out, is
+// answered with a message the client can show whole; the connection still serves.
+TEST_F(KvxServiceTest, AReadWithoutAFolderIsAnsweredPlainly)
+{
+    QTcpSocket client;
+    ASSERT_TRUE(connect(client));
+    for (const QByteArray& frame : {BuildRequestFrame({"read"}), BuildRequestFrame({"read", ""}), QByteArray("\x1c\tread\x17")}) {
+        SCOPED_TRACE(frame.toStdString());
+        client.write(frame);
+        const QList<QStringList> replies = records(client, 1);
+        ASSERT_EQ(replies.size(), 1) << log().toStdString();
+        EXPECT_EQ(replies[0].value(0), "J");
+        EXPECT_EQ(replies[0].value(1), "93");
+        EXPECT_EQ(replies[0].value(2), QStringLiteral("取込作業フォルダが指定されていないため読み込めません"));
+    }
+    EXPECT_TRUE(pipeline.folders.isEmpty());
+    QDir().mkpath(root + "/card");
+    client.write(BuildRequestFrame({"read", root + "/card", "0"}));
+    EXPECT_EQ(records(client, 1).value(0).value(0), "I");
+}

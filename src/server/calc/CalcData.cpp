@@ -202,9 +202,10 @@ bool CalcWave(ReadRequest& request, int day, SamplePages& pages, EventItems& eve
 
         // 5. Logger data: the ramp up to the first speed, and the headings.
         std::vector<int16_t> H;
+        int F = 0;
         if (gps) {
             const SamplePage& first = at(pages, op.FirstPage, "pages");
-            const int F = ub(first.Speed) >= 1 ? first.Speed[1] : 0;
+            F = ub(first.Speed) >= 1 ? first.Speed[1] : 0;
             std::vector<double> S2(static_cast<size_t>(n + F));
             H.assign(size_t(n + F), int16_t(9999));
             for (int i = 0; i < F; ++i) S2[size_t(i)] = i;
@@ -226,6 +227,13 @@ bool CalcWave(ReadRequest& request, int day, SamplePages& pages, EventItems& eve
                                : CalcWaveExponentialEx20(S.data(), op.Distance / 10.0, op.WaveFactors.data(), dist,
                                                          int32_t(S.size()), limits, 5);
         if (rc != 0) return false;
+        // The ramp in front is no stored second: its speeds leave the bands, whose sum is then
+        // the distance the stored speeds drive.
+        for (int v = 1; v < F; ++v) {
+            int band = 0;
+            while (band < 4 && v >= limits[band]) ++band;
+            dist[band] = std::max(dist[band] - v / 3600.0, 0.0);
+        }
         // 7. A band without a valid factor has no distance.
         if (op.WaveFactors[5] < 0) dist[0] = 0;
         for (int k = 1; k <= 4; ++k)

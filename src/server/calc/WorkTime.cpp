@@ -183,6 +183,8 @@ void CalcWorkTime(const ServerConfig& config, ReadRequest& request, int day, con
                     // as above: only this adding is lost
                 }
             }
+            // No event after the cut: the states open at the last whole line still end there.
+            if (eventFileCut && !eventFileEnded && eventFileEnd >= start) endEventFile();
         } catch (const std::exception&) {
             // the replay stops at this event; the totals below still run
         }

@@ -5,8 +5,10 @@
 #include "server/readers/ServerConfig.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -16,6 +18,32 @@ constexpr double kMaxToll = 999999;
 int32_t NumField(const QStringList& f, int i)
 {
     return RoundToLong(LeadingNumber(f[i]));
+}
+
+// The toll of a passage's field, or nothing when the field holds no number a gate can charge
+// ("inf", "nan", text without digits, a number beyond any double): a damaged line, not a passage
+// of 0 yen. An empty field is no toll.
+std::optional<double> TollField(const QString& text)
+{
+    QString s = text;
+    s.remove(QLatin1Char(' ')).remove(QLatin1Char('\t')).remove(QChar(0x3000));
+    if (s.isEmpty())
+        return 0.0;
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?"));
+    const QRegularExpressionMatch m = number.match(s);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const double v = std::strtod(m.captured(0).toLatin1().constData(), nullptr);
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// A field quoted in a message, without the control characters that would end the reply's record.
+QString Printable(QString text)
+{
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return text;
 }
 
 bool SameVehicle(const QStringList& f, int32_t truckId)
@@ -55,6 +83,8 @@ void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candida
     QDateTime logonTime;
     size_t p = 0;
     int accepted = 0;
+    std::vector<size_t> starts;   // the starts of paired states, by index
+
     auto accept = [&](EventItem& e) {
         if (e.Discard != 0) {
             e.Discard = 0;
@@ -85,6 +115,7 @@ void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candida
             accept(e);
         } else if (code >= 7 && code <= 17 && code % 2 == 1) {
             // A start stays pending until its end is seen.
+            starts.push_back(b);
         } else if (code >= 8 && code <= 18 && code % 2 == 0) {
             for (size_t s = p; s < b; ++s)
                 if (candidates[s].EventNo == code - 1) {
@@ -95,6 +126,19 @@ void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candida
                 }
         } else {
             accept(e);
+        }
+    }
+    // A cut event file may have lost the end of a state open at its last whole line: the state
+    // keeps what it had up to there (its strips and times end with the file), as an unpaired
+    // state does. A start with an end of its own after it was left unpaired by the rule above.
+    if (request.EventFileEnd.isValid()) {
+        for (const size_t s : starts) {
+            const int end = candidates[s].EventNo + 1;
+            bool ended = false;
+            for (size_t k = s + 1; k < candidates.size() && !ended; ++k)
+                ended = candidates[k].EventNo == end;
+            if (!ended)
+                accept(candidates[s]);
         }
     }
     if (accepted == 0)
@@ -190,15 +234,15 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
             default: break;
             }
         }
-        ConfirmEvents(request, events, candidates);
-        if (marker)
-            AddAlldataWarn(config, warnings, 9, 0, 0, NoDate(), -1, -1);
         if (cutLine) {
             // The events end where the file does: no state read from it reaches past its end.
             const QDateTime last = TellLineFileCut(request, QStringLiteral("ReadEvent"), QStringLiteral("events\\event.dat"),
                                                    *lines, QStringLiteral("イベント"));
             request.EventFileEnd = last.isValid() ? std::max(last, op.StartTime) : op.StartTime;
         }
+        ConfirmEvents(request, events, candidates);
+        if (marker)
+            AddAlldataWarn(config, warnings, 9, 0, 0, NoDate(), -1, -1);
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadEvent"), e);
@@ -221,8 +265,8 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
         const OperationDay& op = request.Ops[0];
         int32_t prevGate = 0, prevToll = 0;
         int count = 0;
-        int beyond = 0;
-        QString firstBeyond;
+        int beyond = 0, unreadable = 0;
+        QString firstBeyond, firstUnreadable;
         for (const QString& line : *lines) {
             const QStringList f = line.split(QLatin1Char(','));
             if (f.size() < 9 || !SameVehicle(f, request.TruckID))
@@ -231,7 +275,14 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
             if (!date)
                 continue;
             // A toll no gate charges is a damaged line; a negative one (a refund) is taken.
-            const double stated = LeadingNumber(f[8]);
+            const std::optional<double> field = TollField(f[8]);
+            if (!field) {
+                if (unreadable++ == 0)
+                    firstUnreadable = date->toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" の「") +
+                                      Printable(f[8].trimmed().left(20)) + QStringLiteral("」");
+                continue;
+            }
+            const double stated = *field;
             if (std::abs(stated) > kMaxToll) {
                 if (beyond++ == 0)
                     firstBeyond = date->toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" の ") +
@@ -245,7 +296,7 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
             e.PlaceID = gate;
             e.Latitude = NumField(f, 5);
             e.Longitude = NumField(f, 6);
-            e.OperationID = NumField(f, 8);
+            e.OperationID = RoundToLong(stated);
             e.DriverID = f.size() > 9 ? NumField(f, 9) : 0;
             const int32_t toll = e.OperationID;
             if (toll == 0 && e.DriverID == 0) {
@@ -264,12 +315,18 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
             prevGate = gate;
             prevToll = toll;
         }
+        const QString name =
+            QDir(request.Folder).relativeFilePath(FindCardFile(request.Folder, QStringLiteral("events\\etcevent.dat")));
         if (beyond > 0)
             AddReaderNotice(request, QStringLiteral("ReadEtcEvent"),
-                            QDir(request.Folder).relativeFilePath(FindCardFile(request.Folder, QStringLiteral("events\\etcevent.dat"))) +
-                                QStringLiteral("に料金所が請求できない料金の通過が%1件あります（最初は %2）。これらの通過は登録しません")
-                                    .arg(beyond)
-                                    .arg(firstBeyond));
+                            name + QStringLiteral("に料金所が請求できない料金の通過が%1件あります（最初は %2）。これらの通過は登録しません")
+                                       .arg(beyond)
+                                       .arg(firstBeyond));
+        if (unreadable > 0)
+            AddReaderNotice(request, QStringLiteral("ReadEtcEvent"),
+                            name + QStringLiteral("に料金が数として読めない通過が%1件あります（最初は %2）。これらの通過は登録しません")
+                                       .arg(unreadable)
+                                       .arg(firstUnreadable));
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadEtcEvent"), e);
     }

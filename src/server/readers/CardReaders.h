@@ -29,9 +29,9 @@
 //    channel did not record every second between them, the distance there is the speeds'.
 //  - The event file's states end only where the event file does (EventFileEnd): after its
 //    last whole line they are unknown, neither on nor off.
-// A cut is told only on evidence an intact card cannot produce (FindSoundPart); an unusual shape
-// (a day starting late, stray bytes after the last record, a later file missing or empty) is
-// no cut.
+// A cut is told only on a file's own evidence, its end inside a record (FindSoundPart); an
+// unusual shape (a day starting late, stray bytes before the first record or after the last, day
+// files swapped, a later file missing or empty) is no cut.
 #include "shared/DaySeries.h"
 #include "shared/GBaseline.h"
 #include "server/readers/ServerTrip.h"
@@ -86,7 +86,7 @@ bool ReadDisposal(ReadRequest& request, DisposalItems& disposals, QString& messa
 // ---- Sample-data step ---------------------------------------------------------------------
 bool ReadOpData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                 EventItems& events, AlldataWarnItems& warnings, QString& message, int& noData);
-// `events` (the card's, read by the event step) show where recording went on past a cut file.
+// `events` (the card's, read by the event step) end the operation when the header's end lies past the card.
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                     AlldataWarnItems& warnings, QString& message, const EventItems* events = nullptr);
 // What the chart readers found of each day page's file, to tell a file cut short: by page
@@ -101,6 +101,7 @@ struct ChartCoverage {
         int64_t LastRecord = 0;       // wall seconds of the latest such record
         int FirstCounter = -1;        // the card's distance counter at those records (-1: none)
         int LastCounter = -1;
+        bool EndsInsideRecord = false;   // the file was cut while a record was written (ChartFiles.h)
     };
     std::vector<File> OneSecond;
     std::vector<File> TenSecond;
@@ -109,25 +110,22 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage = nullptr);
 bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                      AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage = nullptr);
-// The sound part of a card, page by page. A chart file is cut short when its last record lies
-// more than a minute before the recording of its page demonstrably went on: the last record on
-// the page of its other chart file, of route1.dat or of the card's events (roll calls and the
-// record end aside: the engine may be off before the operation is closed), or the page's end
-// when the card's distance counter is further on at the next day's first record than the
-// page's last record and the speeds after it explain (the vehicle was driven while nothing was
-// written; a next day without records explains any counter). A 10-second file cut alone does
-// not end the page's speeds: its distance is taken from them from the cut on. Bytes after the
-// last whole record are ignored; a missing or empty file is told, not cut. Records an intact
-// card cannot hold (out of time order, a counter the speeds cannot explain) are skipped and
-// told by the chart readers themselves.
+// The sound part of a card, page by page. A chart file is cut short only on its own evidence: it
+// ends inside a record (EndsInsideRecord), or holds fewer bytes than one record. Another file's
+// records, an event pressed after the engine went off, or a counter further on at the next
+// record prove nothing about it: the seconds after its last record are the recorder off. A
+// 10-second file that ends before the one-second records does not end the page's speeds: its
+// distance is taken from them from there on. Stray bytes before the first or after the last
+// whole record are ignored; a missing or empty file is told, not cut. Records an intact card
+// cannot hold (out of time order, a counter the speeds cannot explain) are skipped and told by
+// the chart readers themselves.
 struct SoundPart {
     std::vector<int64_t> Ends;    // as ReadRequest::SoundEnds; empty when every page is whole
     QStringList Notices;          // one per page with something to tell, in page order
     QStringList ShortFiles;       // "<file>が途中で切れています" of the cut files
     bool NothingSound = false;    // no page holds a sound record
 };
-SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages,
-                        const EventItems* events = nullptr);
+SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages);
 bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                  AlldataWarnItems& warnings, QString& message);
 

@@ -2,6 +2,7 @@
 // units and the route file, read into the day pages of the trip's one operation.
 #include "server/readers/CardReaders.h"
 #include "server/readers/ChannelTimeline.h"
+#include "server/readers/ChartFiles.h"
 #include "server/readers/CounterJudge.h"
 #include "server/readers/GpsFinishing.h"
 #include "server/readers/ReaderSupport.h"
@@ -407,11 +408,16 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             AddGSensorBand(op.GSensorAV[2], page.GSenZ[size_t(j)], 98);
         }
     };
+    const ChartLayout layout = OneSecondLayout(kind);
+    const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
     int n = 0;
     try {
+        const std::vector<QString> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
+            return FindCardFile(request.Folder, QStringLiteral("chart\\Data") + ChartName(kind, k) + QStringLiteral(".dat"));
+        });
         for (n = 1; n < int(pages.size()); ++n) {
             const QString rel = QStringLiteral("chart\\Data") + ChartName(kind, n) + QStringLiteral(".dat");
-            const QString path = FindCardFile(request.Folder, rel);
+            const QString path = dayFiles[size_t(n)];
             std::optional<QByteArray> data;
             if (!path.isEmpty()) {
                 data = ReadWholeFile(path);
@@ -420,9 +426,13 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             }
             ChartCoverage::File* noted =
                 NoteFile(coverage ? &coverage->OneSecond : nullptr, n, request.Folder, path, rel, data);
+            // Stray bytes before the first record are skipped as those after the last one are.
+            const qsizetype offset = data ? ChartRecordOffset(*data, layout, tripStart, tripEnd) : 0;
+            if (noted && data)
+                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout);
             // A missing file, an empty one and one shorter than a record all leave the page to
             // its defaults; only the first page must have data.
-            const bool noRecords = !data || data->size() < recSize;
+            const bool noRecords = !data || data->size() - offset < recSize;
             if (noRecords) {
                 // The first file has no default to fall back on: bytes without one whole
                 // record are a damaged file, not a missing one.
@@ -459,9 +469,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             // Seconds after the page's sound part (a cut file) are a hole; those before its first
             // record, between two records or after its last one are the recorder off.
             const uint8_t notRecorded = sound == INT64_MAX ? cover::RecorderOff : cover::Unknown;
-            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
             // Bytes after the last whole record are ignored.
-            const qsizetype count = data->size() / recSize;
+            const qsizetype count = (data->size() - offset) / recSize;
             ChartRecord rec;
             // A second of the record itself: its own values.
             const auto own = [&](int j) {
@@ -740,11 +750,16 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int64_t lastTaken = INT64_MIN;
     int16_t lastCounter = 0;   // the card's counter at the last record taken
     counters::DamagedRun counterRun;
+    const ChartLayout layout = TenSecondLayout();
+    const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
     int n = 0;
     try {
+        const std::vector<QString> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
+            return FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + TwoDigits(k) + QStringLiteral(".dat"));
+        });
         for (n = 1; n < int(pages.size()); ++n) {
             const QString rel = QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat");
-            const QString path = FindCardFile(request.Folder, rel);
+            const QString path = dayFiles[size_t(n)];
             std::optional<QByteArray> data = QByteArray();
             if (!path.isEmpty()) {
                 data = ReadWholeFile(path);
@@ -753,6 +768,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             }
             ChartCoverage::File* noted =
                 NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, path, rel, data);
+            const qsizetype offset = ChartRecordOffset(*data, layout, tripStart, tripEnd);
+            if (noted)
+                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout);
             SamplePage& page = pages.at(size_t(n));
             const int slotTotal = int(page.Distance.size()) - 1;
             if (slotTotal < 1 || page.Temp4.size() < 2)
@@ -771,10 +789,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             int64_t lastOnPage = pStart - 1;
             bool firstOnPage = true;
             DamagedRecords damaged;
-            if (data->size() < 16)
+            if (data->size() - offset < 16)
                 AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
-            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
-            const qsizetype count = data->size() / 16;
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+            const qsizetype count = (data->size() - offset) / 16;
             const PageSpan span(page);
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
@@ -1035,7 +1053,11 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         if (status != 0)
             AddAlldataWarn(config, warnings, status, 0, 0, NoDate(), -1, -1);
         if (checkCut && (!routeEnd || *routeEnd < chartEnd - kRouteSlack)) {
-            QString text = QDir(request.Folder).relativeFilePath(path) + QStringLiteral("が途中で切れています。");
+            // Told cut only when the file ends inside a record: the chart going on says nothing
+            // of the route's own file.
+            QString text = QDir(request.Folder).relativeFilePath(path) +
+                           (data->size() % 16 != 0 ? QStringLiteral("が途中で切れています。")
+                                                   : QStringLiteral("の記録は途中で終わっています。"));
             if (routeEnd) {
                 const QDateTime from = FromWallSeconds(*routeEnd);
                 text += from.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の ") +
@@ -1052,48 +1074,13 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
     return false;
 }
 
-SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages,
-                        const EventItems* events)
+SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages)
 {
-    // The files of a page end within seconds of each other; a minute apart, one is short.
+    // A 10-second file whose records end more than this before the one-second ones leaves the
+    // distance after its last record to the speeds.
     constexpr int64_t kSlack = 60;
-    constexpr int64_t kNone = INT64_MIN;
     const int count = int(pages.size()) - 1;
     const bool tens = request.DataKind == 1;
-    const OperationDay& op = request.Ops[0];
-    const auto onPage = [&](int64_t t) {
-        const int n = PageOfSecond(op, t);
-        return n >= 1 && n <= count && t >= WallSeconds(pages[size_t(n)].RecStart) &&
-                       t <= WallSeconds(pages[size_t(n)].RecEnd)
-                   ? n
-                   : 0;
-    };
-
-    // What shows that recording went on, by page: route1.dat is written beside the chart files,
-    // and the recorder's events are dated as it writes them (roll calls come from a device of
-    // their own). The record end (3) closes the operation: the engine may have been off for a
-    // while before it, so it shows no recording up to it.
-    std::vector<int64_t> dated(size_t(std::max(count, 0)) + 1, kNone);
-    const QString routePath = FindCardFile(request.Folder, QStringLiteral("route1.dat"));
-    if (const std::optional<QByteArray> route = routePath.isEmpty() ? std::nullopt : ReadWholeFile(routePath)) {
-        const auto* raw = reinterpret_cast<const uint8_t*>(route->constData());
-        for (qsizetype r = 0; r < route->size() / 16; ++r) {
-            int64_t t = 0;
-            if (DecodeRecordSeconds(raw + r * 16 + 10, t))
-                if (const int n = onPage(t))
-                    dated[size_t(n)] = std::max(dated[size_t(n)], t);
-        }
-    }
-    if (events) {
-        for (size_t i = 1; i < events->size(); ++i) {
-            const EventItem& e = (*events)[i];
-            const int64_t t = WallSeconds(e.Date);
-            if (e.EventNo != 44 && e.EventNo != 3)
-                if (const int n = onPage(t))
-                    dated[size_t(n)] = std::max(dated[size_t(n)], t);
-        }
-    }
-
     SoundPart part;
     part.Ends.assign(size_t(std::max(count, 0)) + 1, INT64_MAX);
     bool anyCut = false, anySound = false;
@@ -1106,8 +1093,6 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
                                     : f.Bytes == 0 ? QStringLiteral("が空です") : QStringLiteral("に記録がありません"));
     };
     const auto stamp = [](int64_t t) { return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
-    // The file that holds the card's distance counter.
-    const std::vector<ChartCoverage::File>& counted = tens ? coverage.TenSecond : coverage.OneSecond;
     for (int n = 1; n <= count; ++n) {
         const SamplePage& page = pages[size_t(n)];
         const int64_t pStart = WallSeconds(page.RecStart);
@@ -1117,25 +1102,16 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const ChartCoverage::File& ten = tens ? fileAt(coverage.TenSecond, n) : none;
         const QString tenCut = ten.Name + QStringLiteral("が途中で切れています");
 
-        int64_t recorded = dated[size_t(n)];
-        // The counter at the next day's first record further than the page's last record and
-        // the speeds after it explain: the vehicle was driven while the page's files were not
-        // written, so they were cut. A next day without records says nothing: the counter may
-        // have moved on that day.
-        const ChartCoverage::File& here = fileAt(counted, n);
-        const ChartCoverage::File& next = fileAt(counted, n + 1);
-        if (here.HasRecord && here.LastCounter >= 0 && next.HasRecord && next.FirstCounter >= 0) {
-            const int64_t speeds = SpeedsBetween(pages, here.LastRecord, next.FirstRecord).SpeedSum;
-            if (uint16_t(next.FirstCounter - here.LastCounter) > CounterAllowance(speeds, 0))
-                recorded = pEnd;
-        }
-        const auto shortOf = [&](const ChartCoverage::File& f, int64_t reached) {
-            return f.Present && f.Bytes > 0 && reached != kNone && (!f.HasRecord || f.LastRecord + kSlack < reached);
+        // A file is cut only on its own evidence: it ends inside a record (a file of fewer bytes
+        // than one record is nothing but that). Another channel's records, an event pressed
+        // after the engine went off or a counter that moved while nothing was written say
+        // nothing about it: without records the page's seconds are the recorder off.
+        const auto cutOwn = [&](const ChartCoverage::File& f, int recordSize) {
+            return f.Present && f.Bytes > 0 &&
+                   (f.HasRecord ? f.EndsInsideRecord && f.LastRecord < pEnd : f.Bytes < recordSize);
         };
-        // The one-second file is short of what the other files show. Only its cut ends the page's
-        // speeds: a 10-second file cut alone leaves the distance to the speeds.
-        const bool oneShort = shortOf(one, std::max(recorded, ten.HasRecord ? ten.LastRecord : kNone));
-        const bool tenShort = tens && shortOf(ten, recorded);
+        const bool oneShort = cutOwn(one, tens ? 32 : 20);
+        const bool tenShort = tens && cutOwn(ten, 16);
         int64_t end = INT64_MAX;
         QStringList cut;
         if (oneShort) {
@@ -1168,11 +1144,15 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             if (!ten.HasRecord) {
                 distance = (partial ? tenCut : absent(ten)) + QStringLiteral("。") + day + QStringLiteral(" ");
             } else if (one.HasRecord && ten.LastRecord + kSlack < std::min(end, one.LastRecord)) {
-                if (!tenCutTold)
-                    distance = tenCut + QStringLiteral("。");
-                distance += stamp(ten.LastRecord) + QStringLiteral(" より後");
+                if (tenCutTold)
+                    distance = stamp(ten.LastRecord) + QStringLiteral(" より後");
+                else if (tenShort)
+                    distance = tenCut + QStringLiteral("。") + stamp(ten.LastRecord) + QStringLiteral(" より後");
+                else
+                    distance = ten.Name + QStringLiteral("に ") + stamp(ten.LastRecord) +
+                               QStringLiteral(" より後の記録がありません。その間");
             }
-            if (partial || (ten.HasRecord && !distance.isEmpty() && !tenCutTold))
+            if (partial || (tenShort && !distance.isEmpty() && !tenCutTold))
                 part.ShortFiles << tenCut;
             if (!distance.isEmpty()) {
                 if (!notice.isEmpty())
@@ -1197,6 +1177,13 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                     AlldataWarnItems& warnings, QString& message, const EventItems* events)
 {
+    // The charts may be read again (the header's end moved, a cut found): what a reader tells
+    // is logged once, from the read that stands.
+    request.HoldNoticeLog = true;
+    struct Flush {
+        ReadRequest& r;
+        ~Flush() { FlushReaderNotices(r); }
+    } flush{request};
     try {
         request.Ops[0].FirstPage = 1;
         request.Ops[0].LastPage = request.Ops[0].DayCount;
@@ -1240,7 +1227,7 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
                         QStringLiteral(" はカードの記録できる日数を超えています。運行終了日時を最後の記録の日時 ") +
                         request.Ops[0].EndTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" として登録します");
         }
-        const SoundPart part = FindSoundPart(request, coverage, pages, events);
+        const SoundPart part = FindSoundPart(request, coverage, pages);
         if (part.NothingSound) {
             message = (part.ShortFiles.isEmpty() ? part.Notices : part.ShortFiles).join(QStringLiteral("。")) +
                       QStringLiteral("。取り込める記録がありません");

@@ -173,7 +173,9 @@ void CalcGpsDayDistance(ReadRequest& request, int opIndex, SamplePages& pages)
     for (int p = op.FirstPage; p <= op.LastPage && op.DayCount > 0; ++p) {
         SamplePage& page = pages[size_t(p)];
         for (int j = 1; j <= page.seconds(); ++j) {
-            if (!(p == op.FirstPage && j == 1) && page.Direction[size_t(j)] < 3600 && page.Speed[size_t(j)] != 0)
+            // Every stored second with a speed, those filled in between two fixes included: the
+            // distance is that of the speeds the driving time and the bands count.
+            if (page.Speed[size_t(j)] != 0)
                 sum += double(page.Speed[size_t(j)]) / 360;
             // A 16-bit counter like the recorder's: it wraps, readers unwrap it.
             page.Distance[size_t(j)] = int16_t(uint16_t(int64_t(Even(sum)) & 0xFFFF));
@@ -274,7 +276,8 @@ bool ReadMtkData(ReadRequest& request, const ServerConfig& config, SamplePages& 
 {
     try {
         Track track;
-        if (!ReadMtkFile(request, config, track, message))
+        // Read again after the header step: what it refuses was logged then.
+        if (!ReadMtkFile(request, config, track, message, nullptr, false))
             return false;
         const QString before = QDir(LogFolder()).filePath(QStringLiteral("GPSLogBefore.CSV"));
         const QString after = QDir(LogFolder()).filePath(QStringLiteral("GPSLogAfter.CSV"));

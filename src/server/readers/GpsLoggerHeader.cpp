@@ -134,7 +134,7 @@ OutOfOrderFixes DropOutOfOrderFixes(Track& track)
 }
 
 bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& track, QString& message,
-                 OutOfOrderFixes* outOfOrder)
+                 OutOfOrderFixes* outOfOrder, bool logRefusals)
 {
     try {
         track.assign(1, TrackPoint{});
@@ -167,13 +167,13 @@ bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& 
                 track.push_back(decoded[i]);
                 continue;
             }
-            if (++refused <= kLoggedRefusals)
+            if (++refused <= kLoggedRefusals && logRefusals)
                 ReaderLog(request.TruckID, QStringLiteral("ReadMtkFile"), ReaderErr::Overflow,
                           QStringLiteral("記録 %1 の日時 %2 はロガーの記録範囲外のため読み飛ばしました")
                               .arg(i + 1)
                               .arg(decoded[i].Time, 0, 'g', 17));
         }
-        if (refused > kLoggedRefusals)
+        if (refused > kLoggedRefusals && logRefusals)
             ReaderLog(request.TruckID, QStringLiteral("ReadMtkFile"), ReaderErr::Overflow,
                       QStringLiteral("日時がロガーの記録範囲外の記録 %1 件を読み飛ばしました").arg(refused));
         if (track.empty()) {

@@ -57,8 +57,10 @@ OutOfOrderFixes DropOutOfOrderFixes(Track& track);
 // line; when no record is left, false with "GPSデータファイルに異常があります". Fixes out of time
 // order are left out (DropOutOfOrderFixes), counted in `outOfOrder` when given; both reads of an
 // import leave out the same ones, so the points' indices agree.
+// The records it refuses are logged unless `logRefusals` is false: the sample step reads the
+// file the header step read already, and would log them a second time.
 bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& track, QString& message,
-                 OutOfOrderFixes* outOfOrder = nullptr);
+                 OutOfOrderFixes* outOfOrder = nullptr, bool logRefusals = true);
 // Cuts the track: a gap of at least dataSep seconds (dataSep > 0) splits it, or with dayMode a
 // change of calendar date, and so does a step back in time (a wrapped log or a reset clock).
 // Spans of 180 points or fewer fall away as the rules say; `dropped` receives them.

@@ -4,10 +4,21 @@
 #include "server/readers/ReaderSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <limits>
 
 namespace {
+const QString kSpanMismatch = QStringLiteral("KRMV検証データヘッダファイルの運行期間がデータと一致しません");
+
+// Whether the header's days exceed what `records` speed records, one a second from the start,
+// reach (one day more for a file cut short): a damaged end date.
+bool SpanBeyondRecords(const OperationDay& op, qint64 records)
+{
+    const int reached = int(DayDiff(op.StartTime, op.StartTime.addSecs(records))) + 1;
+    return op.DayCount > reached + 1;
+}
+
 QDateTime ToSecond(const QDateTime& t)
 {
     const QTime tm = t.time();
@@ -104,6 +115,13 @@ bool ReadKRMVHeader(ReadRequest& request, QString& message)
         }
         op.DayCount = int(DayDiff(op.StartTime, op.EndTime) + 1);
         op.Date = WallTime(op.EndTime.date());
+        // Judged against the speed file's size before anything is looked up or set up for the
+        // header's days (a month's costs per month of a damaged end date's span).
+        const QString speeds = FindCardFile(request.Folder, QStringLiteral("filSpeedInfo.bin"));
+        if (!speeds.isEmpty() && SpanBeyondRecords(op, QFileInfo(speeds).size() / 4)) {
+            message = kSpanMismatch;
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadKRMVHeader"), e);
@@ -137,9 +155,8 @@ bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& eve
         // The file holds one record a second from the start, so the header may not claim more
         // days than the records reach (one more for a file cut short): a damaged end date must
         // not make the reader set up a page for every day up to it.
-        const int reached = int(DayDiff(op.StartTime, op.StartTime.addSecs(records))) + 1;
-        if (op.DayCount > reached + 1) {
-            message = QStringLiteral("KRMV検証データヘッダファイルの運行期間がデータと一致しません");
+        if (SpanBeyondRecords(op, records)) {
+            message = kSpanMismatch;
             return false;
         }
         pages.assign(size_t(std::max(op.DayCount, 0)) + 1, SamplePage{});

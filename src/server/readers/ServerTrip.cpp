@@ -231,10 +231,21 @@ void GetDayEvents(int dayIndex, const EventItems& events, EventItems& dayEvents)
 
 void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& text)
 {
-    ReaderLog(request.TruckID, proc, 0, text);
+    if (request.HoldNoticeLog)
+        request.HeldNoticeLog << proc << text;
+    else
+        ReaderLog(request.TruckID, proc, 0, text);
     if (!request.ReaderNotice.isEmpty())
         request.ReaderNotice += u'\n';
     request.ReaderNotice += text;
+}
+
+void FlushReaderNotices(ReadRequest& request)
+{
+    for (qsizetype i = 0; i + 1 < request.HeldNoticeLog.size(); i += 2)
+        ReaderLog(request.TruckID, request.HeldNoticeLog[i], 0, request.HeldNoticeLog[i + 1]);
+    request.HeldNoticeLog.clear();
+    request.HoldNoticeLog = false;
 }
 
 void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int code, int sensor,

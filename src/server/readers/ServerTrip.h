@@ -329,6 +329,10 @@ struct ReadRequest {
     // what is registered in its place); empty when there is nothing to tell. Added to through
     // AddReaderNotice only.
     QString ReaderNotice;
+    // While a reader's work may be done again (a card read a second time without what a cut
+    // lost), its notices wait here ("proc:0:text") and are logged once, by FlushReaderNotices.
+    bool HoldNoticeLog = false;
+    QStringList HeldNoticeLog;
 };
 
 using SamplePages = std::vector<SamplePage>;
@@ -367,3 +371,5 @@ void AddAlldataWarn(const ServerConfig& config, AlldataWarnItems& warnings, int 
 // Tells the user of an import that goes on what a reader found short: logs "proc:0:text" and
 // adds the text as a line of the request's notice.
 void AddReaderNotice(ReadRequest& request, const QString& proc, const QString& text);
+// Logs the notices held since HoldNoticeLog was set, once each, and stops holding them.
+void FlushReaderNotices(ReadRequest& request);

@@ -93,10 +93,13 @@ std::vector<Shape> Shapes(int kind, int days)
         }
         for (int page = 1; page <= days; ++page) {
             const QString file = ChartFile(kind, page, tens);
+            // Ending on a record boundary, a one-second file shows no cut of its own: nothing is
+            // told, the seconds after its last record are the recorder off. A 10-second file's
+            // records ending before the speeds' are told either way.
             for (bool inside : {false, true})
                 out.push_back({(inside ? "cut inside a record of " : "cut on a record boundary of ") + file.toStdString(),
                                true,
-                               {file},
+                               inside || tens ? QStringList{file} : QStringList{},
                                [file, size, inside](const QString& dir) {
                                    const QString path = dir + u'/' + file;
                                    Resize(path, Size(path) / size / 2 * size + (inside ? size / 2 : 0));

@@ -113,9 +113,10 @@ TEST(CalcWave, LoggerDayGetsTheRampUpToItsFirstSpeed) {
     speeds(t.page(), 1, 600, 37);
     CalcTestTrip::fill<int16_t>(t.page().Direction, 1, 600, 900);
     ASSERT_TRUE(CalcWave(t.request, 0, t.pages, t.events));
-    // The ramp 0..36 puts 1..19 into the band below 20 and 20..36 into the band from 20.
-    EXPECT_NEAR(t.day().Dist0, 190 / 3600.0, 1e-9);
-    EXPECT_NEAR(t.day().Dist20, (600 * 37 + (20 + 36) * 17 / 2) / 3600.0, 1e-9);
+    // The ramp 0..36 in front is no stored second: it leaves the bands, whose sum is the
+    // distance of the stored speeds.
+    EXPECT_NEAR(t.day().Dist0, 0.0, 1e-9);
+    EXPECT_NEAR(t.day().Dist20, 600 * 37 / 3600.0, 1e-9);
 }
 
 // ---- Speed and engine-speed statistics ---------------------------------------------------
@@ -230,15 +231,24 @@ TEST(CalcSpeed, ShiftedSpeedBinsApplyFromTheirDate) {
     }
 }
 
-TEST(CalcSpeed, LoggerSecondsWithoutHeadingCountOnlyForDistance) {
+// A logger second without a fix of its own (filled in between two fixes: heading 3600 to 9999,
+// or the track clean-up's mark for it, beyond 9999 or negative) is a stored second like any
+// other, so that the import and the recalculation of a cleaned track agree.
+TEST(CalcSpeed, LoggerSecondsWithoutAFixOfTheirOwnCountAsEveryOther) {
     CalcTestTrip t(100, WallTime(2024, 5, 1, 8), WallTime(2024, 5, 1, 8, 0, 9));
     SamplePage& pg = t.page();
     for (int i = 1; i <= 10; ++i) pg.Distance[size_t(i)] = int16_t(i), pg.Direction[size_t(i)] = 900;
     speeds(pg, 1, 10, 40);
     pg.Speed[5] = 90;
     pg.Direction[5] = 3600;
+    pg.Speed[6] = 95;
+    pg.Direction[6] = 9999;
+    pg.Speed[7] = 120;
+    pg.Direction[7] = 10900;
+    pg.Speed[8] = 30;
+    pg.Direction[8] = -900;
     ASSERT_TRUE(CalcSpeed(t.config, t.request, 0, t.pages));
-    EXPECT_EQ(t.day().DrvTime, 9);
-    EXPECT_EQ(t.day().MaxSpeed, 40);
+    EXPECT_EQ(t.day().DrvTime, 10);
+    EXPECT_EQ(t.day().MaxSpeed, 120);
     EXPECT_FLOAT_EQ(t.day().Distance, 1.0f);
 }

@@ -70,8 +70,9 @@ TEST(GpsFinishing, DistanceCounterAndOperationDistance)
         pages[1].Direction[size_t(j)] = j == 100 ? 3600 : 900;
     }
     CalcGpsDayDistance(r, 0, pages);
-    // The first second adds nothing, nor does the one without a heading.
-    EXPECT_NEAR(r.Ops[0].Distance, 359.9, 1e-3);
+    // Every stored second counts, the first and the one filled in without a heading of its own
+    // too: the distance is that of the stored speeds, as the driving time and the bands are.
+    EXPECT_NEAR(r.Ops[0].Distance, 360.1, 1e-3);
     EXPECT_EQ(pages[1].Distance[3601], 360);
     EXPECT_EQ(pages[1].Distance[1], 0);
 }

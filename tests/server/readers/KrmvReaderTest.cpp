@@ -108,7 +108,8 @@ TEST(Krmv, SpeedFileIntoPagesWithDistance)
 TEST(Krmv, EndDateBeyondTheRecordsIsRefusedBeforeAnyPageIsSetUp)
 {
     // A header whose end date lies centuries past the speed records would otherwise have the
-    // reader set up millions of day pages. A file cut short by up to a day still reads.
+    // import look up a month's costs for each of its months and set up millions of day pages:
+    // the header is refused as it is read. A file cut short by up to a day still reads.
     cardgen::Script script;
     script.DataKind = 90;
     script.Start = cardgen::Wall(2019, 4, 1, 22);
@@ -128,13 +129,13 @@ TEST(Krmv, EndDateBeyondTheRecordsIsRefusedBeforeAnyPageIsSetUp)
         r.TruckID = 5;
         r.Drivers[0].DriverID = 7;
         QString message;
-        ASSERT_TRUE(ReadKRMVHeader(r, message)) << message.toStdString();
-        SamplePages pages;
-        EventItems events(1);
-        EXPECT_EQ(ReadKrmvSpeedData(r, pages, events, message), c.reads) << c.end.toString().toStdString();
+        EXPECT_EQ(ReadKRMVHeader(r, message), c.reads) << c.end.toString().toStdString();
         if (!c.reads) {
             EXPECT_EQ(message, QStringLiteral("KRMV検証データヘッダファイルの運行期間がデータと一致しません"));
-            EXPECT_LE(pages.size(), 1u);
+            continue;
         }
+        SamplePages pages;
+        EventItems events(1);
+        EXPECT_TRUE(ReadKrmvSpeedData(r, pages, events, message)) << message.toStdString();
     }
 }

@@ -1,0 +1,39 @@
+#pragma once
+// How a card's chart files are laid out on disk, judged from their own bytes: which day a file
+// holds (by its records' dates, not its name), where its first whole record begins (stray bytes
+// before it), and whether it ends inside a record (the only evidence that it was cut).
+#include "server/readers/ServerTrip.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The layout of one kind of chart record.
+struct ChartLayout {
+    int Size = 0;          // bytes of a record
+    int TimeAt = 0;        // offset of its 6 time bytes
+    int CounterAt = -1;    // offset of a counter that only grows (-1: none)
+    int CounterBytes = 0;  // 2 (a 16-bit distance counter in 0.1 km) or 4 (a fuel counter in mL)
+    int MaxStep = 0;       // the most that counter moves from one record to the next
+};
+ChartLayout OneSecondLayout(int dataKind);
+ChartLayout TenSecondLayout();
+
+// Where the records of `bytes` begin: 0, or the first offset within one record at which more of
+// the first records carry a valid time within the trip's span [from, to] (stray bytes before
+// the first record). Bytes before the offset are ignored, as those after the last whole record.
+qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, int64_t from, int64_t to);
+
+// Whether the bytes after the last whole record are the beginning of a record that follows it
+// (the file was cut while that record was written): they reach the record's counter and it
+// continues the last whole record's. Stray bytes, which the format ignores, do not.
+bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout);
+
+// The file of each day page from 1 (index 0 unused): the file named for the page, unless its
+// records are dated on another page and a file named for another page holds this page's records
+// (day files swapped or misnamed). `named(n)` gives the path of the file named for page n
+// (empty when there is none).
+std::vector<QString> ChartDayFiles(const OperationDay& op, int count, const ChartLayout& layout,
+                                   const std::function<QString(int)>& named);

@@ -9,7 +9,10 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QToolBar>
+#include <array>
 
 using xcbwin::Describe;
 using xcbwin::ScreenSize;
@@ -143,4 +146,109 @@ TEST_F(WindowPlacementTest, BackToNormalViewLeavesTheLegendUncovered)
     EXPECT_EQ(legend->frameGeometry().top(), legendTop) << "the legend keeps its height on the screen";
     for (QWidget* w : {static_cast<QWidget*>(screen_.data()), legend})
         EXPECT_TRUE(area.contains(w->frameGeometry())) << Describe(w->frameGeometry()) << " on " << Describe(area);
+}
+
+namespace {
+
+// A property of the window as xprop reports it ("NAME(TYPE) = values"); empty when it reports
+// none (yet).
+QString WindowProperty(const QWidget* w, const char* name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), QLatin1String(name)});
+    if (!xprop.waitForFinished(5000))
+        return QString();
+    const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    return out.contains(QLatin1Char('=')) ? out : QString();
+}
+
+// The window's own Motif hints: flags, functions, decorations (-1 each when unreadable).
+std::array<long, 3> MotifHints(const QWidget* w)
+{
+    const QString text = WindowProperty(w, "_MOTIF_WM_HINTS");
+    const QStringList values = text.mid(text.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(','));
+    std::array<long, 3> out{-1, -1, -1};
+    for (int i = 0; i < 3 && i < values.size(); ++i) {
+        bool ok = false;
+        const long v = values[i].trimmed().toLong(&ok, 0);
+        out[size_t(i)] = ok ? v : -1;
+    }
+    return out;
+}
+
+} // namespace
+
+// 表示 → 縮小表示 shrinks the main window by its toolbar, header, readouts and status bar, the
+// chart keeping its width; 通常表示 gives back the size it had, on the screen. The return window
+// has a fixed border without minimise and maximise boxes, and a title of its own.
+TEST_F(WindowPlacementTest, CompactViewShrinksTheMainWindowAndGivesItsSizeBack)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(StartOnEmptyDb(db));
+    const QSize normal = screen_->size();
+    int hidden = 0;
+    for (const char* name : {"Toolbar1", "Frame1", "frPointData", "StatusBar1"})
+        hidden += Child<QWidget>(screen_.data(), QLatin1String(name))->height();
+    const int chartWidth = Child<QWidget>(screen_.data(), QStringLiteral("Frame5"))->width();
+
+    Action("menMin2")->trigger();
+    QWidget* zoom = WindowRegistry::Find(QStringLiteral("frmZoom"));
+    ASSERT_TRUE(Settled(zoom));
+    ASSERT_TRUE(ShownUnframed(WindowRegistry::Find(QStringLiteral("frmSepSectDisp"))));
+    ASSERT_TRUE(Settled(screen_.data()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->height() < normal.height() - hidden / 2; }, 3000))
+        << "compact " << Describe(screen_->geometry()) << ", normal " << normal.width() << "x" << normal.height()
+        << " less " << hidden << " on " << ScreenSize();
+    // The rows' spacing aside, the compact height is the normal one less the hidden rows.
+    EXPECT_NEAR(screen_->height(), normal.height() - hidden, 16);
+    EXPECT_EQ(Child<QWidget>(screen_.data(), QStringLiteral("Frame5"))->width(), chartWidth);
+    EXPECT_TRUE(AvailableScreenArea(screen_.data()).contains(screen_->frameGeometry()));
+
+    EXPECT_EQ(zoom->windowTitle(), QStringLiteral("通常表示"));
+    if (!QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
+        // The window asks for a title and a border without minimise and maximise boxes or
+        // functions (Motif decorations 0x20 and 0x40, functions 0x08 and 0x10)...
+        const std::array<long, 3> hints = MotifHints(zoom);
+        ASSERT_GE(hints[0], 0) << WindowProperty(zoom, "_MOTIF_WM_HINTS").toStdString();
+        EXPECT_EQ(hints[2] & 0x60, 0) << "minimise or maximise box asked for: " << hints[2];
+        EXPECT_EQ(hints[1] & 0x18, 0) << "minimising or maximising asked for: " << hints[1];
+        // ...and the window manager can neither resize nor maximise it (openbox offers
+        // minimising to every window it frames, whatever the window asks). Its close box
+        // returns to the normal view.
+        QString actions;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(actions = WindowProperty(zoom, "_NET_WM_ALLOWED_ACTIONS")).isEmpty(); }, 10000));
+        for (const char* action : {"_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_RESIZE"})
+            EXPECT_FALSE(actions.contains(QLatin1String(action))) << actions.toStdString();
+        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
+    }
+
+    Action("menMin2")->trigger();
+    ASSERT_FALSE(screen_->CompactView);
+    ASSERT_TRUE(Settled(screen_.data()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->size() == normal; }, 3000))
+        << Describe(screen_->geometry()) << " for " << normal.width() << "x" << normal.height() << " on " << ScreenSize();
+    EXPECT_TRUE(AvailableScreenArea(screen_.data()).contains(screen_->frameGeometry()))
+        << Describe(screen_->frameGeometry()) << " on " << ScreenSize();
+}
+
+// 凡例 open, then 縮小表示: the legend stays in sight, above the main window and 区間データ.
+TEST_F(WindowPlacementTest, LegendStaysAboveTheCompactWindows)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(StartOnEmptyDb(db));
+    Action("menColorSample")->trigger();
+    QWidget* legend = WindowRegistry::Find(QStringLiteral("frmColorSample"));
+    ASSERT_TRUE(Settled(legend));
+
+    Action("menMin2")->trigger();
+    QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
+    ASSERT_TRUE(Settled(WindowRegistry::Find(QStringLiteral("frmZoom"))));
+    ASSERT_TRUE(ShownUnframed(section));
+    ASSERT_TRUE(Settled(screen_.data()));
+    EXPECT_TRUE(legend->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(screen_.data()), section})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return xcbwin::Above(legend, w); }, 3000))
+            << "the legend " << Describe(legend->frameGeometry()) << " lies behind " << w->windowTitle().toStdString()
+            << " " << Describe(w->frameGeometry()) << " on " << ScreenSize();
+    Action("menMin2")->trigger();
 }

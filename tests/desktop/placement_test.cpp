@@ -9,10 +9,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QToolBar>
-#include <array>
 
 using xcbwin::Describe;
 using xcbwin::ScreenSize;
@@ -75,9 +72,9 @@ TEST_F(WindowPlacementTest, LegendOpensBesideTheChartClearOfTheMenus)
 
 // 表示 → 縮小表示: the return window (通常表示) stays on top of everything, so it must lie over no
 // title bar: neither the main window's nor those of 走行データ and 区間データ, nor over these two
-// windows, whatever the window manager still does with an early request. These two narrow
-// windows go without the desktop's frame, whose buttons would leave their titles "…", and show
-// their titles whole in strips of their own.
+// windows, whatever the window manager still does with an early request. These narrow windows,
+// the return window too, go without the desktop's frame, whose buttons would leave their titles
+// "…", and show their titles whole in strips of their own.
 TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
 {
     TestDb db;
@@ -86,7 +83,7 @@ TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
     QWidget* zoom = WindowRegistry::Find(QStringLiteral("frmZoom"));
     QWidget* readouts = WindowRegistry::Find(QStringLiteral("frmSepDisp"));
     QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
-    ASSERT_TRUE(Settled(zoom));
+    ASSERT_TRUE(ShownUnframed(zoom));
     ASSERT_TRUE(ShownUnframed(readouts));
     ASSERT_TRUE(ShownUnframed(section));
     ASSERT_TRUE(Settled(screen_.data()));
@@ -148,39 +145,9 @@ TEST_F(WindowPlacementTest, BackToNormalViewLeavesTheLegendUncovered)
         EXPECT_TRUE(area.contains(w->frameGeometry())) << Describe(w->frameGeometry()) << " on " << Describe(area);
 }
 
-namespace {
-
-// A property of the window as xprop reports it ("NAME(TYPE) = values"); empty when it reports
-// none (yet).
-QString WindowProperty(const QWidget* w, const char* name)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), QLatin1String(name)});
-    if (!xprop.waitForFinished(5000))
-        return QString();
-    const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
-    return out.contains(QLatin1Char('=')) ? out : QString();
-}
-
-// The window's own Motif hints: flags, functions, decorations (-1 each when unreadable).
-std::array<long, 3> MotifHints(const QWidget* w)
-{
-    const QString text = WindowProperty(w, "_MOTIF_WM_HINTS");
-    const QStringList values = text.mid(text.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char(','));
-    std::array<long, 3> out{-1, -1, -1};
-    for (int i = 0; i < 3 && i < values.size(); ++i) {
-        bool ok = false;
-        const long v = values[i].trimmed().toLong(&ok, 0);
-        out[size_t(i)] = ok ? v : -1;
-    }
-    return out;
-}
-
-} // namespace
-
 // 表示 → 縮小表示 shrinks the main window by its toolbar, header, readouts and status bar, the
 // chart keeping its width; 通常表示 gives back the size it had, on the screen. The return window
-// has a fixed border without minimise and maximise boxes, and a title of its own.
+// has a fixed border of its own without minimise, maximise or close boxes, and its title whole.
 TEST_F(WindowPlacementTest, CompactViewShrinksTheMainWindowAndGivesItsSizeBack)
 {
     TestDb db;
@@ -193,7 +160,7 @@ TEST_F(WindowPlacementTest, CompactViewShrinksTheMainWindowAndGivesItsSizeBack)
 
     Action("menMin2")->trigger();
     QWidget* zoom = WindowRegistry::Find(QStringLiteral("frmZoom"));
-    ASSERT_TRUE(Settled(zoom));
+    ASSERT_TRUE(ShownUnframed(zoom));
     ASSERT_TRUE(ShownUnframed(WindowRegistry::Find(QStringLiteral("frmSepSectDisp"))));
     ASSERT_TRUE(Settled(screen_.data()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->height() < normal.height() - hidden / 2; }, 3000))
@@ -204,23 +171,16 @@ TEST_F(WindowPlacementTest, CompactViewShrinksTheMainWindowAndGivesItsSizeBack)
     EXPECT_EQ(Child<QWidget>(screen_.data(), QStringLiteral("Frame5"))->width(), chartWidth);
     EXPECT_TRUE(AvailableScreenArea(screen_.data()).contains(screen_->frameGeometry()));
 
-    EXPECT_EQ(zoom->windowTitle(), QStringLiteral("通常表示"));
-    if (!QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
-        // The window asks for a title and a border without minimise and maximise boxes or
-        // functions (Motif decorations 0x20 and 0x40, functions 0x08 and 0x10)...
-        const std::array<long, 3> hints = MotifHints(zoom);
-        ASSERT_GE(hints[0], 0) << WindowProperty(zoom, "_MOTIF_WM_HINTS").toStdString();
-        EXPECT_EQ(hints[2] & 0x60, 0) << "minimise or maximise box asked for: " << hints[2];
-        EXPECT_EQ(hints[1] & 0x18, 0) << "minimising or maximising asked for: " << hints[1];
-        // ...and the window manager can neither resize nor maximise it (openbox offers
-        // minimising to every window it frames, whatever the window asks). Its close box
-        // returns to the normal view.
-        QString actions;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(actions = WindowProperty(zoom, "_NET_WM_ALLOWED_ACTIONS")).isEmpty(); }, 10000));
-        for (const char* action : {"_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_RESIZE"})
-            EXPECT_FALSE(actions.contains(QLatin1String(action))) << actions.toStdString();
-        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
-    }
+    // The return window: a border of its own, no desktop frame and so none of its boxes, and
+    // its title whole in its own strip at its top.
+    EXPECT_EQ(zoom->frameGeometry(), zoom->geometry()) << "framed by the window manager";
+    const auto* caption = zoom->findChild<QLabel*>(QStringLiteral("lblCaption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("通常表示"));
+    EXPECT_EQ(zoom->windowTitle(), caption->text());
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+    EXPECT_EQ(caption->mapTo(zoom, QPoint(0, 0)).y(), 1) << "at the top, inside the border";
+    EXPECT_EQ(zoom->size(), QSize(1620 / 15, 855 / 15));
 
     Action("menMin2")->trigger();
     ASSERT_FALSE(screen_->CompactView);
@@ -242,7 +202,7 @@ TEST_F(WindowPlacementTest, LegendStaysAboveTheCompactWindows)
 
     Action("menMin2")->trigger();
     QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
-    ASSERT_TRUE(Settled(WindowRegistry::Find(QStringLiteral("frmZoom"))));
+    ASSERT_TRUE(ShownUnframed(WindowRegistry::Find(QStringLiteral("frmZoom"))));
     ASSERT_TRUE(ShownUnframed(section));
     ASSERT_TRUE(Settled(screen_.data()));
     EXPECT_TRUE(legend->isVisible());

@@ -324,6 +324,9 @@ void MainScreen::ShowMultiTripMap()
     map->Form_ResizeEx();
     map->SetChartTag(QString());
     window->hide();
+    // The comparison takes the list's choice: nothing is left for a later Open to load.
+    if (DataOpen* list = TripList())
+        list->GeneralID(0);
     DrawComparedTrips(*this, *map, true);
     CloseSplash();
     window->show();

@@ -311,7 +311,9 @@ bool LoggerMaintenance::ResetLoggerToFactory()
         if (!ok) {
             c_.ReplyTimeoutMs = CurrentToolReplyTimeouts().NormalMs;
             c_.ReturnAckLine = false;
-            fail(message, true);
+            // A unit whose reset did not take keeps its NMEA output off: it is not told to
+            // resume before the port closes.
+            fail(message, false);
         } else {
             c_.ClosePort();
             if (hooks_.SetIndicator)

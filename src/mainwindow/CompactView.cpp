@@ -23,6 +23,10 @@ const QString kZoom = QStringLiteral("frmZoom");
 const QString kSepDisp = QStringLiteral("frmSepDisp");
 const QString kSepSectDisp = QStringLiteral("frmSepSectDisp");
 const QString kLegend = QStringLiteral("frmColorSample");
+// Properties of the main window holding its normal view's outer size and size limits.
+constexpr const char* kNormalSize = "zzCompactNormalSize";
+constexpr const char* kNormalMinimum = "zzCompactNormalMinimum";
+constexpr const char* kNormalMaximum = "zzCompactNormalMaximum";
 
 QWidget* Part(QWidget* main, const char* name)
 {
@@ -98,7 +102,12 @@ QRect CompactSwitchGeometry(bool entering, const CompactSwitchInput& in)
         top = s.top() + (s.height() - h) / 2;
         width = in.ReadoutWidth + in.SideMargin;
         height = h + in.HiddenHeight;
+        if (in.NormalWindow.isValid()) {
+            width = in.NormalWindow.width();
+            height = in.NormalWindow.height();
+        }
     }
+    top = std::min(top, s.top() + s.height() - height);
     const int left = s.left() + (s.width() - w) / 2;
     return QRect(std::max(left, s.left()), std::max(top, s.top()), width, height);
 }
@@ -163,10 +172,18 @@ void Toggle(QWidget* main, bool& compactView)
         in.ChartFrameWidth = Part(main, "Frame5") ? Part(main, "Frame5")->width() : main->width();
         in.ReadoutWidth = Part(main, "frPointData") ? Part(main, "frPointData")->width() : main->width();
         const QSize frame = main->frameGeometry().size() - main->size();
-        QWidget* legend = entering ? nullptr : WindowRegistry::Find(kLegend);
+        if (entering) {
+            // The size and size limits of the normal view, given back when it returns.
+            main->setProperty(kNormalSize, main->frameGeometry().size());
+            main->setProperty(kNormalMinimum, main->minimumSize());
+            main->setProperty(kNormalMaximum, main->maximumSize());
+        } else {
+            in.NormalWindow = main->property(kNormalSize).toSize();
+        }
+        QWidget* legend = WindowRegistry::Find(kLegend);
         if (legend && !legend->isVisible())
             legend = nullptr;
-        const QRect legendFrame = legend ? legend->frameGeometry() : QRect();
+        const QRect legendFrame = legend && !entering ? legend->frameGeometry() : QRect();
 
         main->hide();
         if (auto* entry = main->findChild<QAction*>(QStringLiteral("menMin2")))
@@ -192,18 +209,33 @@ void Toggle(QWidget* main, bool& compactView)
         // one: the two go side by side, or, on a screen too narrow for that, the legend goes back
         // beside the chart as when it opened.
         std::optional<SideBySideLefts> lefts;
-        if (legend) {
+        if (legend && !entering) {
             lefts = BesideLegend(in.Screen, r, legendFrame);
             if (lefts)
                 r.moveLeft(lefts->Main);
         }
-        main->resize(r.size() - frame);
+        // The normal view's size limits (a fixed window, or the design size as the least) would
+        // keep the window from shrinking: the compact window is held at its own size instead,
+        // and the normal view's limits come back with it.
+        const QSize client = r.size() - frame;
+        const QSize minimum = main->property(kNormalMinimum).toSize();
+        const QSize maximum = main->property(kNormalMaximum).toSize();
+        const bool fixed = minimum.isValid() && minimum == maximum;
+        main->setMinimumSize(0, 0);
+        main->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        main->resize(client);
+        if (entering && fixed) {
+            main->setFixedSize(client);
+        } else if (!entering && minimum.isValid()) {
+            main->setMinimumSize(minimum.boundedTo(client));
+            main->setMaximumSize(maximum.expandedTo(client));
+        }
         main->move(r.topLeft());
         compactView = entering;
         main->show();
         if (legend && lefts)
             PlaceWindow(legend, QPoint(lefts->Legend, legendFrame.top()));
-        else if (legend)
+        else if (legend && !entering)
             PlaceBeside(legend, Part(main, "Frame5"));
         if (entering) {
             // The return window last: it finds its place beside the others.
@@ -211,6 +243,9 @@ void Toggle(QWidget* main, bool& compactView)
             LoadShown<FrmSepSectDisp>(kSepSectDisp, main)->DispData();
             LoadShown<FrmZoom>(kZoom, main);
         }
+        // An open legend stays in sight over the windows the switch showed again.
+        if (legend)
+            legend->raise();
     } catch (const std::exception&) {
     }
     main->show();

@@ -23,12 +23,14 @@ struct CompactSwitchInput {
     int SideMargin = 0;       // outer width minus the width the central rows get
     int ChartFrameWidth = 0;  // Frame5
     int ReadoutWidth = 0;     // frPointData
+    QSize NormalWindow;       // leaving: the outer size the window had before it entered, if known
 };
 
 // The main window's outer rectangle after the switch: entering keeps the chart's width and
-// drops the hidden rows' height, placed low on the screen; leaving gives them back, centred
-// vertically by the compact height. Horizontally centred by the width before the move. The
-// window never starts above or left of the screen.
+// drops the hidden rows' height, placed low on the screen; leaving gives them back (the size
+// before entering, when known), centred vertically by the compact height. Horizontally centred
+// by the width before the move. The window never starts above or left of the screen, nor
+// reaches below it when it fits.
 QRect CompactSwitchGeometry(bool entering, const CompactSwitchInput& in);
 
 // Left edges of the main window and of the event colour legend after the switch back, so that

@@ -14,11 +14,12 @@
 
 FrmZoom::FrmZoom(QWidget* owner)
     : CompactSatellite(QStringLiteral("frmZoom"), owner,
-                       Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint)
+                       Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , ui_(std::make_unique<Ui::FrmZoom>())
 {
     ui_->setupUi(this);
+    AddCaption();
+    // The stated outer size, its title strip and border inside it.
     setFixedSize(1620 / 15, 855 / 15);
     AnimateTrayZoom(this, false);
     SetWindowAlpha(this, 230, true);
@@ -54,32 +55,11 @@ void FrmZoom::Snap()
     PlaceWindow(this, ZoomTopLeft(AvailableScreenArea(main), main->frameGeometry(), sectionFrame, frameGeometry().size()));
 }
 
-bool FrmZoom::event(QEvent* event)
-{
-    const bool handled = CompactSatellite::event(event);
-    // Its place above the main window counts the title bar, which the window manager adds
-    // after the first placement: placed once more when it has.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && placed_ && !framed_ && isVisible()
-        && frameGeometry() != geometry()) {
-        framed_ = true;
-        placed_ = false;
-        Snap();
-        place_ = frameGeometry().topLeft();
-        sincePlaced_.start();
-    } else if (event->type() == QEvent::Move && framed_ && isVisible() && sincePlaced_.isValid()
-               && sincePlaced_.elapsed() < 2000 && frameGeometry().topLeft() != place_) {
-        // The window manager may still carry out the move asked for before it framed the window
-        // (by the client's corner, not the frame's), a title bar's height off: put back.
-        PlaceWindow(this, place_);
-    }
-    return handled;
-}
-
 void FrmZoom::closeEvent(QCloseEvent* event)
 {
     // The view switch and the program's shutdown unregister the window before closing it; any
-    // other close is the operator's close box, which returns to the normal view instead (and
-    // that unloads this window).
+    // other close (the desktop's close command) returns to the normal view instead (and that
+    // unloads this window).
     if (!Registered()) {
         QWidget::closeEvent(event);
         return;

@@ -1,10 +1,10 @@
 #pragma once
 // The compact view's small always-on-top window above the main window's top right corner: its
-// button, and its close box, return to the normal view.
+// button returns to the normal view. Too narrow for the desktop's title bar, whose buttons would
+// leave its title "·", it has a fixed border of its own with its title whole in a strip at its
+// top, and no minimise, maximise or close box.
 #include "mainwindow/CompactSatellite.h"
 
-#include <QElapsedTimer>
-#include <QPoint>
 #include <memory>
 
 namespace Ui {
@@ -23,12 +23,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::FrmZoom> ui_;
     bool placed_ = false;
-    bool framed_ = false;   // placed again once the window manager's frame was known
-    QPoint place_;           // where the frame was put then
-    QElapsedTimer sincePlaced_;
 };

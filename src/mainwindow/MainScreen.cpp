@@ -626,8 +626,10 @@ void MainScreen::SetTimeScale(int index)
         cursorSecond = t.hour() * 3600 + t.minute() * 60 + t.second();
     SuppressMapSync = true;
     mnuTimeScale_Click(index);
-    // As a pointer move: the map follows, and a search dialog's hold is honoured.
-    GraphPlane_MouseMove(cursorSecond);
+    // As a pointer move: the map follows, and a search dialog's hold is honoured. An empty
+    // chart (the route map resets its scale when its trip goes) has no cursor to keep.
+    if (Ubound(TheTrip().OpDataPages) >= 1)
+        GraphPlane_MouseMove(cursorSecond);
     SuppressMapSync = false;
 }
 
@@ -763,12 +765,16 @@ bool MainScreen::ModelFitsWindow()
 void MainScreen::ClearTripIfGone()
 {
     const qint32 id = TheTrip().General.ID;
-    if (id <= 0 || !TheDb().isOpen())
+    if (!TheDb().isOpen())
         return;
-    bool ok = false;
-    const QVariant count = TheDb().scalar(QStringLiteral("SELECT COUNT(*) FROM General WHERE ID=?"), {id}, &ok);
-    if (ok && NzNumber(count) == 0)
-        Clear();
+    if (id > 0) {
+        bool ok = false;
+        const QVariant count = TheDb().scalar(QStringLiteral("SELECT COUNT(*) FROM General WHERE ID=?"), {id}, &ok);
+        if (ok && NzNumber(count) == 0)
+            Clear();
+    }
+    // The route map may show a comparison of trips instead, with no trip in the main window.
+    DropGoneComparedTrips();
 }
 
 void MainScreen::MoveChartCursor(double& x, bool visible)

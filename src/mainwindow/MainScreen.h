@@ -94,6 +94,9 @@ public:
     void Redraw() override;
     void Clear() override;
     void ClearTripIfGone() override;
+    // Compared trips that are no longer in the database leave the open comparison: its other
+    // trips are drawn again without them, in their own colours and legend entries.
+    void DropGoneComparedTrips();
     void ApplyBaseConfig() override;
     void ApplyColorConfig() override;
     void ApplyPreference() override;
@@ -111,8 +114,8 @@ public:
     // ---- Opening trips -------------------------------------------------------------------
     // Two to fifteen trips of MultiTripSelection drawn together on the route map.
     void ShowMultiTripMap();
-    // One trip of the comparison, its identifier handed over through the trip list.
-    void LoadTripForMap();
+    // One trip of the comparison: loaded (recalculated first when asked) and drawn on the map.
+    void LoadTripForMap(qint32 id, bool recalc);
     // The route map's trace marker to `second` of day page `page` (while the map traces).
     void SyncMapTrace(qint32 page, qint32 second);
 

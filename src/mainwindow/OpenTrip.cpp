@@ -6,6 +6,7 @@
 
 #include "core/ConfigLoader.h"
 #include "core/CompanionPrograms.h"
+#include "core/DbConnection.h"
 #include "core/Coordinates.h"
 #include "core/GlobalConfig.h"
 #include "coregui/RouteMapInterface.h"
@@ -82,7 +83,94 @@ void AfterTripLoad(MainScreen& screen)
     FillDistanceTotal(trip.OpDataPages);
 }
 
+// The comparison's legend and its trips on the map, the last first, each trip's route, pins
+// and start in its own colour; the main window keeps no trip afterwards. `fit`: the map is
+// fitted round the trips (a new comparison); a comparison drawn again keeps its view.
+void DrawComparedTrips(MainScreen& screen, RouteMapInterface& map, bool fit)
+{
+    GlobalConfig& config = TheConfig();
+    MultiTripSelection& sel = config.MultiTripSelection;
+    for (int i = 0; i < kMapLegendSlots; ++i)
+        map.SetLegendSlot(i, LegendSlotFor(sel, i));
+    const DataOpen* list = TripList();
+    const bool recalc = list && list->GetReCalcFlg();
+    // The flags go back, and the map shows, also when a trip fails to load.
+    PlaceFlagsGuard places(config.MapConfig.ViewPlace);
+    bool first = true;
+    try {
+        for (qint32 k = sel.CountCopy; k >= 1; --k) {
+            config.MultiTripIndex = qint16(k);
+            screen.LoadTripForMap(sel.IDs[size_t(k)], recalc);
+            const TripRecords& trip = TheTrip();
+            // A trip that could not be loaded is left out of the box; its loader has spoken.
+            if (trip.General.ID != sel.IDs[size_t(k)] || Ubound(trip.OpDataPages) < 1
+                || trip.OpDataPages[1].Latitude.size() < 2)
+                continue;
+            sel.StartLatitudeText[size_t(k)] = QStringLiteral("N") + FormatDmsText(trip.OpDataPages[1].Latitude[1]);
+            sel.StartLongitudeText[size_t(k)] = QStringLiteral("E") + FormatDmsText(trip.OpDataPages[1].Longitude[1]);
+            WidenMultiTripBox(sel, trip.General, first);
+            first = false;
+        }
+        config.MultiTripIndex = 1;
+        CentreMultiTripBox(sel);
+        if (fit)
+            map.ChangeMapScaleMax(sel.LongitudeRange[1], sel.LatitudeRange[1], sel.LongitudeRange[2],
+                                  sel.LatitudeRange[2], false);
+    } catch (...) {
+    }
+    ClearOpData(TheTrip());
+    const std::array<bool, 3> saved = places.saved();
+    const int kinds[3] = {2, 0, 4};
+    for (int i = 0; i < 3; ++i)
+        map.SetLayer(i + 1, saved[size_t(i)], QString(), kinds[i]);
+}
+
 } // namespace
+
+void MainScreen::DropGoneComparedTrips()
+{
+    MultiTripSelection& sel = TheConfig().MultiTripSelection;
+    RouteMapInterface* map = LoadedRouteMap();
+    if (sel.CountCopy < 2 || !map || !TheDb().isOpen())
+        return;
+    const qint32 count = std::min<qint32>(sel.CountCopy, kMapLegendSlots);
+    qint32 kept = 0;
+    for (qint32 k = 1; k <= count; ++k) {
+        bool ok = false;
+        const QVariant rows = TheDb().scalar(QStringLiteral("SELECT COUNT(*) FROM General WHERE ID=?"), {sel.IDs[size_t(k)]}, &ok);
+        if (ok && NzNumber(rows) == 0)
+            continue;
+        // The trips that stay move up, each with its colour, label and start.
+        ++kept;
+        if (kept == k)
+            continue;
+        const auto to = size_t(kept), from = size_t(k);
+        sel.IDs[to] = sel.IDs[from];
+        sel.Colors[to] = sel.Colors[from];
+        sel.Labels[to] = sel.Labels[from];
+        sel.IdTexts[to] = sel.IdTexts[from];
+        sel.StartLatitudeText[to] = sel.StartLatitudeText[from];
+        sel.StartLongitudeText[to] = sel.StartLongitudeText[from];
+    }
+    if (kept == count)
+        return;
+    for (qint32 k = kept + 1; k <= count; ++k) {
+        sel.IDs[size_t(k)] = 0;
+        sel.Labels[size_t(k)].clear();
+        sel.IdTexts[size_t(k)].clear();
+        sel.StartLatitudeText[size_t(k)].clear();
+        sel.StartLongitudeText[size_t(k)].clear();
+    }
+    sel.CountCopy = kept;
+    if (kept == 0) {
+        // Nothing left to compare: the map empties and its legend goes.
+        for (int i = 0; i < kMapLegendSlots; ++i)
+            map->SetLegendSlot(i, LegendSlotFor(sel, i));
+        map->Clear(true);
+        return;
+    }
+    DrawComparedTrips(*this, *map, false);
+}
 
 void MainScreen::ShowSplash()
 {
@@ -220,9 +308,6 @@ void MainScreen::LoadChosenTrip(qint32 id, bool recalc, bool report)
 void MainScreen::ShowMultiTripMap()
 {
     ShowSplash();
-    GlobalConfig& config = TheConfig();
-    MultiTripSelection& sel = config.MultiTripSelection;
-
     QWidget* window = RouteMapWindow();
     if (window)
         window->raise();
@@ -239,50 +324,16 @@ void MainScreen::ShowMultiTripMap()
     map->Form_ResizeEx();
     map->SetChartTag(QString());
     window->hide();
-    for (int i = 0; i < kMapLegendSlots; ++i)
-        map->SetLegendSlot(i, LegendSlotFor(sel, i));
-
-    {
-        // The flags go back, and the map shows, also when a trip fails to load.
-        PlaceFlagsGuard places(config.MapConfig.ViewPlace);
-        bool first = true;
-        try {
-            for (qint32 k = sel.CountCopy; k >= 1; --k) {
-                config.MultiTripIndex = qint16(k);
-                if (DataOpen* list = TripList())
-                    list->GeneralID(sel.IDs[size_t(k)]);
-                LoadTripForMap();
-                const TripRecords& trip = TheTrip();
-                // A trip that could not be loaded is left out of the box; its loader has spoken.
-                if (trip.General.ID != sel.IDs[size_t(k)] || Ubound(trip.OpDataPages) < 1
-                    || trip.OpDataPages[1].Latitude.size() < 2)
-                    continue;
-                sel.StartLatitudeText[size_t(k)] = QStringLiteral("N") + FormatDmsText(trip.OpDataPages[1].Latitude[1]);
-                sel.StartLongitudeText[size_t(k)] = QStringLiteral("E") + FormatDmsText(trip.OpDataPages[1].Longitude[1]);
-                WidenMultiTripBox(sel, trip.General, first);
-                first = false;
-            }
-            config.MultiTripIndex = 1;
-            CentreMultiTripBox(sel);
-            map->ChangeMapScaleMax(sel.LongitudeRange[1], sel.LatitudeRange[1], sel.LongitudeRange[2],
-                                   sel.LatitudeRange[2], false);
-        } catch (...) {
-        }
-        ClearOpData(TheTrip());
-        const std::array<bool, 3> saved = places.saved();
-        const int kinds[3] = {2, 0, 4};
-        for (int i = 0; i < 3; ++i)
-            map->SetLayer(i + 1, saved[size_t(i)], QString(), kinds[i]);
-    }
+    // The comparison takes the list's choice: nothing is left for a later Open to load.
+    if (DataOpen* list = TripList())
+        list->GeneralID(0);
+    DrawComparedTrips(*this, *map, true);
     CloseSplash();
     window->show();
 }
 
-void MainScreen::LoadTripForMap()
+void MainScreen::LoadTripForMap(qint32 id, bool recalc)
 {
-    DataOpen* list = TripList();
-    const qint32 id = list ? list->GetGeneralID() : 0;
-    const bool recalc = list && list->GetReCalcFlg();
     QCoreApplication::processEvents();
     if (id <= 0)
         return;

@@ -418,8 +418,12 @@ void FrmDataMap::Clear(bool)
     for (QLabel* l : {ui_->lblDay, ui_->lblTime, ui_->lblSpeed, ui_->lblWave})
         l->clear();
     sbAddress_->clear();
+    // The strip keeps nothing of the trip: without its left edge it draws no date, speeds or
+    // road band, and the cursor goes (a cursor time would be handed to the main window).
+    ChartStartTime.clear();
     mnuTimeScale_Click(SpanToIndex(86400));
     ChartStartTime.clear();
+    RedrawChartStrip();
 }
 
 void FrmDataMap::SetMapDirection(int direction)

@@ -35,6 +35,8 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -307,6 +309,50 @@ void FrmMaster::ShowGridRows(std::vector<MasterGridRow> rows)
     for (int r = 0; r < model_.rowCount(); ++r)
         ui->flxMaster->setRowHidden(r, model_.rows()[size_t(r)].Hidden);
     setDataCount();
+    fitColumns();
+}
+
+void FrmMaster::fitColumns()
+{
+    // A column narrower than its texts (a class name such as 「中型トラック」) widens; the room
+    // comes from the grid's free width first, then from columns wider than their own texts,
+    // none of which gets narrower than its texts.
+    QTableView* grid = ui->flxMaster;
+    QHeaderView* header = grid->horizontalHeader();
+    const int count = std::min<int>(int(layout_.Columns.size()), model_.columnCount());
+    std::vector<int> width(size_t(std::max(0, count)), 0), need(width.size(), 0);
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        const int design = Px(layout_.Columns[size_t(c)].WidthTwips);
+        if (design <= 0 || grid->isColumnHidden(c))
+            continue;
+        need[size_t(c)] = std::max(static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c), header->sectionSizeHint(c));
+        width[size_t(c)] = std::max(design, need[size_t(c)]);
+        total += width[size_t(c)];
+    }
+    int designTotal = 0;
+    for (int c = 0; c < count; ++c)
+        if (width[size_t(c)] > 0)
+            designTotal += Px(layout_.Columns[size_t(c)].WidthTwips);
+    int excess = total - std::max(designTotal, grid->viewport()->width());
+    while (excess > 0) {
+        // The column with the most to spare gives first.
+        int giver = -1;
+        int spare = 0;
+        for (int c = 0; c < count; ++c)
+            if (width[size_t(c)] - need[size_t(c)] > spare) {
+                spare = width[size_t(c)] - need[size_t(c)];
+                giver = c;
+            }
+        if (giver < 0)
+            break;
+        const int take = std::min(spare, excess);
+        width[size_t(giver)] -= take;
+        excess -= take;
+    }
+    for (int c = 0; c < count; ++c)
+        if (width[size_t(c)] > 0)
+            header->resizeSection(c, width[size_t(c)]);
 }
 
 void FrmMaster::SetListCaption(const QString& text, const QColor& color, const QString& tag)
@@ -714,8 +760,11 @@ bool FrmMaster::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == ui->flxMaster->viewport())
+    if (watched == ui->flxMaster->viewport()) {
+        if (event->type() == QEvent::Resize)
+            fitColumns();
         return false;
+    }
     const int index = boxIndexOf(watched);
     if (index < 0)
         return QWidget::eventFilter(watched, event);

@@ -104,6 +104,8 @@ private:
     void lockIdBox();
     void applyBoxValues(const struct MasterBoxValues& values, bool includeId);
     void setDataCount();
+    // The shown columns' widths: the stated ones, widened to their texts where the grid allows.
+    void fitColumns();
     void placeBelow(QWidget* popup, QLineEdit* box) const;
 
     std::unique_ptr<Ui::FrmMaster> ui;

@@ -50,8 +50,13 @@ DiskPanel DiskPanelFigures(bool isLocal, double sizeLimit, double capacity, doub
 void ShowDiskInfo(QWidget* window, DbConnection& db, DbServerInfo& info)
 {
     auto label = [window](const char* name) { return window->findChild<QLabel*>(QLatin1String(name)); };
-    if (QLabel* l = label("lblSQLName"))
-        SetElidedText(l, info.VersionText);
+    if (QLabel* l = label("lblSQLName")) {
+        // The server's whole version text (PostgreSQL's is long), wrapped over as many lines
+        // as the window's width needs.
+        l->setWordWrap(true);
+        l->setText(info.VersionText);
+        l->setToolTip(info.VersionText);
+    }
     if (QLabel* l = label("lblSQLEdition"))
         l->setText(info.EditionText);
     GetDbFileStats(db, info);

@@ -14,51 +14,12 @@
 #include <cstring>
 #include <vector>
 
+using xcbwin::Above;
+using xcbwin::Level;
 using xcbwin::OwnerOf;
 using xcbwin::Xcb;
 
 namespace {
-
-xcb_atom_t Atom(const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(Xcb(), xcb_intern_atom(Xcb(), 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
-std::vector<xcb_window_t> WindowList(xcb_window_t window, xcb_atom_t property)
-{
-    std::vector<xcb_window_t> list;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        Xcb(), xcb_get_property(Xcb(), 0, window, property, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-    if (reply && reply->format == 32) {
-        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        list.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
-    }
-    free(reply);
-    return list;
-}
-
-// The managed windows from the bottom up, as the window manager has stacked them.
-std::vector<xcb_window_t> Stacking()
-{
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Xcb())).data->root;
-    return WindowList(root, Atom("_NET_CLIENT_LIST_STACKING"));
-}
-
-int Level(QWidget* w)
-{
-    const std::vector<xcb_window_t> order = Stacking();
-    const auto it = std::find(order.begin(), order.end(), xcb_window_t(w->winId()));
-    return it == order.end() ? -1 : int(it - order.begin());
-}
-
-bool Above(QWidget* upper, QWidget* lower)
-{
-    return Level(upper) > Level(lower) && Level(lower) >= 0;
-}
 
 // Framed, and also in the window manager's stacking order.
 bool WaitFramed(QWidget* w)

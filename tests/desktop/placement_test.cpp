@@ -72,9 +72,9 @@ TEST_F(WindowPlacementTest, LegendOpensBesideTheChartClearOfTheMenus)
 
 // 表示 → 縮小表示: the return window (通常表示) stays on top of everything, so it must lie over no
 // title bar: neither the main window's nor those of 走行データ and 区間データ, nor over these two
-// windows, whatever the window manager still does with an early request. These two narrow
-// windows go without the desktop's frame, whose buttons would leave their titles "…", and show
-// their titles whole in strips of their own.
+// windows, whatever the window manager still does with an early request. These narrow windows,
+// the return window too, go without the desktop's frame, whose buttons would leave their titles
+// "…", and show their titles whole in strips of their own.
 TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
 {
     TestDb db;
@@ -83,7 +83,7 @@ TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
     QWidget* zoom = WindowRegistry::Find(QStringLiteral("frmZoom"));
     QWidget* readouts = WindowRegistry::Find(QStringLiteral("frmSepDisp"));
     QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
-    ASSERT_TRUE(Settled(zoom));
+    ASSERT_TRUE(ShownUnframed(zoom));
     ASSERT_TRUE(ShownUnframed(readouts));
     ASSERT_TRUE(ShownUnframed(section));
     ASSERT_TRUE(Settled(screen_.data()));
@@ -143,4 +143,72 @@ TEST_F(WindowPlacementTest, BackToNormalViewLeavesTheLegendUncovered)
     EXPECT_EQ(legend->frameGeometry().top(), legendTop) << "the legend keeps its height on the screen";
     for (QWidget* w : {static_cast<QWidget*>(screen_.data()), legend})
         EXPECT_TRUE(area.contains(w->frameGeometry())) << Describe(w->frameGeometry()) << " on " << Describe(area);
+}
+
+// 表示 → 縮小表示 shrinks the main window by its toolbar, header, readouts and status bar, the
+// chart keeping its width; 通常表示 gives back the size it had, on the screen. The return window
+// has a fixed border of its own without minimise, maximise or close boxes, and its title whole.
+TEST_F(WindowPlacementTest, CompactViewShrinksTheMainWindowAndGivesItsSizeBack)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(StartOnEmptyDb(db));
+    const QSize normal = screen_->size();
+    int hidden = 0;
+    for (const char* name : {"Toolbar1", "Frame1", "frPointData", "StatusBar1"})
+        hidden += Child<QWidget>(screen_.data(), QLatin1String(name))->height();
+    const int chartWidth = Child<QWidget>(screen_.data(), QStringLiteral("Frame5"))->width();
+
+    Action("menMin2")->trigger();
+    QWidget* zoom = WindowRegistry::Find(QStringLiteral("frmZoom"));
+    ASSERT_TRUE(ShownUnframed(zoom));
+    ASSERT_TRUE(ShownUnframed(WindowRegistry::Find(QStringLiteral("frmSepSectDisp"))));
+    ASSERT_TRUE(Settled(screen_.data()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->height() < normal.height() - hidden / 2; }, 3000))
+        << "compact " << Describe(screen_->geometry()) << ", normal " << normal.width() << "x" << normal.height()
+        << " less " << hidden << " on " << ScreenSize();
+    // The rows' spacing aside, the compact height is the normal one less the hidden rows.
+    EXPECT_NEAR(screen_->height(), normal.height() - hidden, 16);
+    EXPECT_EQ(Child<QWidget>(screen_.data(), QStringLiteral("Frame5"))->width(), chartWidth);
+    EXPECT_TRUE(AvailableScreenArea(screen_.data()).contains(screen_->frameGeometry()));
+
+    // The return window: a border of its own, no desktop frame and so none of its boxes, and
+    // its title whole in its own strip at its top.
+    EXPECT_EQ(zoom->frameGeometry(), zoom->geometry()) << "framed by the window manager";
+    const auto* caption = zoom->findChild<QLabel*>(QStringLiteral("lblCaption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("通常表示"));
+    EXPECT_EQ(zoom->windowTitle(), caption->text());
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+    EXPECT_EQ(caption->mapTo(zoom, QPoint(0, 0)).y(), 1) << "at the top, inside the border";
+    EXPECT_EQ(zoom->size(), QSize(1620 / 15, 855 / 15));
+
+    Action("menMin2")->trigger();
+    ASSERT_FALSE(screen_->CompactView);
+    ASSERT_TRUE(Settled(screen_.data()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->size() == normal; }, 3000))
+        << Describe(screen_->geometry()) << " for " << normal.width() << "x" << normal.height() << " on " << ScreenSize();
+    EXPECT_TRUE(AvailableScreenArea(screen_.data()).contains(screen_->frameGeometry()))
+        << Describe(screen_->frameGeometry()) << " on " << ScreenSize();
+}
+
+// 凡例 open, then 縮小表示: the legend stays in sight, above the main window and 区間データ.
+TEST_F(WindowPlacementTest, LegendStaysAboveTheCompactWindows)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(StartOnEmptyDb(db));
+    Action("menColorSample")->trigger();
+    QWidget* legend = WindowRegistry::Find(QStringLiteral("frmColorSample"));
+    ASSERT_TRUE(Settled(legend));
+
+    Action("menMin2")->trigger();
+    QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
+    ASSERT_TRUE(ShownUnframed(WindowRegistry::Find(QStringLiteral("frmZoom"))));
+    ASSERT_TRUE(ShownUnframed(section));
+    ASSERT_TRUE(Settled(screen_.data()));
+    EXPECT_TRUE(legend->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(screen_.data()), section})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return xcbwin::Above(legend, w); }, 3000))
+            << "the legend " << Describe(legend->frameGeometry()) << " lies behind " << w->windowTitle().toStdString()
+            << " " << Describe(w->frameGeometry()) << " on " << ScreenSize();
+    Action("menMin2")->trigger();
 }

@@ -12,8 +12,11 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace xcbwin {
 
@@ -95,6 +98,49 @@ inline std::string ScreenSize()
 {
     const QSize s = QGuiApplication::primaryScreen()->size();
     return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()).toStdString();
+}
+
+inline xcb_atom_t Atom(const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(Xcb(), xcb_intern_atom(Xcb(), 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+inline std::vector<xcb_window_t> WindowList(xcb_window_t window, xcb_atom_t property)
+{
+    std::vector<xcb_window_t> list;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        Xcb(), xcb_get_property(Xcb(), 0, window, property, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        list.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
+    }
+    free(reply);
+    return list;
+}
+
+// The managed windows from the bottom up, as the window manager has stacked them.
+inline std::vector<xcb_window_t> Stacking()
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Xcb())).data->root;
+    return WindowList(root, Atom("_NET_CLIENT_LIST_STACKING"));
+}
+
+// The window's place in the stacking order (0 the lowest), or -1 when it is not managed.
+inline int Level(QWidget* w)
+{
+    const std::vector<xcb_window_t> order = Stacking();
+    const auto it = std::find(order.begin(), order.end(), xcb_window_t(w->winId()));
+    return it == order.end() ? -1 : int(it - order.begin());
+}
+
+// True when the window manager stacks `upper` above `lower`.
+inline bool Above(QWidget* upper, QWidget* lower)
+{
+    return Level(upper) > Level(lower) && Level(lower) >= 0;
 }
 
 } // namespace xcbwin

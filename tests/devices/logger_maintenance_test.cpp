@@ -195,7 +195,9 @@ TEST_F(MaintenanceTest, FactoryResetSilentUnit)
     dialogs->yesNoAnswers = {true};
     EXPECT_FALSE(m.ResetLoggerToFactory());
     EXPECT_EQ(Messages(), QStringList {"GPSとの通信がタイムアウトしました"});
-    EXPECT_EQ(unit.Journal().last(), kResume);
+    // A failed reset leaves the output as its last stop left it: off, not resumed.
+    EXPECT_EQ(unit.Journal().last(), QStringLiteral("PMTK182,2,2"));
+    EXPECT_FALSE(unit.Snapshot().NmeaOutput);
     EXPECT_FALSE(busy);
 }
 
@@ -244,8 +246,9 @@ TEST_F(MaintenanceTest, FactoryResetMethodNotSet)
     dialogs->yesNoAnswers = {true};
     EXPECT_FALSE(m.ResetLoggerToFactory());
     EXPECT_EQ(Messages(), QStringList {"設定できませんでした(2)。再度、試してください。"});
-    EXPECT_TRUE(unit.Snapshot().NmeaOutput);
-    EXPECT_EQ(unit.Journal().last(), kResume);
+    // Recording method 1 read back: the reset ends there and NMEA output stays off.
+    EXPECT_FALSE(unit.Snapshot().NmeaOutput);
+    EXPECT_EQ(unit.Journal().last(), QStringLiteral("PMTK182,2,6"));
 }
 
 } // namespace

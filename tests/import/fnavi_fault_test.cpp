@@ -56,7 +56,9 @@ TEST_F(FNaviFaultTest, UnpluggingMidReadRegistersAndErasesNothing)
 }
 
 // 100,000 standing fixes: the server registers nothing and flags the log as without valid data,
-// so the window offers to erase it. No keeps it; Yes erases it.
+// so the window offers to erase it. No keeps it; Yes erases it. The unit's thread sends its
+// log slowly, in pieces with a pause after each, as a loaded machine runs it; the program's
+// pauses end when the unit has answered, so its silence rules count the unit's silences only.
 TEST_F(FNaviFaultTest, LongLogWithoutValidDataAsksToEraseAndYesErases)
 {
     loggergen::Script script;
@@ -66,6 +68,8 @@ TEST_F(FNaviFaultTest, LongLogWithoutValidDataAsksToEraseAndYesErases)
     UsbDevice(QStringLiteral("1-4"), "10C4", "EA60", QStringLiteral("ttyUSB0"));
     SimulatedTankLogger unit;
     ASSERT_TRUE(unit.LinkAs(dev_));
+    unit.SetPacing(int(dump.size() / 8) + 1, 300);
+    ScopedLoggerPause settle{[&unit](int) { unit.Settle(); }};
     OpenNavi();
     Choose(QStringLiteral("201"), QStringLiteral("7"));
     WarmServer();

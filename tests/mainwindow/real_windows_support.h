@@ -161,22 +161,29 @@ protected:
                                      {QStringLiteral("品川100あ1")}));
         ASSERT_TRUE(importDb.execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (201, ?)"),
                                      {QStringLiteral("運転 太郎")}));
-        ImportServer server(db, QStringLiteral(ZZ_BIN_DIR "/KVX"));
-        QTcpSocket client;
-        ASSERT_TRUE(server.start(client)) << server.log().toStdString();
-        loggergen::WriteTrackFolder(loggergen::DemoScript(1, false), server.workFolder());
-        const QStringList last = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("101"),
-                                                            QStringLiteral("100"), QStringLiteral("201"), QStringLiteral("0"),
-                                                            QStringLiteral("1")});
-        ASSERT_EQ(last.value(0), QStringLiteral("I")) << last.join(QLatin1Char('|')).toStdString()
-                                                      << server.log().toStdString();
-        tripId_ = RegisteredTripId(last);
+        ASSERT_NO_FATAL_FAILURE(tripId_ = ImportLoggerScript(db, loggergen::DemoScript(1, false)));
         ASSERT_GT(tripId_, 0);
         const QVariant start = importDb.scalar(QStringLiteral("SELECT StartTime FROM General WHERE ID=?"), {tripId_});
         tripDay_ = start.toDateTime().date();
         if (!tripDay_.isValid())
             tripDay_ = QDate::fromString(start.toString().left(10), QStringLiteral("yyyy-MM-dd"));
         ASSERT_TRUE(tripDay_.isValid());
+    }
+
+    // One more GPS-logger track of vehicle 101 and driver 201 (ImportLogger wrote them),
+    // registered by the real import server: its trip's id, 0 on failure.
+    qint32 ImportLoggerScript(TestDb& db, const loggergen::Script& script)
+    {
+        ImportServer server(db, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+        QTcpSocket client;
+        EXPECT_TRUE(server.start(client)) << server.log().toStdString();
+        loggergen::WriteTrackFolder(script, server.workFolder());
+        const QStringList last = ImportFinalRecord(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("101"),
+                                                            QStringLiteral("100"), QStringLiteral("201"), QStringLiteral("0"),
+                                                            QStringLiteral("1")});
+        EXPECT_EQ(last.value(0), QStringLiteral("I")) << last.join(QLatin1Char('|')).toStdString()
+                                                      << server.log().toStdString();
+        return last.value(0) == QLatin1String("I") ? RegisteredTripId(last) : 0;
     }
 
     // The main window loaded on the database and shown; the trip list's week holds the trip.

@@ -654,3 +654,30 @@ TEST_F(MasterWindowTest, DemoMastersCanBeEditedAsTheyAre)
 }
 
 }   // namespace
+
+// 車両マスタ at the size the settings window gives its pages, on the demo's masters: every shown
+// column is as wide as its texts (the class 「中型トラック」 whole), and the columns still fit the
+// grid, which has no horizontal scroll bar.
+TEST_F(MasterWindowTest, DemoVehicleColumnsShowTheirTextsWhole)
+{
+    QString error;
+    ASSERT_TRUE(demo::WriteDemoMasters(db, &error)) << error.toStdString();
+    auto vehicles = Open(86);
+    vehicles->resize(516, 542);
+    QCoreApplication::processEvents();
+    QTableView* grid = vehicles->flxMaster();
+    ASSERT_TRUE(Column(*vehicles, 3).contains(S("中型トラック"))) << Column(*vehicles, 3).join(u',').toStdString();
+    int total = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        total += grid->columnWidth(c);
+        EXPECT_GE(grid->columnWidth(c), static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c))
+            << grid->model()->headerData(c, Qt::Horizontal).toString().toStdString() << " cut";
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QString text = grid->model()->index(r, c).data().toString();
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(text), grid->columnWidth(c)) << text.toStdString();
+        }
+    }
+    EXPECT_LE(total, grid->viewport()->width());
+}

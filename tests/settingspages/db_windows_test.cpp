@@ -322,4 +322,29 @@ TEST(DbWindowTexts, DiskPanelFigures)
     }
 }
 
+// DBメンテナンス and DBバックアップ at their own size: PostgreSQL's long version text is shown
+// whole, wrapped within the label, not cut.
+TEST_F(DbWindowsTest, LongServerVersionIsShownWhole)
+{
+    TheConfig().DbServerInfo.VersionText = QStringLiteral(
+        "PostgreSQL 15.5 (Debian 15.5-0+deb12u1) on x86_64-pc-linux-gnu, compiled by gcc (Debian 12.2.0-14) 12.2.0, 64-bit");
+    const QString version = TheConfig().DbServerInfo.VersionText;
+    ScopedDialogService dialogs;
+    FrmDBMaintenance maintenance;
+    FrmDBBackup backup;
+    for (QWidget* window : {static_cast<QWidget*>(&maintenance), static_cast<QWidget*>(&backup)}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* label = child<QLabel>(window, "lblSQLName");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), version);
+        EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(version)) << "not wrapped";
+        // Every line of the wrapped text within the label, and the label within the window.
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_GE(label->height(), 2 * label->fontMetrics().height());
+        EXPECT_TRUE(window->rect().contains(QRect(label->mapTo(window, QPoint(0, 0)), label->size())));
+    }
+}
+
 } // namespace

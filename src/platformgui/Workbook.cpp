@@ -568,6 +568,21 @@ void Worksheet::copyRange(const CellRect& source, int destRow, int destColumn)
         m_cells[k] = std::move(c);
     m_merges.append(merges);
     m_mergeIndexValid = false;
+    // A drawing wholly inside the block goes with it, as the spreadsheet copies it with the cells;
+    // the destination's own stay.
+    QList<SheetDrawing> drawings;
+    for (const SheetDrawing& d : m_drawings) {
+        const bool inside = d.FromRow >= source.Top && d.FromColumn >= source.Left
+            && (d.ToRow <= source.Bottom || (d.ToRow == source.Bottom + 1 && d.ToY == 0))
+            && (d.ToColumn <= source.Right || (d.ToColumn == source.Right + 1 && d.ToX == 0));
+        if (!inside || (dr == 0 && dc == 0))
+            continue;
+        SheetDrawing moved = d;
+        moved.FromRow += dr, moved.ToRow += dr, moved.FromColumn += dc, moved.ToColumn += dc;
+        if (moved.ToRow <= kMaxSheetRows && moved.ToColumn <= kMaxSheetColumns)
+            drawings.append(moved);
+    }
+    m_drawings.append(drawings);
 }
 
 void Worksheet::copyRows(int firstRow, int lastRow, int destRow)

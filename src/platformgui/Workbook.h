@@ -227,7 +227,8 @@ public:
     CellRect mergeAt(int row, int column) const;
 
     // Copies values, formats and merged blocks of the source range to the destination's
-    // top-left cell, overwriting what is there (the Copy with a Destination).
+    // top-left cell, overwriting what is there (the Copy with a Destination); the drawings
+    // wholly inside the range are copied with it.
     void copyRange(const CellRect& source, int destRow, int destColumn);
     // Copies whole rows, with their heights (Rows.Copy Destination).
     void copyRows(int firstRow, int lastRow, int destRow);

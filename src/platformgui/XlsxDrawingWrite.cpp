@@ -61,6 +61,8 @@ public:
         archive* a = archive_write_new();
         archive_write_set_format_zip(a);
         archive_write_zip_set_compression_deflate(a);
+        // No padding to the archiver's blocks: a zip ends where its central directory ends.
+        archive_write_set_bytes_per_block(a, 0);
         const QByteArray name = QFile::encodeName(path);
         bool ok = archive_write_open_filename(a, name.constData()) == ARCHIVE_OK;
         const time_t now = std::time(nullptr);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -184,4 +185,36 @@ TEST_F(OfficeTemplateTest, PrintedPageShowsTheMergeTheColouredBorderAndTheDrawin
     const PdfWord secret = FindWord(PdfWords(pdf), QStringLiteral("社外秘"));
     EXPECT_NEAR(secret.Box.left(), column[5], 4);
     EXPECT_NEAR(secret.Box.top(), row[7], 4);
+}
+
+// A chart the office placed on a template cannot go into the report: it is said, in the
+// workbook's notices and above the preview's pages, not dropped without a word; the text box
+// beside it is carried.
+TEST(OfficeTemplateNotices, ChartIsToldNotDroppedWithoutAWord)
+{
+    QTemporaryDir dir;
+    Workbook book;
+    Worksheet& s = book.addSheet(QStringLiteral("PrintSheet"));
+    s.setValues(1, 1, {{QStringLiteral("月"), QStringLiteral("件数")}, {QStringLiteral("4月"), 3}, {QStringLiteral("5月"), 5}});
+    const QString path = dir.filePath(QStringLiteral("chart.xlsx"));
+    QString error;
+    ASSERT_TRUE(book.save(path, &error)) << error.toStdString();
+    ASSERT_TRUE(EditWithLibreOffice(path,
+                                    QStringLiteral("sh = sheet('PrintSheet')\n"
+                                                   "chart(sh, 'A1:B3', 'D2', 60, 40)\n"
+                                                   "text_box(sh, 'D12', '社外秘', 30, 10)\n"),
+                                    &error))
+        << error.toStdString();
+    const std::unique_ptr<Workbook> office = Workbook::open(path, &error);
+    ASSERT_TRUE(office) << error.toStdString();
+    ASSERT_EQ(office->notices().size(), 1) << office->notices().join(u'\n').toStdString();
+    EXPECT_TRUE(office->notices()[0].startsWith(QStringLiteral("シート「PrintSheet」のグラフ（")))
+        << office->notices()[0].toStdString();
+    EXPECT_TRUE(office->notices()[0].endsWith(QStringLiteral("）は帳票に写せません。"))) << office->notices()[0].toStdString();
+    ASSERT_EQ(office->sheet(1).drawings().size(), 1);
+    EXPECT_EQ(office->sheet(1).drawings()[0].Text, QStringLiteral("社外秘"));
+    WorkbookPreviewDialog preview(*office, {&office->sheet(1)});
+    const QLabel* told = preview.findChild<QLabel*>(QStringLiteral("lblNotices"));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->text(), office->notices()[0]);
 }

@@ -6,12 +6,14 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QLineF>
 #include <QPolygonF>
 #include <QPdfWriter>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -492,13 +494,22 @@ void SheetPainter::paintPage(QPainter& p, int page) const
     };
     // A cell inside a merged block draws only the edges that lie on the block's outline, as a
     // spreadsheet shows it: the block reads as one cell, not struck through by its parts.
+    // The lines are drawn lightest first: where two cells' edges meet, the heavier line shows (a
+    // red medium line under a row stays red over the thin line the row below draws on top).
+    struct Edge {
+        double Width;
+        bool Coloured;
+        QPen Pen;
+        QLineF Line;
+    };
+    std::vector<Edge> edges;
     auto drawBorders = [&](int row, int col, const CellFormat& f, const CellRect* block) {
         const QRectF r = cellRect(row, col, row, col, pg.FirstRow);
         auto line = [&](BorderStyle s, const QColor& color, bool onOutline, QPointF a, QPointF b) {
             if (s == BorderStyle::None || !onOutline)
                 return;
-            p.setPen(QPen(color.isValid() ? color : QColor(Qt::black), penWidth(s), penStyle(s)));
-            p.drawLine(a, b);
+            edges.push_back({penWidth(s), color.isValid(),
+                             QPen(color.isValid() ? color : QColor(Qt::black), penWidth(s), penStyle(s)), QLineF(a, b)});
         };
         line(f.Left, f.LeftColor, !block || col == block->Left, r.topLeft(), r.bottomLeft());
         line(f.Top, f.TopColor, !block || row == block->Top, r.topLeft(), r.topRight());
@@ -558,6 +569,13 @@ void SheetPainter::paintPage(QPainter& p, int page) const
         if (col < m_area.Left || col > m_area.Right || it->second.Format == 0)
             continue;
         drawBorders(row, col, book.formatAt(it->second.Format), coveredBy(row, col));
+    }
+    std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+        return a.Width != b.Width ? a.Width < b.Width : a.Coloured < b.Coloured;
+    });
+    for (const Edge& e : edges) {
+        p.setPen(e.Pen);
+        p.drawLine(e.Line);
     }
     for (const SheetShape& s : m_sheet.shapes()) {
         if (!s.Anchor.intersects(visible))

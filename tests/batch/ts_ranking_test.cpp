@@ -371,6 +371,13 @@ TEST_F(TSRankTest, TemplateSavedByTheOfficesProgramKeepsItsMergeDrawingAndBorder
     const QRect red = PixelsOf(page, QColor(255, 0, 0));
     ASSERT_FALSE(red.isEmpty()) << "no red line";
     EXPECT_GT(red.width(), 5 * red.height()) << "a line across the block";
+    // The headings' thin black top edges meet it: the heavier red line shows over them.
+    const QImage fine = RenderedPage(files_->Pdfs.last(), 1, 288);
+    const QRect redFine = PixelsOf(fine, QColor(255, 0, 0), 60);
+    ASSERT_FALSE(redFine.isEmpty());
+    const QColor middle = fine.pixelColor(redFine.center());
+    EXPECT_GT(middle.red(), 200) << middle.name().toStdString();
+    EXPECT_LT(middle.green(), 80) << middle.name().toStdString();
     // Under the whole name (a pixel is a point at 72 dpi).
     const QList<PdfWord> words = PdfWords(files_->Pdfs.last());
     const PdfWord first = FindWord(words, QStringLiteral("株式会社")), last = FindWord(words, QStringLiteral("東京第二"));

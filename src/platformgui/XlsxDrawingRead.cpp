@@ -470,4 +470,8 @@ void ReadSheetDrawings(const QHash<QString, QByteArray>& parts, const QString& s
             book.addNotice(QStringLiteral("シート「%1」の図形%2は、印刷ではその外枠の四角形で描きます。").arg(sheet.name(), where));
         sheet.addDrawing(d);
     }
+    if (x.hasError())
+        book.addNotice(QStringLiteral("シート「%1」の図形の部品（%2）が %3 行目で壊れているため、そこから後の図形は写していません。")
+                           .arg(sheet.name(), drawingPart)
+                           .arg(x.lineNumber()));
 }

@@ -231,8 +231,18 @@ QImage ShrunkKeepingLines(const QImage& picture, const QSize& size)
 // fill and outline with its text.
 void PaintDrawing(QPainter& p, const SheetDrawing& d, const QRectF& r)
 {
-    if (d.Type == SheetDrawing::Kind::Group)
-        return;   // told when the template was read
+    if (d.Type == SheetDrawing::Kind::Group) {
+        // Each part where it lies in the group's own coordinates, mapped onto the group's place.
+        const QRectF& from = d.ChildFrame;
+        if (from.width() <= 0 || from.height() <= 0)
+            return;
+        const double sx = r.width() / from.width(), sy = r.height() / from.height();
+        for (const SheetDrawing& part : d.Parts)
+            PaintDrawing(p, part,
+                         QRectF(r.left() + (part.Frame.left() - from.left()) * sx, r.top() + (part.Frame.top() - from.top()) * sy,
+                                part.Frame.width() * sx, part.Frame.height() * sy));
+        return;
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (d.Type == SheetDrawing::Kind::Picture) {

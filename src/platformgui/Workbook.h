@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -166,6 +167,11 @@ struct SheetDrawing {
     // A picture's file and its extension ("png", "jpeg").
     QByteArray Media;
     QString MediaExtension;
+    // Where it lies in the coordinates of the group it is a part of (points); for a group, its
+    // parts and the rectangle of its own coordinates that maps onto where the group lies.
+    QRectF Frame;
+    std::vector<SheetDrawing> Parts;
+    QRectF ChildFrame;
     // The drawing's element (xdr:sp, xdr:pic, xdr:cxnSp, xdr:grpSp) as the template's package
     // holds it, declaring its namespaces; its picture's relationship is kDrawingMediaId.
     QByteArray Xml;

@@ -7,6 +7,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -140,53 +141,85 @@ public:
         w.writeNamespace(kNsXdr, QStringLiteral("xdr"));
         w.writeNamespace(kNsA, QStringLiteral("a"));
         w.writeNamespace(kNsR, QStringLiteral("r"));
-        const QStringView root = x.name();
-        if (root == QLatin1String("pic"))
-            m_d.Type = SheetDrawing::Kind::Picture;
-        else if (root == QLatin1String("grpSp"))
-            m_d.Type = SheetDrawing::Kind::Group;
-        else if (root == QLatin1String("sp") || root == QLatin1String("cxnSp"))
-            m_d.Type = SheetDrawing::Kind::Shape;
-        else
-            m_refusal = root == QLatin1String("graphicFrame") ? QStringLiteral("グラフ") : QStringLiteral("オブジェクト");
-        bool hasTextBody = false;
+        if (!kind(x.name(), m_d))
+            m_refusal = x.name() == QLatin1String("graphicFrame") ? QStringLiteral("グラフ") : QStringLiteral("オブジェクト");
+        m_objects.push_back({&m_d, 0});
         int depth = 0;
         while (!x.atEnd()) {
             if (x.isStartElement()) {
                 m_path.append(x.name().toString());
+                // A part of a group is a drawing of its own, placed within the group.
+                Object& o = m_objects.back();
+                if (o.D->Type == SheetDrawing::Kind::Group && level() == 1 && o.D->Parts.size() < 1000) {
+                    SheetDrawing part;
+                    if (kind(x.name(), part)) {
+                        o.D->Parts.push_back(part);
+                        m_objects.push_back({&o.D->Parts.back(), m_path.size() - 1});
+                    }
+                }
                 start(x, w);
-                hasTextBody = hasTextBody || x.name() == QLatin1String("txBody");
                 ++depth;
             } else if (x.isEndElement()) {
-                end(x);
                 w.writeEndElement();
+                if (m_objects.size() > 1 && m_objects.back().Base == m_path.size() - 1)
+                    finish(m_objects.back()), m_objects.pop_back();
                 m_path.removeLast();
                 if (--depth == 0)
                     break;
             } else if (x.isCharacters()) {
-                text(x);
+                if (!m_path.isEmpty() && m_path.last() == QLatin1String("t"))
+                    m_objects.back().D->Text += x.text();
                 w.writeCharacters(x.text().toString());
             }
             x.readNext();
         }
-        if (m_d.Type == SheetDrawing::Kind::Shape && m_textBox)
-            m_d.Type = SheetDrawing::Kind::TextBox;
+        finish(m_objects.front());
         if (!m_refusal.isEmpty())
             return false;
         if (m_d.Type == SheetDrawing::Kind::Picture && m_d.Media.isEmpty()) {
             m_refusal = QStringLiteral("外部の画像を参照する図");
             return false;
         }
-        // An outline that names no line of its own draws none, as the program shows it.
-        if (!hasTextBody)
-            m_d.Text.clear();
         return true;
     }
 
     QString refusal() const { return m_refusal; }
 
 private:
-    // The element's place below the drawing's own element: "spPr/ln/solidFill/srgbClr" and so on.
+    // One drawing being read (the drawing, or a part of a group) and where its element stands
+    // in the path.
+    struct Object {
+        SheetDrawing* D;
+        qsizetype Base;
+        bool TextBox = false, SawTransform = false, FillSet = false, LineSet = false, HasText = false;
+        bool AlignSet = false, RunSet = false;
+        int Paragraphs = 0;
+    };
+
+    static bool kind(QStringView element, SheetDrawing& d)
+    {
+        if (element == QLatin1String("pic"))
+            d.Type = SheetDrawing::Kind::Picture;
+        else if (element == QLatin1String("grpSp"))
+            d.Type = SheetDrawing::Kind::Group;
+        else if (element == QLatin1String("sp") || element == QLatin1String("cxnSp"))
+            d.Type = SheetDrawing::Kind::Shape;
+        else
+            return false;
+        return true;
+    }
+
+    static void finish(const Object& o)
+    {
+        if (o.D->Type == SheetDrawing::Kind::Shape && o.TextBox)
+            o.D->Type = SheetDrawing::Kind::TextBox;
+        if (!o.HasText)
+            o.D->Text.clear();
+    }
+
+    // The depth of the current element below the current drawing's own element.
+    qsizetype level() const { return m_path.size() - 1 - m_objects.back().Base; }
+    // Whether the current element's place ends with the names ("spPr/ln/solidFill/srgbClr").
     bool under(std::initializer_list<const char*> names) const
     {
         qsizetype i = m_path.size() - 1;
@@ -195,8 +228,6 @@ private:
                 return false;
         return true;
     }
-    // The drawing's own properties, not those of a part of a group.
-    bool own() const { return m_d.Type != SheetDrawing::Kind::Group; }
 
     void start(QXmlStreamReader& x, QXmlStreamWriter& w)
     {
@@ -216,111 +247,114 @@ private:
             else
                 w.writeAttribute(a);
         }
-        if (n == QLatin1String("cNvPr") && m_d.Name.isEmpty())
-            m_d.Name = at.value(QLatin1String("name")).toString();
-        else if (n == QLatin1String("cNvSpPr") && at.value(QLatin1String("txBox")) == QLatin1String("1"))
-            m_textBox = true;
-        else if (n == QLatin1String("prstGeom") && m_d.Geometry.isEmpty())
-            m_d.Geometry = at.value(QLatin1String("prst")).toString();
-        else if (n == QLatin1String("custGeom") && m_d.Geometry.isEmpty())
-            m_d.Geometry = QStringLiteral("custGeom");
-        else if (n == QLatin1String("ext") && m_path.size() == 4 && under({"xfrm", "ext"}) && m_sawTransform
-                 && m_d.Size.isEmpty())
-            m_d.Size = QSizeF(at.value(QLatin1String("cx")).toDouble() / kEmuPerPoint,
-                              at.value(QLatin1String("cy")).toDouble() / kEmuPerPoint);
-        else if (n == QLatin1String("xfrm") && !m_sawTransform) {
-            m_sawTransform = true;
-            m_d.FlipH = at.value(QLatin1String("flipH")) == QLatin1String("1");
-            m_d.FlipV = at.value(QLatin1String("flipV")) == QLatin1String("1");
-        } else if (own() && n == QLatin1String("noFill") && m_path.size() == 3 && under({"spPr", "noFill"})) {
-            m_d.Fill = QColor();
-            m_fillSet = true;
-        } else if (own() && n == QLatin1String("ln") && m_path.size() == 3 && under({"spPr", "ln"})) {
-            m_lineSet = true;
-            m_d.Line = QColor(Qt::black);
+        Object& o = m_objects.back();
+        SheetDrawing& d = *o.D;
+        const qsizetype depth = level();
+        const auto emu = [&](const char* name) { return at.value(QLatin1String(name)).toDouble() / kEmuPerPoint; };
+        if (n == QLatin1String("cNvPr") && d.Name.isEmpty()) {
+            d.Name = at.value(QLatin1String("name")).toString();
+        } else if (n == QLatin1String("cNvSpPr") && at.value(QLatin1String("txBox")) == QLatin1String("1")) {
+            o.TextBox = true;
+        } else if (n == QLatin1String("prstGeom") && d.Geometry.isEmpty()) {
+            d.Geometry = at.value(QLatin1String("prst")).toString();
+        } else if (n == QLatin1String("custGeom") && d.Geometry.isEmpty()) {
+            d.Geometry = QStringLiteral("custGeom");
+        } else if (n == QLatin1String("xfrm") && depth == 2 && !o.SawTransform) {
+            o.SawTransform = true;
+            d.FlipH = at.value(QLatin1String("flipH")) == QLatin1String("1");
+            d.FlipV = at.value(QLatin1String("flipV")) == QLatin1String("1");
+        } else if (depth == 3 && under({"xfrm", "off"})) {
+            d.Frame.moveTopLeft(QPointF(emu("x"), emu("y")));
+        } else if (depth == 3 && under({"xfrm", "ext"})) {
+            d.Size = QSizeF(emu("cx"), emu("cy"));
+            d.Frame.setSize(d.Size);
+        } else if (depth == 3 && under({"xfrm", "chOff"})) {
+            d.ChildFrame.moveTopLeft(QPointF(emu("x"), emu("y")));
+        } else if (depth == 3 && under({"xfrm", "chExt"})) {
+            d.ChildFrame.setSize(QSizeF(emu("cx"), emu("cy")));
+        } else if (n == QLatin1String("noFill") && depth == 2 && under({"spPr", "noFill"})) {
+            d.Fill = QColor();
+            o.FillSet = true;
+        } else if (n == QLatin1String("ln") && depth == 2 && under({"spPr", "ln"})) {
+            o.LineSet = true;
+            d.Line = QColor(Qt::black);
             if (at.hasAttribute(QLatin1String("w")))
-                m_d.LineWidth = at.value(QLatin1String("w")).toDouble() / kEmuPerPoint;
-        } else if (own() && n == QLatin1String("noFill") && m_path.size() == 4 && under({"spPr", "ln", "noFill"})) {
-            m_d.Line = QColor();
+                d.LineWidth = emu("w");
+        } else if (n == QLatin1String("noFill") && depth == 3 && under({"spPr", "ln", "noFill"})) {
+            d.Line = QColor();
         } else if (isColorElement(n)) {
-            color(x);
+            color(x, o, depth);
+        } else if (n == QLatin1String("txBody")) {
+            o.HasText = true;
         } else if (n == QLatin1String("bodyPr")) {
             const auto inset = [&](const char* name, double& to) {
                 if (at.hasAttribute(QLatin1String(name)))
-                    to = at.value(QLatin1String(name)).toDouble() / kEmuPerPoint;
+                    to = emu(name);
             };
-            inset("lIns", m_d.InsetLeft);
-            inset("tIns", m_d.InsetTop);
-            inset("rIns", m_d.InsetRight);
-            inset("bIns", m_d.InsetBottom);
-            m_d.TextWraps = at.value(QLatin1String("wrap")) != QLatin1String("none");
+            inset("lIns", d.InsetLeft);
+            inset("tIns", d.InsetTop);
+            inset("rIns", d.InsetRight);
+            inset("bIns", d.InsetBottom);
+            d.TextWraps = at.value(QLatin1String("wrap")) != QLatin1String("none");
             const QStringView anchor = at.value(QLatin1String("anchor"));
-            m_d.TextFormat.VAlignment = anchor == QLatin1String("ctr") ? VAlign::Center
-                : anchor == QLatin1String("b")                         ? VAlign::Bottom
-                                                                       : VAlign::Top;
+            d.TextFormat.VAlignment = anchor == QLatin1String("ctr") ? VAlign::Center
+                : anchor == QLatin1String("b")                       ? VAlign::Bottom
+                                                                     : VAlign::Top;
         } else if (n == QLatin1String("p") && x.namespaceUri() == kNsA) {
-            if (m_paragraphs++ > 0)
-                m_d.Text += QLatin1Char('\n');
+            if (o.Paragraphs++ > 0)
+                d.Text += QLatin1Char('\n');
         } else if (n == QLatin1String("br") && x.namespaceUri() == kNsA) {
-            m_d.Text += QLatin1Char('\n');
-        } else if (n == QLatin1String("pPr") && m_paragraphs == 1 && !m_alignSet) {
-            m_alignSet = true;
+            d.Text += QLatin1Char('\n');
+        } else if (n == QLatin1String("pPr") && o.Paragraphs == 1 && !o.AlignSet) {
+            o.AlignSet = true;
             const QStringView algn = at.value(QLatin1String("algn"));
-            m_d.TextFormat.HAlignment = algn == QLatin1String("ctr") ? HAlign::Center
-                : algn == QLatin1String("r")                         ? HAlign::Right
-                                                                     : HAlign::Left;
-        } else if ((n == QLatin1String("rPr") || n == QLatin1String("endParaRPr") || n == QLatin1String("defRPr"))
-                   && !m_runSet) {
+            d.TextFormat.HAlignment = algn == QLatin1String("ctr") ? HAlign::Center
+                : algn == QLatin1String("r")                       ? HAlign::Right
+                                                                   : HAlign::Left;
+        } else if ((n == QLatin1String("rPr") || n == QLatin1String("endParaRPr") || n == QLatin1String("defRPr")) && !o.RunSet) {
             // The first run's font stands for the box's text.
-            m_runSet = n == QLatin1String("rPr");
+            o.RunSet = n == QLatin1String("rPr");
             if (at.hasAttribute(QLatin1String("sz")))
-                m_d.TextFormat.FontSize = std::clamp(at.value(QLatin1String("sz")).toDouble() / 100, 1.0, 400.0);
-            m_d.TextFormat.Bold = at.value(QLatin1String("b")) == QLatin1String("1");
-            m_d.TextFormat.Italic = at.value(QLatin1String("i")) == QLatin1String("1");
-            m_d.TextFormat.Underline = !at.value(QLatin1String("u")).isEmpty() && at.value(QLatin1String("u")) != QLatin1String("none");
-        } else if ((n == QLatin1String("ea") || n == QLatin1String("latin")) && under({"rPr", n.toLatin1().constData()})
-                   && m_d.TextFormat.FontName.isEmpty()) {
-            // The East Asian font where the run names one: the texts are Japanese.
+                d.TextFormat.FontSize = std::clamp(at.value(QLatin1String("sz")).toDouble() / 100, 1.0, 400.0);
+            d.TextFormat.Bold = at.value(QLatin1String("b")) == QLatin1String("1");
+            d.TextFormat.Italic = at.value(QLatin1String("i")) == QLatin1String("1");
+            d.TextFormat.Underline = !at.value(QLatin1String("u")).isEmpty() && at.value(QLatin1String("u")) != QLatin1String("none");
+        } else if ((n == QLatin1String("ea") || n == QLatin1String("latin")) && m_path.size() >= 2
+                   && m_path[m_path.size() - 2] == QLatin1String("rPr") && d.TextFormat.FontName.isEmpty()) {
             const QString face = at.value(QLatin1String("typeface")).toString();
             if (!face.startsWith(QLatin1Char('+')))
-                m_d.TextFormat.FontName = face;
+                d.TextFormat.FontName = face;
         }
     }
 
-    void end(QXmlStreamReader&) {}
-
-    void text(QXmlStreamReader& x)
-    {
-        if (!m_path.isEmpty() && m_path.last() == QLatin1String("t"))
-            m_d.Text += x.text();
-    }
-
-    void color(QXmlStreamReader& x)
+    void color(QXmlStreamReader& x, Object& o, qsizetype depth)
     {
         const QColor c = drawingColor(x, m_theme);
-        if (!c.isValid() || !own())
+        if (!c.isValid())
             return;
-        const qsizetype depth = m_path.size();
-        if (depth == 4 && under({"spPr", "solidFill", x.name().toLatin1().constData()})) {
-            m_d.Fill = c;
-            m_fillSet = true;
-        } else if (depth == 5 && under({"spPr", "ln", "solidFill", x.name().toLatin1().constData()})) {
-            m_d.Line = c;
-        } else if (under({"rPr", "solidFill", x.name().toLatin1().constData()}) && !m_d.TextFormat.FontColor.isValid()) {
-            m_d.TextFormat.FontColor = c;
-        } else if (depth == 4 && under({"style", "fillRef", x.name().toLatin1().constData()}) && !m_fillSet) {
+        SheetDrawing& d = *o.D;
+        const QString parent = m_path.size() >= 2 ? m_path[m_path.size() - 2] : QString();
+        const QString grand = m_path.size() >= 3 ? m_path[m_path.size() - 3] : QString();
+        if (depth == 3 && parent == QLatin1String("solidFill") && grand == QLatin1String("spPr")) {
+            d.Fill = c;
+            o.FillSet = true;
+        } else if (depth == 4 && parent == QLatin1String("solidFill") && grand == QLatin1String("ln")) {
+            d.Line = c;
+        } else if (parent == QLatin1String("solidFill") && grand == QLatin1String("rPr") && !d.TextFormat.FontColor.isValid()) {
+            d.TextFormat.FontColor = c;
+        } else if (depth == 3 && grand == QLatin1String("style")) {
             // The program's own style, where the shape's properties name no colour of their own.
-            m_d.Fill = c;
-        } else if (depth == 4 && under({"style", "lnRef", x.name().toLatin1().constData()}) && !m_lineSet) {
-            m_d.Line = c;
-        } else if (depth == 4 && under({"style", "fontRef", x.name().toLatin1().constData()})
-                   && !m_d.TextFormat.FontColor.isValid()) {
-            m_d.TextFormat.FontColor = c;
+            if (parent == QLatin1String("fillRef") && !o.FillSet)
+                d.Fill = c;
+            else if (parent == QLatin1String("lnRef") && !o.LineSet)
+                d.Line = c;
+            else if (parent == QLatin1String("fontRef") && !d.TextFormat.FontColor.isValid())
+                d.TextFormat.FontColor = c;
         }
     }
 
-    // An attribute naming a relationship: a picture's image is carried, under kDrawingMediaId;
-    // anything else (a link, a chart, a linked file) keeps the drawing out.
+    // An attribute naming a relationship: one picture's image is carried, under kDrawingMediaId;
+    // anything else (a link, a chart, a linked file, a second picture) keeps the drawing out.
     void relationship(QStringView element, const QXmlStreamAttribute& a, QXmlStreamWriter& w)
     {
         const Relationship r = m_rels.value(a.value().toString());
@@ -328,6 +362,11 @@ private:
             && !r.External && m_parts.contains(r.Target) && m_d.Media.isEmpty()) {
             m_d.Media = m_parts.value(r.Target);
             m_d.MediaExtension = r.Target.mid(r.Target.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+            // A picture inside a group draws its own image.
+            if (m_objects.back().D != &m_d) {
+                m_objects.back().D->Media = m_d.Media;
+                m_objects.back().D->MediaExtension = m_d.MediaExtension;
+            }
             w.writeAttribute(kNsR, a.name().toString(), QString::fromLatin1(kDrawingMediaId));
             return;
         }
@@ -342,10 +381,8 @@ private:
     const QList<QColor>& m_theme;
     SheetDrawing& m_d;
     QStringList m_path;
+    std::vector<Object> m_objects;
     QString m_refusal;
-    bool m_textBox = false, m_sawTransform = false, m_fillSet = false, m_lineSet = false;
-    bool m_alignSet = false, m_runSet = false;
-    int m_paragraphs = 0;
 };
 
 // The geometries the page draws as the program does; others are drawn as their bounding box.
@@ -459,15 +496,17 @@ void ReadSheetDrawings(const QHash<QString, QByteArray>& parts, const QString& s
             d.ToRow = d.FromRow, d.ToColumn = d.FromColumn, d.ToX = d.FromX, d.ToY = d.FromY;
             advance(sheet, d.ToRow, d.ToColumn, d.ToX, d.ToY, std::max(0.0, width), std::max(0.0, height));
         }
-        if (d.Type == SheetDrawing::Kind::Picture && QImage::fromData(d.Media).isNull())
-            book.addNotice(QStringLiteral("シート「%1」の図%2は、この形式（%3）の画像を描けないため、ブックには写しますが印刷には出ません。")
-                               .arg(sheet.name(), where, d.MediaExtension));
-        else if (d.Type == SheetDrawing::Kind::Group)
-            book.addNotice(QStringLiteral("シート「%1」のグループ化された図形%2は、ブックには写しますが印刷には出ません。"
-                                          "印刷するには、表計算ソフトでグループを解除してください。")
-                               .arg(sheet.name(), where));
-        else if (d.Type != SheetDrawing::Kind::Picture && !drawnGeometry(d.Geometry))
-            book.addNotice(QStringLiteral("シート「%1」の図形%2は、印刷ではその外枠の四角形で描きます。").arg(sheet.name(), where));
+        // What the page cannot draw as the program does, of the drawing or of a group's parts.
+        const std::function<void(const SheetDrawing&)> tell = [&](const SheetDrawing& part) {
+            if (part.Type == SheetDrawing::Kind::Picture && QImage::fromData(part.Media).isNull())
+                book.addNotice(QStringLiteral("シート「%1」の図%2は、この形式（%3）の画像を描けないため、ブックには写しますが印刷には出ません。")
+                                   .arg(sheet.name(), where, part.MediaExtension));
+            else if (part.Type == SheetDrawing::Kind::Group)
+                std::for_each(part.Parts.begin(), part.Parts.end(), tell);
+            else if (part.Type != SheetDrawing::Kind::Picture && !drawnGeometry(part.Geometry))
+                book.addNotice(QStringLiteral("シート「%1」の図形%2は、印刷ではその外枠の四角形で描きます。").arg(sheet.name(), where));
+        };
+        tell(d);
         sheet.addDrawing(d);
     }
     if (x.hasError())

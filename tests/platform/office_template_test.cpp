@@ -218,3 +218,59 @@ TEST(OfficeTemplateNotices, ChartIsToldNotDroppedWithoutAWord)
     ASSERT_TRUE(told);
     EXPECT_EQ(told->text(), office->notices()[0]);
 }
+
+// A group the office made of a yellow box and a text box 「承認」 goes into the workbook as one
+// group, and the page draws its parts where the office placed them.
+TEST(OfficeTemplateGroups, GroupIsCarriedAndPrintedPartByPart)
+{
+    QTemporaryDir dir;
+    Workbook book;
+    Worksheet& s = book.addSheet(QStringLiteral("PrintSheet"));
+    s.setValue(1, 1, QStringLiteral("点検表"));
+    s.pageSetup().PrintArea = ParseRange(QStringLiteral("A1:H12"));
+    s.pageSetup().MarginLeft = s.pageSetup().MarginTop = 0.5;
+    const QString path = dir.filePath(QStringLiteral("group.xlsx"));
+    QString error;
+    ASSERT_TRUE(book.save(path, &error)) << error.toStdString();
+    ASSERT_TRUE(EditWithLibreOffice(path,
+                                    QStringLiteral("sh = sheet('PrintSheet')\n"
+                                                   "box = shape(sh, 'rect', 'B3', 20, 10, 0xFFFF00, 0xFFFF00)\n"
+                                                   "label = text_box(sh, 'E3', '承認', 20, 10)\n"
+                                                   "group(sh, box, label)\n"),
+                                    &error))
+        << error.toStdString();
+    for (const char* which : {"as LibreOffice saved it", "as our writer carried it"}) {
+        SCOPED_TRACE(which);
+        const std::unique_ptr<Workbook> office = Workbook::open(path, &error);
+        ASSERT_TRUE(office) << error.toStdString();
+        EXPECT_TRUE(office->notices().isEmpty()) << office->notices().join(u'\n').toStdString();
+        Worksheet& sheet = office->sheet(1);
+        ASSERT_EQ(sheet.drawings().size(), 1);
+        const SheetDrawing& g = sheet.drawings()[0];
+        EXPECT_EQ(g.Type, SheetDrawing::Kind::Group);
+        ASSERT_EQ(g.Parts.size(), 2u);
+        EXPECT_EQ(g.Parts[0].Fill, QColor(255, 255, 0));
+        EXPECT_EQ(g.Parts[1].Type, SheetDrawing::Kind::TextBox);
+        EXPECT_EQ(g.Parts[1].Text, QStringLiteral("承認"));
+
+        sheet.pageSetup().PrintArea = ParseRange(QStringLiteral("A1:H12"));
+        sheet.pageSetup().MarginLeft = sheet.pageSetup().MarginTop = 0.5;
+        const QString pdf = dir.filePath(QStringLiteral("group.pdf"));
+        ASSERT_TRUE(PrintSheetsToPdf({&sheet}, pdf, &error)) << error.toStdString();
+        // The group lies from its cell at its own size; its parts keep their places within it.
+        const double b = 36 + ColumnWidthPoints(sheet.columnWidth(1));
+        const double e = b + (g.Parts[1].Frame.left() - g.Parts[0].Frame.left()) * g.Size.width() / g.ChildFrame.width();
+        EXPECT_GT(e - b, 100);
+        const QRect yellow = PixelsOf(RenderedPage(pdf), QColor(255, 255, 0));
+        ASSERT_FALSE(yellow.isEmpty()) << "no yellow box";
+        EXPECT_NEAR(yellow.left(), b, 3);
+        EXPECT_NEAR(yellow.width(), 20 / 25.4 * 72, 3);
+        const PdfWord label = FindWord(PdfWords(pdf), QStringLiteral("承認"));
+        ASSERT_FALSE(label.Text.isEmpty());
+        EXPECT_NEAR(label.Box.left(), e, 4);
+        ASSERT_TRUE(office->save(path, &error)) << error.toStdString();
+    }
+    const QString pdf = dir.filePath(QStringLiteral("office-group.pdf"));
+    ASSERT_TRUE(PrintWithLibreOffice(path, pdf, &error)) << error.toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("承認")));
+}

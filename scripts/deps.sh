@@ -17,7 +17,7 @@ PKGS=(
   qt6-translations-l10n xdg-utils
   clang libclang-rt-14-dev
   gpsbabel
-  librapidcheck-dev libreoffice-calc-nogui
+  librapidcheck-dev libreoffice-calc-nogui python3-uno
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "core/SettingsStore.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -278,6 +279,11 @@ void TakeTemplateFormats(Worksheet& target, const Worksheet& source)
 void TakeTemplateValues(Workbook& defined, const Workbook& file)
 {
     const Registered* layout = registered(defined.definition());
+    // What the file held that the workbook could not take is told with the report.
+    for (const QString& notice : file.notices()) {
+        qWarning().noquote() << notice;
+        defined.addNotice(notice);
+    }
     for (int i = 1; i <= defined.count(); ++i) {
         Worksheet& target = defined.sheet(i);
         const Worksheet* source = file.find(target.name());
@@ -289,6 +295,9 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
                                [&](const SheetShape& s) { return s.Anchor.contains(row, column); });
         };
         TakeTemplateFormats(target, *source);
+        // The office's text boxes, shapes and pictures lie over the sheet as it placed them.
+        for (const SheetDrawing& d : source->drawings())
+            target.addDrawing(d);
         std::vector<std::pair<int, int>> stale;
         for (const auto& [key, cell] : target.cells()) {
             const int row = Worksheet::keyRow(key), column = Worksheet::keyColumn(key);
@@ -304,9 +313,10 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
         }
         // A block the office merged to give its own text room (a company name over A2:F2) stays
         // merged where the layout has nothing of its own: no merged block or text box touches it,
-        // no cell but its first holds a value or format of the definition, and the report writes
-        // nothing there when it runs but in the first cell (a merge over two columns of a list's
-        // line would hide the second).
+        // no cell but its first holds a value, and the report writes nothing there when it runs
+        // but in the first cell (a merge over two columns of a list's line would hide the second).
+        // A covered cell is judged by what it holds, not by its format: a spreadsheet program
+        // writes the first cell's format into every cell its merge covers.
         const auto filledBeyondFirst = [&](const CellRect& block) {
             if (!layout)
                 return false;
@@ -330,7 +340,9 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
                  !used && it != target.cells().end() && Worksheet::keyRow(it->first) <= block.Bottom; ++it) {
                 const int row = Worksheet::keyRow(it->first), column = Worksheet::keyColumn(it->first);
                 const bool first = row == block.Top && column == block.Left;
-                used = block.contains(row, column) && !first && (it->second.Value.isValid() || it->second.Format != 0);
+                const QVariant& v = it->second.Value;
+                used = block.contains(row, column) && !first && v.isValid()
+                    && !(v.typeId() == QMetaType::QString && v.toString().isEmpty());
             }
             if (!used)
                 target.merge(block);

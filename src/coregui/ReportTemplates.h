@@ -64,7 +64,9 @@ void MatchTemplateSheets(Workbook& file, const Workbook& defined, const QString&
 // leaves empty are emptied, and a text box's cell block keeps the box's text. A format, row
 // height or column width the office changed in the file is taken (a text box takes its block's
 // first cell's); what the report's layout sets when it runs is set over it. Blocks the file merges
-// where the definition has nothing of its own (no value, format, merged block or text box but a
-// format or value in the block's first cell) and the report writes nothing but in the block's
-// first cell (the areas filled when it runs, as registered for the definition) are merged too.
+// where the definition has nothing of its own (no merged block or text box, no value but in the
+// block's first cell; the formats a spreadsheet program copies over a merge's cells do not count)
+// and the report writes nothing but in the block's first cell (the areas filled when it runs, as
+// registered for the definition) are merged too. The drawings the office placed on a sheet (text
+// boxes, shapes, pictures) are carried onto the definition's sheet.
 void TakeTemplateValues(Workbook& defined, const Workbook& file);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QHBoxLayout>
@@ -83,6 +84,15 @@ WorkbookPreviewDialog::WorkbookPreviewDialog(const Workbook& book, QList<const W
     buttons->addStretch();
     buttons->addWidget(close);
     layout->addLayout(buttons);
+    // What the template held that the report could not carry (a chart the office placed on it)
+    // is said above the pages, not left out without a word.
+    if (!book.notices().isEmpty()) {
+        auto* notices = new QLabel(book.notices().join(QLatin1Char('\n')), this);
+        notices->setObjectName(QStringLiteral("lblNotices"));
+        notices->setWordWrap(true);
+        notices->setTextFormat(Qt::PlainText);
+        layout->addWidget(notices);
+    }
     m_preview = new QPrintPreviewWidget(this);
     layout->addWidget(m_preview, 1);
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &WorkbookPreviewDialog::paint);

@@ -6,20 +6,16 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QLineF>
+#include <QPolygonF>
 #include <QPdfWriter>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
-
-// A column width in characters of the default font as points: seven pixels a character
-// plus five of padding, at 96 dpi.
-double widthPoints(double chars)
-{
-    return chars <= 0 ? 0 : (std::floor(chars * 7 + 0.5) + 5) * 0.75;
-}
 
 QString formatNumber(double v, const QString& fmtIn)
 {
@@ -231,6 +227,69 @@ QImage ShrunkKeepingLines(const QImage& picture, const QSize& size)
     return out;
 }
 
+// A drawing the office placed on the sheet, in its rectangle on the page: a picture, or a shape's
+// fill and outline with its text.
+void PaintDrawing(QPainter& p, const SheetDrawing& d, const QRectF& r)
+{
+    if (d.Type == SheetDrawing::Kind::Group) {
+        // Each part where it lies in the group's own coordinates, mapped onto the group's place.
+        const QRectF& from = d.ChildFrame;
+        if (from.width() <= 0 || from.height() <= 0)
+            return;
+        const double sx = r.width() / from.width(), sy = r.height() / from.height();
+        for (const SheetDrawing& part : d.Parts)
+            PaintDrawing(p, part,
+                         QRectF(r.left() + (part.Frame.left() - from.left()) * sx, r.top() + (part.Frame.top() - from.top()) * sy,
+                                part.Frame.width() * sx, part.Frame.height() * sy));
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (d.Type == SheetDrawing::Kind::Picture) {
+        const QImage image = QImage::fromData(d.Media);
+        if (!image.isNull()) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(r, image);
+        }
+        p.restore();
+        return;
+    }
+    p.setPen(d.Line.isValid() ? QPen(d.Line, std::max(0.25, d.LineWidth)) : QPen(Qt::NoPen));
+    p.setBrush(d.Fill.isValid() ? QBrush(d.Fill) : QBrush(Qt::NoBrush));
+    const QString& g = d.Geometry;
+    const double left = d.FlipH ? r.right() : r.left(), right = d.FlipH ? r.left() : r.right();
+    const double top = d.FlipV ? r.bottom() : r.top(), bottom = d.FlipV ? r.top() : r.bottom();
+    if (g == QLatin1String("ellipse")) {
+        p.drawEllipse(r);
+    } else if (g == QLatin1String("roundRect")) {
+        const double radius = std::min(r.width(), r.height()) / 6;
+        p.drawRoundedRect(r, radius, radius);
+    } else if (g == QLatin1String("line") || g == QLatin1String("straightConnector1")) {
+        p.drawLine(QPointF(left, top), QPointF(right, bottom));
+    } else if (g == QLatin1String("triangle")) {
+        p.drawPolygon(QPolygonF{{QPointF(r.center().x(), top), QPointF(right, bottom), QPointF(left, bottom)}});
+    } else if (g == QLatin1String("rtTriangle")) {
+        p.drawPolygon(QPolygonF{{QPointF(left, top), QPointF(right, bottom), QPointF(left, bottom)}});
+    } else if (g == QLatin1String("diamond")) {
+        p.drawPolygon(QPolygonF{{QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                 QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}});
+    } else {
+        p.drawRect(r);
+    }
+    if (!d.Text.isEmpty()) {
+        const CellFormat& f = d.TextFormat;
+        p.setFont(CellFont(f, p.device()->logicalDpiY()));
+        p.setPen(f.FontColor.isValid() ? f.FontColor : QColor(Qt::black));
+        int flags = f.HAlignment == HAlign::Center ? Qt::AlignHCenter : f.HAlignment == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+        flags |= f.VAlignment == VAlign::Center ? Qt::AlignVCenter : f.VAlignment == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
+        if (d.TextWraps)
+            flags |= Qt::TextWordWrap;
+        const QRectF room = r.adjusted(d.InsetLeft, d.InsetTop, -d.InsetRight, -d.InsetBottom);
+        p.drawText(room.isValid() ? room : r, flags, d.Text);
+    }
+    p.restore();
+}
+
 } // namespace
 
 QString FormatCellText(const QVariant& value, const QString& numberFormat)
@@ -266,7 +325,7 @@ SheetPainter::SheetPainter(const Worksheet& sheet) : m_sheet(sheet)
     double x = 0;
     for (int c = m_area.Left; c <= m_area.Right; ++c) {
         m_colX.push_back(x);
-        x += widthPoints(sheet.columnWidth(c));
+        x += ColumnWidthPoints(sheet.columnWidth(c));
     }
     m_colX.push_back(x);
     double y = 0;
@@ -445,18 +504,27 @@ void SheetPainter::paintPage(QPainter& p, int page) const
     };
     // A cell inside a merged block draws only the edges that lie on the block's outline, as a
     // spreadsheet shows it: the block reads as one cell, not struck through by its parts.
+    // The lines are drawn lightest first: where two cells' edges meet, the heavier line shows (a
+    // red medium line under a row stays red over the thin line the row below draws on top).
+    struct Edge {
+        double Width;
+        bool Coloured;
+        QPen Pen;
+        QLineF Line;
+    };
+    std::vector<Edge> edges;
     auto drawBorders = [&](int row, int col, const CellFormat& f, const CellRect* block) {
         const QRectF r = cellRect(row, col, row, col, pg.FirstRow);
-        auto line = [&](BorderStyle s, bool onOutline, QPointF a, QPointF b) {
+        auto line = [&](BorderStyle s, const QColor& color, bool onOutline, QPointF a, QPointF b) {
             if (s == BorderStyle::None || !onOutline)
                 return;
-            p.setPen(QPen(Qt::black, penWidth(s), penStyle(s)));
-            p.drawLine(a, b);
+            edges.push_back({penWidth(s), color.isValid(),
+                             QPen(color.isValid() ? color : QColor(Qt::black), penWidth(s), penStyle(s)), QLineF(a, b)});
         };
-        line(f.Left, !block || col == block->Left, r.topLeft(), r.bottomLeft());
-        line(f.Top, !block || row == block->Top, r.topLeft(), r.topRight());
-        line(f.Right, !block || col == block->Right, r.topRight(), r.bottomRight());
-        line(f.Bottom, !block || row == block->Bottom, r.bottomLeft(), r.bottomRight());
+        line(f.Left, f.LeftColor, !block || col == block->Left, r.topLeft(), r.bottomLeft());
+        line(f.Top, f.TopColor, !block || row == block->Top, r.topLeft(), r.topRight());
+        line(f.Right, f.RightColor, !block || col == block->Right, r.topRight(), r.bottomRight());
+        line(f.Bottom, f.BottomColor, !block || row == block->Bottom, r.bottomLeft(), r.bottomRight());
     };
 
     // Cells covered by a merged block are drawn once, with the block's first cell.
@@ -512,6 +580,13 @@ void SheetPainter::paintPage(QPainter& p, int page) const
             continue;
         drawBorders(row, col, book.formatAt(it->second.Format), coveredBy(row, col));
     }
+    std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+        return a.Width != b.Width ? a.Width < b.Width : a.Coloured < b.Coloured;
+    });
+    for (const Edge& e : edges) {
+        p.setPen(e.Pen);
+        p.drawLine(e.Line);
+    }
     for (const SheetShape& s : m_sheet.shapes()) {
         if (!s.Anchor.intersects(visible))
             continue;
@@ -556,6 +631,24 @@ void SheetPainter::paintPage(QPainter& p, int page) const
             p.drawImage(target, img.scaled(shrunk, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         else
             p.drawImage(target, ShrunkKeepingLines(img, shrunk));
+    }
+    // The office's drawings over everything, in the order the template holds them; one that
+    // runs over a page break shows its part on each page.
+    for (const SheetDrawing& d : m_sheet.drawings()) {
+        if (d.FromRow > pg.LastRow || std::max(d.FromRow, d.ToRow) < pg.FirstRow)
+            continue;
+        const double pageTop = rowY(pg.FirstRow), pageBottom = rowY(pg.LastRow + 1);
+        const double y0 = rowY(d.FromRow) + (d.FromRow <= m_area.Bottom ? d.FromY : 0);
+        const double y1 = rowY(d.ToRow) + (d.ToRow <= m_area.Bottom ? d.ToY : 0);
+        const double x0 = columnX(d.FromColumn) + (d.FromColumn >= m_area.Left && d.FromColumn <= m_area.Right ? d.FromX : 0);
+        const double x1 = columnX(d.ToColumn) + (d.ToColumn >= m_area.Left && d.ToColumn <= m_area.Right ? d.ToX : 0);
+        QRectF r = QRectF(QPointF(x0, y0 - pageTop), QPointF(x1, y1 - pageTop)).normalized();
+        if (d.EditAs != QLatin1String("twoCell") && d.Size.isValid() && !d.Size.isEmpty())
+            r.setSize(d.Size);
+        p.save();
+        p.setClipRect(QRectF(QPointF(0, 0), QPointF(m_colX.back(), pageBottom - pageTop)), Qt::IntersectClip);
+        PaintDrawing(p, d, r);
+        p.restore();
     }
     p.restore();
 }

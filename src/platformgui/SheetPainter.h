@@ -1,6 +1,7 @@
 #pragma once
 // Draws a sheet's print area onto pages: fills, text in its number format and alignment,
-// borders, merged blocks, pictures and text shapes, in the sheet's row and column sizes,
+// borders, merged blocks, pictures, text shapes and the drawings a template brought (text
+// boxes, shapes, pictures), in the sheet's row and column sizes,
 // shrunk to the page width when the page set-up asks. Pages break where the rows no longer
 // fit and at the sheet's row breaks. The same drawing serves the print preview, the printer
 // and PDF files.

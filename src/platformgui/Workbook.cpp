@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -21,14 +22,23 @@ bool CellFormat::operator==(const CellFormat& o) const
     return FontName == o.FontName && FontSize == o.FontSize && Bold == o.Bold && Italic == o.Italic
         && Underline == o.Underline && FontColor == o.FontColor && HAlignment == o.HAlignment
         && VAlignment == o.VAlignment && Wrap == o.Wrap && NumberFormat == o.NumberFormat && Left == o.Left
-        && Top == o.Top && Right == o.Right && Bottom == o.Bottom && Fill == o.Fill;
+        && Top == o.Top && Right == o.Right && Bottom == o.Bottom && LeftColor == o.LeftColor && TopColor == o.TopColor
+        && RightColor == o.RightColor && BottomColor == o.BottomColor && Fill == o.Fill;
 }
 
 size_t qHash(const CellFormat& f, size_t seed)
 {
     return qHashMulti(seed, f.FontName, f.FontSize, f.Bold, f.Italic, f.Underline, f.FontColor.rgba(),
                       int(f.HAlignment), int(f.VAlignment), f.Wrap, f.NumberFormat, int(f.Left), int(f.Top),
-                      int(f.Right), int(f.Bottom), f.Fill.isValid() ? f.Fill.rgba() : 1u);
+                      int(f.Right), int(f.Bottom), f.Fill.isValid() ? f.Fill.rgba() : 1u,
+                      qHashMulti(0, f.LeftColor.isValid() ? f.LeftColor.rgba() : 1u, f.TopColor.isValid() ? f.TopColor.rgba() : 1u,
+                                 f.RightColor.isValid() ? f.RightColor.rgba() : 1u,
+                                 f.BottomColor.isValid() ? f.BottomColor.rgba() : 1u));
+}
+
+double ColumnWidthPoints(double characters)
+{
+    return characters <= 0 ? 0 : (std::floor(characters * 7 + 0.5) + 5) * 0.75;
 }
 
 QString ColumnLetters(int column)
@@ -558,6 +568,21 @@ void Worksheet::copyRange(const CellRect& source, int destRow, int destColumn)
         m_cells[k] = std::move(c);
     m_merges.append(merges);
     m_mergeIndexValid = false;
+    // A drawing wholly inside the block goes with it, as the spreadsheet copies it with the cells;
+    // the destination's own stay.
+    QList<SheetDrawing> drawings;
+    for (const SheetDrawing& d : m_drawings) {
+        const bool inside = d.FromRow >= source.Top && d.FromColumn >= source.Left
+            && (d.ToRow <= source.Bottom || (d.ToRow == source.Bottom + 1 && d.ToY == 0))
+            && (d.ToColumn <= source.Right || (d.ToColumn == source.Right + 1 && d.ToX == 0));
+        if (!inside || (dr == 0 && dc == 0))
+            continue;
+        SheetDrawing moved = d;
+        moved.FromRow += dr, moved.ToRow += dr, moved.FromColumn += dc, moved.ToColumn += dc;
+        if (moved.ToRow <= kMaxSheetRows && moved.ToColumn <= kMaxSheetColumns)
+            drawings.append(moved);
+    }
+    m_drawings.append(drawings);
 }
 
 void Worksheet::copyRows(int firstRow, int lastRow, int destRow)
@@ -609,6 +634,12 @@ void Worksheet::insertRows(int at, int count)
     for (SheetPicture& p : m_pictures)
         if (p.Row >= at)
             p.Row += count;
+    for (SheetDrawing& d : m_drawings) {
+        if (d.FromRow >= at)
+            d.FromRow += count;
+        if (d.ToRow >= at)
+            d.ToRow += count;
+    }
     for (int& b : m_page.RowBreaks)
         if (b >= at)
             b += count;
@@ -673,6 +704,8 @@ CellRect Worksheet::usedRange() const
         add(s.Anchor);
     for (const SheetPicture& p : m_pictures)
         add({p.Row, p.Column, p.Row, p.Column});
+    for (const SheetDrawing& d : m_drawings)
+        add({d.FromRow, d.FromColumn, std::max(d.FromRow, d.ToRow), std::max(d.FromColumn, d.ToColumn)});
     return u;
 }
 
@@ -693,6 +726,7 @@ std::unique_ptr<Workbook> Workbook::clone() const
     copy->m_formatIndex = m_formatIndex;
     copy->m_active = m_active;
     copy->m_definition = m_definition;
+    copy->m_notices = m_notices;
     for (const auto& s : m_sheets) {
         std::unique_ptr<Worksheet> n(new Worksheet(copy.get(), s->m_name));
         n->m_cells = s->m_cells;
@@ -702,6 +736,7 @@ std::unique_ptr<Workbook> Workbook::clone() const
         n->m_page = s->m_page;
         n->m_pictures = s->m_pictures;
         n->m_shapes = s->m_shapes;
+        n->m_drawings = s->m_drawings;
         copy->m_sheets.push_back(std::move(n));
     }
     return copy;
@@ -794,6 +829,7 @@ Worksheet& Workbook::copySheet(int index, int before)
     s->m_page = src.m_page;
     s->m_pictures = src.m_pictures;
     s->m_shapes = src.m_shapes;
+    s->m_drawings = src.m_drawings;
     Worksheet& ref = *s;
     m_sheets.insert(m_sheets.begin() + (before - 1), std::move(s));
     return ref;

@@ -12,8 +12,10 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 #include <functional>
@@ -53,6 +55,8 @@ struct CellFormat {
     bool Wrap = false;
     QString NumberFormat;      // empty: "General"
     BorderStyle Left = BorderStyle::None, Top = BorderStyle::None, Right = BorderStyle::None, Bottom = BorderStyle::None;
+    // Each edge's colour; invalid: automatic (black).
+    QColor LeftColor, TopColor, RightColor, BottomColor;
     QColor Fill;               // invalid: no fill
     bool operator==(const CellFormat& o) const;
     bool operator!=(const CellFormat& o) const { return !(*this == o); }
@@ -132,6 +136,52 @@ struct SheetShape {
     CellFormat Format;
 };
 
+// A drawing the office placed on a template's sheet in its spreadsheet program: a text box, a
+// shape or a picture. It goes into the report's workbook as the template holds it, and onto the
+// printed page as the program draws it.
+struct SheetDrawing {
+    enum class Kind : unsigned char { TextBox, Shape, Picture, Group };
+    Kind Type = Kind::Shape;
+    QString Name;
+    // Its corners: a cell (from 1) and the points right of and below that cell's top-left corner.
+    int FromRow = 1, FromColumn = 1;
+    double FromX = 0, FromY = 0;
+    int ToRow = 1, ToColumn = 1;
+    double ToX = 0, ToY = 0;
+    // How the spreadsheet moves and sizes it with the cells ("twoCell", "oneCell", "absolute").
+    QString EditAs;
+    // Its own size in points, as the drawing states it; one that does not size with the cells
+    // keeps it on the page whatever the columns' widths (empty: from corner to corner).
+    QSizeF Size;
+    QString Geometry;              // the preset outline ("rect", "ellipse", "roundRect", "line", …)
+    bool FlipH = false, FlipV = false;
+    QColor Fill;                   // invalid: none
+    QColor Line;                   // invalid: none
+    double LineWidth = 0.75;       // points
+    // The text, paragraphs by '\n', in the first run's font, size, emphasis and colour and the
+    // first paragraph's alignment; Insets are the room the box leaves around it (points).
+    QString Text;
+    CellFormat TextFormat;
+    bool TextWraps = true;
+    double InsetLeft = 7.2, InsetTop = 3.6, InsetRight = 7.2, InsetBottom = 3.6;
+    // A picture's file and its extension ("png", "jpeg").
+    QByteArray Media;
+    QString MediaExtension;
+    // Where it lies in the coordinates of the group it is a part of (points); for a group, its
+    // parts and the rectangle of its own coordinates that maps onto where the group lies.
+    QRectF Frame;
+    std::vector<SheetDrawing> Parts;
+    QRectF ChildFrame;
+    // The drawing's element (xdr:sp, xdr:pic, xdr:cxnSp, xdr:grpSp) as the template's package
+    // holds it, declaring its namespaces; its picture's relationship is kDrawingMediaId.
+    QByteArray Xml;
+};
+inline constexpr const char* kDrawingMediaId = "zzDrawingMedia";
+
+// A column width in characters of the default font as points: seven pixels a character plus
+// five of padding, at 96 dpi.
+double ColumnWidthPoints(double characters);
+
 struct Cell {
     QVariant Value;            // invalid, QString, double, QDateTime or bool
     int Format = 0;            // index into the workbook's format pool; 0 is the default format
@@ -183,7 +233,8 @@ public:
     CellRect mergeAt(int row, int column) const;
 
     // Copies values, formats and merged blocks of the source range to the destination's
-    // top-left cell, overwriting what is there (the Copy with a Destination).
+    // top-left cell, overwriting what is there (the Copy with a Destination); the drawings
+    // wholly inside the range are copied with it.
     void copyRange(const CellRect& source, int destRow, int destColumn);
     // Copies whole rows, with their heights (Rows.Copy Destination).
     void copyRows(int firstRow, int lastRow, int destRow);
@@ -199,6 +250,9 @@ public:
     QList<SheetPicture>& pictures() { return m_pictures; }
     const QList<SheetPicture>& pictures() const { return m_pictures; }
     void addPicture(const SheetPicture& picture) { m_pictures.append(picture); }
+
+    const QList<SheetDrawing>& drawings() const { return m_drawings; }
+    void addDrawing(const SheetDrawing& drawing) { m_drawings.append(drawing); }
 
     const QList<SheetShape>& shapes() const { return m_shapes; }
     void addShape(const SheetShape& shape);
@@ -247,6 +301,7 @@ private:
     PageSetup m_page;
     QList<SheetPicture> m_pictures;
     QList<SheetShape> m_shapes;
+    QList<SheetDrawing> m_drawings;
 };
 
 class Workbook {
@@ -286,13 +341,23 @@ public:
     QString saveName() const { return m_saveName; }
     void setSaveName(const QString& name) { m_saveName = name; }
 
-    // Writes the workbook as .xlsx: to a temporary file beside the target, renamed into place,
-    // so a failure leaves neither a partial file nor a damaged older one.
+    // Writes the workbook as .xlsx, the sheets' drawings with it: to a temporary file beside the
+    // target, renamed into place, so a failure leaves neither a partial file nor a damaged older
+    // one.
     bool save(const QString& path, QString* error = nullptr) const;
     // Reads the cell values and formats, row heights and column widths, sheet names and order,
-    // merged blocks and the definition property of an .xlsx file; null with a description on
-    // failure.
+    // merged blocks, drawings and the definition property of an .xlsx file; null with a
+    // description on failure. What it cannot take of a drawing part is in notices().
     static std::unique_ptr<Workbook> open(const QString& path, QString* error = nullptr);
+
+    // What a file held that the workbook could not take (a chart, an embedded object), each as
+    // a sentence for the operator; reading a file or taking a template's drawings adds them.
+    const QStringList& notices() const { return m_notices; }
+    void addNotice(const QString& notice)
+    {
+        if (!m_notices.contains(notice))
+            m_notices.append(notice);
+    }
 
     // The format pool the cells index.
     int formatIndex(const CellFormat& format);
@@ -306,6 +371,7 @@ private:
     int m_active = 1;
     QString m_definition;
     QString m_saveName;
+    QStringList m_notices;
 };
 
 // The name of the document property that names a workbook's definition.

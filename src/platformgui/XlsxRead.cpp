@@ -1,7 +1,8 @@
 // Workbook::open: values, formats (fonts, fills, borders, alignment, number formats), row
-// heights and column widths, sheet names and order, merged blocks and the definition property
-// of an .xlsx file, read with libarchive's zip reader and QXmlStreamReader.
+// heights and column widths, sheet names and order, merged blocks, drawings (XlsxDrawingRead.cpp)
+// and the definition property of an .xlsx file, read with libarchive's zip reader and QXmlStreamReader.
 #include "platformgui/Workbook.h"
+#include "platformgui/XlsxDrawings.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,9 @@ bool readZip(const QString& path, QHash<QString, QByteArray>& parts, QString* er
                                .arg(d.Local)
                            + beyondBound(d.Stated));
         }
-        if (!member.endsWith(QLatin1String(".xml")) && !member.endsWith(QLatin1String(".rels"))) {
+        // The parts, their relationships and the pictures of the drawings; nothing else is read.
+        if (!member.endsWith(QLatin1String(".xml")) && !member.endsWith(QLatin1String(".rels"))
+            && !member.startsWith(QLatin1String("xl/media/"))) {
             archive_read_data_skip(a);
             continue;
         }
@@ -325,7 +328,10 @@ bool readStyles(const QByteArray& styles, const QList<QColor>& theme, CellStyles
     };
     struct Border {
         BorderStyle Left = BorderStyle::None, Top = BorderStyle::None, Right = BorderStyle::None, Bottom = BorderStyle::None;
+        QColor LeftColor, TopColor, RightColor, BottomColor;
     };
+    // The edge whose <color> comes next.
+    QColor* edgeColor = nullptr;
     QHash<int, QString> codes;
     QList<Font> fonts;
     QList<QColor> fills;
@@ -390,17 +396,24 @@ bool readStyles(const QByteArray& styles, const QList<QColor>& theme, CellStyles
                 fills.last() = styleColor(at, theme);
         } else if (in == In::Borders) {
             if (n == QLatin1String("border"))
-                borders.append(Border{});
+                borders.append(Border{}), edgeColor = nullptr;
             else if (borders.isEmpty())
                 continue;
             else if (n == QLatin1String("left") || n == QLatin1String("start"))
-                borders.last().Left = borderStyle(at.value(QLatin1String("style")));
+                borders.last().Left = borderStyle(at.value(QLatin1String("style"))), edgeColor = &borders.last().LeftColor;
             else if (n == QLatin1String("right") || n == QLatin1String("end"))
-                borders.last().Right = borderStyle(at.value(QLatin1String("style")));
+                borders.last().Right = borderStyle(at.value(QLatin1String("style"))), edgeColor = &borders.last().RightColor;
             else if (n == QLatin1String("top"))
-                borders.last().Top = borderStyle(at.value(QLatin1String("style")));
+                borders.last().Top = borderStyle(at.value(QLatin1String("style"))), edgeColor = &borders.last().TopColor;
             else if (n == QLatin1String("bottom"))
-                borders.last().Bottom = borderStyle(at.value(QLatin1String("style")));
+                borders.last().Bottom = borderStyle(at.value(QLatin1String("style"))), edgeColor = &borders.last().BottomColor;
+            else if (n == QLatin1String("color") && edgeColor)
+                *edgeColor = styleColor(at, theme);
+            else
+                edgeColor = nullptr;   // a diagonal's colour is none of the edges'
+            // Black is the automatic colour: a format names no colour for it.
+            if (edgeColor && edgeColor->isValid() && *edgeColor == QColor(Qt::black))
+                *edgeColor = QColor();
         } else if (in == In::CellXfs && n == QLatin1String("xf")) {
             CellFormat f;
             const Font font = fonts.value(at.value(QLatin1String("fontId")).toInt());
@@ -418,6 +431,11 @@ bool readStyles(const QByteArray& styles, const QList<QColor>& theme, CellStyles
             f.Fill = fills.value(at.value(QLatin1String("fillId")).toInt());
             const Border b = borders.value(at.value(QLatin1String("borderId")).toInt());
             f.Left = b.Left, f.Top = b.Top, f.Right = b.Right, f.Bottom = b.Bottom;
+            // A colour without its line is no format of the cell's.
+            f.LeftColor = b.Left == BorderStyle::None ? QColor() : b.LeftColor;
+            f.TopColor = b.Top == BorderStyle::None ? QColor() : b.TopColor;
+            f.RightColor = b.Right == BorderStyle::None ? QColor() : b.RightColor;
+            f.BottomColor = b.Bottom == BorderStyle::None ? QColor() : b.BottomColor;
             const int id = at.value(QLatin1String("numFmtId")).toInt();
             f.NumberFormat = codes.contains(id) ? codes.value(id) : builtInNumberFormat(id);
             if (f.NumberFormat.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
@@ -631,8 +649,8 @@ std::unique_ptr<Workbook> readWorkbook(const QString& path, QString& err)
                 shared.append(richText(x));
     }
     CellStyles styles;
-    if (!readStyles(parts.value(QStringLiteral("xl/styles.xml")), themeColors(parts.value(QStringLiteral("xl/theme/theme1.xml"))),
-                    styles, &err)) {
+    const QList<QColor> theme = themeColors(parts.value(QStringLiteral("xl/theme/theme1.xml")));
+    if (!readStyles(parts.value(QStringLiteral("xl/styles.xml")), theme, styles, &err)) {
         err = QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), err);
         return nullptr;
     }
@@ -665,6 +683,7 @@ std::unique_ptr<Workbook> readWorkbook(const QString& path, QString& err)
                 continue; // a chart sheet or a missing part: the name only
             if (!readSheet(parts.value(part), *s, shared, styles, cells, &err))
                 return nullptr;
+            ReadSheetDrawings(parts, part, theme, *s);
         }
     }
     if (book->count() == 0) {

@@ -1,5 +1,6 @@
 // Workbook::save: the model written as .xlsx through libxlsxwriter.
 #include "platformgui/Workbook.h"
+#include "platformgui/XlsxDrawings.h"
 
 
 #include <QBuffer>
@@ -96,6 +97,14 @@ public:
         format_set_top(x, lxwBorder(f.Top));
         format_set_right(x, lxwBorder(f.Right));
         format_set_bottom(x, lxwBorder(f.Bottom));
+        if (f.LeftColor.isValid())
+            format_set_left_color(x, lxwColor(f.LeftColor));
+        if (f.TopColor.isValid())
+            format_set_top_color(x, lxwColor(f.TopColor));
+        if (f.RightColor.isValid())
+            format_set_right_color(x, lxwColor(f.RightColor));
+        if (f.BottomColor.isValid())
+            format_set_bottom_color(x, lxwColor(f.BottomColor));
         if (f.Fill.isValid()) {
             format_set_pattern(x, LXW_PATTERN_SOLID);
             format_set_bg_color(x, lxwColor(f.Fill));
@@ -380,6 +389,11 @@ bool Workbook::save(const QString& path, QString* error) const
     const lxw_error closed = workbook_close(wb);
     if (ok && closed != LXW_NO_ERROR) {
         err = QStringLiteral("%1 に書き込めません。%2").arg(QDir::toNativeSeparators(path), failure(closed));
+        ok = false;
+    }
+    // The drawings a template brought (libxlsxwriter writes pictures only).
+    if (ok && !WriteSheetDrawings(tmp, m_sheets, &err)) {
+        err = QStringLiteral("%1 に書き込めません。%2").arg(QDir::toNativeSeparators(path), err);
         ok = false;
     }
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());

@@ -12,12 +12,14 @@
 #include "core/SettingsStore.h"
 #include "coregui/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
+#include "fixtures/OfficeWorkbook.h"
 #include "fixtures/ResavedWorkbook.h"
 #include "support/PrintedPage.h"
 #include "support/TestDb.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QJsonObject>
 #include <QDateEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -310,6 +312,78 @@ TEST_F(TSRankTest, OfficesTextInTheTemplatePrintsWholeAndItsMergeIsKept)
         EXPECT_GE(shown.Text.left(), shown.Area.left());
         EXPECT_LE(shown.Text.right(), shown.Area.right()) << merge.toStdString();
     }
+}
+
+// The same template edited in the office's own spreadsheet program (LibreOffice Calc), which
+// writes the first cell's format into every cell its merge covers: the company name centred over
+// A2:G2 stays merged and prints centred and whole; the text box 「社外秘」 the office placed over
+// the headings and the red medium line under the name reach the workbook and the page.
+TEST_F(TSRankTest, TemplateSavedByTheOfficesProgramKeepsItsMergeDrawingAndBorderColour)
+{
+    month();
+    auto* measured = new MeasuringPresenter(out_.path(), {QPoint(1, 2)});
+    files_ = measured;
+    SetWorkbookPresenter(std::unique_ptr<WorkbookPresenter>(measured));
+    const QString templ = program_.filePath(QStringLiteral("一時停止ランキングシート.xlsx"));
+    const QString company = QStringLiteral("株式会社サンプル運輸 東京第二営業所");
+    QString error;
+    ASSERT_TRUE(TSRankTemplate()->save(templ, &error)) << error.toStdString();
+    ASSERT_TRUE(EditWithLibreOffice(templ,
+                                    QStringLiteral("sh = sheet('PrintSheet')\n"
+                                                   "put(sh, 'A2', '%1')\n"
+                                                   "merge(sh, 'A2:G2')\n"
+                                                   "border(sh, 'A2:G2', 'bottom', 0xFF0000, 'medium')\n"
+                                                   "text_box(sh, 'F3', '社外秘', 20, 6)\n")
+                                        .arg(company),
+                                    &error))
+        << error.toStdString();
+    const QString path = run();
+    ASSERT_FALSE(path.isEmpty()) << dialogs_->messages().join(u'\n').toStdString();
+    // The workbook: the merge, the red line and the text box.
+    const QStringList printed = OpenpyxlRows(path, QStringLiteral("PrintSheet"), 2, 2);
+    EXPECT_TRUE(printed.value(0).split(u',').contains(QStringLiteral("A2:G2"))) << printed.value(0).toStdString();
+    EXPECT_EQ(printed.value(1), company);
+    const QJsonObject a2 = ReadFormatsWithOpenpyxl(path, QStringLiteral("PrintSheet"), {QStringLiteral("A2")})
+                               .value(QLatin1String("A2"))
+                               .toObject();
+    EXPECT_EQ(a2.value(QLatin1String("bottom")).toString(), QStringLiteral("medium"));
+    EXPECT_EQ(a2.value(QLatin1String("bottomColor")).toString(), QStringLiteral("FF0000"));
+    const std::unique_ptr<Workbook> saved = Workbook::open(path, &error);
+    ASSERT_TRUE(saved) << error.toStdString();
+    const QList<SheetDrawing>& drawings = saved->sheet(QStringLiteral("PrintSheet")).drawings();
+    ASSERT_EQ(drawings.size(), 1);
+    EXPECT_EQ(drawings[0].Text, QStringLiteral("社外秘"));
+    EXPECT_EQ(drawings[0].FromRow, 3);
+    EXPECT_EQ(drawings[0].FromColumn, 6);
+    // The page: the name whole on one line, centred over the block; the box's text; the red line.
+    ASSERT_FALSE(files_->Pdfs.isEmpty());
+    const QString text = PdfText(files_->Pdfs.last());
+    EXPECT_TRUE(text.contains(company)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("社外秘"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("東"))) << text.toStdString();   // the drivers' lines
+    ASSERT_FALSE(measured->Texts.isEmpty());
+    const SheetPainter::CellText shown = measured->Texts.last();
+    EXPECT_EQ(shown.Lines, 1);
+    EXPECT_GE(shown.Text.left(), shown.Area.left());
+    EXPECT_LE(shown.Text.right(), shown.Area.right());
+    EXPECT_NEAR(shown.Text.center().x(), shown.Area.center().x(), 1.0);
+    const QImage page = RenderedPage(files_->Pdfs.last());
+    const QRect red = PixelsOf(page, QColor(255, 0, 0));
+    ASSERT_FALSE(red.isEmpty()) << "no red line";
+    EXPECT_GT(red.width(), 5 * red.height()) << "a line across the block";
+    // The headings' thin black top edges meet it: the heavier red line shows over them.
+    const QImage fine = RenderedPage(files_->Pdfs.last(), 1, 288);
+    const QRect redFine = PixelsOf(fine, QColor(255, 0, 0), 60);
+    ASSERT_FALSE(redFine.isEmpty());
+    const QColor middle = fine.pixelColor(redFine.center());
+    EXPECT_GT(middle.red(), 200) << middle.name().toStdString();
+    EXPECT_LT(middle.green(), 80) << middle.name().toStdString();
+    // Under the whole name (a pixel is a point at 72 dpi).
+    const QList<PdfWord> words = PdfWords(files_->Pdfs.last());
+    const PdfWord first = FindWord(words, QStringLiteral("株式会社")), last = FindWord(words, QStringLiteral("東京第二"));
+    EXPECT_LT(red.left(), first.Box.left());
+    EXPECT_GT(red.right(), last.Box.right());
+    EXPECT_GT(red.top(), first.Box.top());
 }
 
 TEST_F(TSRankTest, CancelAtEveryStepLeavesNoWorkbook)

@@ -20,7 +20,9 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -455,6 +457,48 @@ void WorkbookSeeds()
         std::exit(1);
     }
     Seed(QStringLiteral("workbook"), QStringLiteral("many-merges"), QByteArray(1, '\0') + ReadAll(mergedPath));
+
+    // A sheet with a drawing part: a text box and a picture, as an office places them.
+    Workbook drawn;
+    Worksheet& drawnSheet = drawn.addSheet(QStringLiteral("Sheet1"));
+    drawnSheet.setValue(1, 1, QStringLiteral("見出し"));
+    const QByteArray namespaces = "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                                  "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    SheetDrawing box;
+    box.Type = SheetDrawing::Kind::TextBox;
+    box.FromRow = 2, box.FromColumn = 2, box.ToRow = 4, box.ToColumn = 4, box.ToX = 12.5;
+    box.EditAs = QStringLiteral("absolute");
+    box.Xml = "<xdr:sp " + namespaces + "><xdr:nvSpPr><xdr:cNvPr id=\"0\" name=\"box\"/><xdr:cNvSpPr txBox=\"1\"/></xdr:nvSpPr>"
+              "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1440000\" cy=\"432000\"/></a:xfrm>"
+              "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"ffff00\"/></a:solidFill>"
+              "<a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"ff0000\"/></a:solidFill></a:ln></xdr:spPr>"
+              "<xdr:txBody><a:bodyPr anchor=\"ctr\"/><a:p><a:pPr algn=\"ctr\"/><a:r><a:rPr sz=\"1200\" b=\"1\"/>"
+              "<a:t>\xe7\xa4\xbe\xe5\xa4\x96\xe7\xa7\x98</a:t></a:r></a:p></xdr:txBody></xdr:sp>";
+    drawnSheet.addDrawing(box);
+    SheetDrawing logo;
+    logo.Type = SheetDrawing::Kind::Picture;
+    logo.FromRow = 6, logo.FromColumn = 1, logo.ToRow = 8, logo.ToColumn = 2;
+    logo.EditAs = QStringLiteral("oneCell");
+    logo.Xml = "<xdr:pic " + namespaces + "><xdr:nvPicPr><xdr:cNvPr id=\"1\" name=\"logo\"/><xdr:cNvPicPr/></xdr:nvPicPr>"
+               "<xdr:blipFill><a:blip r:embed=\"" + QByteArray(kDrawingMediaId) + "\"/><a:stretch/></xdr:blipFill>"
+               "<xdr:spPr><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>";
+    {
+        QImage image(8, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QBuffer buffer(&logo.Media);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    logo.MediaExtension = QStringLiteral("png");
+    drawnSheet.addDrawing(logo);
+    const QString drawnPath = dir.filePath(QStringLiteral("drawn.xlsx"));
+    if (!drawn.save(drawnPath, &error)) {
+        std::fprintf(stderr, "workbook: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    Seed(QStringLiteral("workbook"), QStringLiteral("drawings"), QByteArray(1, '\0') + ReadAll(drawnPath));
+    Seed(QStringLiteral("workbook"), QStringLiteral("drawings-members"), QByteArray(1, '\1') + fuzz::JoinBundle(Unzip(drawnPath)));
 
     // A small book whose directory states a huge size for its sheet (its own header states the
     // true one).

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <unistd.h>
@@ -143,6 +144,15 @@ TEST(WorkbookModel, TemplateRowCopiedAndInsertedForNineOffices)
     s.setValue(14, 1, QStringLiteral("乗務員"));
     s.merge(ParseRange(QStringLiteral("A16:F16")));
     s.addPicture({17, 2, Png(Qt::blue, 4, 4), {}, 0, 0});
+    // An office's stamp inside the template row goes with each copy; its note below moves down.
+    SheetDrawing stamp;
+    stamp.Text = QStringLiteral("確認");
+    stamp.FromRow = stamp.ToRow = 12, stamp.FromColumn = 5, stamp.ToColumn = 6, stamp.ToY = 10;
+    s.addDrawing(stamp);
+    SheetDrawing note;
+    note.Text = QStringLiteral("※");
+    note.FromRow = 17, note.ToRow = 18, note.FromColumn = 1, note.ToColumn = 2;
+    s.addDrawing(note);
     s.pageSetup().PrintArea = ParseRange(QStringLiteral("A1:F30"));
 
     // Rows 12 and 13 exist; the other seven are inserted as copies of the template row.
@@ -160,6 +170,14 @@ TEST(WorkbookModel, TemplateRowCopiedAndInsertedForNineOffices)
     EXPECT_EQ(s.rowHeight(21), Worksheet::DefaultRowHeight);
     EXPECT_EQ(s.mergeAt(23, 1), (CellRect{23, 1, 23, 6}));
     EXPECT_EQ(s.pictures().front().Row, 24);
+    std::vector<int> stamps;
+    for (const SheetDrawing& d : s.drawings())
+        if (d.Text == QStringLiteral("確認"))
+            stamps.push_back(d.FromRow);
+    std::sort(stamps.begin(), stamps.end());
+    EXPECT_EQ(stamps, (std::vector<int>{12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    EXPECT_EQ(s.drawings()[1].FromRow, 24);
+    EXPECT_EQ(s.drawings()[1].ToRow, 25);
     EXPECT_EQ(s.pageSetup().PrintArea, (CellRect{1, 1, 37, 6}));
 
     // A plain insertion above a merged block moves it; one inside stretches it.

@@ -31,10 +31,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMainWindow>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -415,6 +417,31 @@ TEST_F(RunDbTest, PreviewGetsOneWorkbookOfAllRowsAndTheGraphsAreGone)
     EXPECT_EQ(sheet3.value(21, 6).toString(), folder + QStringLiteral("/Speed3_"));
     EXPECT_EQ(sheet3.value(21, 5).toInt(), 1);   // 09:00 to 09:29:59: one page hour
     EXPECT_EQ(sheet3.value(11, 5).toInt(), 1);
+}
+
+// The main window's status bar shows the run's progress while it runs and none of it once the
+// report is done or its template refused: 「運転日報出力中.....」 would read as a report still
+// being made.
+TEST_F(RunDbTest, MainWindowsStatusBarIsClearedWhenTheReportIsDoneOrRefused)
+{
+    const qint32 a = storeTrip(QDateTime(QDate(2026, 3, 2), QTime(9, 0)), 30, {201});
+    const auto print = InstallDailyReportRun();
+    QMainWindow window;
+    QStringList shown;
+    QObject::connect(window.statusBar(), &QStatusBar::messageChanged, [&](const QString& text) { shown << text; });
+    ScopedDialogService dialogs;
+    print(&window, QString::number(a));
+    ASSERT_EQ(files_->Workbooks.size(), 1) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("運転日報出力中.....")));
+    EXPECT_EQ(window.statusBar()->currentMessage(), QString());
+
+    RegisterIdealReportTemplate();
+    writeTemplate(QStringLiteral("日報_GPS_IDEAL.xls"), QStringLiteral("日報_GPS.xlsx"));
+    window.statusBar()->showMessage(QStringLiteral("運転日報出力中....."));
+    print(&window, QString::number(a));
+    EXPECT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(files_->Workbooks.size(), 1);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QString());
 }
 
 TEST_F(RunDbTest, ExcelPreviewZeroPrintsOnceAndTheCoachTemplateWritesMinutes)

@@ -8,6 +8,7 @@
 #include "coregui/ReportTemplates.h"
 #include "core/SettingsStore.h"
 #include "coregui/WorkbookHandles.h"
+#include "fixtures/OfficeWorkbook.h"
 #include "fixtures/ResavedWorkbook.h"
 #include "platformgui/SheetPainter.h"
 #include "reports/ListReports.h"
@@ -503,6 +504,76 @@ TEST_F(DailyReportTemplatesTest, OfficesFormatsInTheTemplateFileReachTheWorkbook
     EXPECT_NEAR(size(office, QStringLiteral("運転日報")) / size(plain, QStringLiteral("運転日報")), 24.0 / 16, 0.1);
     EXPECT_EQ(plain.Pages, 2);
     EXPECT_GE(office.Pages, 2);
+}
+
+// The coaching template edited in the office's own spreadsheet program (LibreOffice Calc): the
+// company name centred over A2:T2 in a row made 7 mm tall, a red medium line under row 3 and a
+// text box 「社外秘」. The merge, the line and the box reach the workbook and every page, the name
+// whole and centred.
+TEST_F(DailyReportTemplatesTest, CoachTemplateSavedByTheOfficesProgramKeepsItsMergeDrawingAndLineOnEveryPage)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const QString file = program.filePath(QStringLiteral("RUZORED UZAVO.xlsx"));
+    const QString company = QStringLiteral("株式会社サンプル運輸 東京第二営業所");
+    QString error;
+    ASSERT_TRUE(BuildDailyReportTemplate(DailyReportStyle::Coach, kCoachReportDefinition)->save(file, &error))
+        << error.toStdString();
+    ASSERT_TRUE(EditWithLibreOffice(file,
+                                    QStringLiteral("sh = sheet('Sheet1')\n"
+                                                   "put(sh, 'A2', '%1')\n"
+                                                   "merge(sh, 'A2:T2')\n"
+                                                   "row_height(sh, 2, 7)\n"
+                                                   "border(sh, 'A3:T3', 'bottom', 0xFF0000, 'medium')\n"
+                                                   "text_box(sh, 'Q4', '社外秘', 25, 8)\n")
+                                        .arg(company),
+                                    &error))
+        << error.toStdString();
+    ExcelHandles handles;
+    WorkbookApplication& app = StartWorkbookApplication(handles);
+    const std::shared_ptr<Workbook> book = ListReport::AddFromTemplate(app, file, DailyReportRecogniser(file));
+    WriteBlock(*book, 0, {101, 7, QStringLiteral("山田"), 0, 91}, 2);
+    WriteBlock(*book, 1, {102, 8, QStringLiteral("佐藤"), 0, 72}, 2);
+    book->sheet(3).setValue(1, 1, QStringLiteral("2"));
+    ListReport::ActivateSheet(*book, 1, app.EnableEvents);
+    const Worksheet& print = book->sheet(1);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(print.mergedRanges().contains(CellRect{page * kPageRows + 2, 1, page * kPageRows + 2, 20}));
+        const SheetPainter::CellText name = SheetPainter(print).cellText(page * kPageRows + 2, 1);
+        EXPECT_EQ(name.Lines, 1);
+        EXPECT_GE(name.Text.left(), name.Area.left());
+        EXPECT_LE(name.Text.right(), name.Area.right());
+        EXPECT_NEAR(name.Text.center().x(), name.Area.center().x(), 1.0);
+        EXPECT_EQ(print.format(page * kPageRows + 3, 5).BottomColor, QColor(255, 0, 0));
+    }
+    ASSERT_EQ(print.drawings().size(), 2);
+    EXPECT_EQ(print.drawings()[1].FromRow, kPageRows + 4);
+    EXPECT_EQ(print.drawings()[1].Text, QStringLiteral("社外秘"));
+    const QString saved = program.filePath(QStringLiteral("report.xlsx"));
+    const QString pdf = program.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(book->save(saved, &error)) << error.toStdString();
+    ASSERT_TRUE(PrintSheetsToPdf({&print}, pdf, &error)) << error.toStdString();
+    CloseExcel(handles);
+    const std::unique_ptr<Workbook> reopened = Workbook::open(saved, &error);
+    ASSERT_TRUE(reopened) << error.toStdString();
+    // The report's graphs come back as pictures beside the two boxes.
+    int reopenedBoxes = 0;
+    for (const SheetDrawing& d : reopened->sheet(1).drawings())
+        reopenedBoxes += d.Type == SheetDrawing::Kind::TextBox && d.Text == QStringLiteral("社外秘");
+    EXPECT_EQ(reopenedBoxes, 2);
+    EXPECT_TRUE(reopened->sheet(1).mergedRanges().contains(ParseRange(QStringLiteral("A2:T2"))));
+    int names = 0, boxes = 0, pages = 0;
+    for (const PdfWord& w : PdfWords(pdf)) {
+        names += w.Text == QStringLiteral("株式会社サンプル運輸");
+        boxes += w.Text == QStringLiteral("社外秘");
+        pages = std::max(pages, w.Page);
+    }
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(names, 2);
+    EXPECT_EQ(boxes, 2);
+    for (int page = 1; page <= 2; ++page)
+        EXPECT_FALSE(PixelsOf(RenderedPage(pdf, page), QColor(255, 0, 0)).isEmpty()) << "no red line on page " << page;
 }
 
 TEST_F(DailyReportTemplatesTest, EachDriversSheetTakesThatDriversRows)

@@ -12,7 +12,9 @@
 #include "core/SettingsStore.h"
 #include "coregui/WorkbookPresenter.h"
 #include "core/clsAlarmLong.h"
+#include "fixtures/OfficeWorkbook.h"
 #include "fixtures/ResavedWorkbook.h"
+#include "platformgui/SheetPainter.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -339,6 +341,42 @@ TEST_F(DriverTripListTest, OfficeMergeOverTheLinesIsNotCarriedOneBesideThemIs)
         static const QRegularExpression line(QStringLiteral("2010/03/25\\s+120\\S*\\s+1\\s+2\\s+0\\.1\\d*\\s+2"));
         EXPECT_TRUE(page.contains(line)) << c.merge << "\n" << page.toStdString();
     }
+}
+
+// The same merges made in the office's own spreadsheet program (LibreOffice Calc), which writes the
+// first cell's format into every cell a merge covers: the company name's block A2:F2 stays merged
+// and the name prints centred and whole; the block over the first line is still not carried.
+TEST_F(DriverTripListTest, MergesSavedByTheOfficesProgramAreJudgedByWhatTheyCover)
+{
+    threeDrivers();
+    const QString file = program_.filePath(QStringLiteral("乗務員別運行一覧表.xlsx"));
+    const QString company = QStringLiteral("株式会社サンプル運輸 東京第二営業所");
+    QString error;
+    ASSERT_TRUE(DriverTripListTemplate()->save(file, &error)) << error.toStdString();
+    ASSERT_TRUE(EditWithLibreOffice(file,
+                                    QStringLiteral("sh = sheet('PrintSheet')\n"
+                                                   "put(sh, 'A2', '%1')\n"
+                                                   "merge(sh, 'A2:F2')\n"
+                                                   "merge(sh, 'B5:C5', centred=False)\n")
+                                        .arg(company),
+                                    &error))
+        << error.toStdString();
+    const QString path = run();
+    ASSERT_FALSE(path.isEmpty()) << dialogs_->messages().join(u'\n').toStdString();
+    const QStringList lines = OpenpyxlRows(path, QStringLiteral("PrintSheet"), 5, 6);
+    EXPECT_EQ(lines.value(1), QStringLiteral("2010/03/25|120|1|2|0.1|2"));
+    const auto saved = Workbook::open(path, &error);
+    ASSERT_TRUE(saved) << error.toStdString();
+    const Worksheet& print = saved->sheet(QStringLiteral("PrintSheet"));
+    EXPECT_TRUE(print.mergedRanges().contains(ParseRange(QStringLiteral("A2:F2"))));
+    EXPECT_FALSE(print.mergedRanges().contains(ParseRange(QStringLiteral("B5:C5"))));
+    const SheetPainter::CellText name = SheetPainter(print).cellText(2, 1);
+    EXPECT_EQ(name.Lines, 1);
+    EXPECT_GE(name.Text.left(), name.Area.left());
+    EXPECT_LE(name.Text.right(), name.Area.right());
+    EXPECT_NEAR(name.Text.center().x(), name.Area.center().x(), 1.0);
+    const QString page = PdfText(files_->Pdfs.back()).normalized(QString::NormalizationForm_KC);
+    EXPECT_TRUE(page.contains(company)) << page.toStdString();
 }
 
 // Another list's template under this list's name is refused, naming both, whether it keeps its

@@ -4,7 +4,9 @@
 #include "coregui/WorkbookPresenter.h"
 #include "platformgui/SheetPainter.h"
 
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QRectF>
 #include <QXmlStreamReader>
@@ -103,4 +105,33 @@ inline ::testing::AssertionResult WholeOnOneLine(const SheetPainter::CellText& t
                                              << " pt at " << t.Text.left() << " in a cell of " << t.Area.width()
                                              << " x " << t.Area.height() << " pt at " << t.Area.left();
     return ::testing::AssertionSuccess();
+}
+
+// One page of a PDF rendered by pdftoppm at `dpi` (72: a pixel a point); a null image when it
+// could not be.
+inline QImage RenderedPage(const QString& pdf, int page = 1, int dpi = 72)
+{
+    const QString stem = pdf + QStringLiteral(".page%1").arg(page);
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                                         QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
+                                         QStringLiteral("-png"), pdf, stem});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QImage(stem + QStringLiteral(".png"));
+}
+
+// The bounding box of the pixels of a page near a colour (each channel within `tolerance`);
+// empty when none is.
+inline QRect PixelsOf(const QImage& page, const QColor& color, int tolerance = 40)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance
+                && std::abs(c.blue() - color.blue()) <= tolerance)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
 }

@@ -300,6 +300,10 @@ std::function<void(QWidget* owner, const QString& tripIds)> InstallDailyReportRu
                 }
             },
             tripIds);
+        // The progress texts are the run's: once it is done or refused the bar shows none of
+        // them ("運転日報出力中....." would read as a report still being made).
+        if (bar)
+            bar->clearMessage();
     };
 }
 

@@ -44,7 +44,7 @@ void CheckStopMarker(Workbook& book);
 void PrintDailyReport(QImage& surface, const ReportStatusSink& status, const QString& tripList);
 
 // Installs the run where the windows ask for it (the core hook) and returns the main window's
-// printer: the report with the owner's status bar as its panel.
+// printer: the report with the owner's status bar as its panel, cleared when the run ends.
 std::function<void(QWidget* owner, const QString& tripIds)> InstallDailyReportRun();
 
 } // namespace DailyReport

@@ -129,14 +129,25 @@ bool MarkWorkingDay(DbConnection& db, int32_t belongId, int32_t driverId, const 
     for (const char* time : {"StartTime", "EndTime", "TotalTime", "OverTime"})
         row.set(QLatin1String(time), QStringLiteral(""));
     row.set(QStringLiteral("REC_NewDate"), stamp).set(QStringLiteral("REC_UpDate"), stamp).set(QStringLiteral("REC_DelFlag"), 0);
-    bool inserted = false;
-    if (!InsertUnlessThere(db, row, &inserted))
-        return false;
     QVariantList params{stamp};
     params += row.keyValues();
-    return inserted || db.execute(QStringLiteral("UPDATE WorkingMng WITH(ROWLOCK) SET WorkKind=0,REC_UpDate=? WHERE ") +
-                                      row.where(),
-                                  params);
+    // A row found there may be going: a deletion of the day that holds it uncommitted. The
+    // update then waits for it and finds no row once it has committed, and the row is added
+    // again. A second such turn needs a second deletion of the same day at the same moment.
+    for (int turn = 0; turn < 3; ++turn) {
+        bool inserted = false;
+        if (!InsertUnlessThere(db, row, &inserted))
+            return false;
+        if (inserted)
+            return true;
+        qint64 updated = 0;
+        if (!db.execute(QStringLiteral("UPDATE WorkingMng WITH(ROWLOCK) SET WorkKind=0,REC_UpDate=? WHERE ") + row.where(),
+                        params, &updated))
+            return false;
+        if (updated > 0)
+            return true;
+    }
+    return false;
 }
 
 // The dates of `dates` that a card trip of the driver other than the `deleted` ones covers.

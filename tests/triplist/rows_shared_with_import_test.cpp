@@ -267,6 +267,61 @@ TEST_F(RowsSharedWithImportTest, DeletionBesideAnImportOfTheSameVehicleAndDriver
     EXPECT_EQ(Count(QStringLiteral("SELECT Cost2 FROM TruckCostJisseki WHERE VehicleID=101 AND VDate='2019-04-01'")), tolls);
 }
 
+// The other way round: the trip list's deletion of vehicle 101's and driver 201's trip of 1 and 2
+// April has removed the driver's working days and is held there, uncommitted, while the import
+// registers vehicle 102's card of the same driver on 2 April and runs into the removed row. Once
+// the deletion commits, the import's day is there all the same.
+TEST_F(RowsSharedWithImportTest, ImportMarksAWorkingDayThatADeletionRemovedMeanwhile)
+{
+    ImportServer first(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(first.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+    const qint32 id = Import(first, Card(101, cardgen::Wall(2019, 4, 1, 22)));
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201")), 2);
+    DbReader g = db.query(QStringLiteral("SELECT StartTime, EndTime FROM General WHERE ID=?"), {id});
+    ASSERT_TRUE(g.ok() && g.next());
+    const DeletedTrip trip{id, 101, 0, NzDate(g.value(0)), NzDate(g.value(1))};
+    g.close();
+
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE FUNCTION zz_held_deletion() RETURNS trigger AS $$ BEGIN "
+                                          "IF current_setting('zz.analysis', true) = 'on' THEN "
+                                          "PERFORM pg_advisory_xact_lock_shared(4242); END IF; RETURN NULL; END $$ "
+                                          "LANGUAGE plpgsql")));
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TRIGGER zz_held_deletion AFTER DELETE ON WorkingMng "
+                                          "FOR EACH STATEMENT EXECUTE FUNCTION zz_held_deletion()")));
+    ASSERT_TRUE(gate.open(tdb.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(gate.execute(QStringLiteral("SELECT pg_advisory_lock(4242)")));
+    bool deleted = false;
+    const QString connection = tdb.connectionString();
+    std::thread analysis([&] {
+        DbConnection own;
+        TripDeletionFlags flags;
+        flags.HasWorkingMng = true;
+        TripDeletion deletion(own, flags);
+        deleted = own.open(connection, DbEngine::PostgreSql) && own.execute(QStringLiteral("SET zz.analysis = 'on'")) &&
+                  deletion.DeleteTrips({trip});
+    });
+    EXPECT_TRUE(WaitUntil([&] { return SessionsWaitingForLock(db) == 1; }));
+
+    ImportServer second(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(second.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+    QTcpSocket client;
+    ASSERT_TRUE(second.start(client)) << second.log().toStdString();
+    cardgen::WriteCardFolder(Card(102, cardgen::Wall(2019, 4, 2, 6)), second.workFolder());
+    WriteImportRequest(client, {QStringLiteral("read"), second.workFolder(), QStringLiteral("0")});
+    EXPECT_TRUE(WaitUntil([&] { return SessionsWaitingForLock(db) == 2; })) << second.log().toStdString();
+    gate.close();
+    analysis.join();
+    const QList<QStringList> records = CollectImportRecords(client);
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records.back().value(0), QStringLiteral("I")) << records.back().join(u'|').toStdString();
+    EXPECT_TRUE(deleted) << dialogs->messages().join(u'|').toStdString();
+
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201 AND WorkDate='2019-04-02'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT D1 * 10 + D2 FROM DrvCalendar WHERE ID=201")), 1);
+}
+
 // Each way the two programs meet: where the import is held (at its COMMIT, or right after it
 // has added or changed a row of the table), the schema, and the database's own isolation.
 struct BesideCase {

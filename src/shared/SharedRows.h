@@ -12,7 +12,10 @@
 //   3. vehicle calendars, by vehicle, then month;
 //   4. driver calendars, by driver, then month.
 // A writer applies its changes once per transaction, after its other rows; the caller checks
-// which tables exist and leaves out the parts whose table is missing.
+// which tables exist and leaves out the parts whose table is missing. The transaction runs at
+// READ COMMITTED (UseReadCommitted, its first statement) whatever the database's default: what
+// is looked for after a lock is granted must show what the lock's holder committed, or a
+// database without our unique keys gets a second row and one with them refuses the write.
 #include <QDate>
 #include <QString>
 #include <QStringList>

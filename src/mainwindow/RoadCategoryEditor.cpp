@@ -3,6 +3,7 @@
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "core/DialogService.h"
+#include "core/LockedRows.h"
 #include "core/ValueConverters.h"
 #include "trip/EventStrips.h"
 #include "trip/RecalcOpData.h"
@@ -251,6 +252,10 @@ bool RoadCategoryEditor::replaceSections(bool writePending, bool alsoPending)
         return false;
     };
 
+    // The recalculation's write-back joins this transaction and changes the rows the import
+    // server shares: READ COMMITTED, as the write-back's own transaction is.
+    if (!UseReadCommitted(db_))
+        return fail({failLead, failTitle, db_.lastError()});
     if (!db_.execute(QStringLiteral("DELETE FROM EventLog WHERE GeneralID=? AND EventNo IN(24,25)"), {g.ID}))
         return fail({kDeleteLead, kDeleteErrorTitle, db_.lastError()});
     RemoveRoadCategoryEvents();

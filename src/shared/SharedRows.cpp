@@ -4,7 +4,9 @@
 #include "core/DbConnection.h"
 #include "core/LockedRows.h"
 #include "core/ValueConverters.h"
+#include "shared/WorkingCalendar.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -127,27 +129,67 @@ bool MarkWorkingDay(DbConnection& db, int32_t belongId, int32_t driverId, const 
     for (const char* time : {"StartTime", "EndTime", "TotalTime", "OverTime"})
         row.set(QLatin1String(time), QStringLiteral(""));
     row.set(QStringLiteral("REC_NewDate"), stamp).set(QStringLiteral("REC_UpDate"), stamp).set(QStringLiteral("REC_DelFlag"), 0);
-    bool inserted = false;
-    if (!InsertUnlessThere(db, row, &inserted))
-        return false;
     QVariantList params{stamp};
     params += row.keyValues();
-    return inserted || db.execute(QStringLiteral("UPDATE WorkingMng WITH(ROWLOCK) SET WorkKind=0,REC_UpDate=? WHERE ") +
-                                      row.where(),
-                                  params);
+    // A row found there may be going: a deletion of the day that holds it uncommitted. The
+    // update then waits for it and finds no row once it has committed, and the row is added
+    // again. A second such turn needs a second deletion of the same day at the same moment.
+    for (int turn = 0; turn < 3; ++turn) {
+        bool inserted = false;
+        if (!InsertUnlessThere(db, row, &inserted))
+            return false;
+        if (inserted)
+            return true;
+        qint64 updated = 0;
+        if (!db.execute(QStringLiteral("UPDATE WorkingMng WITH(ROWLOCK) SET WorkKind=0,REC_UpDate=? WHERE ") + row.where(),
+                        params, &updated))
+            return false;
+        if (updated > 0)
+            return true;
+    }
+    return false;
 }
 
-// The driver's rows of the dates, locked in date order before they go (a statement that
-// deletes several rows locks them in whatever order it finds them).
-bool RemoveWorkingDays(DbConnection& db, int32_t driverId, const std::vector<QDate>& dates)
+// The dates of `dates` that a card trip of the driver other than the `deleted` ones covers.
+bool CoveredDates(DbConnection& db, int32_t driverId, const std::vector<QDate>& dates, const std::vector<qint32>& deleted,
+                  std::vector<QDate>& covered)
+{
+    QVariantList params{driverId, DayKey(dates.back().addDays(1)), DayKey(dates.front())};
+    QString others;
+    if (!deleted.empty()) {
+        others = QStringLiteral(" AND General.ID NOT IN ") + Marks(qsizetype(deleted.size()));
+        for (const qint32 id : deleted)
+            params << id;
+    }
+    DbReader r = db.query(QStringLiteral("SELECT General.StartTime,General.EndTime FROM DriversOfOp INNER JOIN General "
+                                         "ON General.ID=DriversOfOp.GeneralID WHERE DriversOfOp.DriverID=? AND "
+                                         "General.flgOrvane IN (0,1) AND General.StartTime<? AND General.EndTime>=?") +
+                              others,
+                          params);
+    if (!r.ok())
+        return false;
+    while (r.next())
+        for (const QDate& d : OperationDates(NzDate(r.value(0)), NzDate(r.value(1))))
+            if (std::binary_search(dates.begin(), dates.end(), d))
+                covered.push_back(d);
+    return true;
+}
+
+// The driver's rows of the dates (in date order), locked in that order before they go (a
+// statement that deletes several rows locks them in whatever order it finds them); with
+// `keepFor`, the dates another card trip covers stay, looked for after the locks.
+bool RemoveWorkingDays(DbConnection& db, int32_t driverId, std::vector<QDate> dates,
+                       const std::optional<std::vector<qint32>>& keepFor)
 {
     if (dates.empty())
         return true;
-    QVariantList params{driverId};
-    for (const QDate& d : dates)
-        params << DayKey(d);
-    const QString where = QStringLiteral("DriverID=? AND WorkDate IN ") + Marks(dates.size());
-    {
+    auto lockOrDelete = [&](const std::vector<QDate>& days, bool remove) {
+        QVariantList params{driverId};
+        for (const QDate& d : days)
+            params << DayKey(d);
+        const QString where = QStringLiteral("DriverID=? AND WorkDate IN ") + Marks(qsizetype(days.size()));
+        if (remove)
+            return db.execute(QStringLiteral("DELETE FROM WorkingMng WHERE ") + where, params);
         DbReader r = db.query(SelectForUpdate(db.engine(), QStringLiteral("WorkDate"), QStringLiteral("WorkingMng"),
                                               where + QStringLiteral(" ORDER BY WorkDate")),
                               params);
@@ -155,8 +197,20 @@ bool RemoveWorkingDays(DbConnection& db, int32_t driverId, const std::vector<QDa
             return false;
         while (r.next()) {
         }
+        return true;
+    };
+    if (!lockOrDelete(dates, false))
+        return false;
+    if (keepFor) {
+        // A registration that held a row has committed by now, and this statement sees its trip.
+        std::vector<QDate> covered;
+        if (!CoveredDates(db, driverId, dates, *keepFor, covered))
+            return false;
+        std::erase_if(dates, [&](const QDate& d) { return std::find(covered.begin(), covered.end(), d) != covered.end(); });
+        if (dates.empty())
+            return true;
     }
-    return db.execute(QStringLiteral("DELETE FROM WorkingMng WHERE ") + where, params);
+    return lockOrDelete(dates, true);
 }
 
 // ---- Calendars --------------------------------------------------------------------------------
@@ -307,6 +361,11 @@ void SharedRowChanges::removeCalendarDays(SharedRowsPart calendar, int32_t id, c
     (calendar == SharedRowsPart::TruckCalendar ? truckDays_ : driverDays_)[id][day] -= count;
 }
 
+void SharedRowChanges::keepWorkingDaysOfOtherTrips(std::vector<qint32> deleted)
+{
+    keepFor_ = std::move(deleted);
+}
+
 bool SharedRowChanges::isEmpty() const
 {
     return costs_.empty() && workingDays_.empty() && truckDays_.empty() && driverDays_.empty();
@@ -332,7 +391,7 @@ bool SharedRowChanges::apply(DbConnection& db, const QVariant& stamp, SharedRows
     std::vector<QDate> removed;
     int32_t removedDriver = 0;
     auto flush = [&] {
-        const bool ok = RemoveWorkingDays(db, removedDriver, removed);
+        const bool ok = RemoveWorkingDays(db, removedDriver, removed, keepFor_);
         removed.clear();
         return ok;
     };

@@ -12,7 +12,10 @@
 //   3. vehicle calendars, by vehicle, then month;
 //   4. driver calendars, by driver, then month.
 // A writer applies its changes once per transaction, after its other rows; the caller checks
-// which tables exist and leaves out the parts whose table is missing.
+// which tables exist and leaves out the parts whose table is missing. The transaction runs at
+// READ COMMITTED (UseReadCommitted, its first statement) whatever the database's default: what
+// is looked for after a lock is granted must show what the lock's holder committed, or a
+// database without our unique keys gets a second row and one with them refuses the write.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class DbConnection;
 class KeyedRow;
@@ -43,6 +47,10 @@ public:
     void markWorkingDay(int32_t belongId, int32_t driverId, const QDate& date);
     // The driver's working-day row of the date goes, whichever office it was written under.
     void removeWorkingDay(int32_t driverId, const QDate& date);
+    // The removed working days of a driver stay where a card trip of the driver other than the
+    // `deleted` ones covers the date. Looked for once the rows are locked, so that a trip whose
+    // registration held them meanwhile is seen and keeps its days.
+    void keepWorkingDaysOfOtherTrips(std::vector<qint32> deleted);
     // `calendar` is TruckCalendar or DriverCalendar. Each day first..last counts one more (a
     // month without a row gets one), or `count` fewer (never below 0; a month without a row is
     // left alone). Kadou is recounted.
@@ -66,6 +74,7 @@ private:
     using Key = std::pair<int32_t, QDate>;
     std::map<Key, MonthCost> costs_;
     std::map<Key, std::optional<int32_t>> workingDays_;   // the office when marked, none when removed
+    std::optional<std::vector<qint32>> keepFor_;          // see keepWorkingDaysOfOtherTrips
     std::map<int32_t, std::map<QDate, int>> truckDays_, driverDays_;   // a day's change of count
 };
 

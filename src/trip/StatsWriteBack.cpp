@@ -293,9 +293,15 @@ bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, Gener
     // the caller commits it or rolls it back with the rest.
     const bool ownTransaction = !db.inTransaction();
     PendingFailure().reset();
-    if (ownTransaction && !db.beginTransaction()) {
-        Tell(db, QStringLiteral("[General]更新エラー：") + QString::number(ErrorNumber(db)) + QLatin1Char('\n') +
-                     FailureReason(db));
+    // The shared rows are changed from what is committed, and a row looked for after its key's
+    // lock is granted must be seen when its holder committed it: READ COMMITTED, whatever the
+    // database's default isolation (a snapshot of repeatable read adds a second row where no
+    // unique key stops it, or refuses the write as a conflict).
+    if (ownTransaction && (!db.beginTransaction() || !UseReadCommitted(db))) {
+        PendingFailure() = QStringLiteral("[General]更新エラー：") + QString::number(ErrorNumber(db)) +
+                           QLatin1Char('\n') + FailureReason(db);
+        if (db.inTransaction()) db.rollback();
+        ShowPendingWriteBackFailure();
         return false;
     }
     // The header fields the statement stores are put back by the caller on failure; the event

@@ -34,8 +34,6 @@ QDateTime ServerNow(DbConnection& db)
     return QDateTime::currentDateTime();
 }
 
-QDateTime DayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
-
 bool IsCard(const DeletedTrip& trip) { return trip.DataKind == 0 || trip.DataKind == 1; }
 
 // Trips handled by one statement: well below the engines' limits on bound values.
@@ -179,7 +177,10 @@ bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std:
         ShowPending();
         return false;
     };
-    if (!db_.beginTransaction())
+    // READ COMMITTED, whatever the database's default: the shared rows are changed from what is
+    // committed, and the working days kept for trips registered meanwhile are looked for once
+    // their rows are locked.
+    if (!db_.beginTransaction() || !UseReadCommitted(db_))
         return failed();
     std::vector<qint32> ids;
     for (const DeletedTrip& t : unique)
@@ -326,8 +327,8 @@ bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const
         for (const DeletedTrip& t : trips)
             for (QDate m(t.StartTime.date().year(), t.StartTime.date().month(), 1); m <= t.EndTime.date(); m = m.addMonths(1))
                 changes.recountMonthCosts(t.TruckID, m);
-    if (flags_.HasWorkingMng && !WorkingDaysToRemove(cards, drivers, ids, changes))
-        return false;
+    if (flags_.HasWorkingMng)
+        WorkingDaysToRemove(cards, drivers, ids, changes);
     // Each trip takes one off each of its days.
     for (const DeletedTrip& t : cards)
         for (const QDate& day : OperationDates(t.StartTime, t.EndTime)) {
@@ -360,57 +361,21 @@ bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const
     return true;
 }
 
-bool TripDeletion::WorkingDaysToRemove(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
+void TripDeletion::WorkingDaysToRemove(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
                                        const QVariantList& ids, SharedRowChanges& changes)
 {
-    auto fail = [this] {
-        ShowError(QStringLiteral("DeleteWorkingMngでエラーが発生しました"), QStringLiteral("[DeleteWorkingMng]データ削除"));
-        return false;
-    };
-    // The work days of the trips' drivers, per driver.
-    std::map<qint32, std::set<QDate>> days;
-    QDate first, last;
-    for (const DeletedTrip& t : trips) {
-        const auto range = drivers.equal_range(t.ID);
-        for (const QDate& day : OperationDates(t.StartTime, t.EndTime)) {
-            for (auto it = range.first; it != range.second; ++it)
-                days[it->second].insert(day);
-            first = first.isValid() ? std::min(first, day) : day;
-            last = last.isValid() ? std::max(last, day) : day;
-        }
-    }
-    if (days.empty())
-        return true;
-    // A work day stays while another card trip of the driver, not deleted now, covers the date.
-    QVariantList params;
-    QStringList driverMarks;
-    for (const auto& entry : days) {
-        params << entry.first;
-        driverMarks << QStringLiteral("?");
-    }
-    params << DayStart(last.addDays(1)) << DayStart(first) << ids;
-    {
-        DbReader r = db_.query(QStringLiteral("SELECT DriversOfOp.DriverID,General.StartTime,General.EndTime FROM DriversOfOp "
-                                              "INNER JOIN General ON General.ID=DriversOfOp.GeneralID WHERE DriversOfOp.DriverID IN (") +
-                                   driverMarks.join(u',') +
-                                   QStringLiteral(") AND General.flgOrvane IN (0,1) AND General.StartTime<? AND General.EndTime>=? "
-                                                  "AND General.ID NOT IN ") +
-                                   Marks(int(ids.size())),
-                               params);
-        if (!r.ok())
-            return fail();
-        while (r.next()) {
-            auto it = days.find(qint32(NzInteger(r.value(0))));
-            if (it == days.end())
-                continue;
-            for (const QDate& d : OperationDates(NzDate(r.value(1)), NzDate(r.value(2))))
-                it->second.erase(d);
-        }
-    }
     // By driver and date whatever office the driver belongs to now, as the import server
     // removes them: the row was written under the office of the import.
-    for (const auto& [driver, dates] : days)
-        for (const QDate& d : dates)
-            changes.removeWorkingDay(driver, d);
-    return true;
+    for (const DeletedTrip& t : trips) {
+        const auto range = drivers.equal_range(t.ID);
+        for (const QDate& day : OperationDates(t.StartTime, t.EndTime))
+            for (auto it = range.first; it != range.second; ++it)
+                changes.removeWorkingDay(it->second, day);
+    }
+    // A work day stays while another card trip of the driver, not deleted now, covers the date:
+    // looked for under the rows' locks, so that a trip an import registers meanwhile counts.
+    std::vector<qint32> deleted;
+    for (const QVariant& id : ids)
+        deleted.push_back(qint32(NzInteger(id)));
+    changes.keepWorkingDaysOfOtherTrips(std::move(deleted));
 }

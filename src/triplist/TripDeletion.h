@@ -77,9 +77,9 @@ private:
     // The trips of one chunk, statement by statement over all of them.
     bool DeleteChunk(const std::vector<DeletedTrip>& trips);
     bool DeleteOfficeData(const std::vector<DeletedTrip>& trips, const QString& in, const QVariantList& ids);
-    // The work days of the trips' drivers that no other of their card trips covers, added to
-    // `changes` for removal.
-    bool WorkingDaysToRemove(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
+    // The work days of the trips' drivers, added to `changes` for removal unless another of
+    // their card trips covers them when the rows are locked.
+    void WorkingDaysToRemove(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
                              const QVariantList& ids, SharedRowChanges& changes);
     bool Exec(const QString& sql, const QVariantList& params);
     // A message shown now outside a transaction, and kept for ShowPending inside one (the first

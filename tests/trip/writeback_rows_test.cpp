@@ -11,6 +11,7 @@
 #include "trip/StatsWriteBack.h"
 #include "trip/TripLoader.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,6 +269,87 @@ TEST_F(WriteBackTest, AFailureInTheMiddleLeavesRowsAndHeaderAsTheyWere)
     EXPECT_EQ(trip.General.EnergyLoss20, loaded.EnergyLoss20);
     EXPECT_EQ(trip.General.Distance, loaded.Distance);
     EXPECT_EQ(trip.General.LockFlag, 2);
+}
+
+// Another session holds a month row past the time a statement may wait for a lock (lock_timeout
+// stands in for the statement time-out): a row the write-back changes fails it whole, with the
+// reason in Japanese by the state code, told once it has rolled back (a fourth session takes
+// every row it had changed, without waiting, while the box is up); a month cost row, which the
+// recalculation does not write, does not hold it up.
+TEST_F(WriteBackTest, MonthRowHeldPastTheTimeOutFailsTheWriteBackWholeAndTellsWhyAfterwards)
+{
+    settings.HasWorkingMng = true;
+    const qint32 id = Store(MonthEndTrip());
+    const QDateTime january(QDate(2026, 1, 1), QTime(0, 0));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DrvCalendar (ID,Years,D5,Kadou) VALUES (5,?,1,1)"), {january}));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO WorkingMng (BelongID,DriverID,WorkDate) VALUES (11,5,?)"),
+                           {QDateTime(QDate(2026, 1, 31), QTime(0, 0))}));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO TruckCostJisseki (VehicleID,VDate) VALUES (1,?)"), {january}));
+    const QString general = QStringLiteral("General WHERE ID=%1").arg(id);
+    const QString speeds = QStringLiteral("CruisingSpeed WHERE GeneralID=%1").arg(id);
+    const QString revs = QStringLiteral("RevValue WHERE GeneralID=%1").arg(id);
+    const struct {
+        const char* held;
+        const char* table;   // the failing step's; empty: the write-back goes through
+        QStringList changedBefore;
+    } cases[] = {
+        {"DrvCalendar WHERE ID=5", "DrvCalendar",
+         {general, speeds, revs, QStringLiteral("WorkingMng WHERE DriverID IN (5, 6)"), QStringLiteral("TruckCalendar WHERE ID=1")}},
+        {"WorkingMng WHERE DriverID=5", "WorkingMng", {general, speeds, revs}},
+        {"TruckCostJisseki WHERE VehicleID=1", "", {}},
+    };
+    auto rows = [&] {
+        QStringList all;
+        for (const char* table : {"General", "CruisingSpeed", "RevValue", "EventLog", "WorkingMng", "TruckCalendar",
+                                  "DrvCalendar", "TruckCostJisseki"}) {
+            DbReader r = db.query(QStringLiteral("SELECT t::text FROM ") + QLatin1String(table) + QStringLiteral(" t ORDER BY 1"));
+            EXPECT_TRUE(r.ok()) << table;
+            while (r.next()) all << QLatin1String(table) + u' ' + r.value(0).toString();
+        }
+        return all.join(u'\n').toStdString();
+    };
+    ASSERT_TRUE(db.execute(QStringLiteral("SET lock_timeout = '1s'")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        const std::string before = rows();
+        DbConnection third, fourth;
+        ASSERT_TRUE(third.open(testDb.connectionString(), DbEngine::PostgreSql));
+        ASSERT_TRUE(fourth.open(testDb.connectionString(), DbEngine::PostgreSql));
+        ASSERT_TRUE(third.beginTransaction());
+        ASSERT_TRUE(third.execute(QStringLiteral("SELECT 1 FROM ") + QLatin1String(c.held) + QStringLiteral(" FOR UPDATE")));
+        TripRecords trip;
+        Load(id, trip);
+        dialogs->entries.clear();
+        bool checked = false;
+        dialogs->onMessage = [&](const ScriptedDialogService::Entry&) {
+            checked = true;
+            EXPECT_FALSE(db.inTransaction());
+            EXPECT_TRUE(fourth.beginTransaction());
+            for (const QString& row : c.changedBefore)
+                EXPECT_TRUE(fourth.execute(QStringLiteral("SELECT 1 FROM ") + row + QStringLiteral(" FOR UPDATE NOWAIT")))
+                    << row.toStdString() << ": " << fourth.lastError().toStdString();
+            EXPECT_TRUE(fourth.rollback());
+        };
+        const bool written = RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents);
+        dialogs->onMessage = nullptr;
+        ASSERT_TRUE(third.rollback());
+        if (!*c.table) {
+            EXPECT_TRUE(written) << dialogs->messages().join(u'|').toStdString();
+            EXPECT_TRUE(dialogs->entries.isEmpty());
+            EXPECT_EQ(General(id)["lockflag"].toInt(), 3);
+            continue;
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(checked);
+        ASSERT_EQ(dialogs->entries.size(), 1);
+        EXPECT_EQ(dialogs->entries[0].title, "運行データ更新エラー");
+        const QRegularExpression text(u'^' + QRegularExpression::escape(u'[' + QLatin1String(c.table) + u']') +
+                                      QStringLiteral("更新エラー：-?[0-9]+\nほかの処理が同じデータを使用中のため、処理を中止しました。"
+                                                     "もう一度実行してください。$"));
+        EXPECT_TRUE(text.match(dialogs->entries[0].text).hasMatch()) << dialogs->entries[0].text.toStdString();
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(trip.General.LockFlag, 2);
+    }
 }
 
 // A logger trip of one short page: a log-on, an old sudden acceleration, and speeds that

@@ -2,17 +2,24 @@
 // cost totals and the working days while the real import server registers a card of the same
 // driver or vehicle and month. The import is held at its COMMIT with its rows written; the
 // analysis program's step runs on a connection of its own meanwhile, and the import is let go
-// once that step waits for it (or has finished without waiting). Both changes must count.
+// once that step waits for it (or has finished without waiting). Both changes must count, and
+// give the rows that the two one after the other give: on our schema and on a database made
+// before its unique keys (the import then logged in as a clerk who may not add them), also
+// where the database's own isolation is repeatable read.
 #include "core/DbConnection.h"
 #include "core/ValueConverters.h"
 #include "coregui/ScriptedDialogService.h"
 #include "fixtures/CardGenerator.h"
+#include "fixtures/StoredTrip.h"
 #include "platform/IniFile.h"
 #include "server/ImportRequest.h"
 #include "support/ImportServer.h"
 #include "support/LockWaits.h"
+#include "support/OldDatabase.h"
 #include "support/TestDb.h"
+#include "trip/RecalcOpData.h"
 #include "trip/StatsWriteBack.h"
+#include "trip/TripLoader.h"
 #include "triplist/TripDeletion.h"
 
 #include <QCoreApplication>
@@ -21,6 +28,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -36,10 +44,15 @@ protected:
     {
         ZZ_REQUIRE_TEST_DB(tdb);
         ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber) VALUES (101, 7, ?), (102, 8, ?)"),
-                               {QStringLiteral("品川100あ1"), QStringLiteral("品川100あ2")}));
-        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO Drivers (ID, Name, BelongID) VALUES (201, ?, 1)"),
-                               {QStringLiteral("運転 太郎")}));
+        ASSERT_NO_FATAL_FAILURE(Masters(db));
+    }
+
+    static void Masters(DbConnection& c)
+    {
+        ASSERT_TRUE(c.execute(QStringLiteral("INSERT INTO Trucks (ID, TruckNo, RegNumber) VALUES (101, 7, ?), (102, 8, ?)"),
+                              {QStringLiteral("品川100あ1"), QStringLiteral("品川100あ2")}));
+        ASSERT_TRUE(c.execute(QStringLiteral("INSERT INTO Drivers (ID, Name, BelongID) VALUES (201, ?, 1)"),
+                              {QStringLiteral("運転 太郎")}));
     }
 
     qint64 Count(const QString& sql, const QVariantList& params = {})
@@ -63,20 +76,38 @@ protected:
         return done.value(1).toInt();
     }
 
+    // The rows both programs share, each as its columns without the stamps, table by table, one
+    // a line.
+    static std::string SharedRowsOf(DbConnection& c)
+    {
+        QStringList rows;
+        for (const char* table : {"TruckCostJisseki", "WorkingMng", "TruckCalendar", "DrvCalendar"}) {
+            DbReader r = c.query(QStringLiteral("SELECT (to_jsonb(t) - 'rec_newdate' - 'rec_update')::text FROM ") +
+                                 QLatin1String(table) + QStringLiteral(" t ORDER BY 1"));
+            EXPECT_TRUE(r.ok()) << table << ": " << c.lastError().toStdString();
+            while (r.next())
+                rows << QLatin1String(table) + u' ' + r.value(0).toString();
+        }
+        return rows.join(u'\n').toStdString();
+    }
+
     // Sends the card and holds its registration at the COMMIT (or, with `holdTable`, right after
-    // it has changed a row of that table), runs `step` on a connection of its own (the step
+    // it has added or changed a row of that table), runs `step` on a connection of its own (the step
     // opens and ends its transaction), lets the registration go once the step waits for a lock
     // (or is done), and waits for both. The step's result.
     bool WhileImportCommits(ImportServer& server, const cardgen::Script& script,
                             const std::function<bool(DbConnection&)>& step, const QString& holdTable = {})
     {
+        // Only the import is held: the analysis program's session is marked.
         EXPECT_TRUE(db.execute(QStringLiteral("CREATE OR REPLACE FUNCTION zz_held_commit() RETURNS trigger AS $$ BEGIN "
-                                              "PERFORM pg_advisory_xact_lock_shared(4242); RETURN NULL; END $$ LANGUAGE plpgsql")));
+                                              "IF COALESCE(current_setting('zz.analysis', true), '') = '' THEN "
+                                              "PERFORM pg_advisory_xact_lock_shared(4242); END IF; RETURN NULL; END $$ "
+                                              "LANGUAGE plpgsql")));
         const QString held = holdTable.isEmpty() ? QStringLiteral("General") : holdTable;
         EXPECT_TRUE(db.execute(holdTable.isEmpty()
                                    ? QStringLiteral("CREATE CONSTRAINT TRIGGER zz_held_commit AFTER INSERT ON General "
                                                     "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION zz_held_commit()")
-                                   : QStringLiteral("CREATE TRIGGER zz_held_commit AFTER UPDATE ON ") + holdTable +
+                                   : QStringLiteral("CREATE TRIGGER zz_held_commit AFTER INSERT OR UPDATE ON ") + holdTable +
                                          QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION zz_held_commit()")));
         EXPECT_TRUE(gate.open(tdb.connectionString(), DbEngine::PostgreSql));
         EXPECT_TRUE(gate.execute(QStringLiteral("SELECT pg_advisory_lock(4242)")));
@@ -91,7 +122,8 @@ protected:
         const QString connection = tdb.connectionString();
         std::thread analysis([&] {
             DbConnection own;
-            result = own.open(connection, DbEngine::PostgreSql) && step(own);
+            result = own.open(connection, DbEngine::PostgreSql) && own.execute(QStringLiteral("SET zz.analysis = 'on'")) &&
+                     step(own);
             done = true;
         });
         EXPECT_TRUE(WaitUntil([&] { return done || SessionsWaitingForLock(db) == 2; }));
@@ -234,5 +266,227 @@ TEST_F(RowsSharedWithImportTest, DeletionBesideAnImportOfTheSameVehicleAndDriver
     EXPECT_GT(tolls, 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT Cost2 FROM TruckCostJisseki WHERE VehicleID=101 AND VDate='2019-04-01'")), tolls);
 }
+
+// The other way round: the trip list's deletion of vehicle 101's and driver 201's trip of 1 and 2
+// April has removed the driver's working days and is held there, uncommitted, while the import
+// registers vehicle 102's card of the same driver on 2 April and runs into the removed row. Once
+// the deletion commits, the import's day is there all the same.
+TEST_F(RowsSharedWithImportTest, ImportMarksAWorkingDayThatADeletionRemovedMeanwhile)
+{
+    ImportServer first(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(first.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+    const qint32 id = Import(first, Card(101, cardgen::Wall(2019, 4, 1, 22)));
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201")), 2);
+    DbReader g = db.query(QStringLiteral("SELECT StartTime, EndTime FROM General WHERE ID=?"), {id});
+    ASSERT_TRUE(g.ok() && g.next());
+    const DeletedTrip trip{id, 101, 0, NzDate(g.value(0)), NzDate(g.value(1))};
+    g.close();
+
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE FUNCTION zz_held_deletion() RETURNS trigger AS $$ BEGIN "
+                                          "IF current_setting('zz.analysis', true) = 'on' THEN "
+                                          "PERFORM pg_advisory_xact_lock_shared(4242); END IF; RETURN NULL; END $$ "
+                                          "LANGUAGE plpgsql")));
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TRIGGER zz_held_deletion AFTER DELETE ON WorkingMng "
+                                          "FOR EACH STATEMENT EXECUTE FUNCTION zz_held_deletion()")));
+    ASSERT_TRUE(gate.open(tdb.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(gate.execute(QStringLiteral("SELECT pg_advisory_lock(4242)")));
+    bool deleted = false;
+    const QString connection = tdb.connectionString();
+    std::thread analysis([&] {
+        DbConnection own;
+        TripDeletionFlags flags;
+        flags.HasWorkingMng = true;
+        TripDeletion deletion(own, flags);
+        deleted = own.open(connection, DbEngine::PostgreSql) && own.execute(QStringLiteral("SET zz.analysis = 'on'")) &&
+                  deletion.DeleteTrips({trip});
+    });
+    EXPECT_TRUE(WaitUntil([&] { return SessionsWaitingForLock(db) == 1; }));
+
+    ImportServer second(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(second.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+    QTcpSocket client;
+    ASSERT_TRUE(second.start(client)) << second.log().toStdString();
+    cardgen::WriteCardFolder(Card(102, cardgen::Wall(2019, 4, 2, 6)), second.workFolder());
+    WriteImportRequest(client, {QStringLiteral("read"), second.workFolder(), QStringLiteral("0")});
+    EXPECT_TRUE(WaitUntil([&] { return SessionsWaitingForLock(db) == 2; })) << second.log().toStdString();
+    gate.close();
+    analysis.join();
+    const QList<QStringList> records = CollectImportRecords(client);
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records.back().value(0), QStringLiteral("I")) << records.back().join(u'|').toStdString();
+    EXPECT_TRUE(deleted) << dialogs->messages().join(u'|').toStdString();
+
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201 AND WorkDate='2019-04-02'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT D1 * 10 + D2 FROM DrvCalendar WHERE ID=201")), 1);
+}
+
+// Each way the two programs meet: where the import is held (at its COMMIT, or right after it
+// has added or changed a row of the table), the schema, and the database's own isolation.
+struct BesideCase {
+    const char* name;
+    const char* hold;         // empty: at the COMMIT
+    bool oldDatabase;         // without our unique keys, the import logged in as a clerk
+    const char* isolation;    // the database's default; empty: the server's own
+};
+
+class WriterBesideImport : public RowsSharedWithImportTest, public ::testing::WithParamInterface<BesideCase> {
+protected:
+    std::unique_ptr<ClerkRole> clerk;
+
+    // The database as the case has it, before the import server starts.
+    void Prepare()
+    {
+        const BesideCase& c = GetParam();
+        if (c.oldDatabase) {
+            ASSERT_NO_FATAL_FAILURE(MakeOldDatabase(db));
+            clerk = std::make_unique<ClerkRole>(tdb, db);
+            ASSERT_NO_FATAL_FAILURE(clerk->create());
+        }
+        if (*c.isolation) {
+            ASSERT_TRUE(db.execute(QStringLiteral("ALTER DATABASE ") + tdb.name() +
+                                   QStringLiteral(" SET default_transaction_isolation = '") + QLatin1String(c.isolation) +
+                                   u'\''));
+        }
+    }
+
+    // An import server of the case's login with the working days on.
+    std::unique_ptr<ImportServer> Server(const TestDb& on)
+    {
+        auto server = std::make_unique<ImportServer>(on, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+        IniFile ini(server->settingsFile());
+        ini.write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+        if (clerk && &on == &tdb)
+            ini.write(QStringLiteral("AllUser\\Vantelo\\Login"), QStringLiteral("UID"), clerk->name());
+        return server;
+    }
+
+    static DeletedTrip Deleted(DbConnection& c, qint32 id)
+    {
+        DbReader g = c.query(QStringLiteral("SELECT StartTime, EndTime FROM General WHERE ID=?"), {id});
+        EXPECT_TRUE(g.ok() && g.next());
+        return {id, 101, 0, NzDate(g.value(0)), NzDate(g.value(1))};
+    }
+
+    // Vehicle 101's and driver 201's trip of 1 and 2 April of an older import, whose days the
+    // first recalculation counts.
+    static qint32 OlderTrip(DbConnection& c)
+    {
+        StoredTrip t = SyntheticTrip(0, 1, false, QDateTime(QDate(2019, 4, 1), QTime(0, 0)));
+        t.TruckID = 101;
+        t.WriteTruck = false;
+        t.LockFlag = 2;
+        t.DriverIDs = {201};
+        QString error;
+        const qint32 id = WriteStoredTrip(c, t, &error);
+        EXPECT_GT(id, 0) << error.toStdString();
+        EXPECT_TRUE(c.execute(QStringLiteral("INSERT INTO CruisingSpeed (GeneralID) VALUES (?)"), {id}));
+        EXPECT_TRUE(c.execute(QStringLiteral("INSERT INTO RevValue (GeneralID) VALUES (?)"), {id}));
+        return id;
+    }
+
+    // データ更新 of the trip, on its own connection, as the trip list's 実行 runs it.
+    static bool Recalculate(DbConnection& c, qint32 id)
+    {
+        TripRecords trip;
+        trip.General.ID = id;
+        if (!LoadOpData(c, TripLoadSettings{}, trip.General, trip.OpDataPages, trip.TripEvents, trip.TenkoRecords))
+            return false;
+        RecalcSettings settings;
+        settings.Preference.SpeedLimit = 8;
+        settings.Preference.IdleStart = 1;
+        settings.HasWorkingMng = true;
+        return RecalcOpData(c, settings, trip.General, trip.OpDataPages, trip.TripEvents);
+    }
+};
+
+// The recalculation of an older trip of vehicle 101 and driver 201 on 1 and 2 April, whose
+// days it counts for the first time and whose working days it marks, while the import
+// registers the same vehicle's and driver's card of the same days.
+TEST_P(WriterBesideImport, RecalculationGivesWhatTheTwoGiveOneAfterTheOther)
+{
+    const cardgen::Script card = Card(101, cardgen::Wall(2019, 4, 1, 22));
+    std::string expected;
+    {
+        TestDb reference;
+        ZZ_REQUIRE_TEST_DB(reference);
+        DbConnection r;
+        ASSERT_TRUE(r.open(reference.connectionString(), DbEngine::PostgreSql));
+        ASSERT_NO_FATAL_FAILURE(Masters(r));
+        const qint32 id = OlderTrip(r);
+        ASSERT_GT(Import(*Server(reference), card), 0);
+        ASSERT_TRUE(Recalculate(r, id)) << dialogs->messages().join(u'|').toStdString();
+        expected = SharedRowsOf(r);
+    }
+    ASSERT_EQ(QString::fromStdString(expected).count(QStringLiteral("WorkingMng ")), 2);
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    const qint32 id = OlderTrip(db);
+    const std::unique_ptr<ImportServer> server = Server(tdb);
+    EXPECT_TRUE(WhileImportCommits(
+        *server, card, [&](DbConnection& own) { return Recalculate(own, id); }, QLatin1String(GetParam().hold)))
+        << dialogs->messages().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs->entries.isEmpty()) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT LockFlag FROM General WHERE ID=?"), {id}), 3);
+    EXPECT_EQ(SharedRowsOf(db), expected);
+}
+
+// The trip list's deletion of vehicle 101's and driver 201's trip of 1 and 2 April while the
+// import registers the same vehicle's and driver's card of 2 April: the 2nd stays a working day
+// of the card registered meanwhile, and its days and tolls stay in the month.
+TEST_P(WriterBesideImport, DeletionGivesWhatTheTwoGiveOneAfterTheOther)
+{
+    const cardgen::Script first = Card(101, cardgen::Wall(2019, 4, 1, 22));
+    const cardgen::Script second = Card(101, cardgen::Wall(2019, 4, 2, 6));
+    TripDeletionFlags flags;
+    flags.HasWorkingMng = true;
+    std::string expected;
+    {
+        TestDb reference;
+        ZZ_REQUIRE_TEST_DB(reference);
+        DbConnection r;
+        ASSERT_TRUE(r.open(reference.connectionString(), DbEngine::PostgreSql));
+        ASSERT_NO_FATAL_FAILURE(Masters(r));
+        const qint32 id = Import(*Server(reference), first);
+        ASSERT_GT(id, 0);
+        ASSERT_GT(Import(*Server(reference), second), 0);
+        TripDeletion deletion(r, flags);
+        ASSERT_TRUE(deletion.DeleteTrips({Deleted(r, id)})) << dialogs->messages().join(u'|').toStdString();
+        expected = SharedRowsOf(r);
+    }
+    ASSERT_EQ(QString::fromStdString(expected).count(QStringLiteral("WorkingMng ")), 1);
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    const qint32 id = Import(*Server(tdb), first);
+    ASSERT_GT(id, 0);
+    const DeletedTrip trip = Deleted(db, id);
+    const std::unique_ptr<ImportServer> server = Server(tdb);
+    EXPECT_TRUE(WhileImportCommits(
+        *server, second,
+        [&](DbConnection& own) {
+            TripDeletion deletion(own, flags);
+            return deletion.DeleteTrips({trip});
+        },
+        QLatin1String(GetParam().hold)))
+        << dialogs->messages().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs->entries.isEmpty()) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+    EXPECT_EQ(SharedRowsOf(db), expected);
+}
+
+const BesideCase kBesideCases[] = {
+    {"AtItsCommit", "", false, ""},
+    {"AfterTheMonthCosts", "TruckCostJisseki", false, ""},
+    {"AfterAWorkingDay", "WorkingMng", false, ""},
+    {"AfterTheVehicleCalendar", "TruckCalendar", false, ""},
+    {"AfterTheDriverCalendar", "DrvCalendar", false, ""},
+    {"RepeatableReadAtItsCommit", "", false, "repeatable read"},
+    {"OldDatabaseAtItsCommit", "", true, ""},
+    {"OldDatabaseAfterAWorkingDay", "WorkingMng", true, ""},
+    {"OldDatabaseRepeatableReadAtItsCommit", "", true, "repeatable read"},
+    {"OldDatabaseRepeatableReadAfterTheVehicleCalendar", "TruckCalendar", true, "repeatable read"},
+};
+INSTANTIATE_TEST_SUITE_P(Meetings, WriterBesideImport, ::testing::ValuesIn(kBesideCases),
+                         [](const ::testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -538,4 +538,97 @@ TEST_F(TripDeletionTest, FailingSharedRowStepNamesItselfInJapanese)
     }
 }
 
+// A deletion from the list while another session holds one of the month rows it changes past
+// the time a statement may wait for a lock (lock_timeout stands in for the statement time-out):
+// the deletion fails whole with the reason in Japanese by the state code, and its box opens only
+// once it has rolled back: a fourth session takes every row the deletion had changed, without
+// waiting, while the box is up.
+TEST_F(TripDeletionTest, MonthRowHeldPastTheTimeOutFailsTheDeletionWholeAndTellsWhyAfterwards)
+{
+    TheConfig().FeatureFlags = {};
+    TheConfig().FeatureFlags.HasWorkingMng = true;
+    const struct {
+        const char* held;
+        const char* title;
+        const char* lead;
+        std::vector<const char*> changedBefore;   // rows the deletion had changed when it met the lock
+    } cases[] = {
+        {"DrvCalendar WHERE ID=11", "[DrvCalendar]データ削除", "DeleteCalendarDataでエラーが発生しました",
+         {"TruckCostJisseki WHERE VehicleID=1", "WorkingMng WHERE DriverID IN (11, 12)", "TruckCalendar WHERE ID=1"}},
+        {"TruckCostJisseki WHERE VehicleID=1", "[TruckCostJisseki]データ更新", "車両経費実績データ更新エラー", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        std::map<QString, QStringList> before;
+        for (const QString& t : Tables())
+            before[t] = Rows(t);
+        DbConnection third, fourth;
+        ASSERT_TRUE(third.open(tdb.connectionString(), DbEngine::PostgreSql));
+        ASSERT_TRUE(fourth.open(tdb.connectionString(), DbEngine::PostgreSql));
+        ASSERT_TRUE(third.beginTransaction());
+        ASSERT_TRUE(third.execute(QStringLiteral("SELECT 1 FROM ") + QLatin1String(c.held) + QStringLiteral(" FOR UPDATE")));
+        Exec(QStringLiteral("SET lock_timeout = '1s'"));
+
+        DataOpenSetup s;
+        s.Options = ModelOptions(0);
+        s.Db = &db;
+        s.Today = QDate(2024, 4, 2);
+        DataOpen dlg(s);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("ListView"));
+        auto* del = dlg.findChild<QPushButton*>(QStringLiteral("cmdDelete"));
+        auto* label = dlg.findChild<QLabel*>(QStringLiteral("lblSelect"));
+        auto* status = dlg.findChild<QStatusBar*>(QStringLiteral("stBar"));
+        ASSERT_TRUE(list && del && label && status);
+        QTest::mouseClick(label, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        int j = -1;
+        for (int i = 0; i < list->topLevelItemCount() && j < 0; ++i)
+            if (dlg.Rows()[size_t(list->topLevelItem(i)->text(list->columnCount() - 1).toInt())].ID == a)
+                j = i;
+        ASSERT_GE(j, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(j)).center());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(del->isEnabled());
+
+        bool checked = false;
+        dialogs->entries.clear();
+        dialogs->onMessage = [&](const ScriptedDialogService::Entry& e) {
+            if (e.kind != QLatin1String("message"))
+                return;
+            checked = true;
+            EXPECT_FALSE(db.inTransaction());
+            EXPECT_FALSE(status->currentMessage().startsWith(QStringLiteral("削除中"))) << status->currentMessage().toStdString();
+            std::vector<QString> rows{QStringLiteral("General WHERE ID=%1").arg(a), QStringLiteral("EventLog WHERE GeneralID=%1").arg(a),
+                                      QStringLiteral("TruckCost WHERE GeneralID=%1").arg(a),
+                                      QStringLiteral("DriversTime WHERE GeneralID=%1").arg(a)};
+            for (const char* row : c.changedBefore)
+                rows.push_back(QLatin1String(row));
+            EXPECT_TRUE(fourth.beginTransaction());
+            for (const QString& row : rows)
+                EXPECT_TRUE(fourth.execute(QStringLiteral("SELECT 1 FROM ") + row + QStringLiteral(" FOR UPDATE NOWAIT")))
+                    << row.toStdString() << ": " << fourth.lastError().toStdString();
+            EXPECT_TRUE(fourth.rollback());
+        };
+        dialogs->yesNoAnswers = {true};
+        QTest::mouseClick(del, Qt::LeftButton);
+        dialogs->onMessage = nullptr;
+        EXPECT_TRUE(checked);
+        ASSERT_TRUE(third.rollback());
+        Exec(QStringLiteral("SET lock_timeout = 0"));
+
+        ASSERT_EQ(dialogs->entries.size(), 2);   // the question, then the failure
+        EXPECT_EQ(dialogs->entries[1].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(dialogs->entries[1].text, QString::fromUtf8(c.lead) +
+                                                QStringLiteral("\nほかの処理が同じデータを使用中のため、処理を中止しました。"
+                                                               "もう一度実行してください。"));
+        EXPECT_FALSE(status->currentMessage().startsWith(QStringLiteral("削除中"))) << status->currentMessage().toStdString();
+        // Nothing of the deletion stays: the trip and every row are as they were.
+        for (const auto& [t, rows] : before)
+            EXPECT_EQ(Rows(t), rows) << t.toStdString();
+    }
+    TheConfig().FeatureFlags = {};
+    WindowRegistry::Reset();
+}
+
 } // namespace

@@ -1,0 +1,201 @@
+// Stretches without one-second records longer than the few seconds a record covers, through the
+// real import server over TCP with the rows read back: where the vehicle stood (its counters did
+// not move across the stretch: a lunch or a night with the engine off, across midnight and the
+// day files) it is the recorder off, standing time, and nothing is told; where its distance or
+// fuel counter moved (a one-second file ending on a record boundary while driving, an hour of
+// records missing inside a day) it is unknown, neither driving nor standing, and told.
+#include "core/DbConnection.h"
+#include "fixtures/CardGenerator.h"
+#include "KvxImportFixture.h"
+#include "ImportRequest.h"
+#include "RegisteredTrip.h"
+#include "support/ImportServer.h"
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
+namespace {
+
+class ImportCardGapsTest : public KvxImportFixture {};
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+// Drive cycles (70 km/h between idling stops) from 08:00 to about 12:30, lunch with the engine
+// off for 45 minutes, cycles to about 16:00, the engine off over the night, and two hours of
+// driving from 08:00 of the next day.
+cardgen::Script TwoDays(int kind, bool fuelMeter)
+{
+    cardgen::Script s;
+    s.DataKind = kind;
+    s.FuelMeter = fuelMeter;
+    s.Start = cardgen::Wall(2024, 6, 3, 8);
+    const auto cycles = [&s](const QDateTime& until) {
+        while (s.now() < until)
+            s.stop(120).drive(60, 0, 70).drive(1500, 70, 70, 900).drive(40, 70, 0).stop(300);
+    };
+    cycles(cardgen::Wall(2024, 6, 3, 12));
+    s.gap(2700);
+    cycles(cardgen::Wall(2024, 6, 3, 16));
+    s.gap(int(s.now().secsTo(cardgen::Wall(2024, 6, 4, 8))));
+    s.stop(60).drive(60, 0, 70).drive(6900, 70, 70).drive(40, 70, 0).stop(60);
+    return s;
+}
+
+// 09:22:20 of the first day, in the third cycle's steady 70 km/h.
+constexpr size_t kAt = 4940;
+
+} // namespace
+
+TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const auto file = [&work](const QString& name) { return work + QStringLiteral("/chart/") + name; };
+    // Keeps the first `records` records of a chart file: it ends on a record boundary.
+    const auto keep = [&](const QString& name, int size, size_t records) {
+        WriteBytes(file(name), ReadBytes(file(name)).left(qsizetype(records) * size));
+    };
+    const auto remove = [&](const QString& name, int size, size_t from, size_t count) {
+        QByteArray b = ReadBytes(file(name));
+        b.remove(qsizetype(from) * size, qsizetype(count) * size);
+        WriteBytes(file(name), b);
+    };
+
+    struct Case {
+        const char* what;
+        int kind;
+        bool fuelMeter;
+        // Damages the written card; returns the samples it took out (first, count; a count of 0:
+        // the rest of the first one's day).
+        std::function<std::pair<size_t, size_t>(const cardgen::Written&)> damage;
+        QString toldIn;   // the file the gap is told of (empty: nothing told)
+    } cases[] = {
+        // A one-second file ending on a record boundary at 09:22:20 while driving: the next
+        // day's counters (or the 10-second file's) moved across the gap.
+        {"kind 0, Data1 ending on a record boundary", 0, true,
+         [&](const cardgen::Written&) {
+             keep(QStringLiteral("Data1.dat"), 20, kAt + 1);
+             return std::pair(kAt + 1, size_t(0));
+         },
+         QStringLiteral("Data2.dat")},
+        {"kind 1, Data01 ending on a record boundary, its fuel moved", 1, true,
+         [&](const cardgen::Written&) {
+             keep(QStringLiteral("Data01.dat"), 32, kAt + 1);
+             return std::pair(kAt + 1, size_t(0));
+         },
+         QStringLiteral("Data02.dat")},
+        {"kind 1 without a fuel sensor, Data01 ending on a record boundary, Data10_01 whole", 1, false,
+         [&](const cardgen::Written&) {
+             keep(QStringLiteral("Data01.dat"), 32, kAt + 1);
+             return std::pair(kAt + 1, size_t(0));
+         },
+         QStringLiteral("Data10_01.dat")},
+        {"kind 1 without a fuel sensor, Data01 and Data10_01 ending on a record boundary", 1, false,
+         [&](const cardgen::Written&) {
+             keep(QStringLiteral("Data01.dat"), 32, kAt + 1);
+             keep(QStringLiteral("Data10_01.dat"), 16, kAt / 10 + 1);
+             return std::pair(kAt + 1, size_t(0));
+         },
+         QStringLiteral("Data10_02.dat")},
+        // Forty minutes of records missing inside the first day while driving and stopping.
+        {"kind 0, 40 minutes missing", 0, true,
+         [&](const cardgen::Written&) {
+             remove(QStringLiteral("Data1.dat"), 20, kAt, 2400);
+             return std::pair(kAt, size_t(2400));
+         },
+         QStringLiteral("Data1.dat")},
+        {"kind 1, 40 minutes missing", 1, true,
+         [&](const cardgen::Written&) {
+             remove(QStringLiteral("Data01.dat"), 32, kAt, 2400);
+             return std::pair(kAt, size_t(2400));
+         },
+         QStringLiteral("Data01.dat")},
+        {"kind 1 without a fuel sensor, 40 minutes missing, Data10_01 whole", 1, false,
+         [&](const cardgen::Written&) {
+             remove(QStringLiteral("Data01.dat"), 32, kAt, 2400);
+             return std::pair(kAt, size_t(2400));
+         },
+         QStringLiteral("Data10_01.dat")},
+        // Intact cards: the lunch and the night are the recorder off, standing time.
+        {"kind 0, intact", 0, true, {}, {}},
+        {"kind 1, intact", 1, true, {}, {}},
+        {"kind 1 without a fuel sensor, intact", 1, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const cardgen::Script script = TwoDays(c.kind, c.fuelMeter);
+        const auto import = [&](bool damaged, QStringList& told, size_t& first, size_t& count, cardgen::Written& w) {
+            ClearTrips();
+            w = cardgen::WriteCardFolder(script, work);
+            first = count = 0;
+            if (damaged && c.damage)
+                std::tie(first, count) = c.damage(w);
+            const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
+            if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
+                ADD_FAILURE() << (records.isEmpty() ? std::string("no reply") : records.back().join(u' ').toStdString());
+                return RegisteredTrip{};
+            }
+            told = ImportWarnings(records);
+            return RegisteredTrip::Read(db, records.back().value(1).toInt());
+        };
+        QStringList twinTold, told;
+        size_t first = 0, count = 0;
+        cardgen::Written w;
+        const RegisteredTrip twin = import(false, twinTold, first, count, w);
+        EXPECT_TRUE(twinTold.isEmpty()) << twinTold.join(u'\n').toStdString();
+        const RegisteredTrip t = import(true, told, first, count, w);
+        ASSERT_GT(t.Id, 0);
+        ASSERT_FALSE(t.Pages.empty());
+
+        // The samples taken out: a file ending on a boundary takes the rest of its day.
+        if (c.damage && count == 0)
+            while (first + count < w.Samples.size() && w.Samples[first + count].Time.date() == w.Samples[first].Time.date())
+                ++count;
+        qint64 lostDriving = 0, unknown = 0;
+        for (size_t i = first; i < first + count; ++i)
+            lostDriving += w.Samples[i].Speed > 0;
+        if (count > 0)
+            unknown = w.Samples[first - 1].Time.secsTo(w.Samples[first + count].Time) - 1;
+
+        EXPECT_EQ(t.DrvTime, twin.DrvTime - lostDriving);
+        // Standing is the span less the driving less the unknown seconds: the recorder off
+        // (lunch, night) counts, the gap whose counters moved does not.
+        EXPECT_NEAR(double(t.Waiting), double(t.Start.secsTo(t.End) - t.DrvTime - unknown), 1.0)
+            << "unknown " << unknown;
+        if (c.toldIn.isEmpty()) {
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+            EXPECT_NEAR(double(t.Waiting), double(twin.Waiting), 1.0);
+            continue;
+        }
+        const QString gap = QStringLiteral("chart/") + c.toldIn + QStringLiteral("に走行中に記録が途切れ");
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const QString& line) { return line.startsWith(gap); }))
+            << told.join(u'\n').toStdString();
+        for (const QString& line : told)
+            EXPECT_FALSE(line.contains(QStringLiteral("途中で切れています"))) << line.toStdString();
+        // Nothing is counted over the gap: the distance is at most the twin's less what the
+        // missing seconds drove.
+        double lostKm = 0;
+        for (size_t i = first; i < first + count; ++i)
+            lostKm += w.Samples[i].Speed / 3600.0;
+        EXPECT_LE(t.LowDist + t.HighDist, twin.LowDist + twin.HighDist - lostKm + 0.25);
+    }
+}

@@ -54,8 +54,9 @@ constexpr int64_t kTenSecondCovered = 10 + kCoveredSeconds;
 // speeds (km/h over seconds; 360 of them make 0.1 km) and whether it recorded every one of them.
 struct SpeedRun {
     int64_t SpeedSum = 0;
-    int64_t Seconds = 0;   // the seconds it recorded
     bool Whole = true;
+    int64_t Seconds = 0;   // the seconds it recorded
+    int64_t Unknown = 0;   // the seconds in a hole (a cut, a missing day, a damaged record)
 };
 SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to)
 {
@@ -78,6 +79,7 @@ SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to)
         const int i = n < pages.size() && s >= start ? int(s - start) + 1 : 0;
         if (i < 1 || !HasRecord(pages[n], i)) {
             run.Whole = false;
+            run.Unknown += i < 1 || InHole(pages[n], i);
             continue;
         }
         run.SpeedSum += pages[n].Speed[size_t(i)];
@@ -589,10 +591,16 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // A stretch without records that the step does not cover is the recorder off only
                 // where the vehicle stood: counters that moved across it (more than their own
                 // rounding) make it unknown, however long it is.
-                if (!judged && lastTaken != INT64_MIN) {
-                    gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), 0);
+                // A hole of the pages before inside it (a cut, a missing day, told already) may
+                // hold any drive: the counters are judged against what it could.
+                if (!judged && lastTaken != INT64_MIN && !damaged.Skipped) {
+                    const int64_t holeSeconds = std::min(t, pStart) - 1 > lastTaken
+                                             ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
+                                             : 0;
+                    gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds);
                     if (kind == 0 && soundTime != INT64_MIN && !gapDisagrees)
-                        gapDisagrees = uint16_t(rawCounter - soundCounter) > CounterAllowance(driven, lastTaken - soundTime);
+                        gapDisagrees = uint16_t(rawCounter - soundCounter) >
+                                       CounterAllowance(driven + holeSeconds * kTopSpeed, lastTaken - soundTime + holeSeconds);
                 }
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
                     const int64_t since = t - soundTime;
@@ -904,8 +912,11 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     }
                     gapSpeeds.SpeedSum += over.SpeedSum;
                     gapSpeeds.Seconds += over.Seconds;
-                    const bool moved = gapMoved || uint16_t(LeI16(p) - gapCounter) >
-                                                       CounterAllowance(gapSpeeds.SpeedSum, gapSpeeds.Seconds);
+                    gapSpeeds.Unknown += over.Unknown;
+                    const bool moved =
+                        gapMoved || uint16_t(LeI16(p) - gapCounter) >
+                                        CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed,
+                                                         gapSpeeds.Seconds + gapSpeeds.Unknown);
                     if (moved && RecorderOffToUnknown(pages, gapMoved ? lastTaken : gapFrom, t) > 0 && !gapTold) {
                         damaged.gap(t);
                         gapTold = true;

@@ -14,9 +14,11 @@
 
 #include <QFile>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <tuple>
 
@@ -79,76 +81,100 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
         b.remove(qsizetype(from) * size, qsizetype(count) * size);
         WriteBytes(file(name), b);
     };
+    // Adds `by` to the 16-bit (width 2) or 32-bit (width 4) counter at `at` of the records of a
+    // chart file from record `from` on.
+    const auto add = [&](const QString& name, int size, int at, int width, size_t from, int by) {
+        QByteArray b = ReadBytes(file(name));
+        for (qsizetype r = qsizetype(from); (r + 1) * size <= b.size(); ++r) {
+            char* p = b.data() + r * size + at;
+            if (width == 2)
+                qToLittleEndian<uint16_t>(uint16_t(qFromLittleEndian<uint16_t>(p) + by), p);
+            else
+                qToLittleEndian<uint32_t>(qFromLittleEndian<uint32_t>(p) + uint32_t(by), p);
+        }
+        WriteBytes(file(name), b);
+    };
+    // The first one-second record after the lunch, and the first 10-second one.
+    const auto afterLunch = [](const cardgen::Written& w, bool tens) {
+        size_t i = 1;
+        while (i < w.Samples.size() && w.Samples[i - 1].Time.secsTo(w.Samples[i].Time) == 1)
+            ++i;
+        if (!tens)
+            return i;
+        size_t k = 0;
+        while (k < w.TenSeconds.size() && w.TenSeconds[k].Time < w.Samples[i].Time)
+            ++k;
+        return k;
+    };
+    constexpr size_t kRestOfDay = SIZE_MAX;
 
     struct Case {
         const char* what;
         int kind;
         bool fuelMeter;
-        // Damages the written card; returns the samples it took out (first, count; a count of 0:
-        // the rest of the first one's day).
-        std::function<std::pair<size_t, size_t>(const cardgen::Written&)> damage;
-        QString toldIn;   // the file the gap is told of (empty: nothing told)
+        std::function<void(const cardgen::Written&)> damage;   // empty: the intact card
+        size_t first = 0;   // the samples the damage took out
+        size_t count = 0;   // kRestOfDay: up to the end of the first one's day
+        QString toldIn;     // the file the gap is told of (empty: nothing told)
     } cases[] = {
         // A one-second file ending on a record boundary at 09:22:20 while driving: the next
         // day's counters (or the 10-second file's) moved across the gap.
         {"kind 0, Data1 ending on a record boundary", 0, true,
-         [&](const cardgen::Written&) {
-             keep(QStringLiteral("Data1.dat"), 20, kAt + 1);
-             return std::pair(kAt + 1, size_t(0));
-         },
+         [&](const cardgen::Written&) { keep(QStringLiteral("Data1.dat"), 20, kAt + 1); }, kAt + 1, kRestOfDay,
          QStringLiteral("Data2.dat")},
         {"kind 1, Data01 ending on a record boundary, its fuel moved", 1, true,
-         [&](const cardgen::Written&) {
-             keep(QStringLiteral("Data01.dat"), 32, kAt + 1);
-             return std::pair(kAt + 1, size_t(0));
-         },
+         [&](const cardgen::Written&) { keep(QStringLiteral("Data01.dat"), 32, kAt + 1); }, kAt + 1, kRestOfDay,
          QStringLiteral("Data02.dat")},
         {"kind 1 without a fuel sensor, Data01 ending on a record boundary, Data10_01 whole", 1, false,
-         [&](const cardgen::Written&) {
-             keep(QStringLiteral("Data01.dat"), 32, kAt + 1);
-             return std::pair(kAt + 1, size_t(0));
-         },
+         [&](const cardgen::Written&) { keep(QStringLiteral("Data01.dat"), 32, kAt + 1); }, kAt + 1, kRestOfDay,
          QStringLiteral("Data10_01.dat")},
         {"kind 1 without a fuel sensor, Data01 and Data10_01 ending on a record boundary", 1, false,
          [&](const cardgen::Written&) {
              keep(QStringLiteral("Data01.dat"), 32, kAt + 1);
              keep(QStringLiteral("Data10_01.dat"), 16, kAt / 10 + 1);
-             return std::pair(kAt + 1, size_t(0));
          },
-         QStringLiteral("Data10_02.dat")},
+         kAt + 1, kRestOfDay, QStringLiteral("Data10_02.dat")},
         // Forty minutes of records missing inside the first day while driving and stopping.
         {"kind 0, 40 minutes missing", 0, true,
-         [&](const cardgen::Written&) {
-             remove(QStringLiteral("Data1.dat"), 20, kAt, 2400);
-             return std::pair(kAt, size_t(2400));
-         },
+         [&](const cardgen::Written&) { remove(QStringLiteral("Data1.dat"), 20, kAt, 2400); }, kAt, 2400,
          QStringLiteral("Data1.dat")},
         {"kind 1, 40 minutes missing", 1, true,
-         [&](const cardgen::Written&) {
-             remove(QStringLiteral("Data01.dat"), 32, kAt, 2400);
-             return std::pair(kAt, size_t(2400));
-         },
+         [&](const cardgen::Written&) { remove(QStringLiteral("Data01.dat"), 32, kAt, 2400); }, kAt, 2400,
          QStringLiteral("Data01.dat")},
         {"kind 1 without a fuel sensor, 40 minutes missing, Data10_01 whole", 1, false,
-         [&](const cardgen::Written&) {
-             remove(QStringLiteral("Data01.dat"), 32, kAt, 2400);
-             return std::pair(kAt, size_t(2400));
-         },
+         [&](const cardgen::Written&) { remove(QStringLiteral("Data01.dat"), 32, kAt, 2400); }, kAt, 2400,
          QStringLiteral("Data10_01.dat")},
-        // Intact cards: the lunch and the night are the recorder off, standing time.
-        {"kind 0, intact", 0, true, {}, {}},
-        {"kind 1, intact", 1, true, {}, {}},
-        {"kind 1 without a fuel sensor, intact", 1, false, {}, {}},
+        // Intact cards: the lunch and the night are the recorder off, standing time; so they stay
+        // when the counters moved across the lunch by no more than their rounding (0.1 km, 50 mL).
+        {"kind 0, intact", 0, true, {}, 0, 0, {}},
+        {"kind 1, intact", 1, true, {}, 0, 0, {}},
+        {"kind 1 without a fuel sensor, intact", 1, false, {}, 0, 0, {}},
+        {"kind 0, the counters a count on after the lunch", 0, true,
+         [&](const cardgen::Written& w) {
+             for (const auto& [at, width, by] : {std::tuple(2, 2, 1), std::tuple(8, 4, 50)}) {
+                 add(QStringLiteral("Data1.dat"), 20, at, width, afterLunch(w, false), by);
+                 add(QStringLiteral("Data2.dat"), 20, at, width, 0, by);
+             }
+         },
+         0, 0, {}},
+        {"kind 1, the counters a count on after the lunch", 1, true,
+         [&](const cardgen::Written& w) {
+             add(QStringLiteral("Data01.dat"), 32, 4, 4, afterLunch(w, false), 50);
+             add(QStringLiteral("Data02.dat"), 32, 4, 4, 0, 50);
+             add(QStringLiteral("Data10_01.dat"), 16, 0, 2, afterLunch(w, true), 1);
+             add(QStringLiteral("Data10_02.dat"), 16, 0, 2, 0, 1);
+         },
+         0, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const cardgen::Script script = TwoDays(c.kind, c.fuelMeter);
-        const auto import = [&](bool damaged, QStringList& told, size_t& first, size_t& count, cardgen::Written& w) {
+        cardgen::Written w;
+        const auto import = [&](bool damaged, QStringList& told) {
             ClearTrips();
             w = cardgen::WriteCardFolder(script, work);
-            first = count = 0;
             if (damaged && c.damage)
-                std::tie(first, count) = c.damage(w);
+                c.damage(w);
             const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
             if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
                 ADD_FAILURE() << (records.isEmpty() ? std::string("no reply") : records.back().join(u' ').toStdString());
@@ -158,32 +184,33 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
             return RegisteredTrip::Read(db, records.back().value(1).toInt());
         };
         QStringList twinTold, told;
-        size_t first = 0, count = 0;
-        cardgen::Written w;
-        const RegisteredTrip twin = import(false, twinTold, first, count, w);
+        const RegisteredTrip twin = import(false, twinTold);
         EXPECT_TRUE(twinTold.isEmpty()) << twinTold.join(u'\n').toStdString();
-        const RegisteredTrip t = import(true, told, first, count, w);
+        const RegisteredTrip t = import(true, told);
         ASSERT_GT(t.Id, 0);
-        ASSERT_FALSE(t.Pages.empty());
 
-        // The samples taken out: a file ending on a boundary takes the rest of its day.
-        if (c.damage && count == 0)
-            while (first + count < w.Samples.size() && w.Samples[first + count].Time.date() == w.Samples[first].Time.date())
+        size_t count = c.count;
+        if (count == kRestOfDay)
+            for (count = 0; c.first + count < w.Samples.size() &&
+                            w.Samples[c.first + count].Time.date() == w.Samples[c.first].Time.date();)
                 ++count;
         qint64 lostDriving = 0, unknown = 0;
-        for (size_t i = first; i < first + count; ++i)
+        double lostKm = 0;
+        for (size_t i = c.first; i < c.first + count; ++i) {
             lostDriving += w.Samples[i].Speed > 0;
+            lostKm += w.Samples[i].Speed / 3600.0;
+        }
         if (count > 0)
-            unknown = w.Samples[first - 1].Time.secsTo(w.Samples[first + count].Time) - 1;
+            unknown = w.Samples[c.first - 1].Time.secsTo(w.Samples[c.first + count].Time) - 1;
 
         EXPECT_EQ(t.DrvTime, twin.DrvTime - lostDriving);
         // Standing is the span less the driving less the unknown seconds: the recorder off
         // (lunch, night) counts, the gap whose counters moved does not.
-        EXPECT_NEAR(double(t.Waiting), double(t.Start.secsTo(t.End) - t.DrvTime - unknown), 1.0)
-            << "unknown " << unknown;
+        EXPECT_NEAR(double(t.Waiting), double(t.Start.secsTo(t.End) - t.DrvTime - unknown), 1.0) << "unknown " << unknown;
         if (c.toldIn.isEmpty()) {
             EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
             EXPECT_NEAR(double(t.Waiting), double(twin.Waiting), 1.0);
+            EXPECT_NEAR(t.LowDist + t.HighDist, twin.LowDist + twin.HighDist, 1e-6);
             continue;
         }
         const QString gap = QStringLiteral("chart/") + c.toldIn + QStringLiteral("に走行中に記録が途切れ");
@@ -193,9 +220,6 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
             EXPECT_FALSE(line.contains(QStringLiteral("途中で切れています"))) << line.toStdString();
         // Nothing is counted over the gap: the distance is at most the twin's less what the
         // missing seconds drove.
-        double lostKm = 0;
-        for (size_t i = first; i < first + count; ++i)
-            lostKm += w.Samples[i].Speed / 3600.0;
         EXPECT_LE(t.LowDist + t.HighDist, twin.LowDist + twin.HighDist - lostKm + 0.25);
     }
 }

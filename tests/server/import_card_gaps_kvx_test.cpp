@@ -207,6 +207,19 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
         // Standing is the span less the driving less the unknown seconds: the recorder off
         // (lunch, night) counts, the gap whose counters moved does not.
         EXPECT_NEAR(double(t.Waiting), double(t.Start.secsTo(t.End) - t.DrvTime - unknown), 1.0) << "unknown " << unknown;
+        // So on each day: its span less its driving less its unknown seconds.
+        ASSERT_EQ(t.Pages.size(), 2u);
+        for (size_t k = 0; k < t.Pages.size(); ++k) {
+            SCOPED_TRACE(k);
+            const QDateTime from = t.Pages[k].Start, to = k + 1 < t.Pages.size() ? t.Pages[k + 1].Start : t.End;
+            qint64 dayUnknown = 0;
+            if (count > 0) {
+                const QDateTime u0 = std::max(w.Samples[c.first - 1].Time.addSecs(1), from);
+                const QDateTime u1 = std::min(w.Samples[c.first + count].Time, to);
+                dayUnknown = std::max<qint64>(u0.secsTo(u1), 0);
+            }
+            EXPECT_NEAR(double(t.Pages[k].Waiting), double(from.secsTo(to) - t.Pages[k].DrvTime - dayUnknown), 1.0);
+        }
         if (c.toldIn.isEmpty()) {
             EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
             EXPECT_NEAR(double(t.Waiting), double(twin.Waiting), 1.0);

@@ -590,9 +590,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
                 // A stretch without records that the step does not cover is the recorder off only
                 // where the vehicle stood: counters that moved across it (more than their own
-                // rounding) make it unknown, however long it is.
-                // A hole of the pages before inside it (a cut, a missing day, told already) may
-                // hold any drive: the counters are judged against what it could.
+                // rounding) make it unknown, however long it is. A hole of the pages before inside
+                // it (a cut, a missing day, told already) may hold any drive: the counters are
+                // judged against what it could.
                 if (!judged && lastTaken != INT64_MIN && !damaged.Skipped) {
                     const int64_t holeSeconds = std::min(t, pStart) - 1 > lastTaken
                                              ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown

@@ -82,12 +82,15 @@ TEST_F(ImportCutCardTest, RegistersTheSoundPartAndSaysWhatIsMissing)
         QString notice;     // the "W" note; empty: none
         QDateTime missingTo = {};   // the last second without a sound record; invalid: the trip's end
         QDateTime keptTo = {};      // without a notice: the cut file's last record
+        QString teller = QStringLiteral("ReadQuorbaData");   // the step that logs the note
     } cases[] = {
         {"whole card", 1, morning, QString(), 0, QString()},
-        // Ending on a record boundary, the file shows no cut of its own: what follows its last
-        // record reads as the recorder off, whatever the other files hold.
+        // Ending on a record boundary, the file shows no cut of its own; but the 10-second
+        // counter moves on after its last record: that stretch is no recorder off but unknown.
         {"one-second file cut in half on a record boundary", 1, morning, QStringLiteral("chart/Data01.dat"), 3600 * 32,
-         QString(), {}, cardgen::Wall(2019, 4, 1, 8, 59, 59)},
+         QStringLiteral("chart/Data10_01.datに走行中に記録が途切れ、前後の距離や燃料の記録が速度と合わない所が1か所あります"
+                        "（最初は 2019/04/01 09:01:50 の記録の前）。その間は記録がないものとして登録します"),
+         {}, cardgen::Wall(2019, 4, 1, 8, 59, 59), QStringLiteral("ReadChartData10")},
         {"one-second file cut inside a record", 1, morning, QStringLiteral("chart/Data01.dat"), 3600 * 32 + 17,
          QStringLiteral("chart/Data01.datが途中で切れています。2019/04/01 08:59:59 より後の 1時間0分0秒") + tail},
         // A 10-second file cut alone keeps every one-second record; the distance after the cut
@@ -128,13 +131,14 @@ TEST_F(ImportCutCardTest, RegistersTheSoundPartAndSaysWhatIsMissing)
         if (!c.notice.isEmpty())
             expected.insert(5, QStringLiteral("W 0 ") + c.notice);
         EXPECT_EQ(Lines(sink.records), Lines(expected));
-        EXPECT_EQ(LogText().contains(QStringLiteral("ReadQuorbaData:0:") + c.notice), !c.notice.isEmpty());
+        EXPECT_EQ(LogText().contains(c.teller + QStringLiteral(":0:") + c.notice), !c.notice.isEmpty());
 
         // The sound part ends at the last record of the cut file; nothing after it is taken up
         // to the end of its day (the next day's file is whole).
         QDateTime soundEnd = c.keptTo.isValid() ? c.keptTo : w.End;
         const QDateTime missingTo = c.missingTo.isValid() ? c.missingTo : w.End;
-        if (!c.notice.isEmpty() && !c.notice.contains(QStringLiteral("より後の記録がありません"))) {
+        if (!c.notice.isEmpty() && !c.notice.contains(QStringLiteral("より後の記録がありません")) &&
+            !c.notice.contains(QStringLiteral("走行中に記録が途切れ"))) {
             const QString at = c.notice.section(QStringLiteral("。"), 1).left(19);
             const QDateTime local = QDateTime::fromString(at, QStringLiteral("yyyy/MM/dd hh:mm:ss"));
             soundEnd = QDateTime(local.date(), local.time(), Qt::UTC);

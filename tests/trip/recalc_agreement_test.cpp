@@ -156,6 +156,16 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
         {"kind 1, a one-second file cut inside a record on day 2", card(cardgen::DemoScript(1, 3), [&] {
              resize("chart/Data02.dat", 0.4);
          }), 1},
+        // Ending on a record boundary while the vehicle drives on: the stretch up to the next
+        // records, across which the counters moved, is unknown.
+        {"kind 1, a one-second file ending on a record boundary on day 2", card(cardgen::DemoScript(1, 3), [&] {
+             QFile f(work + QStringLiteral("/chart/Data02.dat"));
+             EXPECT_TRUE(f.resize(f.size() * 2 / 5 / 32 * 32));
+         }), 1},
+        {"kind 0, a one-second file ending on a record boundary on day 2", card(cardgen::DemoScript(0, 3), [&] {
+             QFile f(work + QStringLiteral("/chart/Data2.dat"));
+             EXPECT_TRUE(f.resize(f.size() * 2 / 5 / 20 * 20));
+         }), 1},
         {"kind 0, the second day's file missing", card(cardgen::DemoScript(0, 3), [&] {
              QFile::remove(work + QStringLiteral("/chart/Data2.dat"));
          }), 1},

@@ -15,7 +15,9 @@
 //  - The recorder off is no hole: on a sound card the seconds without a one-second record
 //    between two sound records (and before the first, after the last) are known: the vehicle
 //    stood with the engine off (cover::RecorderOff). No speed, revolutions, distance or fuel;
-//    standing time; the event states run through them by their own events.
+//    standing time; the event states run through them by their own events. Only where the
+//    vehicle stood: seconds across which the distance or fuel counter (of either chart file)
+//    moved more than its rounding and than a hole beside them could hold are unknown, and told.
 //  - A hole is a file cut, missing or empty, or a damaged record: the seconds it covers are
 //    unknown in that channel alone (cover::Unknown): a cut one-second file from its last sound
 //    record to its page's end (ReadRequest::SoundEnds), a page without a file or a record.

@@ -55,6 +55,8 @@ constexpr int64_t kTenSecondCovered = 10 + kCoveredSeconds;
 struct SpeedRun {
     int64_t SpeedSum = 0;
     bool Whole = true;
+    int64_t Seconds = 0;   // the seconds it recorded
+    int64_t Unknown = 0;   // the seconds in a hole (a cut, a missing day, a damaged record)
 };
 SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to)
 {
@@ -77,11 +79,35 @@ SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to)
         const int i = n < pages.size() && s >= start ? int(s - start) + 1 : 0;
         if (i < 1 || !HasRecord(pages[n], i)) {
             run.Whole = false;
+            run.Unknown += i < 1 || InHole(pages[n], i);
             continue;
         }
         run.SpeedSum += pages[n].Speed[size_t(i)];
+        ++run.Seconds;
     }
     return run;
+}
+
+// Makes the seconds from < s <= to that the one-second channel holds as the recorder off unknown
+// (the vehicle moved in them); how many it made so.
+int64_t RecorderOffToUnknown(SamplePages& pages, int64_t from, int64_t to)
+{
+    int64_t made = 0;
+    for (size_t n = 1; n < pages.size(); ++n) {
+        SamplePage& page = pages[n];
+        if (page.Coverage.size() < size_t(page.seconds()) + 1)
+            continue;
+        const int64_t start = WallSeconds(page.RecStart);
+        const int64_t first = std::max<int64_t>(from + 1, start), last = std::min<int64_t>(to, start + page.seconds() - 1);
+        for (int64_t s = first; s <= last; ++s) {
+            uint8_t& c = page.Coverage[size_t(s - start) + 1];
+            if (c == cover::RecorderOff) {
+                c = cover::Unknown;
+                ++made;
+            }
+        }
+    }
+    return made;
 }
 
 // The last second of the page that holds a one-second record (0: none).
@@ -562,6 +588,20 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep;
                 const int vMax = std::max<int>(rec.Speed, request.LastSpeed);
                 const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
+                // A stretch without records that the step does not cover is the recorder off only
+                // where the vehicle stood: counters that moved across it (more than their own
+                // rounding) make it unknown, however long it is. A hole of the pages before inside
+                // it (a cut, a missing day, told already) may hold any drive: the counters are
+                // judged against what it could.
+                if (!judged && lastTaken != INT64_MIN && !damaged.Skipped) {
+                    const int64_t holeSeconds = std::min(t, pStart) - 1 > lastTaken
+                                             ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
+                                             : 0;
+                    gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds);
+                    if (kind == 0 && soundTime != INT64_MIN && !gapDisagrees)
+                        gapDisagrees = uint16_t(rawCounter - soundCounter) >
+                                       CounterAllowance(driven + holeSeconds * kTopSpeed, lastTaken - soundTime + holeSeconds);
+                }
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
                     const int64_t since = t - soundTime;
                     const int moved = uint16_t(rawCounter - soundCounter);
@@ -750,6 +790,13 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int64_t lastTaken = INT64_MIN;
     int16_t lastCounter = 0;   // the card's counter at the last record taken
     counters::DamagedRun counterRun;
+    // Steps over which the one-second channel misses seconds, in a row from the record at
+    // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
+    // recorded in them, so that a counter moving a count or two a step is seen as well.
+    int64_t gapFrom = INT64_MIN;
+    int16_t gapCounter = 0;
+    SpeedRun gapSpeeds;
+    bool gapMoved = false, gapTold = false;
     const ChartLayout layout = TenSecondLayout();
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
     int n = 0;
@@ -847,6 +894,34 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     } else {
                         counterRun.clear();
                     }
+                }
+                // Seconds the one-second channel misses over the step are the recorder off only
+                // where the vehicle stood: a counter that moved across them more than the speeds
+                // recorded beside them drove makes them unknown, told once.
+                const SpeedRun over = rebase || t <= lastTaken ? SpeedRun{}
+                                      : t - lastTaken > kLongestJudged ? SpeedsBetween(pages, lastTaken, t)
+                                                                       : since;
+                if (over.Whole) {
+                    gapFrom = INT64_MIN;
+                } else {
+                    if (gapFrom == INT64_MIN) {
+                        gapFrom = lastTaken;
+                        gapCounter = lastCounter;
+                        gapSpeeds = SpeedRun{};
+                        gapMoved = gapTold = false;
+                    }
+                    gapSpeeds.SpeedSum += over.SpeedSum;
+                    gapSpeeds.Seconds += over.Seconds;
+                    gapSpeeds.Unknown += over.Unknown;
+                    const bool moved =
+                        gapMoved || uint16_t(LeI16(p) - gapCounter) >
+                                        CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed,
+                                                         gapSpeeds.Seconds + gapSpeeds.Unknown);
+                    if (moved && RecorderOffToUnknown(pages, gapMoved ? lastTaken : gapFrom, t) > 0 && !gapTold) {
+                        damaged.gap(t);
+                        gapTold = true;
+                    }
+                    gapMoved = moved;
                 }
                 lastCounter = LeI16(p);
                 NoteRecord(noted, t, LeI16(p));

@@ -5,9 +5,9 @@
 # COUNT (default 100000) cases in all, shared among the properties; SEED (default: random) makes
 # a run repeatable. Two properties run at a time (ZZ_JOBS to change). ZZ_PROPTEST_ALL=1 reports
 # the checks the readers do not pass yet too (tests/proptest/KnownFailures.cpp); PROPERTIES
-# narrows the run ("Drop Gap"). Every shrunk failure is printed as the C++ of its case and
-# collected in build/proptest-found.txt: add it to tests/fixtures/ReaderDamageCases.cpp, which
-# the fixture test and the fuzz corpus replay.
+# narrows the run ("CardDamage.Drop LoggerDamage.Gap"). Every shrunk failure is printed as the
+# C++ of its case and collected in build/proptest-found.txt: add it to
+# tests/fixtures/ReaderDamageCases.cpp, which the fixture test and the fuzz corpus replay.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"
@@ -16,14 +16,15 @@ SEED="${2:-$RANDOM$RANDOM}"
 JOBS="${ZZ_JOBS:-2}"
 BIN="$BUILD/bin/test_proptest"
 [ -x "$BIN" ] || ZZ_BUILD_TARGETS=test_proptest bash "$ROOT/scripts/build.sh"
-PROPS=(${PROPERTIES:-$("$BIN" --gtest_list_tests --gtest_filter='CardDamage.*' | sed -n 's/^  \([A-Za-z]*\).*/\1/p')})
+PROPS=(${PROPERTIES:-$("$BIN" --gtest_list_tests --gtest_filter='CardDamage.*:LoggerDamage.*' |
+  awk '/^[A-Za-z]/ { suite = $1 } /^  [A-Za-z]/ { print suite $1 }')})
 PER=$(( (COUNT + ${#PROPS[@]} - 1) / ${#PROPS[@]} ))
 OUT="$(mktemp -d)"
 SETTINGS="$(mktemp -d)"
 trap 'rm -rf "$OUT" "$SETTINGS"' EXIT
 echo "${#PROPS[@]} properties, $PER cases each, seed $SEED"
 printf '%s\n' "${PROPS[@]}" | xargs -P "$JOBS" -I{} sh -c \
-  'RC_PARAMS="seed='"$SEED"' max_success='"$PER"'" ZZ_SETTINGS_DIR="'"$SETTINGS"'" "'"$BIN"'" --gtest_filter=CardDamage.{} > "'"$OUT"'/{}.log" 2>&1; echo "{} $?" >> "'"$OUT"'/status"'
+  'RC_PARAMS="seed='"$SEED"' max_success='"$PER"'" ZZ_SETTINGS_DIR="'"$SETTINGS"'" "'"$BIN"'" --gtest_filter={} > "'"$OUT"'/{}.log" 2>&1; echo "{} $?" >> "'"$OUT"'/status"'
 FOUND="$BUILD/proptest-found.txt"
 : > "$FOUND"
 failed=0

@@ -215,7 +215,7 @@ void CardSeeds()
     CardShapeSeeds();
 }
 
-// Every damaged card the readers' property tests found, as those tests write it.
+// Every damaged card and track the readers' property tests found, as those tests write them.
 void FoundCardSeeds()
 {
     int n = 0;
@@ -224,6 +224,13 @@ void FoundCardSeeds()
         carddamage::WriteCase(f.Case, dir.path());
         Seed(QStringLiteral("card_folder"), QStringLiteral("found-%1-%2").arg(++n).arg(QLatin1String(f.Property)),
              fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
+    }
+    n = 0;
+    for (const loggerdamage::FoundCase& f : loggerdamage::FoundCases()) {
+        QTemporaryDir dir;
+        loggerdamage::WriteCase(f.Case, dir.path());
+        Seed(QStringLiteral("track_file"), QStringLiteral("found-%1-%2").arg(++n).arg(QLatin1String(f.Property)),
+             QByteArray(1, '\1') + ReadAll(dir.filePath(TrackFileName(true))));
     }
 }
 

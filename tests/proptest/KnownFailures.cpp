@@ -17,14 +17,16 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
 
 } // namespace
 
-bool Skipped(const std::string& property, Check c)
+bool Skipped(const std::string& property, const Finding& f)
 {
+    const std::string intact = property.rfind("Logger", 0) == 0 ? "LoggerIntact" : "Intact";
+    const std::string owner = f.AlsoIntact ? intact : property;
     const QByteArray only = qgetenv("ZZ_PROPTEST_ONLY");
     if (!only.isEmpty())
-        return only != CheckName(c);
+        return only != CheckName(f.What) || owner != property;
     if (qgetenv("ZZ_PROPTEST_ALL") == "1")
         return false;
-    return kNotYetPassed.count({property, c}) > 0;
+    return kNotYetPassed.count({owner, f.What}) > 0;
 }
 
 } // namespace proptest

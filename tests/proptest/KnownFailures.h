@@ -7,9 +7,11 @@
 
 namespace proptest {
 
-// Whether a finding of check `c` in property `property` ("Cut", "Drop" ... "Intact", "Mixed")
-// is left unreported: listed in KnownFailures.cpp, unless ZZ_PROPTEST_ALL=1. ZZ_PROPTEST_ONLY
-// names the one check to report (the others are left aside), to shrink a case for it alone.
-bool Skipped(const std::string& property, Check c);
+// Whether a finding of property `property` ("Cut", "Drop" ... "Intact", "Mixed"; "LoggerCut" ...)
+// is left unreported: its check is listed in KnownFailures.cpp for the property, or for the
+// intact cards ("Intact", "LoggerIntact") when the intact twin fails it too; unless
+// ZZ_PROPTEST_ALL=1. ZZ_PROPTEST_ONLY names the one check to report (the others, and those the
+// intact twin fails too, are left aside), to shrink a case for it alone.
+bool Skipped(const std::string& property, const Finding& f);
 
 } // namespace proptest

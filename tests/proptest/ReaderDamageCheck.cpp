@@ -2,6 +2,7 @@
 
 #include "server/calc/CalcData.h"
 #include "server/readers/CardReaders.h"
+#include "server/readers/GpsLoggerHeader.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
@@ -46,7 +47,8 @@ const std::vector<Check>& AllChecks()
     return all;
 }
 
-Read ReadCard(const QString& folder, int kind)
+namespace {
+void QuietScratchSettings()
 {
     // The readers write back settings they find missing: into a scratch folder, never the user's.
     static QTemporaryDir settings;
@@ -57,6 +59,31 @@ Read ReadCard(const QString& folder, int kind)
         return true;
     }();
     (void)quiet;
+}
+} // namespace
+
+Read ReadLogger(const QString& folder)
+{
+    QuietScratchSettings();
+    Read out;
+    const ServerConfig config;
+    ReadRequest& r = out.Trip.Request;
+    r.Folder = folder;
+    r.DataKind = 100;
+    r.TruckID = 101;
+    r.Drivers[0].DriverID = 201;
+    int noData = 0;
+    ServerTrip& t = out.Trip;
+    out.Ok = ReadMtkHeader(r, config, out.Message, noData) &&
+             ReadEventData(r, config, t.Events, t.Calls, t.Collections, t.Disposals, t.Warnings, out.Message) &&
+             ReadOpData(r, config, t.Pages, t.Events, t.Warnings, out.Message, noData) &&
+             CalcData(config, r, t.Pages, t.Events, out.Message);
+    return out;
+}
+
+Read ReadCard(const QString& folder, int kind)
+{
+    QuietScratchSettings();
     Read out;
     const ServerConfig config;
     ReadRequest& r = out.Trip.Request;
@@ -78,6 +105,7 @@ namespace {
 
 constexpr double kCounterKm = 0.1;        // the distance counter's step
 constexpr double kMaxBurnMlPerSecond = 30;  // above what any truck's engine burns (108 L/h)
+constexpr int64_t kLoggerReach = 5;         // seconds each way the logger's speed clean-up looks
 
 // One registered second of a trip, by wall second.
 struct Second {
@@ -152,6 +180,66 @@ int Runs(const std::set<int64_t>& s)
 QString Time(int64_t t)
 {
     return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+// Distance, driving time, maximum speed, bands and fuel against the registered seconds.
+// `lostRuns`: the runs of seconds the damage touched (each may switch the distance between the
+// counters and the speeds).
+void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, int lostRuns, std::vector<Finding>& out)
+{
+    double km = 0;
+    int64_t moving = 0, engine = 0;
+    int maxSpeed = 0, unknownRuns = 0, pauses = 0;
+    double fuelMl = 0;
+    int prevCoverage = cover::Recorded;
+    const Second* prevRecorded = nullptr;
+    for (const auto& [t, s] : ds) {
+        const bool starts = s.Coverage != prevCoverage;
+        prevCoverage = s.Coverage;
+        if (s.Coverage == cover::Unknown) {
+            unknownRuns += starts;
+            prevRecorded = nullptr;
+            continue;
+        }
+        if (s.Coverage != cover::Recorded) {
+            pauses += starts;
+            continue;
+        }
+        km += s.Speed / 3600.0;
+        moving += s.Speed > 0;
+        engine += s.Revolution > 0;
+        maxSpeed = std::max(maxSpeed, s.Speed);
+        if (prevRecorded)
+            fuelMl += double(s.Fuel) - double(prevRecorded->Fuel);
+        prevRecorded = &s;
+    }
+    // The counters step by 0.1 km, and so may each change from the counters to the speeds and
+    // back: at a hole and at damage, and for a ten-second counter at every pause of the
+    // recorder (the slot around it takes the speeds' distance). A ten-second counter also leaves
+    // up to ten seconds at each edge of a hole to the speeds. A logger's distance is the sum of
+    // its speeds, kept in tenths of a km.
+    const double edge = kind == 1 ? 10 * maxSpeed / 3600.0 : 0;
+    const int switches = unknownRuns + lostRuns + (kind == 1 ? pauses : 0);
+    const double kmTol = kind >= 100 ? kCounterKm + 0.001 * km : kCounterKm * (1 + switches) + edge * unknownRuns + 0.01;
+    if (std::abs(d.Distance - km) > kmTol)
+        out.push_back({Check::DistanceAgrees, "distance " + std::to_string(d.Distance) + " km, the registered speeds drive " +
+                                        std::to_string(km) + " km"});
+    if (d.Drive != moving)
+        out.push_back({Check::DriveAgrees, "driving " + std::to_string(d.Drive) + " s, " + std::to_string(moving) +
+                                     " registered seconds move"});
+    if (d.MaxSpeed != maxSpeed)
+        out.push_back({Check::MaxSpeedAgrees, "maximum speed " + std::to_string(d.MaxSpeed) + ", the registered seconds' " +
+                                        std::to_string(maxSpeed)});
+    // The bands are worked out from the speeds themselves, so they hold what the speeds drive.
+    if (std::abs(d.Bands - km) > 0.01 + 0.001 * km)
+        out.push_back({Check::BandsAgree, "the speed bands hold " + std::to_string(d.Bands) + " km, the registered speeds drive " +
+                                    std::to_string(km) + " km"});
+    if (d.Fuel * 1000 > kMaxBurnMlPerSecond * double(engine) + 10)
+        out.push_back({Check::FuelBound, "fuel " + std::to_string(d.Fuel) + " L over " + std::to_string(engine) +
+                                   " seconds of the engine running"});
+    if (std::abs(d.Fuel * 1000 - fuelMl) > 2 + 0.0001 * fuelMl)
+        out.push_back({Check::FuelAgrees, "fuel " + std::to_string(d.Fuel) + " L, the registered counters burn " +
+                                    std::to_string(fuelMl / 1000) + " L"});
 }
 
 class Checker {
@@ -269,56 +357,7 @@ private:
                                          " seconds lost)");
     }
 
-    void agreement(const Totals& d)
-    {
-        double km = 0;
-        int64_t moving = 0, engine = 0;
-        int maxSpeed = 0, unknownRuns = 0;
-        double fuelMl = 0;
-        bool prevUnknown = false;
-        const Second* prevRecorded = nullptr;
-        for (const auto& [t, s] : ds_) {
-            if (s.Coverage == cover::Unknown) {
-                unknownRuns += !prevUnknown;
-                prevUnknown = true;
-                prevRecorded = nullptr;
-                continue;
-            }
-            prevUnknown = false;
-            if (s.Coverage != cover::Recorded)
-                continue;
-            km += s.Speed / 3600.0;
-            moving += s.Speed > 0;
-            engine += s.Revolution > 0;
-            maxSpeed = std::max(maxSpeed, s.Speed);
-            if (prevRecorded)
-                fuelMl += double(s.Fuel) - double(prevRecorded->Fuel);
-            prevRecorded = &s;
-        }
-        // The counters step by 0.1 km; a ten-second counter leaves up to ten seconds at each
-        // edge of a hole to the speeds.
-        const double edge = w_.DataKind == 1 ? 10 * maxSpeed / 3600.0 : 0;
-        const double kmTol = kCounterKm * (1 + unknownRuns) + edge * unknownRuns + 0.01;
-        if (std::abs(d.Distance - km) > kmTol)
-            fail(Check::DistanceAgrees, "distance " + std::to_string(d.Distance) + " km, the registered speeds drive " +
-                                            std::to_string(km) + " km");
-        if (d.Drive != moving)
-            fail(Check::DriveAgrees, "driving " + std::to_string(d.Drive) + " s, " + std::to_string(moving) +
-                                         " registered seconds move");
-        if (d.MaxSpeed != maxSpeed)
-            fail(Check::MaxSpeedAgrees, "maximum speed " + std::to_string(d.MaxSpeed) + ", the registered seconds' " +
-                                            std::to_string(maxSpeed));
-        // The bands are worked out from the speeds themselves, so they hold what the speeds drive.
-        if (std::abs(d.Bands - km) > 0.01 + 0.001 * km)
-            fail(Check::BandsAgree, "the speed bands hold " + std::to_string(d.Bands) + " km, the registered speeds drive " +
-                                        std::to_string(km) + " km");
-        if (d.Fuel * 1000 > kMaxBurnMlPerSecond * double(engine) + 10)
-            fail(Check::FuelBound, "fuel " + std::to_string(d.Fuel) + " L over " + std::to_string(engine) +
-                                       " seconds of the engine running");
-        if (std::abs(d.Fuel * 1000 - fuelMl) > 2 + 0.0001 * fuelMl)
-            fail(Check::FuelAgrees, "fuel " + std::to_string(d.Fuel) + " L, the registered counters burn " +
-                                        std::to_string(fuelMl / 1000) + " L");
-    }
+    void agreement(const Totals& d) { Agreement(ds_, d, w_.DataKind, Runs(x_.LostSeconds), out_); }
 
     void states()
     {
@@ -361,6 +400,125 @@ private:
 
 } // namespace
 
+std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Read& twin, const Read& damaged,
+                                 const loggerdamage::Touched& x)
+{
+    std::vector<Finding> out;
+    if (!twin.Ok) {
+        out.push_back({Check::Accepted, "the intact track was refused: " + twin.Message.toStdString()});
+        return out;
+    }
+    if (!damaged.Ok) {
+        // A trip starts with more than 180 fixes faster than 10 km/h: without them there is none.
+        int fast = 0;
+        for (const TrackPoint& p : intact)
+            fast += p.Speed > 10 && !x.Seconds.count(loggerdamage::FixSecond(p));
+        if (!x.Refusable && fast > 200)
+            out.push_back({Check::Accepted, "refused: " + damaged.Message.toStdString()});
+        return out;
+    }
+    const std::map<int64_t, Second> ds = Seconds(damaged.Trip), ts = Seconds(twin.Trip);
+    std::set<int64_t> fixes, fast;
+    double km = 0;
+    int64_t moving = 0;
+    for (const TrackPoint& p : intact) {
+        const int64_t t = loggerdamage::FixSecond(p);
+        if (x.LostSeconds.count(t)) {
+            km += p.Speed / 3600.0;
+            moving += p.Speed > 0;
+        }
+        if (!x.Seconds.count(t)) {
+            fixes.insert(t);
+            if (p.Speed > 10)
+                fast.insert(t);
+        }
+    }
+    // A trip starts and ends at its sustained movement: a fix counts when untouched fast fixes
+    // of the twin's same trip lie on both sides of it (the damage may move a trip's ends).
+    const auto inside = [&](int64_t t) {
+        for (const OperationDay& op : twin.Trip.Request.Ops) {
+            const int64_t a = WallSeconds(op.StartTime), b = WallSeconds(op.EndTime);
+            if (t < a || t > b)
+                continue;
+            const auto after = fast.lower_bound(t);
+            return after != fast.end() && *after <= b && after != fast.begin() && *std::prev(after) >= a;
+        }
+        return false;
+    };
+    // Registered where the twin registers it; its speed is the logger's speed clean-up's, which
+    // looks at the fixes around it (and at the trip's ends), so it may change beside the damage.
+    int missed = 0;
+    std::string first;
+    for (const auto& [t, s] : ts) {
+        if (s.Coverage != cover::Recorded || !fixes.count(t) || !inside(t))
+            continue;
+        const auto it = ds.find(t);
+        if (it != ds.end() && it->second.Coverage == cover::Recorded)
+            continue;
+        if (missed++ == 0)
+            first = Time(t).toStdString() + " (speed " + std::to_string(s.Speed) + ") registered as " +
+                    (it == ds.end() ? std::string("outside every trip")
+                                    : "coverage " + std::to_string(it->second.Coverage) + " speed " +
+                                          std::to_string(it->second.Speed));
+    }
+    if (missed)
+        out.push_back({Check::Kept, std::to_string(missed) + " seconds of untouched fixes not registered as in the twin, first " +
+                                        first});
+    const Totals d = TotalsOf(damaged.Trip.Request), t = TotalsOf(twin.Trip.Request);
+    const int runs = Runs(x.LostSeconds);
+    // The trip's distance is kept in tenths of a km.
+    if (std::abs(d.Distance - t.Distance) > km + kCounterKm + 0.01 * runs + 0.001 * t.Distance)
+        out.push_back({Check::DistanceTwin, "distance " + std::to_string(d.Distance) + " km, the twin's " +
+                                                std::to_string(t.Distance) + " km, the damaged fixes held " +
+                                                std::to_string(km) + " km"});
+    // The speed clean-up may move a trip's first or last moving second at each edge of the damage.
+    if (std::llabs(d.Drive - t.Drive) > moving + 2 * kLoggerReach * runs)
+        out.push_back({Check::DriveTwin, "driving " + std::to_string(d.Drive) + " s, the twin's " + std::to_string(t.Drive) +
+                                             " s, the damaged fixes moved " + std::to_string(moving) + " s"});
+    Agreement(ds, d, 100, Runs(x.LostSeconds), out);
+    return out;
+}
+
+namespace {
+std::vector<Finding> MarkIntact(std::vector<Finding> damaged, const std::vector<Finding>& intact)
+{
+    for (Finding& f : damaged)
+        for (const Finding& i : intact)
+            f.AlsoIntact = f.AlsoIntact || i.What == f.What;
+    return damaged;
+}
+
+// ZZ_PROPTEST_KEEP names a folder where the last case's cards stay ("twin", "damaged"), to be
+// looked at with carddump.
+QString KeptFolder(const QString& which)
+{
+    const QString keep = qEnvironmentVariable("ZZ_PROPTEST_KEEP");
+    if (keep.isEmpty())
+        return QString();
+    const QString path = keep + u'/' + which;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+} // namespace
+
+std::vector<Finding> RunLoggerCase(const loggerdamage::LoggerCase& c)
+{
+    QTemporaryDir twinScratch, damagedScratch;
+    const QString kept = KeptFolder(QStringLiteral("twin"));
+    const QString keptDamaged = KeptFolder(QStringLiteral("damaged"));
+    const QString twinDir = kept.isEmpty() ? twinScratch.path() : kept;
+    const QString damagedDir = keptDamaged.isEmpty() ? damagedScratch.path() : keptDamaged;
+    std::vector<TrackPoint> intact;
+    loggerdamage::LoggerCase whole = c;
+    whole.Damages.clear();
+    loggerdamage::WriteCase(whole, twinDir, &intact);
+    const loggerdamage::Touched x = loggerdamage::WriteCase(c, damagedDir);
+    const Read twin = ReadLogger(twinDir);
+    const Read damaged = ReadLogger(damagedDir);
+    return MarkIntact(CheckLogger(intact, twin, damaged, x), CheckLogger(intact, twin, twin, loggerdamage::Touched{}));
+}
+
 std::vector<Finding> CheckCard(const cardgen::Written& intact, const Read& twin, const Read& damaged,
                                const carddamage::Touched& touched)
 {
@@ -369,15 +527,19 @@ std::vector<Finding> CheckCard(const cardgen::Written& intact, const Read& twin,
 
 std::vector<Finding> RunCase(const carddamage::CardCase& c)
 {
-    QTemporaryDir twinDir, damagedDir;
+    QTemporaryDir twinScratch, damagedScratch;
+    const QString kept = KeptFolder(QStringLiteral("twin"));
+    const QString keptDamaged = KeptFolder(QStringLiteral("damaged"));
+    const QString twinDir = kept.isEmpty() ? twinScratch.path() : kept;
+    const QString damagedDir = keptDamaged.isEmpty() ? damagedScratch.path() : keptDamaged;
     cardgen::Written w;
     carddamage::CardCase intact = c;
     intact.Damages.clear();
-    carddamage::WriteCase(intact, twinDir.path(), &w);
-    const carddamage::Touched x = carddamage::WriteCase(c, damagedDir.path());
-    const Read twin = ReadCard(twinDir.path(), c.Plan.Kind);
-    const Read damaged = ReadCard(damagedDir.path(), c.Plan.Kind);
-    return CheckCard(w, twin, damaged, x);
+    carddamage::WriteCase(intact, twinDir, &w);
+    const carddamage::Touched x = carddamage::WriteCase(c, damagedDir);
+    const Read twin = ReadCard(twinDir, c.Plan.Kind);
+    const Read damaged = ReadCard(damagedDir, c.Plan.Kind);
+    return MarkIntact(CheckCard(w, twin, damaged, x), CheckCard(w, twin, twin, carddamage::Touched{}));
 }
 
 } // namespace proptest

@@ -2,6 +2,7 @@
 // Reads a card the way the import server does (the readers and the statistics, in process,
 // without the database) and checks the damaged card's trip against its intact twin's.
 #include "fixtures/CardDamage.h"
+#include "fixtures/LoggerDamage.h"
 #include "server/readers/ServerTrip.h"
 
 #include <string>
@@ -43,6 +44,9 @@ Read ReadCard(const QString& folder, int kind);
 struct Finding {
     Check What;
     std::string Text;
+    // The intact twin fails the same check on its own: the finding is the intact card's shape's,
+    // not the damage's (a property files it under "Intact").
+    bool AlsoIntact = false;
 };
 
 // The intact twin's and the damaged card's trips, checked against each other.
@@ -52,5 +56,12 @@ std::vector<Finding> CheckCard(const cardgen::Written& intact, const Read& twin,
 // Writes the case's intact and damaged cards into scratch folders, reads both and checks them.
 // `twinOk` tells whether the intact card read at all (its failure is a finding of its own).
 std::vector<Finding> RunCase(const carddamage::CardCase& c);
+
+// The same for a GPS logger's track (data kind 100): read, split into trips and computed as the
+// import server does; checked against the intact twin (no fuel, no event states, no cut told).
+Read ReadLogger(const QString& folder);
+std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Read& twin, const Read& damaged,
+                                 const loggerdamage::Touched& touched);
+std::vector<Finding> RunLoggerCase(const loggerdamage::LoggerCase& c);
 
 } // namespace proptest

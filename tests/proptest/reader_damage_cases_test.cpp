@@ -17,7 +17,27 @@ TEST(FoundCardDamage, EveryFoundCasePassesItsChecks)
         code << f.Case;
         SCOPED_TRACE(std::string(f.Name) + "\n" + code.str());
         for (const proptest::Finding& finding : proptest::RunCase(f.Case)) {
-            if (proptest::Skipped(f.Property, finding.What)) {
+            if (proptest::Skipped(f.Property, finding)) {
+                ++pending;
+                std::printf("[ pending  ] %s: %s: %s\n", f.Name, proptest::CheckName(finding.What), finding.Text.c_str());
+                continue;
+            }
+            ADD_FAILURE() << proptest::CheckName(finding.What) << ": " << finding.Text;
+        }
+    }
+    if (pending > 0)
+        GTEST_SKIP() << pending << " findings of checks the readers do not pass yet";
+}
+
+TEST(FoundLoggerDamage, EveryFoundCasePassesItsChecks)
+{
+    int pending = 0;
+    for (const loggerdamage::FoundCase& f : loggerdamage::FoundCases()) {
+        std::ostringstream code;
+        code << f.Case;
+        SCOPED_TRACE(std::string(f.Name) + "\n" + code.str());
+        for (const proptest::Finding& finding : proptest::RunLoggerCase(f.Case)) {
+            if (proptest::Skipped(f.Property, finding)) {
                 ++pending;
                 std::printf("[ pending  ] %s: %s: %s\n", f.Name, proptest::CheckName(finding.What), finding.Text.c_str());
                 continue;

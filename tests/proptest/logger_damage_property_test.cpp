@@ -18,12 +18,6 @@ using Stretch = carddamage::Stretch;
 
 namespace {
 
-const bool kDefaultParams = [] {
-    if (qEnvironmentVariableIsEmpty("RC_PARAMS"))
-        qputenv("RC_PARAMS", "seed=68 max_success=20");
-    return true;
-}();
-
 // One to three trips a night apart (longer than the server's split gap of 8 hours), each long
 // enough to stay a trip whatever 50 fixes the damage takes (the first drive has over 180 fixes
 // faster than 10 km/h, the movement a trip starts with): drives, stops, the logger off for
@@ -54,6 +48,21 @@ int64_t DrawShift()
     return *rc::gen::arbitrary<bool>() ? v : -v;
 }
 
+// Runs the case; a finding of a check the readers do not yet pass is only counted.
+void Judge(const LoggerCase& c, const std::string& property)
+{
+    std::ostringstream code;
+    code << c;
+    RC_LOG() << code.str() << "\n";
+    for (const proptest::Finding& f : proptest::RunLoggerCase(c)) {
+        if (proptest::Skipped(property, f)) {
+            RC_TAG(std::string(f.AlsoIntact ? "intact shape: " : "damage: ") + proptest::CheckName(f.What));
+            continue;
+        }
+        RC_FAIL(std::string(proptest::CheckName(f.What)) + ": " + f.Text + "\ncase:\n" + code.str());
+    }
+}
+
 void DamageProperty(Damage::Kind kind, const std::string& name)
 {
     LoggerCase c;
@@ -67,16 +76,7 @@ void DamageProperty(Damage::Kind kind, const std::string& name)
     if (kind == Damage::StrayBefore || kind == Damage::StrayAfter)
         d.Value = *rc::gen::inRange(1, 25);
     c.Damages.push_back(d);
-    std::ostringstream code;
-    code << c;
-    RC_LOG() << code.str() << "\n";
-    for (const proptest::Finding& f : proptest::RunLoggerCase(c)) {
-        if (proptest::Skipped(name, f)) {
-            RC_TAG(std::string("known: ") + proptest::CheckName(f.What));
-            continue;
-        }
-        RC_FAIL(std::string(proptest::CheckName(f.What)) + ": " + f.Text + "\ncase:\n" + code.str());
-    }
+    Judge(c, name);
 }
 
 } // namespace
@@ -85,11 +85,7 @@ RC_GTEST_PROP(LoggerDamage, Intact, ())
 {
     LoggerCase c;
     c.Plan = DrawPlan();
-    std::ostringstream code;
-    code << c;
-    for (const proptest::Finding& f : proptest::RunLoggerCase(c))
-        if (!proptest::Skipped("LoggerIntact", f))
-            RC_FAIL(std::string(proptest::CheckName(f.What)) + ": " + f.Text + "\ncase:\n" + code.str());
+    Judge(c, "LoggerIntact");
 }
 
 RC_GTEST_PROP(LoggerDamage, Cut, ()) { DamageProperty(Damage::Cut, "LoggerCut"); }

@@ -1,7 +1,8 @@
 // Random intact cards, random damage from a catalogue, and the damaged card's trip checked
 // against its intact twin's (ReaderDamageCheck.h): one property per kind of damage, so that each
 // can be run alone (--gtest_filter=CardDamage.Drop). RC_PARAMS sets the number of cases and
-// the seed; without it a fixed seed and a count that keeps the whole run well under a minute.
+// the seed; without it a fixed seed and a count that keeps the whole run well under a minute
+// (KnownFailures.cpp).
 // scripts/proptest.sh runs many more.
 //
 // A failure prints the shrunk case as the C++ of a CardCase: it goes into the found cases
@@ -25,13 +26,6 @@ using proptest::DrawPlan;
 
 namespace {
 
-// Every property gets the same seed, so a run is the same on every machine.
-const bool kDefaultParams = [] {
-    if (qEnvironmentVariableIsEmpty("RC_PARAMS"))
-        qputenv("RC_PARAMS", "seed=68 max_success=20");
-    return true;
-}();
-
 // Runs the case; a finding of a check the readers do not yet pass is only counted.
 void Judge(const CardCase& c, const std::string& property)
 {
@@ -40,7 +34,7 @@ void Judge(const CardCase& c, const std::string& property)
     RC_LOG() << code.str() << "\n";
     for (const proptest::Finding& f : proptest::RunCase(c)) {
         if (proptest::Skipped(property, f)) {
-            RC_TAG(std::string("known: ") + proptest::CheckName(f.What));
+            RC_TAG(std::string(f.AlsoIntact ? "intact shape: " : "damage: ") + proptest::CheckName(f.What));
             continue;
         }
         RC_FAIL(std::string(proptest::CheckName(f.What)) + ": " + f.Text + "\ncase:\n" + code.str());

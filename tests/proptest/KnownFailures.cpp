@@ -24,6 +24,9 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // Intact cards: an event pressed after the recorder stopped is taken as proof that recording
     // went on, so the chart file is told cut and the rest of the day made unknown.
     {"Intact", Check::NoFalseCut},
+    // ... and a damaged card compared with a twin read so wrongly is no measure.
+    {"Intact", Check::Kept}, {"Intact", Check::DistanceTwin}, {"Intact", Check::FuelTwin},
+    {"Intact", Check::DriveTwin}, {"Intact", Check::WaitingTwin}, {"Intact", Check::StatesKept},
     // A file cut on a record's boundary is told cut; a cut event file loses the state open at its
     // last whole line.
     {"Cut", Check::NoFalseCut}, {"Cut", Check::StatesKept}, {"Cut", Check::WaitingTwin},
@@ -57,7 +60,8 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     {"Mixed", Check::FuelAgrees}, {"Mixed", Check::StatesKept},
     // Logger tracks: the road's figures disagree with its own seconds; fixes out of order split
     // the log or drop the sound fixes after them.
-    {"LoggerIntact", Check::BandsAgree},
+    {"LoggerIntact", Check::BandsAgree}, {"LoggerIntact", Check::Kept}, {"LoggerIntact", Check::DistanceTwin},
+    {"LoggerIntact", Check::DriveTwin},
     {"LoggerCut", Check::Kept}, {"LoggerCut", Check::DistanceTwin}, {"LoggerCut", Check::DriveTwin},
     {"LoggerDrop", Check::DriveTwin}, {"LoggerDrop", Check::DistanceAgrees}, {"LoggerDrop", Check::DriveAgrees},
     {"LoggerSwap", Check::DistanceAgrees}, {"LoggerSwap", Check::DriveAgrees}, {"LoggerGap", Check::DriveAgrees},

@@ -34,6 +34,7 @@ const char* CheckName(Check c)
     case Check::BandsAgree: return "BandsAgree";
     case Check::FuelAgrees: return "FuelAgrees";
     case Check::StatesKept: return "StatesKept";
+    case Check::StatesAgree: return "StatesAgree";
     }
     return "?";
 }
@@ -43,7 +44,7 @@ const std::vector<Check>& AllChecks()
     static const std::vector<Check> all = {
         Check::Accepted, Check::Kept, Check::NoFalseCut, Check::DistanceTwin, Check::FuelTwin,
         Check::DriveTwin, Check::WaitingTwin, Check::FuelBound, Check::DistanceAgrees, Check::DriveAgrees,
-        Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees, Check::StatesKept};
+        Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees, Check::StatesKept, Check::StatesAgree};
     return all;
 }
 
@@ -268,6 +269,8 @@ public:
         twin(d, t);
         agreement(d);
         states();
+        if (&twin_ == &d_)
+            statesAgree();
         return out_;
     }
 
@@ -359,6 +362,37 @@ private:
 
     void agreement(const Totals& d) { Agreement(ds_, d, w_.DataKind, Runs(x_.LostSeconds), out_); }
 
+    // The intact card's strips against its events: each pair's state from the event that starts
+    // it to the one that ends it, off before the first.
+    void statesAgree()
+    {
+        struct Pair {
+            int Kind, On, Off;
+        };
+        static const Pair pairs[] = {{8, 7, 8}, {10, 9, 10}, {12, 11, 12}, {14, 13, 14},
+                                     {25, 24, 25}, {27, 26, 27}, {4, 5, 4}};
+        for (const Pair& pair : pairs) {
+            std::map<int64_t, int> changes;
+            for (const cardgen::EventLine& e : w_.Events)
+                if (e.Code == pair.On || e.Code == pair.Off)
+                    changes[WallSeconds(e.Time)] = e.Code == pair.On ? 1 : 0;
+            for (const auto& [t, s] : ds_) {
+                const auto it = changes.upper_bound(t);
+                const int expected = it == changes.begin() ? 0 : std::prev(it)->second;
+                SamplePage& pg = const_cast<SamplePage&>(*s.Page);
+                const auto* strip = pg.strip(pair.Kind);
+                if (!strip || size_t(s.Index) >= strip->size())
+                    continue;
+                if (((*strip)[size_t(s.Index)] != 0) != (expected != 0)) {
+                    fail(Check::StatesAgree, "state " + std::to_string(pair.Kind) + " at " + Time(t).toStdString() +
+                                                 " is " + std::to_string((*strip)[size_t(s.Index)]) + ", its events say " +
+                                                 std::to_string(expected));
+                    return;
+                }
+            }
+        }
+    }
+
     void states()
     {
         int64_t until = INT64_MAX;
@@ -427,7 +461,7 @@ std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Re
             km += p.Speed / 3600.0;
             moving += p.Speed > 0;
         }
-        if (!x.Seconds.count(t)) {
+        if (!x.LostSeconds.count(t)) {
             fixes.insert(t);
             if (p.Speed > 10)
                 fast.insert(t);
@@ -480,11 +514,25 @@ std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Re
 }
 
 namespace {
+// Whether a check compares the damaged trip with the twin's.
+bool AgainstTwin(Check c)
+{
+    switch (c) {
+    case Check::Kept: case Check::DistanceTwin: case Check::FuelTwin: case Check::DriveTwin:
+    case Check::WaitingTwin: case Check::StatesKept:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A finding is the intact shape's when the twin fails the same check on its own, and a
+// comparison with the twin is when the twin fails any: what the twin read wrongly is no measure.
 std::vector<Finding> MarkIntact(std::vector<Finding> damaged, const std::vector<Finding>& intact)
 {
     for (Finding& f : damaged)
         for (const Finding& i : intact)
-            f.AlsoIntact = f.AlsoIntact || i.What == f.What;
+            f.AlsoIntact = f.AlsoIntact || i.What == f.What || AgainstTwin(f.What);
     return damaged;
 }
 

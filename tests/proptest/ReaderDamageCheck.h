@@ -27,6 +27,7 @@ enum class Check {
     BandsAgree,      // the speed bands hold what the registered speeds drive
     FuelAgrees,      // the fuel is what the registered seconds' counters burn
     StatesKept,      // the event states are the twin's wherever the event file was left as it was
+    StatesAgree,     // an intact card's event states are what its events press, second by second
 };
 const char* CheckName(Check c);
 // The checks, in order.
@@ -44,8 +45,9 @@ Read ReadCard(const QString& folder, int kind);
 struct Finding {
     Check What;
     std::string Text;
-    // The intact twin fails the same check on its own: the finding is the intact card's shape's,
-    // not the damage's (a property files it under "Intact").
+    // The intact twin fails the same check on its own (or any check, for a comparison with the
+    // twin): the finding is the intact card's shape's, not the damage's (a property files it
+    // under "Intact").
     bool AlsoIntact = false;
 };
 

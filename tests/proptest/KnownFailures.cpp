@@ -62,7 +62,6 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // the log or drop the sound fixes after them.
     {"LoggerIntact", Check::BandsAgree}, {"LoggerIntact", Check::Kept}, {"LoggerIntact", Check::DistanceTwin},
     {"LoggerIntact", Check::DriveTwin},
-    {"LoggerCut", Check::Kept}, {"LoggerCut", Check::DistanceTwin}, {"LoggerCut", Check::DriveTwin},
     {"LoggerDrop", Check::DriveTwin}, {"LoggerDrop", Check::DistanceAgrees}, {"LoggerDrop", Check::DriveAgrees},
     {"LoggerSwap", Check::DistanceAgrees}, {"LoggerSwap", Check::DriveAgrees}, {"LoggerGap", Check::DriveAgrees},
     {"LoggerMisdate", Check::Accepted}, {"LoggerMisdate", Check::Kept}, {"LoggerMisdate", Check::DistanceTwin},

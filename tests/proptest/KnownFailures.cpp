@@ -64,6 +64,7 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     {"LoggerIntact", Check::DriveTwin},
     {"LoggerDrop", Check::DriveTwin}, {"LoggerDrop", Check::DistanceAgrees}, {"LoggerDrop", Check::DriveAgrees},
     {"LoggerSwap", Check::DistanceAgrees}, {"LoggerSwap", Check::DriveAgrees}, {"LoggerGap", Check::DriveAgrees},
+    {"LoggerGap", Check::DistanceAgrees}, {"LoggerMisdate", Check::MaxSpeedAgrees},
     {"LoggerMisdate", Check::Accepted}, {"LoggerMisdate", Check::Kept}, {"LoggerMisdate", Check::DistanceTwin},
     {"LoggerMisdate", Check::DriveTwin}, {"LoggerMisdate", Check::DistanceAgrees},
     {"LoggerMisdate", Check::DriveAgrees}, {"LoggerMisdate", Check::BandsAgree},

@@ -413,9 +413,13 @@ TEST_F(OfficeTest, RemovalKeepsAWorkingDayThatTheDriversOtherTripCovers)
 
 // The other trip registered while the removal waits for 201's 1 February, which the
 // registration holds: the removal looks for the driver's trips once it has the row, sees the
-// trip just committed, and keeps the day.
-TEST_F(OfficeTest, RemovalKeepsAWorkingDayOfATripRegisteredWhileItWaits)
+// trip just committed, and keeps the day, whatever isolation the database's sessions start in.
+class RemovalBesideRegistration : public OfficeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RemovalBesideRegistration, KeepsAWorkingDayOfATripRegisteredWhileItWaits)
 {
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER DATABASE ") + tdb.name() +
+                           QStringLiteral(" SET default_transaction_isolation = '") + QLatin1String(GetParam()) + u'\''));
     config.SysVer = 5;
     config.HasWorkingMng = true;
     MakeTrip();
@@ -445,6 +449,13 @@ TEST_F(OfficeTest, RemovalKeepsAWorkingDayOfATripRegisteredWhileItWaits)
     ASSERT_TRUE(removedOk) << removalMessage.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT BelongID,WorkDate,DriverID FROM WorkingMng")), kWorkingDaysLeft);
 }
+
+INSTANTIATE_TEST_SUITE_P(Isolation, RemovalBesideRegistration,
+                         ::testing::Values("read committed", "repeatable read", "serializable"), [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, ' ');
+                             return name;
+                         });
 
 struct SilentSink : KvxReplySink {
     QStringList records;

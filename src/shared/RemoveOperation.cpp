@@ -155,6 +155,10 @@ bool DeleteOfficeData(DbConnection& db, const RemovalTables& tables, const Remov
                     changes.removeCalendarDays(SharedRowsPart::DriverCalendar, id, date);
             }
         }
+        // A working day stays while another card trip of the driver (another vehicle's, or one
+        // registered meanwhile) covers the date: looked for once the day's row is locked.
+        if (tables.HasWorkingMng)
+            changes.keepWorkingDaysOfOtherTrips({qint32(generalId)});
     }
     if (!changes.apply(db, Now(db)))
         return false;

@@ -1,9 +1,11 @@
 #pragma once
 // Removal of one registered trip and everything that hangs on it, keyed by the trip: its child
 // rows are deleted, its effects on the office tables (driving times, costs, month sums,
-// calendars, working days) are backed out, and the General row goes. The import server removes
-// an earlier registration that did not complete; the analysis program removes trips the office
-// deletes. Every step runs inside the caller's transaction.
+// calendars, working days) are backed out, and the General row goes; a working day that another
+// card trip of the driver covers stays. The import server removes an earlier registration that
+// did not complete; the analysis program removes trips the office deletes. Every step runs
+// inside the caller's transaction, which is at READ COMMITTED (UseReadCommitted) as every writer
+// of the shared rows is.
 #include "core/LockedRows.h"
 #include "shared/SharedRows.h"
 

@@ -14,11 +14,14 @@
 #include "server/RemoveOperation.h"
 #include "server/readers/CardReaders.h"
 #include "server/readers/ServerConfig.h"
+#include "support/LockWaits.h"
 #include "support/TestDb.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <map>
+#include <thread>
 
 using namespace kvx;
 
@@ -71,6 +74,25 @@ protected:
             request.MonthCosts[2].Quantity2 += 1;
             request.MonthCosts[2].Cost2 += 850;
         }
+    }
+
+    // Driver 201 alone in vehicle 16, without tolls: a trip of the driver beside vehicle 15's.
+    void MakeOtherVehiclesTrip(const QDateTime& start, const QDateTime& end)
+    {
+        ResetImportArrays(arrays, config);
+        request = ReadRequest{};
+        request.TruckID = 16;
+        request.BelongID = 7;
+        request.Drivers[0] = ImportDriver{201, 3, QStringLiteral("運転 太郎"), 11, 60, 40, 1500};
+        request.ImportTime = W(2024, 2, 2, 9);
+        OperationDay& op = request.Ops[0];
+        op.StartTime = start;
+        op.EndTime = end;
+        op.Date = WallTime(end.date());
+        op.FirstPage = op.LastPage = 1;
+        SamplePage page;
+        ASSERT_TRUE(AllocateOpData(request, 0, page, 1));
+        arrays.Pages.push_back(page);
     }
 
     void AddToll(const QDateTime& t, int toll)
@@ -363,6 +385,77 @@ TEST_F(OfficeTest, RemovalOfAnotherKindLeavesTheCalendarsOfTheDay)
     ASSERT_TRUE(DeleteOperationData(db, config, logger, request, 0, message));
     EXPECT_EQ(Calendar(QStringLiteral("TruckCalendar"), 15), card);
 }
+
+// Driver 201 drives vehicle 15 from 31 January 22:00 to 1 February 06:00 (with driver 202) and
+// vehicle 16 on 1 February: the removal of the first trip takes 201's 31 January and 202's days,
+// and leaves 201's 1 February, which the other trip still covers.
+const QStringList kWorkingDaysLeft{QStringLiteral("belongid=3|workdate=2024/02/01|driverid=201")};
+
+TEST_F(OfficeTest, RemovalKeepsAWorkingDayThatTheDriversOtherTripCovers)
+{
+    config.SysVer = 5;
+    config.HasWorkingMng = true;
+    MakeTrip();
+    ASSERT_TRUE(Register());
+    const ReadRequest removed = request;
+    MakeOtherVehiclesTrip(W(2024, 2, 1, 8), W(2024, 2, 1, 10));
+    QString message;
+    ASSERT_TRUE(Register(&message)) << message.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) AS n FROM WorkingMng")), QStringList{QStringLiteral("n=4")});
+
+    ASSERT_TRUE(DeleteOperationData(db, config, removed.Ops[0].GeneralID, removed, 0, message)) << message.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT BelongID,WorkDate,DriverID FROM WorkingMng")), kWorkingDaysLeft);
+    // The calendars count trips, not days: 201's 1 February keeps the other trip's count.
+    EXPECT_EQ(Calendar(QStringLiteral("DrvCalendar"), 201),
+              (QStringList{QStringLiteral("years=2024/01/01|d31=0|d1=0|d3=0|md2=0|md5=0|kadou=0"),
+                           QStringLiteral("years=2024/02/01|d31=0|d1=1|d3=0|md2=0|md5=0|kadou=1")}));
+}
+
+// The other trip registered while the removal waits for 201's 1 February, which the
+// registration holds: the removal looks for the driver's trips once it has the row, sees the
+// trip just committed, and keeps the day, whatever isolation the database's sessions start in.
+class RemovalBesideRegistration : public OfficeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RemovalBesideRegistration, KeepsAWorkingDayOfATripRegisteredWhileItWaits)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("ALTER DATABASE ") + tdb.name() +
+                           QStringLiteral(" SET default_transaction_isolation = '") + QLatin1String(GetParam()) + u'\''));
+    config.SysVer = 5;
+    config.HasWorkingMng = true;
+    MakeTrip();
+    ASSERT_TRUE(Register());
+    const ReadRequest removed = request;
+    MakeOtherVehiclesTrip(W(2024, 2, 1, 8), W(2024, 2, 1, 10));
+
+    DbConnection remover, watch;
+    ASSERT_TRUE(remover.open(tdb.connectionString(), DbEngine::PostgreSql)) << remover.lastError().toStdString();
+    ASSERT_TRUE(watch.open(tdb.connectionString(), DbEngine::PostgreSql)) << watch.lastError().toStdString();
+    std::atomic<bool> done{false};
+    bool removedOk = false;
+    QString removalMessage;
+    std::thread removal;
+    QString message;
+    const bool registered = InsertDatabase({db, config}, request, arrays.lists(), message, [&](const ReadRequest&) {
+        removal = std::thread([&] {
+            removedOk = DeleteOperationData(remover, config, removed.Ops[0].GeneralID, removed, 0, removalMessage);
+            done = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return done || SessionsWaitingForLock(watch) == 1; }));
+        EXPECT_FALSE(done) << "the removal did not wait for the registration's rows";
+    });
+    if (removal.joinable())
+        removal.join();
+    ASSERT_TRUE(registered) << message.toStdString();
+    ASSERT_TRUE(removedOk) << removalMessage.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT BelongID,WorkDate,DriverID FROM WorkingMng")), kWorkingDaysLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolation, RemovalBesideRegistration,
+                         ::testing::Values("read committed", "repeatable read", "serializable"), [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, ' ');
+                             return name;
+                         });
 
 struct SilentSink : KvxReplySink {
     QStringList records;

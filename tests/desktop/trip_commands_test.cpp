@@ -181,7 +181,7 @@ TEST_F(CardQuestionTest, ClearingQuestionStandsOverTheCardWindow)
             return;
         // The frame can come before the window manager's move over the owner.
         static_cast<void>(QTest::qWaitFor(
-            [&] { return xcbwin::ScreenGeometry(&w).contains(xcbwin::ScreenGeometry(question).center()); }, 3000));
+            [&] { return xcbwin::ScreenGeometry(&w).contains(xcbwin::ScreenGeometry(question).center()); }, 10000));
         seen = true;
         owner = xcbwin::OwnerOf(question);
         box = xcbwin::ScreenGeometry(question);

@@ -6,6 +6,7 @@
 #include "fixtures/CardGenerator.h"
 #include "fixtures/DamagedWorkbook.h"
 #include "fixtures/LoggerGenerator.h"
+#include "fixtures/ReaderDamageCases.h"
 #include "fixtures/TankDumpGenerator.h"
 #include "devices/LoggerSentence.h"
 #include "devices/MtkLogDecoder.h"
@@ -257,6 +258,25 @@ void CardSeeds()
         Seed(QStringLiteral("card_folder"), QStringLiteral("kind%1-cut").arg(kind), fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
     }
     CardShapeSeeds();
+}
+
+// Every damaged card and track the readers' property tests found, as those tests write them.
+void FoundCardSeeds()
+{
+    int n = 0;
+    for (const carddamage::FoundCase& f : carddamage::FoundCases()) {
+        QTemporaryDir dir;
+        carddamage::WriteCase(f.Case, dir.path());
+        Seed(QStringLiteral("card_folder"), QStringLiteral("found-%1-%2").arg(++n).arg(QLatin1String(f.Property)),
+             fuzz::JoinBundle(fuzz::ReadFolder(dir.path())));
+    }
+    n = 0;
+    for (const loggerdamage::FoundCase& f : loggerdamage::FoundCases()) {
+        QTemporaryDir dir;
+        loggerdamage::WriteCase(f.Case, dir.path());
+        Seed(QStringLiteral("track_file"), QStringLiteral("found-%1-%2").arg(++n).arg(QLatin1String(f.Property)),
+             QByteArray(1, '\1') + ReadAll(dir.filePath(TrackFileName(true))));
+    }
 }
 
 void TrackSeeds()
@@ -521,6 +541,7 @@ int main(int argc, char** argv)
     g_out = QString::fromLocal8Bit(argv[1]);
     QDir(g_out).removeRecursively();
     CardSeeds();
+    FoundCardSeeds();
     TrackSeeds();
     FlashSeeds();
     ReplySeeds();

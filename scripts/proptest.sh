@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs the readers' property tests (tests/proptest) with many random cases: random intact cards,
+# random damage, each damaged trip checked against its intact twin.
+#   scripts/proptest.sh [COUNT] [SEED]
+# COUNT (default 100000) cases in all, shared among the properties; SEED (default: random) makes
+# a run repeatable. Two properties run at a time (ZZ_JOBS to change). ZZ_PROPTEST_ALL=1 reports
+# the checks the readers do not pass yet too (tests/proptest/KnownFailures.cpp); PROPERTIES
+# narrows the run ("CardDamage.Drop LoggerDamage.Gap"). Every shrunk failure is printed as the
+# C++ of its case and collected in build/proptest-found.txt: add it to
+# tests/fixtures/ReaderDamageCases.cpp, which the fixture test and the fuzz corpus replay.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"
+COUNT="${1:-100000}"
+SEED="${2:-$RANDOM$RANDOM}"
+JOBS="${ZZ_JOBS:-2}"
+BIN="$BUILD/bin/test_proptest"
+[ -x "$BIN" ] || ZZ_BUILD_TARGETS=test_proptest bash "$ROOT/scripts/build.sh"
+PROPS=(${PROPERTIES:-$("$BIN" --gtest_list_tests --gtest_filter='CardDamage.*:LoggerDamage.*' |
+  awk '/^[A-Za-z]/ { suite = $1 } /^  [A-Za-z]/ { print suite $1 }')})
+PER=$(( (COUNT + ${#PROPS[@]} - 1) / ${#PROPS[@]} ))
+OUT="$(mktemp -d)"
+SETTINGS="$(mktemp -d)"
+trap 'rm -rf "$OUT" "$SETTINGS"' EXIT
+echo "${#PROPS[@]} properties, $PER cases each, seed $SEED"
+printf '%s\n' "${PROPS[@]}" | xargs -P "$JOBS" -I{} sh -c \
+  'RC_PARAMS="seed='"$SEED"' max_success='"$PER"'" ZZ_SETTINGS_DIR="'"$SETTINGS"'" "'"$BIN"'" --gtest_filter={} > "'"$OUT"'/{}.log" 2>&1; echo "{} $?" >> "'"$OUT"'/status"'
+FOUND="$BUILD/proptest-found.txt"
+: > "$FOUND"
+failed=0
+while read -r prop rc; do
+  if [ "$rc" = 0 ]; then
+    echo "passed  $prop"
+  else
+    failed=1
+    echo "FAILED  $prop"
+    # The reason and the shrunk case, as RC_FAIL printed them.
+    sed -n '/^RC_FAIL/,/^Log:/p' "$OUT/$prop.log" | sed '1,2d;$d' | tee -a "$FOUND"
+    echo "// property $prop, seed $SEED" >> "$FOUND"
+  fi
+done < <(sort "$OUT/status")
+[ "$failed" = 0 ] || echo "shrunk cases: $FOUND"
+exit "$failed"

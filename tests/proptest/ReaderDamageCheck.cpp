@@ -1,0 +1,593 @@
+#include "proptest/ReaderDamageCheck.h"
+
+#include "server/calc/CalcData.h"
+#include "server/readers/CardReaders.h"
+#include "server/readers/GpsLoggerHeader.h"
+#include "server/readers/ReaderSupport.h"
+#include "server/readers/ServerConfig.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace proptest {
+
+const char* CheckName(Check c)
+{
+    switch (c) {
+    case Check::Accepted: return "Accepted";
+    case Check::Kept: return "Kept";
+    case Check::NoFalseCut: return "NoFalseCut";
+    case Check::DistanceTwin: return "DistanceTwin";
+    case Check::FuelTwin: return "FuelTwin";
+    case Check::DriveTwin: return "DriveTwin";
+    case Check::WaitingTwin: return "WaitingTwin";
+    case Check::FuelBound: return "FuelBound";
+    case Check::DistanceAgrees: return "DistanceAgrees";
+    case Check::DriveAgrees: return "DriveAgrees";
+    case Check::MaxSpeedAgrees: return "MaxSpeedAgrees";
+    case Check::BandsAgree: return "BandsAgree";
+    case Check::FuelAgrees: return "FuelAgrees";
+    case Check::StatesKept: return "StatesKept";
+    case Check::StatesAgree: return "StatesAgree";
+    }
+    return "?";
+}
+
+const std::vector<Check>& AllChecks()
+{
+    static const std::vector<Check> all = {
+        Check::Accepted, Check::Kept, Check::NoFalseCut, Check::DistanceTwin, Check::FuelTwin,
+        Check::DriveTwin, Check::WaitingTwin, Check::FuelBound, Check::DistanceAgrees, Check::DriveAgrees,
+        Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees, Check::StatesKept, Check::StatesAgree};
+    return all;
+}
+
+namespace {
+void QuietScratchSettings()
+{
+    // The readers write back settings they find missing: into a scratch folder, never the user's.
+    static QTemporaryDir settings;
+    static const bool quiet = [] {
+        SetReaderLogSink([](int32_t, const QString&) {});
+        if (qEnvironmentVariableIsEmpty("ZZ_SETTINGS_DIR"))
+            qputenv("ZZ_SETTINGS_DIR", settings.path().toUtf8());
+        return true;
+    }();
+    (void)quiet;
+}
+} // namespace
+
+Read ReadLogger(const QString& folder)
+{
+    QuietScratchSettings();
+    Read out;
+    const ServerConfig config;
+    ReadRequest& r = out.Trip.Request;
+    r.Folder = folder;
+    r.DataKind = 100;
+    r.TruckID = 101;
+    r.Drivers[0].DriverID = 201;
+    int noData = 0;
+    ServerTrip& t = out.Trip;
+    out.Ok = ReadMtkHeader(r, config, out.Message, noData) &&
+             ReadEventData(r, config, t.Events, t.Calls, t.Collections, t.Disposals, t.Warnings, out.Message) &&
+             ReadOpData(r, config, t.Pages, t.Events, t.Warnings, out.Message, noData) &&
+             CalcData(config, r, t.Pages, t.Events, out.Message);
+    return out;
+}
+
+Read ReadCard(const QString& folder, int kind)
+{
+    QuietScratchSettings();
+    Read out;
+    const ServerConfig config;
+    ReadRequest& r = out.Trip.Request;
+    r.Folder = folder;
+    r.DataKind = kind;
+    r.TruckID = 101;
+    r.Drivers[0].DriverID = 201;
+    int noData = 0;
+    CheckOrvane(r);
+    ServerTrip& t = out.Trip;
+    out.Ok = ReadHeader(r, out.Message) &&
+             ReadEventData(r, config, t.Events, t.Calls, t.Collections, t.Disposals, t.Warnings, out.Message) &&
+             ReadOpData(r, config, t.Pages, t.Events, t.Warnings, out.Message, noData) &&
+             CalcData(config, r, t.Pages, t.Events, out.Message);
+    return out;
+}
+
+namespace {
+
+constexpr double kCounterKm = 0.1;        // the distance counter's step
+constexpr double kMaxBurnMlPerSecond = 30;  // above what any truck's engine burns (108 L/h)
+constexpr int64_t kLoggerReach = 5;         // seconds each way the logger's speed clean-up looks
+
+// One registered second of a trip, by wall second.
+struct Second {
+    int Coverage = cover::Unknown;
+    int Speed = 0;
+    int Revolution = 0;
+    int32_t Fuel = 0;
+    const SamplePage* Page = nullptr;
+    int Index = 0;
+};
+
+// The seconds of every page of every operation, by wall second.
+std::map<int64_t, Second> Seconds(const ServerTrip& trip)
+{
+    std::map<int64_t, Second> out;
+    for (const OperationDay& op : trip.Request.Ops)
+        for (int p = op.FirstPage; p >= 1 && p <= op.LastPage && size_t(p) < trip.Pages.size(); ++p) {
+            const SamplePage& pg = trip.Pages[size_t(p)];
+            const int64_t start = WallSeconds(pg.RecStart);
+            for (int i = 1; i <= pg.seconds(); ++i) {
+                Second s;
+                s.Coverage = size_t(i) < pg.Coverage.size() ? pg.Coverage[size_t(i)] : cover::Unknown;
+                s.Speed = pg.Speed[size_t(i)];
+                s.Revolution = pg.Revolution[size_t(i)];
+                s.Fuel = size_t(i) < pg.AccFlow.size() ? pg.AccFlow[size_t(i)] : 0;
+                s.Page = &pg;
+                s.Index = i;
+                out[start + i - 1] = s;
+            }
+        }
+    return out;
+}
+
+struct Totals {
+    double Distance = 0;   // km
+    double Fuel = 0;       // L
+    int64_t Drive = 0;
+    int64_t Waiting = 0;
+    int64_t Span = 0;
+    int MaxSpeed = 0;
+    double Bands = 0;
+};
+
+Totals TotalsOf(const ReadRequest& r)
+{
+    Totals t;
+    for (const OperationDay& op : r.Ops) {
+        t.Distance += op.Distance;
+        t.Fuel += op.AccFlow;
+        t.Drive += op.DrvTime;
+        t.Waiting += op.Waiting;
+        t.Span += WallSeconds(op.EndTime) - WallSeconds(op.StartTime);
+        t.MaxSpeed = std::max(t.MaxSpeed, op.MaxSpeed);
+        t.Bands += op.Dist0 + op.Dist20 + op.Dist40 + op.Dist60 + op.Dist80;
+    }
+    return t;
+}
+
+// Runs of consecutive seconds in a set.
+int Runs(const std::set<int64_t>& s)
+{
+    int runs = 0;
+    int64_t prev = INT64_MIN;
+    for (int64_t t : s) {
+        if (t != prev + 1)
+            ++runs;
+        prev = t;
+    }
+    return runs;
+}
+
+QString Time(int64_t t)
+{
+    return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+// Distance, driving time, maximum speed, bands and fuel against the registered seconds.
+// `lostRuns`: the runs of seconds the damage touched (each may switch the distance between the
+// counters and the speeds).
+void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, int lostRuns, std::vector<Finding>& out)
+{
+    double km = 0;
+    int64_t moving = 0, engine = 0;
+    int maxSpeed = 0, unknownRuns = 0, pauses = 0;
+    double fuelMl = 0;
+    int prevCoverage = cover::Recorded;
+    const Second* prevRecorded = nullptr;
+    for (const auto& [t, s] : ds) {
+        const bool starts = s.Coverage != prevCoverage;
+        prevCoverage = s.Coverage;
+        if (s.Coverage == cover::Unknown) {
+            unknownRuns += starts;
+            prevRecorded = nullptr;
+            continue;
+        }
+        if (s.Coverage != cover::Recorded) {
+            pauses += starts;
+            continue;
+        }
+        km += s.Speed / 3600.0;
+        moving += s.Speed > 0;
+        engine += s.Revolution > 0;
+        maxSpeed = std::max(maxSpeed, s.Speed);
+        if (prevRecorded)
+            fuelMl += double(s.Fuel) - double(prevRecorded->Fuel);
+        prevRecorded = &s;
+    }
+    // The counters step by 0.1 km, and so may each change from the counters to the speeds and
+    // back: at a hole and at damage, and for a ten-second counter at every pause of the
+    // recorder (the slot around it takes the speeds' distance). A ten-second counter also leaves
+    // up to ten seconds at each edge of a hole to the speeds. A logger's distance is the sum of
+    // its speeds, kept in tenths of a km.
+    const double edge = kind == 1 ? 10 * maxSpeed / 3600.0 : 0;
+    const int switches = unknownRuns + lostRuns + (kind == 1 ? pauses : 0);
+    const double kmTol = kind >= 100 ? kCounterKm + 0.001 * km : kCounterKm * (1 + switches) + edge * unknownRuns + 0.01;
+    if (std::abs(d.Distance - km) > kmTol)
+        out.push_back({Check::DistanceAgrees, "distance " + std::to_string(d.Distance) + " km, the registered speeds drive " +
+                                        std::to_string(km) + " km"});
+    if (d.Drive != moving)
+        out.push_back({Check::DriveAgrees, "driving " + std::to_string(d.Drive) + " s, " + std::to_string(moving) +
+                                     " registered seconds move"});
+    if (d.MaxSpeed != maxSpeed)
+        out.push_back({Check::MaxSpeedAgrees, "maximum speed " + std::to_string(d.MaxSpeed) + ", the registered seconds' " +
+                                        std::to_string(maxSpeed)});
+    // The bands are worked out from the speeds themselves, so they hold what the speeds drive.
+    if (std::abs(d.Bands - km) > 0.01 + 0.001 * km)
+        out.push_back({Check::BandsAgree, "the speed bands hold " + std::to_string(d.Bands) + " km, the registered speeds drive " +
+                                    std::to_string(km) + " km"});
+    if (d.Fuel * 1000 > kMaxBurnMlPerSecond * double(engine) + 10)
+        out.push_back({Check::FuelBound, "fuel " + std::to_string(d.Fuel) + " L over " + std::to_string(engine) +
+                                   " seconds of the engine running"});
+    if (std::abs(d.Fuel * 1000 - fuelMl) > 2 + 0.0001 * fuelMl)
+        out.push_back({Check::FuelAgrees, "fuel " + std::to_string(d.Fuel) + " L, the registered counters burn " +
+                                    std::to_string(fuelMl / 1000) + " L"});
+}
+
+class Checker {
+public:
+    Checker(const cardgen::Written& w, const Read& twin, const Read& damaged, const carddamage::Touched& x)
+        : w_(w), twin_(twin), d_(damaged), x_(x)
+    {
+    }
+
+    std::vector<Finding> run()
+    {
+        if (!twin_.Ok) {
+            fail(Check::Accepted, "the intact card was refused: " + twin_.Message.toStdString());
+            return out_;
+        }
+        if (!d_.Ok) {
+            if (!x_.Refusable)
+                fail(Check::Accepted, "refused: " + d_.Message.toStdString());
+            return out_;
+        }
+        ds_ = Seconds(d_.Trip);
+        ts_ = Seconds(twin_.Trip);
+        const Totals d = TotalsOf(d_.Trip.Request), t = TotalsOf(twin_.Trip.Request);
+        kept();
+        noFalseCut();
+        twin(d, t);
+        agreement(d);
+        states();
+        if (&twin_ == &d_)
+            statesAgree();
+        return out_;
+    }
+
+private:
+    void fail(Check c, const std::string& text) { out_.push_back({c, text}); }
+
+    void kept()
+    {
+        int missed = 0;
+        std::ostringstream first;
+        for (const cardgen::Sample& s : w_.Samples) {
+            const int64_t t = WallSeconds(s.Time);
+            if (x_.Seconds.count(t))
+                continue;
+            const auto it = ds_.find(t);
+            const bool ok = it != ds_.end() && it->second.Coverage == cover::Recorded && it->second.Speed == s.Speed;
+            if (!ok && missed++ == 0)
+                first << Time(t).toStdString() << " (speed " << s.Speed << ") registered as "
+                      << (it == ds_.end() ? std::string("outside the trip")
+                                          : "coverage " + std::to_string(it->second.Coverage) + " speed " +
+                                                std::to_string(it->second.Speed));
+        }
+        if (missed)
+            fail(Check::Kept, std::to_string(missed) + " untouched records not registered at their second, first " +
+                                  first.str());
+    }
+
+    void noFalseCut()
+    {
+        static const QRegularExpression re(QStringLiteral("([^\\s。、]+)が途中で切れています"));
+        auto it = re.globalMatch(d_.Trip.Request.ReaderNotice);
+        while (it.hasNext()) {
+            const QString name = QDir::fromNativeSeparators(it.next().captured(1));
+            bool damaged = false;
+            for (const QString& c : x_.CutFiles)
+                damaged = damaged || c.compare(name, Qt::CaseInsensitive) == 0;
+            if (!damaged)
+                fail(Check::NoFalseCut, "told as cut: " + name.toStdString() + " (notice: " +
+                                            d_.Trip.Request.ReaderNotice.simplified().toStdString() + ")");
+        }
+    }
+
+    // What the lost seconds held in the twin: distance (km), fuel (L), moving seconds.
+    void lostHeld(double& km, double& litres, int64_t& moving) const
+    {
+        km = litres = 0;
+        moving = 0;
+        for (size_t i = 0; i < w_.Samples.size(); ++i) {
+            const cardgen::Sample& s = w_.Samples[i];
+            if (!x_.LostSeconds.count(WallSeconds(s.Time)))
+                continue;
+            km += s.Speed / 3600.0;
+            moving += s.Speed > 0;
+            // The burn up to it and up to the record after it.
+            if (i > 0)
+                litres += (s.Fuel - w_.Samples[i - 1].Fuel) / 1000.0;
+            if (i + 1 < w_.Samples.size())
+                litres += (w_.Samples[i + 1].Fuel - s.Fuel) / 1000.0;
+        }
+    }
+
+    void twin(const Totals& d, const Totals& t)
+    {
+        double km = 0, litres = 0;
+        int64_t moving = 0;
+        lostHeld(km, litres, moving);
+        const int runs = Runs(x_.LostSeconds);
+        const double kmTol = km + kCounterKm * (1 + runs) + 0.01;
+        if (std::abs(d.Distance - t.Distance) > kmTol)
+            fail(Check::DistanceTwin, "distance " + std::to_string(d.Distance) + " km, the twin's " +
+                                          std::to_string(t.Distance) + " km, the lost seconds held " +
+                                          std::to_string(km) + " km");
+        const double lTol = litres + 0.002 * (1 + runs);
+        if (std::abs(d.Fuel - t.Fuel) > lTol)
+            fail(Check::FuelTwin, "fuel " + std::to_string(d.Fuel) + " L, the twin's " + std::to_string(t.Fuel) +
+                                      " L, the lost seconds burnt " + std::to_string(litres) + " L");
+        // A record or two of the covered seconds may carry a speed over the edge of a loss.
+        const int64_t sTol = moving + 3 * runs;
+        if (std::llabs(d.Drive - t.Drive) > sTol)
+            fail(Check::DriveTwin, "driving " + std::to_string(d.Drive) + " s, the twin's " + std::to_string(t.Drive) +
+                                       " s, the lost seconds moved " + std::to_string(moving) + " s");
+        const int64_t wTol = int64_t(x_.LostSeconds.size()) + std::llabs(d.Span - t.Span) + 3 * runs;
+        if (std::llabs(d.Waiting - t.Waiting) > wTol)
+            fail(Check::WaitingTwin, "standing " + std::to_string(d.Waiting) + " s, the twin's " +
+                                         std::to_string(t.Waiting) + " s (span " + std::to_string(d.Span) + " s, the twin's " +
+                                         std::to_string(t.Span) + " s, " + std::to_string(x_.LostSeconds.size()) +
+                                         " seconds lost)");
+    }
+
+    void agreement(const Totals& d) { Agreement(ds_, d, w_.DataKind, Runs(x_.LostSeconds), out_); }
+
+    // The intact card's strips against its events: each pair's state from the event that starts
+    // it to the one that ends it, off before the first.
+    void statesAgree()
+    {
+        struct Pair {
+            int Kind, On, Off;
+        };
+        static const Pair pairs[] = {{8, 7, 8}, {10, 9, 10}, {12, 11, 12}, {14, 13, 14},
+                                     {25, 24, 25}, {27, 26, 27}, {4, 5, 4}};
+        for (const Pair& pair : pairs) {
+            std::map<int64_t, int> changes;
+            for (const cardgen::EventLine& e : w_.Events)
+                if (e.Code == pair.On || e.Code == pair.Off)
+                    changes[WallSeconds(e.Time)] = e.Code == pair.On ? 1 : 0;
+            for (const auto& [t, s] : ds_) {
+                const auto it = changes.upper_bound(t);
+                const int expected = it == changes.begin() ? 0 : std::prev(it)->second;
+                SamplePage& pg = const_cast<SamplePage&>(*s.Page);
+                const auto* strip = pg.strip(pair.Kind);
+                if (!strip || size_t(s.Index) >= strip->size())
+                    continue;
+                if (((*strip)[size_t(s.Index)] != 0) != (expected != 0)) {
+                    fail(Check::StatesAgree, "state " + std::to_string(pair.Kind) + " at " + Time(t).toStdString() +
+                                                 " is " + std::to_string((*strip)[size_t(s.Index)]) + ", its events say " +
+                                                 std::to_string(expected));
+                    return;
+                }
+            }
+        }
+    }
+
+    void states()
+    {
+        int64_t until = INT64_MAX;
+        if (x_.EventsEnd.isValid())
+            until = WallSeconds(x_.EventsEnd) + 1;
+        if (x_.EventsChangedFrom.isValid())
+            until = std::min(until, WallSeconds(x_.EventsChangedFrom));
+        static const int kinds[] = {4, 8, 10, 12, 14, 16, 18, 25, 27};
+        for (const auto& [t, s] : ts_) {
+            if (t >= until)
+                break;
+            const auto it = ds_.find(t);
+            if (it == ds_.end())
+                continue;
+            for (int kind : kinds) {
+                SamplePage& tp = const_cast<SamplePage&>(*s.Page);
+                SamplePage& dp = const_cast<SamplePage&>(*it->second.Page);
+                const auto* a = tp.strip(kind);
+                const auto* b = dp.strip(kind);
+                if (!a || !b || size_t(s.Index) >= a->size() || size_t(it->second.Index) >= b->size())
+                    continue;
+                if ((*a)[size_t(s.Index)] != (*b)[size_t(it->second.Index)]) {
+                    fail(Check::StatesKept, "state " + std::to_string(kind) + " at " + Time(t).toStdString() + " is " +
+                                                std::to_string((*b)[size_t(it->second.Index)]) + ", the twin's " +
+                                                std::to_string((*a)[size_t(s.Index)]));
+                    return;
+                }
+            }
+        }
+    }
+
+    const cardgen::Written& w_;
+    const Read& twin_;
+    const Read& d_;
+    const carddamage::Touched& x_;
+    std::map<int64_t, Second> ds_, ts_;
+    std::vector<Finding> out_;
+};
+
+} // namespace
+
+std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Read& twin, const Read& damaged,
+                                 const loggerdamage::Touched& x)
+{
+    std::vector<Finding> out;
+    if (!twin.Ok) {
+        out.push_back({Check::Accepted, "the intact track was refused: " + twin.Message.toStdString()});
+        return out;
+    }
+    if (!damaged.Ok) {
+        // A trip starts with more than 180 fixes faster than 10 km/h: without them there is none.
+        int fast = 0;
+        for (const TrackPoint& p : intact)
+            fast += p.Speed > 10 && !x.Seconds.count(loggerdamage::FixSecond(p));
+        if (!x.Refusable && fast > 200)
+            out.push_back({Check::Accepted, "refused: " + damaged.Message.toStdString()});
+        return out;
+    }
+    const std::map<int64_t, Second> ds = Seconds(damaged.Trip), ts = Seconds(twin.Trip);
+    std::set<int64_t> fixes, fast;
+    double km = 0;
+    int64_t moving = 0;
+    for (const TrackPoint& p : intact) {
+        const int64_t t = loggerdamage::FixSecond(p);
+        if (x.LostSeconds.count(t)) {
+            km += p.Speed / 3600.0;
+            moving += p.Speed > 0;
+        }
+        if (!x.LostSeconds.count(t)) {
+            fixes.insert(t);
+            if (p.Speed > 10)
+                fast.insert(t);
+        }
+    }
+    // A trip starts and ends at its sustained movement: a fix counts when untouched fast fixes
+    // of the twin's same trip lie on both sides of it (the damage may move a trip's ends).
+    const auto inside = [&](int64_t t) {
+        for (const OperationDay& op : twin.Trip.Request.Ops) {
+            const int64_t a = WallSeconds(op.StartTime), b = WallSeconds(op.EndTime);
+            if (t < a || t > b)
+                continue;
+            const auto after = fast.lower_bound(t);
+            return after != fast.end() && *after <= b && after != fast.begin() && *std::prev(after) >= a;
+        }
+        return false;
+    };
+    // Registered where the twin registers it; its speed is the logger's speed clean-up's, which
+    // looks at the fixes around it (and at the trip's ends), so it may change beside the damage.
+    int missed = 0;
+    std::string first;
+    for (const auto& [t, s] : ts) {
+        if (s.Coverage != cover::Recorded || !fixes.count(t) || !inside(t))
+            continue;
+        const auto it = ds.find(t);
+        if (it != ds.end() && it->second.Coverage == cover::Recorded)
+            continue;
+        if (missed++ == 0)
+            first = Time(t).toStdString() + " (speed " + std::to_string(s.Speed) + ") registered as " +
+                    (it == ds.end() ? std::string("outside every trip")
+                                    : "coverage " + std::to_string(it->second.Coverage) + " speed " +
+                                          std::to_string(it->second.Speed));
+    }
+    if (missed)
+        out.push_back({Check::Kept, std::to_string(missed) + " seconds of untouched fixes not registered as in the twin, first " +
+                                        first});
+    const Totals d = TotalsOf(damaged.Trip.Request), t = TotalsOf(twin.Trip.Request);
+    const int runs = Runs(x.LostSeconds);
+    // The trip's distance is kept in tenths of a km.
+    if (std::abs(d.Distance - t.Distance) > km + kCounterKm + 0.01 * runs + 0.001 * t.Distance)
+        out.push_back({Check::DistanceTwin, "distance " + std::to_string(d.Distance) + " km, the twin's " +
+                                                std::to_string(t.Distance) + " km, the damaged fixes held " +
+                                                std::to_string(km) + " km"});
+    // The speed clean-up may move a trip's first or last moving second at each edge of the damage.
+    if (std::llabs(d.Drive - t.Drive) > moving + 2 * kLoggerReach * runs)
+        out.push_back({Check::DriveTwin, "driving " + std::to_string(d.Drive) + " s, the twin's " + std::to_string(t.Drive) +
+                                             " s, the damaged fixes moved " + std::to_string(moving) + " s"});
+    Agreement(ds, d, 100, Runs(x.LostSeconds), out);
+    return out;
+}
+
+namespace {
+// Whether a check compares the damaged trip with the twin's.
+bool AgainstTwin(Check c)
+{
+    switch (c) {
+    case Check::Kept: case Check::DistanceTwin: case Check::FuelTwin: case Check::DriveTwin:
+    case Check::WaitingTwin: case Check::StatesKept:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A finding is the intact shape's when the twin fails the same check on its own, and a
+// comparison with the twin is when the twin fails any: what the twin read wrongly is no measure.
+std::vector<Finding> MarkIntact(std::vector<Finding> damaged, const std::vector<Finding>& intact)
+{
+    for (Finding& f : damaged)
+        for (const Finding& i : intact)
+            f.AlsoIntact = f.AlsoIntact || i.What == f.What || AgainstTwin(f.What);
+    return damaged;
+}
+
+// ZZ_PROPTEST_KEEP names a folder where the last case's cards stay ("twin", "damaged"), to be
+// looked at with carddump.
+QString KeptFolder(const QString& which)
+{
+    const QString keep = qEnvironmentVariable("ZZ_PROPTEST_KEEP");
+    if (keep.isEmpty())
+        return QString();
+    const QString path = keep + u'/' + which;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+} // namespace
+
+std::vector<Finding> RunLoggerCase(const loggerdamage::LoggerCase& c)
+{
+    QTemporaryDir twinScratch, damagedScratch;
+    const QString kept = KeptFolder(QStringLiteral("twin"));
+    const QString keptDamaged = KeptFolder(QStringLiteral("damaged"));
+    const QString twinDir = kept.isEmpty() ? twinScratch.path() : kept;
+    const QString damagedDir = keptDamaged.isEmpty() ? damagedScratch.path() : keptDamaged;
+    std::vector<TrackPoint> intact;
+    loggerdamage::LoggerCase whole = c;
+    whole.Damages.clear();
+    loggerdamage::WriteCase(whole, twinDir, &intact);
+    const loggerdamage::Touched x = loggerdamage::WriteCase(c, damagedDir);
+    const Read twin = ReadLogger(twinDir);
+    const Read damaged = ReadLogger(damagedDir);
+    return MarkIntact(CheckLogger(intact, twin, damaged, x), CheckLogger(intact, twin, twin, loggerdamage::Touched{}));
+}
+
+std::vector<Finding> CheckCard(const cardgen::Written& intact, const Read& twin, const Read& damaged,
+                               const carddamage::Touched& touched)
+{
+    return Checker(intact, twin, damaged, touched).run();
+}
+
+std::vector<Finding> RunCase(const carddamage::CardCase& c)
+{
+    QTemporaryDir twinScratch, damagedScratch;
+    const QString kept = KeptFolder(QStringLiteral("twin"));
+    const QString keptDamaged = KeptFolder(QStringLiteral("damaged"));
+    const QString twinDir = kept.isEmpty() ? twinScratch.path() : kept;
+    const QString damagedDir = keptDamaged.isEmpty() ? damagedScratch.path() : keptDamaged;
+    cardgen::Written w;
+    carddamage::CardCase intact = c;
+    intact.Damages.clear();
+    carddamage::WriteCase(intact, twinDir, &w);
+    const carddamage::Touched x = carddamage::WriteCase(c, damagedDir);
+    const Read twin = ReadCard(twinDir, c.Plan.Kind);
+    const Read damaged = ReadCard(damagedDir, c.Plan.Kind);
+    return MarkIntact(CheckCard(w, twin, damaged, x), CheckCard(w, twin, twin, carddamage::Touched{}));
+}
+
+} // namespace proptest

@@ -1,0 +1,69 @@
+#pragma once
+// Reads a card the way the import server does (the readers and the statistics, in process,
+// without the database) and checks the damaged card's trip against its intact twin's.
+#include "fixtures/CardDamage.h"
+#include "fixtures/LoggerDamage.h"
+#include "server/readers/ServerTrip.h"
+
+#include <string>
+#include <vector>
+
+namespace proptest {
+
+// What a damaged card's trip must keep. Each is checked on its own, so that a property can
+// name the one that failed, and a check not yet mended can be listed as such.
+enum class Check {
+    Accepted,        // imported, unless the damage left nothing to import
+    Kept,            // every record the damage did not touch is registered at its own second
+    NoFalseCut,      // only a file the damage left ending inside a record or a line is told cut
+    DistanceTwin,    // the distance differs from the twin's by no more than the lost seconds could hold
+    FuelTwin,        // the same for the fuel
+    DriveTwin,       // the same for the driving time
+    WaitingTwin,     // the standing time differs by no more than the lost seconds and the span
+    FuelBound,       // no more fuel than the engine could burn over the registered seconds
+    DistanceAgrees,  // the distance is what the registered speeds drive
+    DriveAgrees,     // the driving time is the registered seconds that move
+    MaxSpeedAgrees,  // the maximum speed is the registered seconds' highest
+    BandsAgree,      // the speed bands hold what the registered speeds drive
+    FuelAgrees,      // the fuel is what the registered seconds' counters burn
+    StatesKept,      // the event states are the twin's wherever the event file was left as it was
+    StatesAgree,     // an intact card's event states are what its events press, second by second
+};
+const char* CheckName(Check c);
+// The checks, in order.
+const std::vector<Check>& AllChecks();
+
+struct Read {
+    bool Ok = false;
+    QString Message;
+    ServerTrip Trip;
+};
+
+// Reads and computes the folder as the import server does before it registers.
+Read ReadCard(const QString& folder, int kind);
+
+struct Finding {
+    Check What;
+    std::string Text;
+    // The intact twin fails the same check on its own (or any check, for a comparison with the
+    // twin): the finding is the intact card's shape's, not the damage's (a property files it
+    // under "Intact").
+    bool AlsoIntact = false;
+};
+
+// The intact twin's and the damaged card's trips, checked against each other.
+std::vector<Finding> CheckCard(const cardgen::Written& intact, const Read& twin, const Read& damaged,
+                               const carddamage::Touched& touched);
+
+// Writes the case's intact and damaged cards into scratch folders, reads both and checks them.
+// `twinOk` tells whether the intact card read at all (its failure is a finding of its own).
+std::vector<Finding> RunCase(const carddamage::CardCase& c);
+
+// The same for a GPS logger's track (data kind 100): read, split into trips and computed as the
+// import server does; checked against the intact twin (no fuel, no event states, no cut told).
+Read ReadLogger(const QString& folder);
+std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Read& twin, const Read& damaged,
+                                 const loggerdamage::Touched& touched);
+std::vector<Finding> RunLoggerCase(const loggerdamage::LoggerCase& c);
+
+} // namespace proptest

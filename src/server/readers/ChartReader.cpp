@@ -972,8 +972,11 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         const bool checkCut = data && !data->isEmpty() && request.LastChartRecord.isValid();
         const int64_t chartEnd = checkCut ? WallSeconds(request.LastChartRecord) : 0;
         std::optional<int64_t> routeEnd;   // the last record with a valid time
+        // Stray bytes before the first record are skipped, as those after the last one are.
+        const qsizetype offset =
+            data ? ChartRecordOffset(*data, ChartLayout{16, 10}, WallSeconds(op.StartTime), WallSeconds(op.EndTime)) : 0;
         // A file shorter than one record has no usable record, like an empty one.
-        if (!data || data->size() < 16) {
+        if (!data || data->size() - offset < 16) {
             status = 6;
         } else {
             for (int p = 1; p <= count; ++p)
@@ -982,8 +985,8 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             request.LastLongitude = config.DefaultLongitude;
             int64_t prev = kNoTime;
             int prevPage = 1, prevSlot = 0;
-            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
-            const qsizetype records = data->size() / 16;
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+            const qsizetype records = (data->size() - offset) / 16;
             for (qsizetype r = 0; r < records; ++r) {
                 const uint8_t* p = raw + r * 16;
                 int64_t t = 0;
@@ -1056,7 +1059,7 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             // Told cut only when the file ends inside a record: the chart going on says nothing
             // of the route's own file.
             QString text = QDir(request.Folder).relativeFilePath(path) +
-                           (data->size() % 16 != 0 ? QStringLiteral("が途中で切れています。")
+                           ((data->size() - offset) % 16 != 0 ? QStringLiteral("が途中で切れています。")
                                                    : QStringLiteral("の記録は途中で終わっています。"));
             if (routeEnd) {
                 const QDateTime from = FromWallSeconds(*routeEnd);

@@ -396,11 +396,39 @@ private:
     void states()
     {
         int64_t until = INT64_MAX;
-        if (x_.EventsEnd.isValid())
-            until = WallSeconds(x_.EventsEnd) + 1;
-        if (x_.EventsChangedFrom.isValid())
-            until = std::min(until, WallSeconds(x_.EventsChangedFrom));
         static const int kinds[] = {4, 8, 10, 12, 14, 16, 18, 25, 27};
+        // A start (7 .. 17) still open at `cutoff` that no end follows anywhere in the intact
+        // events is dropped by the twin, but kept up to a cut of the event file, or ended by an
+        // end the damage added: from that start on the twin is no measure of that state.
+        std::map<int, int64_t> kindUntil;
+        const auto unpairedFrom = [&](int64_t cutoff) {
+            for (int kind = 8; kind <= 18; kind += 2) {
+                int64_t open = INT64_MAX;
+                bool ended = false;
+                for (const cardgen::EventLine& e : w_.Events) {
+                    const int64_t t = WallSeconds(e.Time);
+                    if (e.Code == kind - 1 && t <= cutoff && open == INT64_MAX) {
+                        open = t;
+                    } else if (e.Code == kind && open != INT64_MAX) {
+                        if (t <= cutoff)
+                            open = INT64_MAX;
+                        else
+                            ended = true;
+                    }
+                }
+                if (open != INT64_MAX && !ended && (!kindUntil.count(kind) || open < kindUntil[kind]))
+                    kindUntil[kind] = open;
+            }
+        };
+        if (x_.EventsEnd.isValid()) {
+            // Lines of the last whole line's own second after it may be lost with the cut.
+            until = WallSeconds(x_.EventsEnd);
+            unpairedFrom(until);
+        }
+        if (x_.EventsChangedFrom.isValid()) {
+            until = std::min(until, WallSeconds(x_.EventsChangedFrom));
+            unpairedFrom(WallSeconds(x_.EventsChangedFrom));
+        }
         for (const auto& [t, s] : ts_) {
             if (t >= until)
                 break;
@@ -408,6 +436,8 @@ private:
             if (it == ds_.end())
                 continue;
             for (int kind : kinds) {
+                if (kindUntil.count(kind) && t >= kindUntil[kind])
+                    continue;
                 SamplePage& tp = const_cast<SamplePage&>(*s.Page);
                 SamplePage& dp = const_cast<SamplePage&>(*it->second.Page);
                 const auto* a = tp.strip(kind);

@@ -629,10 +629,17 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // After counting by the speeds, the counter goes on from no less than they drove.
                         if (counterBySpeeds && int16_t(uint16_t(rec.Distance) - uint16_t(carriedDist)) < 0)
                             rec.Distance = StoredCounter(rawCounter, carriedDist, true, shift);
-                        soundCounter = rawCounter;
-                        soundTime = t;
-                        soundStored = rec.Distance;
-                        driven = 0;
+                        // The counter is judged against all the speeds drove since it last moved:
+                        // one stuck record after record, each step within its rounding, is stuck
+                        // all the same.
+                        if (hole || counterMoved || soundTime == INT64_MIN || rawCounter != soundCounter) {
+                            soundCounter = rawCounter;
+                            soundTime = t;
+                            soundStored = rec.Distance;
+                            driven = 0;
+                        } else {
+                            driven += step * v;
+                        }
                     }
                     counterBySpeeds = bySpeeds;
                     op.Distance = rec.Distance;
@@ -749,6 +756,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int16_t shift = 0;
     int64_t lastTaken = INT64_MIN;
     int16_t lastCounter = 0;   // the card's counter at the last record taken
+    // The last record taken whose counter moved (or that started the count), and its counter.
+    int64_t movedTime = INT64_MIN;
+    int16_t movedCounter = 0;
     counters::DamagedRun counterRun;
     const ChartLayout layout = TenSecondLayout();
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
@@ -833,9 +843,23 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 // it is taken, the distance over the jump from the speeds.
                 if (!rebase && !fromSpeeds) {
                     const int16_t raw = LeI16(p);
-                    const int moved = uint16_t(raw - lastCounter);
-                    if (moved > CounterAllowance(since.SpeedSum, t - lastTaken) ||
-                        moved < counters::CounterFloor(since.SpeedSum)) {
+                    // Judged against what the speeds drove since the counter last moved: a
+                    // counter stuck record after record, each step within its rounding, is stuck
+                    // all the same, and the sound value after it is no jump.
+                    SpeedRun judged = since;
+                    int64_t judgedFrom = lastTaken;
+                    int16_t judgedCounter = lastCounter;
+                    if (movedTime != INT64_MIN && movedTime < lastTaken && t - movedTime <= kLongestJudged) {
+                        const SpeedRun run = SpeedsBetween(pages, movedTime, t);
+                        if (run.Whole) {
+                            judged = run;
+                            judgedFrom = movedTime;
+                            judgedCounter = movedCounter;
+                        }
+                    }
+                    const int moved = uint16_t(raw - judgedCounter);
+                    if (moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
+                        moved < counters::CounterFloor(judged.SpeedSum)) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
@@ -847,6 +871,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     } else {
                         counterRun.clear();
                     }
+                }
+                if (rebase || fromSpeeds || LeI16(p) != lastCounter) {
+                    movedTime = t;
+                    movedCounter = LeI16(p);
                 }
                 lastCounter = LeI16(p);
                 NoteRecord(noted, t, LeI16(p));

@@ -397,27 +397,47 @@ private:
     {
         int64_t until = INT64_MAX;
         static const int kinds[] = {4, 8, 10, 12, 14, 16, 18, 25, 27};
-        // A start (7 .. 17) still open at `cutoff` that no end follows anywhere in the intact
-        // events is dropped by the twin, but kept up to a cut of the event file, or ended by an
-        // end the damage added: from that start on the twin is no measure of that state.
+        // The twin's pairing of the states 7 .. 18: an end pairs with the first start of its
+        // kind since the logon or the last pair's end; a start it leaves without one is dropped.
+        const std::vector<cardgen::EventLine>& ev = w_.Events;
+        std::vector<bool> paired(ev.size(), false);
+        {
+            size_t p = 0;
+            bool logon = false;
+            QDateTime logonTime;
+            for (size_t b = 0; b < ev.size(); ++b) {
+                const int code = ev[b].Code;
+                if (code == 1) {
+                    logon = true;
+                    logonTime = ev[b].Time;
+                    p = b;
+                    continue;
+                }
+                if (!logon || ev[b].Time == logonTime || code < 8 || code > 18 || code % 2 != 0)
+                    continue;
+                for (size_t k = p; k < b; ++k)
+                    if (ev[k].Code == code - 1) {
+                        paired[k] = true;
+                        p = b + 1;
+                        break;
+                    }
+            }
+        }
+        // A start still open at `cutoff` (no end of its kind after it up to there) is kept up to a
+        // cut of the event file, or ended by an end the damage added: where the twin drops it,
+        // the twin is no measure of that state from the start on.
         std::map<int, int64_t> kindUntil;
         const auto unpairedFrom = [&](int64_t cutoff) {
-            for (int kind = 8; kind <= 18; kind += 2) {
-                int64_t open = INT64_MAX;
+            for (size_t k = 0; k < ev.size(); ++k) {
+                const int code = ev[k].Code;
+                const int64_t t = WallSeconds(ev[k].Time);
+                if (code < 7 || code > 17 || code % 2 != 1 || t > cutoff || paired[k])
+                    continue;
                 bool ended = false;
-                for (const cardgen::EventLine& e : w_.Events) {
-                    const int64_t t = WallSeconds(e.Time);
-                    if (e.Code == kind - 1 && t <= cutoff && open == INT64_MAX) {
-                        open = t;
-                    } else if (e.Code == kind && open != INT64_MAX) {
-                        if (t <= cutoff)
-                            open = INT64_MAX;
-                        else
-                            ended = true;
-                    }
-                }
-                if (open != INT64_MAX && !ended && (!kindUntil.count(kind) || open < kindUntil[kind]))
-                    kindUntil[kind] = open;
+                for (size_t j = k + 1; j < ev.size() && WallSeconds(ev[j].Time) <= cutoff; ++j)
+                    ended = ended || ev[j].Code == code + 1;
+                if (!ended && (!kindUntil.count(code + 1) || t < kindUntil[code + 1]))
+                    kindUntil[code + 1] = t;
             }
         };
         if (x_.EventsEnd.isValid()) {

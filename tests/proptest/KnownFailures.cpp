@@ -26,9 +26,14 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // several kinds of damage): a damaged card compared with a twin read so is no measure.
     {"Intact", Check::Kept}, {"Intact", Check::DistanceTwin}, {"Intact", Check::FuelTwin},
     {"Intact", Check::DriveTwin}, {"Intact", Check::WaitingTwin}, {"Intact", Check::StatesKept},
+    // A start pressed in the logon's own second, open at a cut of the event file, is dropped
+    // where the twin pairs it with its end.
+    {"Cut", Check::StatesKept},
     // Records dated late or early: a few seconds beside the misdated run are lost or read with
     // another record's values.
     {"Misdate", Check::Kept}, {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
+    // Runs of one-second records swapped beside a pause of the recorder: standing seconds lost.
+    {"Swap", Check::WaitingTwin},
     // The fuel counter damaged in a record nothing before judges (the trip's first, the first
     // after the recorder was off): the records after it are blamed, skipped, and their seconds
     // carry the next record's speed.

@@ -17,57 +17,39 @@ const bool kDefaultParams = [] {
     return true;
 }();
 
-// Found on the readers before the whole-channel judge, the counter judge and the event-file
-// fixes. Remove an entry once its fix is merged and `ZZ_PROPTEST_ALL=1 test_proptest` passes it;
-// each has a shrunk example among the found cases (fixtures/ReaderDamageCases.cpp).
+// What the readers do not pass yet, found by the properties. Remove an entry once its fix is
+// merged and `ZZ_PROPTEST_ALL=1 test_proptest` passes it (with RC_PARAMS="seed=N
+// max_success=200" for several seeds too); each has a shrunk example among the found cases
+// (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // Intact cards: an event pressed after the recorder stopped is taken as proof that recording
-    // went on, so the chart file is told cut and the rest of the day made unknown.
-    {"Intact", Check::NoFalseCut},
-    // ... and a damaged card compared with a twin read so wrongly is no measure.
+    // A rare intact card the twin reads against its own checks (one case in a few hundred, under
+    // several kinds of damage): a damaged card compared with a twin read so is no measure.
     {"Intact", Check::Kept}, {"Intact", Check::DistanceTwin}, {"Intact", Check::FuelTwin},
     {"Intact", Check::DriveTwin}, {"Intact", Check::WaitingTwin}, {"Intact", Check::StatesKept},
-    // A file cut on a record's boundary is told cut; a cut event file loses the state open at its
-    // last whole line.
-    {"Cut", Check::NoFalseCut}, {"Cut", Check::StatesKept}, {"Cut", Check::WaitingTwin},
-    // Records out of order: a step back is judged against a neighbour, and a record it cannot
-    // place makes the file look cut.
-    {"Drop", Check::NoFalseCut}, {"Swap", Check::NoFalseCut},
-    {"Misdate", Check::Kept}, {"Misdate", Check::NoFalseCut}, {"Misdate", Check::DistanceTwin},
-    {"Misdate", Check::FuelTwin}, {"Misdate", Check::DriveTwin}, {"Misdate", Check::WaitingTwin},
-    {"Misdate", Check::DistanceAgrees},
-    // Counters: fuel has no judge; a distance counter damaged at the first record or stuck is
-    // judged by its neighbour.
-    {"Spike", Check::Kept}, {"Spike", Check::NoFalseCut}, {"Spike", Check::FuelTwin}, {"Spike", Check::FuelBound},
-    {"Spike", Check::FuelAgrees}, {"Spike", Check::WaitingTwin},
-    {"FlipBit", Check::Kept}, {"FlipBit", Check::NoFalseCut}, {"FlipBit", Check::FuelTwin},
-    {"FlipBit", Check::FuelBound}, {"FlipBit", Check::FuelAgrees}, {"FlipBit", Check::WaitingTwin},
-    {"Stuck", Check::Kept}, {"Stuck", Check::NoFalseCut}, {"Stuck", Check::DistanceTwin},
-    {"Stuck", Check::DistanceAgrees}, {"Stuck", Check::WaitingTwin},
-    // Stray bytes before the first record, day files swapped or one missing: refused or told cut.
-    {"StrayBefore", Check::Accepted}, {"StrayBefore", Check::NoFalseCut},
-    {"SwapFiles", Check::Accepted}, {"SwapFiles", Check::NoFalseCut}, {"Missing", Check::Accepted},
-    // Gaps while moving become the recorder off.
-    {"Gap", Check::DistanceTwin}, {"Gap", Check::FuelTwin}, {"Gap", Check::DriveTwin},
-    {"Gap", Check::WaitingTwin}, {"Gap", Check::DistanceAgrees},
-    // Events pressed while the recorder is off make the chart file look cut.
-    {"EventWhileOff", Check::NoFalseCut}, {"EventWhileOff", Check::StatesKept},
-    {"EventWhileOff", Check::WaitingTwin},
-    // Several kinds at once: whatever the kinds alone do.
-    {"Mixed", Check::Accepted}, {"Mixed", Check::Kept}, {"Mixed", Check::NoFalseCut},
-    {"Mixed", Check::DistanceTwin}, {"Mixed", Check::FuelTwin}, {"Mixed", Check::DriveTwin},
-    {"Mixed", Check::WaitingTwin}, {"Mixed", Check::FuelBound}, {"Mixed", Check::DistanceAgrees},
-    {"Mixed", Check::FuelAgrees}, {"Mixed", Check::StatesKept},
-    // Logger tracks: the road's figures disagree with its own seconds; fixes out of order split
-    // the log or drop the sound fixes after them.
-    {"LoggerIntact", Check::BandsAgree}, {"LoggerIntact", Check::Kept}, {"LoggerIntact", Check::DistanceTwin},
-    {"LoggerIntact", Check::DriveTwin},
-    {"LoggerDrop", Check::DriveTwin}, {"LoggerDrop", Check::DistanceAgrees}, {"LoggerDrop", Check::DriveAgrees},
-    {"LoggerSwap", Check::DistanceAgrees}, {"LoggerSwap", Check::DriveAgrees}, {"LoggerGap", Check::DriveAgrees},
+    // A start pressed in the logon's own second, open at a cut of the event file, is dropped
+    // where the twin pairs it with its end.
+    {"Cut", Check::StatesKept},
+    // Records dated late or early: a few seconds beside the misdated run are lost or read with
+    // another record's values.
+    {"Misdate", Check::Kept}, {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
+    // Runs of one-second records swapped beside a pause of the recorder: standing seconds lost.
+    {"Swap", Check::WaitingTwin},
+    // The fuel counter damaged in a record nothing before judges (the trip's first, the first
+    // after the recorder was off): the records after it are blamed, skipped, and their seconds
+    // carry the next record's speed.
+    {"Spike", Check::Kept}, {"FlipBit", Check::Kept}, {"FlipBit", Check::FuelTwin},
+    // A distance counter stuck over less than the counter judge leaves to a speed sensor that
+    // disagrees (a quarter of the speeds and two counts) is taken as it stands.
+    {"Stuck", Check::Kept}, {"Stuck", Check::DistanceAgrees},
+    // Several kinds at once: whatever the kinds alone do; an event added while the recorder is
+    // off changes, by the pairing of starts and ends, which earlier starts pair.
+    {"Mixed", Check::Kept}, {"Mixed", Check::NoFalseCut}, {"Mixed", Check::FuelTwin},
+    {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees}, {"Mixed", Check::StatesKept},
+    // Logger tracks: a run of fixes dropped moves a trip's driving by more than the seconds lost.
+    {"LoggerDrop", Check::DriveTwin},
+    // A logger gap whose distance the speeds around it do not hold; a split trip keeping the
+    // maximum speed of a part dropped as misdated.
     {"LoggerGap", Check::DistanceAgrees}, {"LoggerMisdate", Check::MaxSpeedAgrees},
-    {"LoggerMisdate", Check::Accepted}, {"LoggerMisdate", Check::Kept}, {"LoggerMisdate", Check::DistanceTwin},
-    {"LoggerMisdate", Check::DriveTwin}, {"LoggerMisdate", Check::DistanceAgrees},
-    {"LoggerMisdate", Check::DriveAgrees}, {"LoggerMisdate", Check::BandsAgree},
 };
 
 } // namespace

@@ -396,11 +396,59 @@ private:
     void states()
     {
         int64_t until = INT64_MAX;
-        if (x_.EventsEnd.isValid())
-            until = WallSeconds(x_.EventsEnd) + 1;
-        if (x_.EventsChangedFrom.isValid())
-            until = std::min(until, WallSeconds(x_.EventsChangedFrom));
         static const int kinds[] = {4, 8, 10, 12, 14, 16, 18, 25, 27};
+        // The twin's pairing of the states 7 .. 18: an end pairs with the first start of its
+        // kind since the logon or the last pair's end; a start it leaves without one is dropped.
+        const std::vector<cardgen::EventLine>& ev = w_.Events;
+        std::vector<bool> paired(ev.size(), false);
+        {
+            size_t p = 0;
+            bool logon = false;
+            QDateTime logonTime;
+            for (size_t b = 0; b < ev.size(); ++b) {
+                const int code = ev[b].Code;
+                if (code == 1) {
+                    logon = true;
+                    logonTime = ev[b].Time;
+                    p = b;
+                    continue;
+                }
+                if (!logon || ev[b].Time == logonTime || code < 8 || code > 18 || code % 2 != 0)
+                    continue;
+                for (size_t k = p; k < b; ++k)
+                    if (ev[k].Code == code - 1) {
+                        paired[k] = true;
+                        p = b + 1;
+                        break;
+                    }
+            }
+        }
+        // A start still open at `cutoff` (no end of its kind after it up to there) is kept up to a
+        // cut of the event file, or ended by an end the damage added: where the twin drops it,
+        // the twin is no measure of that state from the start on.
+        std::map<int, int64_t> kindUntil;
+        const auto unpairedFrom = [&](int64_t cutoff) {
+            for (size_t k = 0; k < ev.size(); ++k) {
+                const int code = ev[k].Code;
+                const int64_t t = WallSeconds(ev[k].Time);
+                if (code < 7 || code > 17 || code % 2 != 1 || t > cutoff || paired[k])
+                    continue;
+                bool ended = false;
+                for (size_t j = k + 1; j < ev.size() && WallSeconds(ev[j].Time) <= cutoff; ++j)
+                    ended = ended || ev[j].Code == code + 1;
+                if (!ended && (!kindUntil.count(code + 1) || t < kindUntil[code + 1]))
+                    kindUntil[code + 1] = t;
+            }
+        };
+        if (x_.EventsEnd.isValid()) {
+            // Lines of the last whole line's own second after it may be lost with the cut.
+            until = WallSeconds(x_.EventsEnd);
+            unpairedFrom(until);
+        }
+        if (x_.EventsChangedFrom.isValid()) {
+            until = std::min(until, WallSeconds(x_.EventsChangedFrom));
+            unpairedFrom(WallSeconds(x_.EventsChangedFrom));
+        }
         for (const auto& [t, s] : ts_) {
             if (t >= until)
                 break;
@@ -408,6 +456,8 @@ private:
             if (it == ds_.end())
                 continue;
             for (int kind : kinds) {
+                if (kindUntil.count(kind) && t >= kindUntil[kind])
+                    continue;
                 SamplePage& tp = const_cast<SamplePage&>(*s.Page);
                 SamplePage& dp = const_cast<SamplePage&>(*it->second.Page);
                 const auto* a = tp.strip(kind);

@@ -669,10 +669,17 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // After counting by the speeds, the counter goes on from no less than they drove.
                         if (counterBySpeeds && int16_t(uint16_t(rec.Distance) - uint16_t(carriedDist)) < 0)
                             rec.Distance = StoredCounter(rawCounter, carriedDist, true, shift);
-                        soundCounter = rawCounter;
-                        soundTime = t;
-                        soundStored = rec.Distance;
-                        driven = 0;
+                        // The counter is judged against all the speeds drove since it last moved:
+                        // one stuck record after record, each step within its rounding, is stuck
+                        // all the same.
+                        if (hole || counterMoved || soundTime == INT64_MIN || rawCounter != soundCounter) {
+                            soundCounter = rawCounter;
+                            soundTime = t;
+                            soundStored = rec.Distance;
+                            driven = 0;
+                        } else {
+                            driven += step * v;
+                        }
                     }
                     counterBySpeeds = bySpeeds;
                     op.Distance = rec.Distance;
@@ -789,6 +796,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int16_t shift = 0;
     int64_t lastTaken = INT64_MIN;
     int16_t lastCounter = 0;   // the card's counter at the last record taken
+    // The last record taken whose counter moved (or that started the count), and its counter.
+    int64_t movedTime = INT64_MIN;
+    int16_t movedCounter = 0;
     counters::DamagedRun counterRun;
     // Steps over which the one-second channel misses seconds, in a row from the record at
     // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
@@ -880,9 +890,23 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 // it is taken, the distance over the jump from the speeds.
                 if (!rebase && !fromSpeeds) {
                     const int16_t raw = LeI16(p);
-                    const int moved = uint16_t(raw - lastCounter);
-                    if (moved > CounterAllowance(since.SpeedSum, t - lastTaken) ||
-                        moved < counters::CounterFloor(since.SpeedSum)) {
+                    // Judged against what the speeds drove since the counter last moved: a
+                    // counter stuck record after record, each step within its rounding, is stuck
+                    // all the same, and the sound value after it is no jump.
+                    SpeedRun judged = since;
+                    int64_t judgedFrom = lastTaken;
+                    int16_t judgedCounter = lastCounter;
+                    if (movedTime != INT64_MIN && movedTime < lastTaken && t - movedTime <= kLongestJudged) {
+                        const SpeedRun run = SpeedsBetween(pages, movedTime, t);
+                        if (run.Whole) {
+                            judged = run;
+                            judgedFrom = movedTime;
+                            judgedCounter = movedCounter;
+                        }
+                    }
+                    const int moved = uint16_t(raw - judgedCounter);
+                    if (moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
+                        moved < counters::CounterFloor(judged.SpeedSum)) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
@@ -922,6 +946,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         gapTold = true;
                     }
                     gapMoved = moved;
+                }
+                if (rebase || fromSpeeds || LeI16(p) != lastCounter) {
+                    movedTime = t;
+                    movedCounter = LeI16(p);
                 }
                 lastCounter = LeI16(p);
                 NoteRecord(noted, t, LeI16(p));
@@ -1047,8 +1075,11 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         const bool checkCut = data && !data->isEmpty() && request.LastChartRecord.isValid();
         const int64_t chartEnd = checkCut ? WallSeconds(request.LastChartRecord) : 0;
         std::optional<int64_t> routeEnd;   // the last record with a valid time
+        // Stray bytes before the first record are skipped, as those after the last one are.
+        const qsizetype offset =
+            data ? ChartRecordOffset(*data, ChartLayout{16, 10}, WallSeconds(op.StartTime), WallSeconds(op.EndTime)) : 0;
         // A file shorter than one record has no usable record, like an empty one.
-        if (!data || data->size() < 16) {
+        if (!data || data->size() - offset < 16) {
             status = 6;
         } else {
             for (int p = 1; p <= count; ++p)
@@ -1057,8 +1088,8 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             request.LastLongitude = config.DefaultLongitude;
             int64_t prev = kNoTime;
             int prevPage = 1, prevSlot = 0;
-            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData());
-            const qsizetype records = data->size() / 16;
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+            const qsizetype records = (data->size() - offset) / 16;
             for (qsizetype r = 0; r < records; ++r) {
                 const uint8_t* p = raw + r * 16;
                 int64_t t = 0;
@@ -1131,7 +1162,7 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             // Told cut only when the file ends inside a record: the chart going on says nothing
             // of the route's own file.
             QString text = QDir(request.Folder).relativeFilePath(path) +
-                           (data->size() % 16 != 0 ? QStringLiteral("が途中で切れています。")
+                           ((data->size() - offset) % 16 != 0 ? QStringLiteral("が途中で切れています。")
                                                    : QStringLiteral("の記録は途中で終わっています。"));
             if (routeEnd) {
                 const QDateTime from = FromWallSeconds(*routeEnd);

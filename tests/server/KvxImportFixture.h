@@ -9,6 +9,21 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// A card file's bytes, to damage them (empty when it cannot be read), and the damaged bytes
+// written back.
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
 // A drive of `hours` from `start`: idling, a ramp up, a long stretch with a sudden acceleration,
 // a ramp down, a stop.
 inline cardgen::Script DriveHours(int kind, const QDateTime& start, int hours)

@@ -42,19 +42,6 @@ cardgen::Script Days(int kind, bool rolling = false, int tail = 0)
     return s;
 }
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
 void Append(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -20,12 +20,6 @@ namespace {
 
 class ImportCardEventFilesTest : public KvxImportFixture {};
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The size that keeps the file's first `lines` lines whole and `more` bytes of the next.
 qint64 AfterLines(const QByteArray& bytes, int lines, int more)
 {

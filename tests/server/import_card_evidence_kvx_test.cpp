@@ -24,19 +24,6 @@ namespace {
 
 class ImportCardEvidenceTest : public KvxImportFixture {};
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
 // Driving until 19:59:59 of the first day, the engine off over the night with an event pressed
 // at 20:03 and its end at 05:58, and two hours of driving from 06:00 of the second day.
 cardgen::Script Night(int kind, int startCode)

@@ -26,19 +26,6 @@ namespace {
 
 class ImportCardGapsTest : public KvxImportFixture {};
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
 // Drive cycles (70 km/h between idling stops) from 08:00 to about 12:30, lunch with the engine
 // off for 45 minutes, cycles to about 16:00, the engine off over the night, and two hours of
 // driving from 08:00 of the next day.

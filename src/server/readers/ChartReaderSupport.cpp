@@ -1,0 +1,165 @@
+// What the chart readers share (ChartReaderSupport.h), and the record-time decoding of
+// CardReaders.h that they and the route file use.
+#include "server/readers/CardReaders.h"
+#include "server/readers/ChannelTimeline.h"
+#include "server/readers/ChartReaderSupport.h"
+#include "server/readers/ReaderSupport.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+// Days from 1970-01-01 of a proleptic Gregorian date; a day beyond the month's end rolls over.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+} // namespace
+
+namespace chartreader {
+int16_t ToInteger(float v)
+{
+    return RoundToInteger(double(v));
+}
+
+SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to)
+{
+    SpeedRun run;
+    size_t n = 1;
+    int64_t start = 0, last = INT64_MIN;
+    const auto enter = [&] {
+        if (n < pages.size()) {
+            start = WallSeconds(pages[n].RecStart);
+            last = start + pages[n].seconds() - 1;
+        }
+    };
+    for (enter(); n < pages.size() && from + 1 > last; enter())
+        ++n;
+    for (int64_t s = from + 1; s <= to; ++s) {
+        while (n < pages.size() && s > last) {
+            ++n;
+            enter();
+        }
+        const int i = n < pages.size() && s >= start ? int(s - start) + 1 : 0;
+        if (i < 1 || !HasRecord(pages[n], i)) {
+            run.Whole = false;
+            run.Unknown += i < 1 || InHole(pages[n], i);
+            continue;
+        }
+        run.SpeedSum += pages[n].Speed[size_t(i)];
+        ++run.Seconds;
+    }
+    return run;
+}
+
+int64_t PageSoundEnd(const ReadRequest& request, int n)
+{
+    return size_t(n) < request.SoundEnds.size() ? request.SoundEnds[size_t(n)] : INT64_MAX;
+}
+
+int16_t StoredCounter(int16_t raw, int16_t carried, bool rebase, int16_t& shift)
+{
+    if (rebase)
+        shift = int16_t(uint16_t(raw) - uint16_t(carried));
+    return int16_t(uint16_t(raw) - uint16_t(shift));
+}
+
+ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, const QString& folder,
+                              const QString& path, const QString& relative, const std::optional<QByteArray>& data)
+{
+    if (!files)
+        return nullptr;
+    if (files->size() <= size_t(n))
+        files->resize(size_t(n) + 1);
+    ChartCoverage::File& f = (*files)[size_t(n)];
+    f = ChartCoverage::File{};
+    f.Present = !path.isEmpty();
+    f.Name = f.Present ? QDir(folder).relativeFilePath(path) : QString(relative).replace(u'\\', u'/');
+    f.Bytes = data ? data->size() : 0;
+    return &f;
+}
+
+void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter)
+{
+    if (!file)
+        return;
+    if (counter && (!file->HasRecord || t < file->FirstRecord))
+        file->FirstCounter = uint16_t(*counter);
+    if (counter && (!file->HasRecord || t >= file->LastRecord))
+        file->LastCounter = uint16_t(*counter);
+    file->FirstRecord = file->HasRecord ? std::min(file->FirstRecord, t) : t;
+    file->LastRecord = file->HasRecord ? std::max(file->LastRecord, t) : t;
+    file->HasRecord = true;
+}
+
+QString DurationText(int64_t seconds)
+{
+    seconds = std::max<int64_t>(seconds, 0);
+    const int64_t h = seconds / 3600, m = seconds / 60 % 60, sec = seconds % 60;
+    QString text;
+    if (h > 0)
+        text += QString::number(h) + QStringLiteral("時間");
+    if (h > 0 || m > 0)
+        text += QString::number(m) + QStringLiteral("分");
+    return text + QString::number(sec) + QStringLiteral("秒");
+}
+
+int CounterAllowance(int64_t speedSum, int64_t seconds)
+{
+    seconds = std::max<int64_t>(seconds, 0);
+    return int(std::min<int64_t>((speedSum * 5 / 4 + seconds) / 360 + 2, 65535));
+}
+
+bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds)
+{
+    return DecodeRecordSeconds(bytes, seconds) && span.Start <= seconds && seconds <= span.End;
+}
+
+std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
+                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times)
+{
+    times.assign(size_t(count), kNoTime);
+    std::vector<int64_t> judged;
+    std::vector<qsizetype> at;
+    judged.reserve(size_t(count));
+    at.reserve(size_t(count));
+    for (qsizetype r = 0; r < count; ++r) {
+        int64_t t = 0;
+        if (!DecodeRecordSeconds(raw + r * recSize + (recSize - 6), t))
+            continue;
+        times[size_t(r)] = t;
+        if (span.Start <= t && t <= span.End && t <= sound && t >= lastTaken) {
+            judged.push_back(t);
+            at.push_back(r);
+        }
+    }
+    std::vector<uint8_t> onTimeline(size_t(count), 0);
+    const ChannelJudgement judgement = JudgeChannel(judged, ChannelRules{pace, 0});
+    for (size_t k = 0; k < at.size(); ++k)
+        onTimeline[size_t(at[k])] = judgement.Sound[k];
+    return onTimeline;
+}
+} // namespace chartreader
+
+using namespace chartreader;
+
+bool DecodeRecordSeconds(const uint8_t* b, int64_t& seconds)
+{
+    if (b[0] < 1 || b[1] < 1 || b[1] > 12 || b[2] < 1 || b[3] > 23 || b[4] > 59 || b[5] > 59)
+        return false;
+    const int64_t days = DaysFromCivil(2000 + b[0], b[1], 1) + (b[2] - 1);
+    seconds = days * 86400 + b[3] * 3600 + b[4] * 60 + b[5];
+    return true;
+}
+
+bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, int64_t& seconds)
+{
+    return IsRecordInSpan(PageSpan(page), bytes, seconds);
+}

@@ -1,0 +1,143 @@
+#pragma once
+// What the chart readers (one-second pages, 10-second files, route file) and the sound-part
+// judgement share: record times and page spans, speed runs over the pages, distance counter
+// allowances, the damaged-records bookkeeping and the judgement of a file's records.
+#include "server/readers/CardReaders.h"
+#include "server/readers/ReaderSupport.h"
+#include "server/readers/ServerTrip.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace chartreader {
+int16_t ToInteger(float v);
+
+constexpr int64_t kNoTime = INT64_MIN;
+// A record up to this many seconds after the one before covers the seconds between (a recorder
+// a second or two late); a longer stretch without records is the recorder off on a sound card.
+constexpr int kCoveredSeconds = 3;
+
+// The one-second channel over the wall seconds from < s <= to, across pages: the sum of its
+// speeds (km/h over seconds; 360 of them make 0.1 km) and whether it recorded every one of them.
+struct SpeedRun {
+    int64_t SpeedSum = 0;
+    bool Whole = true;
+    int64_t Seconds = 0;   // the seconds it recorded
+    int64_t Unknown = 0;   // the seconds in a hole (a cut, a missing day, a damaged record)
+};
+SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to);
+
+// The last second of page n that the readers take (a card cut short, a day without its file).
+int64_t PageSoundEnd(const ReadRequest& request, int n);
+
+// The stored counter of a record: after seconds without samples (a cut, a missing day) the
+// counter goes on from the value before them, so that no distance is counted where no speed
+// is; `shift` is what the stored counters lie below the card's from then on.
+int16_t StoredCounter(int16_t raw, int16_t carried, bool rebase, int16_t& shift);
+
+// Notes what a chart reader found of page n's file (`relative` when the file is missing).
+ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, const QString& folder,
+                              const QString& path, const QString& relative, const std::optional<QByteArray>& data);
+
+// Notes a record taken at t, with the card's distance counter when the record has one.
+void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter);
+
+// "2時間50分32秒", without the leading units that are 0.
+QString DurationText(int64_t seconds);
+
+// What a distance counter may move over `seconds` in which the speeds sum to `speedSum` (km/h
+// over seconds; 360 of them make 0.1 km): the speeds' distance with a quarter more for a speed
+// sensor and a counter that disagree a little, a km/h a second for the speeds' whole numbers,
+// and two counts for the counters' own rounding. A step further (a step back reads as one of
+// nearly 65,536) is no wrap and no drive: the record is damaged.
+int CounterAllowance(int64_t speedSum, int64_t seconds);
+
+// The fastest a vehicle drives (the largest speed a record holds), for seconds without speeds.
+constexpr int64_t kTopSpeed = 255;
+
+// Records an intact card cannot hold, skipped by a chart reader and told once per file: off the
+// file's timeline (the longest run of its records in time order, as an intact card writes
+// them: JudgeChannel), with a distance counter the speeds around cannot explain (a counter
+// spike, a counter stuck while the vehicle moves), or with more fuel than any engine burns; and
+// gaps while the vehicle moved whose counters moved otherwise than its speeds.
+struct DamagedRecords {
+    int OutOfOrder = 0;
+    int64_t FirstOutOfOrder = 0;
+    int Counter = 0;
+    int64_t FirstCounter = 0;
+    int Fuel = 0;
+    int64_t FirstFuel = 0;
+    int Gap = 0;
+    int64_t FirstGap = 0;
+    // A record was skipped since the last one taken: the seconds up to the next are unknown.
+    bool Skipped = false;
+
+    void outOfOrder(int64_t t)
+    {
+        Skipped = true;
+        if (OutOfOrder++ == 0)
+            FirstOutOfOrder = t;
+    }
+    void counter(int64_t t)
+    {
+        if (Counter++ == 0)
+            FirstCounter = t;
+    }
+    void fuel(int64_t t)
+    {
+        Skipped = true;
+        if (Fuel++ == 0)
+            FirstFuel = t;
+    }
+    void gap(int64_t t)
+    {
+        if (Gap++ == 0)
+            FirstGap = t;
+    }
+    void tell(ReadRequest& request, const QString& proc, const QString& path)
+    {
+        const QString name = QDir(request.Folder).relativeFilePath(path);
+        // `text` holds the count (%1) and the first record's time (%2).
+        const auto say = [&](int count, int64_t first, const QString& text) {
+            if (count > 0)
+                AddReaderNotice(request, proc,
+                                name + text.arg(count).arg(FromWallSeconds(first).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
+        };
+        say(OutOfOrder, FirstOutOfOrder,
+            QStringLiteral("に日時の順序が乱れた記録が%1件あります（最初は %2 と記された記録）。壊れた記録として登録しません"));
+        say(Counter, FirstCounter,
+            QStringLiteral("に速度の記録と合わない走行距離の記録が%1件あります（最初は %2 の記録）。"
+                           "壊れた記録として登録せず、その間の走行距離は速度の記録から求めます"));
+        say(Fuel, FirstFuel,
+            QStringLiteral("にエンジンが消費できる量を超えた燃料の記録が%1件あります（最初は %2 の記録）。"
+                           "壊れた記録として登録せず、その秒は記録がないものとして登録します"));
+        say(Gap, FirstGap,
+            QStringLiteral("に走行中に記録が途切れ、前後の距離や燃料の記録が速度と合わない所が%1か所あります"
+                           "（最初は %2 の記録の前）。その間は記録がないものとして登録します"));
+    }
+};
+
+// A page's first and last second, taken once for all of its records.
+struct PageSpan {
+    explicit PageSpan(const SamplePage& page) : Start(WallSeconds(page.RecStart)), End(WallSeconds(page.RecEnd)) {}
+    int64_t Start;
+    int64_t End;
+};
+
+// IsRecordInPage for a page whose span is taken already.
+bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds);
+
+// The records of a page's file judged against the whole file: `times` receives each record's
+// time (kNoTime when it has none), and the result marks the records on the file's timeline.
+// Records off the page or after its sound part take no part (the readers skip them); those
+// dated before the last record taken on the pages before are damaged. `pace`: the seconds from
+// one record to the next.
+std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
+                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times);
+} // namespace chartreader

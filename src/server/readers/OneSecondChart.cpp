@@ -1,0 +1,477 @@
+// Sample-data step of card data: the one-second chart pages (one data file a day), read into
+// the day pages of the trip's one operation.
+#include "server/readers/CardReaders.h"
+#include "server/readers/ChartFiles.h"
+#include "server/readers/ChartReaderSupport.h"
+#include "server/readers/CounterJudge.h"
+#include "server/readers/ReaderSupport.h"
+#include "server/readers/ServerConfig.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+using namespace chartreader;
+
+namespace {
+QString ChartName(int kind, int page)
+{
+    return kind == 0 ? QString::number(page) : QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
+}
+
+// Fills the one-second channels of seconds from..to with the carried values (empty file, tail);
+// `acc` is the fuel counter carried.
+void FillChartDefaults(const ReadRequest& request, SamplePage& page, int from, int to, bool emptyFile, int32_t acc)
+{
+    const OperationDay& op = request.Ops[0];
+    const bool kind0 = request.DataKind == 0;
+    const int16_t dist = kind0 ? ToInteger(op.Distance) : 0;
+    for (int i = from; i <= to; ++i) {
+        page.AccFlow[size_t(i)] = acc;
+        if (kind0) {
+            page.Distance[size_t(i)] = dist;
+            page.Temp1[size_t(i)] = int16_t(request.LastTemps[0]);
+            page.Temp2[size_t(i)] = int16_t(request.LastTemps[1]);
+        } else {
+            page.GSenX[size_t(i)] = 600;
+            page.GSenY[size_t(i)] = 600;
+            page.GSenZ[size_t(i)] = emptyFile ? int16_t(600) : int16_t(request.LastGSenZ);
+        }
+    }
+}
+// Second j of a page that a record on the next page covers (a gap across midnight while the
+// vehicle moves): the record's speed and revolutions, the other channels carried from j - 1.
+void CoverSecond(const ReadRequest& request, SamplePage& page, int j, uint8_t speed, int revolution)
+{
+    const auto carry = [j](auto& v) { v[size_t(j)] = v[size_t(j - 1)]; };
+    page.Coverage[size_t(j)] = cover::Recorded;
+    page.Speed[size_t(j)] = speed;
+    page.Revolution[size_t(j)] = uint8_t(revolution);
+    carry(page.AccFlow);
+    if (request.DataKind == 1) {
+        carry(page.GSenX);
+        carry(page.GSenY);
+        carry(page.GSenZ);
+        if (request.MileageFlg == 1)
+            carry(page.Mileage);
+    } else {
+        carry(page.Distance);
+        carry(page.Temp1);
+        carry(page.Temp2);
+    }
+}
+} // namespace
+
+void DecodeChartRecord20(const uint8_t* raw, ChartRecord& rec)
+{
+    rec = ChartRecord{};
+    rec.Speed = raw[0];
+    rec.Revolution = raw[1] <= 10 ? 0 : raw[1];
+    rec.Distance = LeI16(raw + 2);
+    rec.AccFlow = std::max<int32_t>(LeI32(raw + 8), 0);
+    rec.Temp1 = raw[12];
+    rec.Temp2 = raw[13];
+    std::copy(raw + 14, raw + 20, rec.Time.begin());
+}
+
+void DecodeChartRecord32(const ReadRequest& request, const uint8_t* raw, ChartRecord& rec)
+{
+    rec = ChartRecord{};
+    rec.Speed = raw[0];
+    rec.Revolution = raw[1] <= 10 ? 0 : raw[1];
+    rec.AccFlow = std::max<int32_t>(LeI32(raw + 4), 0);
+    rec.GSenX = std::max(LeI16(raw + 8) + 600, 0);
+    rec.GSenY = std::max(LeI16(raw + 10) + 600, 0);
+    rec.GSenZ = std::max(LeI16(raw + 12) + 600, 0);
+    rec.Mileage = request.MileageFlg == 1 ? LeI16(raw + 14) : 0;
+    std::copy(raw + 26, raw + 32, rec.Time.begin());
+}
+
+void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset)
+{
+    bands[size_t(std::min(std::abs(value - 600 - offset) / 5, 10))] += 1;
+}
+
+bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                    AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage)
+{
+    const int kind = request.DataKind;
+    const int recSize = kind == 0 ? 20 : 32;
+    OperationDay& op = request.Ops[0];
+    const int breakTime = config.BreakTime;
+    bool warned = breakTime < 0;
+    request.LastSpeed = 0;
+    int64_t lastTime = WallSeconds(ZeroDate());
+    int16_t shift = 0;
+    int64_t lastTaken = INT64_MIN;
+    // Kind 0: the card's distance counter at its last sound value, when that was, and what the
+    // speeds drove since (km/h over seconds): a counter is judged against all of it.
+    int16_t soundCounter = 0;
+    int64_t soundTime = INT64_MIN;
+    int64_t driven = 0;
+    int16_t soundStored = 0;        // the stored counter at the last sound value
+    bool counterBySpeeds = false;   // the last record's counter went on by the speeds
+    // The card's fuel counter at the last record taken and the fuel counted from the trip's start.
+    int32_t lastFuel = 0;
+    int64_t fuel = 0;
+    counters::DamagedRun counterRun, fuelRun;
+    // A page whose seconds after its last record wait for the next page's first record (a
+    // record across midnight covers them, as it covers seconds on its own page).
+    int tailPage = 0, tailFrom = 0;
+    request.LastChartRecord = QDateTime();
+    const auto countBands = [&](const SamplePage& page, int j) {
+        if (kind == 1 && page.Speed[size_t(j)] >= 3) {
+            AddGSensorBand(op.GSensorAV[0], page.GSenX[size_t(j)], 0);
+            AddGSensorBand(op.GSensorAV[1], page.GSenY[size_t(j)], 0);
+            AddGSensorBand(op.GSensorAV[2], page.GSenZ[size_t(j)], 98);
+        }
+    };
+    const ChartLayout layout = OneSecondLayout(kind);
+    const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
+    int n = 0;
+    try {
+        const std::vector<QString> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
+            return FindCardFile(request.Folder, QStringLiteral("chart\\Data") + ChartName(kind, k) + QStringLiteral(".dat"));
+        });
+        for (n = 1; n < int(pages.size()); ++n) {
+            const QString rel = QStringLiteral("chart\\Data") + ChartName(kind, n) + QStringLiteral(".dat");
+            const QString path = dayFiles[size_t(n)];
+            std::optional<QByteArray> data;
+            if (!path.isEmpty()) {
+                data = ReadWholeFile(path);
+                if (!data)
+                    throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
+            }
+            ChartCoverage::File* noted =
+                NoteFile(coverage ? &coverage->OneSecond : nullptr, n, request.Folder, path, rel, data);
+            // Stray bytes before the first record are skipped as those after the last one are.
+            const qsizetype offset = data ? ChartRecordOffset(*data, layout, tripStart, tripEnd) : 0;
+            if (noted && data)
+                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout);
+            // A missing file, an empty one and one shorter than a record all leave the page to
+            // its defaults; only the first page must have data.
+            const bool noRecords = !data || data->size() - offset < recSize;
+            if (noRecords) {
+                // The first file has no default to fall back on: bytes without one whole
+                // record are a damaged file, not a missing one.
+                if (n == 1 && data && !data->isEmpty())
+                    throw ReaderError(ReaderErr::PastEnd, QStringLiteral("入力ファイルの終わりを超えて読み込もうとしました。"));
+                AddAlldataWarn(config, warnings, 2, n, 0, NoDate(), -1, -1);
+                if (n == 1) {
+                    message = QStringLiteral("data") + ChartName(kind, n) + QStringLiteral(".datがありません");
+                    return false;
+                }
+            }
+            SamplePage& page = pages[size_t(n)];
+            if (!AllocateOpData(request, 0, page, n)) {
+                message = QStringLiteral("運行データメモリ確保エラー");
+                return false;
+            }
+            const int seconds = page.seconds();
+            if (noRecords) {
+                FillChartDefaults(request, page, 1, seconds, true, int32_t(fuel));
+                tailPage = 0;
+                continue;
+            }
+
+            const int64_t pStart = WallSeconds(page.RecStart);
+            const int64_t sound = PageSoundEnd(request, n);
+            int64_t prev = pStart;
+            int last = 0;
+            bool firstOnPage = true;
+            DamagedRecords damaged;
+            uint8_t* speed = page.Speed.data();
+            uint8_t* rev = page.Revolution.data();
+            int32_t* acc = page.AccFlow.data();
+            uint8_t* recorded = page.Coverage.data();
+            // Seconds after the page's sound part (a cut file) are a hole; those before its first
+            // record, between two records or after its last one are the recorder off.
+            const uint8_t notRecorded = sound == INT64_MAX ? cover::RecorderOff : cover::Unknown;
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+            // Bytes after the last whole record are ignored.
+            const qsizetype count = (data->size() - offset) / recSize;
+            ChartRecord rec;
+            // A second of the record itself: its own values.
+            const auto own = [&](int j) {
+                recorded[j] = cover::Recorded;
+                rev[j] = uint8_t(rec.Revolution);
+                acc[j] = rec.AccFlow;
+                if (kind == 1) {
+                    page.GSenX[size_t(j)] = int16_t(rec.GSenX);
+                    page.GSenY[size_t(j)] = int16_t(rec.GSenY);
+                    page.GSenZ[size_t(j)] = int16_t(rec.GSenZ);
+                    if (request.MileageFlg == 1)
+                        page.Mileage[size_t(j)] = int16_t(rec.Mileage);
+                } else {
+                    page.Distance[size_t(j)] = rec.Distance;
+                    page.Temp1[size_t(j)] = int16_t(rec.Temp1);
+                    page.Temp2[size_t(j)] = int16_t(rec.Temp2);
+                }
+            };
+            // A second a record or two late covers: the record's speed, the values before it.
+            const auto covered = [&](int j) {
+                recorded[j] = cover::Recorded;
+                rev[j] = uint8_t(rec.Revolution);
+                acc[j] = acc[j - 1];
+                if (kind == 1) {
+                    page.GSenX[size_t(j)] = page.GSenX[size_t(j - 1)];
+                    page.GSenY[size_t(j)] = page.GSenY[size_t(j - 1)];
+                    page.GSenZ[size_t(j)] = page.GSenZ[size_t(j - 1)];
+                    if (request.MileageFlg == 1)
+                        page.Mileage[size_t(j)] = page.Mileage[size_t(j - 1)];
+                } else {
+                    page.Distance[size_t(j)] = page.Distance[size_t(j - 1)];
+                    page.Temp1[size_t(j)] = page.Temp1[size_t(j - 1)];
+                    page.Temp2[size_t(j)] = page.Temp2[size_t(j - 1)];
+                }
+            };
+            const PageSpan span(page);
+            std::vector<int64_t> times;
+            const std::vector<uint8_t> onTimeline =
+                JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
+            for (qsizetype r = 0; r < count; ++r) {
+                const uint8_t* p = raw + r * recSize;
+                if (kind == 0)
+                    DecodeChartRecord20(p, rec);
+                else
+                    DecodeChartRecord32(request, p, rec);
+                const int64_t t = times[size_t(r)];
+                const bool onPage = t != kNoTime && span.Start <= t && t <= span.End;
+                if (t == kNoTime || (onPage && t > sound))
+                    continue;
+                lastTime = t;
+                if (!onPage)
+                    continue;
+                if (!onTimeline[size_t(r)]) {
+                    damaged.outOfOrder(t);
+                    continue;
+                }
+                const int16_t rawCounter = rec.Distance;
+                const int32_t rawFuel = LeI32(p + (kind == 0 ? 8 : 4));
+                const int64_t step = lastTaken == INT64_MIN ? INT64_MAX : t - lastTaken;
+                // A step of a few seconds is covered as it stands; one of up to kMovingGap while
+                // the vehicle moves when its counters moved as the speeds would move them.
+                const bool shortStep = step <= kCoveredSeconds;
+                const bool moving = rec.Speed > 0 || request.LastSpeed > 0;
+                const bool judged = shortStep || (step <= counters::kMovingGap && moving);
+                // Fuel no engine burns over the step is damage of the record (a spike, a flipped
+                // bit): skipped, its seconds unknown. Damaged records that agree with one another
+                // long enough are the counter itself moving: taken, nothing counted over the step.
+                bool fuelMoved = false;
+                if (step <= counters::kMovingGap) {
+                    if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), step)) {
+                        const bool agrees =
+                            fuelRun.open() && counters::FuelStepPossible(counters::FuelStep(int32_t(fuelRun.lastValue()), rawFuel),
+                                                                         t - fuelRun.lastTime());
+                        if (!fuelRun.add(t, rawFuel, agrees, false, false)) {
+                            damaged.fuel(t);
+                            continue;
+                        }
+                        fuelMoved = true;
+                    } else {
+                        fuelRun.clear();
+                    }
+                }
+                // Kind 0: the distance counter against what the speeds drove since its last sound
+                // value. One they cannot explain (a spike, a counter stuck under a moving vehicle)
+                // is damage of the counter alone: the record keeps its speed and the counter goes
+                // on by the speeds, until a value they explain comes, or damaged values that
+                // agree with one another and move as the vehicle does (the counter moved itself).
+                bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep;
+                const int vMax = std::max<int>(rec.Speed, request.LastSpeed);
+                const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
+                // A stretch without records that the step does not cover is the recorder off only
+                // where the vehicle stood: counters that moved across it (more than their own
+                // rounding) make it unknown, however long it is. A hole of the pages before inside
+                // it (a cut, a missing day, told already) may hold any drive: the counters are
+                // judged against what it could.
+                if (!judged && lastTaken != INT64_MIN && !damaged.Skipped) {
+                    const int64_t holeSeconds = std::min(t, pStart) - 1 > lastTaken
+                                             ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
+                                             : 0;
+                    gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds);
+                    if (kind == 0 && soundTime != INT64_MIN && !gapDisagrees)
+                        gapDisagrees = uint16_t(rawCounter - soundCounter) >
+                                       CounterAllowance(driven + holeSeconds * kTopSpeed, lastTaken - soundTime + holeSeconds);
+                }
+                if (kind == 0 && judged && soundTime != INT64_MIN) {
+                    const int64_t since = t - soundTime;
+                    const int moved = uint16_t(rawCounter - soundCounter);
+                    if (moved > CounterAllowance(driven + step * vMax, since) ||
+                        moved < counters::CounterFloor(driven + step * vMin)) {
+                        if (!shortStep) {
+                            gapDisagrees = true;
+                        } else {
+                            const int64_t runStep = t - counterRun.lastTime();
+                            const int runMoved = uint16_t(rawCounter - int16_t(counterRun.lastValue()));
+                            const bool agrees = counterRun.open() && runMoved <= CounterAllowance(runStep * vMax, runStep);
+                            if (counterRun.add(t, rawCounter, agrees, runMoved != 0, vMax > 0)) {
+                                counterMoved = true;
+                            } else {
+                                damaged.counter(t);
+                                bySpeeds = true;
+                            }
+                        }
+                    } else {
+                        counterRun.clear();
+                    }
+                }
+                // Seconds without a record since the one before that are not covered: the
+                // recorder off (the vehicle stood), or unknown (records skipped as damaged, a gap
+                // whose counters moved otherwise than the speeds, a hole before the page). No
+                // distance and no fuel is counted over them.
+                const bool hole = lastTaken == INT64_MIN || !judged || gapDisagrees;
+                const uint8_t gapCover = lastTaken != INT64_MIN && (gapDisagrees || damaged.Skipped)
+                                             ? cover::Unknown
+                                             : cover::RecorderOff;
+                if (gapDisagrees)
+                    damaged.gap(t);
+                damaged.Skipped = false;
+                if (hole) {
+                    // Damaged records before a hole tell nothing of the counters after it.
+                    counterRun.clear();
+                    fuelRun.clear();
+                }
+                // A damaged counter is noted as the speeds carry it, so that a page's last counter
+                // is never a spike.
+                const int16_t noteCounter = bySpeeds ? int16_t(uint16_t(soundCounter) + uint16_t(driven / 360 % 65536))
+                                                     : rawCounter;
+                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(noteCounter) : std::nullopt);
+                // A record reaches back to the second after the record before, which keeps its
+                // own, when it covers the step, across midnight too; the trip's first record to
+                // the trip's start. After a hole or the recorder off it has its own second only.
+                const bool covers = lastTaken == INT64_MIN ? n == 1 && t - pStart <= kCoveredSeconds : !hole;
+                lastTaken = std::max(lastTaken, t);
+                // The values the seconds without a record carry: the counters only.
+                const int32_t carriedAcc = int32_t(fuel);
+                const int16_t carriedDist = kind == 0 ? ToInteger(op.Distance) : int16_t(0);
+                if (hole) {
+                    // Nothing is known of the seconds before: the record is no spike against them.
+                    request.LastSpeed = rec.Speed;
+                }
+                const uint8_t v = covers && rec.Speed - request.LastSpeed >= 40 ? uint8_t(request.LastSpeed)
+                                                                                 : uint8_t(rec.Speed);
+                if (kind == 0) {
+                    // The counter counts from the trip's first record, and not over a hole.
+                    if (bySpeeds) {
+                        driven += step * v;
+                        rec.Distance = int16_t(uint16_t(soundStored) + uint16_t(driven / 360 % 65536));
+                    } else {
+                        rec.Distance = StoredCounter(rawCounter, carriedDist, hole || counterMoved, shift);
+                        // After counting by the speeds, the counter goes on from no less than they drove.
+                        if (counterBySpeeds && int16_t(uint16_t(rec.Distance) - uint16_t(carriedDist)) < 0)
+                            rec.Distance = StoredCounter(rawCounter, carriedDist, true, shift);
+                        // The counter is judged against all the speeds drove since it last moved:
+                        // one stuck record after record, each step within its rounding, is stuck
+                        // all the same.
+                        if (hole || counterMoved || soundTime == INT64_MIN || rawCounter != soundCounter) {
+                            soundCounter = rawCounter;
+                            soundTime = t;
+                            soundStored = rec.Distance;
+                            driven = 0;
+                        } else {
+                            driven += step * v;
+                        }
+                    }
+                    counterBySpeeds = bySpeeds;
+                    op.Distance = rec.Distance;
+                }
+                // The fuel counter likewise: from the card's first fuel value, and not over a hole.
+                if (!hole && !fuelMoved)
+                    fuel = std::min<int64_t>(fuel + counters::FuelStep(lastFuel, rawFuel), INT32_MAX);
+                lastFuel = rawFuel;
+                rec.AccFlow = int32_t(fuel);
+                op.AccFlow = float(fuel);
+
+                int64_t gap = t - prev;
+                if (gap <= 1)
+                    gap = 0;
+                if (!warned && gap / 60 > breakTime) {
+                    AddAlldataWarn(config, warnings, 3, n, float(gap / 60), NoDate(), -1, -1);
+                    warned = true;
+                }
+                const int end = int(t - pStart) + 1;
+                const int from = firstOnPage ? 1 : last + 1;
+                // The seconds of the page before after its last record, when the gap crosses midnight.
+                const bool acrossMidnight = firstOnPage && tailPage == n - 1 && tailPage >= 1;
+                if (acrossMidnight) {
+                    SamplePage& before = pages[size_t(tailPage)];
+                    for (int j = tailFrom; j <= before.seconds(); ++j) {
+                        if (covers) {
+                            CoverSecond(request, before, j, v, rec.Revolution);
+                            countBands(before, j);
+                        } else if (gapCover == cover::Unknown) {
+                            before.Coverage[size_t(j)] = cover::Unknown;
+                        }
+                    }
+                }
+                tailPage = 0;
+                firstOnPage = false;
+                if (covers) {
+                    for (int j = from; j <= end; ++j) {
+                        speed[j] = v;
+                        if (j == end || j == 1)
+                            own(j);
+                        else
+                            covered(j);
+                        countBands(page, j);
+                    }
+                    if (from > end) {   // a record out of order: its own second only
+                        speed[end] = v;
+                        own(end);
+                        countBands(page, end);
+                    }
+                } else {
+                    // The seconds between: no speed, no revolutions, the counters carried.
+                    for (int j = from; j < end; ++j) {
+                        recorded[j] = gapCover;
+                        speed[j] = 0;
+                        rev[j] = 0;
+                        acc[j] = carriedAcc;
+                        if (kind == 1) {
+                            page.GSenX[size_t(j)] = 600;
+                            page.GSenY[size_t(j)] = 600;
+                            page.GSenZ[size_t(j)] = int16_t(request.LastGSenZ);
+                            if (request.MileageFlg == 1)
+                                page.Mileage[size_t(j)] = 0;
+                        } else {
+                            page.Distance[size_t(j)] = carriedDist;
+                            page.Temp1[size_t(j)] = int16_t(request.LastTemps[0]);
+                            page.Temp2[size_t(j)] = int16_t(request.LastTemps[1]);
+                        }
+                    }
+                    speed[end] = uint8_t(rec.Speed);
+                    own(end);
+                    countBands(page, end);
+                }
+                request.LastSpeed = speed[end];
+                if (kind == 1)
+                    request.LastGSenZ = page.GSenZ[size_t(end)];
+                else
+                    request.LastTemps[0] = page.Temp1[size_t(end)], request.LastTemps[1] = page.Temp2[size_t(end)];
+                prev = t;
+                last = end;
+            }
+            const int64_t tailMinutes = MinuteBoundaries(FromWallSeconds(lastTime), page.RecEnd);
+            if (!warned && tailMinutes > breakTime) {
+                AddAlldataWarn(config, warnings, 3, n, float(tailMinutes), NoDate(), -1, -1);
+                warned = true;
+            }
+            FillChartDefaults(request, page, last + 1, seconds, false, int32_t(fuel));
+            damaged.tell(request, QStringLiteral("ReadChartData1"), path);
+            std::fill(page.Coverage.begin() + last + 1, page.Coverage.end(), notRecorded);
+            tailPage = last > 0 && sound == INT64_MAX ? n : 0;
+            tailFrom = last + 1;
+        }
+        if (lastTaken != INT64_MIN)
+            request.LastChartRecord = FromWallSeconds(lastTaken);
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadChartData1"), e);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("data") + ChartName(kind, n) + QStringLiteral(".datファイルに異常があります");
+    return false;
+}

@@ -1,0 +1,173 @@
+// Sample-data step of card data: the route file (route1.dat), read into the day pages of the
+// trip's one operation.
+#include "server/readers/CardReaders.h"
+#include "server/readers/ChartFiles.h"
+#include "server/readers/ChartReaderSupport.h"
+#include "server/readers/ReaderSupport.h"
+#include "server/readers/ServerConfig.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+using namespace chartreader;
+
+namespace {
+// The page (day of the trip, from 1) that second t falls on.
+int PageOfSecond(const OperationDay& op, int64_t t)
+{
+    return int(op.StartTime.date().daysTo(FromWallSeconds(t).date())) + 1;
+}
+} // namespace
+
+bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                 AlldataWarnItems& warnings, QString& message)
+{
+    const OperationDay& op = request.Ops[0];
+    const int breakTime = config.BreakTime;
+    try {
+        bool warned = breakTime < 0;
+        int status = 8;
+        bool used = false;
+        const QString path = FindCardFile(request.Folder, QStringLiteral("route1.dat"));
+        std::optional<QByteArray> data;
+        if (!path.isEmpty()) {
+            data = ReadWholeFile(path);
+            if (!data)
+                throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
+        }
+        const int count = int(pages.size()) - 1;
+        auto slotCount = [&](int p) {
+            const SamplePage& pg = pages.at(size_t(p));
+            if (pg.Latitude.size() < 2)
+                throw ReaderError(ReaderErr::Subscript, QStringLiteral("インデックスが有効範囲にありません。"));
+            return int(pg.Latitude.size()) - 1;
+        };
+        auto put = [&](int p, int slot, int32_t lat, int32_t lon, int16_t dir) {
+            SamplePage& pg = pages[size_t(p)];
+            pg.Latitude[size_t(slot)] = lat;
+            pg.Longitude[size_t(slot)] = lon;
+            pg.Direction[size_t(slot)] = dir;
+        };
+        // The slots after (p, slot) up to (toPage, toSlot).
+        auto putRange = [&](int p, int slot, int toPage, int toSlot, int32_t lat, int32_t lon, int16_t dir) {
+            for (int j = p; j <= toPage; ++j) {
+                const int e = j == toPage ? toSlot : slotCount(j);
+                for (int k = j == p ? slot + 1 : 1; k <= e; ++k)
+                    put(j, k, lat, lon, dir);
+            }
+        };
+        // The route is written beside the chart, one record every 10 seconds: a file that ends
+        // more than a minute before the chart's last record was cut while being written. A
+        // missing or empty file is a recorder without a route, as the format allows.
+        constexpr int64_t kRouteSlack = 60;
+        // Records further apart than this leave a hole: the slots between have no position and
+        // no heading, nor have the slots after the route's last record.
+        constexpr int64_t kRouteHole = 60;
+        const bool checkCut = data && !data->isEmpty() && request.LastChartRecord.isValid();
+        const int64_t chartEnd = checkCut ? WallSeconds(request.LastChartRecord) : 0;
+        std::optional<int64_t> routeEnd;   // the last record with a valid time
+        // Stray bytes before the first record are skipped, as those after the last one are.
+        const qsizetype offset =
+            data ? ChartRecordOffset(*data, ChartLayout{16, 10}, WallSeconds(op.StartTime), WallSeconds(op.EndTime)) : 0;
+        // A file shorter than one record has no usable record, like an empty one.
+        if (!data || data->size() - offset < 16) {
+            status = 6;
+        } else {
+            for (int p = 1; p <= count; ++p)
+                putRange(p, 0, p, slotCount(p), 0, 0, 3600);
+            request.LastLatitude = config.DefaultLatitude;
+            request.LastLongitude = config.DefaultLongitude;
+            int64_t prev = kNoTime;
+            int prevPage = 1, prevSlot = 0;
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+            const qsizetype records = (data->size() - offset) / 16;
+            for (qsizetype r = 0; r < records; ++r) {
+                const uint8_t* p = raw + r * 16;
+                int64_t t = 0;
+                if (!DecodeRecordSeconds(p + 10, t))
+                    continue;
+                routeEnd = t;
+                int32_t lat = LeI32(p);
+                int32_t lon = LeI32(p + 4);
+                const int16_t dir = LeI16(p + 8);
+                if (dir < 3600)
+                    status = 0;
+                if (lat < 0 || lon < 0) {
+                    lat = request.LastLatitude;
+                    lon = request.LastLongitude;
+                }
+                const int n = count >= 1 ? std::clamp(PageOfSecond(op, t), 1, count) : 0;
+                int64_t t0 = 0;
+                if (n < 1 || !IsRecordInPage(pages[size_t(n)], p + 10, t0))
+                    continue;
+                used = true;
+                const int slot = int((t - WallSeconds(pages[size_t(n)].RecStart)) / 10) + 1;
+                if (slot > slotCount(n))
+                    continue;
+                // The time since the record before (from the trip's start for the first).
+                const int64_t from = prev == kNoTime ? WallSeconds(pages[1].RecStart) : prev;
+                const int64_t minutes = n == prevPage ? std::max<int64_t>(t - from, 0) / 60
+                                                      : MinuteBoundaries(FromWallSeconds(from), FromWallSeconds(t));
+                if (!warned && minutes > breakTime) {
+                    AddAlldataWarn(config, warnings, 7, prevPage, float(minutes), NoDate(), request.LastLatitude,
+                                   request.LastLongitude);
+                    warned = true;
+                }
+                // A record within a minute of the one before fills the slots between.
+                if (t > from && t - from <= kRouteHole && (n > prevPage || (n == prevPage && slot > prevSlot)))
+                    putRange(prevPage, prevSlot, n, slot, lat, lon, dir);
+                put(n, slot, lat, lon, dir);
+                request.LastLatitude = lat;
+                request.LastLongitude = lon;
+                if (prev == kNoTime || t >= prev) {
+                    prev = t;
+                    prevPage = n;
+                    prevSlot = slot;
+                }
+            }
+            if (!used) {
+                status = 6;
+            } else {
+                SamplePage& pg = pages[size_t(prevPage)];
+                const int64_t minutes = MinuteBoundaries(FromWallSeconds(prev), pg.RecEnd);
+                if (!warned && minutes > breakTime)
+                    AddAlldataWarn(config, warnings, 7, prevPage, float(minutes), NoDate(), request.LastLatitude,
+                                   request.LastLongitude);
+                // The last record's position and heading hold for the few slots to the page's
+                // end; after a cut, or further on, the slots have none.
+                const bool cut = checkCut && prev < chartEnd - kRouteSlack;
+                if (!cut) {
+                    const int reach = int((std::min(prev + kRouteHole, WallSeconds(pg.RecEnd)) - WallSeconds(pg.RecStart)) / 10) + 1;
+                    putRange(prevPage, prevSlot, prevPage, std::min(reach, slotCount(prevPage)), request.LastLatitude,
+                             request.LastLongitude, pg.Direction[size_t(prevSlot)]);
+                }
+            }
+        }
+        if (status == 6) {
+            for (int p = 1; p < int(pages.size()); ++p)
+                putRange(p, 0, p, slotCount(p), config.DefaultLatitude, config.DefaultLongitude, 3600);
+        }
+        if (status != 0)
+            AddAlldataWarn(config, warnings, status, 0, 0, NoDate(), -1, -1);
+        if (checkCut && (!routeEnd || *routeEnd < chartEnd - kRouteSlack)) {
+            // Told cut only when the file ends inside a record: the chart going on says nothing
+            // of the route's own file.
+            QString text = QDir(request.Folder).relativeFilePath(path) +
+                           ((data->size() - offset) % 16 != 0 ? QStringLiteral("が途中で切れています。")
+                                                   : QStringLiteral("の記録は途中で終わっています。"));
+            if (routeEnd) {
+                const QDateTime from = FromWallSeconds(*routeEnd);
+                text += from.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の ") +
+                        DurationText(from.secsTo(op.EndTime)) + QStringLiteral("（運行終了まで）は");
+            }
+            AddReaderNotice(request, QStringLiteral("ReadGpsData"), text + QStringLiteral("位置の記録がないものとして登録します"));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadGpsData"), e);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("route1.datファイルに異常があります");
+    return false;
+}

@@ -1,0 +1,313 @@
+// Sample-data step of card data: the 10-second chart files of Orvane units, read into the day
+// pages of the trip's one operation.
+#include "server/readers/CardReaders.h"
+#include "server/readers/ChartFiles.h"
+#include "server/readers/ChartReaderSupport.h"
+#include "server/readers/CounterJudge.h"
+#include "server/readers/ReaderSupport.h"
+#include "server/readers/ServerConfig.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <climits>
+
+using namespace chartreader;
+
+namespace {
+QString TwoDigits(int page)
+{
+    return QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
+}
+
+// A 10-second record covers the slots since the one before when it follows it by at most this
+// (the same few seconds late as a one-second record).
+constexpr int64_t kTenSecondCovered = 10 + kCoveredSeconds;
+
+// Makes the seconds from < s <= to that the one-second channel holds as the recorder off unknown
+// (the vehicle moved in them); how many it made so.
+int64_t RecorderOffToUnknown(SamplePages& pages, int64_t from, int64_t to)
+{
+    int64_t made = 0;
+    for (size_t n = 1; n < pages.size(); ++n) {
+        SamplePage& page = pages[n];
+        if (page.Coverage.size() < size_t(page.seconds()) + 1)
+            continue;
+        const int64_t start = WallSeconds(page.RecStart);
+        const int64_t first = std::max<int64_t>(from + 1, start), last = std::min<int64_t>(to, start + page.seconds() - 1);
+        for (int64_t s = first; s <= last; ++s) {
+            uint8_t& c = page.Coverage[size_t(s - start) + 1];
+            if (c == cover::RecorderOff) {
+                c = cover::Unknown;
+                ++made;
+            }
+        }
+    }
+    return made;
+}
+
+// The last second of the page that holds a one-second record (0: none).
+int LastRecordedSecond(const SamplePage& page)
+{
+    for (int i = int(page.Coverage.size()) - 1; i >= 1; --i)
+        if (HasRecord(page, i))
+            return i;
+    return 0;
+}
+
+// Whether a distance counter's step from `before` to `after` over the wall seconds from..to is
+// one the pages' speeds explain (any drive a vehicle can make where they have no record).
+bool CounterStepExplained(const SamplePages& pages, int64_t from, int64_t to, int before, int after)
+{
+    const SpeedRun run = SpeedsBetween(pages, from, to);
+    const int64_t seconds = to - from;
+    const int step = uint16_t(after - before);
+    return step <= CounterAllowance(run.Whole ? run.SpeedSum : seconds * kTopSpeed, seconds);
+}
+} // namespace
+
+bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
+                     AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage)
+{
+    if (request.DataKind == 0)
+        return true;
+    OperationDay& op = request.Ops[0];
+    const int breakTime = config.BreakTime;
+    bool warned = breakTime < 0;
+    int64_t lastTime = WallSeconds(ZeroDate());
+    // The page before took its counter from its speeds: the next counter goes on from its value.
+    bool afterSpeeds = false;
+    int16_t shift = 0;
+    int64_t lastTaken = INT64_MIN;
+    int16_t lastCounter = 0;   // the card's counter at the last record taken
+    // The last record taken whose counter moved (or that started the count), and its counter.
+    int64_t movedTime = INT64_MIN;
+    int16_t movedCounter = 0;
+    counters::DamagedRun counterRun;
+    // Steps over which the one-second channel misses seconds, in a row from the record at
+    // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
+    // recorded in them, so that a counter moving a count or two a step is seen as well.
+    int64_t gapFrom = INT64_MIN;
+    int16_t gapCounter = 0;
+    SpeedRun gapSpeeds;
+    bool gapMoved = false, gapTold = false;
+    const ChartLayout layout = TenSecondLayout();
+    const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
+    int n = 0;
+    try {
+        const std::vector<QString> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
+            return FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + TwoDigits(k) + QStringLiteral(".dat"));
+        });
+        for (n = 1; n < int(pages.size()); ++n) {
+            const QString rel = QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat");
+            const QString path = dayFiles[size_t(n)];
+            std::optional<QByteArray> data = QByteArray();
+            if (!path.isEmpty()) {
+                data = ReadWholeFile(path);
+                if (!data)
+                    throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
+            }
+            ChartCoverage::File* noted =
+                NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, path, rel, data);
+            const qsizetype offset = ChartRecordOffset(*data, layout, tripStart, tripEnd);
+            if (noted)
+                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout);
+            SamplePage& page = pages.at(size_t(n));
+            const int slotTotal = int(page.Distance.size()) - 1;
+            if (slotTotal < 1 || page.Temp4.size() < 2)
+                throw ReaderError(ReaderErr::Subscript, QStringLiteral("インデックスが有効範囲にありません。"));
+            auto fill = [&](int slot, int16_t dist, const std::array<int32_t, 4>& temps) {
+                page.Distance[size_t(slot)] = dist;
+                page.Temp1[size_t(slot)] = int16_t(temps[0]);
+                page.Temp2[size_t(slot)] = int16_t(temps[1]);
+                page.Temp3[size_t(slot)] = int16_t(temps[2]);
+                page.Temp4[size_t(slot)] = int16_t(temps[3]);
+            };
+            const int64_t pStart = WallSeconds(page.RecStart);
+            const int64_t sound = PageSoundEnd(request, n);
+            int64_t prev = pStart;
+            int last = 0;
+            int64_t lastOnPage = pStart - 1;
+            bool firstOnPage = true;
+            DamagedRecords damaged;
+            if (data->size() - offset < 16)
+                AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+            const qsizetype count = (data->size() - offset) / 16;
+            const PageSpan span(page);
+            std::vector<int64_t> times;
+            const std::vector<uint8_t> onTimeline =
+                JudgeFile(raw, count, 16, span, sound, lastTaken, 10, times);
+            for (qsizetype r = 0; r < count; ++r) {
+                const uint8_t* p = raw + r * 16;
+                const int64_t t = times[size_t(r)];
+                const bool onPage = t != kNoTime && span.Start <= t && t <= span.End;
+                if (t == kNoTime || (onPage && t > sound))
+                    continue;
+                lastTime = t;
+                if (!onPage)
+                    continue;
+                if (!onTimeline[size_t(r)]) {
+                    damaged.outOfOrder(t);
+                    continue;
+                }
+                const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
+                // The counter counts from the trip's first record. Over seconds the record before
+                // does not cover, or that the one-second channel did not record every one of (the
+                // recorder off, a hole), or over a step the speeds cannot explain, it counts
+                // nothing of its own: the distance there is the speeds', as after a file's end,
+                // and the counter goes on from it.
+                int16_t carried = ToInteger(op.Distance);
+                bool rebase = afterSpeeds || lastTaken == INT64_MIN;
+                // A step over seconds the one-second channel recorded every one of is judged
+                // whatever its length (records missing or skipped as damaged between), for half an
+                // hour at most: a counter stuck longer goes on by the speeds.
+                constexpr int64_t kLongestJudged = 1800;
+                const SpeedRun since = rebase || t <= lastTaken || t - lastTaken > kLongestJudged
+                                           ? SpeedRun{0, false}
+                                           : SpeedsBetween(pages, lastTaken, t);
+                bool fromSpeeds = !rebase && t > lastTaken && !since.Whole;
+                // A counter the speeds since the last record taken cannot explain (a spike, a
+                // counter stuck while the vehicle moves) is damage of the record: skipped, and the
+                // next sound value counts the distance over it. Damaged values that agree with one
+                // another and move as the vehicle does are the counter itself moving: from then on
+                // it is taken, the distance over the jump from the speeds.
+                if (!rebase && !fromSpeeds) {
+                    const int16_t raw = LeI16(p);
+                    // Judged against what the speeds drove since the counter last moved: a
+                    // counter stuck record after record, each step within its rounding, is stuck
+                    // all the same, and the sound value after it is no jump.
+                    SpeedRun judged = since;
+                    int64_t judgedFrom = lastTaken;
+                    int16_t judgedCounter = lastCounter;
+                    if (movedTime != INT64_MIN && movedTime < lastTaken && t - movedTime <= kLongestJudged) {
+                        const SpeedRun run = SpeedsBetween(pages, movedTime, t);
+                        if (run.Whole) {
+                            judged = run;
+                            judgedFrom = movedTime;
+                            judgedCounter = movedCounter;
+                        }
+                    }
+                    const int moved = uint16_t(raw - judgedCounter);
+                    if (moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
+                        moved < counters::CounterFloor(judged.SpeedSum)) {
+                        const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
+                        const int16_t runValue = int16_t(counterRun.lastValue());
+                        const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
+                        if (!counterRun.add(t, raw, agrees, raw != runValue, SpeedsBetween(pages, runFrom, t).SpeedSum > 0)) {
+                            damaged.counter(t);
+                            continue;
+                        }
+                        fromSpeeds = true;
+                    } else {
+                        counterRun.clear();
+                    }
+                }
+                // Seconds the one-second channel misses over the step are the recorder off only
+                // where the vehicle stood: a counter that moved across them more than the speeds
+                // recorded beside them drove makes them unknown, told once.
+                const SpeedRun over = rebase || t <= lastTaken ? SpeedRun{}
+                                      : t - lastTaken > kLongestJudged ? SpeedsBetween(pages, lastTaken, t)
+                                                                       : since;
+                if (over.Whole) {
+                    gapFrom = INT64_MIN;
+                } else {
+                    if (gapFrom == INT64_MIN) {
+                        gapFrom = lastTaken;
+                        gapCounter = lastCounter;
+                        gapSpeeds = SpeedRun{};
+                        gapMoved = gapTold = false;
+                    }
+                    gapSpeeds.SpeedSum += over.SpeedSum;
+                    gapSpeeds.Seconds += over.Seconds;
+                    gapSpeeds.Unknown += over.Unknown;
+                    const bool moved =
+                        gapMoved || uint16_t(LeI16(p) - gapCounter) >
+                                        CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed,
+                                                         gapSpeeds.Seconds + gapSpeeds.Unknown);
+                    if (moved && RecorderOffToUnknown(pages, gapMoved ? lastTaken : gapFrom, t) > 0 && !gapTold) {
+                        damaged.gap(t);
+                        gapTold = true;
+                    }
+                    gapMoved = moved;
+                }
+                if (rebase || fromSpeeds || LeI16(p) != lastCounter) {
+                    movedTime = t;
+                    movedCounter = LeI16(p);
+                }
+                lastCounter = LeI16(p);
+                NoteRecord(noted, t, LeI16(p));
+                const int from = firstOnPage ? 1 : last + 1;
+                const int end = int((t - pStart) / 10) + 1;
+                if (fromSpeeds) {
+                    rebase = true;
+                    int64_t reached = lastTaken, speedSum = 0;
+                    for (int s = from; s < end; ++s) {
+                        const int64_t upTo = std::min(pStart + int64_t(s) * 10 - 1, t);
+                        speedSum += SpeedsBetween(pages, reached, upTo).SpeedSum;
+                        reached = std::max(reached, upTo);
+                        fill(s, int16_t(uint16_t(carried) + uint16_t(speedSum / 360 % 65536)), temps);
+                    }
+                    speedSum += SpeedsBetween(pages, reached, t).SpeedSum;
+                    carried = int16_t(uint16_t(carried) + uint16_t(speedSum / 360 % 65536));
+                    last = std::max(last, end - 1);
+                }
+                lastTaken = std::max(lastTaken, t);
+                lastOnPage = std::max(lastOnPage, t);
+                const int16_t dist = StoredCounter(LeI16(p), carried, rebase, shift);
+                afterSpeeds = false;
+                op.Distance = dist;
+                const int64_t gap = std::max<int64_t>(t - prev, 0);
+                if (!warned && gap / 60 > breakTime) {
+                    AddAlldataWarn(config, warnings, 5, n, float(gap / 60), NoDate(), -1, -1);
+                    warned = true;
+                }
+                // The page's first record reaches back to the page's first slot; a later one to
+                // the slot after the record before, which keeps its own.
+                for (int s = std::max(from, last + 1); s < end; ++s)
+                    fill(s, dist, temps);
+                fill(end, dist, temps);
+                firstOnPage = false;
+                request.LastTemps = temps;
+                prev = t;
+                last = end;
+            }
+            if (!path.isEmpty())
+                damaged.tell(request, QStringLiteral("ReadChartData10"), path);
+            const int64_t tailMinutes = MinuteBoundaries(FromWallSeconds(lastTime), page.RecEnd);
+            if (!warned && count > 0 && tailMinutes > breakTime) {
+                AddAlldataWarn(config, warnings, 5, n, float(tailMinutes), NoDate(), -1, -1);
+                warned = true;
+            }
+            // A file missing, empty or ending while the one-second records go on leaves the rest
+            // of the page to the speeds: the counter goes on by what they drive, so the day's
+            // distance agrees with its driving (a flat counter would give 0 km of driving).
+            const int lastRecorded = LastRecordedSecond(page);
+            const int16_t base = ToInteger(op.Distance);
+            if (lastRecorded > 0 && (last == 0 || pStart + lastRecorded - 1 > lastOnPage + kTenSecondCovered)) {
+                const int seconds = page.seconds();
+                int64_t speedSum = 0;   // km/h over seconds; 360 of them make 0.1 km
+                // From the second after the last record: its counter holds what was driven up to it.
+                int i = last == 0 ? 1 : int(lastOnPage - pStart) + 2;
+                int16_t dist = base;
+                for (int s = last + 1; s <= slotTotal; ++s) {
+                    for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
+                        speedSum += page.Speed[size_t(i)];
+                    dist = int16_t(uint16_t(base) + uint16_t(speedSum / 360 % 65536));
+                    fill(s, dist, request.LastTemps);
+                }
+                op.Distance = dist;
+                afterSpeeds = true;
+            } else {
+                for (int s = last + 1; s <= slotTotal; ++s)
+                    fill(s, base, request.LastTemps);
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ReaderLog(request.TruckID, QStringLiteral("ReadChartData10"), e);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("data10_") + TwoDigits(n) + QStringLiteral(".datファイルに異常があります");
+    return false;
+}

@@ -52,10 +52,8 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     {"LoggerGap", Check::DistanceAgrees}, {"LoggerMisdate", Check::MaxSpeedAgrees},
     // Found by a long run (6,000 cases): a one-second file cut on a day after a long recorder-off
     // stretch, and a flipped bit in a first record followed by the recorder off, lose standing
-    // seconds; a run of logger fixes dropped or swapped moves the distance by a counter step more
-    // than the fixes held, and fixes dated late add driving.
-    {"Cut", Check::WaitingTwin}, {"FlipBit", Check::WaitingTwin},
-    {"LoggerDrop", Check::DistanceTwin}, {"LoggerSwap", Check::DistanceTwin}, {"LoggerMisdate", Check::DriveTwin},
+    // seconds; fixes dated early (a few seconds) cost more driving than they moved.
+    {"Cut", Check::WaitingTwin}, {"FlipBit", Check::WaitingTwin}, {"LoggerMisdate", Check::DriveTwin},
 };
 
 } // namespace

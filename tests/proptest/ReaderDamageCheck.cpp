@@ -548,10 +548,27 @@ std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Re
     if (missed)
         out.push_back({Check::Kept, std::to_string(missed) + " seconds of untouched fixes not registered as in the twin, first " +
                                         first});
+    // The reader fills a gap in the fixes by rule, up to the faster speed on either side of it
+    // (a logger loses the sky while driving on): over a run of lost fixes between two kept ones
+    // the damaged trip may drive that far where the twin drove what the fixes held.
+    double filled = 0;
+    for (size_t i = 0; i < intact.size();) {
+        if (!x.LostSeconds.count(loggerdamage::FixSecond(intact[i]))) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < intact.size() && x.LostSeconds.count(loggerdamage::FixSecond(intact[j])))
+            ++j;
+        if (i > 0 && j < intact.size())
+            filled += double(loggerdamage::FixSecond(intact[j]) - loggerdamage::FixSecond(intact[i - 1]) - 1) *
+                      std::max(intact[i - 1].Speed, intact[j].Speed) / 3600.0;
+        i = j;
+    }
     const Totals d = TotalsOf(damaged.Trip.Request), t = TotalsOf(twin.Trip.Request);
     const int runs = Runs(x.LostSeconds);
     // The trip's distance is kept in tenths of a km.
-    if (std::abs(d.Distance - t.Distance) > km + kCounterKm + 0.01 * runs + 0.001 * t.Distance)
+    if (std::abs(d.Distance - t.Distance) > std::max(km, filled) + kCounterKm + 0.01 * runs + 0.001 * t.Distance)
         out.push_back({Check::DistanceTwin, "distance " + std::to_string(d.Distance) + " km, the twin's " +
                                                 std::to_string(t.Distance) + " km, the damaged fixes held " +
                                                 std::to_string(km) + " km"});

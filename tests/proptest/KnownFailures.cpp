@@ -50,11 +50,12 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // A logger gap whose distance the speeds around it do not hold; a split trip keeping the
     // maximum speed of a part dropped as misdated.
     {"LoggerGap", Check::DistanceAgrees}, {"LoggerMisdate", Check::MaxSpeedAgrees},
-    // Found by a long run (6,000 cases): a one-second file cut on a day after a long recorder-off
-    // stretch, and a flipped bit in a first record followed by the recorder off, lose standing
-    // seconds; a run of logger fixes dropped or swapped moves the distance by a counter step more
-    // than the fixes held, and fixes dated late add driving.
-    {"Cut", Check::WaitingTwin}, {"FlipBit", Check::WaitingTwin},
+    // A flipped low bit of the distance counter just before the recorder off, within the
+    // counter's rounding, is taken as sound: the unchanged counter after the pause reads as a step
+    // back and the pause as unknown.
+    {"FlipBit", Check::WaitingTwin},
+    // Found by a long run (6,000 cases): a run of logger fixes dropped or swapped moves the
+    // distance by a counter step more than the fixes held, and fixes dated late add driving.
     {"LoggerDrop", Check::DistanceTwin}, {"LoggerSwap", Check::DistanceTwin}, {"LoggerMisdate", Check::DriveTwin},
 };
 

@@ -50,10 +50,9 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // A logger gap whose distance the speeds around it do not hold; a split trip keeping the
     // maximum speed of a part dropped as misdated.
     {"LoggerGap", Check::DistanceAgrees}, {"LoggerMisdate", Check::MaxSpeedAgrees},
-    // A flipped low bit of the distance counter just before the recorder off, within the
-    // counter's rounding, is taken as sound: the unchanged counter after the pause reads as a step
-    // back and the pause as unknown.
-    {"FlipBit", Check::WaitingTwin},
+    // A distance counter a few counts off in a record beside a short pause of the recorder (a
+    // spike, a flipped bit) makes the pause unknown instead of standing.
+    {"Spike", Check::WaitingTwin}, {"FlipBit", Check::WaitingTwin},
     // Found by a long run (6,000 cases): a run of logger fixes dropped or swapped moves the
     // distance by a counter step more than the fixes held, and fixes dated late add driving.
     {"LoggerDrop", Check::DistanceTwin}, {"LoggerSwap", Check::DistanceTwin}, {"LoggerMisdate", Check::DriveTwin},

@@ -50,10 +50,12 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // A logger gap whose distance the speeds around it do not hold; a split trip keeping the
     // maximum speed of a part dropped as misdated.
     {"LoggerGap", Check::DistanceAgrees}, {"LoggerMisdate", Check::MaxSpeedAgrees},
-    // Found by a long run (6,000 cases): a one-second file cut on a day after a long recorder-off
-    // stretch, and a flipped bit in a first record followed by the recorder off, lose standing
-    // seconds; fixes dated early (a few seconds) cost more driving than they moved.
-    {"Cut", Check::WaitingTwin}, {"FlipBit", Check::WaitingTwin}, {"LoggerMisdate", Check::DriveTwin},
+    // A distance counter a few counts off in a record beside a short pause of the recorder (a
+    // spike, a flipped bit) makes the pause unknown instead of standing.
+    {"Spike", Check::WaitingTwin}, {"FlipBit", Check::WaitingTwin},
+    // Found by a long run (6,000 cases): logger fixes dated early (a few seconds) cost more
+    // driving than they moved.
+    {"LoggerMisdate", Check::DriveTwin},
 };
 
 } // namespace

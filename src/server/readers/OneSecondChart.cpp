@@ -292,9 +292,20 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
                                              : 0;
                     gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds);
+                    // A count or two back is the counter's rounding (or a low bit of the value
+                    // before damaged), not a move: the vehicle stood.
+                    const int back = int16_t(soundCounter - rawCounter);
                     if (kind == 0 && soundTime != INT64_MIN && !gapDisagrees)
                         gapDisagrees = uint16_t(rawCounter - soundCounter) >
-                                       CounterAllowance(driven + holeSeconds * kTopSpeed, lastTaken - soundTime + holeSeconds);
+                                           CounterAllowance(driven + holeSeconds * kTopSpeed, lastTaken - soundTime + holeSeconds) &&
+                                       !(back > 0 && back <= 2);
+                    // Records before the gap whose counter was judged damaged (the trip's first
+                    // value may be the damaged one) still show where the counter stood: one that
+                    // did not move across the gap is the recorder off all the same.
+                    if (kind == 0 && gapDisagrees && counterRun.open() && counterRun.lastTime() == lastTaken &&
+                        counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds))
+                        gapDisagrees = uint16_t(rawCounter - int16_t(counterRun.lastValue())) >
+                                       CounterAllowance(holeSeconds * kTopSpeed, holeSeconds);
                 }
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
                     const int64_t since = t - soundTime;

@@ -9,14 +9,19 @@
 
 #include <sstream>
 
-TEST(FoundCardDamage, EveryFoundCasePassesItsChecks)
+namespace {
+
+// Reads every found case again through `run`; a finding of a check not passed yet is printed
+// and the test skipped, any other fails it.
+template <class Cases, class Run>
+void ReplayFoundCases(const Cases& cases, Run run)
 {
     int pending = 0;
-    for (const carddamage::FoundCase& f : carddamage::FoundCases()) {
+    for (const auto& f : cases) {
         std::ostringstream code;
         code << f.Case;
         SCOPED_TRACE(std::string(f.Name) + "\n" + code.str());
-        for (const proptest::Finding& finding : proptest::RunCase(f.Case)) {
+        for (const proptest::Finding& finding : run(f.Case)) {
             if (proptest::Skipped(f.Property, finding)) {
                 ++pending;
                 std::printf("[ pending  ] %s: %s: %s\n", f.Name, proptest::CheckName(finding.What), finding.Text.c_str());
@@ -29,22 +34,14 @@ TEST(FoundCardDamage, EveryFoundCasePassesItsChecks)
         GTEST_SKIP() << pending << " findings of checks the readers do not pass yet";
 }
 
+} // namespace
+
+TEST(FoundCardDamage, EveryFoundCasePassesItsChecks)
+{
+    ReplayFoundCases(carddamage::FoundCases(), [](const auto& c) { return proptest::RunCase(c); });
+}
+
 TEST(FoundLoggerDamage, EveryFoundCasePassesItsChecks)
 {
-    int pending = 0;
-    for (const loggerdamage::FoundCase& f : loggerdamage::FoundCases()) {
-        std::ostringstream code;
-        code << f.Case;
-        SCOPED_TRACE(std::string(f.Name) + "\n" + code.str());
-        for (const proptest::Finding& finding : proptest::RunLoggerCase(f.Case)) {
-            if (proptest::Skipped(f.Property, finding)) {
-                ++pending;
-                std::printf("[ pending  ] %s: %s: %s\n", f.Name, proptest::CheckName(finding.What), finding.Text.c_str());
-                continue;
-            }
-            ADD_FAILURE() << proptest::CheckName(finding.What) << ": " << finding.Text;
-        }
-    }
-    if (pending > 0)
-        GTEST_SKIP() << pending << " findings of checks the readers do not pass yet";
+    ReplayFoundCases(loggerdamage::FoundCases(), [](const auto& c) { return proptest::RunLoggerCase(c); });
 }

@@ -146,6 +146,22 @@ std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize,
         onTimeline[size_t(at[k])] = judgement.Sound[k];
     return onTimeline;
 }
+bool TakeRecord(int64_t t, const PageSpan& span, int64_t sound, bool onTimeline, int64_t& lastTime,
+                DamagedRecords& damaged)
+{
+    const bool onPage = t != kNoTime && span.Start <= t && t <= span.End;
+    if (t == kNoTime || (onPage && t > sound))
+        return false;
+    lastTime = t;
+    if (!onPage)
+        return false;
+    if (!onTimeline) {
+        damaged.outOfOrder(t);
+        return false;
+    }
+    return true;
+}
+
 } // namespace chartreader
 
 using namespace chartreader;

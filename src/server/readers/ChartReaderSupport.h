@@ -140,4 +140,11 @@ bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds
 // one record to the next.
 std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
                                int64_t lastTaken, int64_t pace, std::vector<int64_t>& times);
+
+// Whether a chart reader takes the record at time `t` (as JudgeFile gave it) on the page of
+// `span`: not without a time, nor after the page's sound part, nor off the page; one off the
+// file's timeline is counted as damaged. `lastTime` follows every dated record up to the sound
+// part, on the page or not.
+bool TakeRecord(int64_t t, const PageSpan& span, int64_t sound, bool onTimeline, int64_t& lastTime,
+                DamagedRecords& damaged);
 } // namespace chartreader

@@ -238,16 +238,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 else
                     DecodeChartRecord32(request, p, rec);
                 const int64_t t = times[size_t(r)];
-                const bool onPage = t != kNoTime && span.Start <= t && t <= span.End;
-                if (t == kNoTime || (onPage && t > sound))
+                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], lastTime, damaged))
                     continue;
-                lastTime = t;
-                if (!onPage)
-                    continue;
-                if (!onTimeline[size_t(r)]) {
-                    damaged.outOfOrder(t);
-                    continue;
-                }
                 const int16_t rawCounter = rec.Distance;
                 const int32_t rawFuel = LeI32(p + (kind == 0 ? 8 : 4));
                 const int64_t step = lastTaken == INT64_MIN ? INT64_MAX : t - lastTaken;

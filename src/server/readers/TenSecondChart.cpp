@@ -141,16 +141,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];
-                const bool onPage = t != kNoTime && span.Start <= t && t <= span.End;
-                if (t == kNoTime || (onPage && t > sound))
+                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], lastTime, damaged))
                     continue;
-                lastTime = t;
-                if (!onPage)
-                    continue;
-                if (!onTimeline[size_t(r)]) {
-                    damaged.outOfOrder(t);
-                    continue;
-                }
                 const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
                 // The counter counts from the trip's first record. Over seconds the record before
                 // does not cover, or that the one-second channel did not record every one of (the

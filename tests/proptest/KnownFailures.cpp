@@ -45,17 +45,9 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // off changes, by the pairing of starts and ends, which earlier starts pair.
     {"Mixed", Check::Kept}, {"Mixed", Check::NoFalseCut}, {"Mixed", Check::FuelTwin},
     {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees}, {"Mixed", Check::StatesKept},
-    // Logger tracks: a run of fixes dropped moves a trip's driving by more than the seconds lost.
-    {"LoggerDrop", Check::DriveTwin},
-    // A logger gap whose distance the speeds around it do not hold; a split trip keeping the
-    // maximum speed of a part dropped as misdated.
-    {"LoggerGap", Check::DistanceAgrees}, {"LoggerMisdate", Check::MaxSpeedAgrees},
     // A distance counter a few counts off in a record beside a short pause of the recorder (a
     // spike, a flipped bit) makes the pause unknown instead of standing.
     {"Spike", Check::WaitingTwin}, {"FlipBit", Check::WaitingTwin},
-    // Found by a long run (6,000 cases): logger fixes dated early (a few seconds) cost more
-    // driving than they moved.
-    {"LoggerMisdate", Check::DriveTwin},
 };
 
 } // namespace

@@ -107,6 +107,7 @@ namespace {
 constexpr double kCounterKm = 0.1;        // the distance counter's step
 constexpr double kMaxBurnMlPerSecond = 30;  // above what any truck's engine burns (108 L/h)
 constexpr int64_t kLoggerReach = 5;         // seconds each way the logger's speed clean-up looks
+constexpr int64_t kLoggerBlip = 29;         // the most slow seconds its clean-up drops as a blip
 
 // One registered second of a trip, by wall second.
 struct Second {
@@ -148,6 +149,7 @@ struct Totals {
     int64_t Span = 0;
     int MaxSpeed = 0;
     double Bands = 0;
+    int Trips = 0;
 };
 
 Totals TotalsOf(const ReadRequest& r)
@@ -161,6 +163,7 @@ Totals TotalsOf(const ReadRequest& r)
         t.Span += WallSeconds(op.EndTime) - WallSeconds(op.StartTime);
         t.MaxSpeed = std::max(t.MaxSpeed, op.MaxSpeed);
         t.Bands += op.Dist0 + op.Dist20 + op.Dist40 + op.Dist60 + op.Dist80;
+        ++t.Trips;
     }
     return t;
 }
@@ -218,10 +221,11 @@ void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, i
     // back: at a hole and at damage, and for a ten-second counter at every pause of the
     // recorder (the slot around it takes the speeds' distance). A ten-second counter also leaves
     // up to ten seconds at each edge of a hole to the speeds. A logger's distance is the sum of
-    // its speeds, kept in tenths of a km.
+    // its speeds, kept in tenths of a km for each trip.
     const double edge = kind == 1 ? 10 * maxSpeed / 3600.0 : 0;
     const int switches = unknownRuns + lostRuns + (kind == 1 ? pauses : 0);
-    const double kmTol = kind >= 100 ? kCounterKm + 0.001 * km : kCounterKm * (1 + switches) + edge * unknownRuns + 0.01;
+    const double kmTol = kind >= 100 ? kCounterKm * std::max(1, d.Trips) + 0.001 * km
+                                     : kCounterKm * (1 + switches) + edge * unknownRuns + 0.01;
     if (std::abs(d.Distance - km) > kmTol)
         out.push_back({Check::DistanceAgrees, "distance " + std::to_string(d.Distance) + " km, the registered speeds drive " +
                                         std::to_string(km) + " km"});
@@ -548,34 +552,72 @@ std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Re
     if (missed)
         out.push_back({Check::Kept, std::to_string(missed) + " seconds of untouched fixes not registered as in the twin, first " +
                                         first});
-    // The reader fills a gap in the fixes by rule, up to the faster speed on either side of it
-    // (a logger loses the sky while driving on): over a run of lost fixes between two kept ones
-    // the damaged trip may drive that far where the twin drove what the fixes held.
-    double filled = 0;
-    for (size_t i = 0; i < intact.size();) {
-        if (!x.LostSeconds.count(loggerdamage::FixSecond(intact[i]))) {
-            ++i;
-            continue;
+    // The damage opens windows between the untouched fixes around it (to the track's end when
+    // none follows): inside one the reader fills the gap between the fixes it kept by rule (a
+    // logger loses the sky while driving on), and a misdated run that holds the timeline is read
+    // at its new seconds, so there the two trips may register whatever either of them does.
+    // Outside, the speed clean-up reaches a few seconds, and a crawl it drops as a blip (under 30
+    // slow seconds) changes when a window's fill ends or starts it.
+    std::map<int64_t, int64_t> windows;   // open interval (first, second) of wall seconds
+    for (int64_t s : x.LostSeconds) {
+        const auto after = fixes.upper_bound(s);
+        const int64_t from = after == fixes.begin() ? INT64_MIN : *std::prev(after);
+        windows[from] = after == fixes.end() ? INT64_MAX : *after;
+    }
+    const auto inWindow = [&](int64_t s) {
+        const auto it = windows.lower_bound(s);
+        return it != windows.begin() && std::prev(it)->second > s;
+    };
+    const auto windowHeld = [&](const std::map<int64_t, Second>& seconds, double& held, int64_t& moved) {
+        held = 0;
+        moved = 0;
+        for (const auto& [t, s] : seconds)
+            if (s.Coverage == cover::Recorded && inWindow(t)) {
+                held += s.Speed / 3600.0;
+                moved += s.Speed > 0;
+            }
+    };
+    double twinHeld = 0, damagedHeld = 0;
+    int64_t twinMoved = 0, damagedMoved = 0;
+    windowHeld(ts, twinHeld, twinMoved);
+    windowHeld(ds, damagedHeld, damagedMoved);
+    int64_t crawl = 0;
+    {
+        std::map<int64_t, int> speedAt;
+        for (const TrackPoint& p : intact)
+            speedAt[loggerdamage::FixSecond(p)] = p.Speed;
+        const auto crawlFrom = [&](int64_t edge, int64_t step) {
+            int64_t n = 0;
+            for (int64_t s = edge; n < kLoggerBlip; s += step, ++n) {
+                const auto it = speedAt.find(s);
+                if (it == speedAt.end() || it->second <= 0 || it->second > 10)
+                    break;
+            }
+            return n;
+        };
+        for (const auto& [from, to] : windows) {
+            if (from != INT64_MIN)
+                crawl += crawlFrom(from, -1);
+            if (to != INT64_MAX)
+                crawl += crawlFrom(to, 1);
         }
-        size_t j = i;
-        while (j < intact.size() && x.LostSeconds.count(loggerdamage::FixSecond(intact[j])))
-            ++j;
-        if (i > 0 && j < intact.size())
-            filled += double(loggerdamage::FixSecond(intact[j]) - loggerdamage::FixSecond(intact[i - 1]) - 1) *
-                      std::max(intact[i - 1].Speed, intact[j].Speed) / 3600.0;
-        i = j;
     }
     const Totals d = TotalsOf(damaged.Trip.Request), t = TotalsOf(twin.Trip.Request);
     const int runs = Runs(x.LostSeconds);
-    // The trip's distance is kept in tenths of a km.
-    if (std::abs(d.Distance - t.Distance) > std::max(km, filled) + kCounterKm + 0.01 * runs + 0.001 * t.Distance)
+    // A trip's distance is kept in tenths of a km: the twin's and this one's may each lie up to
+    // a tenth off their speeds (as the agreement of distance and speeds allows).
+    if (std::abs(d.Distance - t.Distance) >
+        std::max({km, twinHeld, damagedHeld}) + 2 * kCounterKm + 0.01 * runs + 0.001 * t.Distance)
         out.push_back({Check::DistanceTwin, "distance " + std::to_string(d.Distance) + " km, the twin's " +
                                                 std::to_string(t.Distance) + " km, the damaged fixes held " +
-                                                std::to_string(km) + " km"});
-    // The speed clean-up may move a trip's first or last moving second at each edge of the damage.
-    if (std::llabs(d.Drive - t.Drive) > moving + 2 * kLoggerReach * runs)
+                                                std::to_string(km) + " km, the damage's windows " + std::to_string(twinHeld) +
+                                                " km in the twin, " + std::to_string(damagedHeld) + " km here"});
+    // The speed clean-up may move a trip's first or last moving second at each edge of a window.
+    if (std::llabs(d.Drive - t.Drive) > std::max({moving, twinMoved, damagedMoved}) + crawl + 2 * kLoggerReach * runs)
         out.push_back({Check::DriveTwin, "driving " + std::to_string(d.Drive) + " s, the twin's " + std::to_string(t.Drive) +
-                                             " s, the damaged fixes moved " + std::to_string(moving) + " s"});
+                                             " s, the damaged fixes moved " + std::to_string(moving) + " s, the damage's windows " +
+                                             std::to_string(twinMoved) + " s in the twin, " + std::to_string(damagedMoved) +
+                                             " s here, " + std::to_string(crawl) + " s of crawl beside them"});
     Agreement(ds, d, 100, Runs(x.LostSeconds), out);
     return out;
 }

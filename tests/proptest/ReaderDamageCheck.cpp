@@ -555,52 +555,73 @@ std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Re
     // The damage opens windows between the untouched fixes around it (to the track's end when
     // none follows): inside one the reader fills the gap between the fixes it kept by rule (a
     // logger loses the sky while driving on), and a misdated run that holds the timeline is read
-    // at its new seconds, so there the two trips may register whatever either of them does.
-    // Outside, the speed clean-up reaches a few seconds, and a crawl it drops as a blip (under 30
-    // slow seconds) changes when a window's fill ends or starts it.
-    std::map<int64_t, int64_t> windows;   // open interval (first, second) of wall seconds
+    // at its new seconds, so there the two trips may register whatever either of them does, no
+    // faster than the fixes the damage touched or those of the drive around the window (a
+    // filled second takes the mean speed of the moving fixes around it). Outside, the speed
+    // clean-up reaches a few seconds, and a crawl it drops as a blip (under 30 slow seconds)
+    // changes when a window's fill ends or starts it.
+    std::map<int64_t, int> speedAt;
+    int touchedFastest = 0;
+    for (const TrackPoint& p : intact) {
+        const int64_t t = loggerdamage::FixSecond(p);
+        speedAt[t] = p.Speed;
+        if (x.Seconds.count(t))
+            touchedFastest = std::max(touchedFastest, int(p.Speed));
+    }
+    const auto fastestMoving = [&](int64_t edge, bool back) {
+        int fastest = 0;
+        for (auto it = speedAt.find(edge); it != speedAt.end() && it->second > 0;) {
+            fastest = std::max(fastest, it->second);
+            if (back && it == speedAt.begin())
+                break;
+            it = back ? std::prev(it) : std::next(it);
+        }
+        return fastest;
+    };
+    struct Window {
+        int64_t To;        // the open interval (its key, To) of wall seconds
+        int Fastest;
+    };
+    std::map<int64_t, Window> windows;
     for (int64_t s : x.LostSeconds) {
         const auto after = fixes.upper_bound(s);
         const int64_t from = after == fixes.begin() ? INT64_MIN : *std::prev(after);
-        windows[from] = after == fixes.end() ? INT64_MAX : *after;
+        if (windows.count(from))
+            continue;
+        const int64_t to = after == fixes.end() ? INT64_MAX : *after;
+        const int around = std::max(fastestMoving(from, true), fastestMoving(to, false));
+        windows[from] = {to, std::max(touchedFastest, around)};
     }
-    const auto inWindow = [&](int64_t s) {
-        const auto it = windows.lower_bound(s);
-        return it != windows.begin() && std::prev(it)->second > s;
-    };
     const auto windowHeld = [&](const std::map<int64_t, Second>& seconds, double& held, int64_t& moved) {
         held = 0;
         moved = 0;
-        for (const auto& [t, s] : seconds)
-            if (s.Coverage == cover::Recorded && inWindow(t)) {
-                held += s.Speed / 3600.0;
-                moved += s.Speed > 0;
-            }
+        for (const auto& [t, s] : seconds) {
+            const auto it = windows.lower_bound(t);
+            if (s.Coverage != cover::Recorded || it == windows.begin() || std::prev(it)->second.To <= t)
+                continue;
+            held += std::min(s.Speed, std::prev(it)->second.Fastest) / 3600.0;
+            moved += s.Speed > 0;
+        }
     };
     double twinHeld = 0, damagedHeld = 0;
     int64_t twinMoved = 0, damagedMoved = 0;
     windowHeld(ts, twinHeld, twinMoved);
     windowHeld(ds, damagedHeld, damagedMoved);
     int64_t crawl = 0;
-    {
-        std::map<int64_t, int> speedAt;
-        for (const TrackPoint& p : intact)
-            speedAt[loggerdamage::FixSecond(p)] = p.Speed;
-        const auto crawlFrom = [&](int64_t edge, int64_t step) {
-            int64_t n = 0;
-            for (int64_t s = edge; n < kLoggerBlip; s += step, ++n) {
-                const auto it = speedAt.find(s);
-                if (it == speedAt.end() || it->second <= 0 || it->second > 10)
-                    break;
-            }
-            return n;
-        };
-        for (const auto& [from, to] : windows) {
-            if (from != INT64_MIN)
-                crawl += crawlFrom(from, -1);
-            if (to != INT64_MAX)
-                crawl += crawlFrom(to, 1);
+    const auto crawlFrom = [&](int64_t edge, int64_t step) {
+        int64_t n = 0;
+        for (int64_t s = edge; n < kLoggerBlip; s += step, ++n) {
+            const auto it = speedAt.find(s);
+            if (it == speedAt.end() || it->second <= 0 || it->second > 10)
+                break;
         }
+        return n;
+    };
+    for (const auto& [from, w] : windows) {
+        if (from != INT64_MIN)
+            crawl += crawlFrom(from, -1);
+        if (w.To != INT64_MAX)
+            crawl += crawlFrom(w.To, 1);
     }
     const Totals d = TotalsOf(damaged.Trip.Request), t = TotalsOf(twin.Trip.Request);
     const int runs = Runs(x.LostSeconds);

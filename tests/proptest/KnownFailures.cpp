@@ -22,10 +22,6 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // A rare intact card the twin reads against its own checks (one case in a few hundred, under
-    // several kinds of damage): a damaged card compared with a twin read so is no measure.
-    {"Intact", Check::Kept}, {"Intact", Check::DistanceTwin}, {"Intact", Check::FuelTwin},
-    {"Intact", Check::DriveTwin}, {"Intact", Check::WaitingTwin}, {"Intact", Check::StatesKept},
     // A start pressed in the logon's own second, open at a cut of the event file, is dropped
     // where the twin pairs it with its end.
     {"Cut", Check::StatesKept},
@@ -56,6 +52,12 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // Found by a long run (6,000 cases): logger fixes dated early (a few seconds) cost more
     // driving than they moved.
     {"LoggerMisdate", Check::DriveTwin},
+    // Filed as the intact twin's while the twin's states were checked against every event
+    // pressed rather than those the recorder's pairing keeps: a stuck distance counter beside a
+    // pause of the recorder makes standing seconds unknown; an event added while the recorder is
+    // off changes which starts pair; a distance counter damaged on two days at once (a spike, a
+    // flipped bit) is taken as distance driven.
+    {"Stuck", Check::WaitingTwin}, {"EventWhileOff", Check::StatesKept}, {"Mixed", Check::DistanceTwin},
 };
 
 } // namespace

@@ -59,6 +59,10 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
 {
     const qsizetype whole = (bytes.size() - offset) / layout.Size;
     const qsizetype rest = (bytes.size() - offset) % layout.Size;
+    // The channel's first bytes: nothing before them tells stray bytes from a record begun, and
+    // a file of them is what a recorder cut while writing its first record leaves.
+    if (whole < 1 && !before)
+        return rest > 0;
     if (whole >= 1)
         before = LastRecordCounter(bytes, offset, layout);
     if (!before || layout.CounterAt < 0 || rest < layout.CounterAt + layout.CounterBytes)

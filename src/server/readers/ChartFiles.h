@@ -31,7 +31,7 @@ qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, 
 // (the file was cut while that record was written): they reach the record's counter and it
 // continues the last whole record's. Stray bytes, which the format ignores, do not. A file
 // without a whole record is judged the same way against `before`, the counter of the last whole
-// record of the channel's files before it (none: nothing shows a record was begun).
+// record of the channel's files before it (none: the channel's first bytes, taken as cut).
 bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout,
                       std::optional<int64_t> before = std::nullopt);
 // The counter of the last whole record from `offset` (none without a counter or a whole record).

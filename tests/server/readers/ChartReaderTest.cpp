@@ -469,7 +469,8 @@ TEST(ReadGpsData, FallbackPositionsAndHeadingWarning)
 }
 
 // A file is cut only where its last bytes begin a record that continues the one before it: in
-// the same file, or for a file without a whole record, the last one of the files before.
+// the same file, or for a file without a whole record, the last one of the files before (the
+// channel's first bytes have none to continue).
 TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
 {
     const ChartLayout layout = OneSecondLayout(0);   // the distance counter at bytes 2..3
@@ -490,7 +491,7 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
         {"a record begun after the last whole one", whole + next.left(6), std::nullopt, true},
         {"stray bytes after the last whole one", whole + stray, std::nullopt, false},
         {"a begun record too short to show its counter", whole + next.left(3), std::nullopt, false},
-        {"no whole record and nothing before", next.left(6), std::nullopt, false},
+        {"the channel's first bytes, too few for a record", next.left(6), std::nullopt, true},
         {"no whole record, begun after the files before", next.left(6), 500, true},
         {"no whole record, stray bytes only", stray.left(6), 500, false},
         {"no whole record, a counter far from the one before", next.left(6), 9000, false},

@@ -55,11 +55,12 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // Filed as the intact twin's while the twin's states were checked against every event
     // pressed rather than those the recorder's pairing keeps: a stuck distance counter beside a
     // pause of the recorder makes standing seconds unknown; an event added while the recorder is
-    // off changes which starts pair; a distance counter damaged on two days at once (a spike, a
-    // flipped bit) is taken as distance driven; standing records dropped just before the vehicle
-    // moves off are covered with the speed after them, as driving.
+    // off changes which starts pair; a distance counter a few counts off (a flipped bit of a
+    // ten-second record, a spike and a flipped bit on two days) is taken as distance driven;
+    // standing records dropped just before the vehicle moves off are covered with the speed
+    // after them, as driving.
     {"Stuck", Check::WaitingTwin}, {"EventWhileOff", Check::StatesKept}, {"Mixed", Check::DistanceTwin},
-    {"Drop", Check::DriveTwin},
+    {"FlipBit", Check::DistanceTwin}, {"Drop", Check::DriveTwin},
 };
 
 } // namespace

@@ -22,10 +22,6 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // A rare intact card the twin reads against its own checks (one case in a few hundred, under
-    // several kinds of damage): a damaged card compared with a twin read so is no measure.
-    {"Intact", Check::Kept}, {"Intact", Check::DistanceTwin}, {"Intact", Check::FuelTwin},
-    {"Intact", Check::DriveTwin}, {"Intact", Check::WaitingTwin}, {"Intact", Check::StatesKept},
     // A start pressed in the logon's own second, open at a cut of the event file, is dropped
     // where the twin pairs it with its end.
     {"Cut", Check::StatesKept},
@@ -48,6 +44,15 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // A distance counter a few counts off in a record beside a short pause of the recorder (a
     // spike, a flipped bit) makes the pause unknown instead of standing.
     {"Spike", Check::WaitingTwin}, {"FlipBit", Check::WaitingTwin},
+    // Filed as the intact twin's while the twin's states were checked against every event
+    // pressed rather than those the recorder's pairing keeps: a stuck distance counter beside a
+    // pause of the recorder makes standing seconds unknown; an event added while the recorder is
+    // off changes which starts pair; a distance counter a few counts off (a flipped bit of a
+    // ten-second record, a spike and a flipped bit on two days) is taken as distance driven;
+    // standing records dropped just before the vehicle moves off are covered with the speed
+    // after them, as driving.
+    {"Stuck", Check::WaitingTwin}, {"EventWhileOff", Check::StatesKept}, {"Mixed", Check::DistanceTwin},
+    {"FlipBit", Check::DistanceTwin}, {"Drop", Check::DriveTwin},
 };
 
 } // namespace

@@ -247,6 +247,43 @@ void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, i
                                     std::to_string(fuelMl / 1000) + " L"});
 }
 
+// The events the reader keeps, by the recorder's pairing: nothing before a logon nor in its
+// own second; of the states 7 .. 18 only pairs, an end pairing with the first start of its kind
+// since the logon or the last pair's end (a start it leaves without one is dropped, and a start
+// in the logon's second may still pair).
+std::vector<bool> KeptEvents(const std::vector<cardgen::EventLine>& ev)
+{
+    std::vector<bool> kept(ev.size(), false);
+    size_t p = 0;
+    bool logon = false;
+    QDateTime logonTime;
+    for (size_t b = 0; b < ev.size(); ++b) {
+        const int code = ev[b].Code;
+        if (code == 1) {
+            logon = true;
+            logonTime = ev[b].Time;
+            kept[b] = true;
+            p = b;
+            continue;
+        }
+        if (!logon || ev[b].Time == logonTime)
+            continue;
+        if (code >= 7 && code <= 17 && code % 2 == 1)
+            continue;
+        if (code < 8 || code > 18 || code % 2 != 0) {
+            kept[b] = true;
+            continue;
+        }
+        for (size_t k = p; k < b; ++k)
+            if (ev[k].Code == code - 1) {
+                kept[k] = kept[b] = true;
+                p = b + 1;
+                break;
+            }
+    }
+    return kept;
+}
+
 class Checker {
 public:
     Checker(const cardgen::Written& w, const Read& twin, const Read& damaged, const carddamage::Touched& x)
@@ -273,7 +310,8 @@ public:
         twin(d, t);
         agreement(d);
         states();
-        if (&twin_ == &d_)
+        // A card the damage left as the recorder wrote it (the twin itself among them).
+        if (x_.Applied == 0)
             statesAgree();
         return out_;
     }
@@ -366,8 +404,8 @@ private:
 
     void agreement(const Totals& d) { Agreement(ds_, d, w_.DataKind, Runs(x_.LostSeconds), out_); }
 
-    // The intact card's strips against its events: each pair's state from the event that starts
-    // it to the one that ends it, off before the first.
+    // The intact card's strips against its events the reader keeps: each pair's state from the
+    // event that starts it to the one that ends it, off before the first.
     void statesAgree()
     {
         struct Pair {
@@ -375,11 +413,14 @@ private:
         };
         static const Pair pairs[] = {{8, 7, 8}, {10, 9, 10}, {12, 11, 12}, {14, 13, 14},
                                      {25, 24, 25}, {27, 26, 27}, {4, 5, 4}};
+        const std::vector<bool> kept = KeptEvents(w_.Events);
         for (const Pair& pair : pairs) {
             std::map<int64_t, int> changes;
-            for (const cardgen::EventLine& e : w_.Events)
-                if (e.Code == pair.On || e.Code == pair.Off)
+            for (size_t k = 0; k < w_.Events.size(); ++k) {
+                const cardgen::EventLine& e = w_.Events[k];
+                if (kept[k] && (e.Code == pair.On || e.Code == pair.Off))
                     changes[WallSeconds(e.Time)] = e.Code == pair.On ? 1 : 0;
+            }
             for (const auto& [t, s] : ds_) {
                 const auto it = changes.upper_bound(t);
                 const int expected = it == changes.begin() ? 0 : std::prev(it)->second;
@@ -401,32 +442,8 @@ private:
     {
         int64_t until = INT64_MAX;
         static const int kinds[] = {4, 8, 10, 12, 14, 16, 18, 25, 27};
-        // The twin's pairing of the states 7 .. 18: an end pairs with the first start of its
-        // kind since the logon or the last pair's end; a start it leaves without one is dropped.
         const std::vector<cardgen::EventLine>& ev = w_.Events;
-        std::vector<bool> paired(ev.size(), false);
-        {
-            size_t p = 0;
-            bool logon = false;
-            QDateTime logonTime;
-            for (size_t b = 0; b < ev.size(); ++b) {
-                const int code = ev[b].Code;
-                if (code == 1) {
-                    logon = true;
-                    logonTime = ev[b].Time;
-                    p = b;
-                    continue;
-                }
-                if (!logon || ev[b].Time == logonTime || code < 8 || code > 18 || code % 2 != 0)
-                    continue;
-                for (size_t k = p; k < b; ++k)
-                    if (ev[k].Code == code - 1) {
-                        paired[k] = true;
-                        p = b + 1;
-                        break;
-                    }
-            }
-        }
+        const std::vector<bool> paired = KeptEvents(ev);
         // A start still open at `cutoff` (no end of its kind after it up to there) is kept up to a
         // cut of the event file, or ended by an end the damage added: where the twin drops it,
         // the twin is no measure of that state from the start on.

@@ -55,16 +55,29 @@ qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, 
     return best;
 }
 
-bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout)
+bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout, std::optional<int64_t> before)
 {
     const qsizetype whole = (bytes.size() - offset) / layout.Size;
     const qsizetype rest = (bytes.size() - offset) % layout.Size;
-    if (whole < 1 || layout.CounterAt < 0 || rest < layout.CounterAt + layout.CounterBytes)
+    // The channel's first bytes: nothing before them tells stray bytes from a record begun, and
+    // a file of them is what a recorder cut while writing its first record leaves.
+    if (whole < 1 && !before)
+        return rest > 0;
+    if (whole >= 1)
+        before = LastRecordCounter(bytes, offset, layout);
+    if (!before || layout.CounterAt < 0 || rest < layout.CounterAt + layout.CounterBytes)
         return false;
-    const auto* last = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + (whole - 1) * layout.Size;
-    const int64_t before = CounterAt(last, layout), after = CounterAt(last + layout.Size, layout);
+    const auto* begun = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + whole * layout.Size;
     const int64_t modulus = layout.CounterBytes == 2 ? 65536 : int64_t(1) << 32;
-    return (after - before + modulus) % modulus <= layout.MaxStep;
+    return (CounterAt(begun, layout) - *before + modulus) % modulus <= layout.MaxStep;
+}
+
+std::optional<int64_t> LastRecordCounter(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout)
+{
+    const qsizetype whole = (bytes.size() - offset) / layout.Size;
+    if (whole < 1 || layout.CounterAt < 0)
+        return std::nullopt;
+    return CounterAt(reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + (whole - 1) * layout.Size, layout);
 }
 
 std::vector<QString> ChartDayFiles(const OperationDay& op, int count, const ChartLayout& layout,

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The layout of one kind of chart record.
@@ -28,8 +29,13 @@ qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, 
 
 // Whether the bytes after the last whole record are the beginning of a record that follows it
 // (the file was cut while that record was written): they reach the record's counter and it
-// continues the last whole record's. Stray bytes, which the format ignores, do not.
-bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout);
+// continues the last whole record's. Stray bytes, which the format ignores, do not. A file
+// without a whole record is judged the same way against `before`, the counter of the last whole
+// record of the channel's files before it (none: the channel's first bytes, taken as cut).
+bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout,
+                      std::optional<int64_t> before = std::nullopt);
+// The counter of the last whole record from `offset` (none without a counter or a whole record).
+std::optional<int64_t> LastRecordCounter(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout);
 
 // The file of each day page from 1 (index 0 unused): the file named for the page, unless its
 // records are dated on another page and a file named for another page holds this page's records

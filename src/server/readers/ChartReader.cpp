@@ -43,13 +43,14 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const ChartCoverage::File& ten = tens ? fileAt(coverage.TenSecond, n) : none;
         const QString tenCut = ten.Name + QStringLiteral("が途中で切れています");
 
-        // A file is cut only on its own evidence: it ends inside a record (a file of fewer bytes
-        // than one record is nothing but that). Another channel's records, an event pressed
-        // after the engine went off or a counter that moved while nothing was written say
-        // nothing about it: without records the page's seconds are the recorder off.
+        // A file is cut only on its own evidence: it ends inside a record (in a file of fewer
+        // bytes than one record, one that continues the files before: other bytes are stray, as
+        // in an empty file). Another channel's records, an event pressed after the engine went
+        // off or a counter that moved while nothing was written say nothing about it: without
+        // records the page's seconds are the recorder off.
         const auto cutOwn = [&](const ChartCoverage::File& f, int recordSize) {
-            return f.Present && f.Bytes > 0 &&
-                   (f.HasRecord ? f.EndsInsideRecord && f.LastRecord < pEnd : f.Bytes < recordSize);
+            return f.Present && f.Bytes > 0 && f.EndsInsideRecord &&
+                   (f.HasRecord ? f.LastRecord < pEnd : f.Bytes < recordSize);
         };
         const bool oneShort = cutOwn(one, tens ? 32 : 20);
         const bool tenShort = tens && cutOwn(ten, 16);
@@ -80,7 +81,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         if (tens && end >= pStart) {
             // The 10-second file ends before the one-second records: from there the distance
             // is taken from the speeds.
-            const bool partial = ten.Present && ten.Bytes > 0 && ten.Bytes < 16;
+            const bool partial = ten.Present && ten.Bytes > 0 && ten.Bytes < 16 && ten.EndsInsideRecord;
             QString distance;
             if (!ten.HasRecord) {
                 distance = (partial ? tenCut : absent(ten)) + QStringLiteral("。") + day + QStringLiteral(" ");

@@ -130,6 +130,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     };
     const ChartLayout layout = OneSecondLayout(kind);
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
+    // The counter of the last whole record of the files before: a file without one is cut only
+    // when its bytes begin a record that continues it.
+    std::optional<int64_t> counterBefore;
     int n = 0;
     try {
         const std::vector<QString> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
@@ -148,8 +151,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 NoteFile(coverage ? &coverage->OneSecond : nullptr, n, request.Folder, path, rel, data);
             // Stray bytes before the first record are skipped as those after the last one are.
             const qsizetype offset = data ? ChartRecordOffset(*data, layout, tripStart, tripEnd) : 0;
-            if (noted && data)
-                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout);
+            if (noted && data) {
+                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, counterBefore);
+                if (const auto last = LastRecordCounter(*data, offset, layout))
+                    counterBefore = last;
+            }
             // A missing file, an empty one and one shorter than a record all leave the page to
             // its defaults; only the first page must have data.
             const bool noRecords = !data || data->size() - offset < recSize;

@@ -93,6 +93,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     bool gapMoved = false, gapTold = false;
     const ChartLayout layout = TenSecondLayout();
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
+    // The counter of the last whole record of the files before (OneSecondChart.cpp).
+    std::optional<int64_t> counterBefore;
     int n = 0;
     try {
         const std::vector<QString> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
@@ -110,8 +112,11 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             ChartCoverage::File* noted =
                 NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, path, rel, data);
             const qsizetype offset = ChartRecordOffset(*data, layout, tripStart, tripEnd);
-            if (noted)
-                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout);
+            if (noted) {
+                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, counterBefore);
+                if (const auto last = LastRecordCounter(*data, offset, layout))
+                    counterBefore = last;
+            }
             SamplePage& page = pages.at(size_t(n));
             const int slotTotal = int(page.Distance.size()) - 1;
             if (slotTotal < 1 || page.Temp4.size() < 2)

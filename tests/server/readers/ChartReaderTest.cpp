@@ -1,4 +1,5 @@
 #include "ReaderTestSupport.h"
+#include "server/readers/ChartFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -465,4 +466,39 @@ TEST(ReadGpsData, FallbackPositionsAndHeadingWarning)
         EXPECT_EQ(run.warnings[1].Sensor, 1);
         EXPECT_EQ(run.warnings[1].Latitude, QStringLiteral("N0.003000"));
     }
+}
+
+// A file is cut only where its last bytes begin a record that continues the one before it: in
+// the same file, or for a file without a whole record, the last one of the files before (the
+// channel's first bytes have none to continue).
+TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
+{
+    const ChartLayout layout = OneSecondLayout(0);   // the distance counter at bytes 2..3
+    cardgen::Sample s;
+    s.Time = kStart;
+    s.Distance = 500;
+    const QByteArray whole = cardgen::EncodeChart20(s);
+    s.Distance = 501;
+    const QByteArray next = cardgen::EncodeChart20(s);
+    const QByteArray stray = QByteArray::fromHex("5a7fa4c9ee13385d");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::optional<int64_t> before;
+        bool cut;
+    } cases[] = {
+        {"whole records only", whole + next, std::nullopt, false},
+        {"a record begun after the last whole one", whole + next.left(6), std::nullopt, true},
+        {"stray bytes after the last whole one", whole + stray, std::nullopt, false},
+        {"a begun record too short to show its counter", whole + next.left(3), std::nullopt, false},
+        {"the channel's first bytes, too few for a record", next.left(6), std::nullopt, true},
+        {"no whole record, begun after the files before", next.left(6), 500, true},
+        {"no whole record, stray bytes only", stray.left(6), 500, false},
+        {"no whole record, a counter far from the one before", next.left(6), 9000, false},
+        {"the file's own last record counts before the files before", whole + next.left(6), 9000, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EndsInsideRecord(c.bytes, 0, layout, c.before), c.cut) << c.what;
+    EXPECT_EQ(LastRecordCounter(whole + next + stray.left(3), 0, layout), 501);
+    EXPECT_EQ(LastRecordCounter(stray.left(6), 0, layout), std::nullopt);
 }

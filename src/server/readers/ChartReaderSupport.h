@@ -73,6 +73,8 @@ struct DamagedRecords {
     int64_t FirstCounter = 0;
     int Fuel = 0;
     int64_t FirstFuel = 0;
+    int FuelCarried = 0;
+    int64_t FirstFuelCarried = 0;
     int Gap = 0;
     int64_t FirstGap = 0;
     // A record was skipped since the last one taken: the seconds up to the next are unknown.
@@ -94,6 +96,13 @@ struct DamagedRecords {
         Skipped = true;
         if (Fuel++ == 0)
             FirstFuel = t;
+    }
+    // A fuel value judged damaged by the records after it, in a record that is taken all the
+    // same (its speed sound, the fuel carried over it).
+    void fuelOf(int64_t t)
+    {
+        if (FuelCarried++ == 0 || t < FirstFuelCarried)
+            FirstFuelCarried = t;
     }
     void gap(int64_t t)
     {
@@ -117,6 +126,9 @@ struct DamagedRecords {
         say(Fuel, FirstFuel,
             QStringLiteral("にエンジンが消費できる量を超えた燃料の記録が%1件あります（最初は %2 の記録）。"
                            "壊れた記録として登録せず、その秒は記録がないものとして登録します"));
+        say(FuelCarried, FirstFuelCarried,
+            QStringLiteral("にエンジンが消費できる量を超えた燃料の記録が%1件あります（最初は %2 の記録）。"
+                           "その燃料の値は使わず、前後の記録から求めます"));
         say(Gap, FirstGap,
             QStringLiteral("に走行中に記録が途切れ、前後の距離や燃料の記録が速度と合わない所が%1か所あります"
                            "（最初は %2 の記録の前）。その間は記録がないものとして登録します"));

@@ -116,6 +116,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // The card's fuel counter at the last record taken and the fuel counted from the trip's start.
     int32_t lastFuel = 0;
     int64_t fuel = 0;
+    // The record before the last one taken, for when the last one's fuel proves damaged: its
+    // fuel counter and time, the fuel counted up to it, and whether the last step was counted.
+    int32_t fuelBeforeLast = 0;
+    int64_t fuelBeforeTime = INT64_MIN, fuelCountedBefore = 0;
+    bool lastFuelCounted = false;
     counters::DamagedRun counterRun, fuelRun;
     // A page whose seconds after its last record wait for the next page's first record (a
     // record across midnight covers them, as it covers seconds on its own page).
@@ -231,6 +236,20 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
+            // The fuel counter of the first record on the timeline after record r (at t), when
+            // it follows within kMovingGap: what tells which side of an impossible step is sound.
+            const int fuelOffset = kind == 0 ? 8 : 4;
+            const auto nextFuel = [&](qsizetype r, int64_t t, int32_t& value, int64_t& at) {
+                for (qsizetype k = r + 1; k < count && k <= r + 16; ++k) {
+                    const int64_t tk = times[size_t(k)];
+                    if (!onTimeline[size_t(k)] || tk <= t || tk < span.Start || tk > span.End || tk > sound)
+                        continue;
+                    value = LeI32(raw + k * recSize + fuelOffset);
+                    at = tk;
+                    return tk - t <= counters::kMovingGap;
+                }
+                return false;
+            };
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * recSize;
                 if (kind == 0)
@@ -243,6 +262,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 const int16_t rawCounter = rec.Distance;
                 const int32_t rawFuel = LeI32(p + (kind == 0 ? 8 : 4));
                 const int64_t step = lastTaken == INT64_MIN ? INT64_MAX : t - lastTaken;
+                const int64_t takenBefore = lastTaken;
                 // A step of a few seconds is covered as it stands; one of up to kMovingGap while
                 // the vehicle moves when its counters moved as the speeds would move them.
                 const bool shortStep = step <= kCoveredSeconds;
@@ -251,9 +271,28 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // Fuel no engine burns over the step is damage of the record (a spike, a flipped
                 // bit): skipped, its seconds unknown. Damaged records that agree with one another
                 // long enough are the counter itself moving: taken, nothing counted over the step.
-                bool fuelMoved = false;
+                bool fuelMoved = false, fuelUncounted = false, ownFuelDamaged = false;
+                int32_t aheadFuel = 0;
+                int64_t aheadTime = 0;
                 if (step <= counters::kMovingGap) {
                     if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), step)) {
+                        // The records after tell which side is damaged: when this one agrees with
+                        // the next and the last one taken does not, the last one was (the trip's
+                        // first record, the first after a pause, the end of a stuck run). The
+                        // step is counted from the record before it, or not at all.
+                        if (nextFuel(r, t, aheadFuel, aheadTime) &&
+                            counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t) &&
+                            !counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), aheadTime - lastTaken)) {
+                            damaged.fuelOf(lastTaken);
+                            fuelRun.clear();
+                            if (lastFuelCounted &&
+                                counters::FuelStepPossible(counters::FuelStep(fuelBeforeLast, rawFuel), t - fuelBeforeTime)) {
+                                fuel = fuelCountedBefore;
+                                lastFuel = fuelBeforeLast;
+                            } else {
+                                fuelUncounted = true;
+                            }
+                        } else {
                         const bool agrees =
                             fuelRun.open() && counters::FuelStepPossible(counters::FuelStep(int32_t(fuelRun.lastValue()), rawFuel),
                                                                          t - fuelRun.lastTime());
@@ -262,6 +301,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                             continue;
                         }
                         fuelMoved = true;
+                        }
                     } else {
                         fuelRun.clear();
                     }
@@ -284,6 +324,16 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
                                              : 0;
                     gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds);
+                    // Fuel that moved across the pause may be this record's damage: when the
+                    // next record disagrees with it and agrees with the one before the pause,
+                    // the pause stands and this record's fuel is carried over.
+                    if (gapDisagrees && nextFuel(r, t, aheadFuel, aheadTime) &&
+                        !counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t) &&
+                        counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), holeSeconds + aheadTime - t)) {
+                        gapDisagrees = false;
+                        ownFuelDamaged = true;
+                        damaged.fuelOf(t);
+                    }
                     // A count or two back is the counter's rounding (or a low bit of the value
                     // before damaged), not a move: the vehicle stood.
                     const int back = int16_t(soundCounter - rawCounter);
@@ -303,7 +353,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     const int64_t since = t - soundTime;
                     const int moved = uint16_t(rawCounter - soundCounter);
                     if (moved > CounterAllowance(driven + step * vMax, since) ||
-                        moved < counters::CounterFloor(driven + step * vMin)) {
+                        counters::CounterBehind(moved, driven + step * vMin)) {
                         if (!shortStep) {
                             gapDisagrees = true;
                         } else {
@@ -362,7 +412,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         driven += step * v;
                         rec.Distance = int16_t(uint16_t(soundStored) + uint16_t(driven / 360 % 65536));
                     } else {
-                        rec.Distance = StoredCounter(rawCounter, carriedDist, hole || counterMoved, shift);
+                        // Going on from the value before, the counter keeps what the speeds drove
+                        // while it stood still since its last move.
+                        const int16_t owed = counterBySpeeds ? int16_t(0) : int16_t(counters::OwedSpeeds(driven) / 360 % 65536);
+                        rec.Distance = StoredCounter(rawCounter, int16_t(uint16_t(carriedDist) + uint16_t(owed)),
+                                                     hole || counterMoved, shift);
                         // After counting by the speeds, the counter goes on from no less than they drove.
                         if (counterBySpeeds && int16_t(uint16_t(rec.Distance) - uint16_t(carriedDist)) < 0)
                             rec.Distance = StoredCounter(rawCounter, carriedDist, true, shift);
@@ -382,9 +436,15 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     op.Distance = rec.Distance;
                 }
                 // The fuel counter likewise: from the card's first fuel value, and not over a hole.
-                if (!hole && !fuelMoved)
-                    fuel = std::min<int64_t>(fuel + counters::FuelStep(lastFuel, rawFuel), INT32_MAX);
-                lastFuel = rawFuel;
+                if (!ownFuelDamaged) {
+                    fuelBeforeLast = lastFuel;
+                    fuelBeforeTime = takenBefore;
+                    fuelCountedBefore = fuel;
+                    lastFuelCounted = !hole && !fuelMoved && !fuelUncounted;
+                    if (lastFuelCounted)
+                        fuel = std::min<int64_t>(fuel + counters::FuelStep(lastFuel, rawFuel), INT32_MAX);
+                    lastFuel = rawFuel;
+                }
                 rec.AccFlow = int32_t(fuel);
                 op.AccFlow = float(fuel);
 

@@ -91,6 +91,15 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int16_t gapCounter = 0;
     SpeedRun gapSpeeds;
     bool gapMoved = false, gapTold = false;
+    // What the counter owes when it is left to the speeds: the speeds it stood still over since
+    // it last moved, up to the last record taken (a counter stuck over less than the judge
+    // sees would lose them).
+    const auto owedSpeeds = [&]() -> int64_t {
+        if (movedTime == INT64_MIN || movedTime >= lastTaken || lastCounter != movedCounter)
+            return 0;
+        const SpeedRun run = SpeedsBetween(pages, movedTime, lastTaken);
+        return run.Whole ? counters::OwedSpeeds(run.SpeedSum) : 0;
+    };
     const ChartLayout layout = TenSecondLayout();
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
     int n = 0;
@@ -182,7 +191,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     }
                     const int moved = uint16_t(raw - judgedCounter);
                     if (moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
-                        moved < counters::CounterFloor(judged.SpeedSum)) {
+                        counters::CounterBehind(moved, judged.SpeedSum)) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
@@ -223,6 +232,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     }
                     gapMoved = moved;
                 }
+                const int64_t owed = fromSpeeds ? owedSpeeds() : 0;
                 if (rebase || fromSpeeds || LeI16(p) != lastCounter) {
                     movedTime = t;
                     movedCounter = LeI16(p);
@@ -233,7 +243,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 const int end = int((t - pStart) / 10) + 1;
                 if (fromSpeeds) {
                     rebase = true;
-                    int64_t reached = lastTaken, speedSum = 0;
+                    int64_t reached = lastTaken, speedSum = owed;
                     for (int s = from; s < end; ++s) {
                         const int64_t upTo = std::min(pStart + int64_t(s) * 10 - 1, t);
                         speedSum += SpeedsBetween(pages, reached, upTo).SpeedSum;
@@ -281,6 +291,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 int64_t speedSum = 0;   // km/h over seconds; 360 of them make 0.1 km
                 // From the second after the last record: its counter holds what was driven up to it.
                 int i = last == 0 ? 1 : int(lastOnPage - pStart) + 2;
+                speedSum = last == 0 ? 0 : owedSpeeds();
                 int16_t dist = base;
                 for (int s = last + 1; s <= slotTotal; ++s) {
                     for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)

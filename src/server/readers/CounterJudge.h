@@ -20,6 +20,9 @@ constexpr int64_t kFuelPerSecond = 100;
 // 31 bits of the difference, and a step back reads as one of nearly 2^31.
 int64_t FuelStep(int32_t before, int32_t after);
 
+// A fuel step this large is a step back (a counter never jumps by half its range).
+constexpr int64_t kFuelStepBack = int64_t(1) << 30;
+
 // Whether an engine can burn `step` millilitres over `seconds` (a few more for the counter's
 // own rounding).
 bool FuelStepPossible(int64_t step, int64_t seconds);

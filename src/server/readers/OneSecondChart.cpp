@@ -236,19 +236,25 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
-            // The fuel counter of the first record on the timeline after record r (at t), when
-            // it follows within kMovingGap: what tells which side of an impossible step is sound.
-            const int fuelOffset = kind == 0 ? 8 : 4;
-            const auto nextFuel = [&](qsizetype r, int64_t t, int32_t& value, int64_t& at) {
+            // The first record on the timeline after record r (at t), when it follows within
+            // kMovingGap (its time in `at`): what tells which side of an impossible step is
+            // sound. Looked at only where a step is impossible.
+            const auto ahead = [&](qsizetype r, int64_t t, int64_t& at) -> const uint8_t* {
                 for (qsizetype k = r + 1; k < count && k <= r + 16; ++k) {
                     const int64_t tk = times[size_t(k)];
                     if (!onTimeline[size_t(k)] || tk <= t || tk < span.Start || tk > span.End || tk > sound)
                         continue;
-                    value = LeI32(raw + k * recSize + fuelOffset);
                     at = tk;
-                    return tk - t <= counters::kMovingGap;
+                    return tk - t <= counters::kMovingGap ? raw + k * recSize : nullptr;
                 }
-                return false;
+                return nullptr;
+            };
+            const int fuelOffset = kind == 0 ? 8 : 4;
+            const auto nextFuel = [&](qsizetype r, int64_t t, int32_t& value, int64_t& at) {
+                const uint8_t* next = ahead(r, t, at);
+                if (next)
+                    value = LeI32(next + fuelOffset);
+                return next != nullptr;
             };
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * recSize;
@@ -276,13 +282,21 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 int64_t aheadTime = 0;
                 if (step <= counters::kMovingGap) {
                     if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), step)) {
-                        // The records after tell which side is damaged: when this one agrees with
-                        // the next and the last one taken does not, the last one was (the trip's
-                        // first record, the first after a pause, the end of a stuck run). The
-                        // step is counted from the record before it, or not at all.
-                        if (nextFuel(r, t, aheadFuel, aheadTime) &&
-                            counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t) &&
-                            !counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), aheadTime - lastTaken)) {
+                        // The records after tell which side is damaged. When this one agrees with
+                        // the next: a step forward that the last one taken also agrees with is
+                        // the counter's burst (a stuck counter let go), counted as it stands; if
+                        // the last one does not agree, it was the damaged one (the trip's first
+                        // record, the first after a pause), and the step is counted from the
+                        // record before it, or not at all.
+                        const bool aheadAgrees =
+                            nextFuel(r, t, aheadFuel, aheadTime) &&
+                            counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t);
+                        const bool lastAgrees =
+                            aheadAgrees &&
+                            counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), aheadTime - lastTaken);
+                        if (lastAgrees && counters::FuelStep(lastFuel, rawFuel) < counters::kFuelStepBack) {
+                            fuelRun.clear();
+                        } else if (aheadAgrees && !lastAgrees) {
                             damaged.fuelOf(lastTaken);
                             fuelRun.clear();
                             if (lastFuelCounted &&
@@ -293,14 +307,15 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                 fuelUncounted = true;
                             }
                         } else {
-                        const bool agrees =
-                            fuelRun.open() && counters::FuelStepPossible(counters::FuelStep(int32_t(fuelRun.lastValue()), rawFuel),
-                                                                         t - fuelRun.lastTime());
-                        if (!fuelRun.add(t, rawFuel, agrees, false, false)) {
-                            damaged.fuel(t);
-                            continue;
-                        }
-                        fuelMoved = true;
+                            const bool agrees =
+                                fuelRun.open() &&
+                                counters::FuelStepPossible(counters::FuelStep(int32_t(fuelRun.lastValue()), rawFuel),
+                                                           t - fuelRun.lastTime());
+                            if (!fuelRun.add(t, rawFuel, agrees, false, false)) {
+                                damaged.fuel(t);
+                                continue;
+                            }
+                            fuelMoved = true;
                         }
                     } else {
                         fuelRun.clear();
@@ -311,7 +326,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // is damage of the counter alone: the record keeps its speed and the counter goes
                 // on by the speeds, until a value they explain comes, or damaged values that
                 // agree with one another and move as the vehicle does (the counter moved itself).
-                bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep;
+                bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep, counterCarried = false;
                 const int vMax = std::max<int>(rec.Speed, request.LastSpeed);
                 const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
                 // A stretch without records that the step does not cover is the recorder off only
@@ -348,6 +363,27 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds))
                         gapDisagrees = uint16_t(rawCounter - int16_t(counterRun.lastValue())) >
                                        CounterAllowance(holeSeconds * kTopSpeed, holeSeconds);
+                    // A counter that moved across the pause may be this record's damage (a spike,
+                    // a flipped bit): when the next record's counter agrees with the one before
+                    // the pause and not with this one, the pause stands and this record's counter
+                    // goes on by the speeds.
+                    int64_t at = 0;
+                    const uint8_t* next = kind == 0 && gapDisagrees && !ownFuelDamaged && soundTime != INT64_MIN &&
+                                                  counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds)
+                                              ? ahead(r, t, at)
+                                              : nullptr;
+                    if (next) {
+                        const int16_t nextCounter = LeI16(next + 2);
+                        const int64_t reach = (at - t) * std::max<int>(rec.Speed, next[0]);
+                        const bool withBefore =
+                            uint16_t(nextCounter - soundCounter) <=
+                            CounterAllowance(driven + holeSeconds * kTopSpeed + reach, lastTaken - soundTime + holeSeconds + at - t);
+                        const bool withOwn = uint16_t(nextCounter - rawCounter) <= CounterAllowance(reach, at - t);
+                        if (withBefore && !withOwn) {
+                            gapDisagrees = false;
+                            counterCarried = true;
+                        }
+                    }
                 }
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
                     const int64_t since = t - soundTime;
@@ -389,7 +425,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 // A damaged counter is noted as the speeds carry it, so that a page's last counter
                 // is never a spike.
-                const int16_t noteCounter = bySpeeds ? int16_t(uint16_t(soundCounter) + uint16_t(driven / 360 % 65536))
+                const int16_t noteCounter = bySpeeds || counterCarried ? int16_t(uint16_t(soundCounter) + uint16_t(driven / 360 % 65536))
                                                      : rawCounter;
                 NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(noteCounter) : std::nullopt);
                 // A record reaches back to the second after the record before, which keeps its
@@ -410,6 +446,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     // The counter counts from the trip's first record, and not over a hole.
                     if (bySpeeds) {
                         driven += step * v;
+                        rec.Distance = int16_t(uint16_t(soundStored) + uint16_t(driven / 360 % 65536));
+                    } else if (counterCarried) {
+                        // Nothing was driven over the pause: the counter stands where it was.
+                        damaged.counter(t);
                         rec.Distance = int16_t(uint16_t(soundStored) + uint16_t(driven / 360 % 65536));
                     } else {
                         // Going on from the value before, the counter keeps what the speeds drove
@@ -432,7 +472,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                             driven += step * v;
                         }
                     }
-                    counterBySpeeds = bySpeeds;
+                    counterBySpeeds = bySpeeds || counterCarried;
                     op.Distance = rec.Distance;
                 }
                 // The fuel counter likewise: from the card's first fuel value, and not over a hole.

@@ -113,6 +113,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     int64_t driven = 0;
     int16_t soundStored = 0;        // the stored counter at the last sound value
     bool counterBySpeeds = false;   // the last record's counter went on by the speeds
+    // The sound value before the last one (for when the last one proves damaged).
+    int16_t prevSoundCounter = 0, prevSoundStored = 0;
+    int64_t prevSoundTime = INT64_MIN;
     // The card's fuel counter at the last record taken and the fuel counted from the trip's start.
     int32_t lastFuel = 0;
     int64_t fuel = 0;
@@ -326,7 +329,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // is damage of the counter alone: the record keeps its speed and the counter goes
                 // on by the speeds, until a value they explain comes, or damaged values that
                 // agree with one another and move as the vehicle does (the counter moved itself).
-                bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep, counterCarried = false;
+                bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep, counterCarried = false,
+                     lastCounterDamaged = false;
                 const int vMax = std::max<int>(rec.Speed, request.LastSpeed);
                 const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
                 // A stretch without records that the step does not cover is the recorder off only
@@ -390,7 +394,26 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     const int moved = uint16_t(rawCounter - soundCounter);
                     if (moved > CounterAllowance(driven + step * vMax, since) ||
                         counters::CounterBehind(moved, driven + step * vMin)) {
-                        if (!shortStep) {
+                        // The records after tell which value is damaged: when this one agrees with
+                        // the next and with the value before the last, and the next does not agree
+                        // with the last, the last was (a spike or a flipped bit the judge let pass).
+                        int64_t at = 0;
+                        const uint8_t* next =
+                            shortStep && soundTime == lastTaken && prevSoundTime != INT64_MIN ? ahead(r, t, at) : nullptr;
+                        if (next) {
+                            const int16_t nextCounter = LeI16(next + 2);
+                            const int64_t reach = (at - t) * std::max<int>(rec.Speed, next[0]);
+                            const SpeedRun before = SpeedsBetween(pages, prevSoundTime, lastTaken);
+                            lastCounterDamaged =
+                                uint16_t(nextCounter - rawCounter) <= CounterAllowance(reach, at - t) &&
+                                uint16_t(nextCounter - soundCounter) > CounterAllowance(step * vMax + reach, at - soundTime) &&
+                                uint16_t(rawCounter - prevSoundCounter) <=
+                                    CounterAllowance(before.SpeedSum + before.Unknown * kTopSpeed + step * vMax, t - prevSoundTime);
+                        }
+                        if (lastCounterDamaged) {
+                            damaged.counter(lastTaken);
+                            counterRun.clear();
+                        } else if (!shortStep) {
                             gapDisagrees = true;
                         } else {
                             const int64_t runStep = t - counterRun.lastTime();
@@ -451,6 +474,18 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // Nothing was driven over the pause: the counter stands where it was.
                         damaged.counter(t);
                         rec.Distance = int16_t(uint16_t(soundStored) + uint16_t(driven / 360 % 65536));
+                    } else if (lastCounterDamaged) {
+                        // Counted from the value before the damaged one, whose own second takes
+                        // this value (the stored counter never steps back).
+                        rec.Distance = StoredCounter(
+                            rawCounter, int16_t(uint16_t(prevSoundStored) + uint16_t(rawCounter - prevSoundCounter)), true, shift);
+                        if (!firstOnPage)
+                            page.Distance[size_t(last)] = rec.Distance;
+                        soundCounter = rawCounter;
+                        soundTime = t;
+                        soundStored = rec.Distance;
+                        driven = 0;
+                        prevSoundTime = INT64_MIN;
                     } else {
                         // Going on from the value before, the counter keeps what the speeds drove
                         // while it stood still since its last move.
@@ -464,6 +499,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // one stuck record after record, each step within its rounding, is stuck
                         // all the same.
                         if (hole || counterMoved || soundTime == INT64_MIN || rawCounter != soundCounter) {
+                            prevSoundTime = hole || counterMoved ? INT64_MIN : soundTime;
+                            prevSoundCounter = soundCounter;
+                            prevSoundStored = soundStored;
                             soundCounter = rawCounter;
                             soundTime = t;
                             soundStored = rec.Distance;

@@ -288,10 +288,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             const int16_t base = ToInteger(op.Distance);
             if (lastRecorded > 0 && (last == 0 || pStart + lastRecorded - 1 > lastOnPage + kTenSecondCovered)) {
                 const int seconds = page.seconds();
-                int64_t speedSum = 0;   // km/h over seconds; 360 of them make 0.1 km
-                // From the second after the last record: its counter holds what was driven up to it.
+                // km/h over seconds; 360 of them make 0.1 km. From the second after the last
+                // record: its counter holds what was driven up to it, or owes what it stood over.
+                int64_t speedSum = last == 0 ? 0 : owedSpeeds();
                 int i = last == 0 ? 1 : int(lastOnPage - pStart) + 2;
-                speedSum = last == 0 ? 0 : owedSpeeds();
                 int16_t dist = base;
                 for (int s = last + 1; s <= slotTotal; ++s) {
                     for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
@@ -302,8 +302,15 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 op.Distance = dist;
                 afterSpeeds = true;
             } else {
+                // The trip's last counter, stuck since its last move while the speeds drove a count
+                // or more, has nothing after it to judge it: it ends on what it owes.
+                const int64_t owed = n + 1 == int(pages.size()) && last > 0 ? owedSpeeds() / 360 : 0;
+                const int16_t end = int16_t(uint16_t(base) + uint16_t(owed % 65536));
                 for (int s = last + 1; s <= slotTotal; ++s)
-                    fill(s, base, request.LastTemps);
+                    fill(s, end, request.LastTemps);
+                if (owed > 0 && last == slotTotal)
+                    page.Distance[size_t(last)] = end;
+                op.Distance = end;
             }
         }
         return true;

@@ -147,6 +147,18 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, 16, span, sound, lastTaken, 10, times);
+            // The first record on the timeline after record r (at t), its time in `at`: looked
+            // at only where a counter moved across a pause.
+            const auto ahead = [&](qsizetype r, int64_t t, int64_t& at) -> const uint8_t* {
+                for (qsizetype k = r + 1; k < count && k <= r + 16; ++k) {
+                    const int64_t tk = times[size_t(k)];
+                    if (!onTimeline[size_t(k)] || tk <= t || tk < span.Start || tk > span.End || tk > sound)
+                        continue;
+                    at = tk;
+                    return raw + k * 16;
+                }
+                return nullptr;
+            };
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];
@@ -213,7 +225,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 if (over.Whole) {
                     gapFrom = INT64_MIN;
                 } else {
-                    if (gapFrom == INT64_MIN) {
+                    const bool opens = gapFrom == INT64_MIN;
+                    if (opens) {
                         gapFrom = lastTaken;
                         gapCounter = lastCounter;
                         gapSpeeds = SpeedRun{};
@@ -226,6 +239,29 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         gapMoved || uint16_t(LeI16(p) - gapCounter) >
                                         CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed,
                                                          gapSpeeds.Seconds + gapSpeeds.Unknown);
+                    // A counter that moved across the pause may be this record's damage (a spike,
+                    // a flipped bit): so when the next record's counter agrees with the one
+                    // before the pause and not with this one, or when no record comes after it
+                    // to say the counter moved (the trip's last): skipped, the pause stands.
+                    if (moved && opens) {
+                        int64_t at = 0;
+                        const uint8_t* next = ahead(r, t, at);
+                        bool disowned = !next && n + 1 == int(pages.size());
+                        if (next) {
+                            const SpeedRun after = SpeedsBetween(pages, t, at);
+                            const int16_t nextCounter = LeI16(next);
+                            disowned = after.Whole &&
+                                       uint16_t(nextCounter - gapCounter) <=
+                                           CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed + after.SpeedSum,
+                                                            gapSpeeds.Seconds + gapSpeeds.Unknown + after.Seconds) &&
+                                       uint16_t(nextCounter - LeI16(p)) > CounterAllowance(after.SpeedSum, after.Seconds);
+                        }
+                        if (disowned) {
+                            gapFrom = INT64_MIN;
+                            damaged.counter(t);
+                            continue;
+                        }
+                    }
                     if (moved && RecorderOffToUnknown(pages, gapMoved ? lastTaken : gapFrom, t) > 0 && !gapTold) {
                         damaged.gap(t);
                         gapTold = true;

@@ -153,6 +153,13 @@ bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds
 std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
                                int64_t lastTaken, int64_t pace, std::vector<int64_t>& times);
 
+// The first record of a file on its timeline after record r (at t), within `within` seconds
+// of it, its time in `at`; null when none: the records after an impossible step, that tell
+// which side of it is damaged.
+const uint8_t* RecordAhead(const uint8_t* raw, qsizetype count, int recSize, const std::vector<int64_t>& times,
+                           const std::vector<uint8_t>& onTimeline, PageSpan span, int64_t sound, qsizetype r, int64_t t,
+                           int64_t within, int64_t& at);
+
 // Whether a chart reader takes the record at time `t` (as JudgeFile gave it) on the page of
 // `span`: not without a time, nor after the page's sound part, nor off the page; one off the
 // file's timeline is counted as damaged. `lastTime` follows every dated record up to the sound

@@ -119,11 +119,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // The card's fuel counter at the last record taken and the fuel counted from the trip's start.
     int32_t lastFuel = 0;
     int64_t fuel = 0;
-    // The record before the last one taken, for when the last one's fuel proves damaged: its
-    // fuel counter and time, the fuel counted up to it, and whether the last step was counted.
-    int32_t fuelBeforeLast = 0;
-    int64_t fuelBeforeTime = INT64_MIN, fuelCountedBefore = 0;
-    bool lastFuelCounted = false;
+    // For when the last record's fuel proves damaged: the step counted up to it (-1: none) and
+    // the time of the record before it.
+    int64_t lastFuelStep = -1, fuelBeforeTime = INT64_MIN;
     counters::DamagedRun counterRun, fuelRun;
     // A page whose seconds after its last record wait for the next page's first record (a
     // record across midnight covers them, as it covers seconds on its own page).
@@ -239,26 +237,6 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
-            // The first record on the timeline after record r (at t), when it follows within
-            // kMovingGap (its time in `at`): what tells which side of an impossible step is
-            // sound. Looked at only where a step is impossible.
-            const auto ahead = [&](qsizetype r, int64_t t, int64_t& at) -> const uint8_t* {
-                for (qsizetype k = r + 1; k < count && k <= r + 16; ++k) {
-                    const int64_t tk = times[size_t(k)];
-                    if (!onTimeline[size_t(k)] || tk <= t || tk < span.Start || tk > span.End || tk > sound)
-                        continue;
-                    at = tk;
-                    return tk - t <= counters::kMovingGap ? raw + k * recSize : nullptr;
-                }
-                return nullptr;
-            };
-            const int fuelOffset = kind == 0 ? 8 : 4;
-            const auto nextFuel = [&](qsizetype r, int64_t t, int32_t& value, int64_t& at) {
-                const uint8_t* next = ahead(r, t, at);
-                if (next)
-                    value = LeI32(next + fuelOffset);
-                return next != nullptr;
-            };
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * recSize;
                 if (kind == 0)
@@ -281,8 +259,6 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // bit): skipped, its seconds unknown. Damaged records that agree with one another
                 // long enough are the counter itself moving: taken, nothing counted over the step.
                 bool fuelMoved = false, fuelUncounted = false, ownFuelDamaged = false;
-                int32_t aheadFuel = 0;
-                int64_t aheadTime = 0;
                 if (step <= counters::kMovingGap) {
                     if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), step)) {
                         // The records after tell which side is damaged. When this one agrees with
@@ -291,9 +267,12 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // the last one does not agree, it was the damaged one (the trip's first
                         // record, the first after a pause), and the step is counted from the
                         // record before it, or not at all.
+                        int64_t aheadTime = 0;
+                        const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
+                                                          counters::kMovingGap, aheadTime);
+                        const int32_t aheadFuel = next ? LeI32(next + (kind == 0 ? 8 : 4)) : 0;
                         const bool aheadAgrees =
-                            nextFuel(r, t, aheadFuel, aheadTime) &&
-                            counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t);
+                            next && counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t);
                         const bool lastAgrees =
                             aheadAgrees &&
                             counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), aheadTime - lastTaken);
@@ -302,10 +281,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         } else if (aheadAgrees && !lastAgrees) {
                             damaged.fuelOf(lastTaken);
                             fuelRun.clear();
-                            if (lastFuelCounted &&
-                                counters::FuelStepPossible(counters::FuelStep(fuelBeforeLast, rawFuel), t - fuelBeforeTime)) {
-                                fuel = fuelCountedBefore;
-                                lastFuel = fuelBeforeLast;
+                            const int32_t fuelBefore = int32_t(uint32_t(lastFuel) - uint32_t(lastFuelStep));
+                            if (lastFuelStep >= 0 &&
+                                counters::FuelStepPossible(counters::FuelStep(fuelBefore, rawFuel), t - fuelBeforeTime)) {
+                                fuel -= lastFuelStep;
+                                lastFuel = fuelBefore;
                             } else {
                                 fuelUncounted = true;
                             }
@@ -346,8 +326,12 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     // Fuel that moved across the pause may be this record's damage: when the
                     // next record disagrees with it and agrees with the one before the pause,
                     // the pause stands and this record's fuel is carried over.
-                    if (gapDisagrees && nextFuel(r, t, aheadFuel, aheadTime) &&
-                        !counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t) &&
+                    int64_t aheadTime = 0;
+                    const uint8_t* fuelNext = gapDisagrees ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r,
+                                                                         t, counters::kMovingGap, aheadTime)
+                                                           : nullptr;
+                    const int32_t aheadFuel = fuelNext ? LeI32(fuelNext + (kind == 0 ? 8 : 4)) : 0;
+                    if (fuelNext && !counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t) &&
                         counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), holeSeconds + aheadTime - t)) {
                         gapDisagrees = false;
                         ownFuelDamaged = true;
@@ -374,7 +358,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     int64_t at = 0;
                     const uint8_t* next = kind == 0 && gapDisagrees && !ownFuelDamaged && soundTime != INT64_MIN &&
                                                   counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds)
-                                              ? ahead(r, t, at)
+                                              ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
+                                                            counters::kMovingGap, at)
                                               : nullptr;
                     if (next) {
                         const int16_t nextCounter = LeI16(next + 2);
@@ -399,7 +384,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // with the last, the last was (a spike or a flipped bit the judge let pass).
                         int64_t at = 0;
                         const uint8_t* next =
-                            shortStep && soundTime == lastTaken && prevSoundTime != INT64_MIN ? ahead(r, t, at) : nullptr;
+                            shortStep && soundTime == lastTaken && prevSoundTime != INT64_MIN
+                                ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t, counters::kMovingGap, at)
+                                : nullptr;
                         if (next) {
                             const int16_t nextCounter = LeI16(next + 2);
                             const int64_t reach = (at - t) * std::max<int>(rec.Speed, next[0]);
@@ -489,9 +476,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     } else {
                         // Going on from the value before, the counter keeps what the speeds drove
                         // while it stood still since its last move.
-                        const int16_t owed = counterBySpeeds ? int16_t(0) : int16_t(counters::OwedSpeeds(driven) / 360 % 65536);
-                        rec.Distance = StoredCounter(rawCounter, int16_t(uint16_t(carriedDist) + uint16_t(owed)),
-                                                     hole || counterMoved, shift);
+                        const bool rebase = hole || counterMoved;
+                        const int16_t owed = !rebase || counterBySpeeds ? int16_t(0)
+                                                                        : int16_t(counters::OwedSpeeds(driven) / 360 % 65536);
+                        rec.Distance = StoredCounter(rawCounter, int16_t(uint16_t(carriedDist) + uint16_t(owed)), rebase, shift);
                         // After counting by the speeds, the counter goes on from no less than they drove.
                         if (counterBySpeeds && int16_t(uint16_t(rec.Distance) - uint16_t(carriedDist)) < 0)
                             rec.Distance = StoredCounter(rawCounter, carriedDist, true, shift);
@@ -515,12 +503,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 // The fuel counter likewise: from the card's first fuel value, and not over a hole.
                 if (!ownFuelDamaged) {
-                    fuelBeforeLast = lastFuel;
                     fuelBeforeTime = takenBefore;
-                    fuelCountedBefore = fuel;
-                    lastFuelCounted = !hole && !fuelMoved && !fuelUncounted;
-                    if (lastFuelCounted)
-                        fuel = std::min<int64_t>(fuel + counters::FuelStep(lastFuel, rawFuel), INT32_MAX);
+                    lastFuelStep = !hole && !fuelMoved && !fuelUncounted ? counters::FuelStep(lastFuel, rawFuel) : -1;
+                    if (lastFuelStep >= 0)
+                        fuel = std::min<int64_t>(fuel + lastFuelStep, INT32_MAX);
                     lastFuel = rawFuel;
                 }
                 rec.AccFlow = int32_t(fuel);

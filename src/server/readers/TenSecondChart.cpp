@@ -147,18 +147,6 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, 16, span, sound, lastTaken, 10, times);
-            // The first record on the timeline after record r (at t), its time in `at`: looked
-            // at only where a counter moved across a pause.
-            const auto ahead = [&](qsizetype r, int64_t t, int64_t& at) -> const uint8_t* {
-                for (qsizetype k = r + 1; k < count && k <= r + 16; ++k) {
-                    const int64_t tk = times[size_t(k)];
-                    if (!onTimeline[size_t(k)] || tk <= t || tk < span.Start || tk > span.End || tk > sound)
-                        continue;
-                    at = tk;
-                    return raw + k * 16;
-                }
-                return nullptr;
-            };
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];
@@ -245,7 +233,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     // to say the counter moved (the trip's last): skipped, the pause stands.
                     if (moved && opens) {
                         int64_t at = 0;
-                        const uint8_t* next = ahead(r, t, at);
+                        const uint8_t* next = RecordAhead(raw, count, 16, times, onTimeline, span, sound, r, t, INT64_MAX, at);
                         bool disowned = !next && n + 1 == int(pages.size());
                         if (next) {
                             const SpeedRun after = SpeedsBetween(pages, t, at);

@@ -86,17 +86,29 @@ ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, co
     return &f;
 }
 
-void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter)
+namespace {
+void Note(ChartCoverage::File* file, int64_t t, bool hasCounter, int16_t counter)
 {
     if (!file)
         return;
-    if (counter && (!file->HasRecord || t < file->FirstRecord))
-        file->FirstCounter = uint16_t(*counter);
-    if (counter && (!file->HasRecord || t >= file->LastRecord))
-        file->LastCounter = uint16_t(*counter);
+    if (hasCounter && (!file->HasRecord || t < file->FirstRecord))
+        file->FirstCounter = uint16_t(counter);
+    if (hasCounter && (!file->HasRecord || t >= file->LastRecord))
+        file->LastCounter = uint16_t(counter);
     file->FirstRecord = file->HasRecord ? std::min(file->FirstRecord, t) : t;
     file->LastRecord = file->HasRecord ? std::max(file->LastRecord, t) : t;
     file->HasRecord = true;
+}
+} // namespace
+
+void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter)
+{
+    Note(file, t, counter.has_value(), counter.value_or(0));
+}
+
+void NoteRecord(ChartCoverage::File* file, int64_t t, int16_t counter)
+{
+    Note(file, t, true, counter);
 }
 
 QString DurationText(int64_t seconds)

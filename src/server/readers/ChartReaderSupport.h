@@ -47,6 +47,8 @@ ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, co
 
 // Notes a record taken at t, with the card's distance counter when the record has one.
 void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter);
+// The same for a record with a counter, called once a record: takes the counter as it is.
+void NoteRecord(ChartCoverage::File* file, int64_t t, int16_t counter);
 
 // "2時間50分32秒", without the leading units that are 0.
 QString DurationText(int64_t seconds);

@@ -437,7 +437,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // is never a spike.
                 const int16_t noteCounter = bySpeeds || counterCarried ? int16_t(uint16_t(soundCounter) + uint16_t(driven / 360 % 65536))
                                                      : rawCounter;
-                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(noteCounter) : std::nullopt);
+                if (kind == 0)
+                    NoteRecord(noted, t, noteCounter);
+                else
+                    NoteRecord(noted, t, std::nullopt);
                 // A record reaches back to the second after the record before, which keeps its
                 // own, when it covers the step, across midnight too; the trip's first record to
                 // the trip's start. After a hole or the recorder off it has its own second only.

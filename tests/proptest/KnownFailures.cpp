@@ -34,10 +34,6 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     {"Misdate", Check::Kept}, {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
     // Runs of one-second records swapped beside a pause of the recorder: standing seconds lost.
     {"Swap", Check::WaitingTwin},
-    // A ten-second counter stuck across a short pause of the recorder: the pause leaves the stuck
-    // stretch to the speeds, and the counter catching up after it counts the same distance again
-    // (one case in a few hundred at some seeds).
-    {"Stuck", Check::DistanceAgrees},
     // Several kinds at once: whatever the kinds alone do; an event added while the recorder is
     // off changes, by the pairing of starts and ends, which earlier starts pair.
     {"Mixed", Check::Kept}, {"Mixed", Check::NoFalseCut}, {"Mixed", Check::FuelTwin},

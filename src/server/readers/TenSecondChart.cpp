@@ -84,6 +84,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int64_t movedTime = INT64_MIN;
     int16_t movedCounter = 0;
     counters::DamagedRun counterRun;
+    // A counter stuck across a pause the speeds filled in: where it stuck (INT64_MIN: none), its
+    // value and the stored value then.
+    int64_t stuckFrom = INT64_MIN;
+    int16_t stuckCounter = 0, stuckStored = 0;
     // Steps over which the one-second channel misses seconds, in a row from the record at
     // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
     // recorded in them, so that a counter moving a count or two a step is seen as well.
@@ -168,6 +172,23 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                                            ? SpeedRun{0, false}
                                            : SpeedsBetween(pages, lastTaken, t);
                 bool fromSpeeds = !rebase && t > lastTaken && !since.Whole;
+                // Its first move after is judged from where it stuck: when the speeds since explain
+                // it, the counter counts the stretch itself (the speeds' estimate of it is not
+                // counted again), never back from what is stored.
+                if (stuckFrom != INT64_MIN && !rebase && t > lastTaken && LeI16(p) != stuckCounter) {
+                    const SpeedRun run = SpeedsBetween(pages, stuckFrom, t);
+                    const int caught = uint16_t(LeI16(p) - stuckCounter);
+                    if (caught <= CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, t - stuckFrom) &&
+                        !counters::CounterBehind(caught, run.SpeedSum)) {
+                        const int16_t counted = int16_t(uint16_t(stuckStored) + uint16_t(caught));
+                        if (int16_t(uint16_t(counted) - uint16_t(carried)) > 0)
+                            carried = counted;
+                        rebase = true;
+                        fromSpeeds = false;
+                        counterRun.clear();
+                    }
+                    stuckFrom = INT64_MIN;
+                }
                 // A counter the speeds since the last record taken cannot explain (a spike, a
                 // counter stuck while the vehicle moves) is damage of the record: skipped, and the
                 // next sound value counts the distance over it. Damaged values that agree with one
@@ -257,6 +278,12 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     gapMoved = moved;
                 }
                 const int64_t owed = fromSpeeds ? owedSpeeds() : 0;
+                if (fromSpeeds && stuckFrom == INT64_MIN && movedTime != INT64_MIN && LeI16(p) == lastCounter &&
+                    lastCounter == movedCounter && (counterRun.open() || owed > 0)) {
+                    stuckFrom = movedTime;
+                    stuckCounter = movedCounter;
+                    stuckStored = ToInteger(op.Distance);
+                }
                 if (rebase || fromSpeeds || LeI16(p) != lastCounter) {
                     movedTime = t;
                     movedCounter = LeI16(p);

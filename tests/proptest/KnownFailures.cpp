@@ -30,20 +30,10 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     {"Misdate", Check::Kept}, {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
     // Runs of one-second records swapped beside a pause of the recorder: standing seconds lost.
     {"Swap", Check::WaitingTwin},
-    // The fuel counter damaged in a record nothing before judges (the trip's first, the first
-    // after the recorder was off): the records after it are blamed, skipped, and their seconds
-    // carry the next record's speed.
-    {"Spike", Check::Kept}, {"FlipBit", Check::Kept}, {"FlipBit", Check::FuelTwin},
-    // A distance counter stuck over less than the counter judge leaves to a speed sensor that
-    // disagrees (a quarter of the speeds and two counts) is taken as it stands.
-    {"Stuck", Check::Kept}, {"Stuck", Check::DistanceAgrees},
     // Several kinds at once: whatever the kinds alone do; an event added while the recorder is
     // off changes, by the pairing of starts and ends, which earlier starts pair.
     {"Mixed", Check::Kept}, {"Mixed", Check::NoFalseCut}, {"Mixed", Check::FuelTwin},
     {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees}, {"Mixed", Check::StatesKept},
-    // A distance counter a few counts off in a record beside a short pause of the recorder (a
-    // spike, a flipped bit) makes the pause unknown instead of standing.
-    {"Spike", Check::WaitingTwin}, {"FlipBit", Check::WaitingTwin},
     // Filed as the intact twin's while the twin's states were checked against every event
     // pressed rather than those the recorder's pairing keeps: a stuck distance counter beside a
     // pause of the recorder makes standing seconds unknown; an event added while the recorder is

@@ -25,6 +25,10 @@
 //    from their value before it, StoredCounter), no position or heading is carried into it.
 //  - The counters count from the trip's first record, whatever the card's counters showed when
 //    recording began.
+//  - A counter value no vehicle could reach is damage of its record alone; where a step is
+//    impossible, the records after it tell which side is damaged (the one the following run
+//    agrees with is sound). A distance counter that stands while the speeds drive two counts is
+//    stuck: left to the speeds, it keeps what they drove since it last moved (CounterJudge.h).
 //  - A one-second record at most kCoveredSeconds (3) after the one before covers the seconds
 //    between (a recorder a second or two late); a 10-second record at most 10 + 3 seconds
 //    after the one before covers its slots, and where they are further apart or the one-second

@@ -86,17 +86,29 @@ ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, co
     return &f;
 }
 
-void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter)
+namespace {
+void Note(ChartCoverage::File* file, int64_t t, bool hasCounter, int16_t counter)
 {
     if (!file)
         return;
-    if (counter && (!file->HasRecord || t < file->FirstRecord))
-        file->FirstCounter = uint16_t(*counter);
-    if (counter && (!file->HasRecord || t >= file->LastRecord))
-        file->LastCounter = uint16_t(*counter);
+    if (hasCounter && (!file->HasRecord || t < file->FirstRecord))
+        file->FirstCounter = uint16_t(counter);
+    if (hasCounter && (!file->HasRecord || t >= file->LastRecord))
+        file->LastCounter = uint16_t(counter);
     file->FirstRecord = file->HasRecord ? std::min(file->FirstRecord, t) : t;
     file->LastRecord = file->HasRecord ? std::max(file->LastRecord, t) : t;
     file->HasRecord = true;
+}
+} // namespace
+
+void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter)
+{
+    Note(file, t, counter.has_value(), counter.value_or(0));
+}
+
+void NoteRecord(ChartCoverage::File* file, int64_t t, int16_t counter)
+{
+    Note(file, t, true, counter);
 }
 
 QString DurationText(int64_t seconds)
@@ -120,6 +132,21 @@ int CounterAllowance(int64_t speedSum, int64_t seconds)
 bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds)
 {
     return DecodeRecordSeconds(bytes, seconds) && span.Start <= seconds && seconds <= span.End;
+}
+
+const uint8_t* RecordAhead(const uint8_t* raw, qsizetype count, int recSize, const std::vector<int64_t>& times,
+                           const std::vector<uint8_t>& onTimeline, PageSpan span, int64_t sound, qsizetype r, int64_t t,
+                           int64_t within, int64_t& at)
+{
+    // A few records on: one damaged beyond them tells nothing of this step.
+    for (qsizetype k = r + 1; k < count && k <= r + 16; ++k) {
+        const int64_t tk = times[size_t(k)];
+        if (!onTimeline[size_t(k)] || tk <= t || tk < span.Start || tk > span.End || tk > sound)
+            continue;
+        at = tk;
+        return tk - t <= within ? raw + k * recSize : nullptr;
+    }
+    return nullptr;
 }
 
 std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,

@@ -47,6 +47,8 @@ ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, co
 
 // Notes a record taken at t, with the card's distance counter when the record has one.
 void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter);
+// The same for a record with a counter, called once a record: takes the counter as it is.
+void NoteRecord(ChartCoverage::File* file, int64_t t, int16_t counter);
 
 // "2時間50分32秒", without the leading units that are 0.
 QString DurationText(int64_t seconds);
@@ -73,6 +75,8 @@ struct DamagedRecords {
     int64_t FirstCounter = 0;
     int Fuel = 0;
     int64_t FirstFuel = 0;
+    int FuelCarried = 0;
+    int64_t FirstFuelCarried = 0;
     int Gap = 0;
     int64_t FirstGap = 0;
     // A record was skipped since the last one taken: the seconds up to the next are unknown.
@@ -94,6 +98,13 @@ struct DamagedRecords {
         Skipped = true;
         if (Fuel++ == 0)
             FirstFuel = t;
+    }
+    // A fuel value judged damaged by the records after it, in a record that is taken all the
+    // same (its speed sound, the fuel carried over it).
+    void fuelOf(int64_t t)
+    {
+        if (FuelCarried++ == 0 || t < FirstFuelCarried)
+            FirstFuelCarried = t;
     }
     void gap(int64_t t)
     {
@@ -117,6 +128,9 @@ struct DamagedRecords {
         say(Fuel, FirstFuel,
             QStringLiteral("にエンジンが消費できる量を超えた燃料の記録が%1件あります（最初は %2 の記録）。"
                            "壊れた記録として登録せず、その秒は記録がないものとして登録します"));
+        say(FuelCarried, FirstFuelCarried,
+            QStringLiteral("にエンジンが消費できる量を超えた燃料の記録が%1件あります（最初は %2 の記録）。"
+                           "その燃料の値は使わず、前後の記録から求めます"));
         say(Gap, FirstGap,
             QStringLiteral("に走行中に記録が途切れ、前後の距離や燃料の記録が速度と合わない所が%1か所あります"
                            "（最初は %2 の記録の前）。その間は記録がないものとして登録します"));
@@ -140,6 +154,13 @@ bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds
 // one record to the next.
 std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
                                int64_t lastTaken, int64_t pace, std::vector<int64_t>& times);
+
+// The first record of a file on its timeline after record r (at t), within `within` seconds
+// of it, its time in `at`; null when none: the records after an impossible step, that tell
+// which side of it is damaged.
+const uint8_t* RecordAhead(const uint8_t* raw, qsizetype count, int recSize, const std::vector<int64_t>& times,
+                           const std::vector<uint8_t>& onTimeline, PageSpan span, int64_t sound, qsizetype r, int64_t t,
+                           int64_t within, int64_t& at);
 
 // Whether a chart reader takes the record at time `t` (as JudgeFile gave it) on the page of
 // `span`: not without a time, nor after the page's sound part, nor off the page; one off the

@@ -17,6 +17,16 @@ int64_t CounterFloor(int64_t speedSum)
     return speedSum * 3 / 4 / 360 - 2;
 }
 
+bool CounterBehind(int64_t moved, int64_t speedSum)
+{
+    return moved < CounterFloor(speedSum) || (moved == 0 && speedSum >= 2 * 360);
+}
+
+int64_t OwedSpeeds(int64_t speedSum)
+{
+    return speedSum >= 360 ? speedSum : 0;
+}
+
 bool DamagedRun::add(int64_t t, int64_t value, bool agrees, bool moved, bool drove)
 {
     if (Count > 0 && agrees) {

@@ -20,6 +20,9 @@ constexpr int64_t kFuelPerSecond = 100;
 // 31 bits of the difference, and a step back reads as one of nearly 2^31.
 int64_t FuelStep(int32_t before, int32_t after);
 
+// A fuel step this large is a step back (a counter never jumps by half its range).
+constexpr int64_t kFuelStepBack = int64_t(1) << 30;
+
 // Whether an engine can burn `step` millilitres over `seconds` (a few more for the counter's
 // own rounding).
 bool FuelStepPossible(int64_t step, int64_t seconds);
@@ -28,6 +31,18 @@ bool FuelStepPossible(int64_t step, int64_t seconds);
 // `speedSum` (km/h over seconds; 360 of them make 0.1 km): a quarter less for a speed sensor and
 // a counter that disagree a little, two counts for the counters' rounding. Negative: any.
 int64_t CounterFloor(int64_t speedSum);
+
+// Whether a distance counter that moved `moved` counts since it last moved (or was taken up)
+// is behind the speeds that summed to `speedSum` since: under its floor, or not moved at all
+// while they drove two counts. A sound counter ticks within a count's worth of driving after
+// its last tick, and a sensor a quarter off within a count and a third: one that stands over
+// two is stuck, however slowly the vehicle went.
+bool CounterBehind(int64_t moved, int64_t speedSum);
+
+// The speeds (km/h over seconds) a counter stuck since its last move owes when it is left to
+// the speeds: those it stood still over, once they make a count (a sound counter has ticked
+// by then); none below.
+int64_t OwedSpeeds(int64_t speedSum);
 
 // Records judged damaged in a row. When they agree with one another for kDamaged records, and
 // their counter moves as the vehicle does (it moved, or the vehicle stood), the counter itself

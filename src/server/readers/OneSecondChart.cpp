@@ -113,9 +113,15 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     int64_t driven = 0;
     int16_t soundStored = 0;        // the stored counter at the last sound value
     bool counterBySpeeds = false;   // the last record's counter went on by the speeds
+    // The sound value before the last one (for when the last one proves damaged).
+    int16_t prevSoundCounter = 0, prevSoundStored = 0;
+    int64_t prevSoundTime = INT64_MIN;
     // The card's fuel counter at the last record taken and the fuel counted from the trip's start.
     int32_t lastFuel = 0;
     int64_t fuel = 0;
+    // For when the last record's fuel proves damaged: the step counted up to it (-1: none) and
+    // the time of the record before it.
+    int64_t lastFuelStep = -1, fuelBeforeTime = INT64_MIN;
     counters::DamagedRun counterRun, fuelRun;
     // A page whose seconds after its last record wait for the next page's first record (a
     // record across midnight covers them, as it covers seconds on its own page).
@@ -249,6 +255,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 const int16_t rawCounter = rec.Distance;
                 const int32_t rawFuel = LeI32(p + (kind == 0 ? 8 : 4));
                 const int64_t step = lastTaken == INT64_MIN ? INT64_MAX : t - lastTaken;
+                const int64_t takenBefore = lastTaken;
                 // A step of a few seconds is covered as it stands; one of up to kMovingGap while
                 // the vehicle moves when its counters moved as the speeds would move them.
                 const bool shortStep = step <= kCoveredSeconds;
@@ -257,17 +264,48 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // Fuel no engine burns over the step is damage of the record (a spike, a flipped
                 // bit): skipped, its seconds unknown. Damaged records that agree with one another
                 // long enough are the counter itself moving: taken, nothing counted over the step.
-                bool fuelMoved = false;
+                bool fuelMoved = false, fuelUncounted = false, ownFuelDamaged = false;
                 if (step <= counters::kMovingGap) {
                     if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), step)) {
-                        const bool agrees =
-                            fuelRun.open() && counters::FuelStepPossible(counters::FuelStep(int32_t(fuelRun.lastValue()), rawFuel),
-                                                                         t - fuelRun.lastTime());
-                        if (!fuelRun.add(t, rawFuel, agrees, false, false)) {
-                            damaged.fuel(t);
-                            continue;
+                        // The records after tell which side is damaged. When this one agrees with
+                        // the next: a step forward that the last one taken also agrees with is
+                        // the counter's burst (a stuck counter let go), counted as it stands; if
+                        // the last one does not agree, it was the damaged one (the trip's first
+                        // record, the first after a pause), and the step is counted from the
+                        // record before it, or not at all.
+                        int64_t aheadTime = 0;
+                        const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
+                                                          counters::kMovingGap, aheadTime);
+                        const int32_t aheadFuel = next ? LeI32(next + (kind == 0 ? 8 : 4)) : 0;
+                        const bool aheadAgrees =
+                            next && counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t);
+                        const bool lastAgrees =
+                            aheadAgrees &&
+                            counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), aheadTime - lastTaken);
+                        if (lastAgrees && counters::FuelStep(lastFuel, rawFuel) < counters::kFuelStepBack) {
+                            fuelRun.clear();
+                        } else if (aheadAgrees && !lastAgrees) {
+                            damaged.fuelOf(lastTaken);
+                            fuelRun.clear();
+                            const int32_t fuelBefore = int32_t(uint32_t(lastFuel) - uint32_t(lastFuelStep));
+                            if (lastFuelStep >= 0 &&
+                                counters::FuelStepPossible(counters::FuelStep(fuelBefore, rawFuel), t - fuelBeforeTime)) {
+                                fuel -= lastFuelStep;
+                                lastFuel = fuelBefore;
+                            } else {
+                                fuelUncounted = true;
+                            }
+                        } else {
+                            const bool agrees =
+                                fuelRun.open() &&
+                                counters::FuelStepPossible(counters::FuelStep(int32_t(fuelRun.lastValue()), rawFuel),
+                                                           t - fuelRun.lastTime());
+                            if (!fuelRun.add(t, rawFuel, agrees, false, false)) {
+                                damaged.fuel(t);
+                                continue;
+                            }
+                            fuelMoved = true;
                         }
-                        fuelMoved = true;
                     } else {
                         fuelRun.clear();
                     }
@@ -277,7 +315,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // is damage of the counter alone: the record keeps its speed and the counter goes
                 // on by the speeds, until a value they explain comes, or damaged values that
                 // agree with one another and move as the vehicle does (the counter moved itself).
-                bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep;
+                bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep, counterCarried = false,
+                     lastCounterDamaged = false;
                 const int vMax = std::max<int>(rec.Speed, request.LastSpeed);
                 const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
                 // A stretch without records that the step does not cover is the recorder off only
@@ -290,6 +329,20 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
                                              : 0;
                     gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds);
+                    // Fuel that moved across the pause may be this record's damage: when the
+                    // next record disagrees with it and agrees with the one before the pause,
+                    // the pause stands and this record's fuel is carried over.
+                    int64_t aheadTime = 0;
+                    const uint8_t* fuelNext = gapDisagrees ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r,
+                                                                         t, counters::kMovingGap, aheadTime)
+                                                           : nullptr;
+                    const int32_t aheadFuel = fuelNext ? LeI32(fuelNext + (kind == 0 ? 8 : 4)) : 0;
+                    if (fuelNext && !counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t) &&
+                        counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), holeSeconds + aheadTime - t)) {
+                        gapDisagrees = false;
+                        ownFuelDamaged = true;
+                        damaged.fuelOf(t);
+                    }
                     // A count or two back is the counter's rounding (or a low bit of the value
                     // before damaged), not a move: the vehicle stood.
                     const int back = int16_t(soundCounter - rawCounter);
@@ -304,13 +357,56 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds))
                         gapDisagrees = uint16_t(rawCounter - int16_t(counterRun.lastValue())) >
                                        CounterAllowance(holeSeconds * kTopSpeed, holeSeconds);
+                    // A counter that moved across the pause may be this record's damage (a spike,
+                    // a flipped bit): when the next record's counter agrees with the one before
+                    // the pause and not with this one, the pause stands and this record's counter
+                    // goes on by the speeds.
+                    int64_t at = 0;
+                    const uint8_t* next = kind == 0 && gapDisagrees && !ownFuelDamaged && soundTime != INT64_MIN &&
+                                                  counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds)
+                                              ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
+                                                            counters::kMovingGap, at)
+                                              : nullptr;
+                    if (next) {
+                        const int16_t nextCounter = LeI16(next + 2);
+                        const int64_t reach = (at - t) * std::max<int>(rec.Speed, next[0]);
+                        const bool withBefore =
+                            uint16_t(nextCounter - soundCounter) <=
+                            CounterAllowance(driven + holeSeconds * kTopSpeed + reach, lastTaken - soundTime + holeSeconds + at - t);
+                        const bool withOwn = uint16_t(nextCounter - rawCounter) <= CounterAllowance(reach, at - t);
+                        if (withBefore && !withOwn) {
+                            gapDisagrees = false;
+                            counterCarried = true;
+                        }
+                    }
                 }
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
                     const int64_t since = t - soundTime;
                     const int moved = uint16_t(rawCounter - soundCounter);
                     if (moved > CounterAllowance(driven + step * vMax, since) ||
-                        moved < counters::CounterFloor(driven + step * vMin)) {
-                        if (!shortStep) {
+                        counters::CounterBehind(moved, driven + step * vMin)) {
+                        // The records after tell which value is damaged: when this one agrees with
+                        // the next and with the value before the last, and the next does not agree
+                        // with the last, the last was (a spike or a flipped bit the judge let pass).
+                        int64_t at = 0;
+                        const uint8_t* next =
+                            shortStep && soundTime == lastTaken && prevSoundTime != INT64_MIN
+                                ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t, counters::kMovingGap, at)
+                                : nullptr;
+                        if (next) {
+                            const int16_t nextCounter = LeI16(next + 2);
+                            const int64_t reach = (at - t) * std::max<int>(rec.Speed, next[0]);
+                            const SpeedRun before = SpeedsBetween(pages, prevSoundTime, lastTaken);
+                            lastCounterDamaged =
+                                uint16_t(nextCounter - rawCounter) <= CounterAllowance(reach, at - t) &&
+                                uint16_t(nextCounter - soundCounter) > CounterAllowance(step * vMax + reach, at - soundTime) &&
+                                uint16_t(rawCounter - prevSoundCounter) <=
+                                    CounterAllowance(before.SpeedSum + before.Unknown * kTopSpeed + step * vMax, t - prevSoundTime);
+                        }
+                        if (lastCounterDamaged) {
+                            damaged.counter(lastTaken);
+                            counterRun.clear();
+                        } else if (!shortStep) {
                             gapDisagrees = true;
                         } else {
                             const int64_t runStep = t - counterRun.lastTime();
@@ -345,9 +441,12 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 // A damaged counter is noted as the speeds carry it, so that a page's last counter
                 // is never a spike.
-                const int16_t noteCounter = bySpeeds ? int16_t(uint16_t(soundCounter) + uint16_t(driven / 360 % 65536))
+                const int16_t noteCounter = bySpeeds || counterCarried ? int16_t(uint16_t(soundCounter) + uint16_t(driven / 360 % 65536))
                                                      : rawCounter;
-                NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(noteCounter) : std::nullopt);
+                if (kind == 0)
+                    NoteRecord(noted, t, noteCounter);
+                else
+                    NoteRecord(noted, t, std::nullopt);
                 // A record reaches back to the second after the record before, which keeps its
                 // own, when it covers the step, across midnight too; the trip's first record to
                 // the trip's start. After a hole or the recorder off it has its own second only.
@@ -367,8 +466,29 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     if (bySpeeds) {
                         driven += step * v;
                         rec.Distance = int16_t(uint16_t(soundStored) + uint16_t(driven / 360 % 65536));
+                    } else if (counterCarried) {
+                        // Nothing was driven over the pause: the counter stands where it was.
+                        damaged.counter(t);
+                        rec.Distance = int16_t(uint16_t(soundStored) + uint16_t(driven / 360 % 65536));
+                    } else if (lastCounterDamaged) {
+                        // Counted from the value before the damaged one, whose own second takes
+                        // this value (the stored counter never steps back).
+                        rec.Distance = StoredCounter(
+                            rawCounter, int16_t(uint16_t(prevSoundStored) + uint16_t(rawCounter - prevSoundCounter)), true, shift);
+                        if (!firstOnPage)
+                            page.Distance[size_t(last)] = rec.Distance;
+                        soundCounter = rawCounter;
+                        soundTime = t;
+                        soundStored = rec.Distance;
+                        driven = 0;
+                        prevSoundTime = INT64_MIN;
                     } else {
-                        rec.Distance = StoredCounter(rawCounter, carriedDist, hole || counterMoved, shift);
+                        // Going on from the value before, the counter keeps what the speeds drove
+                        // while it stood still since its last move.
+                        const bool rebase = hole || counterMoved;
+                        const int16_t owed = !rebase || counterBySpeeds ? int16_t(0)
+                                                                        : int16_t(counters::OwedSpeeds(driven) / 360 % 65536);
+                        rec.Distance = StoredCounter(rawCounter, int16_t(uint16_t(carriedDist) + uint16_t(owed)), rebase, shift);
                         // After counting by the speeds, the counter goes on from no less than they drove.
                         if (counterBySpeeds && int16_t(uint16_t(rec.Distance) - uint16_t(carriedDist)) < 0)
                             rec.Distance = StoredCounter(rawCounter, carriedDist, true, shift);
@@ -376,6 +496,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // one stuck record after record, each step within its rounding, is stuck
                         // all the same.
                         if (hole || counterMoved || soundTime == INT64_MIN || rawCounter != soundCounter) {
+                            prevSoundTime = hole || counterMoved ? INT64_MIN : soundTime;
+                            prevSoundCounter = soundCounter;
+                            prevSoundStored = soundStored;
                             soundCounter = rawCounter;
                             soundTime = t;
                             soundStored = rec.Distance;
@@ -384,13 +507,17 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                             driven += step * v;
                         }
                     }
-                    counterBySpeeds = bySpeeds;
+                    counterBySpeeds = bySpeeds || counterCarried;
                     op.Distance = rec.Distance;
                 }
                 // The fuel counter likewise: from the card's first fuel value, and not over a hole.
-                if (!hole && !fuelMoved)
-                    fuel = std::min<int64_t>(fuel + counters::FuelStep(lastFuel, rawFuel), INT32_MAX);
-                lastFuel = rawFuel;
+                if (!ownFuelDamaged) {
+                    fuelBeforeTime = takenBefore;
+                    lastFuelStep = !hole && !fuelMoved && !fuelUncounted ? counters::FuelStep(lastFuel, rawFuel) : -1;
+                    if (lastFuelStep >= 0)
+                        fuel = std::min<int64_t>(fuel + lastFuelStep, INT32_MAX);
+                    lastFuel = rawFuel;
+                }
                 rec.AccFlow = int32_t(fuel);
                 op.AccFlow = float(fuel);
 

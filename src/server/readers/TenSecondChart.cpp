@@ -84,6 +84,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int64_t movedTime = INT64_MIN;
     int16_t movedCounter = 0;
     counters::DamagedRun counterRun;
+    // A counter stuck across a pause the speeds filled in: where it stuck (INT64_MIN: none), its
+    // value and the stored value then.
+    int64_t stuckFrom = INT64_MIN;
+    int16_t stuckCounter = 0, stuckStored = 0;
     // Steps over which the one-second channel misses seconds, in a row from the record at
     // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
     // recorded in them, so that a counter moving a count or two a step is seen as well.
@@ -91,6 +95,15 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int16_t gapCounter = 0;
     SpeedRun gapSpeeds;
     bool gapMoved = false, gapTold = false;
+    // What the counter owes when it is left to the speeds: the speeds it stood still over since
+    // it last moved, up to the last record taken (a counter stuck over less than the judge
+    // sees would lose them).
+    const auto owedSpeeds = [&]() -> int64_t {
+        if (movedTime == INT64_MIN || movedTime >= lastTaken || lastCounter != movedCounter)
+            return 0;
+        const SpeedRun run = SpeedsBetween(pages, movedTime, lastTaken);
+        return run.Whole ? counters::OwedSpeeds(run.SpeedSum) : 0;
+    };
     const ChartLayout layout = TenSecondLayout();
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
     // The counter of the last whole record of the files before (OneSecondChart.cpp).
@@ -164,6 +177,23 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                                            ? SpeedRun{0, false}
                                            : SpeedsBetween(pages, lastTaken, t);
                 bool fromSpeeds = !rebase && t > lastTaken && !since.Whole;
+                // Its first move after is judged from where it stuck: when the speeds since explain
+                // it, the counter counts the stretch itself (the speeds' estimate of it is not
+                // counted again), never back from what is stored.
+                if (stuckFrom != INT64_MIN && !rebase && t > lastTaken && LeI16(p) != stuckCounter) {
+                    const SpeedRun run = SpeedsBetween(pages, stuckFrom, t);
+                    const int caught = uint16_t(LeI16(p) - stuckCounter);
+                    if (caught <= CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, t - stuckFrom) &&
+                        !counters::CounterBehind(caught, run.SpeedSum)) {
+                        const int16_t counted = int16_t(uint16_t(stuckStored) + uint16_t(caught));
+                        if (int16_t(uint16_t(counted) - uint16_t(carried)) > 0)
+                            carried = counted;
+                        rebase = true;
+                        fromSpeeds = false;
+                        counterRun.clear();
+                    }
+                    stuckFrom = INT64_MIN;
+                }
                 // A counter the speeds since the last record taken cannot explain (a spike, a
                 // counter stuck while the vehicle moves) is damage of the record: skipped, and the
                 // next sound value counts the distance over it. Damaged values that agree with one
@@ -187,7 +217,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     }
                     const int moved = uint16_t(raw - judgedCounter);
                     if (moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
-                        moved < counters::CounterFloor(judged.SpeedSum)) {
+                        counters::CounterBehind(moved, judged.SpeedSum)) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
@@ -209,7 +239,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 if (over.Whole) {
                     gapFrom = INT64_MIN;
                 } else {
-                    if (gapFrom == INT64_MIN) {
+                    const bool opens = gapFrom == INT64_MIN;
+                    if (opens) {
                         gapFrom = lastTaken;
                         gapCounter = lastCounter;
                         gapSpeeds = SpeedRun{};
@@ -222,11 +253,41 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         gapMoved || uint16_t(LeI16(p) - gapCounter) >
                                         CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed,
                                                          gapSpeeds.Seconds + gapSpeeds.Unknown);
+                    // A counter that moved across the pause may be this record's damage (a spike,
+                    // a flipped bit): so when the next record's counter agrees with the one
+                    // before the pause and not with this one, or when no record comes after it
+                    // to say the counter moved (the trip's last): skipped, the pause stands.
+                    if (moved && opens) {
+                        int64_t at = 0;
+                        const uint8_t* next = RecordAhead(raw, count, 16, times, onTimeline, span, sound, r, t, INT64_MAX, at);
+                        bool disowned = !next && n + 1 == int(pages.size());
+                        if (next) {
+                            const SpeedRun after = SpeedsBetween(pages, t, at);
+                            const int16_t nextCounter = LeI16(next);
+                            disowned = after.Whole &&
+                                       uint16_t(nextCounter - gapCounter) <=
+                                           CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed + after.SpeedSum,
+                                                            gapSpeeds.Seconds + gapSpeeds.Unknown + after.Seconds) &&
+                                       uint16_t(nextCounter - LeI16(p)) > CounterAllowance(after.SpeedSum, after.Seconds);
+                        }
+                        if (disowned) {
+                            gapFrom = INT64_MIN;
+                            damaged.counter(t);
+                            continue;
+                        }
+                    }
                     if (moved && RecorderOffToUnknown(pages, gapMoved ? lastTaken : gapFrom, t) > 0 && !gapTold) {
                         damaged.gap(t);
                         gapTold = true;
                     }
                     gapMoved = moved;
+                }
+                const int64_t owed = fromSpeeds ? owedSpeeds() : 0;
+                if (fromSpeeds && stuckFrom == INT64_MIN && movedTime != INT64_MIN && LeI16(p) == lastCounter &&
+                    lastCounter == movedCounter && (counterRun.open() || owed > 0)) {
+                    stuckFrom = movedTime;
+                    stuckCounter = movedCounter;
+                    stuckStored = ToInteger(op.Distance);
                 }
                 if (rebase || fromSpeeds || LeI16(p) != lastCounter) {
                     movedTime = t;
@@ -238,7 +299,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 const int end = int((t - pStart) / 10) + 1;
                 if (fromSpeeds) {
                     rebase = true;
-                    int64_t reached = lastTaken, speedSum = 0;
+                    int64_t reached = lastTaken, speedSum = owed;
                     for (int s = from; s < end; ++s) {
                         const int64_t upTo = std::min(pStart + int64_t(s) * 10 - 1, t);
                         speedSum += SpeedsBetween(pages, reached, upTo).SpeedSum;
@@ -283,8 +344,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             const int16_t base = ToInteger(op.Distance);
             if (lastRecorded > 0 && (last == 0 || pStart + lastRecorded - 1 > lastOnPage + kTenSecondCovered)) {
                 const int seconds = page.seconds();
-                int64_t speedSum = 0;   // km/h over seconds; 360 of them make 0.1 km
-                // From the second after the last record: its counter holds what was driven up to it.
+                // km/h over seconds; 360 of them make 0.1 km. From the second after the last
+                // record: its counter holds what was driven up to it, or owes what it stood over.
+                int64_t speedSum = last == 0 ? 0 : owedSpeeds();
                 int i = last == 0 ? 1 : int(lastOnPage - pStart) + 2;
                 int16_t dist = base;
                 for (int s = last + 1; s <= slotTotal; ++s) {
@@ -296,8 +358,15 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 op.Distance = dist;
                 afterSpeeds = true;
             } else {
+                // The trip's last counter, stuck since its last move while the speeds drove a count
+                // or more, has nothing after it to judge it: it ends on what it owes.
+                const int64_t owed = n + 1 == int(pages.size()) && last > 0 ? owedSpeeds() / 360 : 0;
+                const int16_t end = int16_t(uint16_t(base) + uint16_t(owed % 65536));
                 for (int s = last + 1; s <= slotTotal; ++s)
-                    fill(s, base, request.LastTemps);
+                    fill(s, end, request.LastTemps);
+                if (owed > 0 && last == slotTotal)
+                    page.Distance[size_t(last)] = end;
+                op.Distance = end;
             }
         }
         return true;

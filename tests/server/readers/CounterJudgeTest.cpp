@@ -55,3 +55,30 @@ TEST(CounterJudge, DamagedRunTellsAMovedCounterFromAStuckOne)
     EXPECT_TRUE(scattered.open());
     EXPECT_EQ(scattered.lastTime(), 9);
 }
+
+// A counter behind the speeds: under a quarter less and two counts, or not moved at all over
+// two counts' driving (a stuck counter under a vehicle too slow for the floor to see it). What
+// a counter left to the speeds owes starts at a count's worth.
+TEST(CounterJudge, CounterBehindTellsAStuckCounterFromASlowOne)
+{
+    struct Case {
+        int64_t moved, speedSum;
+        bool behind;
+    } cases[] = {
+        {0, 0, false},
+        {0, 719, false},          // under two counts' driving: a sound counter may not have ticked
+        {0, 720, true},           // two counts' driving without a tick: stuck
+        {1, 720, false},
+        {5, 3600, false},         // ten counts' driving: the floor is five
+        {4, 3600, true},
+        {0, 3600, true},
+        {100, 3600, false},       // too far is the allowance's to judge, not this
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.moved) + " counts over " + std::to_string(c.speedSum));
+        EXPECT_EQ(CounterBehind(c.moved, c.speedSum), c.behind);
+    }
+    EXPECT_EQ(OwedSpeeds(359), 0);
+    EXPECT_EQ(OwedSpeeds(360), 360);
+    EXPECT_EQ(OwedSpeeds(700), 700);
+}

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <sstream>
 
 namespace proptest {
@@ -243,6 +244,41 @@ void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, i
                                     std::to_string(fuelMl / 1000) + " L"});
 }
 
+// Which of a card's events the readers keep (the pairing of starts and ends the program
+// specifies): nothing before the first logon, nor in a logon's own second unless a pair keeps it;
+// an end pairs with the first start of its kind since the logon or the last pair's end and keeps
+// it; a start no end pairs so, and an end without a start, are dropped.
+std::vector<bool> KeptEvents(const std::vector<cardgen::EventLine>& ev)
+{
+    std::vector<bool> kept(ev.size(), false);
+    size_t p = 0;
+    bool logon = false;
+    QDateTime logonTime;
+    for (size_t b = 0; b < ev.size(); ++b) {
+        const int code = ev[b].Code;
+        if (code == 1) {
+            logon = true;
+            logonTime = ev[b].Time;
+            kept[b] = true;
+            p = b;
+            continue;
+        }
+        if (!logon || ev[b].Time == logonTime || (code >= 7 && code <= 17 && code % 2 == 1))
+            continue;
+        if (code < 8 || code > 18 || code % 2 != 0) {
+            kept[b] = true;
+            continue;
+        }
+        for (size_t k = p; k < b; ++k)
+            if (ev[k].Code == code - 1) {
+                kept[k] = kept[b] = true;
+                p = b + 1;
+                break;
+            }
+    }
+    return kept;
+}
+
 class Checker {
 public:
     Checker(const cardgen::Written& w, const Read& twin, const Read& damaged, const carddamage::Touched& x)
@@ -362,10 +398,11 @@ private:
 
     void agreement(const Totals& d) { Agreement(ds_, d, w_.DataKind, Runs(x_.LostSeconds), out_); }
 
-    // The intact card's strips against its events: each pair's state from the event that starts
-    // it to the one that ends it, off before the first.
+    // The intact card's strips against the events the readers keep: each pair's state from the
+    // event that starts it to the one that ends it, off before the first.
     void statesAgree()
     {
+        const std::vector<bool> kept = KeptEvents(w_.Events);
         struct Pair {
             int Kind, On, Off;
         };
@@ -373,9 +410,11 @@ private:
                                      {25, 24, 25}, {27, 26, 27}, {4, 5, 4}};
         for (const Pair& pair : pairs) {
             std::map<int64_t, int> changes;
-            for (const cardgen::EventLine& e : w_.Events)
-                if (e.Code == pair.On || e.Code == pair.Off)
+            for (size_t k = 0; k < w_.Events.size(); ++k) {
+                const cardgen::EventLine& e = w_.Events[k];
+                if (kept[k] && (e.Code == pair.On || e.Code == pair.Off))
                     changes[WallSeconds(e.Time)] = e.Code == pair.On ? 1 : 0;
+            }
             for (const auto& [t, s] : ds_) {
                 const auto it = changes.upper_bound(t);
                 const int expected = it == changes.begin() ? 0 : std::prev(it)->second;
@@ -397,41 +436,20 @@ private:
     {
         int64_t until = INT64_MAX;
         static const int kinds[] = {4, 8, 10, 12, 14, 16, 18, 25, 27};
-        // The twin's pairing of the states 7 .. 18: an end pairs with the first start of its
-        // kind since the logon or the last pair's end; a start it leaves without one is dropped.
+        // The twin's pairing of the states 7 .. 18.
         const std::vector<cardgen::EventLine>& ev = w_.Events;
-        std::vector<bool> paired(ev.size(), false);
-        {
-            size_t p = 0;
-            bool logon = false;
-            QDateTime logonTime;
-            for (size_t b = 0; b < ev.size(); ++b) {
-                const int code = ev[b].Code;
-                if (code == 1) {
-                    logon = true;
-                    logonTime = ev[b].Time;
-                    p = b;
-                    continue;
-                }
-                if (!logon || ev[b].Time == logonTime || code < 8 || code > 18 || code % 2 != 0)
-                    continue;
-                for (size_t k = p; k < b; ++k)
-                    if (ev[k].Code == code - 1) {
-                        paired[k] = true;
-                        p = b + 1;
-                        break;
-                    }
-            }
-        }
+        const std::vector<bool> paired = KeptEvents(ev);
         // A start still open at `cutoff` (no end of its kind after it up to there) is kept up to a
         // cut of the event file, or ended by an end the damage added: where the twin drops it,
-        // the twin is no measure of that state from the start on.
+        // the twin is no measure of that state from the start on. A file cut just after a line's
+        // end is a whole file to its reader, whose starts without their end are dropped: nor is
+        // the twin where it paired them (`pairedToo`).
         std::map<int, int64_t> kindUntil;
-        const auto unpairedFrom = [&](int64_t cutoff) {
+        const auto unpairedFrom = [&](int64_t cutoff, bool pairedToo) {
             for (size_t k = 0; k < ev.size(); ++k) {
                 const int code = ev[k].Code;
                 const int64_t t = WallSeconds(ev[k].Time);
-                if (code < 7 || code > 17 || code % 2 != 1 || t > cutoff || paired[k])
+                if (code < 7 || code > 17 || code % 2 != 1 || t > cutoff || (paired[k] && !pairedToo))
                     continue;
                 bool ended = false;
                 for (size_t j = k + 1; j < ev.size() && WallSeconds(ev[j].Time) <= cutoff; ++j)
@@ -443,11 +461,35 @@ private:
         if (x_.EventsEnd.isValid()) {
             // Lines of the last whole line's own second after it may be lost with the cut.
             until = WallSeconds(x_.EventsEnd);
-            unpairedFrom(until);
+            unpairedFrom(until, !x_.CutFiles.contains(QStringLiteral("events/event.dat")));
         }
         if (x_.EventsChangedFrom.isValid()) {
             until = std::min(until, WallSeconds(x_.EventsChangedFrom));
-            unpairedFrom(WallSeconds(x_.EventsChangedFrom));
+            unpairedFrom(WallSeconds(x_.EventsChangedFrom), false);
+        }
+        // An event the damage added changes which starts before it pair: a pair it closes leaves
+        // the starts before its end without theirs. Where the damaged card's events pair a start
+        // otherwise than the twin's, the twin is no measure of that state from the start on.
+        if (!x_.AddedEvents.empty()) {
+            std::vector<cardgen::EventLine> merged = ev;
+            std::vector<size_t> at(ev.size());
+            std::iota(at.begin(), at.end(), size_t(0));
+            for (const cardgen::EventLine& added : x_.AddedEvents) {
+                const auto pos = std::find_if(merged.begin(), merged.end(),
+                                              [&](const cardgen::EventLine& e) { return e.Time > added.Time; });
+                const size_t i = size_t(pos - merged.begin());
+                merged.insert(pos, added);
+                for (size_t& a : at)
+                    a += a >= i;
+            }
+            const std::vector<bool> damagedPairing = KeptEvents(merged);
+            for (size_t k = 0; k < ev.size(); ++k) {
+                const int code = ev[k].Code;
+                const int64_t t = WallSeconds(ev[k].Time);
+                if (code >= 7 && code <= 17 && code % 2 == 1 && paired[k] != damagedPairing[at[k]] &&
+                    (!kindUntil.count(code + 1) || t < kindUntil[code + 1]))
+                    kindUntil[code + 1] = t;
+            }
         }
         for (const auto& [t, s] : ts_) {
             if (t >= until)

@@ -25,15 +25,12 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // A rare intact card the twin reads against its own checks (one case in a few hundred, under
     // several kinds of damage): a damaged card compared with a twin read so is no measure.
     {"Intact", Check::Kept}, {"Intact", Check::DistanceTwin}, {"Intact", Check::FuelTwin},
-    {"Intact", Check::DriveTwin}, {"Intact", Check::WaitingTwin}, {"Intact", Check::StatesKept},
-    // A start pressed in the logon's own second, open at a cut of the event file, is dropped
-    // where the twin pairs it with its end.
-    {"Cut", Check::StatesKept},
-    // Records dated late or early: a few seconds beside the misdated run are lost or read with
-    // another record's values.
+    {"Intact", Check::DriveTwin}, {"Intact", Check::WaitingTwin},
+    // Records dated late or early: a misdated run longer than the sound records it overlaps
+    // (they break at a pause of a second) is the timeline, and an untouched record beside it is
+    // lost; ten-second records dated early whose counter, ahead along the run, is taken as the
+    // counter moving itself at one edge and behind at the other.
     {"Misdate", Check::Kept}, {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
-    // Runs of one-second records swapped beside a pause of the recorder: standing seconds lost.
-    {"Swap", Check::WaitingTwin},
     // The fuel counter damaged in a record nothing before judges (the trip's first, the first
     // after the recorder was off): the records after it are blamed, skipped, and their seconds
     // carry the next record's speed.
@@ -56,6 +53,11 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // Found by a long run (6,000 cases): logger fixes dated early (a few seconds) cost more
     // driving than they moved.
     {"LoggerMisdate", Check::DriveTwin},
+    // Filed under the intact cards while their states were checked without the pairing of
+    // starts and ends (any card with a start no end follows): the first records of a day dropped
+    // make the night before unknown; a stuck distance counter beside a pause makes it unknown;
+    // a ten-second counter's bit flipped loses distance.
+    {"Drop", Check::WaitingTwin}, {"Stuck", Check::WaitingTwin}, {"FlipBit", Check::DistanceTwin},
 };
 
 } // namespace

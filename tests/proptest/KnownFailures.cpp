@@ -22,27 +22,23 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // A start pressed in the logon's own second, open at a cut of the event file, is dropped
-    // where the twin pairs it with its end.
-    {"Cut", Check::StatesKept},
-    // Records dated late or early: a few seconds beside the misdated run are lost or read with
-    // another record's values.
+    // Records dated late or early: a misdated run longer than the sound records it overlaps
+    // (they break at a pause of a second) is the timeline, and an untouched record beside it is
+    // lost; ten-second records dated early whose counter, ahead along the run, is taken as the
+    // counter moving itself at one edge and behind at the other.
     {"Misdate", Check::Kept}, {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
-    // Runs of one-second records swapped beside a pause of the recorder: standing seconds lost.
-    {"Swap", Check::WaitingTwin},
     // Several kinds at once: whatever the kinds alone do; an event added while the recorder is
     // off changes, by the pairing of starts and ends, which earlier starts pair.
     {"Mixed", Check::Kept}, {"Mixed", Check::NoFalseCut}, {"Mixed", Check::FuelTwin},
     {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees}, {"Mixed", Check::StatesKept},
-    // Filed as the intact twin's while the twin's states were checked against every event
-    // pressed rather than those the recorder's pairing keeps: a stuck distance counter beside a
-    // pause of the recorder makes standing seconds unknown; an event added while the recorder is
-    // off changes which starts pair; a distance counter a few counts off (a flipped bit of a
-    // ten-second record, a spike and a flipped bit on two days) is taken as distance driven;
-    // standing records dropped just before the vehicle moves off are covered with the speed
-    // after them, as driving.
-    {"Stuck", Check::WaitingTwin}, {"EventWhileOff", Check::StatesKept}, {"Mixed", Check::DistanceTwin},
-    {"FlipBit", Check::DistanceTwin}, {"Drop", Check::DriveTwin},
+    // Filed under the intact cards while their states were checked without the pairing of
+    // starts and ends: a stuck distance counter beside a pause of the recorder makes standing
+    // seconds unknown; a distance counter a few counts off (a flipped bit of a ten-second
+    // record, a spike and a flipped bit on two days) is taken as distance driven; standing
+    // records dropped just before the vehicle moves off are covered with the speed after them,
+    // as driving; the first records of a day dropped make the night before unknown.
+    {"Stuck", Check::WaitingTwin}, {"Mixed", Check::DistanceTwin}, {"FlipBit", Check::DistanceTwin},
+    {"Drop", Check::DriveTwin}, {"Drop", Check::WaitingTwin},
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <sstream>
 
 namespace proptest {
@@ -247,10 +248,10 @@ void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, i
                                     std::to_string(fuelMl / 1000) + " L"});
 }
 
-// The events the reader keeps, by the recorder's pairing: nothing before a logon nor in its
-// own second; of the states 7 .. 18 only pairs, an end pairing with the first start of its kind
-// since the logon or the last pair's end (a start it leaves without one is dropped, and a start
-// in the logon's second may still pair).
+// Which of a card's events the readers keep (the pairing of starts and ends the program
+// specifies): nothing before the first logon, nor in a logon's own second unless a pair keeps it;
+// an end pairs with the first start of its kind since the logon or the last pair's end and keeps
+// it; a start no end pairs so, and an end without a start, are dropped.
 std::vector<bool> KeptEvents(const std::vector<cardgen::EventLine>& ev)
 {
     std::vector<bool> kept(ev.size(), false);
@@ -266,9 +267,7 @@ std::vector<bool> KeptEvents(const std::vector<cardgen::EventLine>& ev)
             p = b;
             continue;
         }
-        if (!logon || ev[b].Time == logonTime)
-            continue;
-        if (code >= 7 && code <= 17 && code % 2 == 1)
+        if (!logon || ev[b].Time == logonTime || (code >= 7 && code <= 17 && code % 2 == 1))
             continue;
         if (code < 8 || code > 18 || code % 2 != 0) {
             kept[b] = true;
@@ -404,7 +403,7 @@ private:
 
     void agreement(const Totals& d) { Agreement(ds_, d, w_.DataKind, Runs(x_.LostSeconds), out_); }
 
-    // The intact card's strips against its events the reader keeps: each pair's state from the
+    // The intact card's strips against the events the readers keep: each pair's state from the
     // event that starts it to the one that ends it, off before the first.
     void statesAgree()
     {
@@ -442,17 +441,20 @@ private:
     {
         int64_t until = INT64_MAX;
         static const int kinds[] = {4, 8, 10, 12, 14, 16, 18, 25, 27};
+        // The twin's pairing of the states 7 .. 18.
         const std::vector<cardgen::EventLine>& ev = w_.Events;
         const std::vector<bool> paired = KeptEvents(ev);
         // A start still open at `cutoff` (no end of its kind after it up to there) is kept up to a
         // cut of the event file, or ended by an end the damage added: where the twin drops it,
-        // the twin is no measure of that state from the start on.
+        // the twin is no measure of that state from the start on. A file cut just after a line's
+        // end is a whole file to its reader, whose starts without their end are dropped: nor is
+        // the twin where it paired them (`pairedToo`).
         std::map<int, int64_t> kindUntil;
-        const auto unpairedFrom = [&](int64_t cutoff) {
+        const auto unpairedFrom = [&](int64_t cutoff, bool pairedToo) {
             for (size_t k = 0; k < ev.size(); ++k) {
                 const int code = ev[k].Code;
                 const int64_t t = WallSeconds(ev[k].Time);
-                if (code < 7 || code > 17 || code % 2 != 1 || t > cutoff || paired[k])
+                if (code < 7 || code > 17 || code % 2 != 1 || t > cutoff || (paired[k] && !pairedToo))
                     continue;
                 bool ended = false;
                 for (size_t j = k + 1; j < ev.size() && WallSeconds(ev[j].Time) <= cutoff; ++j)
@@ -464,11 +466,35 @@ private:
         if (x_.EventsEnd.isValid()) {
             // Lines of the last whole line's own second after it may be lost with the cut.
             until = WallSeconds(x_.EventsEnd);
-            unpairedFrom(until);
+            unpairedFrom(until, !x_.CutFiles.contains(QStringLiteral("events/event.dat")));
         }
         if (x_.EventsChangedFrom.isValid()) {
             until = std::min(until, WallSeconds(x_.EventsChangedFrom));
-            unpairedFrom(WallSeconds(x_.EventsChangedFrom));
+            unpairedFrom(WallSeconds(x_.EventsChangedFrom), false);
+        }
+        // An event the damage added changes which starts before it pair: a pair it closes leaves
+        // the starts before its end without theirs. Where the damaged card's events pair a start
+        // otherwise than the twin's, the twin is no measure of that state from the start on.
+        if (!x_.AddedEvents.empty()) {
+            std::vector<cardgen::EventLine> merged = ev;
+            std::vector<size_t> at(ev.size());
+            std::iota(at.begin(), at.end(), size_t(0));
+            for (const cardgen::EventLine& added : x_.AddedEvents) {
+                const auto pos = std::find_if(merged.begin(), merged.end(),
+                                              [&](const cardgen::EventLine& e) { return e.Time > added.Time; });
+                const size_t i = size_t(pos - merged.begin());
+                merged.insert(pos, added);
+                for (size_t& a : at)
+                    a += a >= i;
+            }
+            const std::vector<bool> damagedPairing = KeptEvents(merged);
+            for (size_t k = 0; k < ev.size(); ++k) {
+                const int code = ev[k].Code;
+                const int64_t t = WallSeconds(ev[k].Time);
+                if (code >= 7 && code <= 17 && code % 2 == 1 && paired[k] != damagedPairing[at[k]] &&
+                    (!kindUntil.count(code + 1) || t < kindUntil[code + 1]))
+                    kindUntil[code + 1] = t;
+            }
         }
         for (const auto& [t, s] : ts_) {
             if (t >= until)

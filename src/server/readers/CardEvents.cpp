@@ -101,7 +101,15 @@ void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candida
             p = b;
             continue;
         }
-        if (!logon || e.Date == logonTime)
+        if (!logon)
+            continue;
+        // A start stays pending until its end is seen, one in the logon's own second too (an end
+        // pairs it as any other).
+        if (code >= 7 && code <= 17 && code % 2 == 1) {
+            starts.push_back(b);
+            continue;
+        }
+        if (e.Date == logonTime)
             continue;
         if (code == 3) {
             accept(e);
@@ -113,9 +121,6 @@ void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candida
             }
         } else if (code == 4 || code == 5 || code == 6) {
             accept(e);
-        } else if (code >= 7 && code <= 17 && code % 2 == 1) {
-            // A start stays pending until its end is seen.
-            starts.push_back(b);
         } else if (code >= 8 && code <= 18 && code % 2 == 0) {
             for (size_t s = p; s < b; ++s)
                 if (candidates[s].EventNo == code - 1) {

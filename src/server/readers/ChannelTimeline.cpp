@@ -99,7 +99,10 @@ void LongestRun(std::span<const int64_t> times, size_t from, size_t to, int64_t 
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     const auto rankOf = [&](int64_t t) { return size_t(std::lower_bound(values.begin(), values.end(), t) - values.begin()); };
-    const auto slow = [&](int64_t a, int64_t b) { return b > PaceLimit(a, pace) ? 1 : 0; };
+    // A step off the channel's pace: longer than it, or a second written twice (an intact
+    // channel never writes one second twice: of runs equally long, the one without it is the
+    // timeline, so that records misdated onto seconds of their own are the damage).
+    const auto slow = [&](int64_t a, int64_t b) { return b > PaceLimit(a, pace) || (pace > 0 && b == a) ? 1 : 0; };
 
     // From the last record back: the best run that starts at each one.
     std::vector<RunKey> run(part.size());
@@ -108,10 +111,11 @@ void LongestRun(std::span<const int64_t> times, size_t from, size_t to, int64_t 
         const int64_t t = part[i];
         const size_t rank = rankOf(t);
         const size_t paced = size_t(std::upper_bound(values.begin(), values.end(), PaceLimit(t, pace)) - values.begin());
-        RunKey next = best.best(rank, paced);
-        RunKey after = best.best(paced, values.size());
-        after.NegSlowSteps -= 1;
-        next = std::max(next, after);
+        const size_t paceFrom = pace > 0 ? rank + 1 : rank;
+        RunKey next = best.best(paceFrom, paced);
+        RunKey off = std::max(best.best(rank, paceFrom), best.best(paced, values.size()));
+        off.NegSlowSteps -= 1;
+        next = std::max(next, off);
         run[i] = next.Length > 0 ? RunKey{next.Length + 1, next.NegSlowSteps} : RunKey{1, 0};
         best.raise(rank, run[i]);
     }

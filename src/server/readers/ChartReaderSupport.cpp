@@ -173,7 +173,7 @@ std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize,
         onTimeline[size_t(at[k])] = judgement.Sound[k];
     return onTimeline;
 }
-bool TakeRecord(int64_t t, const PageSpan& span, int64_t sound, bool onTimeline, int64_t& lastTime,
+bool TakeRecord(int64_t t, const PageSpan& span, int64_t sound, bool onTimeline, bool stood, int64_t& lastTime,
                 DamagedRecords& damaged)
 {
     const bool onPage = t != kNoTime && span.Start <= t && t <= span.End;
@@ -183,7 +183,7 @@ bool TakeRecord(int64_t t, const PageSpan& span, int64_t sound, bool onTimeline,
     if (!onPage)
         return false;
     if (!onTimeline) {
-        damaged.outOfOrder(t);
+        damaged.outOfOrder(t, stood);
         return false;
     }
     return true;

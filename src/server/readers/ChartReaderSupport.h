@@ -82,9 +82,12 @@ struct DamagedRecords {
     // A record was skipped since the last one taken: the seconds up to the next are unknown.
     bool Skipped = false;
 
-    void outOfOrder(int64_t t)
+    // `stood`: the skipped record and the one taken before it stand. Records off the timeline
+    // where the vehicle stood leave the seconds up to the next record to what the counters say
+    // across them (a run swapped beside a pause of the recorder leaves the pause as it was).
+    void outOfOrder(int64_t t, bool stood)
     {
-        Skipped = true;
+        Skipped = Skipped || !stood;
         if (OutOfOrder++ == 0)
             FirstOutOfOrder = t;
     }
@@ -164,8 +167,8 @@ const uint8_t* RecordAhead(const uint8_t* raw, qsizetype count, int recSize, con
 
 // Whether a chart reader takes the record at time `t` (as JudgeFile gave it) on the page of
 // `span`: not without a time, nor after the page's sound part, nor off the page; one off the
-// file's timeline is counted as damaged. `lastTime` follows every dated record up to the sound
-// part, on the page or not.
-bool TakeRecord(int64_t t, const PageSpan& span, int64_t sound, bool onTimeline, int64_t& lastTime,
+// file's timeline is counted as damaged (`stood`: as DamagedRecords::outOfOrder). `lastTime`
+// follows every dated record up to the sound part, on the page or not.
+bool TakeRecord(int64_t t, const PageSpan& span, int64_t sound, bool onTimeline, bool stood, int64_t& lastTime,
                 DamagedRecords& damaged);
 } // namespace chartreader

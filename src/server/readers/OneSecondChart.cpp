@@ -250,7 +250,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 else
                     DecodeChartRecord32(request, p, rec);
                 const int64_t t = times[size_t(r)];
-                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], lastTime, damaged))
+                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], rec.Speed == 0 && request.LastSpeed == 0, lastTime,
+                                damaged))
                     continue;
                 const int16_t rawCounter = rec.Distance;
                 const int32_t rawFuel = LeI32(p + (kind == 0 ? 8 : 4));

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <deque>
 
 using namespace chartreader;
 
@@ -64,6 +66,55 @@ bool CounterStepExplained(const SamplePages& pages, int64_t from, int64_t to, in
     const int step = uint16_t(after - before);
     return step <= CounterAllowance(run.Whole ? run.SpeedSum : seconds * kTopSpeed, seconds);
 }
+// Where the counter lies against the speeds since the records of the last half hour. A counter
+// the speeds since the last record cannot explain is sound when it lies where the speeds since
+// an older record put it, as closely as one step is judged: the records between carried it a
+// little behind or ahead of their times (a run of records misdated by seconds, long enough to
+// stay on the timeline), and it caught up. Counted as it stands, the distance is the speeds'; a
+// jump from the speeds at one edge of such a run and none at the other would lose what the
+// misdating moved.
+class CounterTrack {
+public:
+    static constexpr int64_t kSeconds = 1800;
+
+    // A record taken at t: `since` holds the speeds from the record before; without every one of
+    // them, or with the counter taken again from the speeds (`restart`), the track starts anew.
+    void take(int64_t t, int16_t counter, const SpeedRun& since, bool restart)
+    {
+        if (restart || !since.Whole) {
+            points_.clear();
+            speeds_ = 0;
+        } else {
+            speeds_ += since.SpeedSum;
+        }
+        points_.push_back({t, counter, speeds_});
+        while (t - points_.front().Time > kSeconds)
+            points_.pop_front();
+    }
+
+    // Whether `counter` at t, `since` the record before (`step` seconds back), lies on the track
+    // of the oldest record of the last half hour. A counter never catches up backwards: a step
+    // back from the record before is no catching up (the stored counters would wrap).
+    bool onTrack(int64_t t, int16_t counter, const SpeedRun& since, int64_t step) const
+    {
+        if (points_.empty() || !since.Whole || t - points_.front().Time > kSeconds ||
+            int16_t(counter - points_.back().Counter) < 0)
+            return false;
+        const Point& from = points_.front();
+        const int64_t driven = (speeds_ + since.SpeedSum - from.Speeds) / 360;
+        const int64_t moved = uint16_t(counter - from.Counter);
+        return std::llabs(moved - driven) <= (since.SpeedSum / 4 + step) / 360 + 2;
+    }
+
+private:
+    struct Point {
+        int64_t Time;
+        int16_t Counter;
+        int64_t Speeds;   // the speeds' sum from the track's start
+    };
+    std::deque<Point> points_;
+    int64_t speeds_ = 0;
+};
 } // namespace
 
 bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
@@ -88,6 +139,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     // value and the stored value then.
     int64_t stuckFrom = INT64_MIN;
     int16_t stuckCounter = 0, stuckStored = 0;
+    CounterTrack track;
     // Steps over which the one-second channel misses seconds, in a row from the record at
     // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
     // recorded in them, so that a counter moving a count or two a step is seen as well.
@@ -159,7 +211,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];
-                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], lastTime, damaged))
+                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], false, lastTime, damaged))
                     continue;
                 const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
                 // The counter counts from the trip's first record. Over seconds the record before
@@ -216,8 +268,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         }
                     }
                     const int moved = uint16_t(raw - judgedCounter);
-                    if (moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
-                        counters::CounterBehind(moved, judged.SpeedSum)) {
+                    if ((moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
+                         counters::CounterBehind(moved, judged.SpeedSum)) &&
+                        !track.onTrack(t, raw, since, t - lastTaken)) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
@@ -293,6 +346,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     movedTime = t;
                     movedCounter = LeI16(p);
                 }
+                track.take(t, LeI16(p), since, rebase || fromSpeeds);
                 lastCounter = LeI16(p);
                 NoteRecord(noted, t, LeI16(p));
                 const int from = firstOnPage ? 1 : last + 1;

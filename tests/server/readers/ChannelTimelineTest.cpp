@@ -91,6 +91,9 @@ TEST(ChannelTimeline, WhatLiesOffTheLongestRunInOrderIsDamaged)
         // hour late before the file's last two are damage, not those two.
         {"two late before the last two", Cat({Seconds(0, 9), {3600, 3601}, {10, 11}}), {10, 11}},
         {"two early after the first two", Cat({{0, 1}, {-3600, -3599}, Seconds(2, 9)}), {2, 3}},
+        // ... and the one that writes no second twice: the first records dated a few seconds
+        // late onto seconds the records after them hold are damage, not those records.
+        {"the first three four seconds late", {4, 5, 6, 3, 4, 5, 6, 7}, {0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

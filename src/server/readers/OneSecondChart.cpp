@@ -122,6 +122,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // For when the last record's fuel proves damaged: the step counted up to it (-1: none) and
     // the time of the record before it.
     int64_t lastFuelStep = -1, fuelBeforeTime = INT64_MIN;
+    // Seconds the engine ran since the fuel counter last moved: a counter stuck meanwhile owes
+    // what the engine burnt over them, and its step when it lets go is no damage.
+    int64_t fuelStill = 0;
     counters::DamagedRun counterRun, fuelRun;
     // A page whose seconds after its last record wait for the next page's first record (a
     // record across midnight covers them, as it covers seconds on its own page).
@@ -267,7 +270,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // long enough are the counter itself moving: taken, nothing counted over the step.
                 bool fuelMoved = false, fuelUncounted = false, ownFuelDamaged = false;
                 if (step <= counters::kMovingGap) {
-                    if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), step)) {
+                    if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), step + fuelStill)) {
                         // The records after tell which side is damaged. When this one agrees with
                         // the next: a step forward that the last one taken also agrees with is
                         // the counter's burst (a stuck counter let go), counted as it stands; if
@@ -329,7 +332,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     const int64_t holeSeconds = std::min(t, pStart) - 1 > lastTaken
                                              ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
                                              : 0;
-                    gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds);
+                    gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds + fuelStill);
                     // Fuel that moved across the pause may be this record's damage: when the
                     // next record disagrees with it and agrees with the one before the pause,
                     // the pause stands and this record's fuel is carried over.
@@ -515,6 +518,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 if (!ownFuelDamaged) {
                     fuelBeforeTime = takenBefore;
                     lastFuelStep = !hole && !fuelMoved && !fuelUncounted ? counters::FuelStep(lastFuel, rawFuel) : -1;
+                    fuelStill = lastFuelStep == 0 ? fuelStill + (rec.Revolution > 0 ? step : 0) : 0;
                     if (lastFuelStep >= 0)
                         fuel = std::min<int64_t>(fuel + lastFuelStep, INT32_MAX);
                     lastFuel = rawFuel;

@@ -251,6 +251,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 // next sound value counts the distance over it. Damaged values that agree with one
                 // another and move as the vehicle does are the counter itself moving: from then on
                 // it is taken, the distance over the jump from the speeds.
+                bool counterJudged = false;
                 if (!rebase && !fromSpeeds) {
                     const int16_t raw = LeI16(p);
                     // Judged against what the speeds drove since the counter last moved: a
@@ -281,6 +282,22 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         fromSpeeds = true;
                     } else {
                         counterRun.clear();
+                        counterJudged = true;
+                    }
+                }
+                // A counter that moved within what the speeds allow may still be this record's
+                // damage (a low bit flipped while the vehicle crawls): when the next record steps
+                // back to where the counter stood before, this one is skipped. No sound counter
+                // ever steps back.
+                if (counterJudged && int16_t(LeI16(p) - lastCounter) > 0) {
+                    int64_t at = 0;
+                    const uint8_t* next = RecordAhead(raw, count, 16, times, onTimeline, span, sound, r, t, kLongestJudged, at);
+                    if (next && int16_t(LeI16(next) - LeI16(p)) < 0) {
+                        const SpeedRun across = SpeedsBetween(pages, lastTaken, at);
+                        if (across.Whole && uint16_t(LeI16(next) - lastCounter) <= CounterAllowance(across.SpeedSum, at - lastTaken)) {
+                            damaged.counter(t);
+                            continue;
+                        }
                     }
                 }
                 // Seconds the one-second channel misses over the step are the recorder off only

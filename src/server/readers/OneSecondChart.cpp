@@ -276,7 +276,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // the counter's burst (a stuck counter let go), counted as it stands; if
                         // the last one does not agree, it was the damaged one (the trip's first
                         // record, the first after a pause), and the step is counted from the
-                        // record before it, or not at all.
+                        // record before it, or not at all. A step back that the next record
+                        // and the last one both agree with is the last one's damage when this
+                        // one agrees with the record before it (a low bit of the last one set).
                         int64_t aheadTime = 0;
                         const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
                                                           counters::kMovingGap, aheadTime);
@@ -286,14 +288,17 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         const bool lastAgrees =
                             aheadAgrees &&
                             counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), aheadTime - lastTaken);
-                        if (lastAgrees && counters::FuelStep(lastFuel, rawFuel) < counters::kFuelStepBack) {
+                        const int32_t fuelBefore = int32_t(uint32_t(lastFuel) - uint32_t(lastFuelStep));
+                        const bool beforeAgrees =
+                            lastFuelStep >= 0 &&
+                            counters::FuelStepPossible(counters::FuelStep(fuelBefore, rawFuel), t - fuelBeforeTime);
+                        const bool stepBack = counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack;
+                        if (lastAgrees && !stepBack) {
                             fuelRun.clear();
-                        } else if (aheadAgrees && !lastAgrees) {
+                        } else if (aheadAgrees && (!lastAgrees || beforeAgrees)) {
                             damaged.fuelOf(lastTaken);
                             fuelRun.clear();
-                            const int32_t fuelBefore = int32_t(uint32_t(lastFuel) - uint32_t(lastFuelStep));
-                            if (lastFuelStep >= 0 &&
-                                counters::FuelStepPossible(counters::FuelStep(fuelBefore, rawFuel), t - fuelBeforeTime)) {
+                            if (beforeAgrees) {
                                 fuel -= lastFuelStep;
                                 lastFuel = fuelBefore;
                             } else {

@@ -22,11 +22,10 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // Records dated late or early: a misdated run longer than the sound records it overlaps
-    // (they break at a pause of a second) is the timeline, and an untouched record beside it is
-    // lost; ten-second records dated early whose counter, ahead along the run, is taken as the
-    // counter moving itself at one edge and behind at the other.
-    {"Misdate", Check::Kept}, {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
+    // Records dated late or early: one-second records dated a minute late over the end of a
+    // drive and the standing after it lose standing seconds; a ten-second counter along a
+    // misdated run still found off its speeds now and then.
+    {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
     // Several kinds at once: whatever the kinds alone do; an event added while the recorder is
     // off changes, by the pairing of starts and ends, which earlier starts pair.
     {"Mixed", Check::Kept}, {"Mixed", Check::NoFalseCut}, {"Mixed", Check::FuelTwin},

@@ -79,7 +79,7 @@ public:
 
     // A record taken at t: `since` holds the speeds from the record before; without every one of
     // them, or with the counter taken again from the speeds (`restart`), the track starts anew.
-    void take(int64_t t, int16_t counter, const SpeedRun& since, bool restart)
+    void take(int64_t t, int16_t counter, int16_t stored, const SpeedRun& since, bool restart)
     {
         if (restart || !since.Whole) {
             points_.clear();
@@ -87,7 +87,7 @@ public:
         } else {
             speeds_ += since.SpeedSum;
         }
-        points_.push_back({t, counter, speeds_});
+        points_.push_back({t, counter, stored, speeds_});
         while (t - points_.front().Time > kSeconds)
             points_.pop_front();
     }
@@ -106,10 +106,19 @@ public:
         return std::llabs(moved - driven) <= (since.SpeedSum / 4 + step) / 360 + 2;
     }
 
+    // The distance a counter on the track stands at: the oldest record's, on by what the counter
+    // moved since (a jump between left to the speeds is not counted again).
+    int16_t counted(int16_t counter) const
+    {
+        const Point& from = points_.front();
+        return int16_t(uint16_t(from.Stored) + uint16_t(counter - from.Counter));
+    }
+
 private:
     struct Point {
         int64_t Time;
         int16_t Counter;
+        int16_t Stored;   // the distance stored for it
         int64_t Speeds;   // the speeds' sum from the track's start
     };
     std::deque<Point> points_;
@@ -140,6 +149,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int64_t stuckFrom = INT64_MIN;
     int16_t stuckCounter = 0, stuckStored = 0;
     CounterTrack track;
+    bool afterJump = false;   // the last record taken jumped, the jump left to the speeds
     // Steps over which the one-second channel misses seconds, in a row from the record at
     // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
     // recorded in them, so that a counter moving a count or two a step is seen as well.
@@ -252,6 +262,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 // another and move as the vehicle does are the counter itself moving: from then on
                 // it is taken, the distance over the jump from the speeds.
                 bool counterJudged = false;
+                bool jumped = false;   // the counter taken as moving itself, the jump left to the speeds
                 if (!rebase && !fromSpeeds) {
                     const int16_t raw = LeI16(p);
                     // Judged against what the speeds drove since the counter last moved: a
@@ -280,16 +291,27 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                             continue;
                         }
                         fromSpeeds = true;
+                        jumped = true;
                     } else {
                         counterRun.clear();
                         counterJudged = true;
+                        // The first record after a jump left to the speeds that lies on the track
+                        // from before the jump: the jump was a run of records dated early (their
+                        // counters ahead of their times), and the counter has caught up with it.
+                        // Counted from the track's start as it stands, what the jump moved counts.
+                        // Only ever on: the stored distance never goes back.
+                        if (afterJump && track.onTrack(t, raw, since, t - lastTaken) &&
+                            int16_t(uint16_t(track.counted(raw)) - (uint16_t(raw) - uint16_t(shift))) > 0) {
+                            carried = track.counted(raw);
+                            rebase = true;
+                        }
                     }
                 }
                 // A counter that moved within what the speeds allow may still be this record's
                 // damage (a low bit flipped while the vehicle crawls): when the next record steps
                 // back to where the counter stood before, this one is skipped. No sound counter
                 // ever steps back.
-                if (counterJudged && int16_t(LeI16(p) - lastCounter) > 0) {
+                if (counterJudged && !rebase && int16_t(LeI16(p) - lastCounter) > 0) {
                     int64_t at = 0;
                     const uint8_t* next = RecordAhead(raw, count, 16, times, onTimeline, span, sound, r, t, kLongestJudged, at);
                     if (next && int16_t(LeI16(next) - LeI16(p)) < 0) {
@@ -300,6 +322,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         }
                     }
                 }
+                afterJump = jumped;
                 // Seconds the one-second channel misses over the step are the recorder off only
                 // where the vehicle stood: a counter that moved across them more than the speeds
                 // recorded beside them drove makes them unknown, told once.
@@ -363,7 +386,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     movedTime = t;
                     movedCounter = LeI16(p);
                 }
-                track.take(t, LeI16(p), since, rebase || fromSpeeds);
+                // A jump left to the speeds keeps the track: the records after may catch up with it.
+                const bool restartTrack = rebase || (fromSpeeds && !jumped);
                 lastCounter = LeI16(p);
                 NoteRecord(noted, t, LeI16(p));
                 const int from = firstOnPage ? 1 : last + 1;
@@ -384,6 +408,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 lastTaken = std::max(lastTaken, t);
                 lastOnPage = std::max(lastOnPage, t);
                 const int16_t dist = StoredCounter(LeI16(p), carried, rebase, shift);
+                track.take(t, LeI16(p), dist, since, restartTrack);
                 afterSpeeds = false;
                 op.Distance = dist;
                 const int64_t gap = std::max<int64_t>(t - prev, 0);

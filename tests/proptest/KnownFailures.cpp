@@ -27,10 +27,12 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // lost; ten-second records dated early whose counter, ahead along the run, is taken as the
     // counter moving itself at one edge and behind at the other.
     {"Misdate", Check::Kept}, {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
-    // Several kinds at once: whatever the kinds alone do; an event added while the recorder is
-    // off changes, by the pairing of starts and ends, which earlier starts pair.
-    {"Mixed", Check::Kept}, {"Mixed", Check::NoFalseCut}, {"Mixed", Check::FuelTwin},
-    {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees}, {"Mixed", Check::StatesKept},
+    // Several kinds at once: what the kinds alone do (a misdated run as long as the sound
+    // records after it, which a swap or a cut shortened; a ten-second counter stuck up to a
+    // pause; records dropped where the vehicle stops); and a ten-second counter stuck where
+    // misdated one-second records left seconds without a speed, its catch-up counting them.
+    {"Mixed", Check::Kept}, {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DriveTwin},
+    {"Mixed", Check::DistanceAgrees},
     // Filed under the intact cards while their states were checked without the pairing of
     // starts and ends: a stuck distance counter beside a pause of the recorder makes standing
     // seconds unknown; a distance counter a few counts off (a flipped bit of a ten-second

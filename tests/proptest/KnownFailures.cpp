@@ -26,10 +26,12 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // drive and the standing after it lose standing seconds; a ten-second counter along a
     // misdated run still found off its speeds now and then.
     {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
-    // Several kinds at once: whatever the kinds alone do; an event added while the recorder is
-    // off changes, by the pairing of starts and ends, which earlier starts pair.
-    {"Mixed", Check::Kept}, {"Mixed", Check::NoFalseCut}, {"Mixed", Check::FuelTwin},
-    {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees}, {"Mixed", Check::StatesKept},
+    // Several kinds at once: what the kinds alone do (a misdated run as long as the sound
+    // records after it, which a swap or a cut shortened; a ten-second counter stuck up to a
+    // pause; records dropped where the vehicle stops); and a ten-second counter stuck where
+    // misdated one-second records left seconds without a speed, its catch-up counting them.
+    {"Mixed", Check::Kept}, {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DriveTwin},
+    {"Mixed", Check::DistanceAgrees},
     // Filed under the intact cards while their states were checked without the pairing of
     // starts and ends: standing records dropped just before the vehicle moves off are covered
     // with the speed after them, as driving; the first records of a day dropped make the night

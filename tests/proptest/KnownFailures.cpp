@@ -34,11 +34,8 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // Filed under the intact cards while their states were checked without the pairing of
     // starts and ends: a stuck distance counter beside a pause of the recorder makes standing
     // seconds unknown; a distance counter a few counts off (a flipped bit of a ten-second
-    // record, a spike and a flipped bit on two days) is taken as distance driven; standing
-    // records dropped just before the vehicle moves off are covered with the speed after them,
-    // as driving; the first records of a day dropped make the night before unknown.
+    // record, a spike and a flipped bit on two days) is taken as distance driven.
     {"Stuck", Check::WaitingTwin}, {"Mixed", Check::DistanceTwin}, {"FlipBit", Check::DistanceTwin},
-    {"Drop", Check::DriveTwin}, {"Drop", Check::WaitingTwin},
 };
 
 } // namespace

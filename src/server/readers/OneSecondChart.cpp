@@ -385,16 +385,18 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                             counterCarried = true;
                         }
                     }
-                    // Records lost where the vehicle stood with its engine off on one side and ran
-                    // on the other (a day's first records, the last ones before the night): the
-                    // counters moved next to the running side, over the fewest seconds the top
-                    // speed and the top burn need; those stay unknown, the rest is the recorder off.
-                    const bool beforeRuns = request.LastSpeed > 0 || lastRevolution > 0;
-                    const bool afterRuns = rec.Speed > 0 || rec.Revolution > 0;
+                    // Records lost where the vehicle stood on one side and drove on the other, or
+                    // stood with its engine off on one side and running on the other (a day's
+                    // first records, the last ones before the night): the counters moved next to
+                    // the busier side, over the fewest seconds the top speed and the top burn
+                    // need; those stay unknown, the rest is the recorder off.
+                    const int before = request.LastSpeed > 0 ? 2 : lastRevolution > 0 ? 1 : 0;
+                    const int after = rec.Speed > 0 ? 2 : rec.Revolution > 0 ? 1 : 0;
+                    const bool afterRuns = after > before;
                     const int64_t fuelStep = counters::FuelStep(lastFuel, rawFuel);
                     const int64_t moved =
                         soundTime == INT64_MIN ? 0 : std::max<int64_t>(uint16_t(rawCounter - soundCounter) - driven / 360, 0);
-                    if (kind == 0 && gapDisagrees && holeSeconds == 0 && soundTime != INT64_MIN && beforeRuns != afterRuns &&
+                    if (kind == 0 && gapDisagrees && holeSeconds == 0 && soundTime != INT64_MIN && before != after &&
                         fuelStep < counters::kFuelStepBack) {
                         const int64_t need = std::max<int64_t>(
                             {(moved * 360 + kTopSpeed - 1) / kTopSpeed,

@@ -35,8 +35,8 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // starts and ends: a stuck distance counter beside a pause of the recorder makes standing
     // seconds unknown; a distance counter a few counts off (a flipped bit of a ten-second
     // record, a spike and a flipped bit on two days) is taken as distance driven; on a kind-1
-    // card (no distance counter in its one-second records) records dropped beside a stop leave
-    // their whole gap unknown.
+    // card (no distance counter in its one-second records) records dropped beside a stop lose
+    // the standing around them, and a day's first records dropped the night before.
     {"Stuck", Check::WaitingTwin}, {"Mixed", Check::DistanceTwin}, {"FlipBit", Check::DistanceTwin},
     {"Drop", Check::WaitingTwin},
 };

@@ -389,7 +389,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     // stood with its engine off on one side and running on the other (a day's
                     // first records, the last ones before the night): the counters moved next to
                     // the busier side, over the fewest seconds the top speed and the top burn
-                    // need; those stay unknown, the rest is the recorder off.
+                    // need; those stay unknown, the rest is the recorder off. A move that needs
+                    // more than a few records' seconds may hold any drive: the gap is unknown.
                     const int before = request.LastSpeed > 0 ? 2 : lastRevolution > 0 ? 1 : 0;
                     const int after = rec.Speed > 0 ? 2 : rec.Revolution > 0 ? 1 : 0;
                     const bool afterRuns = after > before;
@@ -401,7 +402,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         const int64_t need = std::max<int64_t>(
                             {(moved * 360 + kTopSpeed - 1) / kTopSpeed,
                              (fuelStep + counters::kFuelPerSecond - 1) / counters::kFuelPerSecond, 1});
-                        if (need < t - lastTaken - 1) {
+                        if (need <= counters::kMovingGap && need < t - lastTaken - 1) {
                             if (afterRuns)
                                 unknownFrom = t - need;
                             else

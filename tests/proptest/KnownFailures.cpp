@@ -33,10 +33,10 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     {"Mixed", Check::Kept}, {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DriveTwin},
     {"Mixed", Check::DistanceAgrees},
     // Filed under the intact cards while their states were checked without the pairing of
-    // starts and ends: standing records dropped just before the vehicle moves off are covered
-    // with the speed after them, as driving; the first records of a day dropped make the night
-    // before unknown.
-    {"Drop", Check::DriveTwin}, {"Drop", Check::WaitingTwin},
+    // starts and ends: on a kind-1 card (no distance counter in its one-second records)
+    // records dropped beside a stop lose the standing around them, and a day's first records
+    // dropped the night before.
+    {"Drop", Check::WaitingTwin},
 };
 
 } // namespace

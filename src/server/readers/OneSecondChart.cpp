@@ -126,6 +126,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // what the engine burnt over them, and its step when it lets go is no damage.
     int64_t fuelStill = 0;
     counters::DamagedRun counterRun, fuelRun;
+    int lastRevolution = 0;   // of the last record taken
     // A page whose seconds after its last record wait for the next page's first record (a
     // record across midnight covers them, as it covers seconds on its own page).
     int tailPage = 0, tailFrom = 0;
@@ -261,9 +262,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 const int64_t step = lastTaken == INT64_MIN ? INT64_MAX : t - lastTaken;
                 const int64_t takenBefore = lastTaken;
                 // A step of a few seconds is covered as it stands; one of up to kMovingGap while
-                // the vehicle moves when its counters moved as the speeds would move them.
+                // the vehicle moves when its counters moved as the speeds would move them. Where
+                // it stood on one side it started or stopped somewhere inside: the speed of either
+                // side would invent driving or standing, so the step is judged as a pause.
                 const bool shortStep = step <= kCoveredSeconds;
-                const bool moving = rec.Speed > 0 || request.LastSpeed > 0;
+                const bool moving = rec.Speed > 0 && request.LastSpeed > 0;
                 const bool judged = shortStep || (step <= counters::kMovingGap && moving);
                 // Fuel no engine burns over the step is damage of the record (a spike, a flipped
                 // bit): skipped, its seconds unknown. Damaged records that agree with one another
@@ -326,6 +329,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // agree with one another and move as the vehicle does (the counter moved itself).
                 bool bySpeeds = false, counterMoved = false, gapDisagrees = fuelMoved && !shortStep, counterCarried = false,
                      lastCounterDamaged = false;
+                // The seconds of an unknown gap that stay unknown (wall seconds); the rest is the recorder off.
+                int64_t unknownFrom = INT64_MIN, unknownTo = INT64_MAX;
                 const int vMax = std::max<int>(rec.Speed, request.LastSpeed);
                 const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
                 // A stretch without records that the step does not cover is the recorder off only
@@ -388,6 +393,30 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                             counterCarried = true;
                         }
                     }
+                    // Records lost where the vehicle stood on one side and drove on the other, or
+                    // stood with its engine off on one side and running on the other (a day's
+                    // first records, the last ones before the night): the counters moved next to
+                    // the busier side, over the fewest seconds the top speed and the top burn
+                    // need; those stay unknown, the rest is the recorder off. A move that needs
+                    // more than a few records' seconds may hold any drive: the gap is unknown.
+                    const int before = request.LastSpeed > 0 ? 2 : lastRevolution > 0 ? 1 : 0;
+                    const int after = rec.Speed > 0 ? 2 : rec.Revolution > 0 ? 1 : 0;
+                    const bool afterRuns = after > before;
+                    const int64_t fuelStep = counters::FuelStep(lastFuel, rawFuel);
+                    const int64_t moved =
+                        soundTime == INT64_MIN ? 0 : std::max<int64_t>(uint16_t(rawCounter - soundCounter) - driven / 360, 0);
+                    if (kind == 0 && gapDisagrees && holeSeconds == 0 && soundTime != INT64_MIN && before != after &&
+                        fuelStep < counters::kFuelStepBack) {
+                        const int64_t need = std::max<int64_t>(
+                            {(moved * 360 + kTopSpeed - 1) / kTopSpeed,
+                             (fuelStep + counters::kFuelPerSecond - 1) / counters::kFuelPerSecond, 1});
+                        if (need <= counters::kMovingGap && need < t - lastTaken - 1) {
+                            if (afterRuns)
+                                unknownFrom = t - need;
+                            else
+                                unknownTo = lastTaken + need;
+                        }
+                    }
                 }
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
                     const int64_t since = t - soundTime;
@@ -442,6 +471,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              : cover::RecorderOff;
                 if (gapDisagrees)
                     damaged.gap(t);
+                const auto gapCoverAt = [&](int64_t wall) {
+                    return gapCover == cover::Unknown && (wall < unknownFrom || wall > unknownTo) ? cover::RecorderOff
+                                                                                                  : gapCover;
+                };
                 damaged.Skipped = false;
                 if (hole) {
                     // Damaged records before a hole tell nothing of the counters after it.
@@ -544,11 +577,12 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 const bool acrossMidnight = firstOnPage && tailPage == n - 1 && tailPage >= 1;
                 if (acrossMidnight) {
                     SamplePage& before = pages[size_t(tailPage)];
+                    const int64_t beforeStart = WallSeconds(before.RecStart);
                     for (int j = tailFrom; j <= before.seconds(); ++j) {
                         if (covers) {
                             CoverSecond(request, before, j, v, rec.Revolution);
                             countBands(before, j);
-                        } else if (gapCover == cover::Unknown) {
+                        } else if (gapCoverAt(beforeStart + j - 1) == cover::Unknown) {
                             before.Coverage[size_t(j)] = cover::Unknown;
                         }
                     }
@@ -572,7 +606,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 } else {
                     // The seconds between: no speed, no revolutions, the counters carried.
                     for (int j = from; j < end; ++j) {
-                        recorded[j] = gapCover;
+                        recorded[j] = gapCoverAt(pStart + j - 1);
                         speed[j] = 0;
                         rev[j] = 0;
                         acc[j] = carriedAcc;
@@ -593,6 +627,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     countBands(page, end);
                 }
                 request.LastSpeed = speed[end];
+                lastRevolution = rec.Revolution;
                 if (kind == 1)
                     request.LastGSenZ = page.GSenZ[size_t(end)];
                 else

@@ -379,7 +379,11 @@ private:
         int64_t moving = 0;
         lostHeld(km, litres, moving);
         const int runs = Runs(x_.LostSeconds);
-        const double kmTol = km + kCounterKm * (1 + runs) + 0.01;
+        // A ten-second counter's count before a hole is what was passed, up to a count short of
+        // what was driven, and the speeds from it to the hole's edge are counted in whole counts:
+        // each hole may cost a kind-1 card two counts besides the twin's own rounding.
+        const int countsPerRun = w_.DataKind == 1 ? 2 : 1;
+        const double kmTol = km + kCounterKm * (1 + countsPerRun * runs) + 0.01;
         if (std::abs(d.Distance - t.Distance) > kmTol)
             fail(Check::DistanceTwin, "distance " + std::to_string(d.Distance) + " km, the twin's " +
                                           std::to_string(t.Distance) + " km, the lost seconds held " +

@@ -281,7 +281,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // record, the first after a pause), and the step is counted from the
                         // record before it, or not at all. A step back that the next record
                         // and the last one both agree with is the last one's damage when this
-                        // one agrees with the record before it (a low bit of the last one set).
+                        // one agrees with the record before it (a low bit of the last one set);
+                        // with no record after it, the record before the last one decides alone.
                         int64_t aheadTime = 0;
                         const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
                                                           counters::kMovingGap, aheadTime);
@@ -298,7 +299,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         const bool stepBack = counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack;
                         if (lastAgrees && !stepBack) {
                             fuelRun.clear();
-                        } else if (aheadAgrees && (!lastAgrees || beforeAgrees)) {
+                        } else if ((aheadAgrees && (!lastAgrees || beforeAgrees)) || (!next && stepBack && beforeAgrees)) {
                             damaged.fuelOf(lastTaken);
                             fuelRun.clear();
                             if (beforeAgrees) {

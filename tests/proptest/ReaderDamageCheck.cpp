@@ -248,8 +248,8 @@ void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, i
                                     std::to_string(fuelMl / 1000) + " L"});
 }
 
-// Which of a card's events the readers keep (the pairing of starts and ends the program
-// specifies): nothing before the first logon, nor in a logon's own second unless a pair keeps it;
+// Which of a card's events the readers keep (the recorder's pairing of starts and ends):
+// nothing before the first logon, nor in a logon's own second unless a pair keeps it;
 // an end pairs with the first start of its kind since the logon or the last pair's end and keeps
 // it; a start no end pairs so, and an end without a start, are dropped.
 std::vector<bool> KeptEvents(const std::vector<cardgen::EventLine>& ev)

@@ -13,7 +13,7 @@ namespace {
 // under a minute: the same cases on every machine.
 const bool kDefaultParams = [] {
     if (qEnvironmentVariableIsEmpty("RC_PARAMS"))
-        qputenv("RC_PARAMS", "seed=68 max_success=16");
+        qputenv("RC_PARAMS", "seed=1 max_success=16");
     return true;
 }();
 

@@ -99,6 +99,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
 {
     const int kind = request.DataKind;
     const int recSize = kind == 0 ? 20 : 32;
+    const int fuelOffset = kind == 0 ? 8 : 4;   // of the fuel counter in a record
     OperationDay& op = request.Ops[0];
     const int breakTime = config.BreakTime;
     bool warned = breakTime < 0;
@@ -258,7 +259,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                 damaged))
                     continue;
                 const int16_t rawCounter = rec.Distance;
-                const int32_t rawFuel = LeI32(p + (kind == 0 ? 8 : 4));
+                const int32_t rawFuel = LeI32(p + fuelOffset);
                 const int64_t step = lastTaken == INT64_MIN ? INT64_MAX : t - lastTaken;
                 const int64_t takenBefore = lastTaken;
                 // A step of a few seconds is covered as it stands; one of up to kMovingGap while
@@ -286,7 +287,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         int64_t aheadTime = 0;
                         const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
                                                           counters::kMovingGap, aheadTime);
-                        const int32_t aheadFuel = next ? LeI32(next + (kind == 0 ? 8 : 4)) : 0;
+                        const int32_t aheadFuel = next ? LeI32(next + fuelOffset) : 0;
                         const bool aheadAgrees =
                             next && counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t);
                         const bool lastAgrees =
@@ -351,7 +352,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     const uint8_t* fuelNext = gapDisagrees ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r,
                                                                          t, counters::kMovingGap, aheadTime)
                                                            : nullptr;
-                    const int32_t aheadFuel = fuelNext ? LeI32(fuelNext + (kind == 0 ? 8 : 4)) : 0;
+                    const int32_t aheadFuel = fuelNext ? LeI32(fuelNext + fuelOffset) : 0;
                     if (fuelNext && !counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t) &&
                         counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), holeSeconds + aheadTime - t)) {
                         gapDisagrees = false;

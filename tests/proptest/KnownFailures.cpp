@@ -22,10 +22,9 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // Records dated late or early: one-second records dated a minute late over the end of a
-    // drive and the standing after it lose standing seconds; a ten-second counter along a
-    // misdated run still found off its speeds now and then.
-    {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
+    // Records dated late: one-second records dated a minute late over the end of a drive and
+    // the standing after it lose standing seconds.
+    {"Misdate", Check::WaitingTwin},
     // Several kinds at once: a misdated run as long as the sound records after it, which a swap
     // or a cut shortened; a ten-second counter stuck up to a pause beside other damage; and a
     // ten-second counter stuck where misdated one-second records left seconds without a speed,

@@ -149,7 +149,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int64_t stuckFrom = INT64_MIN;
     int16_t stuckCounter = 0, stuckStored = 0;
     CounterTrack track;
-    bool afterJump = false;   // the last record taken jumped, the jump left to the speeds
+    // A jump was left to the speeds and the track from before it is kept: the records after it
+    // may still catch up with it.
+    bool afterJump = false;
     // Steps over which the one-second channel misses seconds, in a row from the record at
     // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
     // recorded in them, so that a counter moving a count or two a step is seen as well.
@@ -295,9 +297,11 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     } else {
                         counterRun.clear();
                         counterJudged = true;
-                        // The first record after a jump left to the speeds that lies on the track
-                        // from before the jump: the jump was a run of records dated early (their
-                        // counters ahead of their times), and the counter has caught up with it.
+                        // A record after a jump left to the speeds that lies on the track from
+                        // before the jump: the jump was a run of records dated early (their
+                        // counters ahead of their times), and the counter has caught up with it
+                        // (not always at the first record after the run: the run's last records
+                        // step as sound ones do, their counters still ahead).
                         // Counted from the track's start as it stands, what the jump moved counts.
                         // Only ever on: the stored distance never goes back.
                         if (afterJump && track.onTrack(t, raw, since, t - lastTaken) &&
@@ -322,7 +326,6 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         }
                     }
                 }
-                afterJump = jumped;
                 // Seconds the one-second channel misses over the step are the recorder off only
                 // where the vehicle stood: a counter that moved across them more than the speeds
                 // recorded beside them drove makes them unknown, told once.
@@ -409,6 +412,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 lastOnPage = std::max(lastOnPage, t);
                 const int16_t dist = StoredCounter(LeI16(p), carried, rebase, shift);
                 track.take(t, LeI16(p), dist, since, restartTrack);
+                afterJump = jumped || (afterJump && !restartTrack && since.Whole);
                 afterSpeeds = false;
                 op.Distance = dist;
                 const int64_t gap = std::max<int64_t>(t - prev, 0);

@@ -22,8 +22,10 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // Records dated late: one-second records dated a minute late over the end of a drive and
-    // the standing after it lose standing seconds.
+    // Records dated late or early: on a kind-1 card, a day's first one-second records dated late
+    // past the sound ones after them, or its first ten-second records dated early into the night,
+    // leave seconds held as the recorder off that the ten-second counter moved across, and the
+    // whole night before is lost with them (as for Drop below).
     {"Misdate", Check::WaitingTwin},
     // Several kinds at once: a misdated run as long as the sound records after it, which a swap
     // or a cut shortened; a ten-second counter stuck up to a pause beside other damage; and a

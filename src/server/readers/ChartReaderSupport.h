@@ -79,8 +79,10 @@ struct DamagedRecords {
     int64_t FirstFuelCarried = 0;
     int Gap = 0;
     int64_t FirstGap = 0;
-    // A record was skipped since the last one taken: the seconds up to the next are unknown.
+    // A record was skipped since the last one taken: the seconds up to the next are unknown,
+    // as many as the records skipped (SkippedRecords) when the counters show no more.
     bool Skipped = false;
+    int64_t SkippedRecords = 0;
 
     // `stood`: the skipped record and the one taken before it stand. Records off the timeline
     // where the vehicle stood leave the seconds up to the next record to what the counters say
@@ -88,6 +90,7 @@ struct DamagedRecords {
     void outOfOrder(int64_t t, bool stood)
     {
         Skipped = Skipped || !stood;
+        ++SkippedRecords;
         if (OutOfOrder++ == 0)
             FirstOutOfOrder = t;
     }
@@ -99,6 +102,7 @@ struct DamagedRecords {
     void fuel(int64_t t)
     {
         Skipped = true;
+        ++SkippedRecords;
         if (Fuel++ == 0)
             FirstFuel = t;
     }

@@ -255,9 +255,16 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 else
                     DecodeChartRecord32(request, p, rec);
                 const int64_t t = times[size_t(r)];
-                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], rec.Speed == 0 && request.LastSpeed == 0, lastTime,
-                                damaged))
+                const bool stood = rec.Speed == 0 && request.LastSpeed == 0;
+                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], stood, lastTime, damaged)) {
+                    // A record dated on another day among this page's records is misdated all the
+                    // same: its own second lies before the next record taken.
+                    if (t != kNoTime && (t < span.Start || t > span.End) && lastTaken != INT64_MIN) {
+                        damaged.Skipped = damaged.Skipped || !stood;
+                        ++damaged.SkippedRecords;
+                    }
                     continue;
+                }
                 const int16_t rawCounter = rec.Distance;
                 const int32_t rawFuel = LeI32(p + fuelOffset);
                 const int64_t step = lastTaken == INT64_MIN ? INT64_MAX : t - lastTaken;
@@ -419,6 +426,31 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                 unknownTo = lastTaken + need;
                         }
                     }
+                } else if (!judged && lastTaken != INT64_MIN) {
+                    // Records skipped as damaged inside a stretch without records held as many of
+                    // its seconds as they are: those stay unknown, the rest is the recorder off
+                    // when the counters moved no more than those seconds (and a hole of the pages
+                    // before) could move them; otherwise the whole stretch is unknown.
+                    const int64_t skipped = damaged.SkippedRecords;
+                    const int64_t holeSeconds = std::min(t, pStart) - 1 > lastTaken
+                                             ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
+                                             : 0;
+                    const int64_t any = skipped + holeSeconds;
+                    const int back = int16_t(soundCounter - rawCounter);
+                    const bool counted =
+                        counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), any + fuelStill) &&
+                        (kind != 0 || soundTime == INT64_MIN || (back > 0 && back <= 2) ||
+                         uint16_t(rawCounter - soundCounter) <=
+                             CounterAllowance(driven + any * kTopSpeed, lastTaken - soundTime + any));
+                    if (counted && skipped < t - lastTaken - 1) {
+                        // Next to the busier side, or after the record they followed in the file.
+                        const int before = request.LastSpeed > 0 ? 2 : lastRevolution > 0 ? 1 : 0;
+                        const int after = rec.Speed > 0 ? 2 : rec.Revolution > 0 ? 1 : 0;
+                        if (after > before)
+                            unknownFrom = t - skipped;
+                        else
+                            unknownTo = lastTaken + skipped;
+                    }
                 }
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
                     const int64_t since = t - soundTime;
@@ -478,6 +510,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                                                                                   : gapCover;
                 };
                 damaged.Skipped = false;
+                damaged.SkippedRecords = 0;
                 if (hole) {
                     // Damaged records before a hole tell nothing of the counters after it.
                     counterRun.clear();

@@ -141,6 +141,45 @@ TEST(ReadChartData1, RecordedSeconds)
     EXPECT_FALSE(HasRecord(run.page(), 3601));
 }
 
+TEST(ReadChartData1, RecordsSkippedInAPauseLeaveItsOtherSecondsToTheCounters)
+{
+    // Idling at 100 and 101, five records written next (moving a little) but dated a hundred
+    // seconds late or a day early, then the sound records from 200 on. The five are skipped (off
+    // the file's timeline, or off the page): as many seconds of the pause are unknown, next to
+    // the side that moves (the one before when neither does); the rest is the recorder off
+    // unless the counters across the pause moved further than five seconds could move them.
+    struct Case {
+        const char* what;
+        int daysEarly, speedAfter, fuelAfter, distanceAfter;
+        int unknownFrom, unknownTo;   // the pause's unknown seconds; the others of 102..199 are off
+    };
+    for (const Case c : {Case{"counters still", 0, 0, 1010, 0, 102, 106},
+                         Case{"dated a day early", 1, 0, 1010, 0, 102, 106},
+                         Case{"moving after the pause", 0, 20, 1010, 0, 195, 199},
+                         Case{"fuel beyond five seconds", 0, 0, 1010 + 5 * 100 + 11, 0, 102, 199},
+                         Case{"distance beyond five seconds", 0, 0, 1010, 7, 102, 199}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s{At(kStart, 100, 0, 1000), At(kStart, 101, 0, 1010)};
+        for (int i = 0; i < 5; ++i) {
+            s.push_back(At(kStart, 202 + i, 5, 1010));
+            s.back().Time = s.back().Time.addDays(-c.daysEarly);
+        }
+        for (int i = 200; i <= 215; ++i) {
+            s.push_back(At(kStart, i, c.speedAfter, c.fuelAfter));
+            s.back().Distance = c.distanceAfter;
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 102; i <= 199; ++i) {
+            const bool unknown = i >= c.unknownFrom && i <= c.unknownTo;
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(unknown ? cover::Unknown : cover::RecorderOff)) << i;
+        }
+        EXPECT_EQ(run.page().Coverage[200], cover::Recorded);
+        EXPECT_EQ(Speeds(run.page(), 200, 202), std::vector<int>(3, c.speedAfter));
+    }
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

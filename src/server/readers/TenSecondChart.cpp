@@ -339,7 +339,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     if (opens) {
                         gapFrom = lastTaken;
                         gapCounter = lastCounter;
+                        // A counter that stood still since it last moved while the speeds drove on
+                        // owes them: its catch-up across the pause is that drive, not one in it.
                         gapSpeeds = SpeedRun{};
+                        gapSpeeds.SpeedSum = owedSpeeds();
                         gapMoved = gapTold = false;
                     }
                     gapSpeeds.SpeedSum += over.SpeedSum;

@@ -484,11 +484,16 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                             continue;
                         }
                     }
-                    // Once the counter moved, the steps after it over the same seconds without
-                    // records are unknown whole.
-                    const int64_t made = !moved    ? 0
-                                         : gapMoved ? RecorderOffToUnknown(pages, lastTaken, t)
-                                                    : UnknownWhereMoved(pages, gapFrom, t, uint16_t(LeI16(p) - gapCounter), gapSpeeds);
+                    // After a step that moved, a step of a recorder that was on all along (its
+                    // records as close as they are written) is unknown whole; a longer one, a
+                    // pause of both channels, is judged by what the counter moved over it alone.
+                    int64_t made = 0;
+                    if (moved && !gapMoved)
+                        made = UnknownWhereMoved(pages, gapFrom, t, uint16_t(LeI16(p) - gapCounter), gapSpeeds);
+                    else if (moved && t - lastTaken <= kTenSecondCovered)
+                        made = RecorderOffToUnknown(pages, lastTaken, t);
+                    else if (moved)
+                        made = UnknownWhereMoved(pages, lastTaken, t, uint16_t(LeI16(p) - lastCounter), over);
                     if (made > 0 && !gapTold) {
                         damaged.gap(t);
                         gapTold = true;

@@ -32,11 +32,6 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // ten-second counter stuck where misdated one-second records left seconds without a speed,
     // its catch-up counting them.
     {"Mixed", Check::Kept}, {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees},
-    // Filed under the intact cards while their states were checked without the pairing of
-    // starts and ends: on a kind-1 card (no distance counter in its one-second records)
-    // records dropped beside a stop lose the standing around them, and a day's first records
-    // dropped the night before.
-    {"Drop", Check::WaitingTwin},
 };
 
 } // namespace

@@ -103,6 +103,9 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
         size_t first = 0;   // the samples the damage took out
         size_t count = 0;   // kRestOfDay: up to the end of the first one's day
         QString toldIn;     // the file the gap is told of (empty: nothing told)
+        // The unknown seconds end with the day's last 10-second record: the night after it, with
+        // no record in either file and the counter standing, stays the recorder off.
+        bool untilLastTen = false;
     } cases[] = {
         // A one-second file ending on a record boundary at 09:22:20 while driving: the next
         // day's counters (or the 10-second file's) moved across the gap.
@@ -114,7 +117,7 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
          QStringLiteral("Data02.dat")},
         {"kind 1 without a fuel sensor, Data01 ending on a record boundary, Data10_01 whole", 1, false,
          [&](const cardgen::Written&) { keep(QStringLiteral("Data01.dat"), 32, kAt + 1); }, kAt + 1, kRestOfDay,
-         QStringLiteral("Data10_01.dat")},
+         QStringLiteral("Data10_01.dat"), true},
         {"kind 1 without a fuel sensor, Data01 and Data10_01 ending on a record boundary", 1, false,
          [&](const cardgen::Written&) {
              keep(QStringLiteral("Data01.dat"), 32, kAt + 1);
@@ -187,8 +190,16 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
             lostDriving += w.Samples[i].Speed > 0;
             lostKm += w.Samples[i].Speed / 3600.0;
         }
+        // The first second after the unknown ones.
+        QDateTime unknownEnd = count > 0 ? w.Samples[c.first + count].Time : QDateTime();
+        if (count > 0 && c.untilLastTen) {
+            const QDate day = w.Samples[c.first].Time.date();
+            for (const cardgen::TenRecord& r : w.TenSeconds)
+                if (r.Time.date() == day)
+                    unknownEnd = r.Time.addSecs(1);
+        }
         if (count > 0)
-            unknown = w.Samples[c.first - 1].Time.secsTo(w.Samples[c.first + count].Time) - 1;
+            unknown = w.Samples[c.first - 1].Time.secsTo(unknownEnd) - 1;
 
         EXPECT_EQ(t.DrvTime, twin.DrvTime - lostDriving);
         // Standing is the span less the driving less the unknown seconds: the recorder off
@@ -202,7 +213,7 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
             qint64 dayUnknown = 0;
             if (count > 0) {
                 const QDateTime u0 = std::max(w.Samples[c.first - 1].Time.addSecs(1), from);
-                const QDateTime u1 = std::min(w.Samples[c.first + count].Time, to);
+                const QDateTime u1 = std::min(unknownEnd, to);
                 dayUnknown = std::max<qint64>(u0.secsTo(u1), 0);
             }
             EXPECT_NEAR(double(t.Pages[k].Waiting), double(from.secsTo(to) - t.Pages[k].DrvTime - dayUnknown), 1.0);

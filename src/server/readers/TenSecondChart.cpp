@@ -48,6 +48,121 @@ int64_t RecorderOffToUnknown(SamplePages& pages, int64_t from, int64_t to)
     return made;
 }
 
+// The one-second channel's coverage of wall second s (the recorder off where the trip has none).
+uint8_t CoverageAt(const SamplePages& pages, int64_t s, const SamplePage** at = nullptr, size_t* index = nullptr)
+{
+    for (size_t n = 1; n < pages.size(); ++n) {
+        const SamplePage& page = pages[n];
+        const int64_t start = WallSeconds(page.RecStart);
+        if (s < start || s >= start + page.seconds())
+            continue;
+        const size_t i = size_t(s - start) + 1;
+        if (i >= page.Coverage.size())
+            break;
+        if (at)
+            *at = &page, *index = i;
+        return page.Coverage[i];
+    }
+    return cover::RecorderOff;
+}
+
+// What the one-second channel says the vehicle did at wall second s: 2 it moved (or a hole,
+// which may hold any drive), 1 it idled, 0 it stood with the engine off (or the recorder was
+// off, or the second is none of the trip's).
+int Busy(const SamplePages& pages, int64_t s)
+{
+    const SamplePage* page = nullptr;
+    size_t i = 0;
+    const uint8_t c = CoverageAt(pages, s, &page, &i);
+    if (c == cover::Unknown)
+        return 2;
+    if (c != cover::Recorded)
+        return 0;
+    return page->Speed[i] > 0 ? 2 : page->Revolution[i] > 0 ? 1 : 0;
+}
+
+// A run of seconds the one-second channel holds as the recorder off, and what the vehicle did
+// on either side of it (Busy).
+struct OffRun {
+    int64_t First = 0, Last = 0;
+    int Before = 0, After = 0;
+};
+
+// Makes unknown, of the seconds from < s <= to that the one-second channel holds as the recorder
+// off, those a distance counter that moved `move` counts across them needs, the speeds over them
+// `speeds`. A pause with the vehicle moving on both sides of it was driven through, whole; so
+// is one that goes on past `to`, where the record at `to` found the counter moving, after a
+// drive. Otherwise, where the vehicle stood on one side and was busier on the other, the fewest
+// seconds the top speed needs, next to the busier side: the rest is the recorder off, as the
+// records around it say. A move that needs more than a few records' seconds may hold any drive:
+// every pause in the span is unknown. How many seconds it made unknown.
+int64_t UnknownWhereMoved(SamplePages& pages, int64_t from, int64_t to, int move, const SpeedRun& speeds)
+{
+    const auto fits = [&](int64_t more) {
+        const int64_t unknown = speeds.Unknown + more;
+        return move <= CounterAllowance(speeds.SpeedSum + unknown * kTopSpeed, speeds.Seconds + unknown);
+    };
+    std::vector<OffRun> runs;
+    for (size_t n = 1; n < pages.size(); ++n) {
+        const SamplePage& page = pages[n];
+        if (page.Coverage.size() < size_t(page.seconds()) + 1)
+            continue;
+        const int64_t start = WallSeconds(page.RecStart);
+        const int64_t first = std::max<int64_t>(from + 1, start), last = std::min<int64_t>(to, start + page.seconds() - 1);
+        for (int64_t s = first; s <= last; ++s) {
+            if (page.Coverage[size_t(s - start) + 1] != cover::RecorderOff)
+                continue;
+            if (!runs.empty() && runs.back().Last == s - 1)
+                runs.back().Last = s;
+            else
+                runs.push_back({s, s, 0, 0});
+        }
+    }
+    int64_t made = 0;
+    std::vector<OffRun*> oneSided;
+    for (OffRun& run : runs) {
+        run.Before = Busy(pages, run.First - 1);
+        run.After = run.Last < to ? Busy(pages, run.Last + 1)
+                    : CoverageAt(pages, to + 1) == cover::RecorderOff ? 2
+                                                                       : Busy(pages, to + 1);
+        if (run.Before == 2 && run.After == 2)
+            made += RecorderOffToUnknown(pages, run.First - 1, run.Last);
+        else if (run.Before != run.After)
+            oneSided.push_back(&run);
+    }
+    int64_t need = 0;
+    while (need <= counters::kMovingGap && !fits(made + need))
+        ++need;
+    if (need > counters::kMovingGap) {
+        for (const OffRun& run : runs)
+            made += RecorderOffToUnknown(pages, run.First - 1, run.Last);
+        return made;
+    }
+    // The busiest side first, and of those the latest, nearest the record that found the move.
+    std::sort(oneSided.begin(), oneSided.end(), [](const OffRun* a, const OffRun* b) {
+        const int busyA = std::max(a->Before, a->After), busyB = std::max(b->Before, b->After);
+        return busyA != busyB ? busyA > busyB : a->First > b->First;
+    });
+    for (OffRun* run : oneSided) {
+        if (need == 0)
+            break;
+        const int64_t take = std::min(need, run->Last - run->First + 1);
+        if (run->After > run->Before) {
+            made += RecorderOffToUnknown(pages, run->Last - take, run->Last);
+            run->Last -= take;
+        } else {
+            made += RecorderOffToUnknown(pages, run->First - 1, run->First + take - 1);
+            run->First += take;
+        }
+        need -= take;
+    }
+    if (need > 0)
+        for (const OffRun& run : runs)
+            if (run.First <= run.Last)
+                made += RecorderOffToUnknown(pages, run.First - 1, run.Last);
+    return made;
+}
+
 // The last second of the page that holds a one-second record (0: none).
 int LastRecordedSecond(const SamplePage& page)
 {
@@ -375,7 +490,17 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                             continue;
                         }
                     }
-                    if (moved && RecorderOffToUnknown(pages, gapMoved ? lastTaken : gapFrom, t) > 0 && !gapTold) {
+                    // After a step that moved, a step of a recorder that was on all along (its
+                    // records as close as they are written) is unknown whole; a longer one, a
+                    // pause of both channels, is judged by what the counter moved over it alone.
+                    int64_t made = 0;
+                    if (moved && !gapMoved)
+                        made = UnknownWhereMoved(pages, gapFrom, t, uint16_t(LeI16(p) - gapCounter), gapSpeeds);
+                    else if (moved && t - lastTaken <= kTenSecondCovered)
+                        made = RecorderOffToUnknown(pages, lastTaken, t);
+                    else if (moved)
+                        made = UnknownWhereMoved(pages, lastTaken, t, uint16_t(LeI16(p) - lastCounter), over);
+                    if (made > 0 && !gapTold) {
                         damaged.gap(t);
                         gapTold = true;
                     }

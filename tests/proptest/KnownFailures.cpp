@@ -25,13 +25,12 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // Records dated late or early: on a kind-1 card, a day's first one-second records dated late
     // past the sound ones after them, or its first ten-second records dated early into the night,
     // leave seconds held as the recorder off that the ten-second counter moved across, and the
-    // whole night before is lost with them (as for Drop below).
+    // whole night before is lost with them.
     {"Misdate", Check::WaitingTwin},
-    // Several kinds at once: a misdated run as long as the sound records after it, which a swap
-    // or a cut shortened; a ten-second counter stuck up to a pause beside other damage; and a
+    // Several kinds at once: a ten-second counter stuck up to a pause beside other damage; and a
     // ten-second counter stuck where misdated one-second records left seconds without a speed,
     // its catch-up counting them.
-    {"Mixed", Check::Kept}, {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees},
+    {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees},
 };
 
 } // namespace

@@ -30,13 +30,17 @@ private:
     int64_t total_ = 0;
 };
 
-// The best run starting at a record: its length, then the fewer steps off the channel's pace.
+// The best run starting at a record: its length, then the fewer seconds written twice, then the
+// fewer steps longer than the channel's pace.
 struct RunKey {
     int32_t Length = 0;
+    int32_t NegTwice = 0;
     int32_t NegSlowSteps = 0;
     friend bool operator<(const RunKey& a, const RunKey& b)
     {
-        return a.Length != b.Length ? a.Length < b.Length : a.NegSlowSteps < b.NegSlowSteps;
+        if (a.Length != b.Length)
+            return a.Length < b.Length;
+        return a.NegTwice != b.NegTwice ? a.NegTwice < b.NegTwice : a.NegSlowSteps < b.NegSlowSteps;
     }
     friend bool operator==(const RunKey&, const RunKey&) = default;
 };
@@ -99,10 +103,13 @@ void LongestRun(std::span<const int64_t> times, size_t from, size_t to, int64_t 
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     const auto rankOf = [&](int64_t t) { return size_t(std::lower_bound(values.begin(), values.end(), t) - values.begin()); };
-    // A step off the channel's pace: longer than it, or a second written twice (an intact
-    // channel never writes one second twice: of runs equally long, the one without it is the
-    // timeline, so that records misdated onto seconds of their own are the damage).
-    const auto slow = [&](int64_t a, int64_t b) { return b > PaceLimit(a, pace) || (pace > 0 && b == a) ? 1 : 0; };
+    // Steps off the channel's pace. A second written twice weighs more than any number of
+    // longer steps: an intact channel never writes one second twice, so a run that does holds a
+    // damaged record for certain, where a run with pauses (the recorder off) may hold none. Of
+    // runs equally long, records misdated onto seconds of their own are then the damage, not
+    // the sound records around them, even when other damage left those with a pause or two.
+    const auto twice = [&](int64_t a, int64_t b) { return pace > 0 && b == a ? 1 : 0; };
+    const auto slow = [&](int64_t a, int64_t b) { return b > PaceLimit(a, pace) ? 1 : 0; };
 
     // From the last record back: the best run that starts at each one.
     std::vector<RunKey> run(part.size());
@@ -113,10 +120,12 @@ void LongestRun(std::span<const int64_t> times, size_t from, size_t to, int64_t 
         const size_t paced = size_t(std::upper_bound(values.begin(), values.end(), PaceLimit(t, pace)) - values.begin());
         const size_t paceFrom = pace > 0 ? rank + 1 : rank;
         RunKey next = best.best(paceFrom, paced);
-        RunKey off = std::max(best.best(rank, paceFrom), best.best(paced, values.size()));
-        off.NegSlowSteps -= 1;
-        next = std::max(next, off);
-        run[i] = next.Length > 0 ? RunKey{next.Length + 1, next.NegSlowSteps} : RunKey{1, 0};
+        RunKey same = best.best(rank, paceFrom);
+        same.NegTwice -= 1;
+        RunKey later = best.best(paced, values.size());
+        later.NegSlowSteps -= 1;
+        next = std::max({next, same, later});
+        run[i] = next.Length > 0 ? RunKey{next.Length + 1, next.NegTwice, next.NegSlowSteps} : RunKey{1, 0, 0};
         best.raise(rank, run[i]);
     }
     // Forward: the first record that starts a best run, then each time the first record that
@@ -126,6 +135,7 @@ void LongestRun(std::span<const int64_t> times, size_t from, size_t to, int64_t 
     sound[from + cur] = 1;
     for (size_t j = cur + 1; j < part.size() && run[cur].Length > 1; ++j) {
         if (part[j] < part[cur] || run[j].Length != run[cur].Length - 1
+            || run[j].NegTwice - twice(part[cur], part[j]) != run[cur].NegTwice
             || run[j].NegSlowSteps - slow(part[cur], part[j]) != run[cur].NegSlowSteps)
             continue;
         cur = j;

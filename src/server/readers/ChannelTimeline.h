@@ -12,7 +12,8 @@
 struct ChannelRules {
     // The seconds from one record to the next of an intact channel. A longer step (the recorder
     // off, a record late, a record misdated) and a second written twice are taken only when
-    // nothing better is: of two runs equally long, the one with fewer such steps is the timeline.
+    // nothing better is: of two runs equally long, the one that writes fewer seconds twice is the
+    // timeline, then the one with fewer longer steps.
     int64_t PaceSeconds = 1;
     // 0: the channel never splits (a card's page). Otherwise a step back splits the channel into
     // two logs (a logger's wrapped memory, a clock reset) when keeping one timeline across it

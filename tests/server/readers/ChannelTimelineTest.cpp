@@ -94,6 +94,9 @@ TEST(ChannelTimeline, WhatLiesOffTheLongestRunInOrderIsDamaged)
         // ... and the one that writes no second twice: the first records dated a few seconds
         // late onto seconds the records after them hold are damage, not those records.
         {"the first three four seconds late", {4, 5, 6, 3, 4, 5, 6, 7}, {0, 1, 2}},
+        // ... even when a swap among the records after them costs those a pause: three records
+        // dated five seconds late, then the sound records with two swapped.
+        {"three late before a swap", {0, 1, 7, 8, 9, 5, 7, 6, 8, 9, 10, 11}, {2, 3, 4, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

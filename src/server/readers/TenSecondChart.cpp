@@ -48,6 +48,43 @@ int64_t RecorderOffToUnknown(SamplePages& pages, int64_t from, int64_t to)
     return made;
 }
 
+// Makes the stretches from < s < to that the one-second channel holds as the recorder off with a
+// moving record on each side unknown (no recorder stops while the vehicle rolls); how many
+// seconds it made so.
+int64_t MovingPausesToUnknown(SamplePages& pages, int64_t from, int64_t to)
+{
+    int64_t made = 0;
+    bool moving = false;           // the last second seen holds a record that moves
+    std::vector<uint8_t*> pause;   // the recorder-off seconds after it
+    for (size_t n = 1; n < pages.size(); ++n) {
+        SamplePage& page = pages[n];
+        if (page.Coverage.size() < size_t(page.seconds()) + 1) {
+            moving = false;
+            pause.clear();
+            continue;
+        }
+        const int64_t start = WallSeconds(page.RecStart);
+        const int64_t last = std::min<int64_t>(to - 1, start + page.seconds() - 1);
+        for (int64_t s = std::max(from, start); s <= last; ++s) {
+            const size_t i = size_t(s - start) + 1;
+            uint8_t& c = page.Coverage[i];
+            if (c == cover::RecorderOff && s > from) {
+                if (moving)
+                    pause.push_back(&c);
+                continue;
+            }
+            const bool moves = c == cover::Recorded && page.Speed[i] > 0;
+            if (moves)
+                for (uint8_t* off : pause)
+                    *off = cover::Unknown;
+            made += moves ? int64_t(pause.size()) : 0;
+            pause.clear();
+            moving = moves;
+        }
+    }
+    return made;
+}
+
 // The last second of the page that holds a one-second record (0: none).
 int LastRecordedSecond(const SamplePage& page)
 {
@@ -241,17 +278,30 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 bool fromSpeeds = !rebase && t > lastTaken && !since.Whole;
                 // Its first move after is judged from where it stuck: when the speeds since explain
                 // it, the counter counts the stretch itself (the speeds' estimate of it is not
-                // counted again), never back from what is stored.
+                // counted again), never back from what is stored. A stretch with a hole in it
+                // stays the speeds': its catch-up holds what was driven in the hole, and no
+                // distance is counted there.
                 if (stuckFrom != INT64_MIN && !rebase && t > lastTaken && LeI16(p) != stuckCounter) {
                     const SpeedRun run = SpeedsBetween(pages, stuckFrom, t);
                     const int caught = uint16_t(LeI16(p) - stuckCounter);
                     if (caught <= CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, t - stuckFrom) &&
                         !counters::CounterBehind(caught, run.SpeedSum)) {
-                        const int16_t counted = int16_t(uint16_t(stuckStored) + uint16_t(caught));
-                        if (int16_t(uint16_t(counted) - uint16_t(carried)) > 0)
-                            carried = counted;
-                        rebase = true;
-                        fromSpeeds = false;
+                        // Seconds held as the recorder off between moving records were driven
+                        // when the counter caught up with more than the recorded speeds drove
+                        // (a stuck counter could not tell them): unknown, told, and the
+                        // stretch left to the speeds.
+                        if (int64_t(caught - 2) * 360 > run.SpeedSum && MovingPausesToUnknown(pages, stuckFrom, t) > 0) {
+                            damaged.gap(t);
+                            fromSpeeds = true;
+                        } else if (run.Unknown == 0) {
+                            const int16_t counted = int16_t(uint16_t(stuckStored) + uint16_t(caught));
+                            if (int16_t(uint16_t(counted) - uint16_t(carried)) > 0)
+                                carried = counted;
+                            rebase = true;
+                            fromSpeeds = false;
+                        } else {
+                            fromSpeeds = true;
+                        }
                         counterRun.clear();
                     }
                     stuckFrom = INT64_MIN;
@@ -336,7 +386,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     if (opens) {
                         gapFrom = lastTaken;
                         gapCounter = lastCounter;
+                        // A counter stuck since its last move catches up across the pause
+                        // with what it owes: that is no move of the vehicle in it.
                         gapSpeeds = SpeedRun{};
+                        gapSpeeds.SpeedSum = owedSpeeds();
                         gapMoved = gapTold = false;
                     }
                     gapSpeeds.SpeedSum += over.SpeedSum;

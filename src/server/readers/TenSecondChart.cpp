@@ -143,6 +143,16 @@ public:
         return std::llabs(moved - driven) <= (since.SpeedSum / 4 + step) / 360 + 2;
     }
 
+    // Whether `counter`, `since` the record before, is at most a count behind what the
+    // speeds drove since the track's oldest record: one that stood while they drove was ahead
+    // of them (records dated early), and owes nothing of what it stood over.
+    bool caughtUp(int16_t counter, const SpeedRun& since) const
+    {
+        const Point& from = points_.front();
+        const int64_t driven = (speeds_ + since.SpeedSum - from.Speeds) / 360;
+        return int64_t(uint16_t(counter - from.Counter)) + 1 >= driven;
+    }
+
     // The distance a counter on the track stands at: the oldest record's, on by what the counter
     // moved since (a jump between left to the speeds is not counted again).
     int16_t counted(int16_t counter) const
@@ -313,6 +323,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 // it is taken, the distance over the jump from the speeds.
                 bool counterJudged = false;
                 bool jumped = false;   // the counter taken as moving itself, the jump left to the speeds
+                bool caughtUp = false;   // the speeds caught up with a counter ahead of them
                 if (!rebase && !fromSpeeds) {
                     const int16_t raw = LeI16(p);
                     // Judged against what the speeds drove since the counter last moved: a
@@ -330,9 +341,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         }
                     }
                     const int moved = uint16_t(raw - judgedCounter);
-                    if ((moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
-                         counters::CounterBehind(moved, judged.SpeedSum)) &&
-                        !track.onTrack(t, raw, since, t - lastTaken)) {
+                    const bool unexplained = moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
+                                             counters::CounterBehind(moved, judged.SpeedSum);
+                    if (unexplained && !track.onTrack(t, raw, since, t - lastTaken)) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
@@ -345,6 +356,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     } else {
                         counterRun.clear();
                         counterJudged = true;
+                        caughtUp = unexplained && track.caughtUp(raw, since);
                         // The first record after a jump left to the speeds that lies on the track
                         // from before the jump: the jump was a run of records dated early (their
                         // counters ahead of their times), and the counter has caught up with it.
@@ -435,7 +447,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     stuckCounter = movedCounter;
                     stuckStored = ToInteger(op.Distance);
                 }
-                if (rebase || fromSpeeds || LeI16(p) != lastCounter) {
+                if (rebase || fromSpeeds || caughtUp || LeI16(p) != lastCounter) {
                     movedTime = t;
                     movedCounter = LeI16(p);
                 }

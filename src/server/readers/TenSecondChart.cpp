@@ -357,7 +357,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         counterRun.clear();
                         counterJudged = true;
                         caughtUp = unexplained && track.caughtUp(raw, since);
-                        // The first record after a jump left to the speeds that lies on the track
+                        // The first record since a jump left to the speeds that lies on the track
                         // from before the jump: the jump was a run of records dated early (their
                         // counters ahead of their times), and the counter has caught up with it.
                         // Counted from the track's start as it stands, what the jump moved counts.
@@ -384,7 +384,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         }
                     }
                 }
-                afterJump = jumped;
+                // Records going on from the jump (the rest of a run dated early) keep the wait for
+                // the counter to come back onto the track; one counted from the speeds ends it.
+                afterJump = jumped || (afterJump && !rebase && !fromSpeeds);
                 // Seconds the one-second channel misses over the step are the recorder off only
                 // where the vehicle stood: a counter that moved across them more than the speeds
                 // recorded beside them drove makes them unknown, told once.

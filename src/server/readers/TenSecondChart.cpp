@@ -153,6 +153,17 @@ public:
         return int64_t(uint16_t(counter - from.Counter)) + 1 >= driven;
     }
 
+    // The counts the last record's counter lies behind what the speeds drove since the track's
+    // oldest record (records dated late carry it so): it catches up with them at the next.
+    int64_t behind() const
+    {
+        if (points_.empty())
+            return 0;
+        const Point& from = points_.front();
+        const int64_t driven = (speeds_ - from.Speeds) / 360;
+        return std::max<int64_t>(driven - uint16_t(points_.back().Counter - from.Counter), 0);
+    }
+
     // The distance a counter on the track stands at: the oldest record's, on by what the counter
     // moved since (a jump between left to the speeds is not counted again).
     int16_t counted(int16_t counter) const
@@ -403,7 +414,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         // A counter stuck since its last move catches up across the pause
                         // with what it owes: that is no move of the vehicle in it.
                         gapSpeeds = SpeedRun{};
-                        gapSpeeds.SpeedSum = owedSpeeds();
+                        gapSpeeds.SpeedSum = std::max(owedSpeeds(), track.behind() * 360);
                         gapMoved = gapTold = false;
                     }
                     gapSpeeds.SpeedSum += over.SpeedSum;

@@ -27,10 +27,9 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // misdated run still found off its speeds now and then.
     {"Misdate", Check::WaitingTwin}, {"Misdate", Check::DistanceAgrees},
     // Several kinds at once: a misdated run as long as the sound records after it, which a swap
-    // or a cut shortened; a ten-second counter stuck up to a pause beside other damage; and a
-    // ten-second counter stuck where misdated one-second records left seconds without a speed,
-    // its catch-up counting them.
-    {"Mixed", Check::Kept}, {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees},
+    // or a cut shortened; on a kind-0 card, one-second records swapped behind a stray byte and a
+    // stuck fuel counter leave seconds of a drive the recorder off.
+    {"Mixed", Check::Kept}, {"Mixed", Check::DistanceAgrees},
     // Filed under the intact cards while their states were checked without the pairing of
     // starts and ends: on a kind-1 card (no distance counter in its one-second records)
     // records dropped beside a stop lose the standing around them, and a day's first records

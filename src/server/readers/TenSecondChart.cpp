@@ -411,8 +411,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     if (opens) {
                         gapFrom = lastTaken;
                         gapCounter = lastCounter;
-                        // A counter stuck since its last move catches up across the pause
-                        // with what it owes: that is no move of the vehicle in it.
+                        // A counter stuck since its last move, or behind the speeds' track
+                        // (records dated late), catches up across the pause with what it owes:
+                        // that is no move of the vehicle in it.
                         gapSpeeds = SpeedRun{};
                         gapSpeeds.SpeedSum = std::max(owedSpeeds(), track.behind() * 360);
                         gapMoved = gapTold = false;

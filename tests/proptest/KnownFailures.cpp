@@ -27,10 +27,9 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // leave seconds held as the recorder off that the ten-second counter moved across, and the
     // whole night before is lost with them.
     {"Misdate", Check::WaitingTwin},
-    // Several kinds at once: a ten-second counter stuck up to a pause beside other damage; and a
-    // ten-second counter stuck where misdated one-second records left seconds without a speed,
-    // its catch-up counting them.
-    {"Mixed", Check::WaitingTwin}, {"Mixed", Check::DistanceAgrees},
+    // Several kinds at once: on a kind-0 card, one-second records swapped behind a stray byte and
+    // a stuck fuel counter leave seconds of a drive the recorder off.
+    {"Mixed", Check::DistanceAgrees},
 };
 
 } // namespace

@@ -163,6 +163,43 @@ int64_t UnknownWhereMoved(SamplePages& pages, int64_t from, int64_t to, int move
     return made;
 }
 
+// Makes the stretches from < s < to that the one-second channel holds as the recorder off with a
+// moving record on each side unknown (no recorder stops while the vehicle rolls); how many
+// seconds it made so.
+int64_t MovingPausesToUnknown(SamplePages& pages, int64_t from, int64_t to)
+{
+    int64_t made = 0;
+    bool moving = false;           // the last second seen holds a record that moves
+    std::vector<uint8_t*> pause;   // the recorder-off seconds after it
+    for (size_t n = 1; n < pages.size(); ++n) {
+        SamplePage& page = pages[n];
+        if (page.Coverage.size() < size_t(page.seconds()) + 1) {
+            moving = false;
+            pause.clear();
+            continue;
+        }
+        const int64_t start = WallSeconds(page.RecStart);
+        const int64_t last = std::min<int64_t>(to - 1, start + page.seconds() - 1);
+        for (int64_t s = std::max(from, start); s <= last; ++s) {
+            const size_t i = size_t(s - start) + 1;
+            uint8_t& c = page.Coverage[i];
+            if (c == cover::RecorderOff && s > from) {
+                if (moving)
+                    pause.push_back(&c);
+                continue;
+            }
+            const bool moves = c == cover::Recorded && page.Speed[i] > 0;
+            if (moves)
+                for (uint8_t* off : pause)
+                    *off = cover::Unknown;
+            made += moves ? int64_t(pause.size()) : 0;
+            pause.clear();
+            moving = moves;
+        }
+    }
+    return made;
+}
+
 // The last second of the page that holds a one-second record (0: none).
 int LastRecordedSecond(const SamplePage& page)
 {
@@ -219,6 +256,27 @@ public:
         const int64_t driven = (speeds_ + since.SpeedSum - from.Speeds) / 360;
         const int64_t moved = uint16_t(counter - from.Counter);
         return std::llabs(moved - driven) <= (since.SpeedSum / 4 + step) / 360 + 2;
+    }
+
+    // Whether `counter`, `since` the record before, is at most a count behind what the
+    // speeds drove since the track's oldest record: one that stood while they drove was ahead
+    // of them (records dated early), and owes nothing of what it stood over.
+    bool caughtUp(int16_t counter, const SpeedRun& since) const
+    {
+        const Point& from = points_.front();
+        const int64_t driven = (speeds_ + since.SpeedSum - from.Speeds) / 360;
+        return int64_t(uint16_t(counter - from.Counter)) + 1 >= driven;
+    }
+
+    // The counts the last record's counter lies behind what the speeds drove since the track's
+    // oldest record (records dated late carry it so): it catches up with them at the next.
+    int64_t behind() const
+    {
+        if (points_.empty())
+            return 0;
+        const Point& from = points_.front();
+        const int64_t driven = (speeds_ - from.Speeds) / 360;
+        return std::max<int64_t>(driven - uint16_t(points_.back().Counter - from.Counter), 0);
     }
 
     // The distance a counter on the track stands at: the oldest record's, on by what the counter
@@ -358,17 +416,30 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 bool fromSpeeds = !rebase && t > lastTaken && !since.Whole;
                 // Its first move after is judged from where it stuck: when the speeds since explain
                 // it, the counter counts the stretch itself (the speeds' estimate of it is not
-                // counted again), never back from what is stored.
+                // counted again), never back from what is stored. A stretch with a hole in it
+                // stays the speeds': its catch-up holds what was driven in the hole, and no
+                // distance is counted there.
                 if (stuckFrom != INT64_MIN && !rebase && t > lastTaken && LeI16(p) != stuckCounter) {
                     const SpeedRun run = SpeedsBetween(pages, stuckFrom, t);
                     const int caught = uint16_t(LeI16(p) - stuckCounter);
                     if (caught <= CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, t - stuckFrom) &&
                         !counters::CounterBehind(caught, run.SpeedSum)) {
-                        const int16_t counted = int16_t(uint16_t(stuckStored) + uint16_t(caught));
-                        if (int16_t(uint16_t(counted) - uint16_t(carried)) > 0)
-                            carried = counted;
-                        rebase = true;
-                        fromSpeeds = false;
+                        // Seconds held as the recorder off between moving records were driven
+                        // when the counter caught up with more than the recorded speeds drove
+                        // (a stuck counter could not tell them): unknown, told, and the
+                        // stretch left to the speeds.
+                        if (int64_t(caught - 2) * 360 > run.SpeedSum && MovingPausesToUnknown(pages, stuckFrom, t) > 0) {
+                            damaged.gap(t);
+                            fromSpeeds = true;
+                        } else if (run.Unknown == 0) {
+                            const int16_t counted = int16_t(uint16_t(stuckStored) + uint16_t(caught));
+                            if (int16_t(uint16_t(counted) - uint16_t(carried)) > 0)
+                                carried = counted;
+                            rebase = true;
+                            fromSpeeds = false;
+                        } else {
+                            fromSpeeds = true;
+                        }
                         counterRun.clear();
                     }
                     stuckFrom = INT64_MIN;
@@ -380,6 +451,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 // it is taken, the distance over the jump from the speeds.
                 bool counterJudged = false;
                 bool jumped = false;   // the counter taken as moving itself, the jump left to the speeds
+                bool caughtUp = false;   // the speeds caught up with a counter ahead of them
                 if (!rebase && !fromSpeeds) {
                     const int16_t raw = LeI16(p);
                     // Judged against what the speeds drove since the counter last moved: a
@@ -397,9 +469,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         }
                     }
                     const int moved = uint16_t(raw - judgedCounter);
-                    if ((moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
-                         counters::CounterBehind(moved, judged.SpeedSum)) &&
-                        !track.onTrack(t, raw, since, t - lastTaken)) {
+                    const bool unexplained = moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
+                                             counters::CounterBehind(moved, judged.SpeedSum);
+                    if (unexplained && !track.onTrack(t, raw, since, t - lastTaken)) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
@@ -412,6 +484,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     } else {
                         counterRun.clear();
                         counterJudged = true;
+                        caughtUp = unexplained && track.caughtUp(raw, since);
                         // A record after a jump left to the speeds that lies on the track from
                         // before the jump: the jump was a run of records dated early (their
                         // counters ahead of their times), and the counter has caught up with it
@@ -454,10 +527,11 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     if (opens) {
                         gapFrom = lastTaken;
                         gapCounter = lastCounter;
-                        // A counter that stood still since it last moved while the speeds drove on
-                        // owes them: its catch-up across the pause is that drive, not one in it.
+                        // A counter stuck since its last move, or behind the speeds' track
+                        // (records dated late), catches up across the pause with what it owes:
+                        // that is no move of the vehicle in it.
                         gapSpeeds = SpeedRun{};
-                        gapSpeeds.SpeedSum = owedSpeeds();
+                        gapSpeeds.SpeedSum = std::max(owedSpeeds(), track.behind() * 360);
                         gapMoved = gapTold = false;
                     }
                     gapSpeeds.SpeedSum += over.SpeedSum;
@@ -513,7 +587,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     stuckCounter = movedCounter;
                     stuckStored = ToInteger(op.Distance);
                 }
-                if (rebase || fromSpeeds || LeI16(p) != lastCounter) {
+                if (rebase || fromSpeeds || caughtUp || LeI16(p) != lastCounter) {
                     movedTime = t;
                     movedCounter = LeI16(p);
                 }

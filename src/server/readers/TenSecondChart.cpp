@@ -263,9 +263,10 @@ public:
     // of them (records dated early), and owes nothing of what it stood over.
     bool caughtUp(int16_t counter, const SpeedRun& since) const
     {
+        // Against the speeds' sum itself: their count rounded down would let a counter stuck two
+        // counts behind pass as caught up.
         const Point& from = points_.front();
-        const int64_t driven = (speeds_ + since.SpeedSum - from.Speeds) / 360;
-        return int64_t(uint16_t(counter - from.Counter)) + 1 >= driven;
+        return (int64_t(uint16_t(counter - from.Counter)) + 1) * 360 >= speeds_ + since.SpeedSum - from.Speeds;
     }
 
     // The counts the last record's counter lies behind what the speeds drove since the track's

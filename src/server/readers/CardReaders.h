@@ -108,6 +108,7 @@ struct ChartCoverage {
         int FirstCounter = -1;        // the card's distance counter at those records (-1: none)
         int LastCounter = -1;
         bool EndsInsideRecord = false;   // the file was cut while a record was written (ChartFiles.h)
+        int Holds = 0;   // the page whose records the file named for this page holds, read there (ChartDayFiles)
     };
     std::vector<File> OneSecond;
     std::vector<File> TenSecond;

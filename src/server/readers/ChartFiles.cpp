@@ -80,16 +80,29 @@ std::optional<int64_t> LastRecordCounter(const QByteArray& bytes, qsizetype offs
     return CounterAt(reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + (whole - 1) * layout.Size, layout);
 }
 
-std::vector<QString> ChartDayFiles(const OperationDay& op, int count, const ChartLayout& layout,
-                                   const std::function<QString(int)>& named)
+std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const ChartLayout& layout,
+                                        const std::function<QString(int)>& named)
 {
-    std::vector<QString> files(size_t(std::max(count, 0)) + 1);
+    std::vector<ChartDayFile> chosen(size_t(std::max(count, 0)) + 1);
     if (count < 1)
-        return files;
+        return chosen;
+    std::vector<QString> files(chosen.size());
     const int64_t from = WallSeconds(op.StartTime), to = WallSeconds(op.EndTime);
     const int64_t firstDay = WallSeconds(WallTime(op.StartTime.date()));
-    // The page each named file's first dated record lies on (0: none, or no file).
+    // The page a named file's records lie on: that of its first and last dated records when
+    // both lie on one page, else its own (records misdated at one end); 0: none, or no file.
     std::vector<int> dated(files.size(), 0);
+    const auto pageOf = [&](const QByteArray& bytes, qsizetype at, bool last) {
+        const auto* raw = reinterpret_cast<const uint8_t*>(bytes.constData());
+        const qsizetype records = (bytes.size() - at) / layout.Size;
+        for (qsizetype i = 0; i < records; ++i) {
+            const qsizetype r = last ? records - 1 - i : i;
+            int64_t t = 0;
+            if (DecodeRecordSeconds(raw + at + r * layout.Size + layout.TimeAt, t) && from <= t && t <= to)
+                return int(std::min<int64_t>((t - firstDay) / 86400 + 1, count));
+        }
+        return 0;
+    };
     for (int n = 1; n <= count; ++n) {
         files[size_t(n)] = named(n);
         QFile f(files[size_t(n)]);
@@ -97,21 +110,39 @@ std::vector<QString> ChartDayFiles(const OperationDay& op, int count, const Char
             continue;
         const QByteArray head = f.read((kProbeRecords + 1) * layout.Size);
         const qsizetype offset = ChartRecordOffset(head, layout, from, to);
-        const auto* raw = reinterpret_cast<const uint8_t*>(head.constData());
-        for (qsizetype r = 0; r < (head.size() - offset) / layout.Size && dated[size_t(n)] == 0; ++r) {
-            int64_t t = 0;
-            if (DecodeRecordSeconds(raw + offset + r * layout.Size + layout.TimeAt, t) && from <= t && t <= to)
-                dated[size_t(n)] = int(std::min<int64_t>((t - firstDay) / 86400 + 1, count));
-        }
-    }
-    std::vector<QString> chosen = files;
-    for (int n = 1; n <= count; ++n) {
-        if (dated[size_t(n)] == 0 || dated[size_t(n)] == n)
+        const int first = pageOf(head, offset, false);
+        if (first == 0)
             continue;
-        // The file named for page n holds another day: page n takes the file holding its own.
+        // The last records, on the same record boundaries as the first.
+        const qsizetype whole = (f.size() - offset) / layout.Size;
+        const qsizetype tailFrom = offset + std::max<qsizetype>(whole - kProbeRecords, 0) * layout.Size;
+        QByteArray tail;
+        if (f.seek(tailFrom))
+            tail = f.read(offset + whole * layout.Size - tailFrom);
+        const int last = pageOf(tail, 0, true);
+        dated[size_t(n)] = last == 0 || last == first ? first : n;
+    }
+    // The page whose named file each page reads: its own, unless that holds none of its records
+    // (another day's, or none at all) and another page's does.
+    std::vector<int> source(files.size(), 0);
+    for (int n = 1; n <= count; ++n) {
+        source[size_t(n)] = n;
+        if (dated[size_t(n)] == n)
+            continue;
         for (int k = 1; k <= count; ++k)
-            if (dated[size_t(k)] == n) {
-                chosen[size_t(n)] = files[size_t(k)];
+            if (k != n && dated[size_t(k)] == n) {
+                source[size_t(n)] = k;
+                break;
+            }
+    }
+    for (int n = 1; n <= count; ++n) {
+        chosen[size_t(n)].Path = files[size_t(source[size_t(n)])];
+        if (source[size_t(n)] != n || dated[size_t(n)] == n)
+            continue;
+        // Its own file holds another page's records and is read there: this page has none.
+        for (int m = 1; m <= count; ++m)
+            if (m != n && source[size_t(m)] == n) {
+                chosen[size_t(n)] = ChartDayFile{QString(), m};
                 break;
             }
     }

@@ -37,9 +37,16 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
 // The counter of the last whole record from `offset` (none without a counter or a whole record).
 std::optional<int64_t> LastRecordCounter(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout);
 
-// The file of each day page from 1 (index 0 unused): the file named for the page, unless its
-// records are dated on another page and a file named for another page holds this page's records
-// (day files swapped or misnamed). `named(n)` gives the path of the file named for page n
-// (empty when there is none).
-std::vector<QString> ChartDayFiles(const OperationDay& op, int count, const ChartLayout& layout,
-                                   const std::function<QString(int)>& named);
+// The file read for one day page.
+struct ChartDayFile {
+    QString Path;    // empty: none
+    int Holds = 0;   // the page whose records the file named for this page holds and is read for
+                     // (this page's own records are in no file); 0: not so
+};
+// The file of each day page from 1 (index 0 unused): the file named for the page, unless it
+// holds no records of the page and a file named for another page does (day files swapped or
+// misnamed, the page's own file missing or empty). A page whose named file another page reads
+// and whose records no file holds has none. `named(n)` gives the path of the file named for
+// page n (empty when there is none).
+std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const ChartLayout& layout,
+                                        const std::function<QString(int)>& named);

@@ -29,7 +29,11 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     const auto fileAt = [&none](const std::vector<ChartCoverage::File>& files, int n) -> const ChartCoverage::File& {
         return size_t(n) < files.size() ? files[size_t(n)] : none;
     };
-    const auto absent = [](const ChartCoverage::File& f) {
+    const auto absent = [&pages](const ChartCoverage::File& f, const QString& day) {
+        // The page's file holds another day's records (read for that day): the page's own are lost.
+        if (f.Holds > 0 && size_t(f.Holds) < pages.size())
+            return f.Name + QStringLiteral("は ") + pages[size_t(f.Holds)].RecStart.toString(QStringLiteral("yyyy/MM/dd")) +
+                   QStringLiteral(" の記録で、") + day + QStringLiteral(" の記録がありません");
         return f.Name + (!f.Present ? QStringLiteral("がありません")
                                     : f.Bytes == 0 ? QStringLiteral("が空です") : QStringLiteral("に記録がありません"));
     };
@@ -66,7 +70,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const QString nothing = day + QStringLiteral(" の運行データは記録がないものとして登録します");
         QString notice;
         if (!one.HasRecord && !oneShort) {
-            notice = absent(one) + QStringLiteral("。") + nothing;
+            notice = absent(one, day) + QStringLiteral("。") + nothing;
             end = pStart - 1;
         } else if (!cut.isEmpty()) {
             part.ShortFiles << cut;
@@ -84,7 +88,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             const bool partial = ten.Present && ten.Bytes > 0 && ten.Bytes < 16 && ten.EndsInsideRecord;
             QString distance;
             if (!ten.HasRecord) {
-                distance = (partial ? tenCut : absent(ten)) + QStringLiteral("。") + day + QStringLiteral(" ");
+                distance = (partial ? tenCut : absent(ten, day)) + QStringLiteral("。") + day + QStringLiteral(" ");
             } else if (one.HasRecord && ten.LastRecord + kSlack < std::min(end, one.LastRecord)) {
                 if (tenCutTold)
                     distance = stamp(ten.LastRecord) + QStringLiteral(" より後");

@@ -146,12 +146,12 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     std::optional<int64_t> counterBefore;
     int n = 0;
     try {
-        const std::vector<QString> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
+        const std::vector<ChartDayFile> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
             return FindCardFile(request.Folder, QStringLiteral("chart\\Data") + ChartName(kind, k) + QStringLiteral(".dat"));
         });
         for (n = 1; n < int(pages.size()); ++n) {
             const QString rel = QStringLiteral("chart\\Data") + ChartName(kind, n) + QStringLiteral(".dat");
-            const QString path = dayFiles[size_t(n)];
+            const QString path = dayFiles[size_t(n)].Path;
             std::optional<QByteArray> data;
             if (!path.isEmpty()) {
                 data = ReadWholeFile(path);
@@ -160,6 +160,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             }
             ChartCoverage::File* noted =
                 NoteFile(coverage ? &coverage->OneSecond : nullptr, n, request.Folder, path, rel, data);
+            if (noted)
+                noted->Holds = dayFiles[size_t(n)].Holds;
             // Stray bytes before the first record are skipped as those after the last one are.
             const qsizetype offset = data ? ChartRecordOffset(*data, layout, tripStart, tripEnd) : 0;
             if (noted && data) {
@@ -176,7 +178,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 if (n == 1 && data && !data->isEmpty())
                     throw ReaderError(ReaderErr::PastEnd, QStringLiteral("入力ファイルの終わりを超えて読み込もうとしました。"));
                 AddAlldataWarn(config, warnings, 2, n, 0, NoDate(), -1, -1);
-                if (n == 1) {
+                // The first day's file read for the day whose records it holds: this day has no
+                // file of its own, as a later day may not, and the card is not refused for it.
+                if (n == 1 && dayFiles[1].Holds == 0) {
                     message = QStringLiteral("data") + ChartName(kind, n) + QStringLiteral(".datがありません");
                     return false;
                 }

@@ -348,12 +348,12 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     std::optional<int64_t> counterBefore;
     int n = 0;
     try {
-        const std::vector<QString> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
+        const std::vector<ChartDayFile> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
             return FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + TwoDigits(k) + QStringLiteral(".dat"));
         });
         for (n = 1; n < int(pages.size()); ++n) {
             const QString rel = QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat");
-            const QString path = dayFiles[size_t(n)];
+            const QString path = dayFiles[size_t(n)].Path;
             std::optional<QByteArray> data = QByteArray();
             if (!path.isEmpty()) {
                 data = ReadWholeFile(path);
@@ -362,6 +362,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             }
             ChartCoverage::File* noted =
                 NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, path, rel, data);
+            if (noted)
+                noted->Holds = dayFiles[size_t(n)].Holds;
             const qsizetype offset = ChartRecordOffset(*data, layout, tripStart, tripEnd);
             if (noted) {
                 noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, counterBefore);

@@ -113,6 +113,16 @@ std::vector<Shape> Shapes(int kind, int days)
                            [file](const QString& dir) { QFile::remove(dir + u'/' + file); }, tens ? 0 : 2});
             out.push_back({"empty " + file.toStdString(), true, {file},
                            [file](const QString& dir) { Resize(dir + u'/' + file, 0); }, tens ? 0 : 2});
+            // Day files are read by their records' dates: the second day's records under the
+            // first day's name are the second day's, and the first day's are what was lost.
+            const QString first = ChartFile(kind, 1, tens);
+            out.push_back({"the first day's " + first.toStdString() + " lost, the second day's under its name", true,
+                           {first + QStringLiteral("は 2024/05/07 の記録で、2024/05/06 の記録がありません")},
+                           [file, first](const QString& dir) {
+                               QFile::remove(dir + u'/' + first);
+                               QFile::rename(dir + u'/' + file, dir + u'/' + first);
+                           },
+                           tens ? 0 : 1});
         }
     }
     if (kind == 1)

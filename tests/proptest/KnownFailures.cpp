@@ -27,9 +27,6 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // leave seconds held as the recorder off that the ten-second counter moved across, and the
     // whole night before is lost with them.
     {"Misdate", Check::WaitingTwin},
-    // Several kinds at once: on a kind-0 card, one-second records swapped behind a stray byte and
-    // a stuck fuel counter leave seconds of a drive the recorder off.
-    {"Mixed", Check::DistanceAgrees},
 };
 
 } // namespace

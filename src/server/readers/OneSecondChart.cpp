@@ -128,6 +128,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     int64_t fuelStill = 0;
     counters::DamagedRun counterRun, fuelRun;
     int lastRevolution = 0;   // of the last record taken
+    int16_t lastRawCounter = 0;   // the counters as the last record taken holds them
+    int32_t lastRawFuel = 0;
     // A page whose seconds after its last record wait for the next page's first record (a
     // record across midnight covers them, as it covers seconds on its own page).
     int tailPage = 0, tailFrom = 0;
@@ -272,6 +274,13 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 const int16_t rawCounter = rec.Distance;
                 const int32_t rawFuel = LeI32(p + fuelOffset);
                 const int64_t step = lastTaken == INT64_MIN ? INT64_MAX : t - lastTaken;
+                // A second written again is a copy of its record: one whose counters moved holds
+                // the seconds after it under a stuck date, and is skipped as out of order (the
+                // seconds up to the next record are then judged as records lost, not as a pause).
+                if (step == 0 && (rawFuel != lastRawFuel || (kind == 0 && rawCounter != lastRawCounter))) {
+                    damaged.outOfOrder(t, stood);
+                    continue;
+                }
                 const int64_t takenBefore = lastTaken;
                 // A step of a few seconds is covered as it stands; one of up to kMovingGap while
                 // the vehicle moves when its counters moved as the speeds would move them. Where
@@ -667,6 +676,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 request.LastSpeed = speed[end];
                 lastRevolution = rec.Revolution;
+                lastRawCounter = rawCounter;
+                lastRawFuel = rawFuel;
                 if (kind == 1)
                     request.LastGSenZ = page.GSenZ[size_t(end)];
                 else

@@ -180,6 +180,31 @@ TEST(ReadChartData1, RecordsSkippedInAPauseLeaveItsOtherSecondsToTheCounters)
     }
 }
 
+TEST(ReadChartData1, RecordsUnderAStuckDateLeaveTheirSecondsUnknown)
+{
+    // Driving at 20 km/h, the records of 111..150 all dated 110 (their counters going on as the
+    // vehicle drove): copies of a second whose counters moved are no copies; their seconds are
+    // records lost while moving, unknown, never the recorder off, and no fuel or distance is
+    // counted over them.
+    ChartRun run;
+    std::vector<cardgen::Sample> s;
+    for (int i = 100; i <= 170; ++i) {
+        s.push_back(At(kStart, i, 20, 1000 + 10 * (i - 100)));
+        s.back().Distance = (i - 100) / 18;
+        if (i > 110 && i <= 150)
+            s.back().Time = kStart.addSecs(110 - 1);
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    for (int i = 111; i <= 150; ++i)
+        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
+    EXPECT_EQ(run.page().Coverage[151], cover::Recorded);
+    std::vector<int> fuel(42, 100);
+    fuel.push_back(110);
+    EXPECT_EQ(Fuel(run.page(), 110, 152), fuel);
+    EXPECT_EQ(run.page().Distance[151], run.page().Distance[110]);
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

@@ -22,11 +22,7 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // Records dated late or early: on a kind-1 card, a day's first one-second records dated late
-    // past the sound ones after them, or its first ten-second records dated early into the night,
-    // leave seconds held as the recorder off that the ten-second counter moved across, and the
-    // whole night before is lost with them.
-    {"Misdate", Check::WaitingTwin},
+    // None at present.
 };
 
 } // namespace

@@ -333,6 +333,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int16_t gapCounter = 0;
     SpeedRun gapSpeeds;
     bool gapMoved = false, gapTold = false;
+    // The last record in the gap whose counter still stood where it did at gapFrom, and the
+    // seconds the gap had recorded and held in holes up to it: the counter moved after it.
+    int64_t gapStill = INT64_MIN;
+    SpeedRun gapStillSpeeds;
     // What the counter owes when it is left to the speeds: the speeds it stood still over since
     // it last moved, up to the last record taken (a counter stuck over less than the judge
     // sees would lose them).
@@ -536,6 +540,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         gapSpeeds = SpeedRun{};
                         gapSpeeds.SpeedSum = std::max(owedSpeeds(), track.behind() * 360);
                         gapMoved = gapTold = false;
+                        gapStill = gapFrom;
+                        gapStillSpeeds = SpeedRun{};
                     }
                     gapSpeeds.SpeedSum += over.SpeedSum;
                     gapSpeeds.Seconds += over.Seconds;
@@ -570,18 +576,30 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     // After a step that moved, a step of a recorder that was on all along (its
                     // records as close as they are written) is unknown whole; a longer one, a
                     // pause of both channels, is judged by what the counter moved over it alone.
+                    // The first move is sought after the last record in the gap whose counter had
+                    // not moved: up to it the vehicle stood, however the records lie in the pause
+                    // (a run dated early into it). What the counter owed, and the speeds it stood
+                    // over, it still owes.
                     int64_t made = 0;
-                    if (moved && !gapMoved)
-                        made = UnknownWhereMoved(pages, gapFrom, t, uint16_t(LeI16(p) - gapCounter), gapSpeeds);
-                    else if (moved && t - lastTaken <= kTenSecondCovered)
+                    if (moved && !gapMoved) {
+                        SpeedRun sinceStill = gapSpeeds;
+                        sinceStill.Seconds -= gapStillSpeeds.Seconds;
+                        sinceStill.Unknown -= gapStillSpeeds.Unknown;
+                        made = UnknownWhereMoved(pages, gapStill, t, uint16_t(LeI16(p) - gapCounter), sinceStill);
+                    } else if (moved && t - lastTaken <= kTenSecondCovered) {
                         made = RecorderOffToUnknown(pages, lastTaken, t);
-                    else if (moved)
+                    } else if (moved) {
                         made = UnknownWhereMoved(pages, lastTaken, t, uint16_t(LeI16(p) - lastCounter), over);
+                    }
                     if (made > 0 && !gapTold) {
                         damaged.gap(t);
                         gapTold = true;
                     }
                     gapMoved = moved;
+                    if (!moved && LeI16(p) == gapCounter) {
+                        gapStill = t;
+                        gapStillSpeeds = gapSpeeds;
+                    }
                 }
                 const int64_t owed = fromSpeeds ? owedSpeeds() : 0;
                 if (fromSpeeds && stuckFrom == INT64_MIN && movedTime != INT64_MIN && LeI16(p) == lastCounter &&

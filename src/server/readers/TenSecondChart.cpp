@@ -498,11 +498,16 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         // (not always at the first record after the run: the run's last records
                         // step as sound ones do, their counters still ahead).
                         // Counted from the track's start as it stands, what the jump moved counts.
-                        // Only ever on: the stored distance never goes back.
-                        if (afterJump && track.onTrack(t, raw, since, t - lastTaken) &&
-                            int16_t(uint16_t(track.counted(raw)) - (uint16_t(raw) - uint16_t(shift))) > 0) {
-                            carried = track.counted(raw);
-                            rebase = true;
+                        // A run dated late instead held the counter behind: the speeds left over
+                        // the jump drove what it then catches up with again, and the track's
+                        // count is lower. Either way never below what is stored already.
+                        if (afterJump && track.onTrack(t, raw, since, t - lastTaken)) {
+                            const int16_t counted = track.counted(raw);
+                            if (int16_t(uint16_t(counted) - (uint16_t(raw) - uint16_t(shift))) != 0) {
+                                if (int16_t(uint16_t(counted) - uint16_t(carried)) > 0)
+                                    carried = counted;
+                                rebase = true;
+                            }
                         }
                     }
                 }

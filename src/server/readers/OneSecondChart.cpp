@@ -254,14 +254,14 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
-            // The dates of the records off the timeline, in order, taken when first needed.
+            // The dates of the standing records off the timeline, in order, taken when first needed.
             std::vector<int64_t> offTimeline;
             bool offTimelineTaken = false;
             const auto offTimelineWithin = [&](int64_t after, int64_t before) {
                 if (!offTimelineTaken) {
                     offTimelineTaken = true;
                     for (size_t k = 0; k < onTimeline.size(); ++k)
-                        if (!onTimeline[k] && times[k] != kNoTime)
+                        if (!onTimeline[k] && times[k] != kNoTime && raw[qsizetype(k) * recSize] == 0)
                             offTimeline.push_back(times[k]);
                     std::sort(offTimeline.begin(), offTimeline.end());
                 }
@@ -303,8 +303,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 const bool shortStep = step <= kCoveredSeconds;
                 const bool moving = rec.Speed > 0 && request.LastSpeed > 0;
                 const bool judged = shortStep || (step <= counters::kMovingGap && moving);
-                // A record off the timeline dated inside a step while moving shows that records
-                // around the step were misdated, not lost: which of them held its seconds is not
+                // A standing record off the timeline dated inside a step while moving shows that
+                // records around the step were misdated, not lost while moving (records merely out
+                // of order there drive as the step would): which of them held its seconds is not
                 // known, so the step is not covered and its seconds are unknown.
                 const bool misdatedInside = judged && !shortStep && offTimelineWithin(lastTaken, t);
                 // Fuel no engine burns over the step is damage of the record (a spike, a flipped

@@ -392,8 +392,13 @@ private:
         if (std::abs(d.Fuel - t.Fuel) > lTol)
             fail(Check::FuelTwin, "fuel " + std::to_string(d.Fuel) + " L, the twin's " + std::to_string(t.Fuel) +
                                       " L, the lost seconds burnt " + std::to_string(litres) + " L");
-        // A record or two of the covered seconds may carry a speed over the edge of a loss.
-        const int64_t sTol = moving + 3 * runs;
+        // A record or two of the covered seconds may carry a speed over the edge of a loss. Seconds
+        // that records dated a few seconds late left empty look like records lost while moving
+        // when the file stays in order and the counters agree: they may be driven.
+        int64_t vacated = 0;
+        for (int64_t v : x_.Vacated)
+            vacated += x_.LostSeconds.count(v) == 0 ? 1 : 0;
+        const int64_t sTol = moving + vacated + 3 * runs;
         if (std::llabs(d.Drive - t.Drive) > sTol)
             fail(Check::DriveTwin, "driving " + std::to_string(d.Drive) + " s, the twin's " + std::to_string(t.Drive) +
                                        " s, the lost seconds moved " + std::to_string(moving) + " s");

@@ -254,6 +254,20 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
+            // The dates of the standing records off the timeline, in order, taken when first needed.
+            std::vector<int64_t> offTimeline;
+            bool offTimelineTaken = false;
+            const auto offTimelineWithin = [&](int64_t after, int64_t before) {
+                if (!offTimelineTaken) {
+                    offTimelineTaken = true;
+                    for (size_t k = 0; k < onTimeline.size(); ++k)
+                        if (!onTimeline[k] && times[k] != kNoTime && raw[qsizetype(k) * recSize] == 0)
+                            offTimeline.push_back(times[k]);
+                    std::sort(offTimeline.begin(), offTimeline.end());
+                }
+                const auto it = std::upper_bound(offTimeline.begin(), offTimeline.end(), after);
+                return it != offTimeline.end() && *it < before;
+            };
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * recSize;
                 if (kind == 0)
@@ -289,6 +303,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 const bool shortStep = step <= kCoveredSeconds;
                 const bool moving = rec.Speed > 0 && request.LastSpeed > 0;
                 const bool judged = shortStep || (step <= counters::kMovingGap && moving);
+                // A standing record off the timeline dated inside a step while moving shows that
+                // records around the step were misdated, not lost while moving (records merely out
+                // of order there drive as the step would): which of them held its seconds is not
+                // known, so the step is not covered and its seconds are unknown.
+                const bool misdatedInside = judged && !shortStep && offTimelineWithin(lastTaken, t);
                 // Fuel no engine burns over the step is damage of the record (a spike, a flipped
                 // bit): skipped, its seconds unknown. Damaged records that agree with one another
                 // long enough are the counter itself moving: taken, nothing counted over the step.
@@ -512,8 +531,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // recorder off (the vehicle stood), or unknown (records skipped as damaged, a gap
                 // whose counters moved otherwise than the speeds, a hole before the page). No
                 // distance and no fuel is counted over them.
-                const bool hole = lastTaken == INT64_MIN || !judged || gapDisagrees;
-                const uint8_t gapCover = lastTaken != INT64_MIN && (gapDisagrees || damaged.Skipped)
+                const bool hole = lastTaken == INT64_MIN || !judged || gapDisagrees || misdatedInside;
+                const uint8_t gapCover = lastTaken != INT64_MIN && (gapDisagrees || misdatedInside || damaged.Skipped)
                                              ? cover::Unknown
                                              : cover::RecorderOff;
                 if (gapDisagrees)

@@ -205,6 +205,28 @@ TEST(ReadChartData1, RecordsUnderAStuckDateLeaveTheirSecondsUnknown)
     EXPECT_EQ(run.page().Distance[151], run.page().Distance[110]);
 }
 
+TEST(ReadChartData1, RecordsMisdatedAcrossAMovingGapLeaveItUnknown)
+{
+    // Driving at 20 km/h up to 105, standing at 106, then the recorder off. The records of
+    // 103..105 are dated ten seconds late and outnumber the one at 106 that follows them in the
+    // file: the timeline keeps them, and the ten seconds before them are no records lost while
+    // moving (a record off the timeline is dated inside): unknown, not driven.
+    ChartRun run;
+    std::vector<cardgen::Sample> s;
+    for (int i = 95; i <= 106; ++i) {
+        s.push_back(At(kStart, i, i <= 105 ? 20 : 0, 1000 + 10 * (i - 95)));
+        if (i >= 103 && i <= 105)
+            s.back().Time = s.back().Time.addSecs(10);
+    }
+    for (int i = 300; i <= 305; ++i)
+        s.push_back(At(kStart, i, 0, 1110));
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    for (int i = 103; i <= 112; ++i)
+        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
+    EXPECT_EQ(Speeds(run.page(), 101, 116), (std::vector<int>{20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 20, 0}));
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

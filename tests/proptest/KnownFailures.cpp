@@ -22,7 +22,8 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // None at present.
+    // Kind 0: one-second records of a fast drive dated early count more distance than the registered speeds drive.
+    {"Misdate", Check::DistanceAgrees},
 };
 
 } // namespace

@@ -22,8 +22,7 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // Kind 0: one-second records of a fast drive dated early count more distance than the registered speeds drive.
-    {"Misdate", Check::DistanceAgrees},
+    // None at present.
 };
 
 } // namespace

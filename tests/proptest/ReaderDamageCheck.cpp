@@ -223,8 +223,13 @@ void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, i
     // recorder (the slot around it takes the speeds' distance). A ten-second counter also leaves
     // up to ten seconds at each edge of a hole to the speeds. A logger's distance is the sum of
     // its speeds, kept in tenths of a km for each trip.
+    // A kind-0 counter is taken within two counts of what the speeds drove since its last sound
+    // value (its rounding), so each run the damage touched may leave two counts the registered
+    // speeds do not hold: records dated early carry the counter ahead of their seconds onto a
+    // stretch without records that the vehicle, moving on both sides, may have stood over (a
+    // stop and start there drives less than a count).
     const double edge = kind == 1 ? 10 * maxSpeed / 3600.0 : 0;
-    const int switches = unknownRuns + lostRuns + (kind == 1 ? pauses : 0);
+    const int switches = unknownRuns + lostRuns * (kind == 0 ? 2 : 1) + (kind == 1 ? pauses : 0);
     const double kmTol = kind >= 100 ? kCounterKm * std::max(1, d.Trips) + 0.001 * km
                                      : kCounterKm * (1 + switches) + edge * unknownRuns + 0.01;
     if (std::abs(d.Distance - km) > kmTol)

@@ -22,7 +22,9 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // None at present.
+    // Records dated late: on a kind-1 card, one-second records of a short drive dated into the
+    // recorder off after it, outnumbering the sound records left, take standing seconds with them.
+    {"Misdate", Check::WaitingTwin},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace chartreader;
 
@@ -17,6 +18,29 @@ namespace {
 int PageOfSecond(const OperationDay& op, int64_t t)
 {
     return int(op.StartTime.date().daysTo(FromWallSeconds(t).date())) + 1;
+}
+
+// Whether the bytes after the last whole record from `offset` are a record begun after it (the
+// file was cut while it was written): they reach its latitude, and its position (as far as the
+// bytes reach) lies within a minute of arc of the last whole record's. Fewer bytes, or a position
+// far from it, are stray bytes, which the format ignores. Bytes without a
+// whole record before them are taken as cut, as a recorder cut in its first record leaves.
+bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset)
+{
+    constexpr int64_t kStep = 1000;   // 1/1000 minute
+    const qsizetype whole = (bytes.size() - offset) / 16;
+    const qsizetype rest = (bytes.size() - offset) % 16;
+    if (whole < 1)
+        return rest > 0;
+    if (rest < 4)
+        return false;
+    const auto* last = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + (whole - 1) * 16;
+    const uint8_t* begun = last + 16;
+    const auto near = [&](int at) {
+        const int64_t was = LeI32(last + at), now = LeI32(begun + at);
+        return was >= 0 && now >= 0 && std::abs(now - was) <= kStep;
+    };
+    return near(0) && (rest < 8 || near(4));
 }
 } // namespace
 
@@ -154,8 +178,8 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             // Told cut only when the file ends inside a record: the chart going on says nothing
             // of the route's own file.
             QString text = QDir(request.Folder).relativeFilePath(path) +
-                           ((data->size() - offset) % 16 != 0 ? QStringLiteral("が途中で切れています。")
-                                                   : QStringLiteral("の記録は途中で終わっています。"));
+                           (RouteEndsInsideRecord(*data, offset) ? QStringLiteral("が途中で切れています。")
+                                                                 : QStringLiteral("の記録は途中で終わっています。"));
             if (routeEnd) {
                 const QDateTime from = FromWallSeconds(*routeEnd);
                 text += from.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の ") +

@@ -554,6 +554,42 @@ TEST(ReadGpsData, FallbackPositionsAndHeadingWarning)
     }
 }
 
+// A route ending an hour before the chart is told; cut only where the bytes after its last whole
+// record begin one near its position, stray bytes after it ending the records early.
+TEST(ReadGpsData, CutOnlyWhereTheLastBytesBeginARecord)
+{
+    const QDateTime start = WallTime(2019, 4, 1, 8);
+    const cardgen::RoutePoint last{start.addSecs(10), 2000000, 8000000, 900};
+    const QByteArray next = cardgen::EncodeRoute({start.addSecs(20), 2000120, 8000090, 900});
+    const QByteArray far = cardgen::EncodeRoute({start.addSecs(20), 2000120, 1000, 900});
+    const struct {
+        const char* name;
+        QByteArray tail;
+        bool cut;
+    } cases[] = {
+        {"no bytes after", {}, false},
+        {"one stray byte", QByteArray(1, '\x5A'), false},
+        {"three bytes of the next record", next.left(3), false},
+        {"stray bytes reaching the latitude", QByteArray::fromHex("5A7FA4C9EE"), false},
+        {"the next record's position", next.left(9), true},
+        {"its latitude only", next.left(6), true},
+        {"a longitude far off", far.left(9), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouteRun run(start, WallTime(2019, 4, 1, 10));
+        run.request.LastChartRecord = WallTime(2019, 4, 1, 9, 59, 59);
+        run.folder.bytes(QStringLiteral("route1.dat"),
+                         cardgen::EncodeRoute({start, 2000000, 8000000, 900}) + cardgen::EncodeRoute(last) + c.tail);
+        ASSERT_TRUE(run.read());
+        const QString& notice = run.request.ReaderNotice;
+        EXPECT_EQ(notice.contains(QStringLiteral("route1.datが途中で切れています。2019/04/01 08:00:10 より後の ")), c.cut)
+            << notice.toStdString();
+        EXPECT_EQ(notice.contains(QStringLiteral("route1.datの記録は途中で終わっています。2019/04/01 08:00:10 より後の ")), !c.cut)
+            << notice.toStdString();
+    }
+}
+
 // A file is cut only where its last bytes begin a record that continues the one before it: in
 // the same file, or for a file without a whole record, the last one of the files before (the
 // channel's first bytes have none to continue).

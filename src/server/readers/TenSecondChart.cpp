@@ -26,25 +26,33 @@ QString TwoDigits(int page)
 // (the same few seconds late as a one-second record).
 constexpr int64_t kTenSecondCovered = 10 + kCoveredSeconds;
 
-// Makes the seconds from < s <= to that the one-second channel holds as the recorder off unknown
-// (the vehicle moved in them); how many it made so.
-int64_t RecorderOffToUnknown(SamplePages& pages, int64_t from, int64_t to)
+// Calls each(s, coverage) for the wall seconds from < s <= to of the pages whose one-second
+// coverage is filled, in order.
+template <typename Each>
+void ForEachCoveredSecond(SamplePages& pages, int64_t from, int64_t to, Each each)
 {
-    int64_t made = 0;
     for (size_t n = 1; n < pages.size(); ++n) {
         SamplePage& page = pages[n];
         if (page.Coverage.size() < size_t(page.seconds()) + 1)
             continue;
         const int64_t start = WallSeconds(page.RecStart);
         const int64_t first = std::max<int64_t>(from + 1, start), last = std::min<int64_t>(to, start + page.seconds() - 1);
-        for (int64_t s = first; s <= last; ++s) {
-            uint8_t& c = page.Coverage[size_t(s - start) + 1];
-            if (c == cover::RecorderOff) {
-                c = cover::Unknown;
-                ++made;
-            }
-        }
+        for (int64_t s = first; s <= last; ++s)
+            each(s, page.Coverage[size_t(s - start) + 1]);
     }
+}
+
+// Makes the seconds from < s <= to that the one-second channel holds as the recorder off unknown
+// (the vehicle moved in them); how many it made so.
+int64_t RecorderOffToUnknown(SamplePages& pages, int64_t from, int64_t to)
+{
+    int64_t made = 0;
+    ForEachCoveredSecond(pages, from, to, [&](int64_t, uint8_t& c) {
+        if (c == cover::RecorderOff) {
+            c = cover::Unknown;
+            ++made;
+        }
+    });
     return made;
 }
 
@@ -103,21 +111,14 @@ int64_t UnknownWhereMoved(SamplePages& pages, int64_t from, int64_t to, int move
         return move <= CounterAllowance(speeds.SpeedSum + unknown * kTopSpeed, speeds.Seconds + unknown);
     };
     std::vector<OffRun> runs;
-    for (size_t n = 1; n < pages.size(); ++n) {
-        const SamplePage& page = pages[n];
-        if (page.Coverage.size() < size_t(page.seconds()) + 1)
-            continue;
-        const int64_t start = WallSeconds(page.RecStart);
-        const int64_t first = std::max<int64_t>(from + 1, start), last = std::min<int64_t>(to, start + page.seconds() - 1);
-        for (int64_t s = first; s <= last; ++s) {
-            if (page.Coverage[size_t(s - start) + 1] != cover::RecorderOff)
-                continue;
-            if (!runs.empty() && runs.back().Last == s - 1)
-                runs.back().Last = s;
-            else
-                runs.push_back({s, s, 0, 0});
-        }
-    }
+    ForEachCoveredSecond(pages, from, to, [&](int64_t s, const uint8_t& c) {
+        if (c != cover::RecorderOff)
+            return;
+        if (!runs.empty() && runs.back().Last == s - 1)
+            runs.back().Last = s;
+        else
+            runs.push_back({s, s, 0, 0});
+    });
     int64_t made = 0;
     std::vector<OffRun*> oneSided;
     for (OffRun& run : runs) {

@@ -21,11 +21,7 @@ const bool kDefaultParams = [] {
 // merged and `ZZ_PROPTEST_ALL=1 test_proptest` passes it (with RC_PARAMS="seed=N
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
-const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // Records dated late: on a kind-1 card, one-second records of a short drive dated into the
-    // recorder off after it, outnumbering the sound records left, take standing seconds with them.
-    {"Misdate", Check::WaitingTwin},
-};
+const std::set<std::pair<std::string, Check>> kNotYetPassed = {};
 
 } // namespace
 

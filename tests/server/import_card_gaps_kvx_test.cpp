@@ -21,6 +21,8 @@
 #include <climits>
 #include <functional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,7 +106,8 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
         size_t count = 0;   // kRestOfDay: up to the end of the first one's day
         QString toldIn;     // the file the gap is told of (empty: nothing told)
         // The unknown seconds end with the day's last 10-second record: the night after it, with
-        // no record in either file and the counter standing, stays the recorder off.
+        // no record in either file and the counter standing, stays the recorder off, and so do
+        // such pauses of both files among them (the lunch).
         bool untilLastTen = false;
     } cases[] = {
         // A one-second file ending on a record boundary at 09:22:20 while driving: the next
@@ -190,16 +193,32 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
             lostDriving += w.Samples[i].Speed > 0;
             lostKm += w.Samples[i].Speed / 3600.0;
         }
-        // The first second after the unknown ones.
+        // The first second after the unknown ones, and the pauses among them that stay the
+        // recorder off: [first, end) each.
         QDateTime unknownEnd = count > 0 ? w.Samples[c.first + count].Time : QDateTime();
+        std::vector<std::pair<QDateTime, QDateTime>> pauses;
         if (count > 0 && c.untilLastTen) {
             const QDate day = w.Samples[c.first].Time.date();
-            for (const cardgen::TenRecord& r : w.TenSeconds)
-                if (r.Time.date() == day)
-                    unknownEnd = r.Time.addSecs(1);
+            const cardgen::TenRecord* before = nullptr;
+            for (const cardgen::TenRecord& r : w.TenSeconds) {
+                if (r.Time.date() != day)
+                    continue;
+                unknownEnd = r.Time.addSecs(1);
+                if (before && before->Time > w.Samples[c.first].Time && before->Time.secsTo(r.Time) > 13 &&
+                    before->Distance == r.Distance)
+                    pauses.emplace_back(before->Time.addSecs(1), r.Time.addSecs(1));
+                before = &r;
+            }
         }
+        // The seconds of [a, b) that are unknown.
+        const auto unknownIn = [&](const QDateTime& a, const QDateTime& b) {
+            qint64 n = std::max<qint64>(a.secsTo(b), 0);
+            for (const auto& [p0, p1] : pauses)
+                n -= std::max<qint64>(std::max(a, p0).secsTo(std::min(b, p1)), 0);
+            return n;
+        };
         if (count > 0)
-            unknown = w.Samples[c.first - 1].Time.secsTo(unknownEnd) - 1;
+            unknown = unknownIn(w.Samples[c.first - 1].Time.addSecs(1), unknownEnd);
 
         EXPECT_EQ(t.DrvTime, twin.DrvTime - lostDriving);
         // Standing is the span less the driving less the unknown seconds: the recorder off
@@ -210,12 +229,8 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
         for (size_t k = 0; k < t.Pages.size(); ++k) {
             SCOPED_TRACE(k);
             const QDateTime from = t.Pages[k].Start, to = k + 1 < t.Pages.size() ? t.Pages[k + 1].Start : t.End;
-            qint64 dayUnknown = 0;
-            if (count > 0) {
-                const QDateTime u0 = std::max(w.Samples[c.first - 1].Time.addSecs(1), from);
-                const QDateTime u1 = std::min(unknownEnd, to);
-                dayUnknown = std::max<qint64>(u0.secsTo(u1), 0);
-            }
+            const qint64 dayUnknown =
+                count > 0 ? unknownIn(std::max(w.Samples[c.first - 1].Time.addSecs(1), from), std::min(unknownEnd, to)) : 0;
             EXPECT_NEAR(double(t.Pages[k].Waiting), double(from.secsTo(to) - t.Pages[k].DrvTime - dayUnknown), 1.0);
         }
         if (c.toldIn.isEmpty()) {

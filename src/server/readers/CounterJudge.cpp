@@ -12,14 +12,11 @@ bool FuelStepPossible(int64_t step, int64_t seconds)
     return step <= (seconds < 1 ? 1 : seconds) * kFuelPerSecond + 10;
 }
 
-int64_t CounterFloor(int64_t speedSum)
-{
-    return speedSum * 3 / 4 / 360 - 2;
-}
-
 bool CounterBehind(int64_t moved, int64_t speedSum)
 {
-    return moved < CounterFloor(speedSum) || (moved == 0 && speedSum >= 2 * 360);
+    // Against the floor's exact value: one rounded down to whole counts would let a counter a
+    // count further behind pass.
+    return moved * 360 < speedSum * 3 / 4 - 2 * 360 || (moved == 0 && speedSum >= 2 * 360);
 }
 
 int64_t OwedSpeeds(int64_t speedSum)

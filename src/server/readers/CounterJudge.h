@@ -27,14 +27,11 @@ constexpr int64_t kFuelStepBack = int64_t(1) << 30;
 // own rounding).
 bool FuelStepPossible(int64_t step, int64_t seconds);
 
-// The fewest counts (0.1 km) a distance counter moves over seconds whose speeds sum to
-// `speedSum` (km/h over seconds; 360 of them make 0.1 km): a quarter less for a speed sensor and
-// a counter that disagree a little, two counts for the counters' rounding. Negative: any.
-int64_t CounterFloor(int64_t speedSum);
-
-// Whether a distance counter that moved `moved` counts since it last moved (or was taken up)
-// is behind the speeds that summed to `speedSum` since: under its floor, or not moved at all
-// while they drove two counts. A sound counter ticks within a count's worth of driving after
+// Whether a distance counter that moved `moved` counts (0.1 km) since it last moved (or was
+// taken up) is behind the speeds that summed to `speedSum` since (km/h over seconds; 360 of them
+// make 0.1 km): under its floor, what they drove less a quarter (a speed sensor and a counter
+// that disagree a little) and two counts (the counters' rounding); or not moved at all while
+// they drove two counts. A sound counter ticks within a count's worth of driving after
 // its last tick, and a sensor a quarter off within a count and a third: one that stands over
 // two is stuck, however slowly the vehicle went.
 bool CounterBehind(int64_t moved, int64_t speedSum);

@@ -427,6 +427,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 // counted again), never back from what is stored. A stretch with a hole in it
                 // stays the speeds': its catch-up holds what was driven in the hole, and no
                 // distance is counted there.
+                SpeedRun holedCatchUp;   // the stretch with a hole, up to the record before
                 if (stuckFrom != INT64_MIN && !rebase && t > lastTaken && LeI16(p) != stuckCounter) {
                     const SpeedRun run = SpeedsBetween(pages, stuckFrom, t);
                     const int caught = uint16_t(LeI16(p) - stuckCounter);
@@ -447,6 +448,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                             fromSpeeds = false;
                         } else {
                             fromSpeeds = true;
+                            holedCatchUp = SpeedsBetween(pages, stuckFrom, lastTaken);
                         }
                         counterRun.clear();
                     }
@@ -542,9 +544,11 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         gapCounter = lastCounter;
                         // A counter stuck since its last move, or behind the speeds' track
                         // (records dated late), catches up across the pause with what it owes:
-                        // that is no move of the vehicle in it.
+                        // that is no move of the vehicle in it. One stuck over a stretch with a
+                        // hole owes what the hole may have driven too.
                         gapSpeeds = SpeedRun{};
-                        gapSpeeds.SpeedSum = std::max(owedSpeeds(), track.behind() * 360);
+                        gapSpeeds.SpeedSum = std::max({owedSpeeds(), track.behind() * 360, holedCatchUp.SpeedSum});
+                        gapSpeeds.Unknown = holedCatchUp.Unknown;
                         gapMoved = gapTold = false;
                         gapStill = gapFrom;
                         gapStillSpeeds = SpeedRun{};
@@ -581,7 +585,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     }
                     // After a step that moved, a step of a recorder that was on all along (its
                     // records as close as they are written) is unknown whole; a longer one, a
-                    // pause of both channels, is judged by what the counter moved over it alone.
+                    // pause of both channels, is judged by what the counter moved over it alone:
+                    // a move the speeds over it explain (records dated into it) makes none of
+                    // its seconds unknown, whatever lies on either side of its pauses.
                     // The first move is sought after the last record in the gap whose counter had
                     // not moved: up to it the vehicle stood, however the records lie in the pause
                     // (a run dated early into it). What the counter owed, and the speeds it stood
@@ -594,7 +600,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         made = UnknownWhereMoved(pages, gapStill, t, uint16_t(LeI16(p) - gapCounter), sinceStill);
                     } else if (moved && t - lastTaken <= kTenSecondCovered) {
                         made = RecorderOffToUnknown(pages, lastTaken, t);
-                    } else if (moved) {
+                    } else if (moved && uint16_t(LeI16(p) - lastCounter) >
+                                            CounterAllowance(over.SpeedSum + over.Unknown * kTopSpeed, over.Seconds + over.Unknown)) {
                         made = UnknownWhereMoved(pages, lastTaken, t, uint16_t(LeI16(p) - lastCounter), over);
                     }
                     if (made > 0 && !gapTold) {

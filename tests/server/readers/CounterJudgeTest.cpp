@@ -69,8 +69,8 @@ TEST(CounterJudge, CounterBehindTellsAStuckCounterFromASlowOne)
         {0, 719, false},          // under two counts' driving: a sound counter may not have ticked
         {0, 720, true},           // two counts' driving without a tick: stuck
         {1, 720, false},
-        {5, 3600, false},         // ten counts' driving: the floor is five
-        {4, 3600, true},
+        {6, 3600, false},         // ten counts' driving: the floor is five and a half
+        {5, 3600, true},
         {0, 3600, true},
         {100, 3600, false},       // too far is the allowance's to judge, not this
     };

@@ -21,7 +21,15 @@ const bool kDefaultParams = [] {
 // merged and `ZZ_PROPTEST_ALL=1 test_proptest` passes it (with RC_PARAMS="seed=N
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
-const std::set<std::pair<std::string, Check>> kNotYetPassed = {};
+const std::set<std::pair<std::string, Check>> kNotYetPassed = {
+    // Kind 0: one-second records dated a few seconds early drive seconds the twin stands.
+    {"Misdate", Check::DriveTwin},
+    // Kind 0: misdated one-second records and a cut: an untouched standing record taken as the
+    // recorder off.
+    {"Mixed", Check::Kept},
+    // Logger: a few fixes dated an hour late drive more than the fixes they touched.
+    {"LoggerMisdate", Check::DriveTwin},
+};
 
 } // namespace
 

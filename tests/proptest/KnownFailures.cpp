@@ -24,9 +24,6 @@ const bool kDefaultParams = [] {
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // Kind 0: one-second records dated a few seconds early drive seconds the twin stands.
     {"Misdate", Check::DriveTwin},
-    // Kind 0: misdated one-second records and a cut: an untouched standing record taken as the
-    // recorder off.
-    {"Mixed", Check::Kept},
     // Logger: a few fixes dated an hour late drive more than the fixes they touched.
     {"LoggerMisdate", Check::DriveTwin},
 };

@@ -22,8 +22,6 @@ const bool kDefaultParams = [] {
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // Kind 0: one-second records dated a few seconds early drive seconds the twin stands.
-    {"Misdate", Check::DriveTwin},
     // Logger: a few fixes dated an hour late drive more than the fixes they touched.
     {"LoggerMisdate", Check::DriveTwin},
 };

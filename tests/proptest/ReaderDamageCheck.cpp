@@ -359,17 +359,20 @@ private:
         }
     }
 
-    // What the lost seconds held in the twin: distance (km), fuel (L), moving seconds.
-    void lostHeld(double& km, double& litres, int64_t& moving) const
+    // What the lost seconds held in the twin: distance (km), fuel (L), moving seconds, and of
+    // those the ones records dated early left without a record.
+    void lostHeld(double& km, double& litres, int64_t& moving, int64_t& movedEarly) const
     {
         km = litres = 0;
-        moving = 0;
+        moving = movedEarly = 0;
         for (size_t i = 0; i < w_.Samples.size(); ++i) {
             const cardgen::Sample& s = w_.Samples[i];
-            if (!x_.LostSeconds.count(WallSeconds(s.Time)))
+            const int64_t t = WallSeconds(s.Time);
+            if (!x_.LostSeconds.count(t))
                 continue;
             km += s.Speed / 3600.0;
             moving += s.Speed > 0;
+            movedEarly += s.Speed > 0 && x_.VacatedEarly.count(t);
             // The burn up to it and up to the record after it.
             if (i > 0)
                 litres += (s.Fuel - w_.Samples[i - 1].Fuel) / 1000.0;
@@ -381,8 +384,8 @@ private:
     void twin(const Totals& d, const Totals& t)
     {
         double km = 0, litres = 0;
-        int64_t moving = 0;
-        lostHeld(km, litres, moving);
+        int64_t moving = 0, movedEarly = 0;
+        lostHeld(km, litres, moving, movedEarly);
         const int runs = Runs(x_.LostSeconds);
         // A ten-second counter's count before a hole is what was passed, up to a count short of
         // what was driven, and the speeds from it to the hole's edge are counted in whole counts:
@@ -403,6 +406,11 @@ private:
         int64_t vacated = 0;
         for (int64_t v : x_.Vacated)
             vacated += x_.LostSeconds.count(v) == 0 ? 1 : 0;
+        // Records dated a few seconds early empty their own last seconds, after the last of them
+        // that stays in order: it carries the speed of the second just before the record after
+        // the hole, and nothing in the file tells that the seconds between were not driven. They
+        // may be driven where the twin stood too (those it drove count as moving already).
+        vacated += int64_t(x_.VacatedEarly.size()) - movedEarly;
         const int64_t sTol = moving + vacated + 3 * runs;
         if (std::llabs(d.Drive - t.Drive) > sTol)
             fail(Check::DriveTwin, "driving " + std::to_string(d.Drive) + " s, the twin's " + std::to_string(t.Drive) +

@@ -556,10 +556,13 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     gapSpeeds.SpeedSum += over.SpeedSum;
                     gapSpeeds.Seconds += over.Seconds;
                     gapSpeeds.Unknown += over.Unknown;
+                    // A counter behind where it stood (a low bit of this record, or of the one
+                    // before, damaged) is no move: a sound counter never steps back.
                     const bool moved =
-                        gapMoved || uint16_t(LeI16(p) - gapCounter) >
-                                        CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed,
-                                                         gapSpeeds.Seconds + gapSpeeds.Unknown);
+                        gapMoved || (int16_t(LeI16(p) - gapCounter) > 0 &&
+                                     uint16_t(LeI16(p) - gapCounter) >
+                                         CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed,
+                                                          gapSpeeds.Seconds + gapSpeeds.Unknown));
                     // A counter that moved across the pause may be this record's damage (a spike,
                     // a flipped bit): so when the next record's counter agrees with the one
                     // before the pause and not with this one, or when no record comes after it

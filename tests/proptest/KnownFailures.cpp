@@ -27,8 +27,6 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     // Kind 0: misdated one-second records and a cut: an untouched standing record taken as the
     // recorder off.
     {"Mixed", Check::Kept},
-    // Logger: a few fixes dated an hour late drive more than the fixes they touched.
-    {"LoggerMisdate", Check::DriveTwin},
 };
 
 } // namespace

@@ -21,10 +21,7 @@ const bool kDefaultParams = [] {
 // merged and `ZZ_PROPTEST_ALL=1 test_proptest` passes it (with RC_PARAMS="seed=N
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
-const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    // Logger: a few fixes dated an hour late drive more than the fixes they touched.
-    {"LoggerMisdate", Check::DriveTwin},
-};
+const std::set<std::pair<std::string, Check>> kNotYetPassed = {};
 
 } // namespace
 

@@ -96,6 +96,13 @@ struct OffRun {
     int Before = 0, After = 0;
 };
 
+// What a distance counter may move over `run`: its recorded seconds at their speeds, its seconds
+// in a hole at the top speed.
+int AllowanceOver(const SpeedRun& run)
+{
+    return CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, run.Seconds + run.Unknown);
+}
+
 // Makes unknown, of the seconds from < s <= to that the one-second channel holds as the recorder
 // off, those a distance counter that moved `move` counts across them needs, the speeds over them
 // `speeds`. A pause with the vehicle moving on both sides of it was driven through, whole; so
@@ -107,8 +114,9 @@ struct OffRun {
 int64_t UnknownWhereMoved(SamplePages& pages, int64_t from, int64_t to, int move, const SpeedRun& speeds)
 {
     const auto fits = [&](int64_t more) {
-        const int64_t unknown = speeds.Unknown + more;
-        return move <= CounterAllowance(speeds.SpeedSum + unknown * kTopSpeed, speeds.Seconds + unknown);
+        SpeedRun with = speeds;
+        with.Unknown += more;
+        return move <= AllowanceOver(with);
     };
     std::vector<OffRun> runs;
     ForEachCoveredSecond(pages, from, to, [&](int64_t s, const uint8_t& c) {
@@ -560,9 +568,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     // before, damaged) is no move: a sound counter never steps back.
                     const bool moved =
                         gapMoved || (int16_t(LeI16(p) - gapCounter) > 0 &&
-                                     uint16_t(LeI16(p) - gapCounter) >
-                                         CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed,
-                                                          gapSpeeds.Seconds + gapSpeeds.Unknown));
+                                     uint16_t(LeI16(p) - gapCounter) > AllowanceOver(gapSpeeds));
                     // A counter that moved across the pause may be this record's damage (a spike,
                     // a flipped bit): so when the next record's counter agrees with the one
                     // before the pause and not with this one, or when no record comes after it
@@ -603,8 +609,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         made = UnknownWhereMoved(pages, gapStill, t, uint16_t(LeI16(p) - gapCounter), sinceStill);
                     } else if (moved && t - lastTaken <= kTenSecondCovered) {
                         made = RecorderOffToUnknown(pages, lastTaken, t);
-                    } else if (moved && uint16_t(LeI16(p) - lastCounter) >
-                                            CounterAllowance(over.SpeedSum + over.Unknown * kTopSpeed, over.Seconds + over.Unknown)) {
+                    } else if (moved && uint16_t(LeI16(p) - lastCounter) > AllowanceOver(over)) {
                         made = UnknownWhereMoved(pages, lastTaken, t, uint16_t(LeI16(p) - lastCounter), over);
                     }
                     if (made > 0 && !gapTold) {

@@ -3,7 +3,6 @@
 // damaged line costs itself alone and is told; a line written again to the byte is registered
 // once, however often it is repeated.
 #include "core/DbConnection.h"
-#include "core/NzValues.h"
 #include "fixtures/CardGenerator.h"
 #include "KvxImportFixture.h"
 #include "ImportRequest.h"
@@ -291,9 +290,11 @@ TEST_F(ImportCardLineDamageTest, ARouteRecordOutOfOrderIsSkippedAndTold)
     const std::vector<int32_t> damaged = latitudes(got.Trip.Id);
     ASSERT_EQ(damaged.size(), intact.size());
     ASSERT_GT(intact.size(), moved);
-    for (size_t slot = 0; slot < intact.size(); ++slot)
-        if (slot != moved)
+    for (size_t slot = 0; slot < intact.size(); ++slot) {
+        if (slot != moved) {
             EXPECT_EQ(damaged[slot], intact[slot]) << slot;
+        }
+    }
     // The skipped record's own slot takes the next record's position.
     EXPECT_EQ(damaged[moved], intact[moved + 1]);
 }

@@ -212,6 +212,20 @@ void CardShapeSeeds()
                                   f.write("101,0,2024/05/21 00:00:30,1,3,0,0,0,inf,0\r\n"
                                           "101,0,2024/05/21 00:00:40,1,4,0,0,0,1e999,0\r\n");
                           }});
+        // Every line file written again after itself, the route's first records again after its
+        // last, and a toll line whose gate and driver are beyond their fields.
+        shapes.push_back({"written-twice", [](const QDir& d) {
+                              for (const char* name : {"events/event.dat", "events/etcevent.dat", "events/callevent.dat", "route1.dat"}) {
+                                  QFile f(d.filePath(QLatin1String(name)));
+                                  if (!f.open(QIODevice::ReadWrite))
+                                      continue;
+                                  const QByteArray bytes = f.readAll();
+                                  f.write(name[0] == 'r' ? bytes.left(5 * 16) : bytes);
+                              }
+                              QFile f(d.filePath(QStringLiteral("events/etcevent.dat")));
+                              if (f.open(QIODevice::Append))
+                                  f.write("101,0,2024/05/21 00:00:30,99999999,3,0,0,0,800,12345678901\r\n");
+                          }});
         if (kind == 1) {
             shapes.push_back({"ten-cut", [&](const QDir& d) { resize(d.filePath(QStringLiteral("chart/Data10_01.dat")), 16 + 5); }});
             shapes.push_back({"ten-missing", [](const QDir& d) { QFile::remove(d.filePath(QStringLiteral("chart/Data10_01.dat"))); }});

@@ -312,7 +312,7 @@ TEST_F(ImportCardDamageTest, TollsBeyondAnyGateAreToldAndLeftOut)
     ASSERT_EQ(records.back().value(0), QStringLiteral("I")) << records.back().join(u' ').toStdString();
     EXPECT_EQ(ImportWarnings(records),
               QStringList{QStringLiteral("events/etcevent.datに料金所が請求できない料金の通過が3件あります"
-                                         "（最初は 2024/06/01 10:15:40 の 1000000000円）。これらの通過は登録しません")});
+                                         "（最初は 2024/06/01 10:15:40 の「1000000000」）。これらの通過は登録しません")});
     const RegisteredTrip t = RegisteredTrip::Read(db, records.back().value(1).toInt());
     EXPECT_EQ(t.TollRows, 2);
     EXPECT_EQ(t.TollSum, 300);

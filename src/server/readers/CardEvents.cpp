@@ -1,11 +1,13 @@
 // Event step of card data: the recorder's events, toll-gate passages and roll calls, and the
 // collection and disposal results where the schema keeps them.
 #include "server/readers/CardReaders.h"
+#include "server/readers/ChannelTimeline.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <cstdlib>
@@ -59,6 +61,63 @@ std::optional<QDateTime> DateInSpan(const QStringList& f, int i, const Operation
         return std::nullopt;
     return d;
 }
+
+QString Stamp(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+// The name of a line file of the card as the reply tells it.
+QString CardFileName(const ReadRequest& request, const QString& rel)
+{
+    return QDir(request.Folder).relativeFilePath(FindCardFile(request.Folder, rel));
+}
+
+// Lines of a file that an intact recorder cannot have written, counted and told once per file
+// with the first of them.
+class DamagedLines {
+public:
+    void add(const QString& first)
+    {
+        if (count_++ == 0)
+            first_ = first;
+    }
+    // `text` holds the count (%1) and the first line (%2).
+    void tell(ReadRequest& request, const QString& proc, const QString& name, const QString& text) const
+    {
+        if (count_ > 0)
+            AddReaderNotice(request, proc, name + text.arg(count_).arg(first_));
+    }
+
+private:
+    int count_ = 0;
+    QString first_;
+};
+
+// A recorder writes each line once: a line repeated to the byte (the same second with the same
+// fields) is a copy, however many times and wherever it is repeated, and is registered once.
+class LineCopies {
+public:
+    // True when the line was read before in this file.
+    bool copy(const QString& line, const QDateTime& when)
+    {
+        if (!seen_.contains(line)) {
+            seen_.insert(line);
+            return false;
+        }
+        copies_.add(Stamp(when));
+        return true;
+    }
+    void tell(ReadRequest& request, const QString& proc, const QString& name) const
+    {
+        copies_.tell(request, proc, name,
+                     QStringLiteral("に前の行と同じ内容の行が%1行あります（最初は %2 の行）。同じ行は一度だけ登録します"));
+    }
+
+private:
+    QSet<QString> seen_;
+    DamagedLines copies_;
+};
 
 std::optional<QStringList> OpenLines(const ReadRequest& request, const QString& rel,
                                      std::optional<QString>* unended = nullptr)
@@ -199,10 +258,17 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
         if (!lines)
             return true;
         OperationDay& op = request.Ops[0];
-        EventItems candidates(1);
+        const QString name = CardFileName(request, QStringLiteral("events\\event.dat"));
+        struct Line {
+            QDateTime Date;
+            QStringList Fields;
+        };
+        std::vector<Line> read;
+        std::vector<int64_t> times;
+        LineCopies copies;
         bool marker = false;
         for (const QString& line : *lines) {
-            const QStringList f = line.split(QLatin1Char(','));
+            QStringList f = line.split(QLatin1Char(','));
             if (f.size() < 8 || !SameVehicle(f, request.TruckID))
                 continue;
             const int32_t code = NumField(f, 3);
@@ -216,10 +282,25 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
             if (code >= 28 && code <= 31 && request.DataKind == 0)
                 continue;
             const auto date = DateInSpan(f, 2, op);
-            if (!date)
+            if (!date || copies.copy(line, *date))
                 continue;
+            times.push_back(WallSeconds(*date));
+            read.push_back({*date, std::move(f)});
+        }
+        // The recorder writes its events in time order: lines off the file's timeline are damaged.
+        // Events come at no pace of their own, several in one second as readily as hours apart.
+        const ChannelJudgement judged = JudgeChannel(times, ChannelRules{0, 0});
+        DamagedLines outOfOrder;
+        EventItems candidates(1);
+        for (size_t k = 0; k < read.size(); ++k) {
+            const QStringList& f = read[k].Fields;
+            if (!judged.Sound[k]) {
+                outOfOrder.add(Stamp(read[k].Date));
+                continue;
+            }
+            const int32_t code = NumField(f, 3);
             EventItem e;
-            e.Date = code == 1 ? op.StartTime : *date;
+            e.Date = code == 1 ? op.StartTime : read[k].Date;
             e.EventNo = code;
             e.Latitude = NumField(f, 4);
             e.Longitude = NumField(f, 5);
@@ -239,6 +320,9 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
             default: break;
             }
         }
+        copies.tell(request, QStringLiteral("ReadEvent"), name);
+        outOfOrder.tell(request, QStringLiteral("ReadEvent"), name,
+                        QStringLiteral("に日時の順序が乱れた行が%1行あります（最初は %2 と記された行）。壊れた行として登録しません"));
         if (cutLine) {
             // The events end where the file does: no state read from it reaches past its end.
             const QDateTime last = TellLineFileCut(request, QStringLiteral("ReadEvent"), QStringLiteral("events\\event.dat"),
@@ -270,43 +354,48 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
         const OperationDay& op = request.Ops[0];
         int32_t prevGate = 0, prevToll = 0;
         int count = 0;
-        int beyond = 0, unreadable = 0;
-        QString firstBeyond, firstUnreadable;
+        LineCopies copies;
+        DamagedLines beyond, unreadable, outOfRange;
         for (const QString& line : *lines) {
             const QStringList f = line.split(QLatin1Char(','));
             if (f.size() < 9 || !SameVehicle(f, request.TruckID))
                 continue;
             const auto date = DateInSpan(f, 2, op);
-            if (!date)
+            if (!date || copies.copy(line, *date))
                 continue;
-            // A toll no gate charges is a damaged line; a negative one (a refund) is taken.
+            // A toll no gate charges is a damaged line; a negative one (a refund) is taken. The
+            // field is quoted as the file has it.
+            const QString quoted = Stamp(*date) + QStringLiteral(" の「") + Printable(f[8].trimmed().left(20)) + QStringLiteral("」");
             const std::optional<double> field = TollField(f[8]);
             if (!field) {
-                if (unreadable++ == 0)
-                    firstUnreadable = date->toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" の「") +
-                                      Printable(f[8].trimmed().left(20)) + QStringLiteral("」");
+                unreadable.add(quoted);
                 continue;
             }
-            const double stated = *field;
-            if (std::abs(stated) > kMaxToll) {
-                if (beyond++ == 0)
-                    firstBeyond = date->toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" の ") +
-                                  QString::number(stated, 'f', 0) + QStringLiteral("円");
+            if (std::abs(*field) > kMaxToll) {
+                beyond.add(quoted);
+                continue;
+            }
+            // A gate, position or driver beyond its field's range damages its line alone.
+            const auto gate = WholeNumber(LeadingNumber(f[3]) * 1000 + LeadingNumber(f[4]));
+            const auto latitude = WholeNumber(LeadingNumber(f[5]));
+            const auto longitude = WholeNumber(LeadingNumber(f[6]));
+            const auto driver = f.size() > 9 ? WholeNumber(LeadingNumber(f[9])) : std::optional<int32_t>(0);
+            if (!gate || !latitude || !longitude || !driver) {
+                outOfRange.add(Stamp(*date));
                 continue;
             }
             EventItem e;
             e.Date = *date;
             e.EventNo = 62;
-            const int32_t gate = RoundToLong(LeadingNumber(f[3]) * 1000 + LeadingNumber(f[4]));
-            e.PlaceID = gate;
-            e.Latitude = NumField(f, 5);
-            e.Longitude = NumField(f, 6);
-            e.OperationID = RoundToLong(stated);
-            e.DriverID = f.size() > 9 ? NumField(f, 9) : 0;
+            e.PlaceID = *gate;
+            e.Latitude = *latitude;
+            e.Longitude = *longitude;
+            e.OperationID = RoundToLong(*field);
+            e.DriverID = *driver;
             const int32_t toll = e.OperationID;
             if (toll == 0 && e.DriverID == 0) {
                 e.CurrentDist = 1;
-            } else if (gate == prevGate && prevToll <= 0) {
+            } else if (*gate == prevGate && prevToll <= 0) {
                 // The first passage compares with the starting gate code 0 and toll 0, and so
                 // is type 3 when its own gate code is 0; only a previous passage is marked too.
                 e.CurrentDist = 3;
@@ -317,21 +406,19 @@ void ReadEtcEvent(ReadRequest& request, EventItems& events)
             }
             events.push_back(e);
             ++count;
-            prevGate = gate;
+            prevGate = *gate;
             prevToll = toll;
         }
-        const QString name =
-            QDir(request.Folder).relativeFilePath(FindCardFile(request.Folder, QStringLiteral("events\\etcevent.dat")));
-        if (beyond > 0)
-            AddReaderNotice(request, QStringLiteral("ReadEtcEvent"),
-                            name + QStringLiteral("に料金所が請求できない料金の通過が%1件あります（最初は %2）。これらの通過は登録しません")
-                                       .arg(beyond)
-                                       .arg(firstBeyond));
-        if (unreadable > 0)
-            AddReaderNotice(request, QStringLiteral("ReadEtcEvent"),
-                            name + QStringLiteral("に料金が数として読めない通過が%1件あります（最初は %2）。これらの通過は登録しません")
-                                       .arg(unreadable)
-                                       .arg(firstUnreadable));
+        const QString name = CardFileName(request, QStringLiteral("events\\etcevent.dat"));
+        const QString proc = QStringLiteral("ReadEtcEvent");
+        copies.tell(request, proc, name);
+        beyond.tell(request, proc, name,
+                    QStringLiteral("に料金所が請求できない料金の通過が%1件あります（最初は %2）。これらの通過は登録しません"));
+        unreadable.tell(request, proc, name,
+                        QStringLiteral("に料金が数として読めない通過が%1件あります（最初は %2）。これらの通過は登録しません"));
+        outOfRange.tell(request, proc, name,
+                        QStringLiteral("に料金所番号・位置・乗務員の値が範囲を超えた通過が%1件あります（最初は %2 の行）。"
+                                       "これらの通過は登録しません"));
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadEtcEvent"), e);
     }
@@ -360,6 +447,8 @@ void TallyTolls(ReadRequest& request, const EventItems& events)
 
 void ReadCallEvent(ReadRequest& request, EventItems& events, CallItems& calls)
 {
+    // Told for the lines read, also when a later line fails the read.
+    LineCopies copies;
     try {
         std::optional<QString> cutLine;
         const auto lines = OpenLines(request, QStringLiteral("events\\callevent.dat"), &cutLine);
@@ -374,7 +463,7 @@ void ReadCallEvent(ReadRequest& request, EventItems& events, CallItems& calls)
             if (f.size() < 8 || !SameVehicle(f, request.TruckID))
                 continue;
             const auto date = DateInSpan(f, 2, op);
-            if (!date)
+            if (!date || copies.copy(line, *date))
                 continue;
             EventItem e;
             e.Date = *date;
@@ -411,6 +500,7 @@ void ReadCallEvent(ReadRequest& request, EventItems& events, CallItems& calls)
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadCallEvent"), e);
     }
+    copies.tell(request, QStringLiteral("ReadCallEvent"), CardFileName(request, QStringLiteral("events\\callevent.dat")));
 }
 
 namespace {

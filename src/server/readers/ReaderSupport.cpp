@@ -177,6 +177,15 @@ int32_t RoundToLong(double value)
     return int32_t(r);
 }
 
+std::optional<int32_t> WholeNumber(double value)
+{
+    const double r = std::nearbyint(value);
+    if (!std::isfinite(r) || r < double(std::numeric_limits<int32_t>::min()) ||
+        r > double(std::numeric_limits<int32_t>::max()))
+        return std::nullopt;
+    return int32_t(r);
+}
+
 int16_t RoundToInteger(double value)
 {
     const double r = std::nearbyint(value);

@@ -39,6 +39,9 @@ double LeadingNumber(const QString& text);
 // Whole number, halves to the even neighbour; throws ReaderError(Overflow) out of range.
 int32_t RoundToLong(double value);
 int16_t RoundToInteger(double value);
+// RoundToLong where the value fits, nothing where it would throw: a field that can cost only its
+// own line.
+std::optional<int32_t> WholeNumber(double value);
 // A card date field, "yyyy/mm/dd hh:nn:ss" and the other forms the Japanese date parser takes.
 std::optional<QDateTime> ParseCardDate(const QString& text);
 // A whole-number field read without leading-number semantics (the roll-call answers).

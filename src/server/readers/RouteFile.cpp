@@ -1,6 +1,7 @@
 // Sample-data step of card data: the route file (route1.dat), read into the day pages of the
 // trip's one operation.
 #include "server/readers/CardReaders.h"
+#include "server/readers/ChannelTimeline.h"
 #include "server/readers/ChartFiles.h"
 #include "server/readers/ChartReaderSupport.h"
 #include "server/readers/ReaderSupport.h"
@@ -91,6 +92,10 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         const bool checkCut = data && !data->isEmpty() && request.LastChartRecord.isValid();
         const int64_t chartEnd = checkCut ? WallSeconds(request.LastChartRecord) : 0;
         std::optional<int64_t> routeEnd;   // the last record with a valid time
+        // One record every 10 seconds.
+        constexpr int64_t kRoutePace = 10;
+        int outOfOrder = 0;
+        int64_t firstOutOfOrder = 0;
         // Stray bytes before the first record are skipped, as those after the last one are.
         const qsizetype offset =
             data ? ChartRecordOffset(*data, ChartLayout{16, 10}, WallSeconds(op.StartTime), WallSeconds(op.EndTime)) : 0;
@@ -106,10 +111,34 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             int prevPage = 1, prevSlot = 0;
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
             const qsizetype records = (data->size() - offset) / 16;
+            // The route is written in time order: the records of the trip's pages off the file's
+            // timeline are damaged, skipped and told, as the chart's are.
+            std::vector<int64_t> times(size_t(records), kNoTime), judged;
+            std::vector<qsizetype> at;
+            for (qsizetype r = 0; r < records; ++r) {
+                int64_t t = 0;
+                if (!DecodeRecordSeconds(raw + r * 16 + 10, t))
+                    continue;
+                times[size_t(r)] = t;
+                const int n = count >= 1 ? std::clamp(PageOfSecond(op, t), 1, count) : 0;
+                int64_t t0 = 0;
+                if (n >= 1 && IsRecordInPage(pages[size_t(n)], raw + r * 16 + 10, t0)) {
+                    judged.push_back(t);
+                    at.push_back(r);
+                }
+            }
+            std::vector<uint8_t> offTimeline(size_t(records), 0);
+            const ChannelJudgement judgement = JudgeChannel(judged, ChannelRules{kRoutePace, 0});
+            for (size_t k = 0; k < at.size(); ++k)
+                if (!judgement.Sound[k]) {
+                    offTimeline[size_t(at[k])] = 1;
+                    if (outOfOrder++ == 0)
+                        firstOutOfOrder = judged[k];
+                }
             for (qsizetype r = 0; r < records; ++r) {
                 const uint8_t* p = raw + r * 16;
-                int64_t t = 0;
-                if (!DecodeRecordSeconds(p + 10, t))
+                const int64_t t = times[size_t(r)];
+                if (t == kNoTime || offTimeline[size_t(r)])
                     continue;
                 routeEnd = t;
                 int32_t lat = LeI32(p);
@@ -144,11 +173,9 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
                 put(n, slot, lat, lon, dir);
                 request.LastLatitude = lat;
                 request.LastLongitude = lon;
-                if (prev == kNoTime || t >= prev) {
-                    prev = t;
-                    prevPage = n;
-                    prevSlot = slot;
-                }
+                prev = t;
+                prevPage = n;
+                prevSlot = slot;
             }
             if (!used) {
                 status = 6;
@@ -168,6 +195,12 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
                 }
             }
         }
+        if (outOfOrder > 0)
+            AddReaderNotice(request, QStringLiteral("ReadGpsData"),
+                            QDir(request.Folder).relativeFilePath(path) +
+                                QStringLiteral("に日時の順序が乱れた記録が%1件あります（最初は %2 と記された記録）。壊れた記録として登録しません")
+                                    .arg(outOfOrder)
+                                    .arg(FromWallSeconds(firstOutOfOrder).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
         if (status == 6) {
             for (int p = 1; p < int(pages.size()); ++p)
                 putRange(p, 0, p, slotCount(p), config.DefaultLatitude, config.DefaultLongitude, 3600);

@@ -40,8 +40,8 @@ TEST(ReadEvent, ConfirmationPairsAndCounters)
     EventRun run;
     run.folder.text(QStringLiteral("events/EVENT.dat"), {
         Line(65, "2019/04/01 07:00:00"),   // before the span: not read, not counted
-        Line(65, "2019/04/01 08:30:00"),   // before the logon: counted, dropped
-        Line(1, "2019/04/01 09:00:00"),    // the logon takes the operation start as its time
+        Line(65, "2019/04/01 08:00:00"),   // before the logon: counted, dropped
+        Line(1, "2019/04/01 08:00:00"),
         Line(66, "2019/04/01 08:00:00"),   // same second as the logon time: dropped, counted
         Line(7, "2019/04/01 10:00:00"),
         Line(7, "2019/04/01 10:10:00"),    // second start: dropped
@@ -84,10 +84,12 @@ TEST(ReadEvent, ConfirmationPairsAndCounters)
     EXPECT_EQ(run.warnings[1].Warning, 9);
 
     EventRun orvane(1);
-    orvane.folder.text(QStringLiteral("events/event.dat"), {Line(1, "2019/04/01 08:00:00"), Line(28, "2019/04/01 11:10:00"),
+    // The logon takes the operation start as its time.
+    orvane.folder.text(QStringLiteral("events/event.dat"), {Line(1, "2019/04/01 08:05:00"), Line(28, "2019/04/01 11:10:00"),
                                                             Line(80, "2019/04/01 11:20:00"), Line(81, "2019/04/01 11:30:00")});
     ASSERT_TRUE(orvane.read());
     EXPECT_EQ(orvane.codes(), (std::vector<int>{1, 28}));
+    EXPECT_EQ(orvane.events[1].Date, kStart);
     EXPECT_EQ(orvane.warnings.size(), 1u);
 }
 

@@ -294,6 +294,15 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
             return std::any_of(target.shapes().begin(), target.shapes().end(),
                                [&](const SheetShape& s) { return s.Anchor.contains(row, column); });
         };
+        // The number formats the layout gives the cells an office's merge covers: a spreadsheet
+        // program writes its own format into covered cells, which the office never sees, and a
+        // merge that is not carried must not leave a figure in it (1.709232 for 1.709).
+        std::map<std::pair<int, int>, QString> layoutNumbers;
+        for (const CellRect& block : source->mergedRanges())
+            for (int row = block.Top; row <= block.Bottom; ++row)
+                for (int column = block.Left; column <= block.Right; ++column)
+                    if (row != block.Top || column != block.Left)
+                        layoutNumbers[{row, column}] = WrittenFormat(target, row, column).NumberFormat;
         TakeTemplateFormats(target, *source);
         // The office's text boxes, shapes and pictures lie over the sheet as it placed them.
         for (const SheetDrawing& d : source->drawings())
@@ -328,13 +337,26 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
                 return both != CellRect{block.Top, block.Left, block.Top, block.Left};
             });
         };
+        const auto restoreNumbers = [&](const CellRect& block) {
+            for (int row = block.Top; row <= block.Bottom; ++row)
+                for (int column = block.Left; column <= block.Right; ++column) {
+                    const auto it = layoutNumbers.find({row, column});
+                    if (it == layoutNumbers.end() || target.format(row, column).NumberFormat == it->second)
+                        continue;
+                    CellFormat f = target.format(row, column);
+                    f.NumberFormat = it->second;
+                    target.setFormat(row, column, f);
+                }
+        };
         for (const CellRect& block : source->mergedRanges()) {
             const auto touches = [&](const CellRect& r) { return r.intersects(block); };
             if (std::any_of(target.mergedRanges().begin(), target.mergedRanges().end(), touches) ||
                 std::any_of(target.shapes().begin(), target.shapes().end(),
                             [&](const SheetShape& s) { return touches(s.Anchor); }) ||
-                filledBeyondFirst(block))
+                filledBeyondFirst(block)) {
+                restoreNumbers(block);
                 continue;
+            }
             bool used = false;
             for (auto it = target.cells().lower_bound(Worksheet::key(block.Top, 1));
                  !used && it != target.cells().end() && Worksheet::keyRow(it->first) <= block.Bottom; ++it) {
@@ -346,6 +368,8 @@ void TakeTemplateValues(Workbook& defined, const Workbook& file)
             }
             if (!used)
                 target.merge(block);
+            else
+                restoreNumbers(block);
         }
     }
 }

@@ -259,8 +259,10 @@ MtkSectorResult DecodeMtkLog(MtkDownloadState& state, TrackWriter* track, clsMsg
             reportProgress(size);
         return MtkSectorResult::Erased;
     }
+    // A piece that ends within its header (an image cut there) holds no record: nothing to
+    // decode, nothing lost, nothing to tell.
     if (size <= kMtkSectorHeaderSize)
-        return damaged();
+        return MtkSectorResult::Short;
 
     const quint16 count = U16(bytes.constData());
     state.SectorRecordLimit = count == 0xFFFF ? 0 : count;

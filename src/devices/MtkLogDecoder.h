@@ -9,10 +9,11 @@
 // fields of the format in bit order, "*", a checksum byte).
 //
 // Beyond the plain decode:
-// - A sector whose header is cut short (below 513 bytes), whose format names a bit no logger has
-//   (20 to 30), or in which data stand but no record passes the "*" test, is damaged: nothing of
-//   it is written and the message notifier gets "■警告：ロガーデータ破損(アドレス 0x" + address + ")".
-//   A piece that is nothing but 0xFF (erased flash) is not damage and is passed over silently.
+// - A sector whose format names a bit no logger has (20 to 30), or in which data stand but no
+//   record passes the "*" test, is damaged: nothing of it is written and the message notifier
+//   gets "■警告：ロガーデータ破損(アドレス 0x" + address + ")". A piece that is nothing but 0xFF
+//   (erased flash), or too short to hold more than its header (below 513 bytes), is not damage
+//   and is passed over silently.
 // - A sector in a real format that this decoder cannot read (the per-satellite fields, bits 13
 //   to 16, whose size varies with the satellites; the changed layout of bit 31) is not guessed
 //   at: nothing of it is written and the notifier names the format.
@@ -82,6 +83,7 @@ QString MtkDamageMessage(qint64 address);
 enum class MtkSectorResult {
     Decoded,    // decoded (possibly without a record: fill, markers only)
     Erased,     // nothing but 0xFF (or empty): nothing to decode
+    Short,      // below 513 bytes (ends within its header): nothing to decode, nothing told
     Damaged,    // skipped whole and named in the message notifier
     Unsupported,// a format the decoder cannot read (state.UnsupportedFormat): skipped and named
 };

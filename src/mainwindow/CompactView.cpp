@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <algorithm>
+#include <vector>
 #include <exception>
 
 namespace {
@@ -139,19 +140,45 @@ int SepSectDispLeft(const QRect& screen, const QRect& main, int ownWidth)
     return room >= ownWidth ? main.left() + main.width() : screen.left() + screen.width() - ownWidth;
 }
 
-QPoint ZoomTopLeft(const QRect& screen, const QRect& main, const QRect& section, const QSize& own)
+QPoint ZoomTopLeft(const QRect& screen, const QRect& main, const QRect& section, const QSize& own, const QRect& legend)
 {
     const int screenBottom = screen.top() + screen.height();
     const int right = std::min(main.left() + main.width(), screen.left() + screen.width());
     const int left = std::max(screen.left(), right - own.width());
-    if (main.top() - screen.top() >= own.height())
-        return QPoint(left, main.top() - own.height());
-    if (screenBottom - (main.top() + main.height()) >= own.height())
-        return QPoint(left, main.top() + main.height());
-    if (!section.isEmpty() && screenBottom - (section.top() + section.height()) >= own.height())
-        return QPoint(std::max(screen.left(), section.left() + section.width() - own.width()),
-                      section.top() + section.height());
-    return QPoint(screen.left() + screen.width() - own.width(), screen.top());
+    const auto clear = [&](const QPoint& at) { return legend.isEmpty() || !QRect(at, own).intersects(legend); };
+    // Along the main window's top or bottom edge: flush right, else beside the legend where it
+    // would be covered (the window stays on top of it), still over the main window's width.
+    const auto along = [&](int top) -> std::optional<QPoint> {
+        if (clear(QPoint(left, top)))
+            return QPoint(left, top);
+        const int first = std::max(screen.left(), main.left());
+        for (const int x : {legend.left() - own.width(), legend.left() + legend.width()})
+            if (x >= first && x + own.width() <= right && clear(QPoint(x, top)))
+                return QPoint(x, top);
+        return std::nullopt;
+    };
+    std::vector<QPoint> fits;
+    std::optional<QPoint> found;
+    if (main.top() - screen.top() >= own.height()) {
+        fits.emplace_back(left, main.top() - own.height());
+        found = along(main.top() - own.height());
+    }
+    if (!found && screenBottom - (main.top() + main.height()) >= own.height()) {
+        fits.emplace_back(left, main.top() + main.height());
+        found = along(main.top() + main.height());
+    }
+    if (!found && !section.isEmpty() && screenBottom - (section.top() + section.height()) >= own.height()) {
+        fits.emplace_back(std::max(screen.left(), section.left() + section.width() - own.width()), section.top() + section.height());
+        if (clear(fits.back()))
+            found = fits.back();
+    }
+    if (!found) {
+        fits.emplace_back(screen.left() + screen.width() - own.width(), screen.top());
+        if (clear(fits.back()))
+            found = fits.back();
+    }
+    // Where every place covers the legend, the first that has room.
+    return found ? *found : fits.front();
 }
 
 namespace CompactView {

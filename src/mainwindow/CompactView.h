@@ -57,8 +57,11 @@ int SepSectDispLeft(const QRect& screen, const QRect& main, int ownWidth);
 // satellites' (they stand level with the main window's top); below the main window when the
 // screen has no room above it; else below the section window (`section`, its frame; empty while
 // it is not shown), flush with its right edge; in the screen's top right corner when none of
-// these has room.
-QPoint ZoomTopLeft(const QRect& screen, const QRect& main, const QRect& section, const QSize& own);
+// these has room. An open legend (`legend`, its frame; empty while it is not shown) is not covered:
+// where the place would lie over it, the window goes beside it along the same edge, or to the next
+// place; only where every place covers it does the first with room serve.
+QPoint ZoomTopLeft(const QRect& screen, const QRect& main, const QRect& section, const QSize& own,
+                   const QRect& legend = QRect());
 
 // ---- The switch and the satellites ----------------------------------------------------------------
 

@@ -52,7 +52,10 @@ void FrmZoom::Snap()
             w->Snap();
     const QWidget* section = WindowRegistry::Find(QStringLiteral("frmSepSectDisp"));
     const QRect sectionFrame = section && section->isVisible() ? section->frameGeometry() : QRect();
-    PlaceWindow(this, ZoomTopLeft(AvailableScreenArea(main), main->frameGeometry(), sectionFrame, frameGeometry().size()));
+    const QWidget* legend = WindowRegistry::Find(QStringLiteral("frmColorSample"));
+    const QRect legendFrame = legend && legend->isVisible() ? legend->frameGeometry() : QRect();
+    PlaceWindow(this, ZoomTopLeft(AvailableScreenArea(main), main->frameGeometry(), sectionFrame, frameGeometry().size(),
+                                  legendFrame));
 }
 
 void FrmZoom::closeEvent(QCloseEvent* event)

@@ -173,8 +173,11 @@ void FrmMaster::FormLoad()
         if (intersection_) {
             ui->intersectionLayout->addWidget(intersection_);
             intersection_->setVisible(config.UseTemporarilyStop);
-            for (int i = kMasterFirstDirectionBox; i < kMasterBoxCount; ++i)
+            for (int i = kMasterFirstDirectionBox; i < kMasterBoxCount; ++i) {
                 boxes_[size_t(i)] = IntersectionDirectionBox(intersection_, i);
+                if (boxes_[size_t(i)])
+                    palettes_[size_t(i)] = boxes_[size_t(i)]->palette();
+            }
             connect(intersection_, SIGNAL(bearingPickRequested(int)), this, SLOT(ShowPlacePickerSlot(int)));
         }
     }
@@ -395,8 +398,53 @@ void FrmMaster::FillMasterGrid(bool deleted)
         cmdExec(i)->setEnabled(!view);
     ui->cmdExec_4->setEnabled(!view && layout_.CanDelete);
     SetListCaption(view ? QStringLiteral("削除データ") : QString(), view ? QColor(255, 0, 0) : QColor(0, 0, 0), QString());
-    csvPending_ = false;
+    if (csvPending_) {
+        // The file's rows are gone: the boxes are free again, emptied as for a new row.
+        csvPending_ = false;
+        lockEditing(false);
+        ClearMasterInput();
+    }
     setDataCount();
+}
+
+void FrmMaster::SetCsvPending(bool on)
+{
+    if (on == csvPending_)
+        return;
+    csvPending_ = on;
+    lockEditing(on);
+}
+
+void FrmMaster::lockEditing(bool locked)
+{
+    // While the list holds a file's rows, nothing typed or loaded may mix with them: a box
+    // would load a stored row, and new/delete/export/import would act beside the file.
+    const bool busy = editBusy_;
+    editBusy_ = true;
+    for (int i = 0; i < kMasterBoxCount; ++i) {
+        QLineEdit* box = boxes_[size_t(i)];
+        if (!box || !box->isVisibleTo(this))
+            continue;
+        box->setEnabled(!locked);
+        if (titles_[size_t(i)])
+            titles_[size_t(i)]->setEnabled(!locked);
+        if (locked) {
+            QPalette p = box->palette();
+            const QColor face = p.color(QPalette::Active, QPalette::Button);
+            p.setColor(QPalette::Active, QPalette::Base, face);
+            p.setColor(QPalette::Inactive, QPalette::Base, face);
+            p.setColor(QPalette::Disabled, QPalette::Base, face);
+            box->setPalette(p);
+        } else {
+            box->setPalette(palettes_[size_t(i)]);
+        }
+    }
+    if (configType_ == kMasterTrucks && bbMode_ == 2)
+        ui->chkBB->setEnabled(!locked);
+    for (int i : {2, 5, 6})
+        cmdExec(i)->setEnabled(!locked && !deletedView_);
+    ui->cmdExec_4->setEnabled(!locked && !deletedView_ && layout_.CanDelete);
+    editBusy_ = busy;
 }
 
 void FrmMaster::ShowGridRow(int row)
@@ -448,9 +496,15 @@ void FrmMaster::RefreshMasterList()
 void FrmMaster::cmdExec_Click(int index)
 {
     switch (index) {
-    case 0:
+    case 0: {
+        // The page has no OK or キャンセル: its 閉じる ends the settings window it was opened in,
+        // rather than leaving that window on an empty page.
+        QWidget* holder = window();
         close();
+        if (holder != this)
+            holder->close();
         break;
+    }
     case 1:
         MasterSaveCommand(*this);
         break;

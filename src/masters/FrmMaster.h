@@ -49,7 +49,9 @@ public:
     QString SearchKeyword() const override { return searchKeyword_; }
     bool HighwayDistanceMode() const override { return highway_; }
     bool CsvPending() const override { return csvPending_; }
-    void SetCsvPending(bool on) override { csvPending_ = on; }
+    // On: the CSV replacement mode locks the editing (boxes, new/delete/export/import) until
+    // the list is loaded again.
+    void SetCsvPending(bool on) override;
     const std::vector<MasterGridRow>& GridRows() const override { return model_.rows(); }
     void ShowGridRows(std::vector<MasterGridRow> rows) override;
     void SetListCaption(const QString& text, const QColor& color, const QString& tag) override;
@@ -102,6 +104,7 @@ private:
     void enterBox(QLineEdit* box);
     void leaveBox(QLineEdit* box);
     void lockIdBox();
+    void lockEditing(bool locked);
     void applyBoxValues(const struct MasterBoxValues& values, bool includeId);
     void setDataCount();
     // The shown columns' widths: the stated ones, widened to their texts where the grid allows.

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -39,7 +40,11 @@ FrmSaveCriterionHistory::FrmSaveCriterionHistory(QWidget* parent, DbConnection* 
         if (loaded_)
             FillTripList();
     });
-    connect(ui->lstTruck, &QTreeWidget::itemClicked, this, [](QTreeWidgetItem* item, int) {
+    // A click on a row's text ticks it too; a click on the box itself is ticked by the list.
+    ui->lstTruck->viewport()->installEventFilter(this);
+    connect(ui->lstTruck, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        if (item != pressedItem_ || item->checkState(0) != pressedState_)
+            return;
         item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     });
     connect(ui->cmdExec_0, &QPushButton::clicked, this, &QWidget::close);
@@ -61,7 +66,10 @@ DbConnection& FrmSaveCriterionHistory::db()
 
 bool FrmSaveCriterionHistory::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Hide && calendarPopups_.contains(watched)) {
+    if (event->type() == QEvent::MouseButtonPress && watched == ui->lstTruck->viewport()) {
+        pressedItem_ = ui->lstTruck->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        pressedState_ = pressedItem_ ? pressedItem_->checkState(0) : Qt::Unchecked;
+    } else if (event->type() == QEvent::Hide && calendarPopups_.contains(watched)) {
         DayCloseUp();
     } else if (event->type() == QEvent::KeyPress && (watched == ui->dtpDay_0 || watched == ui->dtpDay_1)) {
         // Dates are picked, not typed.
@@ -161,6 +169,7 @@ void FrmSaveCriterionHistory::FillTripList()
         setEnabled(false);
         list->hide();
         list->clear();
+        pressedItem_ = nullptr;
         if (!allVehicles()) {
             std::vector<HistoryTrip> trips;
             QString error;

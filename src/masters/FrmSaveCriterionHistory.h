@@ -7,6 +7,7 @@
 
 class DbConnection;
 class QDateEdit;
+class QTreeWidgetItem;
 
 namespace Ui {
 class FrmSaveCriterionHistory;
@@ -42,4 +43,8 @@ private:
     DbConnection* db_;
     bool loaded_ = false;
     QList<QObject*> calendarPopups_;
+    // The row under the last press and its tick then: a click toggles it only where the
+    // list has not already done so.
+    QTreeWidgetItem* pressedItem_ = nullptr;
+    Qt::CheckState pressedState_ = Qt::Unchecked;
 };

@@ -10,9 +10,9 @@
 #include <QLineEdit>
 
 namespace {
-qint64 BoxValue(const QLineEdit* box)
+qint64 BoxValue(const QString& text)
 {
-    return static_cast<qint64>(RoundHalfEven(Val(TrimNull(box->text()))));
+    return static_cast<qint64>(RoundHalfEven(Val(TrimNull(text))));
 }
 } // namespace
 
@@ -89,7 +89,9 @@ void FrmBusinessBikeSet::fill(const BusinessBikeSettings& values)
 
 void FrmBusinessBikeSet::showSpeedBands()
 {
-    const QStringList texts = BusinessBikeSettings::BandTexts(BoxValue(edit(0)), BoxValue(edit(1)));
+    // From the values the boxes last accepted: a refused one is still in its box while its
+    // message is up (and the box loses the focus to it), but it is no band.
+    const QStringList texts = BusinessBikeSettings::BandTexts(BoxValue(lastValid(edit(0))), BoxValue(lastValid(edit(1))));
     for (int k = 0; k < 4; ++k)
         band(k)->setText(texts[k]);
 }

@@ -281,7 +281,7 @@ TEST_F(MtkDecoder, ShortPiecesAndErasedSectors)
     // A last piece cut in its last record keeps the records before it.
     EXPECT_EQ(DecodeImage(image.Bytes.chopped(5), Folder("cut"), true).Points.size(), 3u);
 
-    // Erased flash is passed over silently; a cut header is damage.
+    // Erased flash, and a last piece that ends within its header, are passed over silently.
     QByteArray whole = WriteFlashImage([&] { Script s; s.Points = pts; return s; }(), {0, 3}).Bytes;
     ASSERT_EQ(whole.size(), 3 * kMtkSectorSize);
     const Decode w = DecodeImage(whole, Folder("whole"), true);
@@ -290,9 +290,10 @@ TEST_F(MtkDecoder, ShortPiecesAndErasedSectors)
     EXPECT_TRUE(w.Messages.isEmpty());
     EXPECT_EQ(w.Progress.last(), 100);
     const Decode cut = DecodeImage(image.Bytes.left(300), Folder("header"), true);
-    EXPECT_EQ(cut.Results, std::vector<MtkSectorResult>{MtkSectorResult::Damaged});
-    EXPECT_EQ(cut.Messages, QStringList{QStringLiteral("■警告：ロガーデータ破損(アドレス 0x00000000)")});
+    EXPECT_EQ(cut.Results, std::vector<MtkSectorResult>{MtkSectorResult::Short});
+    EXPECT_TRUE(cut.Messages.isEmpty()) << cut.Messages.join(u'\n').toStdString();
     EXPECT_TRUE(cut.Progress.isEmpty());
+    EXPECT_TRUE(cut.Points.empty());
 }
 
 TEST_F(MtkDecoder, OverwriteWrapDecodesInAddressOrder)

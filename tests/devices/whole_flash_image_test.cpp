@@ -93,7 +93,7 @@ TEST_F(WholeFlash, FileKindFollowsTheFirstHeaderOrTheFormatRecordsAfterIt)
     ASSERT_TRUE(r.Ok);
     EXPECT_TRUE(r.TrackFile.endsWith(QStringLiteral("/MtkData")));
     EXPECT_EQ(r.Records, 0);
-    EXPECT_EQ(r.DamagedSectors, QList<qint64>{0});
+    EXPECT_TRUE(r.DamagedSectors.isEmpty());   // too short for a record: nothing to tell
 }
 
 TEST_F(WholeFlash, SatelliteCountsFromAFormatRecordChooseMtkDataSat)
@@ -124,7 +124,7 @@ TEST_F(WholeFlash, BlocksOfTheImageAndProgress)
     ASSERT_TRUE(r.Ok);
     EXPECT_EQ(r.Records, 200);
     EXPECT_EQ(progress, (QList<qint32>{100, 100}));   // the first block, then the end
-    EXPECT_EQ(r.DamagedSectors, QList<qint64>{kMtkSectorSize});
+    EXPECT_TRUE(r.DamagedSectors.isEmpty());   // a byte past the sector holds no record
 
     // A whole flash of four sectors, one used: progress by sector, the rest erased and silent.
     image = WriteFlashImage(s, {0, 4});
@@ -145,7 +145,7 @@ TEST_F(WholeFlash, DamagedImagesConvertWhatIsSoundAndNameTheRest)
         {"garbage sector", [](FlashImage& i) { GarbageSector(i, 2); }, {2 * kMtkSectorSize}},
         {"records without star", [](FlashImage& i) { BreakSectorRecords(i, 1); }, {kMtkSectorSize}},
         {"truncated in a record", [](FlashImage& i) { TruncateImage(i, 3 * kMtkSectorSize + 1000); }, {}},
-        {"truncated in a header", [](FlashImage& i) { TruncateImage(i, 3 * kMtkSectorSize + 200); }, {3 * kMtkSectorSize}},
+        {"truncated in a header", [](FlashImage& i) { TruncateImage(i, 3 * kMtkSectorSize + 200); }, {}},
         {"first sector garbage", [](FlashImage& i) { GarbageSector(i, 0, 7); }, {0}},
     };
     for (const Case& c : cases) {

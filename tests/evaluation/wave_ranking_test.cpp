@@ -14,6 +14,7 @@
 #include "evaluation/WaveRankingSheet.h"
 #include "evaluation/WaveRankingWorkbook.h"
 #include "platform/Cp932.h"
+#include "fixtures/OfficeWorkbook.h"
 #include "fixtures/ResavedWorkbook.h"
 #include "support/PrintedPage.h"
 #include "support/TestDb.h"
@@ -598,6 +599,33 @@ TEST_F(WaveRankingBookTest, OfficesFormatsInTheTemplateReachTheWorkbookAndThePag
     ASSERT_GT(plain.Title, 0);
     EXPECT_NEAR(office.Company / plain.Company, 16.0 / 11, 0.1);
     EXPECT_NEAR(office.Title / plain.Title, 24.0 / 14, 0.1);
+}
+
+// LibreOffice writes a format of its own into the cells a merge covers. A merge the office laid
+// over the offices' line (B5:C5) is not carried, so the figure in C5 shows; it shows in the
+// number format the layout gives it, as the lines below it do, not in the one left under the merge.
+TEST_F(WaveRankingBookTest, FigureUnderAMergeNotCarriedKeepsItsNumberFormat)
+{
+    const QString file = dir_.filePath(QStringLiteral("program/ランキングシート.xlsx"));
+    QString error;
+    ASSERT_TRUE(BuildRankingSheetTemplate()->save(file, &error)) << error.toStdString();
+    ASSERT_TRUE(EditWithLibreOffice(file, QStringLiteral("sh = sheet('PrintSheet')\nmerge(sh, 'B5:C5')\n"), &error))
+        << error.toStdString();
+    Output(Rows({BelongRow(1, 1.709232f), BelongRow(2, 2.647f), DriverRow(1, 1, 0.771f)}));
+    ASSERT_FALSE(presenter_->Workbooks.isEmpty());
+    const std::unique_ptr<Workbook> saved = Workbook::open(presenter_->Workbooks.last(), &error);
+    ASSERT_TRUE(saved) << error.toStdString();
+    const Worksheet& sheet = saved->sheet(QStringLiteral("PrintSheet"));
+    EXPECT_FALSE(sheet.mergedRanges().contains(ParseRange(QStringLiteral("B5:C5"))));
+    for (const char* cell : {"C5", "C6"})
+        EXPECT_EQ(sheet.format(ParseRange(QString::fromLatin1(cell)).Top, 3).NumberFormat, QStringLiteral("0.000")) << cell;
+    ASSERT_FALSE(presenter_->Pdfs.isEmpty());
+    const QString printed = PdfText(presenter_->Pdfs.last());
+    EXPECT_TRUE(printed.contains(QStringLiteral("営業所1"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("1.709"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("1.7092"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("2.647"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("0.771"))) << printed.toStdString();
 }
 
 TEST_F(WaveRankingBookTest, MissingTemplateSaysSoAndShowsNothing)

@@ -3,6 +3,7 @@
 // satellites' places at the screen edges, their colours from the chart colour settings, and
 // their copies of the main window's captions.
 #include "chart/ChartMapping.h"
+#include "chartwindows/ChartCompanionWindows.h"
 #include "core/ChartColors.h"
 #include "core/GlobalConfig.h"
 #include "core/MainScreenInterface.h"
@@ -216,6 +217,32 @@ TEST(CompactGeometry, ReturnWindowStandsAboveOrBelowTheMainWindowOrBelowTheSecti
     }
 }
 
+// An open legend is not covered by the return window, which stays on top of every window.
+TEST(CompactGeometry, ReturnWindowLeavesAnOpenLegendUncovered)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QRect main(100, 300, 1000, 470);
+    const QRect section(1160, 48, 120, 400);
+    const QSize own(110, 80);
+    struct Case {
+        QRect legend;
+        QPoint topLeft;
+    } cases[] = {
+        {QRect(), QPoint(990, 220)},
+        {QRect(1180, 500, 100, 100), QPoint(990, 220)},    // elsewhere: the usual place
+        {QRect(950, 150, 218, 240), QPoint(840, 220)},     // over the usual place: beside it, above
+        {QRect(900, 150, 150, 240), QPoint(790, 220)},
+        {QRect(960, 150, 20, 240), QPoint(990, 220)},      // just left of it
+        {QRect(100, 150, 1000, 200), QPoint(1170, 448)},   // along the whole top: below the section window
+        {QRect(0, 0, 1280, 800), QPoint(990, 220)},        // over everything: the usual place
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "legend at " << c.legend.left() << "," << c.legend.top());
+        const QPoint at = ZoomTopLeft(screen, main, section, own, c.legend);
+        EXPECT_EQ(at, c.topLeft);
+    }
+}
+
 TEST(CompactGeometry, SwitchPlacesAndSizesTheMainWindow)
 {
     CompactSwitchInput in;
@@ -299,6 +326,38 @@ TEST_F(CompactViewTest, SatellitesSnapWhenShownAndActivated)
     }
     EXPECT_EQ(readouts->frameGeometry().left(), area.left());
     expectSnapped();
+}
+
+// 凡例 open where the return window would stand: the compact view puts it beside the legend,
+// whose title stays in sight.
+TEST_F(CompactViewTest, ReturnWindowDoesNotCoverTheLegend)
+{
+    RegisterChartCompanionForms();
+    QAction* compact = screen->findChild<QAction*>("menMin2");
+    compact->trigger();
+    Settle();
+    auto* zoom = WindowRegistry::FindAs<FrmZoom>("frmZoom");
+    ASSERT_TRUE(zoom);
+    const QRect usual = zoom->frameGeometry();
+    compact->trigger();
+    Settle();
+    ASSERT_FALSE(screen->CompactView);
+
+    screen->findChild<QAction*>("menColorSample")->trigger();
+    Settle();
+    QWidget* legend = WindowRegistry::Find("frmColorSample");
+    ASSERT_TRUE(legend && legend->isVisible());
+    legend->move(usual.topLeft() - QPoint(legend->frameGeometry().width() / 2, 0));
+    Settle();
+    ASSERT_TRUE(legend->frameGeometry().intersects(usual));
+    compact->trigger();
+    Settle();
+    zoom = WindowRegistry::FindAs<FrmZoom>("frmZoom");
+    ASSERT_TRUE(zoom && zoom->isVisible());
+    EXPECT_FALSE(zoom->frameGeometry().intersects(legend->frameGeometry()))
+        << zoom->frameGeometry().left() << "," << zoom->frameGeometry().top() << " legend " << legend->frameGeometry().left();
+    compact->trigger();
+    Settle();
 }
 
 TEST_F(CompactViewTest, ChangedColoursRecolourBothSatellites)

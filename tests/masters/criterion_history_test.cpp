@@ -16,6 +16,8 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -91,6 +93,23 @@ struct Page {
     }
     void Click(const char* name) { QTest::mouseClick(w.findChild<QAbstractButton*>(QString::fromLatin1(name)), Qt::LeftButton); }
     void Tick(int row) { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center()); }
+    // A click on the row's check box itself, where the style draws it.
+    void TickBox(int row)
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualRect(list->model()->index(row, 0));
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    }
+    QList<Qt::CheckState> Ticks() const
+    {
+        QList<Qt::CheckState> ticks;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            ticks << list->topLevelItem(i)->checkState(0);
+        return ticks;
+    }
     QStringList Rows() const
     {
         QStringList rows;
@@ -251,6 +270,39 @@ TEST_F(CriterionHistoryTest, PeriodIsReadAtApplyAndDatesAreNotTyped)
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("テンプレートの更新が終了しました。")});
     EXPECT_EQ(History({march, april, later}),
               (QStringList{QStringLiteral("000101_MODEL_GPS|0.5"), QStringLiteral("000101_MODEL_GPS|0.5"), QStringLiteral("-")}));
+}
+
+TEST_F(CriterionHistoryTest, RowTickedByItsBoxOrItsText)
+{
+    ASSERT_TRUE(WriteStoredTruck(db, 1, 11, QStringLiteral("品川1")));
+    Exec(QStringLiteral("UPDATE Trucks SET H_RES_01='MODEL_GPS'"));
+    Exec(QStringLiteral("UPDATE Criterion SET REC_Update=NULL, Wave20Value0=0.5 WHERE CriterionID='MODEL_GPS'"));
+    const qint32 first = Trip(1, At(2024, 3, 5, 9));
+    Trip(1, At(2024, 3, 6, 9));
+    Trip(1, At(2024, 3, 7, 9));
+
+    ScopedDialogService dialogs;
+    Page page(db);
+    page.Period(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    page.Click("optTruck_1");
+    ASSERT_EQ(page.list->topLevelItemCount(), 3);
+    using enum Qt::CheckState;
+    page.TickBox(0);
+    EXPECT_EQ(page.Ticks(), (QList<Qt::CheckState>{Checked, Unchecked, Unchecked}));
+    page.Tick(1);
+    EXPECT_EQ(page.Ticks(), (QList<Qt::CheckState>{Checked, Checked, Unchecked}));
+    page.TickBox(1);
+    page.TickBox(2);
+    EXPECT_EQ(page.Ticks(), (QList<Qt::CheckState>{Checked, Unchecked, Checked}));
+    page.Tick(2);
+    page.TickBox(0);
+    EXPECT_EQ(page.Ticks(), (QList<Qt::CheckState>{Unchecked, Unchecked, Unchecked}));
+
+    // What is ticked by its box is what "適用" applies.
+    page.TickBox(2);
+    page.Click("cmdExec_1");
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("テンプレートの更新が終了しました。")});
+    EXPECT_EQ(History({first}), QStringList{QStringLiteral("000101_MODEL_GPS|0.5")}) << dialogs->messages().join(u'\n').toStdString();
 }
 
 TEST_F(CriterionHistoryTest, TemporaryStopValuesOnlyWithTheFeature)

@@ -13,21 +13,28 @@
 #include "masters/MasterChecks.h"
 #include "masters/MasterLayout.h"
 #include "masters/MasterQueries.h"
+#include "platform/Cp932.h"
 #include "masters/MasterWindows.h"
+#include "coregui/WindowRegistry.h"
 #include "settings/AdminMenuNodes.h"
+#include "settingspages/FrmAdminMenu.h"
+#include "settingspages/FrmSettingMDI.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -603,6 +610,118 @@ TEST_F(MasterWindowTest, PlaceLoadsItsPositionAndGridIgnoresPendingCsvRows)
     EXPECT_EQ(hidden->BoxText(9), QStringLiteral("270"));
 }
 
+// 取込 of a master's CSV file puts the page in replacement mode: the list holds the file's rows
+// and nothing else can be edited, loaded or started (the boxes, 新規, 削除, 出力 and 取込 are
+// locked) until the rows are saved by 更新 or the list is loaded again (最新, 検索).
+TEST_F(MasterWindowTest, CsvImportLocksTheEditingUntilSavedOrAbandoned)
+{
+    Exec(QStringLiteral("INSERT INTO Class (ID, Name) VALUES (1, ?), (2, ?)"), {S("小型"), S("中型")});
+    ASSERT_TRUE(TheDb().open(tdb.connectionString(), DbEngine::PostgreSql)) << TheDb().lastError().toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("車種マスタ.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ToCp932(S("車種ID,車種名\r\n5,大型\r\n6,特殊\r\n")));
+    file.close();
+
+    auto f = Open(84);
+    const auto import = [&] {
+        dialogs->pathAnswers << path;
+        QTest::mouseClick(f->cmdExec(6), Qt::LeftButton);
+    };
+    const auto expectLocked = [&](bool locked) {
+        for (int i : {0, 1, 7}) {
+            EXPECT_EQ(f->txtEdit(i)->isEnabled(), !locked) << "box " << i;
+            EXPECT_EQ(f->lblTitle(i)->isEnabled(), !locked) << "caption " << i;
+            const QPalette p = f->txtEdit(i)->palette();
+            EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Base) == p.color(QPalette::Active, QPalette::Button) &&
+                          p.color(QPalette::Active, QPalette::Base) == p.color(QPalette::Active, QPalette::Button),
+                      locked)
+                << "box " << i;
+        }
+        for (int b : {2, 4, 5, 6})
+            EXPECT_EQ(f->cmdExec(b)->isEnabled(), !locked) << "button " << b;
+        for (int b : {0, 1, 3, 7})
+            EXPECT_TRUE(f->cmdExec(b)->isEnabled()) << "button " << b;
+    };
+    expectLocked(false);
+    import();
+    EXPECT_EQ(Column(*f, 1), (QStringList{S("大型"), S("特殊")}));
+    EXPECT_EQ(f->lblTable()->text(), path);
+    EXPECT_EQ(f->lblTable()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(Count(*f), QStringLiteral("2件"));
+    EXPECT_EQ(f->statusPanel(QStringLiteral("stbInfo"))->text(), QString());
+    expectLocked(true);
+
+    // Typing an ID, a second 取込, a double-click on a row: nothing reaches the page.
+    dialogs->entries.clear();
+    QTest::mouseClick(f->txtEdit(0), Qt::LeftButton);
+    QTest::keyClicks(f->txtEdit(0), QStringLiteral("2"));
+    QTest::keyClick(f->txtEdit(0), Qt::Key_Tab);
+    QTest::mouseClick(f->cmdExec(6), Qt::LeftButton);
+    QTest::mouseClick(f->cmdExec(4), Qt::LeftButton);
+    QTableView* grid = f->flxMaster();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+    EXPECT_EQ(f->BoxText(0), QString());
+    EXPECT_EQ(f->BoxText(1), QString());
+    EXPECT_TRUE(dialogs->entries.isEmpty()) << dialogs->entries.first().kind.toStdString();
+    EXPECT_EQ(Column(*f, 0), (QStringList{"5", "6"}));
+
+    // 最新 abandons the file's rows: the stored ones are back, the page unlocked.
+    QTest::mouseClick(f->cmdExec(3), Qt::LeftButton);
+    EXPECT_EQ(Column(*f, 1), (QStringList{S("小型"), S("中型")}));
+    EXPECT_EQ(f->lblTable()->text(), QString());
+    EXPECT_EQ(f->ListCaptionTag(), QString());
+    expectLocked(false);
+    TypeAndLeave(*f, 0, QStringLiteral("2"));
+    EXPECT_EQ(f->BoxText(1), S("中型"));
+
+    // So does 検索; the boxes a row filled before the file came are emptied with the lock.
+    import();
+    expectLocked(true);
+    QTest::mouseClick(f->cmdExec(7), Qt::LeftButton);
+    expectLocked(false);
+    EXPECT_EQ(f->BoxText(0), QString());
+    EXPECT_TRUE(f->IdBoxEnabled());
+
+    // 更新 saves the file's rows and ends the mode.
+    import();
+    dialogs->yesNoAnswers << true;
+    QTest::mouseClick(f->cmdExec(1), Qt::LeftButton);
+    EXPECT_EQ(Column(*f, 1), (QStringList{S("大型"), S("特殊")}));
+    EXPECT_EQ(f->lblTable()->text(), QString());
+    expectLocked(false);
+    TheDb().close();
+}
+
+// The vehicle master locks the business-bike box too while both kinds are in use.
+TEST_F(MasterWindowTest, CsvImportOfVehiclesLocksTheBusinessBikeBox)
+{
+    Exec(QStringLiteral("INSERT INTO Class (ID, Name) VALUES (1, ?)"), {S("大型")});
+    Exec(QStringLiteral("INSERT INTO Belongs (ID, Name) VALUES (10, ?)"), {S("本社")});
+    Exec(QStringLiteral("INSERT INTO Drivers (ID, Name, BelongID) VALUES (5, ?, 10)"), {S("山田")});
+    ASSERT_TRUE(TheDb().open(tdb.connectionString(), DbEngine::PostgreSql)) << TheDb().lastError().toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("車両マスタ.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ToCp932(S("車両ID,車両No,登録番号,車種ID,所属ID,乗務員ID\r\n1,101,品川あ1,1,10,5\r\n")));
+    file.close();
+    auto f = Open(86);
+    ASSERT_TRUE(f->chkBB()->isEnabled());
+    dialogs->pathAnswers << path;
+    QTest::mouseClick(f->cmdExec(6), Qt::LeftButton);
+    ASSERT_EQ(Column(*f, 1), QStringList{"101"}) << dialogs->messages().join(u'\n').toStdString();
+    EXPECT_FALSE(f->chkBB()->isEnabled());
+    for (int i = 0; i <= 5; ++i)
+        EXPECT_FALSE(f->txtEdit(i)->isEnabled()) << i;
+    QTest::mouseClick(f->cmdExec(3), Qt::LeftButton);
+    EXPECT_TRUE(f->chkBB()->isEnabled());
+    for (int i = 0; i <= 5; ++i)
+        EXPECT_TRUE(f->txtEdit(i)->isEnabled()) << i;
+    TheDb().close();
+}
+
 TEST_F(MasterWindowTest, TreeNodesOpenThePageForTheirMaster)
 {
     RegisterMasterPages();
@@ -616,6 +735,43 @@ TEST_F(MasterWindowTest, TreeNodesOpenThePageForTheirMaster)
         EXPECT_EQ(f->windowTitle(), MasterLayoutFor(page.ConfigType, false).Title);
     }
     ResetSettingsPages();
+}
+
+// 設定 → 車両マスタ → 閉じる: the page has no OK or キャンセル, so its 閉じる closes the settings
+// window with it and the main window is back, rather than an empty page being left.
+TEST_F(MasterWindowTest, CloseEndsTheSettingsWindowThePageIsIn)
+{
+    ASSERT_TRUE(TheDb().open(tdb.connectionString(), DbEngine::PostgreSql)) << TheDb().lastError().toStdString();
+    RegisterMasterPages();
+    QWidget main;
+    WindowRegistry::Register(QStringLiteral("MainScreen"), &main);
+    main.show();
+    main.setEnabled(false);
+    AdminMenuFlags flags;
+    flags.SystemModel = 1;
+    flags.BBMode = 2;
+    QPointer<FrmSettingMDI> window = new FrmSettingMDI(&main, flags);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTreeWidget* tree = window->adminMenu()->tvMenu();
+    QTreeWidgetItem* node = window->adminMenu()->node(QStringLiteral("86Child"));
+    ASSERT_NE(node, nullptr);
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    QCoreApplication::processEvents();
+    auto* page = qobject_cast<FrmMaster*>(window->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ConfigType(), 86);
+
+    QTest::mouseClick(page->cmdExec(0), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_EQ(WindowRegistry::Find(QStringLiteral("frmSettingMDI")), nullptr);
+    delete window.data();
+    WindowRegistry::Unregister(QStringLiteral("MainScreen"));
+    ResetSettingsPages();
+    TheDb().close();
 }
 
 // The demo's masters, on the databases of both models, as a new user meets them: vehicle 102

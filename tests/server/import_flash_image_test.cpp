@@ -129,6 +129,30 @@ TEST(ImportFlashImage, DumpToolPrintsEveryPointAndNamesDamage)
     EXPECT_EQ(dump.exitCode(), 1);
 }
 
+// An image that ends within a sector's header (a copy cut there) holds nothing more to read:
+// every point before the cut is printed and nothing is called damaged.
+TEST(ImportFlashImage, DumpToolPassesOverAnImageCutInAHeaderSilently)
+{
+    ScopedMtkClock clock([] { return QDate(2024, 3, 20); });
+    loggergen::FlashImage image = loggergen::WriteFlashImage(loggergen::DemoScript(3));
+    ASSERT_GT(image.Bytes.size(), 3 * kMtkSectorSize + 1000);
+    QTemporaryDir disk;
+    const QString path = disk.filePath(QStringLiteral("Marugoto.bin"));
+    for (const int cut : {1, 200, kMtkSectorHeaderSize}) {
+        SCOPED_TRACE(cut);
+        loggergen::FlashImage copy = image;
+        loggergen::TruncateImage(copy, 3 * kMtkSectorSize + cut);
+        ASSERT_TRUE(loggergen::SaveFlashImage(copy, path));
+        QProcess dump;
+        dump.start(QStringLiteral(ZZ_BIN_DIR "/loggerdump"), {path});
+        ASSERT_TRUE(dump.waitForFinished(30000));
+        EXPECT_EQ(dump.exitCode(), 0);
+        EXPECT_EQ(QString::fromLocal8Bit(dump.readAllStandardError()).trimmed(), QString());
+        const QStringList lines = QString::fromUtf8(dump.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), qsizetype(copy.Points.size()) + 1);
+    }
+}
+
 TEST(ImportFlashImage, DumpToolPrintsTheRecordedHeadingAndMillisecondsAndRefusesUnreadableFormats)
 {
     ScopedMtkClock clock([] { return QDate(2024, 3, 20); });

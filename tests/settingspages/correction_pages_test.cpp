@@ -334,6 +334,36 @@ TEST_F(BusinessBikePageTest, BoxesRefuseValuesOutsideTheirRange)
     EXPECT_EQ(get("CutSpeed", "CutSpeedHigh"), "0");
 }
 
+// The refusal's message box takes the focus from the box while the refused width is still in it:
+// the bands keep showing the width the page holds, before, while and after the message is up.
+TEST_F(BusinessBikePageTest, BandsShowTheAcceptedWidthWhileARefusalIsUp)
+{
+    open();
+    const QStringList accepted = bandTexts();
+    ASSERT_EQ(accepted.value(0), "20km/h ～ 40km/h");
+    QStringList whileUp;
+    dialogs->onMessage = [&](const ScriptedDialogService::Entry&) {
+        // What a modal message box does to the page: another window becomes active.
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        whileUp = bandTexts();
+    };
+    for (const char* typed : {"25", "4"}) {
+        dialogs->entries.clear();
+        whileUp.clear();
+        page->activateWindow();   // back from the message, as when it is closed
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+        retype(page->edit(0), QString::fromLatin1(typed));
+        leave(page->edit(0));
+        ASSERT_EQ(dialogs->messages(), QStringList{"速度幅は、5～20で設定してください。"}) << typed;
+        EXPECT_EQ(whileUp, accepted) << typed;
+        EXPECT_EQ(bandTexts(), accepted) << typed;
+    }
+    dialogs->onMessage = nullptr;
+}
+
 TEST_F(BusinessBikePageTest, SavingTakesEffectAtOnceOnlyWithMotorcycleDataInHand)
 {
     for (const bool mode : {false, true}) {

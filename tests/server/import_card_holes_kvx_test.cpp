@@ -307,6 +307,13 @@ TEST_F(ImportCardHolesTest, ADayWithoutRecordsAcrossWhichTheCountersStoodIsTheRe
              QFile::rename(path(QStringLiteral("Data2.dat")), path(QStringLiteral("Data3.dat")));
          },
          {}, 3, 4 * 60 + 1.0},
+        // The same with a drive over both midnights.
+        {"kind 0, over midnight, day 2's records in day 3's file", DriveHours(0, cardgen::Wall(2024, 6, 7, 20), 30),
+         [&] {
+             QFile::remove(path(QStringLiteral("Data3.dat")));
+             QFile::rename(path(QStringLiteral("Data2.dat")), path(QStringLiteral("Data3.dat")));
+         },
+         {}, 3, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,7 +331,15 @@ TEST_F(ImportCardHolesTest, ADayWithoutRecordsAcrossWhichTheCountersStoodIsTheRe
         double km = 0;
         for (const cardgen::Sample& sample : w.Samples)
             km += sample.Speed / 3600.0;
-        EXPECT_NEAR(t.LowDist + t.HighDist, km - c.lostKm, 0.3);
+        if (c.lostKm >= 0) {
+            EXPECT_NEAR(t.LowDist + t.HighDist, km - c.lostKm, 0.3);
+        } else {
+            // What day 3 drove is lost.
+            double day3 = 0;
+            for (const cardgen::Sample& sample : w.Samples)
+                day3 += sample.Time.date() == w.End.date() ? sample.Speed / 3600.0 : 0;
+            EXPECT_NEAR(t.LowDist + t.HighDist, km - day3, 0.3);
+        }
         DbReader holes = db.query(QStringLiteral("SELECT Page, Holes FROM OpData WHERE GeneralID=? ORDER BY Page"), {t.Id});
         while (holes.next())
             EXPECT_EQ(!holes.value(1).isNull(), holes.value(0).toInt() == c.holePage) << holes.value(0).toInt();

@@ -358,6 +358,139 @@ TEST_F(ImportCardDamageTest, AVerificationHeaderDistanceBeyondAnyDriveIsBounded)
     }
 }
 
+// Records dated outside the trip are not the trip's: a card whose header ends on day 2 while its
+// day-3 chart files and events go on (the header fixes the trip's span, its days and months), and
+// a run of records misdated a week on. Each is told, naming its file; nothing of them is registered.
+TEST_F(ImportCardDamageTest, RecordsOutsideTheTripAreToldNotRegistered)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const QString format = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    const auto import = [&](const cardgen::Script& s, const std::function<void(const cardgen::Written&)>& damage,
+                            QStringList& told) {
+        ClearTrips();
+        const cardgen::Written w = cardgen::WriteCardFolder(s, work);
+        damage(w);
+        const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
+        if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
+            ADD_FAILURE() << (records.isEmpty() ? std::string() : records.back().join(u' ').toStdString());
+            return RegisteredTrip{};
+        }
+        told = ImportWarnings(records);
+        return RegisteredTrip::Read(db, records.back().value(1).toInt());
+    };
+
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        const QDateTime end = cardgen::Wall(2024, 7, 2, 23, 59, 59);
+        QStringList told;
+        std::vector<cardgen::EventLine> after;
+        const RegisteredTrip t = import(Days(kind), [&](const cardgen::Written& w) {
+            cardgen::WriteTextLines(work, QStringLiteral("events/header.dat"),
+                                    {w.Start.toString(format) + QStringLiteral(",101,201,0"),
+                                     end.toString(format) + QStringLiteral(",101,201,0")});
+            for (const cardgen::EventLine& e : w.Events)
+                if (e.Time > end)
+                    after.push_back(e);
+        }, told);
+        ASSERT_GT(t.Id, 0);
+        EXPECT_EQ(t.End, end);
+        ASSERT_GE(after.size(), 2u);   // a sudden acceleration and the record end
+        const QString past = QStringLiteral("に運行終了日時 2024/07/02 23:59:59 より後の記録が%1件あります"
+                                            "（2024/07/03 08:00:00 から %2 まで）。運行の記録として登録しません");
+        QStringList expected;
+        expected << QStringLiteral("events/event.datに運行の期間（2024/07/01 08:00:00 から 2024/07/02 23:59:59 まで）外の日時の"
+                                   "イベントが%1件あります（最初は %2）。運行の記録として登録しません")
+                        .arg(after.size())
+                        .arg(after.front().Time.toString(format));
+        expected << (kind == 0 ? QStringLiteral("chart/Data3.dat") : QStringLiteral("chart/Data03.dat")) +
+                        past.arg(7200).arg(QStringLiteral("2024/07/03 09:59:59"));
+        if (kind == 1)
+            expected << QStringLiteral("chart/Data10_03.dat") + past.arg(720).arg(QStringLiteral("2024/07/03 09:59:50"));
+        EXPECT_EQ(told, expected);
+    }
+
+    // A hundred records of the first day dated a week on: skipped as damaged and told.
+    QStringList told;
+    const RegisteredTrip twin = import(Days(0), [](const cardgen::Written&) {}, told);
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+    const RegisteredTrip t = import(Days(0), [&](const cardgen::Written& w) {
+        const QString path = work + QStringLiteral("/chart/Data1.dat");
+        QByteArray b = ReadBytes(path);
+        for (int k = 1000; k < 1100; ++k)
+            b.replace(k * 20 + 14, 6, cardgen::EncodeRecordTime(w.Samples[size_t(k)].Time.addDays(8)));
+        WriteBytes(path, b);
+    }, told);
+    EXPECT_TRUE(told.contains(QStringLiteral("chart/Data1.datに運行の期間外の日時の記録が100件あります"
+                                             "（最初は 2024/07/09 08:16:40 と記された記録）。運行の記録として登録しません")))
+        << told.join(u'\n').toStdString();
+    EXPECT_LE(t.LowDist + t.HighDist, twin.LowDist + twin.HighDist - 2.5);
+}
+
+// Verification speeds no vehicle reaches (0xFFFF) are damaged records, not 255 km/h: told, their
+// seconds unknown, the maximum and the speed bands those of the sound records. A speed file that
+// ends inside a record is told as cut.
+TEST_F(ImportCardDamageTest, VerificationSpeedsNoVehicleReachesAndACutFileAreTold)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const cardgen::Script s = DriveHours(90, cardgen::Wall(2024, 6, 1, 8), 2);
+    struct Figures {
+        QStringList told;
+        int maxSpeed = -1;
+        double distance = -1, bands = -1;
+    };
+    const auto import = [&](const std::function<void(QByteArray&)>& damage) {
+        ClearTrips();
+        Figures f;
+        cardgen::WriteCardFolder(s, work);
+        const QString bin = work + QStringLiteral("/filSpeedInfo.bin");
+        QByteArray bytes = ReadBytes(bin);
+        damage(bytes);
+        WriteBytes(bin, bytes);
+        const QList<QStringList> records = SendImportRequest(
+            client, {QStringLiteral("read"), work, QStringLiteral("101"), QStringLiteral("90"), QStringLiteral("201"),
+                     QStringLiteral("0"), QStringLiteral("0")});
+        if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
+            ADD_FAILURE() << (records.isEmpty() ? std::string() : records.back().join(u' ').toStdString());
+            return f;
+        }
+        f.told = ImportWarnings(records);
+        const int id = records.back().value(1).toInt();
+        f.maxSpeed = db.scalar(QStringLiteral("SELECT MaxSpeed FROM General WHERE ID=?"), {id}).toInt();
+        f.distance = NzNumber(db.scalar(QStringLiteral("SELECT Distance FROM General WHERE ID=?"), {id}));
+        const RegisteredTrip t = RegisteredTrip::Read(db, id);
+        f.bands = t.LowDist + t.HighDist;
+        return f;
+    };
+    const Figures twin = import([](QByteArray&) {});
+    EXPECT_TRUE(twin.told.isEmpty()) << twin.told.join(u'\n').toStdString();
+    ASSERT_GT(twin.maxSpeed, 0);
+    ASSERT_LT(twin.maxSpeed, 200);
+
+    // Three records at 0xFFFF inside the drive, an hour in.
+    const Figures spiked = import([](QByteArray& b) {
+        for (int k = 3600; k < 3603; ++k)
+            b[k * 4] = b[k * 4 + 1] = char(0xFF);
+    });
+    EXPECT_EQ(spiked.told, QStringList{QStringLiteral("filSpeedInfo.binに車両が出せない速度の記録が3件あります"
+                                                      "（最初は 2024/06/01 09:00:00 の記録）。"
+                                                      "壊れた記録として登録せず、その秒は記録がないものとして登録します")});
+    EXPECT_EQ(spiked.maxSpeed, twin.maxSpeed);
+    EXPECT_LE(spiked.bands, spiked.distance + 0.1);
+
+    // The file ends two bytes into the record of 09:30:00.
+    const Figures cut = import([](QByteArray& b) { b.truncate(5400 * 4 + 2); });
+    EXPECT_EQ(cut.told, QStringList{QStringLiteral("filSpeedInfo.binが途中で切れています。2024/06/01 09:29:59 より後の "
+                                                   "44分40秒（運行終了まで）は記録がないものとして登録します")})
+        << cut.told.join(u'\n').toStdString();
+    EXPECT_LE(cut.bands, cut.distance + 0.1);
+}
+
 // A header end far past the card's days ends the operation with its records, and the reply
 // says so; with a record end the operation ends there. Neither leaves months or calendar days
 // past the records.

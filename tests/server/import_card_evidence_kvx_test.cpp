@@ -282,8 +282,9 @@ TEST_F(ImportCardEvidenceTest, UnreadableTollsAreToldAndEveryNoticeIsLoggedOnce)
 }
 
 // Verification data whose header ends on 9999/12/31 is refused as its header is read, with the
-// span checked against the speed records before anything is looked up for the header's months;
-// the server then serves the next request.
+// span checked against the speed records before anything is looked up for the header's months,
+// whatever files the folder holds (none of the speed file is no record at all); the server then
+// serves the next request.
 TEST_F(ImportCardEvidenceTest, AVerificationHeaderEndingIn9999IsRefusedAtOnce)
 {
     ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
@@ -294,12 +295,17 @@ TEST_F(ImportCardEvidenceTest, AVerificationHeaderEndingIn9999IsRefusedAtOnce)
     const QStringList request{QStringLiteral("read"), work, QStringLiteral("101"), QStringLiteral("90"), QStringLiteral("201"),
                               QStringLiteral("0"), QStringLiteral("0")};
     const QString format = QStringLiteral("yyyy/MM/dd hh:mm:ss");
-    for (const QString& end : {QStringLiteral("9999/12/31 23:59:59"), QString()}) {
+    for (const QString& end : {QStringLiteral("9999/12/31 23:59:59"), QStringLiteral("without speeds"), QString()}) {
         SCOPED_TRACE(end.toStdString());
         ClearTrips();
         const cardgen::Written w = cardgen::WriteCardFolder(s, work);
+        const bool withoutSpeeds = end == QLatin1String("without speeds");
+        if (withoutSpeeds) {
+            ASSERT_TRUE(QFile::remove(work + QStringLiteral("/filSpeedInfo.bin")));
+        }
         cardgen::WriteTextLines(work, QStringLiteral("DataHeader.txt"),
-                                {w.Start.toString(format), end.isEmpty() ? w.End.toString(format) : end,
+                                {w.Start.toString(format),
+                                 end.isEmpty() ? w.End.toString(format) : withoutSpeeds ? QStringLiteral("9999/12/31 23:59:59") : end,
                                  QString::number(w.DistanceKm, 'f', 1)});
         const QStringList last = ImportFinalRecord(client, request);
         if (end.isEmpty()) {

@@ -244,3 +244,112 @@ TEST_F(ImportCardHolesTest, EachChannelKeepsItsSoundRecordsAndNothingCrossesAHol
     for (const Case& c : cases)
         check(c);
 }
+
+// A day without records (its chart files empty or missing) across which the counters stood is the
+// recorder off, like a night: standing, no hole, and told as such. One across which they moved
+// stays a hole. A day's records found in another day's file are registered on their own day.
+TEST_F(ImportCardHolesTest, ADayWithoutRecordsAcrossWhichTheCountersStoodIsTheRecorderOff)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const auto path = [&work](const QString& name) { return work + QStringLiteral("/chart/") + name; };
+
+    // Friday 08:00 to 18:00, parked over Saturday, Sunday 07:00 to 12:00.
+    const auto weekend = [](int kind) {
+        cardgen::Script s = DriveHours(kind, cardgen::Wall(2024, 6, 7, 8), 10);
+        s.gap(int(s.now().secsTo(cardgen::Wall(2024, 6, 9, 7))));
+        s.stop(60).drive(60, 0, 60).drive(4 * 3600, 60, 60).drive(60, 60, 0).stop(600);
+        return s;
+    };
+    // The same, driving on Saturday from 09:00 to 11:00.
+    const auto busy = [](int kind) {
+        cardgen::Script s = DriveHours(kind, cardgen::Wall(2024, 6, 7, 8), 10);
+        s.gap(int(s.now().secsTo(cardgen::Wall(2024, 6, 8, 9))));
+        s.drive(60, 0, 60).drive(7200, 60, 60).drive(60, 60, 0);
+        s.gap(int(s.now().secsTo(cardgen::Wall(2024, 6, 9, 7))));
+        s.stop(60).drive(60, 0, 60).drive(4 * 3600, 60, 60).drive(60, 60, 0).stop(600);
+        return s;
+    };
+    const QString parked = QStringLiteral("前後の記録で走行距離と燃料が変わっていないため、2024/06/08 "
+                                          "は記録計が切られ車両が停止していたものとして登録します");
+    struct Case {
+        const char* what;
+        cardgen::Script script;
+        std::function<void()> damage;
+        QString told;           // all that is told; empty: not checked
+        int holePage;           // the day that is unknown (0: none)
+        double lostKm = 0;
+    } cases[] = {
+        {"kind 0, Saturday's file empty", weekend(0), [] {}, QStringLiteral("chart/Data2.datが空です。") + parked, 0},
+        {"kind 0, Saturday's file missing", weekend(0), [&] { QFile::remove(path(QStringLiteral("Data2.dat"))); },
+         QStringLiteral("chart/Data2.datがありません。") + parked, 0},
+        {"kind 1, Saturday's files empty", weekend(1), [] {}, QStringLiteral("chart/Data02.datが空です。") + parked, 0},
+        {"kind 1, Saturday's files missing", weekend(1),
+         [&] {
+             QFile::remove(path(QStringLiteral("Data02.dat")));
+             QFile::remove(path(QStringLiteral("Data10_02.dat")));
+         },
+         QStringLiteral("chart/Data02.datがありません。") + parked, 0},
+        {"kind 0, Saturday's drive missing", busy(0), [&] { QFile::remove(path(QStringLiteral("Data2.dat"))); },
+         QStringLiteral("chart/Data2.datがありません。2024/06/08 の運行データは記録がないものとして登録します"), 2, 121.0},
+        {"kind 1, Saturday's drive missing", busy(1),
+         [&] {
+             QFile::remove(path(QStringLiteral("Data02.dat")));
+             QFile::remove(path(QStringLiteral("Data10_02.dat")));
+         },
+         QStringLiteral("chart/Data02.datがありません。2024/06/08 の運行データは記録がないものとして登録します"), 2, 121.0},
+        // Sunday's file lost, Saturday's written in its place: Saturday is read from it.
+        {"kind 0, Saturday's records in Sunday's file", busy(0),
+         [&] {
+             QFile::remove(path(QStringLiteral("Data3.dat")));
+             QFile::rename(path(QStringLiteral("Data2.dat")), path(QStringLiteral("Data3.dat")));
+         },
+         {}, 3, 4 * 60 + 1.0},
+        // The same with a drive over both midnights.
+        {"kind 0, over midnight, day 2's records in day 3's file", DriveHours(0, cardgen::Wall(2024, 6, 7, 20), 30),
+         [&] {
+             QFile::remove(path(QStringLiteral("Data3.dat")));
+             QFile::rename(path(QStringLiteral("Data2.dat")), path(QStringLiteral("Data3.dat")));
+         },
+         {}, 3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTrips();
+        const cardgen::Written w = cardgen::WriteCardFolder(c.script, work);
+        c.damage();
+        const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
+        ASSERT_FALSE(records.isEmpty());
+        ASSERT_EQ(records.back().value(0), QStringLiteral("I")) << records.back().join(u' ').toStdString();
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(ImportWarnings(records), QStringList{c.told});
+        }
+        const RegisteredTrip t = RegisteredTrip::Read(db, records.back().value(1).toInt());
+        ASSERT_EQ(t.Pages.size(), 3u);
+        double km = 0;
+        for (const cardgen::Sample& sample : w.Samples)
+            km += sample.Speed / 3600.0;
+        if (c.lostKm >= 0) {
+            EXPECT_NEAR(t.LowDist + t.HighDist, km - c.lostKm, 0.3);
+        } else {
+            // What day 3 drove is lost.
+            double day3 = 0;
+            for (const cardgen::Sample& sample : w.Samples)
+                day3 += sample.Time.date() == w.End.date() ? sample.Speed / 3600.0 : 0;
+            EXPECT_NEAR(t.LowDist + t.HighDist, km - day3, 0.3);
+        }
+        DbReader holes = db.query(QStringLiteral("SELECT Page, Holes FROM OpData WHERE GeneralID=? ORDER BY Page"), {t.Id});
+        while (holes.next())
+            EXPECT_EQ(!holes.value(1).isNull(), holes.value(0).toInt() == c.holePage) << holes.value(0).toInt();
+        // Standing is the span less the driving and the unknown day, Saturday's seconds included
+        // where it stood.
+        const qint64 unknown = c.holePage == 2 ? 86400 : c.holePage == 3 ? t.Pages[2].Start.secsTo(t.End) : 0;
+        EXPECT_NEAR(double(t.Waiting), double(t.Start.secsTo(t.End) - t.DrvTime - unknown), 1.0);
+        if (c.holePage != 3) {
+            EXPECT_EQ(t.Pages[1].DrvTime, 0);
+            EXPECT_EQ(t.Pages[1].Waiting, c.holePage == 2 ? 0 : 86399);   // 00:00:00 to 23:59:59
+        }
+    }
+}

@@ -112,6 +112,26 @@ TEST_F(ImportCardShapesTest, IntactCardsWholeDamagedOnesToldFiguresAgree)
          {QStringLiteral("chart/Data01.datが途中で切れています。2024/05/06 21:59:59 より後の 2時間0分0秒（日付が変わるまで）"
                          "は記録がないものとして登録します")},
          1, 1, "TwoDays(1)"},
+        // However few bytes of the record begun there are, they continue the last whole one (the
+        // vehicle at 70 km/h): a cut, not stray bytes.
+        {"kind 0, 2 days, the first day cut one byte into a record", TwoDays(0),
+         [&] { Resize(file("chart/Data1.dat"), 7200 * 20 + 1); },
+         {QStringLiteral("chart/Data1.datが途中で切れています。2024/05/06 21:59:59 より後の 2時間0分0秒（日付が変わるまで）"
+                         "は記録がないものとして登録します")},
+         1, 1, "TwoDays(0)"},
+        {"kind 0, 2 days, the first day cut three bytes into a record", TwoDays(0),
+         [&] { Resize(file("chart/Data1.dat"), 7200 * 20 + 3); },
+         {QStringLiteral("chart/Data1.datが途中で切れています。2024/05/06 21:59:59 より後の")}, 1, 1, "TwoDays(0)"},
+        {"kind 1, 2 days, the first day cut one byte into a record", TwoDays(1),
+         [&] { Resize(file("chart/Data01.dat"), 7200 * 32 + 1); },
+         {QStringLiteral("chart/Data01.datが途中で切れています。2024/05/06 21:59:59 より後の")}, 1, 1, "TwoDays(1)"},
+        {"kind 1, 2 days, the first day cut seven bytes into a record", TwoDays(1),
+         [&] { Resize(file("chart/Data01.dat"), 7200 * 32 + 7); },
+         {QStringLiteral("chart/Data01.datが途中で切れています。2024/05/06 21:59:59 より後の")}, 1, 1, "TwoDays(1)"},
+        {"kind 1, 2 days, the first day's 10-second file cut one byte into a record", TwoDays(1),
+         [&] { Resize(file("chart/Data10_01.dat"), 360 * 16 + 1); },
+         {QStringLiteral("chart/Data10_01.datが途中で切れています。2024/05/06 20:59:50 より後の走行距離は速度の記録から求めます")},
+         0, 1, "TwoDays(1)"},
         {"kind 0, 1 day, the recorder off for nine hours within it", OffForHours(0), [] {}, {}, 0},
         {"kind 1, 2 days, the counter starting near its wrap", TwoDays(1, 65530), [] {}, {}, 0},
         {"kind 1, 2 days, the first day's 10-second file cut inside a record", TwoDays(1),

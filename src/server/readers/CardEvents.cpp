@@ -267,6 +267,9 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
         std::vector<int64_t> times;
         LineCopies copies;
         bool marker = false;
+        // Events dated outside the trip (after the header's end, or misdated): not the trip's.
+        int outside = 0;
+        QDateTime firstOutside;
         for (const QString& line : *lines) {
             QStringList f = line.split(QLatin1Char(','));
             if (f.size() < 8 || !SameVehicle(f, request.TruckID))
@@ -282,7 +285,12 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
             if (code >= 28 && code <= 31 && request.DataKind == 0)
                 continue;
             const auto date = DateInSpan(f, 2, op);
-            if (!date || copies.copy(line, *date))
+            if (!date) {
+                if (const auto stated = ParseCardDate(f[2]); stated && outside++ == 0)
+                    firstOutside = *stated;
+                continue;
+            }
+            if (copies.copy(line, *date))
                 continue;
             times.push_back(WallSeconds(*date));
             read.push_back({*date, std::move(f)});
@@ -329,6 +337,15 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
                                                    *lines, QStringLiteral("イベント"));
             request.EventFileEnd = last.isValid() ? std::max(last, op.StartTime) : op.StartTime;
         }
+        if (outside > 0)
+            AddReaderNotice(request, QStringLiteral("ReadEvent"),
+                            QDir(request.Folder).relativeFilePath(FindCardFile(request.Folder, QStringLiteral("events\\event.dat"))) +
+                                QStringLiteral("に運行の期間（%1 から %2 まで）外の日時のイベントが%3件あります（最初は %4）。"
+                                               "運行の記録として登録しません")
+                                    .arg(op.StartTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                                         op.EndTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
+                                    .arg(outside)
+                                    .arg(firstOutside.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))));
         ConfirmEvents(request, events, candidates);
         if (marker)
             AddAlldataWarn(config, warnings, 9, 0, 0, NoDate(), -1, -1);

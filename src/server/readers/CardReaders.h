@@ -107,6 +107,8 @@ struct ChartCoverage {
         int64_t LastRecord = 0;       // wall seconds of the latest such record
         int FirstCounter = -1;        // the card's distance counter at those records (-1: none)
         int LastCounter = -1;
+        int64_t FirstFuel = -1;       // the fuel counter at those records (-1: none)
+        int64_t LastFuel = -1;
         bool EndsInsideRecord = false;   // the file was cut while a record was written (ChartFiles.h)
         int Holds = 0;   // the page whose records the file named for this page holds, read there (ChartDayFiles)
     };
@@ -131,6 +133,7 @@ struct SoundPart {
     QStringList Notices;          // one per page with something to tell, in page order
     QStringList ShortFiles;       // "<file>が途中で切れています" of the cut files
     bool NothingSound = false;    // no page holds a sound record
+    std::vector<uint8_t> Off;     // as ReadRequest::OffPages; empty when there are none
 };
 SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages);
 bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
@@ -180,3 +183,5 @@ bool ReadKRMVHeader(ReadRequest& request, QString& message);
 bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& events, QString& message);
 // Stored km/h of one 4-byte speed record: tenths of km/h big-endian, halves to even, cap 255.
 int KrmvSpeed(uint8_t high, uint8_t low);
+// Whether the record holds a speed a vehicle reaches (beyond the cap it is damaged, not 255).
+bool KrmvSpeedReached(uint8_t high, uint8_t low);

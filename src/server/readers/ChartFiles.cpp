@@ -5,16 +5,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 // The first records looked at to find where the records begin and which day a file holds.
 constexpr qsizetype kProbeRecords = 16;
-
-int64_t CounterAt(const uint8_t* record, const ChartLayout& layout)
-{
-    return layout.CounterBytes == 2 ? int64_t(uint16_t(LeI16(record + layout.CounterAt)))
-                                    : int64_t(uint32_t(LeI32(record + layout.CounterAt)));
-}
 
 // How many of the first records from `offset` carry a valid time within [from, to].
 int DatedRecords(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout, int64_t from, int64_t to)
@@ -33,7 +28,7 @@ int DatedRecords(const QByteArray& bytes, qsizetype offset, const ChartLayout& l
 ChartLayout OneSecondLayout(int dataKind)
 {
     // Kind 0: the distance counter; kind 1 has none in its one-second records: the fuel counter.
-    return dataKind == 0 ? ChartLayout{20, 14, 2, 2, 3} : ChartLayout{32, 26, 4, 4, 1000};
+    return dataKind == 0 ? ChartLayout{20, 14, 2, 2, 3, true} : ChartLayout{32, 26, 4, 4, 1000, true};
 }
 
 ChartLayout TenSecondLayout()
@@ -55,29 +50,65 @@ qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, 
     return best;
 }
 
-bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout, std::optional<int64_t> before)
+bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout,
+                      const std::optional<QByteArray>& before)
 {
+    // The most a speed moves from one second to the next (hard braking), and the engine speed
+    // byte at or under which the engine stands.
+    constexpr int kSpeedStep = 20;
+    constexpr int kEngineStill = 10;
     const qsizetype whole = (bytes.size() - offset) / layout.Size;
     const qsizetype rest = (bytes.size() - offset) % layout.Size;
     // The channel's first bytes: nothing before them tells stray bytes from a record begun, and
     // a file of them is what a recorder cut while writing its first record leaves.
     if (whole < 1 && !before)
         return rest > 0;
-    if (whole >= 1)
-        before = LastRecordCounter(bytes, offset, layout);
-    if (!before || layout.CounterAt < 0 || rest < layout.CounterAt + layout.CounterBytes)
+    const std::optional<QByteArray> last = whole >= 1 ? LastWholeRecord(bytes, offset, layout) : before;
+    if (rest == 0 || !last || last->size() != layout.Size)
         return false;
     const auto* begun = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + whole * layout.Size;
-    const int64_t modulus = layout.CounterBytes == 2 ? 65536 : int64_t(1) << 32;
-    return (CounterAt(begun, layout) - *before + modulus) % modulus <= layout.MaxStep;
+    const auto* prior = reinterpret_cast<const uint8_t*>(last->constData());
+    if (layout.Speeds) {
+        if (std::abs(int(begun[0]) - int(prior[0])) > kSpeedStep)
+            return false;
+        if (rest >= 2 && begun[0] > 0 && begun[1] <= kEngineStill)
+            return false;
+    }
+    // As many of the counter's bytes as there are, from its lowest: they continue the last
+    // record's by no more than its step. A single byte of a counter that steps by more than a
+    // byte holds shows nothing.
+    if (layout.CounterAt >= 0 && rest > layout.CounterAt) {
+        const int shown = int(std::min<qsizetype>(rest - layout.CounterAt, layout.CounterBytes));
+        const int64_t modulus = int64_t(1) << (8 * shown);
+        if (modulus > layout.MaxStep) {
+            int64_t now = 0, then = 0;
+            for (int k = shown - 1; k >= 0; --k) {
+                now = now * 256 + begun[layout.CounterAt + k];
+                then = then * 256 + prior[layout.CounterAt + k];
+            }
+            if ((now - then + modulus) % modulus > layout.MaxStep)
+                return false;
+        }
+    }
+    // The time's bytes there are: a record of the same day (year, month, day) at a time after.
+    if (rest > layout.TimeAt) {
+        const int shown = int(std::min<qsizetype>(rest - layout.TimeAt, 6));
+        for (int k = 0; k < std::min(shown, 3); ++k)
+            if (begun[layout.TimeAt + k] != prior[layout.TimeAt + k])
+                return false;
+        if (shown > 3 && std::lexicographical_compare(begun + layout.TimeAt + 3, begun + layout.TimeAt + shown,
+                                                      prior + layout.TimeAt + 3, prior + layout.TimeAt + shown))
+            return false;
+    }
+    return true;
 }
 
-std::optional<int64_t> LastRecordCounter(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout)
+std::optional<QByteArray> LastWholeRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout)
 {
     const qsizetype whole = (bytes.size() - offset) / layout.Size;
-    if (whole < 1 || layout.CounterAt < 0)
+    if (whole < 1)
         return std::nullopt;
-    return CounterAt(reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + (whole - 1) * layout.Size, layout);
+    return bytes.mid(offset + (whole - 1) * layout.Size, layout.Size);
 }
 
 std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const ChartLayout& layout,

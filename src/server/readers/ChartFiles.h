@@ -18,6 +18,7 @@ struct ChartLayout {
     int CounterAt = -1;    // offset of a counter that only grows (-1: none)
     int CounterBytes = 0;  // 2 (a 16-bit distance counter in 0.1 km) or 4 (a fuel counter in mL)
     int MaxStep = 0;       // the most that counter moves from one record to the next
+    bool Speeds = false;   // its first bytes are the speed (km/h) and the engine speed
 };
 ChartLayout OneSecondLayout(int dataKind);
 ChartLayout TenSecondLayout();
@@ -28,14 +29,16 @@ ChartLayout TenSecondLayout();
 qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, int64_t from, int64_t to);
 
 // Whether the bytes after the last whole record are the beginning of a record that follows it
-// (the file was cut while that record was written): they reach the record's counter and it
-// continues the last whole record's. Stray bytes, which the format ignores, do not. A file
-// without a whole record is judged the same way against `before`, the counter of the last whole
-// record of the channel's files before it (none: the channel's first bytes, taken as cut).
+// (the file was cut while that record was written), judged by every byte there is, however few:
+// a speed the vehicle reaches from the last record's in a second, an engine turning under a
+// moving vehicle, a counter that continues the last record's (as far as its bytes go) and a
+// time after it. Stray bytes, which the format ignores, do not. A file without a whole record is
+// judged the same way against `before`, the last whole record of the channel's files before
+// (none: the channel's first bytes, taken as cut).
 bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout,
-                      std::optional<int64_t> before = std::nullopt);
-// The counter of the last whole record from `offset` (none without a counter or a whole record).
-std::optional<int64_t> LastRecordCounter(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout);
+                      const std::optional<QByteArray>& before = std::nullopt);
+// The bytes of the last whole record from `offset` (none without a whole record).
+std::optional<QByteArray> LastWholeRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout);
 
 // The file read for one day page.
 struct ChartDayFile {

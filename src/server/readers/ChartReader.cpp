@@ -4,6 +4,7 @@
 #include "server/readers/CardReaders.h"
 #include "server/readers/ChartFiles.h"
 #include "server/readers/ChartReaderSupport.h"
+#include "server/readers/CounterJudge.h"
 #include "server/readers/GpsFinishing.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
@@ -38,6 +39,49 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
                                     : f.Bytes == 0 ? QStringLiteral("が空です") : QStringLiteral("に記録がありません"));
     };
     const auto stamp = [](int64_t t) { return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
+    // A file is cut only on its own evidence: it ends inside a record (in a file of fewer bytes
+    // than one record, one that continues the files before: other bytes are stray, as in an
+    // empty file). Another channel's records, an event pressed after the engine went off or a
+    // counter that moved while nothing was written say nothing about it: without records the
+    // page's seconds are the recorder off.
+    const auto cutOwn = [&](const ChartCoverage::File& f, int recordSize, int n) {
+        return f.Present && f.Bytes > 0 && f.EndsInsideRecord &&
+               (f.HasRecord ? f.LastRecord < WallSeconds(pages[size_t(n)].RecEnd) : f.Bytes < recordSize);
+    };
+    const int oneSize = tens ? 32 : 20;
+    // Days without records between two days with them, across which the distance and fuel
+    // counters stood (a vehicle parked over a weekend): the recorder off, not a hole. Where they
+    // moved, or on the trip's last days, nothing tells what happened there.
+    part.Off.assign(size_t(std::max(count, 0)) + 1, 0);
+    bool anyOff = false;
+    const auto empty = [&](int n) {
+        const ChartCoverage::File& one = fileAt(coverage.OneSecond, n);
+        return !one.HasRecord && !cutOwn(one, oneSize, n) && !(tens && fileAt(coverage.TenSecond, n).HasRecord);
+    };
+    for (int n = 2; n < count; ++n) {
+        if (!empty(n) || empty(n - 1))
+            continue;
+        int after = n;
+        while (after <= count && empty(after))
+            ++after;
+        const ChartCoverage::File& before = fileAt(coverage.OneSecond, n - 1);
+        if (after > count || !before.HasRecord || cutOwn(before, oneSize, n - 1))
+            continue;
+        const ChartCoverage::File& next = fileAt(coverage.OneSecond, after);
+        const ChartCoverage::File& distBefore = tens ? fileAt(coverage.TenSecond, n - 1) : before;
+        const ChartCoverage::File& distAfter = tens ? fileAt(coverage.TenSecond, after) : next;
+        const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
+            return from >= 0 && to >= 0 &&
+                   std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
+        };
+        const bool fuelStood = before.LastFuel >= 0 && next.FirstFuel >= 0 &&
+                               counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0);
+        if (!fuelStood || !stood(distBefore.LastCounter, distAfter.FirstCounter, 65536))
+            continue;
+        for (int k = n; k < after; ++k)
+            part.Off[size_t(k)] = 1;
+        anyOff = true;
+    }
     for (int n = 1; n <= count; ++n) {
         const SamplePage& page = pages[size_t(n)];
         const int64_t pStart = WallSeconds(page.RecStart);
@@ -47,17 +91,8 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const ChartCoverage::File& ten = tens ? fileAt(coverage.TenSecond, n) : none;
         const QString tenCut = ten.Name + QStringLiteral("が途中で切れています");
 
-        // A file is cut only on its own evidence: it ends inside a record (in a file of fewer
-        // bytes than one record, one that continues the files before: other bytes are stray, as
-        // in an empty file). Another channel's records, an event pressed after the engine went
-        // off or a counter that moved while nothing was written say nothing about it: without
-        // records the page's seconds are the recorder off.
-        const auto cutOwn = [&](const ChartCoverage::File& f, int recordSize) {
-            return f.Present && f.Bytes > 0 && f.EndsInsideRecord &&
-                   (f.HasRecord ? f.LastRecord < pEnd : f.Bytes < recordSize);
-        };
-        const bool oneShort = cutOwn(one, tens ? 32 : 20);
-        const bool tenShort = tens && cutOwn(ten, 16);
+        const bool oneShort = cutOwn(one, oneSize, n);
+        const bool tenShort = tens && cutOwn(ten, 16, n);
         int64_t end = INT64_MAX;
         QStringList cut;
         if (oneShort) {
@@ -69,7 +104,10 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const bool tenCutTold = cut.contains(tenCut);
         const QString nothing = day + QStringLiteral(" の運行データは記録がないものとして登録します");
         QString notice;
-        if (!one.HasRecord && !oneShort) {
+        if (part.Off[size_t(n)]) {
+            notice = absent(one, day) + QStringLiteral("。前後の記録で走行距離と燃料が変わっていないため、") + day +
+                     QStringLiteral(" は記録計が切られ車両が停止していたものとして登録します");
+        } else if (!one.HasRecord && !oneShort) {
             notice = absent(one, day) + QStringLiteral("。") + nothing;
             end = pStart - 1;
         } else if (!cut.isEmpty()) {
@@ -82,7 +120,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
                           (n == count ? QStringLiteral("（運行終了まで）") : QStringLiteral("（日付が変わるまで）")) +
                           QStringLiteral("は記録がないものとして登録します");
         }
-        if (tens && end >= pStart) {
+        if (tens && end >= pStart && !part.Off[size_t(n)]) {
             // The 10-second file ends before the one-second records: from there the distance
             // is taken from the speeds.
             const bool partial = ten.Present && ten.Bytes > 0 && ten.Bytes < 16 && ten.EndsInsideRecord;
@@ -116,9 +154,57 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     }
     if (!anyCut)
         part.Ends.clear();
+    if (!anyOff)
+        part.Off.clear();
     part.NothingSound = !anySound;
     return part;
 }
+
+namespace {
+// Chart files named for days after the trip's last day (the header ends before the card's last
+// records): what they hold after the trip's end is not the trip's. The header fixes the trip's
+// span, from which its days, months and duplicates were judged already: the records are told,
+// not registered.
+void TellFilesPastEnd(ReadRequest& request)
+{
+    const OperationDay& op = request.Ops[0];
+    const int kind = request.DataKind;
+    const int cap = kind == 0 ? 7 : 10;
+    const int64_t end = WallSeconds(op.EndTime);
+    const auto stamp = [](int64_t t) { return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
+    for (int n = op.DayCount + 1; n <= cap; ++n) {
+        for (const bool ten : {false, true}) {
+            if (ten && kind != 1)
+                continue;
+            const QString number = kind == 0 ? QString::number(n) : QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+            const QString path =
+                FindCardFile(request.Folder, (ten ? QStringLiteral("chart\\Data10_") : QStringLiteral("chart\\Data")) + number +
+                                                 QStringLiteral(".dat"));
+            const std::optional<QByteArray> data = path.isEmpty() ? std::nullopt : ReadWholeFile(path);
+            if (!data)
+                continue;
+            const ChartLayout layout = ten ? TenSecondLayout() : OneSecondLayout(kind);
+            const qsizetype offset = ChartRecordOffset(*data, layout, end + 1, INT64_MAX);
+            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+            int64_t count = 0, first = INT64_MAX, last = INT64_MIN;
+            for (qsizetype r = 0; r < (data->size() - offset) / layout.Size; ++r) {
+                int64_t t = 0;
+                if (!DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, t) || t <= end)
+                    continue;
+                ++count;
+                first = std::min(first, t);
+                last = std::max(last, t);
+            }
+            if (count > 0)
+                AddReaderNotice(request, QStringLiteral("ReadQuorbaData"),
+                                QDir(request.Folder).relativeFilePath(path) + QStringLiteral("に運行終了日時 ") + stamp(end) +
+                                    QStringLiteral(" より後の記録が%1件あります（%2 から %3 まで）。運行の記録として登録しません")
+                                        .arg(count)
+                                        .arg(stamp(first), stamp(last)));
+        }
+    }
+}
+} // namespace
 
 bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                     AlldataWarnItems& warnings, QString& message, const EventItems* events)
@@ -180,13 +266,15 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
             ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), 0, message);
             return false;
         }
-        if (!part.Ends.empty()) {
+        if (!part.Ends.empty() || !part.Off.empty()) {
             // A card pulled out while being written is the only copy of its trip: what is sound
             // is registered, read again without the records after each cut, so that the
-            // distance, the driving time and every other figure rest on the same seconds.
+            // distance, the driving time and every other figure rest on the same seconds. Days
+            // without records across which the counters stood are read again as the recorder off.
             request = unread;
             warnings.resize(warningCount);
             request.SoundEnds = part.Ends;
+            request.OffPages = part.Off;
             if (!readCharts(nullptr))
                 return false;
         }
@@ -194,6 +282,7 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
             AddReaderNotice(request, QStringLiteral("ReadQuorbaData"), endNotice);
         for (const QString& notice : part.Notices)
             AddReaderNotice(request, QStringLiteral("ReadQuorbaData"), notice);
+        TellFilesPastEnd(request);
         return ReadGpsData(request, config, pages, warnings, message);
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadQuorbaData"), e);

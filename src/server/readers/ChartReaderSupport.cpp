@@ -101,6 +101,16 @@ void Note(ChartCoverage::File* file, int64_t t, bool hasCounter, int16_t counter
 }
 } // namespace
 
+void NoteFuel(ChartCoverage::File* file, int64_t t, int32_t fuel)
+{
+    if (!file)
+        return;
+    if (!file->HasRecord || t < file->FirstRecord)
+        file->FirstFuel = uint32_t(fuel);
+    if (!file->HasRecord || t >= file->LastRecord)
+        file->LastFuel = uint32_t(fuel);
+}
+
 void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> counter)
 {
     Note(file, t, counter.has_value(), counter.value_or(0));

@@ -50,6 +50,9 @@ void NoteRecord(ChartCoverage::File* file, int64_t t, std::optional<int16_t> cou
 // The same for a record with a counter, called once a record: takes the counter as it is.
 void NoteRecord(ChartCoverage::File* file, int64_t t, int16_t counter);
 
+// Notes the fuel counter of a record taken at t, before NoteRecord notes the record.
+void NoteFuel(ChartCoverage::File* file, int64_t t, int32_t fuel);
+
 // "2時間50分32秒", without the leading units that are 0.
 QString DurationText(int64_t seconds);
 
@@ -79,6 +82,8 @@ struct DamagedRecords {
     int64_t FirstFuelCarried = 0;
     int Gap = 0;
     int64_t FirstGap = 0;
+    int OutsideTrip = 0;
+    int64_t FirstOutsideTrip = 0;
     // A record was skipped since the last one taken: the seconds up to the next are unknown,
     // as many as the records skipped (SkippedRecords) when the counters show no more.
     bool Skipped = false;
@@ -118,6 +123,13 @@ struct DamagedRecords {
         if (Gap++ == 0)
             FirstGap = t;
     }
+    // A record dated outside the trip (before its start or after its end): misdated, or
+    // written past the header's end; either way not the trip's.
+    void outsideTrip(int64_t t)
+    {
+        if (OutsideTrip++ == 0)
+            FirstOutsideTrip = t;
+    }
     void tell(ReadRequest& request, const QString& proc, const QString& path)
     {
         const QString name = QDir(request.Folder).relativeFilePath(path);
@@ -138,6 +150,8 @@ struct DamagedRecords {
         say(FuelCarried, FirstFuelCarried,
             QStringLiteral("にエンジンが消費できる量を超えた燃料の記録が%1件あります（最初は %2 の記録）。"
                            "その燃料の値は使わず、前後の記録から求めます"));
+        say(OutsideTrip, FirstOutsideTrip,
+            QStringLiteral("に運行の期間外の日時の記録が%1件あります（最初は %2 と記された記録）。運行の記録として登録しません"));
         say(Gap, FirstGap,
             QStringLiteral("に走行中に記録が途切れ、前後の距離や燃料の記録が速度と合わない所が%1か所あります"
                            "（最初は %2 の記録の前）。その間は記録がないものとして登録します"));

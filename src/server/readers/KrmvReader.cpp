@@ -1,6 +1,7 @@
 // Verification data (data kind 90): a three-line text header and a file of one speed record per
 // second, for one vehicle and one driver named in the request.
 #include "server/readers/CardReaders.h"
+#include "server/readers/ChartReaderSupport.h"
 #include "server/readers/ReaderSupport.h"
 
 #include <QFile>
@@ -68,6 +69,13 @@ int KrmvSpeed(uint8_t high, uint8_t low)
     return kmh > 255 ? 255 : int(kmh);
 }
 
+bool KrmvSpeedReached(uint8_t high, uint8_t low)
+{
+    // The largest speed a record stores; what lies beyond it (0xFFFF, a damaged high byte) no
+    // vehicle drives.
+    return std::nearbyint((double(high) * 256 + low) / 10) <= 255;
+}
+
 bool ReadKRMVHeader(ReadRequest& request, QString& message)
 {
     try {
@@ -116,9 +124,10 @@ bool ReadKRMVHeader(ReadRequest& request, QString& message)
         op.DayCount = int(DayDiff(op.StartTime, op.EndTime) + 1);
         op.Date = WallTime(op.EndTime.date());
         // Judged against the speed file's size before anything is looked up or set up for the
-        // header's days (a month's costs per month of a damaged end date's span).
+        // header's days (a month's costs per month of a damaged end date's span); a folder
+        // without the file holds no record at all.
         const QString speeds = FindCardFile(request.Folder, QStringLiteral("filSpeedInfo.bin"));
-        if (!speeds.isEmpty() && SpanBeyondRecords(op, QFileInfo(speeds).size() / 4)) {
+        if (SpanBeyondRecords(op, speeds.isEmpty() ? 0 : QFileInfo(speeds).size() / 4)) {
             message = kSpanMismatch;
             return false;
         }
@@ -173,8 +182,12 @@ bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& eve
         int64_t pageStart = WallSeconds(pages[1].RecStart);
         int64_t pageEnd = WallSeconds(pages[1].RecEnd);
         int count = 0;
+        // Records of a speed no vehicle reaches: damaged, their seconds unknown.
+        int unreached = 0;
+        int64_t firstUnreached = 0;
         for (qsizetype r = 0; r < records; ++r) {
-            const int speed = KrmvSpeed(raw[r * 4], raw[r * 4 + 1]);
+            const bool reached = KrmvSpeedReached(raw[r * 4], raw[r * 4 + 1]);
+            const int speed = reached ? KrmvSpeed(raw[r * 4], raw[r * 4 + 1]) : 0;
             if (t > pageEnd) {
                 ++p;
                 if (p > op.DayCount)
@@ -183,7 +196,9 @@ bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& eve
                 pageEnd = WallSeconds(pages[size_t(p)].RecEnd);
             }
             pages[size_t(p)].Speed.at(size_t(t - pageStart + 1)) = uint8_t(speed);
-            pages[size_t(p)].Coverage.at(size_t(t - pageStart + 1)) = cover::Recorded;
+            pages[size_t(p)].Coverage.at(size_t(t - pageStart + 1)) = reached ? cover::Recorded : cover::Unknown;
+            if (!reached && unreached++ == 0)
+                firstUnreached = t;
             ++count;
             if (t >= endT)
                 break;
@@ -193,6 +208,21 @@ bool ReadKrmvSpeedData(ReadRequest& request, SamplePages& pages, EventItems& eve
             message = QStringLiteral("KRMV検証ファイルにデータが存在しません。");
             return false;
         }
+        const auto stamp = [](int64_t s) { return FromWallSeconds(s).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
+        if (unreached > 0)
+            AddReaderNotice(request, QStringLiteral("ReadKrmvSpeedData"),
+                            QStringLiteral("filSpeedInfo.binに車両が出せない速度の記録が%1件あります（最初は %2 の記録）。"
+                                           "壊れた記録として登録せず、その秒は記録がないものとして登録します")
+                                .arg(unreached)
+                                .arg(stamp(firstUnreached)));
+        // A file ending inside a record was cut while it was written: the seconds after its last
+        // whole record up to the end are unknown.
+        const int64_t lastRecord = WallSeconds(op.StartTime) + count - 1;
+        if (data.size() % 4 != 0 && lastRecord < endT)
+            AddReaderNotice(request, QStringLiteral("ReadKrmvSpeedData"),
+                            QStringLiteral("filSpeedInfo.binが途中で切れています。") + stamp(lastRecord) +
+                                QStringLiteral(" より後の ") + chartreader::DurationText(endT - lastRecord) +
+                                QStringLiteral("（運行終了まで）は記録がないものとして登録します"));
         // No speed record reaches beyond 255 km/h: a header distance further than the records'
         // seconds drive at that speed is damaged, and the distance is taken from the speeds.
         if (double(op.Distance) > double(count) * 255 / 360 + 1) {

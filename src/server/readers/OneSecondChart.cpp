@@ -143,9 +143,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     };
     const ChartLayout layout = OneSecondLayout(kind);
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
-    // The counter of the last whole record of the files before: a file without one is cut only
+    // The last whole record of the files before: a file without one is cut only
     // when its bytes begin a record that continues it.
-    std::optional<int64_t> counterBefore;
+    std::optional<QByteArray> recordBefore;
     int n = 0;
     try {
         const std::vector<ChartDayFile> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
@@ -167,9 +167,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             // Stray bytes before the first record are skipped as those after the last one are.
             const qsizetype offset = data ? ChartRecordOffset(*data, layout, tripStart, tripEnd) : 0;
             if (noted && data) {
-                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, counterBefore);
-                if (const auto last = LastRecordCounter(*data, offset, layout))
-                    counterBefore = last;
+                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, recordBefore);
+                if (auto last = LastWholeRecord(*data, offset, layout))
+                    recordBefore = std::move(last);
             }
             // A missing file, an empty one and one shorter than a record all leave the page to
             // its defaults; only the first page must have data.
@@ -195,6 +195,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             const int seconds = page.seconds();
             if (noRecords) {
                 FillChartDefaults(request, page, 1, seconds, true, int32_t(fuel));
+                // A day across which the counters stood: the recorder off, as over a night.
+                if (size_t(n) < request.OffPages.size() && request.OffPages[size_t(n)])
+                    std::fill(page.Coverage.begin() + 1, page.Coverage.end(), cover::RecorderOff);
                 tailPage = 0;
                 continue;
             }
@@ -283,6 +286,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         damaged.Skipped = damaged.Skipped || !stood;
                         ++damaged.SkippedRecords;
                     }
+                    if (t != kNoTime && (t < tripStart || t > tripEnd))
+                        damaged.outsideTrip(t);
                     continue;
                 }
                 const int16_t rawCounter = rec.Distance;
@@ -552,6 +557,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // is never a spike.
                 const int16_t noteCounter = bySpeeds || counterCarried ? int16_t(uint16_t(soundCounter) + uint16_t(driven / 360 % 65536))
                                                      : rawCounter;
+                NoteFuel(noted, t, rawFuel);
                 if (kind == 0)
                     NoteRecord(noted, t, noteCounter);
                 else

@@ -315,6 +315,9 @@ struct ReadRequest {
     // toll and roll-call files are channels of their own and keep theirs. Empty when the card is
     // whole.
     std::vector<int64_t> SoundEnds;
+    // The day pages without chart records across which the counters stood (non-zero by page):
+    // the recorder off, like a night, not a hole. Empty when there are none.
+    std::vector<uint8_t> OffPages;
     // When event.dat was cut: the time of its last whole line (the trip's start when it has
     // none). Its events end there, and so does every state they set (expressway, rest, load,
     // PTO, waiting ...): nothing of it reaches into the seconds after. Invalid when whole.

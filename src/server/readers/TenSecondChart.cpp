@@ -357,8 +357,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     };
     const ChartLayout layout = TenSecondLayout();
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
-    // The counter of the last whole record of the files before (OneSecondChart.cpp).
-    std::optional<int64_t> counterBefore;
+    // The last whole record of the files before (OneSecondChart.cpp).
+    std::optional<QByteArray> recordBefore;
     int n = 0;
     try {
         const std::vector<ChartDayFile> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
@@ -379,9 +379,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 noted->Holds = dayFiles[size_t(n)].Holds;
             const qsizetype offset = ChartRecordOffset(*data, layout, tripStart, tripEnd);
             if (noted) {
-                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, counterBefore);
-                if (const auto last = LastRecordCounter(*data, offset, layout))
-                    counterBefore = last;
+                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, recordBefore);
+                if (auto last = LastWholeRecord(*data, offset, layout))
+                    recordBefore = std::move(last);
             }
             SamplePage& page = pages.at(size_t(n));
             const int slotTotal = int(page.Distance.size()) - 1;
@@ -412,8 +412,11 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];
-                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], false, lastTime, damaged))
+                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], false, lastTime, damaged)) {
+                    if (t != kNoTime && (t < tripStart || t > tripEnd))
+                        damaged.outsideTrip(t);
                     continue;
+                }
                 const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
                 // The counter counts from the trip's first record. Over seconds the record before
                 // does not cover, or that the one-second channel did not record every one of (the

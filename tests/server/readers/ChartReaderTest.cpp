@@ -590,37 +590,72 @@ TEST(ReadGpsData, CutOnlyWhereTheLastBytesBeginARecord)
     }
 }
 
-// A file is cut only where its last bytes begin a record that continues the one before it: in
-// the same file, or for a file without a whole record, the last one of the files before (the
-// channel's first bytes have none to continue).
+// A file is cut only where its last bytes begin a record that continues the one before it, by
+// every byte there is, however few: in the same file, or for a file without a whole record, the
+// last one of the files before (the channel's first bytes have none to continue).
 TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
 {
-    const ChartLayout layout = OneSecondLayout(0);   // the distance counter at bytes 2..3
+    const ChartLayout layout = OneSecondLayout(0);   // speed, engine, the distance counter at bytes 2..3
     cardgen::Sample s;
     s.Time = kStart;
+    s.Speed = 50;
+    s.Revolution = 80;
     s.Distance = 500;
     const QByteArray whole = cardgen::EncodeChart20(s);
+    s.Time = kStart.addSecs(1);
+    s.Speed = 51;
     s.Distance = 501;
     const QByteArray next = cardgen::EncodeChart20(s);
+    s.Speed = 0;
+    s.Revolution = 0;
+    const QByteArray standing = cardgen::EncodeChart20(s);
     const QByteArray stray = QByteArray::fromHex("5a7fa4c9ee13385d");
+    const QByteArray before = whole;
+    s.Speed = 90;
+    s.Distance = 9000;
+    const QByteArray far = cardgen::EncodeChart20(s);
+    s = cardgen::Sample{};
+    s.Time = kStart.addSecs(-60);
+    s.Speed = 51;
+    s.Revolution = 80;
+    s.Distance = 501;
+    const QByteArray earlier = cardgen::EncodeChart20(s);
     const struct {
         const char* what;
         QByteArray bytes;
-        std::optional<int64_t> before;
+        std::optional<QByteArray> before;
         bool cut;
     } cases[] = {
         {"whole records only", whole + next, std::nullopt, false},
         {"a record begun after the last whole one", whole + next.left(6), std::nullopt, true},
         {"stray bytes after the last whole one", whole + stray, std::nullopt, false},
-        {"a begun record too short to show its counter", whole + next.left(3), std::nullopt, false},
+        {"a begun record's speed byte alone", whole + next.left(1), std::nullopt, true},
+        {"its speed and engine bytes", whole + next.left(2), std::nullopt, true},
+        {"the low byte of its counter too", whole + next.left(3), std::nullopt, true},
+        {"all but its last time byte", whole + next.left(19), std::nullopt, true},
+        {"a speed the vehicle does not reach in a second", whole + QByteArray("\xff", 1), std::nullopt, false},
+        {"a moving vehicle whose engine stands", whole + QByteArray("\x32\x00", 2), std::nullopt, false},
+        {"a counter's low byte far from the last one's", whole + next.left(2) + QByteArray("\x10", 1), std::nullopt, false},
+        {"a time before the last record's", next + earlier.left(19), std::nullopt, false},
+        {"another day's date", whole + next.left(16) + QByteArray("\x09", 1), std::nullopt, false},
+        {"after a standing record, a stray speed", standing + stray.left(1), std::nullopt, false},
         {"the channel's first bytes, too few for a record", next.left(6), std::nullopt, true},
-        {"no whole record, begun after the files before", next.left(6), 500, true},
-        {"no whole record, stray bytes only", stray.left(6), 500, false},
-        {"no whole record, a counter far from the one before", next.left(6), 9000, false},
-        {"the file's own last record counts before the files before", whole + next.left(6), 9000, true},
+        {"no whole record, begun after the files before", next.left(6), before, true},
+        {"no whole record, stray bytes only", stray.left(6), before, false},
+        {"no whole record, a record far from the one before", next.left(6), far, false},
+        {"the file's own last record counts before the files before", whole + next.left(6), far, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EndsInsideRecord(c.bytes, 0, layout, c.before), c.cut) << c.what;
-    EXPECT_EQ(LastRecordCounter(whole + next + stray.left(3), 0, layout), 501);
-    EXPECT_EQ(LastRecordCounter(stray.left(6), 0, layout), std::nullopt);
+    EXPECT_EQ(LastWholeRecord(whole + next + stray.left(3), 0, layout), next);
+    EXPECT_EQ(LastWholeRecord(stray.left(6), 0, layout), std::nullopt);
+    // A ten-second file: one byte of a record, the low byte of its distance counter.
+    const ChartLayout ten = TenSecondLayout();
+    cardgen::TenRecord r;
+    r.Time = kStart;
+    r.Distance = 700;
+    const QByteArray tenWhole = cardgen::EncodeTen(r);
+    r.Distance = 703;
+    EXPECT_TRUE(EndsInsideRecord(tenWhole + cardgen::EncodeTen(r).left(1), 0, ten));
+    EXPECT_FALSE(EndsInsideRecord(tenWhole + stray.left(1), 0, ten));
 }

@@ -124,7 +124,8 @@ SpeedResult WalkSpeeds(std::span<const PageSeries> pages, const SpeedSettings& s
             }
             if (speed >= 3) {
                 CountSpeedBand(out.CruisingSpeed, speed, road, settings);
-                CountRevBand(out.RevValue, rev, road);
+                // An engine speed not known falls in no band (its stored 0 would read as idle).
+                if (!pg.revolutionUnknown(i)) CountRevBand(out.RevValue, rev, road);
             }
             if (at(pg.Load, i, "LoadStrip") != 0) {
                 loaded = true;

@@ -17,6 +17,7 @@
 namespace hole {
 constexpr uint8_t Speed = 1;    // the one-second speeds and revolutions
 constexpr uint8_t Events = 2;   // after a cut event file's last whole line: its states are unknown
+constexpr uint8_t Revolution = 4;   // the engine speed alone (stored as 0): its speed is recorded
 } // namespace hole
 
 // The load level of a second whose load state is unknown: neither empty nor loaded.
@@ -42,6 +43,10 @@ struct PageSeries {
     // Whether the speeds of second i are unknown.
     bool speedUnknown(int i) const {
         return i >= 1 && size_t(i) < Holes.size() && (Holes[size_t(i)] & hole::Speed) != 0;
+    }
+    // Whether the engine speed of second i is unknown while its speed is recorded.
+    bool revolutionUnknown(int i) const {
+        return i >= 1 && size_t(i) < Holes.size() && (Holes[size_t(i)] & hole::Revolution) != 0;
     }
 };
 

@@ -70,7 +70,8 @@ constexpr int64_t kTopSpeed = 255;
 // file's timeline (the longest run of its records in time order, as an intact card writes
 // them: JudgeChannel), with a distance counter the speeds around cannot explain (a counter
 // spike, a counter stuck while the vehicle moves), or with more fuel than any engine burns; and
-// gaps while the vehicle moved whose counters moved otherwise than its speeds.
+// gaps while the vehicle moved whose counters moved otherwise than its speeds; and speeds no
+// vehicle reaches from the records around them (SpeedJudge).
 struct DamagedRecords {
     int OutOfOrder = 0;
     int64_t FirstOutOfOrder = 0;
@@ -84,6 +85,10 @@ struct DamagedRecords {
     int64_t FirstGap = 0;
     int OutsideTrip = 0;
     int64_t FirstOutsideTrip = 0;
+    int Speed = 0;
+    int64_t FirstSpeed = 0;
+    int Revolution = 0;
+    int64_t FirstRevolution = 0;
     // A record was skipped since the last one taken: the seconds up to the next are unknown,
     // as many as the records skipped (SkippedRecords) when the counters show no more.
     bool Skipped = false;
@@ -117,6 +122,21 @@ struct DamagedRecords {
     {
         if (FuelCarried++ == 0 || t < FirstFuelCarried)
             FirstFuelCarried = t;
+    }
+    // A speed no vehicle reaches from the records around it, or no reading: the record is skipped
+    // and its second unknown.
+    void speed(int64_t t)
+    {
+        Skipped = true;
+        ++SkippedRecords;
+        if (Speed++ == 0)
+            FirstSpeed = t;
+    }
+    // An engine speed not known in a record taken all the same (its speed and counters sound).
+    void revolution(int64_t t)
+    {
+        if (Revolution++ == 0)
+            FirstRevolution = t;
     }
     void gap(int64_t t)
     {
@@ -152,6 +172,12 @@ struct DamagedRecords {
                            "その燃料の値は使わず、前後の記録から求めます"));
         say(OutsideTrip, FirstOutsideTrip,
             QStringLiteral("に運行の期間外の日時の記録が%1件あります（最初は %2 と記された記録）。運行の記録として登録しません"));
+        say(Speed, FirstSpeed,
+            QStringLiteral("に前後の記録から車両が出せない速度の記録が%1件あります（最初は %2 の記録）。"
+                           "壊れた記録として登録せず、その秒は記録がないものとして登録します"));
+        say(Revolution, FirstRevolution,
+            QStringLiteral("に読めないか車両の速度と合わないエンジン回転数の記録が%1件あります（最初は %2 の記録）。"
+                           "その秒のエンジン回転数は不明として登録します"));
         say(Gap, FirstGap,
             QStringLiteral("に走行中に記録が途切れ、前後の距離や燃料の記録が速度と合わない所が%1か所あります"
                            "（最初は %2 の記録の前）。その間は記録がないものとして登録します"));

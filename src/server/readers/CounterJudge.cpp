@@ -12,6 +12,11 @@ bool FuelStepPossible(int64_t step, int64_t seconds)
     return step <= (seconds < 1 ? 1 : seconds) * kFuelPerSecond + 10;
 }
 
+bool FuelAgrees(int32_t before, int32_t after, int64_t seconds)
+{
+    return FuelStepPossible(FuelStep(before, after), seconds) && !(before == after && FuelAtLimit(after));
+}
+
 bool CounterBehind(int64_t moved, int64_t speedSum)
 {
     // Against the floor's exact value: one rounded down to whole counts would let a counter a

@@ -3,6 +3,7 @@
 // chart reader judges a distance or fuel counter against, and the run of records that tells a
 // counter that really moved (a new origin) from a damaged stretch (a spike, a stuck value).
 #include <cstdint>
+#include <climits>
 
 namespace counters {
 
@@ -20,12 +21,24 @@ constexpr int64_t kFuelPerSecond = 100;
 // 31 bits of the difference, and a step back reads as one of nearly 2^31.
 int64_t FuelStep(int32_t before, int32_t after);
 
+// Whether a fuel counter reads either end of its range (0x7FFFFFFF, or -2^31 read as 32 bits):
+// what a counter stuck at its limit, or memory with its bits set, reads.
+constexpr bool FuelAtLimit(int32_t v)
+{
+    return v == INT32_MAX || v == INT32_MIN;
+}
+
 // A fuel step this large is a step back (a counter never jumps by half its range).
 constexpr int64_t kFuelStepBack = int64_t(1) << 30;
 
 // Whether an engine can burn `step` millilitres over `seconds` (a few more for the counter's
 // own rounding).
 bool FuelStepPossible(int64_t step, int64_t seconds);
+
+// Whether a fuel counter can go from `before` to `after` over `seconds`: a step the engine can
+// burn, but not two values that agree only because both sit at the counter's limit (a counter
+// passes its limit in one record, never stays there).
+bool FuelAgrees(int32_t before, int32_t after, int64_t seconds);
 
 // Whether a distance counter that moved `moved` counts (0.1 km) since it last moved (or was
 // taken up) is behind the speeds that summed to `speedSum` since (km/h over seconds; 360 of them

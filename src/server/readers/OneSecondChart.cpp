@@ -6,6 +6,7 @@
 #include "server/readers/CounterJudge.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
+#include "server/readers/SpeedJudge.h"
 
 #include <QDir>
 
@@ -128,6 +129,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     int64_t fuelStill = 0;
     counters::DamagedRun counterRun, fuelRun;
     int lastRevolution = 0;   // of the last record taken
+    // The last record taken on the pages before, for the speeds of the next page's first records.
+    std::optional<speeds::SpeedSample> speedBefore;
+    // A record taken with an engine speed: the card's engine speed is recorded, so a moving record
+    // without one has lost it.
+    bool engineSeen = false;
     int16_t lastRawCounter = 0;   // the counters as the last record taken holds them
     int32_t lastRawFuel = 0;
     // A page whose seconds after its last record wait for the next page's first record (a
@@ -219,10 +225,21 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             // Bytes after the last whole record are ignored.
             const qsizetype count = (data->size() - offset) / recSize;
             ChartRecord rec;
+            // The engine speed of the record taken is judged unknown (revUnknown): its seconds are
+            // noted so, their stored 0 no reading of the engine standing.
+            bool revUnknown = false;
+            const auto noteRevolution = [&](int j) {
+                if (!revUnknown && page.RevolutionUnknown.empty())
+                    return;
+                if (page.RevolutionUnknown.empty())
+                    page.RevolutionUnknown.assign(size_t(seconds) + 1, 0);
+                page.RevolutionUnknown[size_t(j)] = revUnknown ? 1 : 0;
+            };
             // A second of the record itself: its own values.
             const auto own = [&](int j) {
                 recorded[j] = cover::Recorded;
                 rev[j] = uint8_t(rec.Revolution);
+                noteRevolution(j);
                 acc[j] = rec.AccFlow;
                 if (kind == 1) {
                     page.GSenX[size_t(j)] = int16_t(rec.GSenX);
@@ -240,6 +257,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             const auto covered = [&](int j) {
                 recorded[j] = cover::Recorded;
                 rev[j] = uint8_t(rec.Revolution);
+                noteRevolution(j);
                 acc[j] = acc[j - 1];
                 if (kind == 1) {
                     page.GSenX[size_t(j)] = page.GSenX[size_t(j - 1)];
@@ -257,6 +275,23 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
+            // Each speed judged by the records on both sides of it, over the records the loop takes:
+            // one no vehicle reaches from them costs its own record, never the level after it.
+            std::vector<uint8_t> speedDamaged(size_t(count), 0);
+            {
+                std::vector<speeds::SpeedSample> samples;
+                std::vector<size_t> of;
+                for (qsizetype k = 0; k < count; ++k) {
+                    const int64_t tk = times[size_t(k)];
+                    if (onTimeline[size_t(k)] && tk != kNoTime && tk >= span.Start && tk <= span.End && tk <= sound) {
+                        samples.push_back({tk, raw[k * recSize]});
+                        of.push_back(size_t(k));
+                    }
+                }
+                const std::vector<uint8_t> judged = speeds::JudgeSpeeds(samples, speedBefore);
+                for (size_t k = 0; k < of.size(); ++k)
+                    speedDamaged[of[k]] = judged[k];
+            }
             // The dates of the standing records off the timeline, in order, taken when first needed.
             std::vector<int64_t> offTimeline;
             bool offTimelineTaken = false;
@@ -300,6 +335,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     damaged.outOfOrder(t, stood);
                     continue;
                 }
+                if (speedDamaged[size_t(r)]) {
+                    damaged.speed(t);
+                    continue;
+                }
                 const int64_t takenBefore = lastTaken;
                 // A step of a few seconds is covered as it stands; one of up to kMovingGap while
                 // the vehicle moves when its counters moved as the speeds would move them. Where
@@ -318,7 +357,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // long enough are the counter itself moving: taken, nothing counted over the step.
                 bool fuelMoved = false, fuelUncounted = false, ownFuelDamaged = false;
                 if (step <= counters::kMovingGap) {
-                    if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), step + fuelStill)) {
+                    if (!counters::FuelAgrees(lastFuel, rawFuel, step + fuelStill)) {
                         // The records after tell which side is damaged. When this one agrees with
                         // the next: a step forward that the last one taken also agrees with is
                         // the counter's burst (a stuck counter let go), counted as it stands; if
@@ -332,15 +371,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
                                                           counters::kMovingGap, aheadTime);
                         const int32_t aheadFuel = next ? LeI32(next + fuelOffset) : 0;
-                        const bool aheadAgrees =
-                            next && counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t);
-                        const bool lastAgrees =
-                            aheadAgrees &&
-                            counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), aheadTime - lastTaken);
+                        const bool aheadAgrees = next && counters::FuelAgrees(rawFuel, aheadFuel, aheadTime - t);
+                        const bool lastAgrees = aheadAgrees && counters::FuelAgrees(lastFuel, aheadFuel, aheadTime - lastTaken);
                         const int32_t fuelBefore = int32_t(uint32_t(lastFuel) - uint32_t(lastFuelStep));
                         const bool beforeAgrees =
-                            lastFuelStep >= 0 &&
-                            counters::FuelStepPossible(counters::FuelStep(fuelBefore, rawFuel), t - fuelBeforeTime);
+                            lastFuelStep >= 0 && counters::FuelAgrees(fuelBefore, rawFuel, t - fuelBeforeTime);
                         const bool stepBack = counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack;
                         if (lastAgrees && !stepBack) {
                             fuelRun.clear();
@@ -354,10 +389,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                 fuelUncounted = true;
                             }
                         } else {
+                            // Values that agree only because they sit at the counter's limit are
+                            // no counter moving.
                             const bool agrees =
-                                fuelRun.open() &&
-                                counters::FuelStepPossible(counters::FuelStep(int32_t(fuelRun.lastValue()), rawFuel),
-                                                           t - fuelRun.lastTime());
+                                fuelRun.open() && counters::FuelAgrees(int32_t(fuelRun.lastValue()), rawFuel, t - fuelRun.lastTime());
                             if (!fuelRun.add(t, rawFuel, agrees, false, false)) {
                                 damaged.fuel(t);
                                 continue;
@@ -532,6 +567,17 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         counterRun.clear();
                     }
                 }
+                // The engine speed judged by its range and the speed: no reading (255), or none
+                // while the vehicle rolls on a card whose engine speed is recorded (a vehicle
+                // rolls minutes with its engine off no more than it drives without one), is not
+                // known; the record keeps its speed and counters.
+                revUnknown = p[1] == speeds::kNoReading || (rec.Revolution == 0 && rec.Speed > 0 && engineSeen);
+                if (revUnknown) {
+                    rec.Revolution = 0;
+                    damaged.revolution(t);
+                } else if (rec.Revolution > 0) {
+                    engineSeen = true;
+                }
                 // Seconds without a record since the one before that are not covered: the
                 // recorder off (the vehicle stood), or unknown (records skipped as damaged, a gap
                 // whose counters moved otherwise than the speeds, a hole before the page). No
@@ -570,12 +616,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // The values the seconds without a record carry: the counters only.
                 const int32_t carriedAcc = int32_t(fuel);
                 const int16_t carriedDist = kind == 0 ? ToInteger(op.Distance) : int16_t(0);
-                if (hole) {
-                    // Nothing is known of the seconds before: the record is no spike against them.
-                    request.LastSpeed = rec.Speed;
-                }
-                const uint8_t v = covers && rec.Speed - request.LastSpeed >= 40 ? uint8_t(request.LastSpeed)
-                                                                                 : uint8_t(rec.Speed);
+                // The speed is judged already, by the records on both sides of it: taken as it stands.
+                const uint8_t v = uint8_t(rec.Speed);
                 if (kind == 0) {
                     // The counter counts from the trip's first record, and not over a hole.
                     if (bySpeeds) {
@@ -700,6 +742,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     countBands(page, end);
                 }
                 request.LastSpeed = speed[end];
+                speedBefore = speeds::SpeedSample{t, speed[end]};
                 lastRevolution = rec.Revolution;
                 lastRawCounter = rawCounter;
                 lastRawFuel = rawFuel;

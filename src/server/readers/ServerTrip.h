@@ -175,6 +175,10 @@ struct SamplePage {
     // Card data: the hole:: bits (shared/DaySeries.h) of each second, from 1; empty when the page
     // has no hole. Stored with the page, so the recalculation sees what the import saw.
     std::vector<uint8_t> Holes;
+    // Card data: 1 for a second whose engine speed is unknown while its speed is recorded (no
+    // reading, or none while the vehicle rolls with the engine seen turning); empty when none.
+    // Its Revolution is 0. In memory only: MarkHoles folds it into Holes.
+    std::vector<uint8_t> RevolutionUnknown;
     int32_t FirstDistCount = 0;
     int32_t LastDistCount = 0;
     int32_t DrvTime = 0;

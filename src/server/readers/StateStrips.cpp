@@ -128,7 +128,9 @@ void MarkHoles(SamplePage& page, int lastStateSecond)
     page.Holes.clear();
     const int n = page.seconds();
     for (int i = 1; i <= n; ++i) {
-        const uint8_t bits = uint8_t((InHole(page, i) ? hole::Speed : 0) | (i > lastStateSecond ? hole::Events : 0));
+        const bool revUnknown = size_t(i) < page.RevolutionUnknown.size() && page.RevolutionUnknown[size_t(i)] != 0;
+        const uint8_t bits = uint8_t((InHole(page, i) ? hole::Speed : 0) | (i > lastStateSecond ? hole::Events : 0) |
+                                     (revUnknown ? hole::Revolution : 0));
         if (bits == 0)
             continue;
         if (page.Holes.empty())

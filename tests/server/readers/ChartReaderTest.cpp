@@ -295,9 +295,14 @@ TEST(ReadChartData1, SpikeRuleEngineSpeedAndInvalidTimes)
     file += raw;
     run.folder.bytes(QStringLiteral("chart/Data1.dat"), file + QByteArray(7, '\0'));   // trailing bytes ignored
     ASSERT_TRUE(run.read1());
-    EXPECT_EQ(Speeds(run.page(), 1, 6), (std::vector<int>{20, 20, 59, 80, 0, 0}));
+    // Each speed is judged by the records on both sides of it: the first record's 20 departs
+    // from the 60 after it by more than a vehicle accelerates, and the last one's 0 from the 80
+    // before it by more than it brakes; both are skipped, the 60 after the first covering the
+    // trip's start. A rise of 40 the records after keep is the vehicle's.
+    EXPECT_EQ(Speeds(run.page(), 1, 6), (std::vector<int>{60, 60, 59, 80, 0, 0}));
     EXPECT_EQ(run.page().Revolution[3], 0);
     EXPECT_EQ(run.page().Revolution[4], 11);
+    EXPECT_EQ(run.page().Coverage[5], cover::RecorderOff);
 }
 
 TEST(ReadChartData1, LongGapDoesNotLockTheSpeed)

@@ -1,0 +1,76 @@
+#include "server/readers/SpeedJudge.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace speeds {
+
+bool SpeedStepPossible(int before, int after, int64_t seconds)
+{
+    const int64_t s = std::max<int64_t>(seconds, 1);
+    return after >= before ? after - before <= kRisePerSecond * s : before - after <= kFallPerSecond * s;
+}
+
+std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
+{
+    const size_t n = records.size();
+    std::vector<uint8_t> damaged(n, 0);
+    // The records with a reading, in order: the line is sought among them.
+    std::vector<size_t> at;
+    at.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (records[i].Speed == kNoReading)
+            damaged[i] = 1;
+        else
+            at.push_back(i);
+    }
+    if (at.empty())
+        return damaged;
+    // score[k]: the most records a line ending at at[k] keeps, less kPenalty for each step on it
+    // that no vehicle makes. A step it cannot make costs more than skipping every record a spike
+    // may hold, so a departure that comes back within kLongestSpike records is skipped, and a
+    // level held longer is kept with its one unexplained step.
+    constexpr int64_t kPenalty = kLongestSpike + 1;
+    const size_t m = at.size();
+    std::vector<int64_t> score(m, INT64_MIN);
+    std::vector<size_t> from(m, SIZE_MAX);
+    // A step over records the line skips may not use their seconds to climb or brake: the line
+    // holds through them as through one second. Otherwise a line could climb to a spike's top over
+    // the spike's own first records, or smooth a step the records keep by skipping those before it.
+    const auto possible = [&](const SpeedSample& a, const SpeedSample& b, size_t skipped) {
+        return SpeedStepPossible(a.Speed, b.Speed, b.Time - a.Time - int64_t(skipped));
+    };
+    std::vector<size_t> begin(m, 0);   // where the line ending at at[k] begins
+    for (size_t k = 0; k < m; ++k) {
+        const SpeedSample& r = records[at[k]];
+        // A line may begin here when at most kLongestSpike records come before it.
+        if (k <= size_t(kLongestSpike)) {
+            score[k] = 1 - (before && !possible(*before, r, k) ? kPenalty : 0);
+            begin[k] = k;
+        }
+        // Of lines equally good, the one that begins first (the trip's first records are judged
+        // by those after them only where they must be), then the one that skips fewest here.
+        for (size_t j = k; j-- > 0 && k - j <= size_t(kLongestSpike) + 1;) {
+            const int64_t s = score[j] + 1 - (possible(records[at[j]], r, k - j - 1) ? 0 : kPenalty);
+            if (s > score[k] || (s == score[k] && begin[j] < begin[k])) {
+                score[k] = s;
+                from[k] = j;
+                begin[k] = begin[j];
+            }
+        }
+    }
+    // The line ends within kLongestSpike records of the last; the latest of equally good ends.
+    size_t end = m - 1;
+    for (size_t k = m - 1; k-- > 0 && m - 1 - k <= size_t(kLongestSpike);)
+        if (score[k] > score[end])
+            end = k;
+    std::vector<uint8_t> onLine(m, 0);
+    for (size_t k = end; k != SIZE_MAX; k = from[k])
+        onLine[k] = 1;
+    for (size_t k = 0; k < m; ++k)
+        if (!onLine[k])
+            damaged[at[k]] = 1;
+    return damaged;
+}
+
+} // namespace speeds

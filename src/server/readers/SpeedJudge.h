@@ -1,0 +1,45 @@
+#pragma once
+// What a vehicle's speed can do from one record of a card's one-second chart to the next: a
+// speed is judged like a counter, by the records on both sides of it. A record whose speed
+// leaves the line its neighbours hold by more than a vehicle can accelerate or brake, and comes
+// back, is damage of that record alone (a spike, a flipped bit, a byte read 0 while the vehicle
+// rolls): it never sets the level the records after it are judged against.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace speeds {
+
+// A speed or engine-speed byte with every bit set is no reading (what a sensor without one, or
+// erased memory, leaves): its seconds are unknown, never driving.
+constexpr int kNoReading = 255;
+
+// The most a vehicle's speed rises in a second (km/h): 30 km/h a second is over 8 m/s², more
+// than any vehicle accelerates.
+constexpr int kRisePerSecond = 30;
+// The most it falls in a second: 40 km/h a second is over 11 m/s², harder than any vehicle brakes.
+constexpr int kFallPerSecond = 40;
+
+// The longest run of records the judge takes for damage: a departure longer than this that
+// comes back is a drive, however it was driven.
+constexpr int kLongestSpike = 10;
+
+// Whether a vehicle's speed can go from `before` to `after` in `seconds` (a second at least:
+// a second written twice is judged as one).
+bool SpeedStepPossible(int before, int after, int64_t seconds);
+
+struct SpeedSample {
+    int64_t Time = 0;
+    int Speed = 0;
+};
+
+// Judges the speeds of records in time order, `before` the last record taken ahead of them (on
+// an earlier page; none at the trip's start). Returns per record 1 when its speed is damage:
+// no reading, or off the longest line of records whose steps a vehicle can make, where skipping
+// at most kLongestSpike records keeps that line (a level the records hold longer is the vehicle's,
+// the step to it unexplained but taken). The trip's first record and the first after a pause
+// are judged by the records after them.
+std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
+
+} // namespace speeds

@@ -1,0 +1,63 @@
+#include "server/readers/SpeedJudge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace speeds;
+
+namespace {
+// The damaged flags of speeds recorded one a second from second 100, as a string of 0 and 1.
+std::string Judge(const std::vector<int>& v, std::optional<SpeedSample> before = std::nullopt)
+{
+    std::vector<SpeedSample> records;
+    for (size_t i = 0; i < v.size(); ++i)
+        records.push_back({100 + int64_t(i), v[i]});
+    std::string out;
+    for (uint8_t d : JudgeSpeeds(records, before))
+        out += d ? '1' : '0';
+    return out;
+}
+} // namespace
+
+// A speed is judged by the records on both sides of it: a departure a vehicle cannot drive that
+// comes back is damage of its records alone, at the start too; a level the records keep is the
+// vehicle's, however it was reached; ramps a vehicle drives are sound.
+TEST(SpeedJudge, ADepartureThatComesBackIsDamageOfItsRecordsAlone)
+{
+    const std::vector<int> steady(14, 60);
+    struct Case {
+        const char* what;
+        std::vector<int> speeds;
+        const char* damaged;
+    } cases[] = {
+        {"steady", steady, "00000000000000"},
+        {"a spike of 250", {60, 60, 60, 250, 60, 60, 60}, "0001000"},
+        {"a spike in steps under 40", {60, 60, 99, 138, 99, 60, 60}, "0011100"},
+        {"a moving record reads 0", {60, 60, 0, 60, 60}, "00100"},
+        {"a moving record reads 10", {60, 60, 10, 60, 60}, "00100"},
+        {"63 reads 20", {63, 63, 20, 63, 63}, "00100"},
+        {"the first record 250", {250, 0, 0, 0, 0}, "10000"},
+        {"the first two records 250", {250, 250, 0, 0, 0, 0}, "110000"},
+        {"the last record 250", {60, 60, 60, 250}, "0001"},
+        {"no reading", {60, 255, 255, 60}, "0110"},
+        {"a ramp up at 27 km/h a second", {0, 27, 55, 82, 110, 110}, "000000"},
+        {"braking at 39 km/h a second", {117, 78, 39, 0, 0}, "00000"},
+        // Neither side of the step is a departure that comes back: both are kept.
+        {"a level held longer than a spike", {60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 120, 120, 120, 120, 120, 120,
+                                              120, 120, 120, 120, 120, 120},
+         "000000000000000000000000"},
+        {"a spike inside a ramp", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 27, 55, 250, 110, 110, 110, 110, 110, 110, 110, 110, 110, 110, 110, 110},
+         "000000000000001000000000000"},
+        {"two spikes", {60, 200, 60, 60, 60, 0, 60}, "0100010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Judge(c.speeds), c.damaged);
+    }
+    // The first record after a pause is judged by the records after it, not by the one before.
+    EXPECT_EQ(Judge({250, 0, 0, 0}, SpeedSample{0, 0}), "1000");
+    EXPECT_EQ(Judge({60, 60, 60}, SpeedSample{0, 0}), "000");
+    // A second written twice is judged as one.
+    EXPECT_EQ(JudgeSpeeds(std::vector<SpeedSample>{{1, 20}, {1, 30}, {2, 40}}, std::nullopt), (std::vector<uint8_t>{0, 0, 0}));
+}

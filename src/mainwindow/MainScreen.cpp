@@ -276,6 +276,8 @@ bool MainScreen::FormLoad()
         splash->deleteLater();
     }
     QCoreApplication::processEvents();
+    if (const QString notice = std::exchange(schemaNotice_, QString()); !notice.isEmpty())
+        Dialogs().message(DialogIcon::Warning, SchemaNoticeTitle(), notice);
 
     if (config.LoginInfo.SystemModel == 1)
         chart_->LayoutSpeedScale();
@@ -321,7 +323,8 @@ void MainScreen::InitMainWindow()
         if (!EnsureRelatedIni(&error))
             Dialogs().message(DialogIcon::None, QString(), error);
         LoadDbServerInfo(TheDb(), config.DbServerInfo);
-        CheckDatabase(TheDb(), config.LoginInfo, config.FeatureFlags, DefaultSchemaCheckPaths());
+        // Told once the banner has gone, which would stand over the box.
+        CheckDatabase(TheDb(), config.LoginInfo, config.FeatureFlags, DefaultSchemaCheckPaths(), &schemaNotice_);
         const bool gps = config.LoginInfo.SystemModel == 1;
         if (gps) {
             setWindowTitle(windowTitle() + CaptionSuffix(false, QStringLiteral("ZIZODAZUDA"), 1, config.BBMode, false));

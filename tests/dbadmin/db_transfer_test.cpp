@@ -260,8 +260,9 @@ TEST_F(DbTransferTest, FailedPackKeepsTheLooseFiles)
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Message, QStringLiteral("圧縮中に、エラーが発生しました。(ファイル数)\r再度、実行してください。"));
     const QStringList files = QDir(dir).entryList(QDir::Files);
-    EXPECT_EQ(files.size(), tables.size() + 2);
+    EXPECT_EQ(files.size(), tables.size() + 3);
     EXPECT_TRUE(files.contains(QStringLiteral("BackupInfo.txt")));
+    EXPECT_TRUE(files.contains(QStringLiteral("Columns.txt")));
     EXPECT_FALSE(files.contains(QStringLiteral("DBBackup")));
 }
 

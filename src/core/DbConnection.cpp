@@ -15,6 +15,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -348,13 +350,25 @@ struct DbConnection::Impl {
         if (stmt)
             SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
     }
+    int lockWait() const
+    {
+        const qint64 limit = timeout > 0 ? qint64(timeout) * 1000 : 0;
+        qint64 wait = limit > 0 ? std::min<qint64>(60000, limit * 2 / 3) : 60000;
+        bool ok = false;
+        const qint64 asked = qEnvironmentVariableIntValue("ZZ_DB_LOCK_WAIT_MS", &ok);
+        if (ok && asked > 0 && asked < wait)
+            wait = asked;
+        return int(std::max<qint64>(1, wait));
+    }
     bool applySessionTimeout()
     {
-        // PostgreSQL enforces the time-out itself; SQL Server gets it on each statement.
+        // PostgreSQL enforces the time-out itself; SQL Server gets it on each statement. The
+        // lock wait ends first, so that a lock held by another program reads as 55P03.
         if (engine != DbEngine::PostgreSql)
             return true;
         QSqlQuery q(db);
-        return q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeout) * 1000));
+        return q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(timeout) * 1000)) &&
+               q.exec(QStringLiteral("SET lock_timeout = %1").arg(lockWait()));
     }
 };
 
@@ -417,6 +431,7 @@ void DbConnection::setCommandTimeout(int seconds)
         d->applySessionTimeout();
 }
 int DbConnection::commandTimeout() const { return d->timeout; }
+int DbConnection::lockWaitMs() const { return d->lockWait(); }
 
 bool DbConnection::execute(const QString& sql, const QVariantList& params, qint64* rowsAffected)
 {

@@ -80,6 +80,12 @@ public:
     // Seconds a statement may run before it is abandoned (180 unless set).
     void setCommandTimeout(int seconds);
     int commandTimeout() const;
+    // Milliseconds a statement waits for a lock another session holds before it gives up with
+    // 55P03 ("another process is using the data"): below the command time-out, so that a lock
+    // held by another program is told as such and not as a time-out. Two thirds of the command
+    // time-out, at most a minute; the environment variable ZZ_DB_LOCK_WAIT_MS sets it shorter
+    // (for tests). PostgreSQL only: the session's lock_timeout.
+    int lockWaitMs() const;
 
     // Runs a statement that returns no rows.
     bool execute(const QString& sql, const QVariantList& params = {}, qint64* rowsAffected = nullptr);

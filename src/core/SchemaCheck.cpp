@@ -317,7 +317,10 @@ void CheckBatchReadMain(DbConnection& db, FeatureFlags& flags, const SchemaCheck
         deleteMarker(marker);
 }
 
-void CheckDatabase(DbConnection& db, LoginInfo& login, FeatureFlags& flags, const SchemaCheckPaths& paths)
+QString SchemaNoticeTitle() { return QStringLiteral("データベースの確認"); }
+
+void CheckDatabase(DbConnection& db, LoginInfo& login, FeatureFlags& flags, const SchemaCheckPaths& paths,
+                   QString* notice)
 {
     login.SystemModel = DetectSystemModel(db, flags);
     CheckDriversTimeColumn(db);
@@ -341,7 +344,9 @@ void CheckDatabase(DbConnection& db, LoginInfo& login, FeatureFlags& flags, cons
     flags.HasCriterionHistory = CheckCriterionHistory(db);
     // What this system adds to the tables of an older database; the administrator is told
     // what could not be added.
-    const SharedRowsUpgrade upgrade = UpgradeSharedRows(db);
-    if (!upgrade.Missing.isEmpty())
-        Dialogs().message(DialogIcon::Warning, QStringLiteral("データベースの確認"), upgrade.notice());
+    const QString told = UpgradeSharedRows(db).notice();
+    if (notice)
+        *notice = told;
+    else if (!told.isEmpty())
+        Dialogs().message(DialogIcon::Warning, SchemaNoticeTitle(), told);
 }

@@ -24,8 +24,12 @@ QString PublicDocumentsDirOf(const SchemaCheckPaths& paths);
 
 // Runs every check in order and fills login.SystemModel and the flags; then brings an older
 // database's shared rows and OpData.Holes to what the code needs (SharedRowsSchema.h), telling
-// what could not be added in a warning.
-void CheckDatabase(DbConnection& db, LoginInfo& login, FeatureFlags& flags, const SchemaCheckPaths& paths);
+// what could not be added in a warning titled SchemaNoticeTitle(); with `notice`, the warning's
+// text goes there (empty when there is none) for the caller to show when it may (the start-up
+// shows it once its banner has gone).
+void CheckDatabase(DbConnection& db, LoginInfo& login, FeatureFlags& flags, const SchemaCheckPaths& paths,
+                   QString* notice = nullptr);
+QString SchemaNoticeTitle();
 
 // 1 GPS-logger model, 0 classic; sets the four model-table flags (at most one True).
 int DetectSystemModel(DbConnection& db, FeatureFlags& flags);

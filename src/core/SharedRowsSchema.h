@@ -28,12 +28,16 @@ struct SharedRowsUpgrade {
     int MergedKeys = 0;         // keys whose duplicate rows were merged into one
     QStringList Added;          // what was added: "OpData.Holes", "DrvCalendar(ID,Years)"...
     QStringList Missing;        // what could not be added, each with the database's reason
+    QStringList Postponed;      // what another program's transaction kept busy: left for a later start
     // For the administrator: what is missing and what it costs; empty when nothing is.
     QString notice() const;
 };
 
-// Brings the database to what the code needs, each table in a transaction of its own. Runs at
-// every start; a database that has everything costs a few catalogue queries.
+// Brings the database to what the code needs, each table in a transaction of its own, in the
+// writers' order (SharedRows.h). Runs at every start; a database that has everything, or whose
+// tables this login may not change and that holds no duplicates, costs a few queries and locks
+// nothing. A table lock is waited for a short while only (never a start behind another
+// program's transaction): what it gave up goes to Postponed.
 SharedRowsUpgrade UpgradeSharedRows(DbConnection& db);
 
 // Whether `table` has a unique index on exactly `columns` (in any order).

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <utility>
+
 using namespace dbadmin;
 
 JobResult ExportDatabase(const PgEndpoint& endpoint, const QStringList& tables, const QString& folder, bool pack,
@@ -29,18 +31,37 @@ JobResult ExportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
     if (QFileInfo::exists(info) && !QFile::remove(info))
         return failure(QStringLiteral("%1 を削除できません。").arg(info));
     const QString sequences = dir.filePath(QLatin1String(kSequenceFile));
-    if (QFileInfo::exists(sequences) && !QFile::remove(sequences))
-        return failure(QStringLiteral("%1 を削除できません。").arg(sequences));
+    const QString columnFile = dir.filePath(QLatin1String(kColumnFile));
+    for (const QString& f : {sequences, columnFile})
+        if (QFileInfo::exists(f) && !QFile::remove(f))
+            return failure(QStringLiteral("%1 を削除できません。").arg(f));
     if (!Exec(conn.get(), QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), &error))
         return failure(error);
     const int n = int(tables.size());
+    QByteArray columns;
     for (int i = 0; i < n; ++i) {
         const QString& t = tables.at(i);
         progress.message(jobName + QStringLiteral("処理中．．．%1/%2 (%3)").arg(i + 1).arg(n).arg(t));
         QFile out(ExportDataFile(folder, t));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return failure(out.fileName() + QStringLiteral(": ") + out.errorString());
-        const QString sql = QStringLiteral("COPY %1 TO STDOUT (FORMAT binary)").arg(Ident(conn.get(), t));
+        // By named columns, which the columns file keeps: the import loads them by name.
+        QStringList names, idents;
+        {
+            const QString ask = QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                               "table_schema=current_schema() AND table_name=%1 ORDER BY ordinal_position")
+                                    .arg(SqlText(t.toLower()));
+            PgResult cols(PQexec(conn.get(), ask.toUtf8().constData()));
+            if (PQresultStatus(cols.get()) != PGRES_TUPLES_OK || PQntuples(cols.get()) < 1)
+                return failure(t + QStringLiteral(": ") + QString::fromUtf8(PQresultErrorMessage(cols.get())).trimmed());
+            for (int r = 0; r < PQntuples(cols.get()); ++r) {
+                names << QString::fromUtf8(PQgetvalue(cols.get(), r, 0));
+                idents << Ident(conn.get(), names.back());
+            }
+        }
+        columns += ToCp932(t + u',' + names.join(u',') + QStringLiteral("\r\n"));
+        const QString sql = QStringLiteral("COPY %1 (%2) TO STDOUT (FORMAT binary)")
+                                .arg(Ident(conn.get(), t), idents.join(QStringLiteral(", ")));
         PgResult start(PQexec(conn.get(), sql.toUtf8().constData()));
         if (PQresultStatus(start.get()) != PGRES_COPY_OUT)
             return failure(t + QStringLiteral(": ") + QString::fromUtf8(PQresultErrorMessage(start.get())).trimmed());
@@ -106,12 +127,12 @@ JobResult ExportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
     }
     Exec(conn.get(), QStringLiteral("COMMIT"), nullptr);
     conn.reset();
-    {
-        QFile f(sequences);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(counters) != counters.size() || !f.flush()) {
-            const QString why = sequences + QStringLiteral(": ") + f.errorString();
+    for (const auto& [path, bytes] : {std::pair{sequences, counters}, std::pair{columnFile, columns}}) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+            const QString why = path + QStringLiteral(": ") + f.errorString();
             f.close();
-            QFile::remove(sequences);
+            QFile::remove(path);
             return failure(why);
         }
     }
@@ -146,7 +167,7 @@ JobResult ExportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
     const QStringList common = {QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-mhe=on"),
                                 QStringLiteral("-p") + ArchivePassword(), QStringLiteral("--"), made};
     QStringList members = {QLatin1String(kBackupInfoFile)};
-    QStringList tableFiles{QLatin1String(kSequenceFile)};
+    QStringList tableFiles{QLatin1String(kSequenceFile), QLatin1String(kColumnFile)};
     for (const QString& t : tables)
         tableFiles << t + QStringLiteral(".data");
     members += tableFiles;

@@ -60,6 +60,33 @@ bool ReadSequenceFile(const QString& path, QHash<QString, qint64>& out, QString*
     return true;
 }
 
+// The columns file: table (lower case) -> the columns its data file holds. False when a line
+// is damaged.
+bool ReadColumnFile(const QString& path, QHash<QString, QStringList>& out, QString* why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("%1 を読めません。").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    const QStringList lines = FromCp932(f.read(1 << 22)).split(QRegularExpression(QStringLiteral("\r?\n")));
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QStringList fields = line.split(u',');
+        bool ok = fields.size() >= 2;
+        for (const QString& name : fields)
+            ok = ok && IsSqlIdentifier(name);
+        if (!ok) {
+            *why = QStringLiteral("%1 が壊れています。").arg(QFileInfo(path).fileName());
+            return false;
+        }
+        const QString table = fields.takeFirst().toLower();
+        out.insert(table, fields);
+    }
+    return true;
+}
+
 void ClearFolderFiles(const QString& folder)
 {
     QDir dir(folder);
@@ -142,6 +169,16 @@ JobResult ImportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
             return failure(why);
         }
     }
+    // An export older than the columns file loads each table in the target's column order.
+    QHash<QString, QStringList> columns;
+    if (const QString path = QDir(dataFolder).filePath(QLatin1String(kColumnFile)); QFileInfo::exists(path)) {
+        QString why;
+        if (!ReadColumnFile(path, columns, &why)) {
+            if (form.Form == ExportForm::Packed)
+                ClearFolderFiles(tempFolder);
+            return failure(why);
+        }
+    }
     QString error;
     PgConn conn = Connect(endpoint, &error);
     if (!conn)
@@ -171,7 +208,15 @@ JobResult ImportDatabase(const PgEndpoint& endpoint, const QStringList& tables, 
         QFile in(ExportDataFile(dataFolder, t));
         if (!in.open(QIODevice::ReadOnly))
             return rollback(in.fileName() + QStringLiteral(": ") + in.errorString());
-        const QString sql = QStringLiteral("COPY %1 FROM STDIN (FORMAT binary)").arg(idents.at(i));
+        // By the names the export kept: a column the target has beside them takes its default.
+        QString list;
+        if (const auto named = columns.constFind(t.toLower()); named != columns.constEnd()) {
+            QStringList quoted;
+            for (const QString& c : *named)
+                quoted << Ident(conn.get(), c);
+            list = QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + u')';
+        }
+        const QString sql = QStringLiteral("COPY %1%2 FROM STDIN (FORMAT binary)").arg(idents.at(i), list);
         PgResult start(PQexec(conn.get(), sql.toUtf8().constData()));
         if (PQresultStatus(start.get()) != PGRES_COPY_IN)
             return rollback(t + QStringLiteral(": ") + QString::fromUtf8(PQresultErrorMessage(start.get())).trimmed());

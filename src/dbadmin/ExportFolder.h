@@ -1,8 +1,9 @@
 #pragma once
-// The shape of an export: a folder of one binary COPY file per table (T.data), the identity
-// counters "Sequences.txt", the description file "BackupInfo.txt" that marks it complete, and
-// optionally the one password-protected 7z archive "DBBackup" in place of the loose files. An
-// older export without the counters file still imports. Also the tables an export holds.
+// The shape of an export: a folder of one binary COPY file per table (T.data), the columns each
+// file holds "Columns.txt", the identity counters "Sequences.txt", the description file
+// "BackupInfo.txt" that marks it complete, and optionally the one password-protected 7z archive
+// "DBBackup" in place of the loose files. An older export without the counters or the columns
+// file still imports. Also the tables an export holds.
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,10 @@ constexpr auto kBackupInfoFile = "BackupInfo.txt";
 // issue ("General,ID,105"), so that an import never hands out an ID the source already used,
 // even one whose rows were deleted.
 constexpr auto kSequenceFile = "Sequences.txt";
+// One line per table: the table and the columns its data file holds, in their order
+// ("OpData,GeneralID,Page,…"), so that an import loads them by name into a database whose table
+// has its columns in another order or has more of them (a column added since, as OpData.Holes).
+constexpr auto kColumnFile = "Columns.txt";
 constexpr auto kArchiveName = "DBBackup";
 
 // The data file of one table in the folder.

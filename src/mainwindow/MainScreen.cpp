@@ -40,6 +40,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -276,6 +277,8 @@ bool MainScreen::FormLoad()
         splash->deleteLater();
     }
     QCoreApplication::processEvents();
+    if (const QString notice = std::exchange(schemaNotice_, QString()); !notice.isEmpty())
+        Dialogs().message(DialogIcon::Warning, SchemaNoticeTitle(), notice);
 
     if (config.LoginInfo.SystemModel == 1)
         chart_->LayoutSpeedScale();
@@ -321,7 +324,8 @@ void MainScreen::InitMainWindow()
         if (!EnsureRelatedIni(&error))
             Dialogs().message(DialogIcon::None, QString(), error);
         LoadDbServerInfo(TheDb(), config.DbServerInfo);
-        CheckDatabase(TheDb(), config.LoginInfo, config.FeatureFlags, DefaultSchemaCheckPaths());
+        // Told once the banner has gone, which would stand over the box.
+        CheckDatabase(TheDb(), config.LoginInfo, config.FeatureFlags, DefaultSchemaCheckPaths(), &schemaNotice_);
         const bool gps = config.LoginInfo.SystemModel == 1;
         if (gps) {
             setWindowTitle(windowTitle() + CaptionSuffix(false, QStringLiteral("ZIZODAZUDA"), 1, config.BBMode, false));

@@ -184,6 +184,7 @@ private:
     std::unique_ptr<AddressSearchControl> addressSearch_;
     QString programName_;
     QPointer<QWidget> splash_;
+    QString schemaNotice_;   // the database check's warning, shown after the start-up banner
     bool loadFromMap_ = false;
     bool layoutCaptured_ = false;
     bool unloaded_ = false;

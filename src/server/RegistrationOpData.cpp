@@ -1,6 +1,7 @@
 // Day-page sample rows (OpData): one row per sample page, its series as binary values.
 #include "server/Registration.h"
 
+#include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
 #include "server/ServerLog.h"
 #include "server/readers/ServerConfig.h"
@@ -149,7 +150,16 @@ bool InsertOpData(RegistrationEnv env, const ReadRequest& request, int day, cons
                   QString& message)
 {
     const OperationDay& op = request.Ops.at(size_t(day));
-    const bool holes = env.Config.HasOpDataHoles && (request.DataKind == 0 || request.DataKind == 1);
+    // Looked for with each card trip, not once at the start: the other program may add the
+    // column to an older database while this one runs.
+    const bool card = request.DataKind == 0 || request.DataKind == 1;
+    const int holeColumns = card ? CountColumns(env.Db, QStringLiteral("OpData"), {QStringLiteral("Holes")}) : 0;
+    if (holeColumns < 0) {
+        LogDbError(request.TruckID, QStringLiteral("InsertOpData"), env.Db);
+        message = QStringLiteral("OpDataテーブルに追加できません");
+        return false;
+    }
+    const bool holes = holeColumns > 0;
     const QString sql = OpDataStatement(request, holes);
     const std::vector<SeriesColumn> series = SeriesColumns(request);
     auto fail = [&](bool logDb) {

@@ -30,9 +30,8 @@ void CheckVersion(DbConnection& db, ServerConfig& config)
     const SharedRowsUpgrade upgrade = UpgradeSharedRows(db);
     if (!upgrade.Added.isEmpty())
         kvx::WriteLog(0, QStringLiteral("CheckVersion:0:added to the database: ") + upgrade.Added.join(QStringLiteral(", ")));
-    if (!upgrade.Missing.isEmpty())
-        kvx::WriteLog(0, QStringLiteral("CheckVersion:0:") + upgrade.notice());
-    config.HasOpDataHoles = upgrade.HolesColumn;
+    if (const QString notice = upgrade.notice(); !notice.isEmpty())
+        kvx::WriteLog(0, QStringLiteral("CheckVersion:0:") + notice);
     bool ok = false;
     const qint32 sysVer = ToLong(Val(GetIniSetting(QStringLiteral("RegDlent"), QStringLiteral("Login"),
                                                    QStringLiteral("SysVer"), QStringLiteral("0"))),

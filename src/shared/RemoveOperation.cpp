@@ -60,6 +60,14 @@ bool TripDrivers(DbConnection& db, qint64 generalId, std::vector<int32_t>& drive
 bool RemoveTripRows(DbConnection& db, const RemovalTables& tables, const RemovedTrip& trip)
 {
     const qint64 generalId = trip.GeneralID;
+    // The General row first, as every writer of a trip takes it (the recalculation's write-back
+    // updates it before the trip's speed bands): the rows that hang on it come after.
+    {
+        DbReader r = db.query(SelectForUpdate(db.engine(), QStringLiteral("ID"), QStringLiteral("General"), QStringLiteral("ID=?")),
+                              {generalId});
+        if (!r.ok())
+            return false;
+    }
     for (const char* table : {"EventLog", "OpData"})
         if (!DeleteBy(db, QLatin1String(table), QStringLiteral("GeneralID"), generalId))
             return false;

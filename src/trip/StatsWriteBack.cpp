@@ -307,6 +307,9 @@ bool WriteBackStatistics(DbConnection& db, const RecalcSettings& settings, Gener
     // The header fields the statement stores are put back by the caller on failure; the event
     // order is restored here so that a rolled-back write-back leaves the list as it was.
     const EventDataArray eventsBefore = events;
+    // The trip's tables in the order every writer of a trip takes them: General first (the
+    // deletion locks it before the rows that hang on it), then its own rows, then the shared
+    // rows.
     bool ok = UpdateGeneralRow(db, settings, header) && UpdateCruisingSpeedRow(db, header.ID, speedBands);
     if (ok) {
         const qint32 kind = header.flgOrvane;

@@ -192,17 +192,29 @@ bool TripDeletion::DeleteTrips(const std::vector<DeletedTrip>& trips, const std:
         ShowPending();
         return false;
     }
+    if (!LockTrips(ids))
+        return failed();
     // Statement by statement over a chunk of trips rather than trip by trip: a deletion of many
-    // trips would otherwise wait on thousands of round trips.
+    // trips would otherwise wait on thousands of round trips. The shared rows of every chunk are
+    // gathered and written once, after them, in the one lock order of every writer: written
+    // chunk by chunk, a later chunk's month costs would be locked after an earlier one's
+    // calendars.
+    SharedRowChanges shared;
+    // A work day stays while another card trip of the driver, not deleted now, covers the date:
+    // looked for under the rows' locks, so that a trip an import registers meanwhile counts.
+    if (flags_.HasWorkingMng)
+        shared.keepWorkingDaysOfOtherTrips(ids);
     for (size_t first = 0; first < unique.size(); first += kChunk) {
         const std::vector<DeletedTrip> chunk(unique.begin() + qsizetype(first),
                                              unique.begin() + qsizetype(std::min(unique.size(), first + kChunk)));
         if (progress)
             for (const DeletedTrip& t : chunk)
                 progress(t.ID);
-        if (!DeleteChunk(chunk))
+        if (!DeleteChunk(chunk, shared))
             return failed();
     }
+    if (!ApplySharedRows(shared))
+        return failed();
     if (!db_.commit())
         return failed();
     if (ended)
@@ -220,7 +232,26 @@ bool TripDeletion::DeleteTenko(qint32 id)
     return false;
 }
 
-bool TripDeletion::DeleteChunk(const std::vector<DeletedTrip>& trips)
+bool TripDeletion::LockTrips(std::vector<qint32> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    for (size_t first = 0; first < ids.size(); first += kChunk) {
+        QVariantList chunk;
+        for (size_t i = first; i < std::min(ids.size(), first + kChunk); ++i)
+            chunk << ids[i];
+        DbReader r = db_.query(SelectForUpdate(db_.engine(), QStringLiteral("ID"), QStringLiteral("General"),
+                                               QStringLiteral("ID IN ") + Marks(int(chunk.size())) +
+                                                   QStringLiteral(" ORDER BY ID")),
+                               chunk);
+        if (!r.ok())
+            return false;
+        while (r.next()) {
+        }
+    }
+    return true;
+}
+
+bool TripDeletion::DeleteChunk(const std::vector<DeletedTrip>& trips, SharedRowChanges& changes)
 {
     QVariantList ids;
     for (const DeletedTrip& t : trips)
@@ -260,7 +291,7 @@ bool TripDeletion::DeleteChunk(const std::vector<DeletedTrip>& trips)
     if (flags_.HasMi && !del("Mi_EventOpt"))
         return false;
     // Before the trips' drivers go: the calendars and work days find them through DriversOfOp.
-    if (!DeleteOfficeData(trips, in, ids))
+    if (!DeleteOfficeData(trips, in, ids, changes))
         return false;
     if (flags_.HasCriterionHistory && !del("CriterionHistory"))
         return false;
@@ -283,7 +314,8 @@ bool TripDeletion::DeleteChunk(const std::vector<DeletedTrip>& trips)
     return Exec(QStringLiteral("DELETE FROM General WHERE ID IN ") + in, ids);
 }
 
-bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const QString& in, const QVariantList& ids)
+bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const QString& in, const QVariantList& ids,
+                                    SharedRowChanges& changes)
 {
     const QDateTime now = ServerNow(db_);
     QVariantList stamped{now};
@@ -322,13 +354,12 @@ bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const
     // the marks of the card trips of the same days away.
     std::vector<DeletedTrip> cards;
     std::copy_if(trips.begin(), trips.end(), std::back_inserter(cards), IsCard);
-    SharedRowChanges changes;
     if (tables_.TruckCostJisseki)
         for (const DeletedTrip& t : trips)
             for (QDate m(t.StartTime.date().year(), t.StartTime.date().month(), 1); m <= t.EndTime.date(); m = m.addMonths(1))
                 changes.recountMonthCosts(t.TruckID, m);
     if (flags_.HasWorkingMng)
-        WorkingDaysToRemove(cards, drivers, ids, changes);
+        WorkingDaysToRemove(cards, drivers, changes);
     // Each trip takes one off each of its days.
     for (const DeletedTrip& t : cards)
         for (const QDate& day : OperationDates(t.StartTime, t.EndTime)) {
@@ -338,8 +369,16 @@ bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const
             for (auto it = range.first; it != range.second && tables_.DrvCalendar; ++it)
                 changes.removeCalendarDays(SharedRowsPart::DriverCalendar, it->second, day);
         }
+    if (tables_.EntrysNew &&
+        !Exec(QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID IN ") + in, stamped))
+        return fail();
+    return true;
+}
+
+bool TripDeletion::ApplySharedRows(const SharedRowChanges& changes)
+{
     SharedRowsPart failedPart = SharedRowsPart::MonthCosts;
-    if (!changes.apply(db_, now, &failedPart)) {
+    if (!changes.apply(db_, ServerNow(db_), &failedPart)) {
         switch (failedPart) {
         case SharedRowsPart::MonthCosts:
             ShowError(QStringLiteral("車両経費実績データ更新エラー"), QStringLiteral("[TruckCostJisseki]データ更新"));
@@ -355,14 +394,11 @@ bool TripDeletion::DeleteOfficeData(const std::vector<DeletedTrip>& trips, const
         }
         return false;
     }
-    if (tables_.EntrysNew &&
-        !Exec(QStringLiteral("UPDATE EntrysNew SET GeneralID=0,REC_UpDate=? WHERE GeneralID IN ") + in, stamped))
-        return fail();
     return true;
 }
 
 void TripDeletion::WorkingDaysToRemove(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
-                                       const QVariantList& ids, SharedRowChanges& changes)
+                                       SharedRowChanges& changes)
 {
     // By driver and date whatever office the driver belongs to now, as the import server
     // removes them: the row was written under the office of the import.
@@ -372,10 +408,4 @@ void TripDeletion::WorkingDaysToRemove(const std::vector<DeletedTrip>& trips, co
             for (auto it = range.first; it != range.second; ++it)
                 changes.removeWorkingDay(it->second, day);
     }
-    // A work day stays while another card trip of the driver, not deleted now, covers the date:
-    // looked for under the rows' locks, so that a trip an import registers meanwhile counts.
-    std::vector<qint32> deleted;
-    for (const QVariant& id : ids)
-        deleted.push_back(qint32(NzInteger(id)));
-    changes.keepWorkingDaysOfOtherTrips(std::move(deleted));
 }

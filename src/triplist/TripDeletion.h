@@ -74,13 +74,19 @@ private:
              TruckCostJisseki = false;
     };
     void ReadTables();
-    // The trips of one chunk, statement by statement over all of them.
-    bool DeleteChunk(const std::vector<DeletedTrip>& trips);
-    bool DeleteOfficeData(const std::vector<DeletedTrip>& trips, const QString& in, const QVariantList& ids);
+    // The trips' General rows locked, in ID order, before any row that hangs on them: the
+    // recalculation's write-back takes General first too.
+    bool LockTrips(std::vector<qint32> ids);
+    // The trips of one chunk, statement by statement over all of them; what they change of the
+    // shared rows is added to `changes`, applied once for the whole deletion (ApplySharedRows).
+    bool DeleteChunk(const std::vector<DeletedTrip>& trips, SharedRowChanges& changes);
+    bool DeleteOfficeData(const std::vector<DeletedTrip>& trips, const QString& in, const QVariantList& ids,
+                          SharedRowChanges& changes);
+    bool ApplySharedRows(const SharedRowChanges& changes);
     // The work days of the trips' drivers, added to `changes` for removal unless another of
     // their card trips covers them when the rows are locked.
     void WorkingDaysToRemove(const std::vector<DeletedTrip>& trips, const std::multimap<qint32, qint32>& drivers,
-                             const QVariantList& ids, SharedRowChanges& changes);
+                             SharedRowChanges& changes);
     bool Exec(const QString& sql, const QVariantList& params);
     // A message shown now outside a transaction, and kept for ShowPending inside one (the first
     // only). ShowError adds why the last statement failed, in Japanese by its SQLSTATE.

@@ -187,4 +187,48 @@ TEST_F(OldDatabaseTest, TwoWritersAddingOneMonthRowWithoutTheKeyMakeOneRow)
     EXPECT_EQ(Text(QStringLiteral("SELECT COUNT(*) FROM DrvCalendar")), QStringLiteral("1"));
 }
 
+// Each column type of the four tables merged by its own rule: a month cost's quantity (real,
+// which the driver reads back as text) comes with its amount (integer) from the row whose pair
+// is the highest, amount first; the calendars' counts take the highest; the working day's typed
+// times come together from the row that holds most of them; the kind and the deletion mark take
+// the lowest; the stamps span the rows.
+TEST_F(OldDatabaseTest, EachColumnIsMergedWithTheFiguresItBelongsTo)
+{
+    // Vehicle 7's February: kind 1 only the newer row holds in full, kind 3 only a quantity in
+    // the newer row, kind 4 the same amount with two quantities, kind 5 the older row's amount
+    // is the higher one with the lower quantity, kind 6 nowhere.
+    Exec(QStringLiteral("INSERT INTO TruckCostJisseki (VehicleID,VDate,Quantity1,Cost1,Quantity3,Cost3,Quantity4,Cost4,"
+                        "Quantity5,Cost5,REC_NewDate,REC_UpDate,REC_DelFlag) VALUES "
+                        "(7,'2024-02-01',1,100,0,0,1,500,2,900,'2024-02-02','2024-02-05',1),"
+                        "(7,'2024-02-01',55.5,8000,3.5,0,2,500,5,300,'2024-02-03','2024-02-04',0)"));
+    Exec(QStringLiteral("INSERT INTO TruckCalendar (ID,Years,D1,D2,MD3,Kadou,REC_NewDate) VALUES "
+                        "(7,'2024-02-01',1,0,0,1,'2024-02-02'),(7,'2024-02-01',0,2,1,2,'2024-02-03')"));
+    // The office typed the day into the newer row; the older holds only a start.
+    Exec(QStringLiteral("INSERT INTO WorkingMng (BelongID,DriverID,WorkDate,WorkKind,StartTime,EndTime,TotalTime,OverTime,REC_NewDate) "
+                        "VALUES (1,201,'2024-02-03',2,'09:00','','','','2024-02-03'),"
+                        "(1,201,'2024-02-03',0,'08:00','17:30','09:30','01:30','2024-02-04')"));
+    const SharedRowsUpgrade up = UpgradeSharedRows(db);
+    EXPECT_TRUE(up.Missing.isEmpty() && up.Postponed.isEmpty()) << up.notice().toStdString();
+    EXPECT_EQ(up.MergedKeys, 3);
+
+    const struct {
+        const char* columns;
+        const char* table;
+        const char* merged;
+    } cases[] = {
+        {"Quantity1,Cost1", "TruckCostJisseki", "55.5|8000"},
+        {"Quantity3,Cost3", "TruckCostJisseki", "3.5|0"},
+        {"Quantity4,Cost4", "TruckCostJisseki", "2|500"},
+        {"Quantity5,Cost5", "TruckCostJisseki", "2|900"},
+        {"Quantity6,Cost6", "TruckCostJisseki", "0|0"},
+        {"REC_NewDate,REC_UpDate,REC_DelFlag", "TruckCostJisseki", "2024/02/02|2024/02/05|0"},
+        {"D1,D2,MD3,Kadou", "TruckCalendar", "1|2|1|3"},
+        {"WorkKind,StartTime,EndTime,TotalTime,OverTime", "WorkingMng", "0|08:00|17:30|09:30|01:30"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(c.columns), QLatin1String(c.table))),
+                  QString::fromLatin1(c.merged))
+            << c.columns;
+}
+
 } // namespace

@@ -96,14 +96,15 @@ TEST_F(DbTransferTest, ExportAndImportLooseAndPackedEqualTheSource)
             EXPECT_EQ(files, QStringList{QStringLiteral("DBBackup")});
             QStringList members;
             ASSERT_EQ(ListSevenZip(QDir(dir).filePath("DBBackup"), ArchivePassword(), &members), 0);
-            EXPECT_EQ(members.size(), tables.size() + 2);
+            EXPECT_EQ(members.size(), tables.size() + 3);
             EXPECT_EQ(members.value(0), QStringLiteral("BackupInfo.txt"));
             EXPECT_TRUE(members.contains(QStringLiteral("Sequences.txt")));
+            EXPECT_TRUE(members.contains(QStringLiteral("Columns.txt")));
             QStringList none;
             EXPECT_NE(ListSevenZip(QDir(dir).filePath("DBBackup"), QStringLiteral("wrong"), &none), 0);
             EXPECT_TRUE(none.isEmpty());
         } else {
-            EXPECT_EQ(files.size(), tables.size() + 2);
+            EXPECT_EQ(files.size(), tables.size() + 3);
             QFile info(QDir(dir).filePath("BackupInfo.txt"));
             ASSERT_TRUE(info.open(QIODevice::ReadOnly));
             EXPECT_EQ(info.readAll(), QByteArray("2024/01/31 23:59:58\r\n"));
@@ -127,6 +128,36 @@ TEST_F(DbTransferTest, ExportAndImportLooseAndPackedEqualTheSource)
         EXPECT_EQ(target.scalar(QStringLiteral("SELECT nextval('general_id_seq')")).toInt(), 104);
         EXPECT_TRUE(QDir(temp).entryList(QDir::Files).isEmpty());
     }
+}
+
+// A database without a column this system added later (OpData.Holes, which a clerk's login
+// could not add) exports by named columns and loads into a new database, whose later column
+// takes its default.
+TEST_F(DbTransferTest, AnExportWithoutALaterColumnLoadsIntoANewDatabase)
+{
+    Seed(src);
+    ASSERT_TRUE(src.execute(QStringLiteral("ALTER TABLE OpData DROP COLUMN Holes")));
+    const Snapshot before = Take(src);
+    const QString dir = folder(QStringLiteral("older"));
+    const JobResult r = exportTo(dir, false);
+    ASSERT_TRUE(r.Ok) << r.Message.toStdString();
+    QFile columns(QDir(dir).filePath(QStringLiteral("Columns.txt")));
+    ASSERT_TRUE(columns.open(QIODevice::ReadOnly));
+    const QByteArray listed = columns.readAll();
+    EXPECT_TRUE(listed.contains("\r\nOpData,generalid,page,")) << listed.left(400).toStdString();
+    EXPECT_FALSE(listed.contains("holes"));
+
+    TestDb fresh;
+    ZZ_REQUIRE_TEST_DB(fresh);
+    DbConnection target;
+    ASSERT_TRUE(target.open(fresh.connectionString(), DbEngine::PostgreSql));
+    const JobResult in = ImportDatabase(endpointOf(target), ExportTableList(SchemaTables(target)), dir, temp, {});
+    ASSERT_TRUE(in.Ok) << in.Message.toStdString();
+    EXPECT_EQ(target.scalar(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE Holes IS NULL")).toInt(),
+              target.scalar(QStringLiteral("SELECT COUNT(*) FROM OpData")).toInt());
+    EXPECT_GT(target.scalar(QStringLiteral("SELECT COUNT(*) FROM OpData")).toInt(), 0);
+    ASSERT_TRUE(target.execute(QStringLiteral("ALTER TABLE OpData DROP COLUMN Holes")));
+    EXPECT_EQ(Take(target), before);
 }
 
 TEST_F(DbTransferTest, FailedImportsLeaveTheTargetAsItWas)
@@ -229,8 +260,9 @@ TEST_F(DbTransferTest, FailedPackKeepsTheLooseFiles)
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Message, QStringLiteral("圧縮中に、エラーが発生しました。(ファイル数)\r再度、実行してください。"));
     const QStringList files = QDir(dir).entryList(QDir::Files);
-    EXPECT_EQ(files.size(), tables.size() + 2);
+    EXPECT_EQ(files.size(), tables.size() + 3);
     EXPECT_TRUE(files.contains(QStringLiteral("BackupInfo.txt")));
+    EXPECT_TRUE(files.contains(QStringLiteral("Columns.txt")));
     EXPECT_FALSE(files.contains(QStringLiteral("DBBackup")));
 }
 

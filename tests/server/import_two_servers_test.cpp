@@ -5,6 +5,7 @@
 // drivers entered in opposite slots on the two cards must not make the servers wait on each
 // other for good.
 #include "core/DbConnection.h"
+#include "core/SharedRowsSchema.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
 #include "ImportRequest.h"
@@ -178,20 +179,22 @@ TEST_F(TwoServersTest, ACalendarWriteGivenUpForAnotherProgramIsNotLostWithoutAWo
 namespace {
 
 // Another program holds the driver's month row past the time the registration may wait for a
-// lock: the card is refused with the reason, nothing of it is kept, and sent again after the
-// lock is released it is registered with its days.
+// lock (the server's own lock wait, the database having none): the card is refused with the
+// reason, nothing of it is kept, and sent again after the lock is released it is registered with
+// its days.
 TEST_F(TwoServersTest, ACalendarRowHeldPastTheLockTimeOutRefusesTheCardToBeSentAgain)
 {
-    ASSERT_TRUE(db.execute(QStringLiteral("ALTER DATABASE ") + tdb.name() + QStringLiteral(" SET lock_timeout = '1s'")));
     ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DrvCalendar (ID, Years, Kadou) VALUES (201, '2019-04-01', 0)")));
+    // The server's own lock wait, shortened for the test; the database has none of its own.
+    qputenv("ZZ_DB_LOCK_WAIT_MS", "1000");
     ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    qunsetenv("ZZ_DB_LOCK_WAIT_MS");
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     cardgen::WriteCardFolder(cardgen::DemoScript(0, 3), server.workFolder());
 
     DbConnection other;
     ASSERT_TRUE(other.open(tdb.connectionString(), DbEngine::PostgreSql));
-    ASSERT_TRUE(other.execute(QStringLiteral("SET lock_timeout = 0")));
     ASSERT_TRUE(other.beginTransaction());
     ASSERT_TRUE(other.execute(QStringLiteral("SELECT D1 FROM DrvCalendar WHERE ID=201 FOR UPDATE")));
     const QStringList request{QStringLiteral("read"), server.workFolder(), QStringLiteral("0")};
@@ -213,6 +216,64 @@ TEST_F(TwoServersTest, ACalendarRowHeldPastTheLockTimeOutRefusesTheCardToBeSentA
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT D1+D2+D3 FROM DrvCalendar WHERE ID=201")), 3);
     EXPECT_EQ(Count(QStringLiteral("SELECT D1+D2+D3 FROM TruckCalendar WHERE ID=101")), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The analysis program starts on a database holding duplicates (one whose keys the import
+// server's login could not add) while an import waits inside its transaction for a driver's
+// month row another session holds: the start does not wait for the import; it goes on after a
+// short wait of its own, leaving the tables the import holds for a later start, and the import
+// registers once the row is free. The next start merges what was left.
+TEST_F(TwoServersTest, AnAnalysisStartBesideAnImportWaitingInItsTransactionGoesOn)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DrvCalendar (ID, Years, Kadou) VALUES (201, '2019-04-01', 0)")));
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    for (const char* sql : {"DROP INDEX ux_truckcostjisseki_vehicleid_vdate", "DROP INDEX ux_workingmng_belongid_driverid_workdate",
+                            "DROP INDEX ux_truckcalendar_id_years", "DROP INDEX ux_drvcalendar_id_years",
+                            "INSERT INTO TruckCostJisseki (VehicleID, VDate, Cost1) VALUES (105, '2019-04-01', 10), (105, '2019-04-01', 20)",
+                            "INSERT INTO WorkingMng (BelongID, DriverID, WorkDate) VALUES (1, 205, '2019-04-03'), (1, 205, '2019-04-03')",
+                            "INSERT INTO TruckCalendar (ID, Years, D5) VALUES (105, '2019-04-01', 1), (105, '2019-04-01', 1)",
+                            "INSERT INTO DrvCalendar (ID, Years, D5) VALUES (205, '2019-04-01', 1), (205, '2019-04-01', 1)"})
+        ASSERT_TRUE(db.execute(QString::fromLatin1(sql))) << sql << ": " << db.lastError().toStdString();
+    cardgen::WriteCardFolder(cardgen::DemoScript(0, 3), server.workFolder());
+
+    DbConnection other;
+    ASSERT_TRUE(other.open(tdb.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(other.beginTransaction());
+    ASSERT_TRUE(other.execute(QStringLiteral("SELECT D1 FROM DrvCalendar WHERE ID=201 FOR UPDATE")));
+    const QStringList request{QStringLiteral("read"), server.workFolder(), QStringLiteral("0")};
+    WriteImportRequest(client, request);
+    ASSERT_TRUE(WaitUntil([&] { return SessionsWaitingForLock(db) == 1; })) << server.log().toStdString();
+
+    DbConnection start;
+    ASSERT_TRUE(start.open(tdb.connectionString(), DbEngine::PostgreSql));
+    start.setCommandTimeout(20);   // a start queued behind the import would give up here
+    const SharedRowsUpgrade up = UpgradeSharedRows(start);
+    EXPECT_EQ(SessionsWaitingForLock(db), 1) << "the import no longer waits inside its transaction";
+    EXPECT_TRUE(up.Missing.isEmpty()) << up.notice().toStdString();
+    for (const char* left : {"TruckCalendar(ID,Years)", "DrvCalendar(ID,Years)"})
+        EXPECT_TRUE(up.Postponed.contains(QLatin1String(left))) << left << ": " << up.notice().toStdString();
+    ASSERT_TRUE(other.rollback());
+    const QList<QStringList> registered = CollectImportRecords(client);
+    ASSERT_FALSE(registered.isEmpty());
+    EXPECT_EQ(registered.back().value(0), QStringLiteral("I")) << registered.back().join(u'|').toStdString();
+
+    const SharedRowsUpgrade next = UpgradeSharedRows(start);
+    EXPECT_TRUE(next.notice().isEmpty()) << next.notice().toStdString();
+    for (const SharedRowsTable& t : SharedRowsTables()) {
+        EXPECT_TRUE(HasUniqueKey(db, t.Table, t.Key)) << t.Table.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT (") + t.Key.join(u',') + QStringLiteral(")) FROM ") +
+                        t.Table),
+                  0)
+            << t.Table.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT D1+D2+D3 FROM DrvCalendar WHERE ID=201")), 3);
+    EXPECT_EQ(Count(QStringLiteral("SELECT D5 FROM DrvCalendar WHERE ID=205")), 1);
 }
 
 } // namespace

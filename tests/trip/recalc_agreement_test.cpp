@@ -3,11 +3,14 @@
 // the import registered (the General row, the speed and engine-speed bands, the derived events).
 // Cards with the recorder off and with holes (in the speeds, in the event file), logger trips (several days, fixes out of order, a
 // last stretch without a bearing, a start through the low bands in a few seconds).
+#include "core/DatabaseServices.h"
 #include "core/GlobalConfig.h"
 #include "core/SettingsStore.h"
+#include "core/SharedRowsSchema.h"
 #include "core/ValueConverters.h"
 #include "fixtures/CardGenerator.h"
 #include "fixtures/LoggerGenerator.h"
+#include "platform/IniFile.h"
 #include "imported_card_support.h"
 #include "server/ImportRequest.h"
 #include "support/ImportServer.h"
@@ -210,6 +213,30 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
                 EXPECT_EQ(recalculated[k].toStdString(), imported[k].toStdString());
         }
     }
+}
+
+// The import server runs on a login that may not add OpData.Holes; the analysis program's start
+// by the database's owner adds the column meanwhile: the server's next card keeps its holes,
+// without a restart of the server.
+TEST_F(RecalcAgreementTest, AHolesColumnAddedWhileTheImportServerRunsIsUsed)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeOldDatabase(db));
+    ClerkRole clerk(tdb, db);
+    ASSERT_NO_FATAL_FAILURE(clerk.create());
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    IniFile(server.settingsFile()).write(QStringLiteral("AllUser\\Vantelo\\Login"), QStringLiteral("UID"), clerk.name());
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    ASSERT_EQ(CountColumns(db, QStringLiteral("OpData"), {QStringLiteral("Holes")}), 0) << server.log().toStdString();
+    ASSERT_TRUE(UpgradeSharedRows(db).HolesColumn);
+
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), server.workFolder());
+    ASSERT_NO_FATAL_FAILURE(CutEventsAfterExpresswayEntry(server.workFolder()));
+    const QList<QStringList> records =
+        SendImportRequest(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
+    ASSERT_TRUE(!records.isEmpty() && records.back().value(0) == QLatin1String("I")) << server.log().toStdString();
+    const qint32 id = records.back().value(1).toInt();
+    EXPECT_GT(NzInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=? AND Holes IS NOT NULL"), {id})), 0);
 }
 
 // A database made before OpData.Holes: the import server adds the column when it starts, so a

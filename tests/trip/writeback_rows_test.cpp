@@ -271,8 +271,8 @@ TEST_F(WriteBackTest, AFailureInTheMiddleLeavesRowsAndHeaderAsTheyWere)
     EXPECT_EQ(trip.General.LockFlag, 2);
 }
 
-// Another session holds a month row past the time a statement may wait for a lock (lock_timeout
-// stands in for the statement time-out): a row the write-back changes fails it whole, with the
+// Another session holds a month row past the time the connection waits for a lock (its own,
+// below the command time-out; the database has none): a row the write-back changes fails it whole, with the
 // reason in Japanese by the state code, told once it has rolled back (a fourth session takes
 // every row it had changed, without waiting, while the box is up); a month cost row, which the
 // recalculation does not write, does not hold it up.
@@ -308,7 +308,7 @@ TEST_F(WriteBackTest, MonthRowHeldPastTheTimeOutFailsTheWriteBackWholeAndTellsWh
         }
         return all.join(u'\n').toStdString();
     };
-    ASSERT_TRUE(db.execute(QStringLiteral("SET lock_timeout = '1s'")));
+    db.setCommandTimeout(3);   // the connection's lock wait by the same rule: two seconds
     for (const auto& c : cases) {
         SCOPED_TRACE(c.held);
         const std::string before = rows();

@@ -305,6 +305,9 @@ TEST_F(DataOpenTest, TimeOutOfTheListIsReported)
     ASSERT_TRUE(locker.beginTransaction());
     ASSERT_TRUE(locker.execute(QStringLiteral("LOCK TABLE General IN ACCESS EXCLUSIVE MODE")));
     db.setCommandTimeout(1);
+    // The lock stands in for a statement that runs past the command time-out: waited for
+    // without the connection's own shorter lock wait.
+    ASSERT_TRUE(db.execute(QStringLiteral("SET lock_timeout = 0")));
     d->cmdRenew_Click();
     locker.rollback();
     ASSERT_EQ(dialogs->entries.size(), 1);

@@ -489,4 +489,110 @@ const BesideCase kBesideCases[] = {
 INSTANTIATE_TEST_SUITE_P(Meetings, WriterBesideImport, ::testing::ValuesIn(kBesideCases),
                          [](const ::testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
 
+// A deletion of 250 trips from the list, more than one statement's chunk of 200: driver 201's
+// trip of 3 April on vehicle 102 in the first chunk, vehicle 101's trip of 1 and 2 April in the
+// second, beside the import of vehicle 101's and driver 201's card of 10 and 11 April caught
+// after it has changed the month's cost total. The deletion gathers the shared rows of all its
+// chunks and takes them once in the one order (vehicle 101's month costs before driver 201's
+// calendar), so it waits for the import rather than holding the driver's calendar the import
+// needs next: neither is given up, and the month holds the second trip only.
+TEST_F(RowsSharedWithImportTest, ADeletionOfMoreTripsThanAChunkTakesTheSharedRowsOnceInTheOneOrder)
+{
+    ImportServer first(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(first.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+    const qint32 id = Import(first, Card(101, cardgen::Wall(2019, 4, 1, 22)));
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO General (ID,TruckID,StartTime,EndTime,flgOrvane,REC_DelFlag) VALUES "
+                                          "(9000,102,'2019-04-03 08:00','2019-04-03 17:00',0,0)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO DriversOfOp (GeneralID,DriverID) VALUES (9000,201)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO General (ID,TruckID,StartTime,EndTime,flgOrvane,REC_DelFlag) "
+                                          "SELECT 10000+g,300+g,'2019-03-05 08:00','2019-03-05 17:00',0,0 "
+                                          "FROM generate_series(1,248) g")));
+
+    DbReader g = db.query(QStringLiteral("SELECT StartTime, EndTime FROM General WHERE ID=?"), {id});
+    ASSERT_TRUE(g.ok() && g.next());
+    const DeletedTrip imported{id, 101, 0, NzDate(g.value(0)), NzDate(g.value(1))};
+    g.close();
+    std::vector<DeletedTrip> trips{{9000, 102, 0, QDateTime(QDate(2019, 4, 3), QTime(8, 0)), QDateTime(QDate(2019, 4, 3), QTime(17, 0))}};
+    for (int n = 1; n <= 248; ++n) {
+        trips.push_back({10000 + n, 300 + n, 0, QDateTime(QDate(2019, 3, 5), QTime(8, 0)), QDateTime(QDate(2019, 3, 5), QTime(17, 0))});
+        if (n == 210)
+            trips.push_back(imported);
+    }
+    ASSERT_EQ(trips.size(), 250u);
+
+    TripDeletionFlags flags;
+    flags.HasWorkingMng = true;
+    ImportServer second(tdb, QCoreApplication::applicationDirPath() + QStringLiteral("/KVX"));
+    IniFile(second.settingsFile()).write(QStringLiteral("AllUser\\RegDlent\\Login"), QStringLiteral("SysVer"), QStringLiteral("5"));
+    EXPECT_TRUE(WhileImportCommits(
+        second, Card(101, cardgen::Wall(2019, 4, 10, 22)),
+        [&](DbConnection& own) {
+            TripDeletion deletion(own, flags);
+            return deletion.DeleteTrips(trips);
+        },
+        QStringLiteral("TruckCostJisseki")))
+        << dialogs->messages().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs->entries.isEmpty()) << dialogs->messages().join(u'|').toStdString();
+
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 1);
+    for (const char* table : {"TruckCalendar", "DrvCalendar"}) {
+        SCOPED_TRACE(table);
+        const QString row = QStringLiteral(" FROM %1 WHERE Years='2019-04-01' AND ID IN (101,201)").arg(QLatin1String(table));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COALESCE(D1,0) + COALESCE(D2,0) + COALESCE(D3,0)") + row), 0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT D10 + D11") + row), 2);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201 AND WorkDate<'2019-04-05'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM WorkingMng WHERE DriverID=201 AND WorkDate>'2019-04-05'")), 2);
+    const qint64 tolls = Count(QStringLiteral("SELECT SUM(Kingaku) FROM TruckCost WHERE VehicleID=101 AND REC_DelFlag=0"));
+    EXPECT_GT(tolls, 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT Cost2 FROM TruckCostJisseki WHERE VehicleID=101 AND VDate='2019-04-01'")), tolls);
+}
+
+// The recalculation's write-back of a trip has written its General row and is about to write the
+// trip's speed bands when the trip list's deletion of the same trip starts: the deletion takes
+// General first, as the write-back does, so it waits for the write-back rather than holding the
+// speed bands the write-back needs next; the write-back commits, then the deletion removes the
+// trip.
+TEST_F(RowsSharedWithImportTest, WriteBackAndDeletionOfOneTripTakeItsTablesInOneOrder)
+{
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO General (ID,TruckID,StartTime,EndTime,flgOrvane,REC_DelFlag,LockFlag) VALUES "
+                                          "(9100,101,'2019-04-03 08:00','2019-04-03 17:00',0,0,3)")));
+    for (const char* table : {"CruisingSpeed", "RevValue", "PeakOfRev"})
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO %1 (GeneralID) VALUES (9100)").arg(QLatin1String(table))));
+    DbConnection writer;
+    ASSERT_TRUE(writer.open(tdb.connectionString(), DbEngine::PostgreSql));
+    ASSERT_TRUE(writer.beginTransaction());
+    RecalcSettings settings;
+    GeneralData header;
+    header.ID = 9100;
+    header.TruckID = 101;
+    header.LockFlag = 3;
+    ASSERT_TRUE(UpdateGeneralRow(writer, settings, header)) << writer.lastError().toStdString();
+
+    bool deleted = false;
+    const QString connection = tdb.connectionString();
+    std::thread deletion([&] {
+        DbConnection own;
+        if (!own.open(connection, DbEngine::PostgreSql))
+            return;
+        TripDeletion d(own, TripDeletionFlags{});
+        deleted = d.DeleteTrips({{9100, 101, 0, QDateTime(QDate(2019, 4, 3), QTime(8, 0)), QDateTime(QDate(2019, 4, 3), QTime(17, 0))}});
+    });
+    const bool waited = WaitUntil([&] { return SessionsWaitingForLock(db) == 1; });
+    const bool bands = UpdateCruisingSpeedRow(writer, 9100, SpeedBandArray{}) && UpdateRevValueRow(writer, 9100, RevBandArray{});
+    const QString why = writer.lastError();
+    const bool committed = bands && writer.commit();
+    if (writer.inTransaction())
+        writer.rollback();
+    ShowPendingWriteBackFailure();
+    deletion.join();
+    ASSERT_TRUE(waited);
+    EXPECT_TRUE(bands) << why.toStdString() << dialogs->messages().join(u'|').toStdString();
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(deleted) << dialogs->messages().join(u'|').toStdString();
+    for (const char* table : {"General WHERE ID", "CruisingSpeed WHERE GeneralID", "RevValue WHERE GeneralID"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1=9100").arg(QLatin1String(table))), 0) << table;
+}
+
 } // namespace

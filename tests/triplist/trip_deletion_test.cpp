@@ -539,7 +539,8 @@ TEST_F(TripDeletionTest, FailingSharedRowStepNamesItselfInJapanese)
 }
 
 // A deletion from the list while another session holds one of the month rows it changes past
-// the time a statement may wait for a lock (lock_timeout stands in for the statement time-out):
+// the time the connection waits for a lock (its own, below the command time-out; the database
+// has none):
 // the deletion fails whole with the reason in Japanese by the state code, and its box opens only
 // once it has rolled back: a fourth session takes every row the deletion had changed, without
 // waiting, while the box is up.
@@ -567,7 +568,7 @@ TEST_F(TripDeletionTest, MonthRowHeldPastTheTimeOutFailsTheDeletionWholeAndTells
         ASSERT_TRUE(fourth.open(tdb.connectionString(), DbEngine::PostgreSql));
         ASSERT_TRUE(third.beginTransaction());
         ASSERT_TRUE(third.execute(QStringLiteral("SELECT 1 FROM ") + QLatin1String(c.held) + QStringLiteral(" FOR UPDATE")));
-        Exec(QStringLiteral("SET lock_timeout = '1s'"));
+        db.setCommandTimeout(3);   // the connection's lock wait by the same rule: two seconds
 
         DataOpenSetup s;
         s.Options = ModelOptions(0);
@@ -615,7 +616,7 @@ TEST_F(TripDeletionTest, MonthRowHeldPastTheTimeOutFailsTheDeletionWholeAndTells
         dialogs->onMessage = nullptr;
         EXPECT_TRUE(checked);
         ASSERT_TRUE(third.rollback());
-        Exec(QStringLiteral("SET lock_timeout = 0"));
+        db.setCommandTimeout(180);
 
         ASSERT_EQ(dialogs->entries.size(), 2);   // the question, then the failure
         EXPECT_EQ(dialogs->entries[1].title, QString::fromUtf8(c.title));

@@ -359,6 +359,9 @@ TEST_F(TripListDbTest, TimeOutIsToldApart)
     ASSERT_TRUE(locker.beginTransaction());
     ASSERT_TRUE(locker.execute(QStringLiteral("LOCK TABLE General IN ACCESS EXCLUSIVE MODE")));
     db.setCommandTimeout(1);
+    // The lock stands in for a statement that runs past the command time-out: waited for
+    // without the connection's own shorter lock wait.
+    ASSERT_TRUE(db.execute(QStringLiteral("SET lock_timeout = 0")));
     TripRows rows;
     const TripListOptions o = ModelOptions(0);
     const TripListResult r = LoadTripRows(db, o, BuildTripListSql(o, {WeekPeriod(QDate(2024, 5, 7)), {}, {}}), rows);

@@ -75,7 +75,6 @@ struct ServerConfig {
     bool HasAlldataWarn = false;
     bool HasWorkingMng = false;
     bool HasCriterionHistory = false;
-    bool HasOpDataHoles = false;   // OpData.Holes: a card page's holes are stored for the recalculation
 
     // GPS logger and diagnostics.
     bool DataSepDayFlg = false;

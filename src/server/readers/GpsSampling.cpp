@@ -6,6 +6,7 @@
 #include "core/SettingsStore.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
+#include "shared/DaySeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,46 @@ int32_t StrictNumber(const QString& section, const QString& key, int32_t default
 }
 
 int64_t Secs(const TrackPoint& p) { return TrackSeconds(p.Time); }
+
+// How far apart (metres) the positions on both sides of a gap may lie, beyond what its stop
+// ramp drives, for the vehicle to have stood there: a fix's scatter.
+constexpr double kStandingScatterMetres = 100;
+// Both sides of a gap faster than this (km/h): the vehicle was driving into it and out of it.
+constexpr int kMovingKmh = 10;
+// A gap covered from its positions drives no faster than this on average (km/h), and is no
+// longer than this (seconds): beyond, what the vehicle did there is unknown.
+constexpr double kCoverKmh = 150;
+constexpr int64_t kCoverSeconds = 3600;
+
+// The speeds of a gap's missing seconds when its positions show the vehicle moved across it,
+// where the stop ramp would have it stand: the distance between the positions spread evenly
+// over them. Empty when the vehicle stood (the ramp holds), or when what it did is unknown
+// (`unknown` then true).
+std::vector<uint8_t> MovedAcross(int s0, int s1, int64_t m, const TrackPoint& p, int32_t lastLat, int32_t lastLon,
+                                 bool& unknown)
+{
+    unknown = false;
+    const double metres = CalcDistance(lastLon, lastLat, p.Longitude, p.Latitude, true) * 1000;
+    // What the ramp drives down from s0 and up to s1 (km/h seconds to metres).
+    const int64_t down = std::min<int64_t>(s0, m), up = std::min<int64_t>(s1, m);
+    const double ramp = double(down * (2 * s0 - down - 1) + up * (2 * s1 - up - 1)) / 2 / 3.6;
+    if (metres <= ramp + kStandingScatterMetres)
+        return {};
+    // km/h seconds the missing seconds drive (the fix's own second drives its speed).
+    const double total = metres * 3.6 - s1;
+    if (s0 <= kMovingKmh || s1 <= kMovingKmh || m > kCoverSeconds || total / double(m) > kCoverKmh) {
+        unknown = true;
+        return {};
+    }
+    std::vector<uint8_t> speeds(static_cast<size_t>(m), 0);
+    double done = 0;
+    for (int64_t k = 0; k < m; ++k) {
+        const double next = std::nearbyint(total * double(k + 1) / double(m));
+        speeds[size_t(k)] = uint8_t(std::clamp(next - done, 0.0, 255.0));
+        done = next;
+    }
+    return speeds;
+}
 
 int32_t PlaceOf(const PlaceList* places, int32_t radius, int32_t lat, int32_t lon)
 {
@@ -231,6 +272,18 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         const int s0 = request.LastSpeed;
         const int s1 = p.Speed;
         const bool linear = m > 5 && m <= 360 && s0 + s1 >= m;
+        // A gap the stop ramp would fill, whose positions show the vehicle drove on: covered
+        // from them, or unknown and told.
+        bool unknown = false;
+        const std::vector<uint8_t> moved =
+            m > 5 && !linear ? MovedAcross(s0, s1, m, p, request.LastLatitude, request.LastLongitude, unknown)
+                             : std::vector<uint8_t>{};
+        if (unknown)
+            AddReaderNotice(request, QStringLiteral("SetMtkData"),
+                            QStringLiteral("GPSデータの%1～%2の%3秒は記録がなく、前後の位置から移動していますが走行の様子が分からないため不明とします")
+                                .arg(FromWallSeconds(lastWritten).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                                     FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
+                                .arg(m));
         const float step = (s0 < 10 || s1 < 10) || m == 0 ? 0.0f : float(s1 - s0) / float(m);
         for (int64_t k = 0; k <= m; ++k) {
             if (cursor > pages[size_t(pageIndex)].seconds()) {
@@ -251,6 +304,10 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
                 speed = s0 + (s1 - s0) / int(m + 1);
             } else if (linear) {
                 speed = std::clamp(s0 + int(std::floor(step * float(k + 1))), 0, 255);
+            } else if (!moved.empty()) {
+                speed = moved[size_t(k)];
+            } else if (unknown) {
+                speed = 0;
             } else if (k < s0) {
                 speed = s0 - int(k + 1);
             } else if (k >= m - s1) {
@@ -261,11 +318,17 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
             page.Speed[size_t(cursor)] = uint8_t(speed);
             // The logger's samples are filled in between by rule: every second up to the last
             // sample is one of the trip's samples.
-            page.Coverage[size_t(cursor)] = cover::Recorded;
+            page.Coverage[size_t(cursor)] = k < m && unknown ? cover::Unknown : cover::Recorded;
+            if (k < m && unknown) {
+                // A hole in the speeds, as a card's: neither driving nor standing.
+                if (page.Holes.size() != page.Coverage.size())
+                    page.Holes.assign(page.Coverage.size(), 0);
+                page.Holes[size_t(cursor)] |= hole::Speed;
+            }
             if (k < m && m > 5) {
                 page.Latitude[size_t(cursor)] = request.LastLatitude;
                 page.Longitude[size_t(cursor)] = request.LastLongitude;
-                page.Direction[size_t(cursor)] = int16_t(linear ? 3600 : 9999);
+                page.Direction[size_t(cursor)] = int16_t(linear || !moved.empty() ? 3600 : 9999);
             } else {
                 page.Latitude[size_t(cursor)] = p.Latitude;
                 page.Longitude[size_t(cursor)] = p.Longitude;

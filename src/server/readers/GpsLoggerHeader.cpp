@@ -134,10 +134,13 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
     Track kept;
     kept.reserve(track.size());
     std::unordered_multimap<int64_t, size_t> bySecond;
+    // A copy is dated no later than the latest fix before it (one fix of the copy that differs
+    // from its original does not end the copy).
+    int64_t latest = INT64_MIN;
     for (size_t j = 0; j < track.size();) {
         const int64_t t = SecondsOf(track[j]);
         size_t copied = 0;
-        if (!kept.empty() && t <= SecondsOf(kept.back())) {
+        if (t <= latest) {
             const auto [from, to] = bySecond.equal_range(t);
             for (auto it = from; it != to; ++it) {
                 size_t m = 0;
@@ -155,6 +158,7 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
         }
         bySecond.emplace(t, kept.size());
         kept.push_back(track[j]);
+        latest = std::max(latest, t);
         ++j;
     }
     if (out.Copies > 0)
@@ -172,7 +176,7 @@ bool NoFix(const TrackPoint& p) { return p.SatellitesUsed == 0; }
 void MarkWithoutFix(TrackPoint& p)
 {
     p.Speed = 0;
-    p.Heading = int16_t(p.Heading >= kTrackButtonFlag ? kTrackButtonFlag + 3600 : 3600);
+    p.Heading = int16_t(p.Heading >= kTrackButtonFlag ? kTrackButtonFlag + kTrackNoFix : kTrackNoFix);
 }
 
 } // namespace

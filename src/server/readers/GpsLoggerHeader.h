@@ -62,11 +62,14 @@ OutOfOrderFixes DropOutOfOrderFixes(Track& track);
 // A fix whose position lies farther from the fixes on both sides than any vehicle drives in the
 // time between (while those two lie within reach of each other), or whose speed differs from
 // what its positions drove by more than a logger's speed ever does, is damage of that fix: it
-// is marked without a fix (speed 0, heading 3600, a button press kept), so neither its
+// is marked without a fix (speed 0, heading kTrackNoFix, a button press kept), so neither its
 // position nor its speed is registered. A fix without satellites (the logger lost the sky and
 // kept its last position) is no evidence and is marked so too, uncounted: what the vehicle did
 // meanwhile is the gap's to tell. Counted into `judged`.
 void MarkImplausibleFixes(Track& track, OutOfOrderFixes& judged);
+// The heading of a fix marked so: above 3600 like any fix without a bearing, and told apart
+// from a standing fix without one (3600, speed 0), which is a sound fix of standing.
+inline constexpr int16_t kTrackNoFix = 3601;
 
 // Reads the folder's track ("MtkDataSat" wins). False with "GPSデータが空です" when there is no
 // track file or no whole record. A record dated outside a logger's range is left out with a log

@@ -1,6 +1,7 @@
 #include "server/readers/GpsSampling.h"
 
 #include "server/readers/GpsFinishing.h"
+#include "server/readers/GpsLoggerHeader.h"
 
 #include "core/Coordinates.h"
 #include "core/SettingsStore.h"
@@ -49,34 +50,33 @@ constexpr int kMovingKmh = 10;
 constexpr double kCoverKmh = 150;
 constexpr int64_t kCoverSeconds = 3600;
 
-// The speeds of a gap's missing seconds when its positions show the vehicle moved across it,
-// where the stop ramp would have it stand: the distance between the positions spread evenly
-// over them. Empty when the vehicle stood (the ramp holds), or when what it did is unknown
-// (`unknown` then true).
-std::vector<uint8_t> MovedAcross(int s0, int s1, int64_t m, const TrackPoint& p, int32_t lastLat, int32_t lastLon,
-                                 bool& unknown)
+// How a gap of m missing seconds (m > 5) between speeds s0 and s1 is filled, judged by the
+// distance between the positions on both sides of it: by the rule (linear, or the stop ramp
+// where the vehicle may have stood there); where the ramp would have it stand but it drove on,
+// driving on both sides, by the positions' distance spread evenly over the seconds; else
+// unknown.
+enum class GapFill { Rule, Positions, Unknown };
+
+GapFill JudgeGap(int s0, int s1, int64_t m, bool linear, double metres, std::vector<uint8_t>& speeds)
 {
-    unknown = false;
-    const double metres = CalcDistance(lastLon, lastLat, p.Longitude, p.Latitude, true) * 1000;
     // What the ramp drives down from s0 and up to s1 (km/h seconds to metres).
     const int64_t down = std::min<int64_t>(s0, m), up = std::min<int64_t>(s1, m);
     const double ramp = double(down * (2 * s0 - down - 1) + up * (2 * s1 - up - 1)) / 2 / 3.6;
-    if (metres <= ramp + kStandingScatterMetres)
-        return {};
+    // The linear fill of a short gap between two moving fixes stands as the rule has it.
+    if (linear || metres <= ramp + kStandingScatterMetres)
+        return GapFill::Rule;
     // km/h seconds the missing seconds drive (the fix's own second drives its speed).
     const double total = metres * 3.6 - s1;
-    if (s0 <= kMovingKmh || s1 <= kMovingKmh || m > kCoverSeconds || total / double(m) > kCoverKmh) {
-        unknown = true;
-        return {};
-    }
-    std::vector<uint8_t> speeds(static_cast<size_t>(m), 0);
+    if (s0 <= kMovingKmh || s1 <= kMovingKmh || m > kCoverSeconds || total / double(m) > kCoverKmh)
+        return GapFill::Unknown;
+    speeds.assign(static_cast<size_t>(m), 0);
     double done = 0;
     for (int64_t k = 0; k < m; ++k) {
         const double next = std::nearbyint(total * double(k + 1) / double(m));
         speeds[size_t(k)] = uint8_t(std::clamp(next - done, 0.0, 255.0));
         done = next;
     }
-    return speeds;
+    return GapFill::Positions;
 }
 
 int32_t PlaceOf(const PlaceList* places, int32_t radius, int32_t lat, int32_t lon)
@@ -197,8 +197,12 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
                     w.Append(51, t, p.Latitude, p.Longitude, delivery);
             }
         }
-        if (p.Heading >= 3600 || p.Speed > 180)
+        // A fix without a bearing is no fix, unless it stands: a logger has no bearing to give
+        // while the vehicle does not move, and its standing is as sound as any speed. One the
+        // reader marked without a fix (no satellites, or damaged) is none.
+        if ((p.Heading >= 3600 && p.Speed != 0) || p.Heading == kTrackNoFix || p.Speed > 180)
             continue;
+        const bool bearing = p.Heading < 3600;
         if (s.UseSatLimit > 0 && p.SatellitesUsed < s.UseSatLimit)
             continue;
         // No satellites in view fails the share test rather than dividing by zero.
@@ -272,15 +276,18 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         const int s0 = request.LastSpeed;
         const int s1 = p.Speed;
         const bool linear = m > 5 && m <= 360 && s0 + s1 >= m;
-        // A gap the stop ramp would fill, whose positions show the vehicle drove on: covered
+        // A gap the stop ramp would fill whose positions show the vehicle drove on: covered
         // from them, or unknown and told.
-        bool unknown = false;
-        const std::vector<uint8_t> moved =
-            m > 5 && !linear ? MovedAcross(s0, s1, m, p, request.LastLatitude, request.LastLongitude, unknown)
-                             : std::vector<uint8_t>{};
+        std::vector<uint8_t> moved;
+        const GapFill fill = m > 5 ? JudgeGap(s0, s1, m, linear,
+                                              CalcDistance(request.LastLongitude, request.LastLatitude, p.Longitude,
+                                                           p.Latitude, true) * 1000,
+                                              moved)
+                                   : GapFill::Rule;
+        const bool unknown = fill == GapFill::Unknown;
         if (unknown)
             AddReaderNotice(request, QStringLiteral("SetMtkData"),
-                            QStringLiteral("GPSデータの%1～%2の%3秒は記録がなく、前後の位置から移動していますが走行の様子が分からないため不明とします")
+                            QStringLiteral("GPSデータの%1～%2の%3秒は記録がなく、前後の位置と速度が合わないため不明とします")
                                 .arg(FromWallSeconds(lastWritten).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
                                      FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
                                 .arg(m));
@@ -302,12 +309,12 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
                 request.LastSpeed = s1;
             } else if (m <= 5) {
                 speed = s0 + (s1 - s0) / int(m + 1);
-            } else if (linear) {
-                speed = std::clamp(s0 + int(std::floor(step * float(k + 1))), 0, 255);
             } else if (!moved.empty()) {
                 speed = moved[size_t(k)];
             } else if (unknown) {
                 speed = 0;
+            } else if (linear) {
+                speed = std::clamp(s0 + int(std::floor(step * float(k + 1))), 0, 255);
             } else if (k < s0) {
                 speed = s0 - int(k + 1);
             } else if (k >= m - s1) {
@@ -332,7 +339,7 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
             } else {
                 page.Latitude[size_t(cursor)] = p.Latitude;
                 page.Longitude[size_t(cursor)] = p.Longitude;
-                page.Direction[size_t(cursor)] = p.Heading;
+                page.Direction[size_t(cursor)] = bearing ? p.Heading : int16_t(lastHeading);
             }
             ++cursor;
         }
@@ -341,7 +348,8 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         previousSpeed = jumped ? p.Speed : rawSpeed;
         request.LastLatitude = p.Latitude;
         request.LastLongitude = p.Longitude;
-        lastHeading = p.Heading;
+        if (bearing)
+            lastHeading = p.Heading;
         lastWritten = t;
     }
 

@@ -111,7 +111,11 @@ std::vector<TruthFinding> CheckLoggerTruth(const loggerdamage::LoggerCase& c, co
         if (whole)
             kept = std::max(kept, lowest);
     }
-    if (maxSpeed > truth.MaxSpeed + 1 || (!lostTop && maxSpeed < kept - 1 && costless))
+    // (After a long gap the clean-up may lower the fixes that follow: only the upper bound then.)
+    const bool gapped = std::any_of(c.Damages.begin(), c.Damages.end(), [](const Damage& d) {
+        return d.What == Damage::MovingGap || d.What == Damage::NoSatellites;
+    });
+    if (maxSpeed > truth.MaxSpeed + 1 || (!lostTop && !gapped && maxSpeed < kept - 1 && costless))
         out.push_back({"MaxSpeed", "maximum speed " + std::to_string(maxSpeed) + ", the generator's " +
                                        std::to_string(truth.MaxSpeed)});
     if (costless && unknown > 0)

@@ -70,10 +70,13 @@ GapFill JudgeGap(int s0, int s1, int64_t m, bool linear, double metres, std::vec
     if (s0 <= kMovingKmh || s1 <= kMovingKmh || m > kCoverSeconds || total / double(m) > kCoverKmh)
         return GapFill::Unknown;
     speeds.assign(static_cast<size_t>(m), 0);
+    // A guess never sets a new maximum by rounding: no faster than the fixes around it unless
+    // the positions need it.
+    const double top = total / double(m) <= std::max(s0, s1) + 1 ? std::max(s0, s1) : 255.0;
     double done = 0;
     for (int64_t k = 0; k < m; ++k) {
         const double next = std::nearbyint(total * double(k + 1) / double(m));
-        speeds[size_t(k)] = uint8_t(std::clamp(next - done, 0.0, 255.0));
+        speeds[size_t(k)] = uint8_t(std::clamp(next - done, 0.0, top));
         done = next;
     }
     return GapFill::Positions;
@@ -335,7 +338,9 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
             if (k < m && m > 5) {
                 page.Latitude[size_t(cursor)] = request.LastLatitude;
                 page.Longitude[size_t(cursor)] = request.LastLongitude;
-                page.Direction[size_t(cursor)] = int16_t(linear || !moved.empty() ? 3600 : 9999);
+                // Seconds covered from the positions are the fill's own, as the ramp's are: the
+                // speed clean-up's wave must not redraw them (it would take back their distance).
+                page.Direction[size_t(cursor)] = int16_t(linear && moved.empty() ? 3600 : 9999);
             } else {
                 page.Latitude[size_t(cursor)] = p.Latitude;
                 page.Longitude[size_t(cursor)] = p.Longitude;

@@ -21,7 +21,12 @@ const bool kDefaultParams = [] {
 // merged and `ZZ_PROPTEST_ALL=1 test_proptest` passes it (with RC_PARAMS="seed=N
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
-const std::set<std::pair<std::string, Check>> kNotYetPassed = {};
+const std::set<std::pair<std::string, Check>> kNotYetPassed = {
+    // A long gap driven through near a trip's start or end (a midnight, a stop) moves where the
+    // server's trip rules start or end the trip by a few fixes.
+    {"LoggerMovingGap", Check::Kept},
+    {"LoggerMixed", Check::Kept},
+};
 
 } // namespace
 

@@ -54,7 +54,10 @@ TEST(ImportFlashImage, ThreeDayImageBecomesThreeTrips)
     const QList<QStringList> records = SendImportRequest(
         client, {QStringLiteral("read"), work, QStringLiteral("101"), QStringLiteral("100"), QStringLiteral("201"),
                  QStringLiteral("0"), QStringLiteral("1")});
-    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    // The first day's sea excursion (three fixes) and speed spike are fixes no vehicle makes: told.
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "0", "I"})) << server.log().toStdString();
+    EXPECT_TRUE(ImportWarnings(records).join(u'|').contains(QStringLiteral("前後の位置と合わない位置または速度の記録が4件")))
+        << ImportWarnings(records).join(u'|').toStdString();
     const QStringList ids = records.back().value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     ASSERT_EQ(ids.size(), 3) << records.back().join(QLatin1Char('|')).toStdString();
     EXPECT_LT(ids[0].toInt(), ids[1].toInt());

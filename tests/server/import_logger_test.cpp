@@ -13,6 +13,7 @@
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>
+#include <QtEndian>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -157,7 +158,10 @@ TEST_F(ImportLoggerTest, ThreeDayDriveBecomesThreeTrips)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 0);
 
     records = ImportLogger(client, work);
-    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    // The first day's sea excursion (three fixes) and speed spike are fixes no vehicle makes: told.
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "0", "I"})) << server.log().toStdString();
+    EXPECT_TRUE(ImportWarnings(records).join(u'|').contains(QStringLiteral("前後の位置と合わない位置または速度の記録が4件")))
+        << ImportWarnings(records).join(u'|').toStdString();
     const QStringList ids = records.back().value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     ASSERT_EQ(ids.size(), 3) << records.back().join(QLatin1Char('|')).toStdString();
     EXPECT_LT(ids[0].toInt(), ids[1].toInt());
@@ -228,7 +232,10 @@ TEST_F(ImportLoggerTest, WithoutDeliveryResultsAnUnsampledDayIsLeftOutAndTheTrac
     track.close();
 
     const QList<QStringList> records = ImportLogger(client, work);
-    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    // The first day's sea excursion (three fixes) and speed spike are fixes no vehicle makes: told.
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "0", "I"})) << server.log().toStdString();
+    EXPECT_TRUE(ImportWarnings(records).join(u'|').contains(QStringLiteral("前後の位置と合わない位置または速度の記録が4件")))
+        << ImportWarnings(records).join(u'|').toStdString();
     const QStringList ids = records.back().value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     ASSERT_EQ(ids.size(), 2) << records.back().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General")), 2);
@@ -290,7 +297,10 @@ TEST_F(ImportLoggerTest, DamagedDatesInAPlainTrackAreSkippedAndTheRestRegistered
 
     ASSERT_NO_FATAL_FAILURE(writeDamaged(true));
     QList<QStringList> records = ImportLogger(client, work);
-    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "I"})) << server.log().toStdString();
+    // The first day's sea excursion (three fixes) and speed spike are fixes no vehicle makes: told.
+    ASSERT_EQ(ImportCodes(records), (QStringList{"2", "3", "4", "5", "6", "0", "I"})) << server.log().toStdString();
+    EXPECT_TRUE(ImportWarnings(records).join(u'|').contains(QStringLiteral("前後の位置と合わない位置または速度の記録が4件")))
+        << ImportWarnings(records).join(u'|').toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM General WHERE StartTime >= '2024-03-04' AND EndTime < '2024-03-05'")), 1);
     const QString log = server.log();
     EXPECT_GE(log.count(QStringLiteral("読み飛ばしました")), int(std::size(damaged))) << log.toStdString();
@@ -550,5 +560,110 @@ TEST_F(ImportLoggerTest, FiguresAgreeWithTheStoredSpeeds)
         for (int f = 1; f < bands.columnCount(); ++f)
             bandSeconds += bands.value(f).toLongLong();
         EXPECT_EQ(bandSeconds, banded);
+    }
+}
+
+TEST_F(ImportLoggerTest, ACopiedBlockAGapWhileMovingAndAnImpossibleFixCostOnlyThemselves)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+
+    // An hour's drive at 45 km/h from 09:00 (fix 90 on), east along one parallel.
+    const std::vector<TrackPoint> nine = loggergen::TrackRecords(HourDrive(9));
+    const auto copied = [&](size_t from, size_t count) {   // the block written again right after itself
+        std::vector<TrackPoint> r = nine;
+        r.insert(r.begin() + std::ptrdiff_t(from + count), nine.begin() + std::ptrdiff_t(from),
+                 nine.begin() + std::ptrdiff_t(from + count));
+        return r;
+    };
+    const auto without = [&](size_t from, size_t count) {
+        std::vector<TrackPoint> r = nine;
+        r.erase(r.begin() + std::ptrdiff_t(from), r.begin() + std::ptrdiff_t(from + count));
+        return r;
+    };
+    const auto frozen = [&](size_t from, size_t count) {   // no satellites: the last position kept
+        std::vector<TrackPoint> r = nine;
+        for (size_t i = from; i < from + count; ++i) {
+            r[i].Latitude = r[from - 1].Latitude;
+            r[i].Longitude = r[from - 1].Longitude;
+            r[i].Speed = 0;
+            r[i].Distance = 0;
+            r[i].SatellitesUsed = 0;
+        }
+        return r;
+    };
+    const auto changed = [&](std::vector<size_t> at, const std::function<void(TrackPoint&)>& change) {
+        std::vector<TrackPoint> r = nine;
+        for (size_t i : at)
+            change(r[i]);
+        return r;
+    };
+    const auto teleported = [](TrackPoint& p) { p.Latitude += 162000; };   // 162 minutes of arc: 300 km north
+    const auto fast = [](TrackPoint& p) { p.Speed = 170; };
+    const auto stopped = [](TrackPoint& p) { p.Speed = 0; };
+    struct Case {
+        const char* what;
+        std::vector<TrackPoint> records;
+        QString told;   // part of the note, empty: none
+    } cases[] = {
+        {"200 fixes written twice", copied(1200, 200), QStringLiteral("先の記録をそのまま繰り返したもののため読み飛ばしました")},
+        {"3,000 fixes written twice", copied(300, 3000), QStringLiteral("記録3000件は先の記録をそのまま繰り返した")},
+        {"one fix written twice", copied(2000, 1), QStringLiteral("記録1件は先の記録をそのまま繰り返した")},
+        {"a tunnel: no fixes for 180 s", without(1200, 180), QString()},
+        {"a tunnel: no fixes for 600 s", without(1200, 600), QString()},
+        {"20 fixes without satellites frozen at one spot", frozen(1200, 20), QString()},
+        {"one fix 300 km away for a second", changed({1500}, teleported), QStringLiteral("前後の位置と合わない位置または速度の記録が1件")},
+        {"three fixes 300 km away", changed({1500, 1501, 1502}, teleported), QStringLiteral("前後の位置と合わない位置または速度の記録が3件")},
+        {"one fix whose speed reads 170", changed({1500}, fast), QStringLiteral("前後の位置と合わない位置または速度の記録が1件")},
+        {"two fixes whose speed reads 170", changed({1500, 2500}, fast), QStringLiteral("記録が2件")},
+        {"one fix whose speed reads 0 while moving", changed({1500}, stopped), QStringLiteral("記録が1件")},
+    };
+    ASSERT_NO_FATAL_FAILURE(ClearTrips());
+    const std::vector<int> twinIds = Import(client, work, nine);
+    ASSERT_EQ(twinIds.size(), 1u) << server.log().toStdString();
+    const RegisteredTrip twin = RegisteredTrip::Read(db, twinIds[0]);
+    const double twinDistance = Count(QStringLiteral("SELECT Distance*1000 FROM General WHERE ID=?"), {twinIds[0]}) / 1000.0;
+    const qint64 twinMax = Count(QStringLiteral("SELECT MaxSpeed FROM General WHERE ID=?"), {twinIds[0]});
+    // The northernmost position the trip's pages hold (little-endian 32-bit series).
+    const auto northmost = [&](int id) {
+        qint32 most = std::numeric_limits<qint32>::min();
+        DbReader r = db.query(QStringLiteral("SELECT Latitude FROM OpData WHERE GeneralID=?"), {id});
+        while (r.next()) {
+            const QByteArray b = r.value(0).toByteArray();
+            for (qsizetype k = 0; k + 4 <= b.size(); k += 4)
+                most = std::max(most, qFromLittleEndian<qint32>(b.constData() + k));
+        }
+        return most;
+    };
+    const qint32 twinLat = northmost(twinIds[0]);
+    const auto brakingAndSpeeding = [&](int id) {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM EventLog WHERE GeneralID=? AND EventNo IN (65,66,73)"), {id});
+    };
+    const qint64 twinEvents = brakingAndSpeeding(twinIds[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(ClearTrips());
+        QStringList told;
+        const std::vector<int> ids = Import(client, work, c.records, &told);
+        // One trip, never two overlapping ones.
+        ASSERT_EQ(ids.size(), 1u) << server.log().toStdString();
+        if (c.told.isEmpty())
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        else
+            EXPECT_TRUE(told.join(u'|').contains(c.told)) << told.join(u'|').toStdString();
+        const RegisteredTrip t = RegisteredTrip::Read(db, ids[0]);
+        EXPECT_EQ(t.Start, twin.Start);
+        EXPECT_EQ(t.End, twin.End);
+        // What the damage took is a few seconds at 45 km/h: the twin's distance and driving time.
+        const double distance = Count(QStringLiteral("SELECT Distance*1000 FROM General WHERE ID=?"), {ids[0]}) / 1000.0;
+        EXPECT_NEAR(distance, twinDistance, 0.15);
+        EXPECT_NEAR(double(t.DrvTime), double(twin.DrvTime), 3);
+        EXPECT_NEAR(double(t.Waiting), double(twin.Waiting), 3);
+        EXPECT_EQ(Count(QStringLiteral("SELECT MaxSpeed FROM General WHERE ID=?"), {ids[0]}), twinMax);
+        // No position the vehicle never reached, and no braking or speeding it never did.
+        EXPECT_LE(northmost(ids[0]), twinLat);
+        EXPECT_EQ(brakingAndSpeeding(ids[0]), twinEvents);
     }
 }

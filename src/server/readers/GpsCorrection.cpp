@@ -2,6 +2,7 @@
 
 #include "core/Coordinates.h"
 #include "core/SettingsStore.h"
+#include "server/readers/GpsLoggerHeader.h"
 #include "server/readers/ReaderSupport.h"
 
 #include <cmath>
@@ -54,8 +55,9 @@ GpsCorrectionSettings ReadGpsCorrectionSettings()
 
 void InvalidateTrackPoint(TrackPoint& point)
 {
+    // No fix, not a standing fix without a bearing (3600 at speed 0, which the sampling takes).
     point.Speed = 0;
-    point.Heading = 3600;
+    point.Heading = kTrackNoFix;
 }
 
 void CorrectSea(Track& t, int first, int last, const GpsCorrectionSettings& s)

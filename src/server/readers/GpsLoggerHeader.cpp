@@ -5,10 +5,13 @@
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
 
+#include "core/Coordinates.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -30,6 +33,16 @@ constexpr int64_t kFixPaceSeconds = 1;
 // A log of this many fixes can be a trip of its own (180 or fewer fall away): a step back where
 // one timeline would lose as many on each side is a reset clock or a wrapped log, and splits.
 constexpr size_t kTripFixes = 181;
+// Faster than any vehicle drives from one fix to the next (km/h): a position that far from both
+// neighbours, which lie within it of each other, is damage.
+constexpr double kReachKmh = 300;
+// Seconds between a fix and a neighbour that judges its position or speed; farther ones prove
+// nothing about it.
+constexpr int64_t kJudgeSeconds = 10;
+// A logger's speed and the speed its positions drove over the seconds around it differ by
+// position noise and rounding only: by more than this (km/h, or half the positions' speed when
+// that is more) the speed field is damaged.
+constexpr double kSpeedSlackKmh = 40;
 
 std::function<QDate()>& TodaySource()
 {
@@ -104,9 +117,159 @@ void SetTrackToday(std::function<QDate()> today)
     TodaySource() = std::move(today);
 }
 
+namespace {
+
+bool SameFix(const TrackPoint& a, const TrackPoint& b)
+{
+    return a.Time == b.Time && a.Latitude == b.Latitude && a.Longitude == b.Longitude && a.Speed == b.Speed
+        && a.Heading == b.Heading && a.Distance == b.Distance && a.SatellitesSeen == b.SatellitesSeen
+        && a.SatellitesUsed == b.SatellitesUsed;
+}
+
+// Leaves out every fix logged again after the fixes it repeats byte for byte (a block of the
+// log written twice, of any length): a clock set back writes new positions, never the same
+// fixes, so a copy never splits the log and costs nothing but itself.
+void DropCopies(Track& track, OutOfOrderFixes& out)
+{
+    Track kept;
+    kept.reserve(track.size());
+    std::unordered_multimap<int64_t, size_t> bySecond;
+    // A copy is dated no later than the latest fix before it (one fix of the copy that differs
+    // from its original does not end the copy).
+    int64_t latest = INT64_MIN;
+    for (size_t j = 0; j < track.size();) {
+        const int64_t t = SecondsOf(track[j]);
+        size_t copied = 0;
+        if (t <= latest) {
+            const auto [from, to] = bySecond.equal_range(t);
+            for (auto it = from; it != to; ++it) {
+                size_t m = 0;
+                while (j + m < track.size() && it->second + m < kept.size() && SameFix(track[j + m], kept[it->second + m]))
+                    ++m;
+                copied = std::max(copied, m);
+            }
+        }
+        if (copied > 0) {
+            if (out.Copies == 0)
+                out.CopiesFrom = t;
+            out.Copies += int(copied);
+            j += copied;
+            continue;
+        }
+        bySecond.emplace(t, kept.size());
+        kept.push_back(track[j]);
+        latest = std::max(latest, t);
+        ++j;
+    }
+    if (out.Copies > 0)
+        track = std::move(kept);
+}
+
+double Kmh(const TrackPoint& a, const TrackPoint& b)
+{
+    const int64_t dt = SecondsOf(b) - SecondsOf(a);
+    return CalcDistance(a.Longitude, a.Latitude, b.Longitude, b.Latitude, true) * 3600.0 / double(std::max<int64_t>(dt, 1));
+}
+
+bool NoFix(const TrackPoint& p) { return p.SatellitesUsed == 0; }
+
+void MarkWithoutFix(TrackPoint& p)
+{
+    p.Speed = 0;
+    p.Heading = int16_t(p.Heading >= kTrackButtonFlag ? kTrackButtonFlag + kTrackNoFix : kTrackNoFix);
+}
+
+} // namespace
+
+void MarkImplausibleFixes(Track& track, OutOfOrderFixes& judged)
+{
+    const size_t n = track.size();
+    std::vector<uint8_t> bad(n, 0);
+    // The fixes that are evidence of where the vehicle was, in order.
+    std::vector<size_t> fixes;
+    for (size_t i = 0; i < n; ++i)
+        if (!NoFix(track[i]))
+            fixes.push_back(i);
+    const auto near = [&](size_t a, size_t b) {
+        const int64_t dt = SecondsOf(track[b]) - SecondsOf(track[a]);
+        return dt >= 1 && dt <= kJudgeSeconds;
+    };
+    // Positions: from the last sound fix, a jump no vehicle makes opens a run of damaged fixes
+    // that ends where a fix within reach of that sound one comes back, the jump back from the
+    // run being out of reach too. A log's first fixes are judged by the two after them.
+    size_t sound = SIZE_MAX;
+    for (size_t k = 0; k < fixes.size(); ++k) {
+        const size_t i = fixes[k];
+        if (sound == SIZE_MAX) {
+            if (k + 2 < fixes.size() && near(i, fixes[k + 1]) && near(fixes[k + 1], fixes[k + 2])
+                && Kmh(track[i], track[fixes[k + 1]]) > kReachKmh && Kmh(track[fixes[k + 1]], track[fixes[k + 2]]) <= kReachKmh
+                && Kmh(track[i], track[fixes[k + 2]]) > kReachKmh) {
+                bad[i] = 1;
+                continue;
+            }
+            sound = i;
+            continue;
+        }
+        if (!near(sound, i) || Kmh(track[sound], track[i]) <= kReachKmh) {
+            sound = i;
+            continue;
+        }
+        size_t back = SIZE_MAX;
+        for (size_t e = k + 1; e < fixes.size() && near(sound, fixes[e]); ++e)
+            if (Kmh(track[sound], track[fixes[e]]) <= kReachKmh) {
+                back = e;
+                break;
+            }
+        if (back == SIZE_MAX) {
+            // Nothing within reach comes back: the vehicle is elsewhere now (a new log, a gap).
+            sound = i;
+            continue;
+        }
+        if (!(Kmh(track[fixes[back - 1]], track[fixes[back]]) > kReachKmh)) {
+            sound = i;
+            continue;
+        }
+        for (size_t e = k; e < back; ++e)
+            bad[fixes[e]] = 1;
+        sound = fixes[back];
+        k = back;
+    }
+    // Speeds: against what the sound positions up to two seconds on each side drove.
+    std::vector<size_t> good;
+    for (size_t i : fixes)
+        if (!bad[i])
+            good.push_back(i);
+    // A log's first and last fixes by the side they have.
+    constexpr int64_t around = 2;
+    for (size_t k = 0; k < good.size(); ++k) {
+        const int64_t t = SecondsOf(track[good[k]]);
+        size_t lo = k, hi = k;
+        while (lo > 0 && t - SecondsOf(track[good[lo - 1]]) <= around && SecondsOf(track[good[lo - 1]]) < SecondsOf(track[good[lo]]))
+            --lo;
+        while (hi + 1 < good.size() && SecondsOf(track[good[hi + 1]]) - t <= around
+               && SecondsOf(track[good[hi + 1]]) > SecondsOf(track[good[hi]]))
+            ++hi;
+        if (lo == hi)
+            continue;
+        const double driven = Kmh(track[good[lo]], track[good[hi]]);
+        if (std::fabs(double(track[good[k]].Speed) - driven) > std::max(kSpeedSlackKmh, driven / 2))
+            bad[good[k]] = 1;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (bad[i]) {
+            if (judged.Implausible++ == 0)
+                judged.ImplausibleAt = SecondsOf(track[i]);
+            MarkWithoutFix(track[i]);
+        } else if (NoFix(track[i])) {
+            MarkWithoutFix(track[i]);
+        }
+    }
+}
+
 OutOfOrderFixes DropOutOfOrderFixes(Track& track)
 {
     OutOfOrderFixes dropped;
+    DropCopies(track, dropped);
     std::vector<int64_t> times(track.size());
     for (size_t i = 0; i < track.size(); ++i)
         times[i] = SecondsOf(track[i]);
@@ -191,7 +354,8 @@ bool ReadMtkFile(const ReadRequest& request, const ServerConfig& config, Track& 
                     p.Time = DateValueOf(SecondsOf(p) + config.Debug12hSeconds);
             }
         }
-        const OutOfOrderFixes late = DropOutOfOrderFixes(track);
+        OutOfOrderFixes late = DropOutOfOrderFixes(track);
+        MarkImplausibleFixes(track, late);
         if (outOfOrder)
             *outOfOrder = late;
         return true;
@@ -358,6 +522,16 @@ bool ReadMtkHeader(ReadRequest& request, const ServerConfig& config, QString& me
                             QStringLiteral("GPSデータの%1以降に時刻が前後している記録が%2件あり、読み飛ばしました")
                                 .arg(FromWallSeconds(late.After).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
                                 .arg(late.Count));
+        if (late.Copies > 0)
+            AddReaderNotice(request, proc,
+                            QStringLiteral("GPSデータの%1からの記録%2件は先の記録をそのまま繰り返したもののため読み飛ばしました")
+                                .arg(FromWallSeconds(late.CopiesFrom).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
+                                .arg(late.Copies));
+        if (late.Implausible > 0)
+            AddReaderNotice(request, proc,
+                            QStringLiteral("GPSデータの%1以降に前後の位置と合わない位置または速度の記録が%2件あり、読み飛ばしました")
+                                .arg(FromWallSeconds(late.ImplausibleAt).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
+                                .arg(late.Implausible));
         for (const TrackSpan& d : dropped)
             AddReaderNotice(request, proc,
                             QStringLiteral("GPSデータの%1～%2の記録%3件は180件以下のため運行として登録しません")

@@ -45,17 +45,37 @@ void SetTrackToday(std::function<QDate()> today);
 struct OutOfOrderFixes {
     int Count = 0;
     int64_t After = 0;
+    // Fixes that repeat, byte for byte, fixes logged before them (a block written twice): how
+    // many, and the wall second of the first one repeated.
+    int Copies = 0;
+    int64_t CopiesFrom = 0;
+    // Fixes whose position or speed the fixes around them cannot explain: how many, and the
+    // wall second of the first.
+    int Implausible = 0;
+    int64_t ImplausibleAt = 0;
 };
 // A logger writes its fixes in time order: the fixes off the log's timeline (JudgeChannel: the
 // longest run of them in time order) are damaged and left out, however many there are, and
 // lose only themselves. A step back with a long run in order on each side (a wrapped log, a
 // clock reset) is kept: SplitTrack cuts the log there.
 OutOfOrderFixes DropOutOfOrderFixes(Track& track);
+// A fix whose position lies farther from the fixes on both sides than any vehicle drives in the
+// time between (while those two lie within reach of each other), or whose speed differs from
+// what its positions drove by more than a logger's speed ever does, is damage of that fix: it
+// is marked without a fix (speed 0, heading kTrackNoFix, a button press kept), so neither its
+// position nor its speed is registered. A fix without satellites (the logger lost the sky and
+// kept its last position) is no evidence and is marked so too, uncounted: what the vehicle did
+// meanwhile is the gap's to tell. Counted into `judged`.
+void MarkImplausibleFixes(Track& track, OutOfOrderFixes& judged);
+// The heading of a fix marked so: above 3600 like any fix without a bearing, and told apart
+// from a standing fix without one (3600, speed 0), which is a sound fix of standing.
+inline constexpr int16_t kTrackNoFix = 3601;
 
 // Reads the folder's track ("MtkDataSat" wins). False with "GPSデータが空です" when there is no
 // track file or no whole record. A record dated outside a logger's range is left out with a log
 // line; when no record is left, false with "GPSデータファイルに異常があります". Fixes out of time
-// order are left out (DropOutOfOrderFixes), counted in `outOfOrder` when given; both reads of an
+// order are left out (DropOutOfOrderFixes), and so are copies of fixes already read; fixes no
+// vehicle makes are marked (MarkImplausibleFixes); all counted in `outOfOrder` when given; both reads of an
 // import leave out the same ones, so the points' indices agree.
 // The records it refuses are logged unless `logRefusals` is false: the sample step reads the
 // file the header step read already, and would log them a second time.

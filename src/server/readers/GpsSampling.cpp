@@ -1,11 +1,13 @@
 #include "server/readers/GpsSampling.h"
 
 #include "server/readers/GpsFinishing.h"
+#include "server/readers/GpsLoggerHeader.h"
 
 #include "core/Coordinates.h"
 #include "core/SettingsStore.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
+#include "shared/DaySeries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,48 @@ int32_t StrictNumber(const QString& section, const QString& key, int32_t default
 }
 
 int64_t Secs(const TrackPoint& p) { return TrackSeconds(p.Time); }
+
+// How far apart (metres) the positions on both sides of a gap may lie, beyond what its stop
+// ramp drives, for the vehicle to have stood there: a fix's scatter.
+constexpr double kStandingScatterMetres = 100;
+// Both sides of a gap faster than this (km/h): the vehicle was driving into it and out of it.
+constexpr int kMovingKmh = 10;
+// A gap covered from its positions drives no faster than this on average (km/h), and is no
+// longer than this (seconds): beyond, what the vehicle did there is unknown.
+constexpr double kCoverKmh = 150;
+constexpr int64_t kCoverSeconds = 3600;
+
+// How a gap of m missing seconds (m > 5) between speeds s0 and s1 is filled, judged by the
+// distance between the positions on both sides of it: by the rule (linear, or the stop ramp
+// where the vehicle may have stood there); where the ramp would have it stand but it drove on,
+// driving on both sides, by the positions' distance spread evenly over the seconds; else
+// unknown.
+enum class GapFill { Rule, Positions, Unknown };
+
+GapFill JudgeGap(int s0, int s1, int64_t m, bool linear, double metres, std::vector<uint8_t>& speeds)
+{
+    // What the ramp drives down from s0 and up to s1 (km/h seconds to metres).
+    const int64_t down = std::min<int64_t>(s0, m), up = std::min<int64_t>(s1, m);
+    const double ramp = double(down * (2 * s0 - down - 1) + up * (2 * s1 - up - 1)) / 2 / 3.6;
+    // The linear fill of a short gap between two moving fixes stands as the rule has it.
+    if (linear || metres <= ramp + kStandingScatterMetres)
+        return GapFill::Rule;
+    // km/h seconds the missing seconds drive (the fix's own second drives its speed).
+    const double total = metres * 3.6 - s1;
+    if (s0 <= kMovingKmh || s1 <= kMovingKmh || m > kCoverSeconds || total / double(m) > kCoverKmh)
+        return GapFill::Unknown;
+    speeds.assign(static_cast<size_t>(m), 0);
+    // A guess never sets a new maximum by rounding: no faster than the fixes around it unless
+    // the positions need it.
+    const double top = total / double(m) <= std::max(s0, s1) + 1 ? std::max(s0, s1) : 255.0;
+    double done = 0;
+    for (int64_t k = 0; k < m; ++k) {
+        const double next = std::nearbyint(total * double(k + 1) / double(m));
+        speeds[size_t(k)] = uint8_t(std::clamp(next - done, 0.0, top));
+        done = next;
+    }
+    return GapFill::Positions;
+}
 
 int32_t PlaceOf(const PlaceList* places, int32_t radius, int32_t lat, int32_t lon)
 {
@@ -156,8 +200,12 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
                     w.Append(51, t, p.Latitude, p.Longitude, delivery);
             }
         }
-        if (p.Heading >= 3600 || p.Speed > 180)
+        // A fix without a bearing is no fix, unless it stands: a logger has no bearing to give
+        // while the vehicle does not move, and its standing is as sound as any speed. One the
+        // reader marked without a fix (no satellites, or damaged) is none.
+        if ((p.Heading >= 3600 && p.Speed != 0) || p.Heading == kTrackNoFix || p.Speed > 180)
             continue;
+        const bool bearing = p.Heading < 3600;
         if (s.UseSatLimit > 0 && p.SatellitesUsed < s.UseSatLimit)
             continue;
         // No satellites in view fails the share test rather than dividing by zero.
@@ -231,6 +279,21 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         const int s0 = request.LastSpeed;
         const int s1 = p.Speed;
         const bool linear = m > 5 && m <= 360 && s0 + s1 >= m;
+        // A gap the stop ramp would fill whose positions show the vehicle drove on: covered
+        // from them, or unknown and told.
+        std::vector<uint8_t> moved;
+        const GapFill fill = m > 5 ? JudgeGap(s0, s1, m, linear,
+                                              CalcDistance(request.LastLongitude, request.LastLatitude, p.Longitude,
+                                                           p.Latitude, true) * 1000,
+                                              moved)
+                                   : GapFill::Rule;
+        const bool unknown = fill == GapFill::Unknown;
+        if (unknown)
+            AddReaderNotice(request, QStringLiteral("SetMtkData"),
+                            QStringLiteral("GPSデータの%1～%2の%3秒は記録がなく、前後の位置と速度が合わないため不明とします")
+                                .arg(FromWallSeconds(lastWritten).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                                     FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
+                                .arg(m));
         const float step = (s0 < 10 || s1 < 10) || m == 0 ? 0.0f : float(s1 - s0) / float(m);
         for (int64_t k = 0; k <= m; ++k) {
             if (cursor > pages[size_t(pageIndex)].seconds()) {
@@ -249,6 +312,10 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
                 request.LastSpeed = s1;
             } else if (m <= 5) {
                 speed = s0 + (s1 - s0) / int(m + 1);
+            } else if (!moved.empty()) {
+                speed = moved[size_t(k)];
+            } else if (unknown) {
+                speed = 0;
             } else if (linear) {
                 speed = std::clamp(s0 + int(std::floor(step * float(k + 1))), 0, 255);
             } else if (k < s0) {
@@ -261,15 +328,23 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
             page.Speed[size_t(cursor)] = uint8_t(speed);
             // The logger's samples are filled in between by rule: every second up to the last
             // sample is one of the trip's samples.
-            page.Coverage[size_t(cursor)] = cover::Recorded;
+            page.Coverage[size_t(cursor)] = k < m && unknown ? cover::Unknown : cover::Recorded;
+            if (k < m && unknown) {
+                // A hole in the speeds, as a card's: neither driving nor standing.
+                if (page.Holes.size() != page.Coverage.size())
+                    page.Holes.assign(page.Coverage.size(), 0);
+                page.Holes[size_t(cursor)] |= hole::Speed;
+            }
             if (k < m && m > 5) {
                 page.Latitude[size_t(cursor)] = request.LastLatitude;
                 page.Longitude[size_t(cursor)] = request.LastLongitude;
-                page.Direction[size_t(cursor)] = int16_t(linear ? 3600 : 9999);
+                // Seconds covered from the positions are the fill's own, as the ramp's are: the
+                // speed clean-up's wave must not redraw them (it would take back their distance).
+                page.Direction[size_t(cursor)] = int16_t(linear && moved.empty() ? 3600 : 9999);
             } else {
                 page.Latitude[size_t(cursor)] = p.Latitude;
                 page.Longitude[size_t(cursor)] = p.Longitude;
-                page.Direction[size_t(cursor)] = p.Heading;
+                page.Direction[size_t(cursor)] = bearing ? p.Heading : int16_t(lastHeading);
             }
             ++cursor;
         }
@@ -278,7 +353,8 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         previousSpeed = jumped ? p.Speed : rawSpeed;
         request.LastLatitude = p.Latitude;
         request.LastLongitude = p.Longitude;
-        lastHeading = p.Heading;
+        if (bearing)
+            lastHeading = p.Heading;
         lastWritten = t;
     }
 

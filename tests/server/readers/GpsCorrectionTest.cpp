@@ -1,4 +1,5 @@
 #include "server/readers/GpsCorrection.h"
+#include "server/readers/GpsLoggerHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ std::vector<int> Invalidated(const Track& t)
 {
     std::vector<int> out;
     for (size_t i = 0; i < t.size(); ++i)
-        if (t[i].Heading == 3600)
+        if (t[i].Heading == kTrackNoFix)
             out.push_back(int(i));
     return out;
 }
@@ -112,7 +113,7 @@ TEST(GpsCorrection, JumpsSpikesAndReacquisition)
         CorrectTrack(t, 0, int(t.size()) - 1, c.settings);
         EXPECT_EQ(Invalidated(t), c.removed);
         for (size_t i = 0; i < t.size(); ++i)
-            if (t[i].Heading != 3600) {
+            if (t[i].Heading != kTrackNoFix) {
                 EXPECT_EQ(t[i].Speed, before[i].Speed);
             }
     }

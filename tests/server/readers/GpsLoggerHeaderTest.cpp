@@ -98,6 +98,7 @@ TEST(GpsLoggerRead, FixesOutOfOrderAreLeftOutAndARestartIsKept)
         std::vector<int64_t> times;
         std::vector<int64_t> kept;
         int64_t after;   // the last sound second before the first one left out
+        std::pair<size_t, size_t> copyOf{1, 0};   // file positions of the fixes written again
     };
     auto run = [](int64_t from, int64_t to) {
         std::vector<int64_t> v;
@@ -118,6 +119,10 @@ TEST(GpsLoggerRead, FixesOutOfOrderAreLeftOutAndARestartIsKept)
         {"one dated late", {0, 1, 2, 7200, 3, 4}, {0, 1, 2, 3, 4}, 2},
         {"the first dated late", {7200, 0, 1, 2}, {0, 1, 2}, 0},
         {"a stretch logged again", {0, 1, 2, 3, 4, 5, 6, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 6, 7}, 6},
+        // A block written again byte for byte is a copy: however long, it costs only itself
+        // (its records are told apart from a clock set back by being the same fixes).
+        {"a block written twice", cat(cat(run(0, 299), run(100, 299)), run(300, 500)), run(0, 500), 0, {100, 299}},
+        {"one fix written twice", {0, 1, 2, 2, 3}, {0, 1, 2, 3}, 0, {2, 2}},
         {"a wrapped log starts a new run", cat(longRun, earlier), cat(longRun, earlier), 0},
         {"a clock reset years back", cat(longRun, run(-400000000, -399999990)), cat(longRun, run(-400000000, -399999990)), 0},
         {"the last fix late", {0, 1, 2, 3, 1}, {0, 1, 2, 3}, 3},
@@ -129,15 +134,23 @@ TEST(GpsLoggerRead, FixesOutOfOrderAreLeftOutAndARestartIsKept)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Every fix at a position of its own, as a driving logger writes them; the copied ones
+        // repeat the fixes they copy byte for byte.
         Track t;
-        for (int64_t s : c.times)
-            t.push_back(Fix(kT0 + s, 30));
+        for (size_t i = 0; i < c.times.size(); ++i) {
+            t.push_back(Fix(kT0 + c.times[i], 30));
+            t.back().Longitude += int32_t(i);
+        }
+        const size_t copied = c.copyOf.second + 1 - c.copyOf.first;
+        for (size_t i = 0; i < copied; ++i)
+            t[c.copyOf.second + 1 + i] = t[c.copyOf.first + i];
         const OutOfOrderFixes dropped = DropOutOfOrderFixes(t);
+        EXPECT_EQ(dropped.Copies, int(copied));
         std::vector<int64_t> kept;
         for (const TrackPoint& p : t)
             kept.push_back(TrackSeconds(p.Time) - kT0);
         EXPECT_EQ(kept, c.kept);
-        EXPECT_EQ(dropped.Count, int(c.times.size() - c.kept.size()));
+        EXPECT_EQ(dropped.Count + dropped.Copies, int(c.times.size() - c.kept.size()));
         if (dropped.Count > 0) {
             EXPECT_EQ(dropped.After - kT0, c.after);
         }

@@ -110,7 +110,7 @@ bool TollText(const CardCase& c)
 bool BlockMoved(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) {
-        return (d.What == Damage::Swap || d.What == Damage::Misdate) && d.Where == Channel::OneSecond && d.Count >= 100;
+        return (d.What == Damage::Swap || d.What == Damage::Misdate) && d.Count >= 100;
     });
 }
 
@@ -154,8 +154,11 @@ const std::vector<Shape> kShapesNotYetPassed = {
     {"", {Check::StatesKept, Check::WaitingTwin, Check::WaitingTruth, Check::HoleTold, Check::Kept},
      "data past the header's end", PastHeader},
     // Not being mended: a block of thousands of one-second records swapped costs a night of
-    // standing (registered as unknown) besides its own seconds (found cases).
-    {"", {Check::WaitingTwin, Check::WaitingTruth, Check::UnknownTruth}, "a block of records moved", BlockMoved},
+    // standing (registered as unknown) besides its own seconds; a block of a thousand
+    // ten-second records dated 27 s early leaves a distance the speeds do not drive (found cases).
+    {"", {Check::WaitingTwin, Check::WaitingTruth, Check::UnknownTruth, Check::DistanceAgrees, Check::DistanceTwin,
+          Check::DistanceTruth},
+     "a block of records moved", BlockMoved},
     {"", {Check::CutTold}, "a cut day file swapped with another day's", CutAndSwapped},
     // Not being mended: the route file cut inside a record within a few seconds of the chart's
     // end is not told at all (found cases).

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the readers' property tests (tests/proptest) with many random cases: random intact cards,
-# random damage, each damaged trip checked against its intact twin.
+# random damage, each trip checked against the truth the generator made and against its intact
+# twin; then a share of random cases through the import server (KVX) and the recalculation.
 #   scripts/proptest.sh [COUNT] [SEED]
 # COUNT (default 100000) cases in all, shared among the properties; SEED (default: random) makes
-# a run repeatable. Two properties run at a time (ZZ_JOBS to change). ZZ_PROPTEST_ALL=1 reports
+# a run repeatable. KVX_COUNT (default COUNT/500, 0 to skip) cases go through KVX, on the test
+# cluster of the environment (ZZ_PGHOST ...) or on one started for the run in a scratch folder.
+# Two properties run at a time (ZZ_JOBS to change). ZZ_PROPTEST_ALL=1 reports
 # the checks the readers do not pass yet too (tests/proptest/KnownFailures.cpp); PROPERTIES
 # narrows the run ("CardDamage.Drop LoggerDamage.Gap"). Every shrunk failure is printed as the
 # C++ of its case and collected in build/proptest-found.txt: add it to
@@ -40,4 +43,22 @@ while read -r prop rc; do
   fi
 done < <(sort "$OUT/status")
 [ "$failed" = 0 ] || echo "shrunk cases: $FOUND"
+
+KVX_COUNT="${KVX_COUNT:-$(( COUNT / 500 ))}"
+if [ "$KVX_COUNT" -gt 0 ]; then
+  if [ -z "${ZZ_PGHOST:-}" ]; then
+    DB="$(mktemp -d)"
+    eval "$(bash "$ROOT/scripts/dev-db.sh" "$DB")"
+    trap 'bash "$ROOT/scripts/pg.sh" stop "$DB" >/dev/null 2>&1; rm -rf "$OUT" "$SETTINGS" "$DB"' EXIT
+  fi
+  echo "$KVX_COUNT random cases through KVX, seed $SEED"
+  if ZZ_KVX_CASES="$KVX_COUNT" ZZ_KVX_SEED="$SEED" ZZ_SETTINGS_DIR="$SETTINGS" "$BIN" \
+       --gtest_filter='DamagedCardKvxTest.*' > "$OUT/kvx.log" 2>&1; then
+    echo "passed  DamagedCardKvxTest"
+  else
+    failed=1
+    echo "FAILED  DamagedCardKvxTest"
+    grep -B2 -A12 'Failure' "$OUT/kvx.log" | head -80
+  fi
+fi
 exit "$failed"

@@ -1,5 +1,7 @@
 #include "proptest/ReaderDamageCheck.h"
 
+#include "proptest/CardTruth.h"
+
 #include "server/calc/CalcData.h"
 #include "server/readers/CardReaders.h"
 #include "server/readers/GpsLoggerHeader.h"
@@ -36,6 +38,21 @@ const char* CheckName(Check c)
     case Check::FuelAgrees: return "FuelAgrees";
     case Check::StatesKept: return "StatesKept";
     case Check::StatesAgree: return "StatesAgree";
+    case Check::DistanceTruth: return "DistanceTruth";
+    case Check::FuelTruth: return "FuelTruth";
+    case Check::DriveTruth: return "DriveTruth";
+    case Check::WaitingTruth: return "WaitingTruth";
+    case Check::UnknownTruth: return "UnknownTruth";
+    case Check::MaxSpeedTruth: return "MaxSpeedTruth";
+    case Check::MaxRevTruth: return "MaxRevTruth";
+    case Check::BandsTruth: return "BandsTruth";
+    case Check::IdlingTruth: return "IdlingTruth";
+    case Check::EventsTruth: return "EventsTruth";
+    case Check::TollsTruth: return "TollsTruth";
+    case Check::CallsTruth: return "CallsTruth";
+    case Check::CutTold: return "CutTold";
+    case Check::HoleTold: return "HoleTold";
+    case Check::NothingTold: return "NothingTold";
     }
     return "?";
 }
@@ -45,7 +62,10 @@ const std::vector<Check>& AllChecks()
     static const std::vector<Check> all = {
         Check::Accepted, Check::Kept, Check::NoFalseCut, Check::DistanceTwin, Check::FuelTwin,
         Check::DriveTwin, Check::WaitingTwin, Check::FuelBound, Check::DistanceAgrees, Check::DriveAgrees,
-        Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees, Check::StatesKept, Check::StatesAgree};
+        Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees, Check::StatesKept, Check::StatesAgree,
+        Check::DistanceTruth, Check::FuelTruth, Check::DriveTruth, Check::WaitingTruth, Check::UnknownTruth,
+        Check::MaxSpeedTruth, Check::MaxRevTruth, Check::BandsTruth, Check::IdlingTruth, Check::EventsTruth,
+        Check::TollsTruth, Check::CallsTruth, Check::CutTold, Check::HoleTold, Check::NothingTold};
     return all;
 }
 
@@ -63,6 +83,40 @@ void QuietScratchSettings()
     (void)quiet;
 }
 } // namespace
+
+// Which events the readers keep: nothing before the first logon, nor in a logon's own second unless a pair keeps it;
+// an end pairs with the first start of its kind since the logon or the last pair's end and keeps
+// it; a start no end pairs so, and an end without a start, are dropped.
+std::vector<bool> KeptEvents(const std::vector<cardgen::EventLine>& ev)
+{
+    std::vector<bool> kept(ev.size(), false);
+    size_t p = 0;
+    bool logon = false;
+    QDateTime logonTime;
+    for (size_t b = 0; b < ev.size(); ++b) {
+        const int code = ev[b].Code;
+        if (code == 1) {
+            logon = true;
+            logonTime = ev[b].Time;
+            kept[b] = true;
+            p = b;
+            continue;
+        }
+        if (!logon || ev[b].Time == logonTime || (code >= 7 && code <= 17 && code % 2 == 1))
+            continue;
+        if (code < 8 || code > 18 || code % 2 != 0) {
+            kept[b] = true;
+            continue;
+        }
+        for (size_t k = p; k < b; ++k)
+            if (ev[k].Code == code - 1) {
+                kept[k] = kept[b] = true;
+                p = b + 1;
+                break;
+            }
+    }
+    return kept;
+}
 
 Read ReadLogger(const QString& folder)
 {
@@ -253,40 +307,6 @@ void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, i
                                     std::to_string(fuelMl / 1000) + " L"});
 }
 
-// Which of a card's events the readers keep (the recorder's pairing of starts and ends):
-// nothing before the first logon, nor in a logon's own second unless a pair keeps it;
-// an end pairs with the first start of its kind since the logon or the last pair's end and keeps
-// it; a start no end pairs so, and an end without a start, are dropped.
-std::vector<bool> KeptEvents(const std::vector<cardgen::EventLine>& ev)
-{
-    std::vector<bool> kept(ev.size(), false);
-    size_t p = 0;
-    bool logon = false;
-    QDateTime logonTime;
-    for (size_t b = 0; b < ev.size(); ++b) {
-        const int code = ev[b].Code;
-        if (code == 1) {
-            logon = true;
-            logonTime = ev[b].Time;
-            kept[b] = true;
-            p = b;
-            continue;
-        }
-        if (!logon || ev[b].Time == logonTime || (code >= 7 && code <= 17 && code % 2 == 1))
-            continue;
-        if (code < 8 || code > 18 || code % 2 != 0) {
-            kept[b] = true;
-            continue;
-        }
-        for (size_t k = p; k < b; ++k)
-            if (ev[k].Code == code - 1) {
-                kept[k] = kept[b] = true;
-                p = b + 1;
-                break;
-            }
-    }
-    return kept;
-}
 
 class Checker {
 public:
@@ -312,6 +332,18 @@ public:
         kept();
         noFalseCut();
         twin(d, t);
+        // The same against what the generator made, and the figures only it knows.
+        const Truth truth = TruthOf(w_);
+        Totals tt;
+        tt.Distance = truth.DistanceKm;
+        tt.Fuel = truth.FuelL;
+        tt.Drive = truth.Drive;
+        tt.Waiting = truth.Waiting;
+        tt.Span = truth.Span;
+        pauseKm_ = truth.PauseKm;
+        pauseL_ = truth.PauseL;
+        twin(d, tt, true);
+        CheckTruth(w_, truth, d_, x_, out_);
         agreement(d);
         states();
         // A card the damage left as the recorder wrote it (the twin itself among them).
@@ -381,8 +413,14 @@ private:
         }
     }
 
-    void twin(const Totals& d, const Totals& t)
+    // Against the twin's figures, or the generator's (`truth`).
+    void twin(const Totals& d, const Totals& t, bool truth = false)
     {
+        const Check distanceCheck = truth ? Check::DistanceTruth : Check::DistanceTwin;
+        const Check fuelCheck = truth ? Check::FuelTruth : Check::FuelTwin;
+        const Check driveCheck = truth ? Check::DriveTruth : Check::DriveTwin;
+        const Check waitingCheck = truth ? Check::WaitingTruth : Check::WaitingTwin;
+        const std::string whose = truth ? "the truth's " : "the twin's ";
         double km = 0, litres = 0;
         int64_t moving = 0, movedEarly = 0;
         lostHeld(km, litres, moving, movedEarly);
@@ -391,14 +429,14 @@ private:
         // what was driven, and the speeds from it to the hole's edge are counted in whole counts:
         // each hole may cost a kind-1 card two counts besides the twin's own rounding.
         const int countsPerRun = w_.DataKind == 1 ? 2 : 1;
-        const double kmTol = km + kCounterKm * (1 + countsPerRun * runs) + 0.01;
+        const double kmTol = km + kCounterKm * (1 + countsPerRun * runs) + 0.01 + (truth ? pauseKm_ : 0);
         if (std::abs(d.Distance - t.Distance) > kmTol)
-            fail(Check::DistanceTwin, "distance " + std::to_string(d.Distance) + " km, the twin's " +
+            fail(distanceCheck, "distance " + std::to_string(d.Distance) + " km, " + whose +
                                           std::to_string(t.Distance) + " km, the lost seconds held " +
                                           std::to_string(km) + " km");
-        const double lTol = litres + 0.002 * (1 + runs);
+        const double lTol = litres + 0.002 * (1 + runs) + (truth ? pauseL_ : 0);
         if (std::abs(d.Fuel - t.Fuel) > lTol)
-            fail(Check::FuelTwin, "fuel " + std::to_string(d.Fuel) + " L, the twin's " + std::to_string(t.Fuel) +
+            fail(fuelCheck, "fuel " + std::to_string(d.Fuel) + " L, " + whose + std::to_string(t.Fuel) +
                                       " L, the lost seconds burnt " + std::to_string(litres) + " L");
         // A record or two of the covered seconds may carry a speed over the edge of a loss. Seconds
         // that records dated a few seconds late left empty look like records lost while moving
@@ -413,12 +451,12 @@ private:
         vacated += int64_t(x_.VacatedEarly.size()) - movedEarly;
         const int64_t sTol = moving + vacated + 3 * runs;
         if (std::llabs(d.Drive - t.Drive) > sTol)
-            fail(Check::DriveTwin, "driving " + std::to_string(d.Drive) + " s, the twin's " + std::to_string(t.Drive) +
+            fail(driveCheck, "driving " + std::to_string(d.Drive) + " s, " + whose + std::to_string(t.Drive) +
                                        " s, the lost seconds moved " + std::to_string(moving) + " s");
         const int64_t wTol = int64_t(x_.LostSeconds.size()) + std::llabs(d.Span - t.Span) + 3 * runs;
         if (std::llabs(d.Waiting - t.Waiting) > wTol)
-            fail(Check::WaitingTwin, "standing " + std::to_string(d.Waiting) + " s, the twin's " +
-                                         std::to_string(t.Waiting) + " s (span " + std::to_string(d.Span) + " s, the twin's " +
+            fail(waitingCheck, "standing " + std::to_string(d.Waiting) + " s, " + whose +
+                                         std::to_string(t.Waiting) + " s (span " + std::to_string(d.Span) + " s, " + whose +
                                          std::to_string(t.Span) + " s, " + std::to_string(x_.LostSeconds.size()) +
                                          " seconds lost)");
     }
@@ -548,6 +586,7 @@ private:
     const Read& d_;
     const carddamage::Touched& x_;
     std::map<int64_t, Second> ds_, ts_;
+    double pauseKm_ = 0, pauseL_ = 0;   // what the counters passed over the recorder's pauses
     std::vector<Finding> out_;
 };
 

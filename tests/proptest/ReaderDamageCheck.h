@@ -28,10 +28,30 @@ enum class Check {
     FuelAgrees,      // the fuel is what the registered seconds' counters burn
     StatesKept,      // the event states are the twin's wherever the event file was left as it was
     StatesAgree,     // an intact card's event states are what its events press, second by second
+    // Against what the generator made (CardTruth.cpp): an intact card's figures are the truth,
+    // a damaged card's the truth less what the damage touched.
+    DistanceTruth,   // the distance the counters passed
+    FuelTruth,       // the fuel burnt
+    DriveTruth,      // the seconds that move
+    WaitingTruth,    // the standing time: the span less the driving, the recorder off included
+    UnknownTruth,    // no second unknown but those the damage touched (none on an intact card)
+    MaxSpeedTruth,   // the highest speed made (a damaged card's never higher)
+    MaxRevTruth,     // the highest revolutions made (the same)
+    BandsTruth,      // the distance driven in each speed band
+    IdlingTruth,     // the idling time (stops with the engine running past the idling start)
+    EventsTruth,     // the events the driver pressed, at their seconds, once each
+    TollsTruth,      // the toll passages and their tolls, once each
+    CallsTruth,      // the roll calls, once each
+    CutTold,         // each file the damage left ending inside a record or a line is told as cut
+    HoleTold,        // a trip with unknown seconds says so
+    NothingTold,     // an intact card's import tells nothing
 };
 const char* CheckName(Check c);
 // The checks, in order.
 const std::vector<Check>& AllChecks();
+
+// Which of a card's events the readers keep (the recorder's pairing of starts and ends).
+std::vector<bool> KeptEvents(const std::vector<cardgen::EventLine>& ev);
 
 struct Read {
     bool Ok = false;

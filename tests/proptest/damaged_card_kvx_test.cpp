@@ -1,5 +1,5 @@
 // A share of the property tests' cases through the real import server over TCP (KVX): the found
-// cases and a few drawn ones of every kind of damage. What KVX registers is what the readers and
+// cases and random ones of every kind of damage. What KVX registers is what the readers and
 // the statistics give in process (the property tests' figures are the server's), and the
 // analysis program's recalculation of the stored trip gives back every figure the import
 // registered.
@@ -70,19 +70,23 @@ protected:
     }
 };
 
-// One drawn case of each kind of damage (seeded, so the same every run).
+// Random cases, each kind of damage in turn (ZZ_KVX_CASES of them, 16 unless set: one of each;
+// ZZ_KVX_SEED picks them, a fixed seed unless set; scripts/proptest.sh raises both).
 std::vector<carddamage::CardCase> DrawnCases()
 {
+    const int count = qEnvironmentVariableIsSet("ZZ_KVX_CASES") ? qEnvironmentVariableIntValue("ZZ_KVX_CASES") : 16;
+    const uint64_t seed = qEnvironmentVariableIsSet("ZZ_KVX_SEED") ? qgetenv("ZZ_KVX_SEED").toULongLong() : 68;
+    const std::vector<carddamage::Damage::Kind>& kinds = proptest::DamageKinds();
     std::vector<carddamage::CardCase> cases;
-    for (int k = 0; k <= int(carddamage::Damage::EventWhileOff); ++k) {
-        const auto kind = carddamage::Damage::Kind(k);
+    for (int k = 0; k < count; ++k) {
+        const auto kind = kinds[size_t(k) % kinds.size()];
         const auto gen = rc::gen::exec([kind] {
             carddamage::CardCase c;
-            c.Plan = proptest::DrawPlan(1, 2);
+            c.Plan = proptest::DrawPlan(1, 3);
             c.Damages.push_back(proptest::DrawDamage(kind, c.Plan));
             return c;
         });
-        cases.push_back(gen(rc::Random(uint64_t(68 + k)), 30).value());
+        cases.push_back(gen(rc::Random(seed * 1000003 + uint64_t(k)), 30).value());
     }
     return cases;
 }

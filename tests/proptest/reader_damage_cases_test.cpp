@@ -11,6 +11,16 @@
 
 namespace {
 
+bool Pending(const char* property, const proptest::Finding& f, const carddamage::CardCase& c)
+{
+    return proptest::Skipped(property, f, c);
+}
+
+bool Pending(const char* property, const proptest::Finding& f, const loggerdamage::LoggerCase&)
+{
+    return proptest::Skipped(property, f);
+}
+
 // Reads every found case again through `run`; a finding of a check not passed yet is printed
 // and the test skipped, any other fails it.
 template <class Cases, class Run>
@@ -22,7 +32,7 @@ void ReplayFoundCases(const Cases& cases, Run run)
         code << f.Case;
         SCOPED_TRACE(std::string(f.Name) + "\n" + code.str());
         for (const proptest::Finding& finding : run(f.Case)) {
-            if (proptest::Skipped(f.Property, finding)) {
+            if (Pending(f.Property, finding, f.Case)) {
                 ++pending;
                 std::printf("[ pending  ] %s: %s: %s\n", f.Name, proptest::CheckName(finding.What), finding.Text.c_str());
                 continue;

@@ -33,8 +33,10 @@ void Judge(const CardCase& c, const std::string& property)
     code << c;
     RC_LOG() << code.str() << "\n";
     for (const proptest::Finding& f : proptest::RunCase(c)) {
-        if (proptest::Skipped(property, f)) {
-            RC_TAG(std::string(f.AlsoIntact ? "intact shape: " : "damage: ") + proptest::CheckName(f.What));
+        if (proptest::Skipped(property, f, c)) {
+            const std::string shape = proptest::KnownShape(property, f, c);
+            RC_TAG(std::string(f.AlsoIntact ? "intact shape: " : "damage: ") + proptest::CheckName(f.What) +
+                   (shape.empty() ? "" : " (" + shape + ")"));
             continue;
         }
         RC_FAIL(std::string(proptest::CheckName(f.What)) + ": " + f.Text + "\ncase:\n" + code.str());
@@ -45,7 +47,7 @@ void DamageProperty(Damage::Kind kind, const char* name, int minDays = 1)
 {
     CardCase c;
     c.Plan = DrawPlan(minDays);
-    c.Damages.push_back(kind == Damage::Gap && *rc::gen::inRange(0, 4) > 0 ? DrawGap(c.Plan) : DrawDamage(kind, c.Plan));
+    c.Damages.push_back(kind == Damage::Gap && proptest::Pick(0, 4) > 0 ? DrawGap(c.Plan) : DrawDamage(kind, c.Plan));
     Judge(c, name);
 }
 
@@ -72,15 +74,17 @@ RC_GTEST_PROP(CardDamage, SwapFiles, ()) { DamageProperty(Damage::SwapFiles, "Sw
 RC_GTEST_PROP(CardDamage, Missing, ()) { DamageProperty(Damage::Missing, "Missing"); }
 RC_GTEST_PROP(CardDamage, Gap, ()) { DamageProperty(Damage::Gap, "Gap"); }
 RC_GTEST_PROP(CardDamage, EventWhileOff, ()) { DamageProperty(Damage::EventWhileOff, "EventWhileOff"); }
+RC_GTEST_PROP(CardDamage, SetField, ()) { DamageProperty(Damage::SetField, "SetField"); }
+RC_GTEST_PROP(CardDamage, HeaderEnd, ()) { DamageProperty(Damage::HeaderEnd, "HeaderEnd"); }
 
 // Several kinds of damage on one card.
 RC_GTEST_PROP(CardDamage, Mixed, ())
 {
     CardCase c;
     c.Plan = DrawPlan();
-    const int n = *rc::gen::inRange(2, 5);
+    const int n = proptest::Pick(2, 5);
     for (int i = 0; i < n; ++i) {
-        const auto kind = Damage::Kind(*rc::gen::inRange(0, int(Damage::EventWhileOff) + 1));
+        const auto kind = *rc::gen::elementOf(proptest::DamageKinds());
         c.Damages.push_back(kind == Damage::Gap ? DrawGap(c.Plan) : DrawDamage(kind, c.Plan));
     }
     Judge(c, "Mixed");

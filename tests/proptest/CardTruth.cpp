@@ -1,0 +1,266 @@
+#include "proptest/CardTruth.h"
+
+#include "server/readers/CounterJudge.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+namespace proptest {
+
+namespace {
+
+constexpr int kIdleStart = 5 * 60;   // the idling start of the default settings
+
+std::string Stamp(int64_t t)
+{
+    return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")).toStdString();
+}
+
+int Band(int speed)
+{
+    return std::min(speed / 20, 4);
+}
+
+} // namespace
+
+Truth TruthOf(const cardgen::Written& w)
+{
+    Truth t;
+    if (w.Samples.empty())
+        return t;
+    t.Span = WallSeconds(w.End) - WallSeconds(w.Start);
+    int64_t idleRun = 0;
+    const auto closeIdle = [&] {
+        if (idleRun > kIdleStart) {
+            t.Idling += idleRun;
+            ++t.IdlingRuns;
+        }
+        t.IdlingSure = t.IdlingSure && std::llabs(idleRun - kIdleStart) > 3;
+        idleRun = 0;
+    };
+    int64_t counts = 0, fuel = 0;
+    for (size_t i = 0; i < w.Samples.size(); ++i) {
+        const cardgen::Sample& s = w.Samples[i];
+        t.Drive += s.Speed > 0;
+        t.MaxSpeed = std::max(t.MaxSpeed, s.Speed);
+        t.MaxRev = std::max(t.MaxRev, s.Revolution * 14);
+        t.Bands[size_t(Band(s.Speed))] += s.Speed / 3600.0;
+        const bool follows = i > 0 && w.Samples[i - 1].Time.secsTo(s.Time) == 1;
+        if (!follows)
+            closeIdle();
+        if (s.Speed == 0 && s.Revolution > 0)
+            ++idleRun;
+        else
+            closeIdle();
+        if (i > 0) {
+            const int64_t step = counters::FuelStep(w.Samples[i - 1].Fuel, s.Fuel);
+            const int64_t moved = (s.Distance - w.Samples[i - 1].Distance) & 0xFFFF;
+            fuel += step;
+            counts += moved;
+            if (!follows) {
+                ++t.Pauses;
+                t.PauseL += step / 1000.0;
+                t.PauseKm += moved / 10.0;
+            }
+        }
+    }
+    closeIdle();
+    t.DistanceKm = counts / 10.0;
+    t.FuelL = fuel / 1000.0;
+    // A ten-second counter leaves the slot around each pause to the speeds.
+    if (w.DataKind == 1)
+        t.PauseKm += 0.1 * t.Pauses;
+    t.Waiting = t.Span - t.Drive;
+    return t;
+}
+
+namespace {
+
+class TruthChecker {
+public:
+    TruthChecker(const cardgen::Written& w, const Truth& truth, const Read& r, const carddamage::Touched& x,
+                 std::vector<Finding>& out)
+        : w_(w), t_(truth), r_(r), x_(x), out_(out)
+    {
+    }
+
+    void run()
+    {
+        const bool intact = x_.Applied == 0;
+        figures(intact);
+        unknown(intact);
+        if (!x_.EventsTouched)
+            events();
+        lines();
+        told(intact);
+    }
+
+private:
+    void fail(Check c, const std::string& text) { out_.push_back({c, text}); }
+
+    void figures(bool intact)
+    {
+        int maxSpeed = 0, maxRev = 0;
+        int64_t idling = 0;
+        std::array<double, 5> bands{};
+        for (const OperationDay& op : r_.Trip.Request.Ops) {
+            maxSpeed = std::max(maxSpeed, op.MaxSpeed);
+            maxRev = std::max(maxRev, op.MaxRev);
+            idling += op.IdlingTime;
+            const double b[5] = {op.Dist0, op.Dist20, op.Dist40, op.Dist60, op.Dist80};
+            for (size_t k = 0; k < 5; ++k)
+                bands[k] += b[k];
+        }
+        // Damage takes away, it never makes the vehicle faster.
+        if (intact ? maxSpeed != t_.MaxSpeed : maxSpeed > t_.MaxSpeed)
+            fail(Check::MaxSpeedTruth, "maximum speed " + std::to_string(maxSpeed) + ", the truth's " + std::to_string(t_.MaxSpeed));
+        if (intact ? maxRev != t_.MaxRev : maxRev > t_.MaxRev)
+            fail(Check::MaxRevTruth, "maximum revolutions " + std::to_string(maxRev) + ", the truth's " + std::to_string(t_.MaxRev));
+        if (!intact)
+            return;
+        // The bands share the counters' distance out by the speeds: each may lie a counter's
+        // rounding off what its speeds drove.
+        for (size_t k = 0; k < 5; ++k)
+            if (std::abs(bands[k] - t_.Bands[k]) > 0.1 + 0.002 * t_.DistanceKm) {
+                fail(Check::BandsTruth, "band " + std::to_string(k * 20) + " km/h holds " + std::to_string(bands[k]) +
+                                            " km, its speeds drove " + std::to_string(t_.Bands[k]) + " km");
+                break;
+            }
+        if (t_.IdlingSure && std::llabs(idling - t_.Idling) > t_.IdlingRuns)
+            fail(Check::IdlingTruth, "idling " + std::to_string(idling) + " s, the truth's " + std::to_string(t_.Idling) + " s");
+    }
+
+    // Unknown seconds only where the damage touched, and the recorder's pauses beside them (a
+    // hole and a pause that meet are one stretch without records).
+    void unknown(bool intact)
+    {
+        std::set<int64_t> allowed;
+        if (!intact) {
+            for (const auto* set : {&x_.Seconds, &x_.LostSeconds, &x_.Vacated, &x_.VacatedEarly})
+                allowed.insert(set->begin(), set->end());
+            const auto near = [&](int64_t t) {
+                const auto it = allowed.lower_bound(t - 1);
+                return it != allowed.end() && *it <= t + 1;
+            };
+            std::vector<std::pair<int64_t, int64_t>> pauses;
+            int64_t prev = WallSeconds(w_.Start) - 1;
+            for (const cardgen::Sample& s : w_.Samples) {
+                const int64_t t = WallSeconds(s.Time);
+                if (t - prev > 1)
+                    pauses.emplace_back(prev + 1, t - 1);
+                prev = t;
+            }
+            for (const auto& [a, b] : pauses)
+                if (near(a - 1) || near(b + 1) || near(a) || near(b))
+                    for (int64_t t = a; t <= b; ++t)
+                        allowed.insert(t);
+        }
+        int64_t unknown = 0, first = 0;
+        for (const OperationDay& op : r_.Trip.Request.Ops)
+            for (int p = op.FirstPage; p >= 1 && p <= op.LastPage && size_t(p) < r_.Trip.Pages.size(); ++p) {
+                const SamplePage& pg = r_.Trip.Pages[size_t(p)];
+                const int64_t start = WallSeconds(pg.RecStart);
+                for (int i = 1; i <= pg.seconds(); ++i)
+                    if (InHole(pg, i) && !allowed.count(start + i - 1) && unknown++ == 0)
+                        first = start + i - 1;
+            }
+        if (unknown)
+            fail(Check::UnknownTruth, std::to_string(unknown) + " seconds unknown the damage did not touch, first " + Stamp(first));
+    }
+
+    // The events the driver pressed, once each at their seconds (those the readers keep: the
+    // pairing of starts and ends, KeptEvents).
+    void events()
+    {
+        static const std::set<int> pressed = {1, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 19, 20, 24, 25, 26, 27};
+        const std::vector<bool> kept = KeptEvents(w_.Events);
+        std::multiset<std::pair<int64_t, int>> expected, registered;
+        for (size_t k = 0; k < w_.Events.size(); ++k)
+            if (kept[k])
+                expected.insert({WallSeconds(w_.Events[k].Time), w_.Events[k].Code});
+        for (size_t i = 1; i < r_.Trip.Events.size(); ++i) {
+            const EventItem& e = r_.Trip.Events[i];
+            if (pressed.count(e.EventNo) && !e.Discard)
+                registered.insert({WallSeconds(e.Date), e.EventNo});
+        }
+        if (expected == registered)
+            return;
+        std::string diff;
+        for (const auto& e : expected)
+            if (registered.count(e) < expected.count(e)) {
+                diff = "event " + std::to_string(e.second) + " at " + Stamp(e.first) + " missing";
+                break;
+            }
+        for (const auto& e : registered)
+            if (diff.empty() && expected.count(e) < registered.count(e))
+                diff = "event " + std::to_string(e.second) + " at " + Stamp(e.first) + " registered " +
+                       std::to_string(registered.count(e)) + " times, pressed " + std::to_string(expected.count(e));
+        fail(Check::EventsTruth, std::to_string(registered.size()) + " events registered, " + std::to_string(expected.size()) +
+                                     " pressed: " + diff);
+    }
+
+    void lines()
+    {
+        if (x_.HeaderMoved)
+            return;
+        int64_t yen = 0;
+        for (const cardgen::TollLine& t : w_.Tolls)
+            yen += t.Toll;
+        const int64_t count = x_.TollsKept < 0 ? int64_t(w_.Tolls.size()) : x_.TollsKept;
+        if (x_.TollsKept >= 0)
+            yen = x_.TollYenKept;
+        const ReadRequest& q = r_.Trip.Request;
+        if (q.EtcCount != count || q.EtcTotal != yen)
+            fail(Check::TollsTruth, std::to_string(q.EtcCount) + " passages of " + std::to_string(q.EtcTotal) + " yen, the card holds " +
+                                        std::to_string(count) + " of " + std::to_string(yen) + " yen");
+        const int64_t calls = x_.CallsKept < 0 ? int64_t(w_.Calls.size()) : x_.CallsKept;
+        if (int64_t(r_.Trip.Calls.size()) - 1 != calls)
+            fail(Check::CallsTruth, std::to_string(r_.Trip.Calls.size() - 1) + " roll calls, the card holds " + std::to_string(calls));
+    }
+
+    void told(bool intact)
+    {
+        const QString& notice = r_.Trip.Request.ReaderNotice;
+        if (intact && !notice.isEmpty())
+            fail(Check::NothingTold, "an intact card told: " + notice.simplified().toStdString());
+        static const QRegularExpression re(QStringLiteral("([^\\s。、]+)が途中で切れています"));
+        QSet<QString> told;
+        auto it = re.globalMatch(notice);
+        while (it.hasNext())
+            told.insert(QDir::fromNativeSeparators(it.next().captured(1)).toLower());
+        for (const QString& cut : x_.CutFiles)
+            if (!told.contains(cut.toLower())) {
+                fail(Check::CutTold, cut.toStdString() + " ends inside a record or a line, not told (notice: " +
+                                         notice.simplified().toStdString() + ")");
+                break;
+            }
+        bool hole = false;
+        for (size_t p = 1; p < r_.Trip.Pages.size() && !hole; ++p)
+            for (int i = 1; i <= r_.Trip.Pages[p].seconds() && !hole; ++i)
+                hole = InHole(r_.Trip.Pages[p], i);
+        if (hole && notice.isEmpty())
+            fail(Check::HoleTold, "seconds registered as unknown, nothing told");
+    }
+
+    const cardgen::Written& w_;
+    const Truth& t_;
+    const Read& r_;
+    const carddamage::Touched& x_;
+    std::vector<Finding>& out_;
+};
+
+} // namespace
+
+void CheckTruth(const cardgen::Written& w, const Truth& truth, const Read& r, const carddamage::Touched& x,
+                std::vector<Finding>& out)
+{
+    TruthChecker(w, truth, r, x, out).run();
+}
+
+} // namespace proptest

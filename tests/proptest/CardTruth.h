@@ -1,0 +1,43 @@
+#pragma once
+// What the generator made, worked out from every second it wrote, and a card's trip checked
+// against it: an intact card's figures are the truth itself, a damaged card's the truth less
+// what the damage touched. Unlike the comparison with the intact twin, this fails on a fault
+// the intact card shares (a fuel step counted twice, pauses registered as unknown).
+#include "fixtures/CardDamage.h"
+#include "proptest/ReaderDamageCheck.h"
+
+#include <array>
+#include <vector>
+
+namespace proptest {
+
+struct Truth {
+    double DistanceKm = 0;     // what the distance counters passed
+    double FuelL = 0;          // what the fuel counter passed
+    // What the counters passed between the last record before a pause of the recorder and the
+    // first after it: the first second's own distance and burn, which a reader may leave out
+    // (it cannot tell them from a counter that moved while the recorder was off).
+    double PauseKm = 0;
+    double PauseL = 0;
+    int64_t Drive = 0;         // seconds that move
+    int64_t Span = 0;          // the trip's first to its last second
+    int64_t Waiting = 0;       // the span less the driving: the recorder off is standing
+    int MaxSpeed = 0;
+    int MaxRev = 0;            // rpm
+    std::array<double, 5> Bands{};   // km driven below 20, 20-40, 40-60, 60-80, 80 km/h and over
+    int64_t Idling = 0;        // seconds of stops with the engine running longer than the idling start
+    int IdlingRuns = 0;        // the stops counted: each may count a second less at its edge
+    bool IdlingSure = true;    // no stop lasts within a few seconds of the idling start
+    int Pauses = 0;            // stretches with the recorder off
+};
+
+Truth TruthOf(const cardgen::Written& w);
+
+// The checks of the trip `r` read from the card `w` the damage `x` left (none: intact) against
+// the truth that are not the totals' (those go through the twin's comparison with the truth's
+// figures): the maximum, the bands, the idling, unknown seconds, events, tolls, roll calls and
+// what the import tells.
+void CheckTruth(const cardgen::Written& w, const Truth& truth, const Read& r, const carddamage::Touched& x,
+                std::vector<Finding>& out);
+
+} // namespace proptest

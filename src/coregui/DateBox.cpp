@@ -135,9 +135,9 @@ void DateBox::takeTyped(bool keep)
 void DateBox::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
-    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool plain = !isReadOnly() && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     const bool dateKey = plain && text.size() == 1 && (text[0].isDigit() || QStringLiteral("/-. ").contains(text[0]));
-    if (event->matches(QKeySequence::Paste) && (typingWhole_ || wholeTextSelected())) {
+    if (!isReadOnly() && event->matches(QKeySequence::Paste) && (typingWhole_ || wholeTextSelected())) {
         // A date pasted over the whole box, in any of the ways it may be written.
         if (const std::optional<QDate> pasted = dateFromTypedText(QGuiApplication::clipboard()->text())) {
             takeTyped(false);

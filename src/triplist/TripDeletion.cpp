@@ -22,8 +22,11 @@ namespace {
 // before a rollback, which clears it.
 QString FailureReason(const DbConnection& db)
 {
+    // A refusal is told as the deletion's; the connection's own words (lost, timed out) stand.
     const QString reason = db.lastFailureReason();
-    return reason.isEmpty() ? DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other) : reason;
+    if (reason.isEmpty() || reason == DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other))
+        return DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other, DbOperation::Deletion);
+    return reason;
 }
 
 // The database server's clock (this machine's when it gives none).

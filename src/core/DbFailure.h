@@ -32,12 +32,7 @@ const QString& DbReconnectFailedText();
 // A statement asked of a connection that is not open (the database was down when it opened).
 const QString& DbNotConnectedText();
 
-// What the failed statement was doing: a refusal means something else for each (a foreign key
-// refuses a registration for a missing parent, a deletion for rows still pointing at it).
-enum class DbOperation { Registration, Deletion };
-
 // Why the database refused or abandoned a statement, told to the user in brackets after what
-// failed: by the class of the SQLSTATE (a duplicate key, a check, a time-out…) and what it means
-// for the operation, as the driver's own text is English and names the server's internals.
-QString DbFailureReasonText(const QString& sqlState, DbFailureKind kind,
-                            DbOperation operation = DbOperation::Registration);
+// failed: by the class of the SQLSTATE (a duplicate key, a check, a time-out…), as the driver's
+// own text is English and names the server's internals.
+QString DbFailureReasonText(const QString& sqlState, DbFailureKind kind);

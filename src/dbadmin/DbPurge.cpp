@@ -2,7 +2,7 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
-#include "core/DbFailure.h"
+#include "core/DbDeletionFailure.h"
 #include "core/ValueConverters.h"
 
 #include <vector>
@@ -16,7 +16,7 @@ JobResult Failure(DbConnection& db, const QString& what, const QString& step = {
     // A refusal is told as the deletion's; the connection's own words (lost, timed out) stand.
     QString reason = db.lastFailureReason();
     if (!reason.isEmpty() && reason == DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other))
-        reason = DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other, DbOperation::Deletion);
+        reason = DbDeletionFailureReasonText(db.lastSqlState(), DbFailureKind::Other);
     const QString detail = (step.isEmpty() ? QString() : step + QStringLiteral(": ")) + db.lastError();
     if (db.inTransaction())
         db.rollback();

@@ -2,7 +2,7 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
-#include "core/DbFailure.h"
+#include "core/DbDeletionFailure.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/LockedRows.h"
@@ -25,7 +25,7 @@ QString FailureReason(const DbConnection& db)
     // A refusal is told as the deletion's; the connection's own words (lost, timed out) stand.
     const QString reason = db.lastFailureReason();
     if (reason.isEmpty() || reason == DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other))
-        return DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other, DbOperation::Deletion);
+        return DbDeletionFailureReasonText(db.lastSqlState(), DbFailureKind::Other);
     return reason;
 }
 

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QSet>
+#include <QStatusBar>
 #include <algorithm>
 #include <functional>
 
@@ -130,12 +131,20 @@ protected:
                 QTimer::singleShot(10, act);
                 return;
             }
+            // The month typed whole over the box (Ctrl+A), then Tab: its year is taken too.
             auto* box = modal->findChild<QDateEdit*>(QStringLiteral("dtpDate"));
-            const QDate after = day.addMonths(1);
-            TypeIntoDateBox(box, 0, QString::number(after.year()));
-            TypeIntoDateBox(box, 5, after.toString(QStringLiteral("MM")));
-            EXPECT_EQ(box->date().month(), after.month()) << box->text().toStdString();
+            const QString after = day.addMonths(1).toString(QStringLiteral("yyyy/MM"));
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, after);
+            QTest::keyClick(box, Qt::Key_Tab);
+            EXPECT_EQ(box->text(), after);
+            const qsizetype asked = dialogs_->entries.size();
             QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("cmdDelete")), Qt::LeftButton);
+            // The question names the month the purge stops at.
+            ASSERT_GT(dialogs_->entries.size(), asked);
+            EXPECT_EQ(dialogs_->entries[asked].text,
+                      QStringLiteral("%1より前（%1は含みません）のデータを削除します。\nデータ削除処理を実行しますか？").arg(after));
             EXPECT_TRUE(modal->findChild<QLabel*>(QStringLiteral("lblMessageEx"))->text().startsWith(QStringLiteral("データ削除終了。")))
                 << modal->findChild<QLabel*>(QStringLiteral("lblMessageEx"))->text().toStdString();
             whileShown();
@@ -301,4 +310,54 @@ TEST_F(DeletedTripTest, DeletedComparedTripLeavesTheComparison)
     });
     ASSERT_EQ(Map(), map);
     expectNorthGone();
+}
+
+// GPS-logger model: the list read and its trip opened, DBメンテナンス purges it and the import
+// server registers a new trip; 開く then lists the new trip, not the purged one, nothing
+// selected. A trip deleted by another program while the list is up is not opened by a double
+// click: the list says so and reads its period again, and the main window stays empty.
+TEST_F(DeletedTripTest, TripListFollowsAPurgeAnImportAndARemovalElsewhere)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(ImportLogger(db));
+    ASSERT_NO_FATAL_FAILURE(Start(db));
+    ASSERT_NO_FATAL_FAILURE(OpenTrip());
+    PurgeBefore(tripDay_, [] {});
+    ExpectEmpty();
+    // The same day a little later: within the list's period, after the purge.
+    loggergen::Script later;
+    later.at(loggergen::JapanTime(tripDay_.year(), tripDay_.month(), tripDay_.day(), 18, 0, 0), 35.60, 139.70);
+    later.stop(60);
+    later.drive(120, 0, 40, 90).drive(600, 40, 40, 90).drive(60, 40, 0, 90);
+    later.stop(120);
+    const qint32 added = ImportLoggerScript(db, later);
+    ASSERT_GT(added, 0);
+    const auto listed = [](DataOpen& list) {
+        QSet<qint32> ids;
+        auto* view = list.findChild<QTreeWidget*>(QStringLiteral("ListView"));
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            ids << view->topLevelItem(i)->text(list.Options().idColumn() - 1).toInt();
+        return ids;
+    };
+    WithTripList([&](DataOpen& list) {
+        EXPECT_EQ(listed(list), QSet<qint32>({added}));
+        auto* view = list.findChild<QTreeWidget*>(QStringLiteral("ListView"));
+        EXPECT_TRUE(view->selectedItems().isEmpty()) << "the purged trip's selection";
+        EXPECT_FALSE(list.findChild<QStatusBar*>(QStringLiteral("stBar"))->currentMessage().contains(QStringLiteral("選択")));
+        // The import server's removal, say, while the list is up: a double click on the row.
+        DbConnection other;
+        ASSERT_TRUE(other.open(db.connectionString(), DbEngine::PostgreSql));
+        ASSERT_TRUE(other.execute(QStringLiteral("DELETE FROM General WHERE ID=?"), {added}));
+        const qsizetype told = dialogs_->entries.size();
+        ASSERT_EQ(view->topLevelItemCount(), 1);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
+        ASSERT_EQ(dialogs_->entries.size(), told + 1);
+        EXPECT_EQ(dialogs_->entries[told].text, QStringLiteral("選択された運行データは削除されています。一覧を最新にします。"));
+        EXPECT_TRUE(list.isVisible());
+        EXPECT_TRUE(listed(list).isEmpty());
+        QTest::mouseClick(list.findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    });
+    ExpectEmpty();
+    for (const ScriptedDialogService::Entry& e : dialogs_->entries)
+        EXPECT_FALSE(e.text.contains(QStringLiteral("データ読込エラー"))) << e.text.toStdString();
 }

@@ -2,7 +2,8 @@
 // the emptied chart keeps nothing of it: DBメンテナンス's purge empties the main window while its
 // result is still on show, before Exit; the emptied chart has no cursor line and no cursor time.
 // In the GPS-logger model the route map empties with it (its speed strip too), and a
-// comparison of several trips drops the deleted one's route, balloons and legend entry.
+// comparison of several trips drops the deleted one's route, balloons and legend entry (and
+// empties when one trip would be left).
 #include "real_windows_support.h"
 
 #include "chart/GraphPlaneWidget.h"
@@ -249,24 +250,32 @@ std::vector<double> PinLatitudes(FrmDataMap* map)
 
 } // namespace
 
-// GPS-logger model: two trips compared on the route map (開く, both rows, 複数読込), then the
-// northern one deleted in 開く: its route, its balloons and its legend entry go at once, the other
-// trip's stay; the main window, empty throughout, shows no cursor.
+// GPS-logger model: three trips compared on the route map (開く, the rows, 複数読込), then the
+// northern one deleted in 開く: its route, its balloons and its legend entry go at once, the
+// others' stay; the main window, empty throughout, shows no cursor. Then the southern one: one
+// trip left is no comparison, and the map empties rather than turn into a single-trip view
+// (speed bands, a date and time, an empty strip) of a trip the main window does not hold.
 TEST_F(DeletedTripTest, DeletedComparedTripLeavesTheComparison)
 {
     TestDb db;
     ASSERT_NO_FATAL_FAILURE(ImportLogger(db));
-    // The day before, about 20 km further north, with its own stop and button event.
-    loggergen::Script north;
-    north.at(loggergen::JapanTime(2024, 3, 3, 8, 0, 0), 35.80, 139.60);
-    north.stop(60);
-    north.drive(120, 0, 40, 90).drive(900, 40, 40, 90).drive(60, 40, 0, 90);
-    north.stop(400);
-    north.button().stop(1);
-    north.drive(120, 0, 50, 180).drive(600, 50, 50, 180).drive(60, 50, 0, 180);
-    north.stop(120);
-    const qint32 northId = ImportLoggerScript(db, north);
+    // The day before, about 20 km further north, with its own stop and button event; and the
+    // day before that, about 20 km further south.
+    const auto trip = [&](int day, double lat) {
+        loggergen::Script s;
+        s.at(loggergen::JapanTime(2024, 3, day, 8, 0, 0), lat, 139.60);
+        s.stop(60);
+        s.drive(120, 0, 40, 90).drive(900, 40, 40, 90).drive(60, 40, 0, 90);
+        s.stop(400);
+        s.button().stop(1);
+        s.drive(120, 0, 50, 180).drive(600, 50, 50, 180).drive(60, 50, 0, 180);
+        s.stop(120);
+        return ImportLoggerScript(db, s);
+    };
+    const qint32 northId = trip(3, 35.80);
+    const qint32 southId = trip(2, 35.45);
     ASSERT_GT(northId, 0);
+    ASSERT_GT(southId, 0);
     ASSERT_NO_FATAL_FAILURE(Start(db));
     ASSERT_EQ(TheConfig().LoginInfo.SystemModel, 1);
     TheConfig().MapConfig.ViewPlace = {false, true, true};
@@ -275,41 +284,54 @@ TEST_F(DeletedTripTest, DeletedComparedTripLeavesTheComparison)
     WithTripList([&](DataOpen& list) {
         SelectTrip(list, tripId_);
         SelectTrip(list, northId, Qt::ControlModifier);
+        SelectTrip(list, southId, Qt::ControlModifier);
         auto* multi = list.findChild<QPushButton*>(QStringLiteral("cmdMultiRead"));
         ASSERT_TRUE(multi->isVisible());
         QTest::mouseClick(multi, Qt::LeftButton);
     });
     auto* map = qobject_cast<FrmDataMap*>(Map());
     ASSERT_NE(map, nullptr);
-    ASSERT_EQ(TheConfig().MultiTripSelection.CountCopy, 2);
+    ASSERT_EQ(TheConfig().MultiTripSelection.CountCopy, 3);
     ExpectEmpty();
     const auto legendShows = [&](int slot) {
         return map->findChild<QLabel*>(QStringLiteral("lblMulti_%1").arg(slot))->isVisibleTo(map);
     };
     const auto legendText = [&](int slot) { return Text(map, QStringLiteral("lblMulti_%1").arg(slot).toLatin1().constData()); };
-    ASSERT_TRUE(legendShows(0) && legendShows(1));
-    ASSERT_EQ(QSet<QString>({legendText(0), legendText(1)}), QSet<QString>({QString::number(tripId_), QString::number(northId)}));
+    ASSERT_TRUE(legendShows(0) && legendShows(1) && legendShows(2));
     for (const auto& [what, lats] : {std::pair{"route", RouteLatitudes(map)}, std::pair{"balloons", PinLatitudes(map)}}) {
         ASSERT_TRUE(std::any_of(lats.begin(), lats.end(), isNorth)) << what << " of the northern trip";
-        ASSERT_TRUE(std::any_of(lats.begin(), lats.end(), std::not_fn(isNorth))) << what << " of the other trip";
+        ASSERT_TRUE(std::any_of(lats.begin(), lats.end(), std::not_fn(isNorth))) << what << " of the other trips";
     }
 
     const auto expectNorthGone = [&] {
         for (const auto& [what, lats] : {std::pair{"route", RouteLatitudes(map)}, std::pair{"balloons", PinLatitudes(map)}}) {
             EXPECT_FALSE(std::any_of(lats.begin(), lats.end(), isNorth)) << what << " of the deleted trip";
-            EXPECT_TRUE(std::any_of(lats.begin(), lats.end(), std::not_fn(isNorth))) << what << " of the other trip";
+            EXPECT_TRUE(std::any_of(lats.begin(), lats.end(), std::not_fn(isNorth))) << what << " of the other trips";
         }
-        EXPECT_FALSE(legendShows(1)) << "the deleted trip's legend entry";
+        EXPECT_FALSE(legendShows(2)) << "the deleted trip's legend entry";
         ExpectEmpty();
     };
     DeleteInTripList({northId}, [&] {
         expectNorthGone();
-        // The trip that stays keeps its entry, first now.
-        EXPECT_TRUE(legendShows(0));
-        EXPECT_EQ(legendText(0), QString::number(tripId_));
+        // The trips that stay keep their entries, in their order.
+        EXPECT_TRUE(legendShows(0) && legendShows(1));
+        EXPECT_EQ(QSet<QString>({legendText(0), legendText(1)}),
+                  QSet<QString>({QString::number(tripId_), QString::number(southId)}));
     });
     ASSERT_EQ(Map(), map);
     expectNorthGone();
+    EXPECT_EQ(TheConfig().MultiTripSelection.CountCopy, 2);
+
+    const auto expectEmptied = [&] {
+        for (int slot : {0, 1, 2})
+            EXPECT_FALSE(legendShows(slot)) << "legend entry " << slot;
+        ExpectEmptyMap(map);
+        ExpectEmpty();
+    };
+    DeleteInTripList({southId}, expectEmptied);
+    ASSERT_EQ(Map(), map);
+    expectEmptied();
+    EXPECT_EQ(TheConfig().MultiTripSelection.CountCopy, 0);
 }
 
 // GPS-logger model: the list read and its trip opened, DBメンテナンス purges it and the import

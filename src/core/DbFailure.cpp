@@ -1,4 +1,5 @@
 #include "core/DbFailure.h"
+#include "core/DbDeletionFailure.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -113,4 +114,19 @@ QString DbFailureReasonText(const QString& sqlState, DbFailureKind kind)
     if (s.isEmpty() || s == QLatin1String("HY000") || s == QLatin1String("S1000"))
         return QStringLiteral("データベースのエラーのため、処理を中止しました。");
     return QStringLiteral("データベースのエラー（SQLSTATE %1）のため、処理を中止しました。").arg(s);
+}
+
+QString DbDeletionFailureReasonText(const QString& sqlState, DbFailureKind kind)
+{
+    const QString& s = sqlState;
+    if (kind == DbFailureKind::Other) {
+        // A foreign key: rows elsewhere (an office's own table too) still point at what was to go.
+        if (s == QLatin1String("23503"))
+            return QStringLiteral("関連するデータがデータベースにあり、削除するデータを参照しているため、削除できませんでした。");
+        if (s.startsWith(QLatin1String("23")))
+            return QStringLiteral("データベースの整合性の条件に合わないため、削除できませんでした。");
+        if (s.startsWith(QLatin1String("22")))
+            return QStringLiteral("値がデータベースの列の型や範囲に合わないため、削除できませんでした。");
+    }
+    return DbFailureReasonText(sqlState, kind);
 }

@@ -2,6 +2,7 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
+#include "core/DbDeletionFailure.h"
 #include "core/ValueConverters.h"
 
 #include <vector>
@@ -12,7 +13,10 @@ namespace {
 // code (taken before the rollback, which clears it); the driver's own text goes to Reason.
 JobResult Failure(DbConnection& db, const QString& what, const QString& step = {})
 {
-    const QString reason = db.lastFailureReason();
+    // A refusal is told as the deletion's; the connection's own words (lost, timed out) stand.
+    QString reason = db.lastFailureReason();
+    if (!reason.isEmpty() && reason == DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other))
+        reason = DbDeletionFailureReasonText(db.lastSqlState(), DbFailureKind::Other);
     const QString detail = (step.isEmpty() ? QString() : step + QStringLiteral(": ")) + db.lastError();
     if (db.inTransaction())
         db.rollback();

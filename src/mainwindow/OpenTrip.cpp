@@ -154,6 +154,10 @@ void MainScreen::DropGoneComparedTrips()
     }
     if (kept == count)
         return;
+    // One trip left is no comparison, and the map's single-trip view belongs to the trip the
+    // main window holds (here none): the map empties rather than turn into that view.
+    if (kept < 2)
+        kept = 0;
     for (qint32 k = kept + 1; k <= count; ++k) {
         sel.IDs[size_t(k)] = 0;
         sel.Labels[size_t(k)].clear();

@@ -126,7 +126,11 @@ void FrmDBMaintenance::cmdDeleteClick()
             QStringLiteral("データ削除前にデータベースのバックアップを実行しますか？\n※データ量により、多少時間がかかります。"));
         go = a == DialogAnswer::No || (a == DialogAnswer::Yes && backupDatabase());
     }
-    if (go && Dialogs().askYesNo(QStringLiteral("削除確認"), QStringLiteral("データ削除処理を実行しますか？")))
+    // The question names the month the purge stops at, as read from the box now.
+    const QString boundary = ui->dtpDate->date().toString(QStringLiteral("yyyy/MM"));
+    if (go && Dialogs().askYesNo(QStringLiteral("削除確認"),
+                                 QStringLiteral("%1より前（%1は含みません）のデータを削除します。\n"
+                                                "データ削除処理を実行しますか？").arg(boundary)))
         purgeOperationData();
     QApplication::restoreOverrideCursor();
     setEnabled(true);

@@ -283,6 +283,7 @@ void DataOpen::BuildTripList()
         },
         500, [bar](qint64 count) { bar->setMaximum(count > 0 ? int(qMin<qint64>(count, INT_MAX)) : 1); });
 
+    listedMark_ = StoredTripsMark();
     const TripScrollSetup scroll = ScrollSetupFor(TripRowCount(rows_));
     {
         const QSignalBlocker block(ui->vScroll);
@@ -299,6 +300,29 @@ void DataOpen::BuildTripList()
         return;
     }
     bar->setValue(bar->maximum());
+}
+
+QString DataOpen::StoredTripsMark() const
+{
+    // The count and the sum of the IDs: a trip deleted, purged or imported changes one of them.
+    bool countOk = false, sumOk = false;
+    const QVariant count = Db().scalar(QStringLiteral("SELECT COUNT(*) FROM General"), {}, &countOk);
+    const QVariant sum = Db().scalar(QStringLiteral("SELECT SUM(CAST(ID AS BIGINT)) FROM General"), {}, &sumOk);
+    if (!countOk || !sumOk)
+        return {};
+    return count.toString() + u':' + sum.toString();
+}
+
+void DataOpen::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Rows kept from an earlier showing stand only while the stored trips are the same: a
+    // purge in DBメンテナンス, the import server's removal or a new import reads the period again.
+    if (listReady_ && listedPeriod_.Start.isValid()) {
+        const QString mark = StoredTripsMark();
+        if (mark.isEmpty() || mark != listedMark_)
+            cmdRenew_Click();
+    }
 }
 
 // ---- Paging -----------------------------------------------------------------------------------
@@ -489,6 +513,15 @@ void DataOpen::cmdExec_Click(int index)
     const QString id = item->text(options_.idColumn() - 1);
     if (!IsNumericText(id))
         return;
+    // A trip deleted since the list was read (by another window or program) is not opened.
+    bool ok = false;
+    const QVariant stored = Db().scalar(QStringLiteral("SELECT COUNT(*) FROM General WHERE ID=?"), {qint32(Val(id))}, &ok);
+    if (ok && NzNumber(stored) == 0) {
+        Dialogs().message(DialogIcon::Information, kProgramTitle,
+                          QStringLiteral("選択された運行データは削除されています。一覧を最新にします。"));
+        cmdRenew_Click();
+        return;
+    }
     selectedTripID_ = qint32(Val(id));
     runReportFlag_ = index == 1;
     done(QDialog::Accepted);

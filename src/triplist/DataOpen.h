@@ -83,8 +83,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A list shown again reads its period afresh when trips were deleted or imported since.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // What changes with any trip registered or deleted, by any program: empty when unread.
+    QString StoredTripsMark() const;
     void InitTripList();
     void SetupColumns();
     void OnPeriodChoice(bool month);
@@ -109,6 +113,7 @@ private:
     int indexColumn_ = 0;           // 0-based column of the hidden row index
     bool listReady_ = false;
     TripPeriod listedPeriod_;   // the period of the rows read last
+    QString listedMark_;        // StoredTripsMark() when they were read
     qint32 selectedTripID_ = 0;
     bool runReportFlag_ = false;
     bool multiReadReady_ = false;

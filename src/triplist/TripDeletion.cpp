@@ -2,7 +2,7 @@
 
 #include "core/DatabaseServices.h"
 #include "core/DbConnection.h"
-#include "core/DbFailure.h"
+#include "core/DbDeletionFailure.h"
 #include "core/DialogService.h"
 #include "core/GlobalConfig.h"
 #include "core/LockedRows.h"
@@ -22,8 +22,11 @@ namespace {
 // before a rollback, which clears it.
 QString FailureReason(const DbConnection& db)
 {
+    // A refusal is told as the deletion's; the connection's own words (lost, timed out) stand.
     const QString reason = db.lastFailureReason();
-    return reason.isEmpty() ? DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other) : reason;
+    if (reason.isEmpty() || reason == DbFailureReasonText(db.lastSqlState(), DbFailureKind::Other))
+        return DbDeletionFailureReasonText(db.lastSqlState(), DbFailureKind::Other);
+    return reason;
 }
 
 // The database server's clock (this machine's when it gives none).

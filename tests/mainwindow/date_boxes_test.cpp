@@ -1,6 +1,7 @@
 // Every window with a date box takes a date typed over it: a click into the year, then the
 // year typed, replaces the year; a click into the month, then two digits, replaces the month,
 // the same in each window, whether the click lands at the start or in the middle of a section.
+// A whole date typed over the whole box (Ctrl+A), then Tab, is taken year and all.
 // The boxes a period option enables are typed into after a click on that option. The template
 // history page alone has its dates picked from the calendar, never typed: its lists follow the
 // calendar's closing, and a typed key is dropped there.
@@ -76,6 +77,22 @@ TEST_F(DateBoxesTest, EveryWindowTakesATypedYearAndMonth)
             const int month = box->date().month() == 3 ? 4 : 3;
             TypeIntoDateBox(box, 5, QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')));
             EXPECT_EQ(box->date().month(), w.typed ? month : start.month()) << box->text().toStdString();
+            // A whole date typed over the whole box (Ctrl+A), then Tab: its year is taken too
+            // (a plain date box kept its own year and took only the month).
+            for (int years : {-2, 1}) {
+                const QDate before = box->date();
+                QDate whole = before.addYears(years).addMonths(1);
+                if (whole < box->minimumDate() || whole > box->maximumDate())
+                    continue;
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, whole.toString(box->displayFormat()));
+                QTest::keyClick(box, Qt::Key_Tab);
+                const QDate got = box->date();
+                EXPECT_EQ(got.year(), w.typed ? whole.year() : before.year()) << box->text().toStdString();
+                EXPECT_EQ(got.month(), w.typed ? whole.month() : before.month()) << box->text().toStdString();
+                EXPECT_FALSE(box->hasFocus()) << "Tab leaves the box";
+            }
         }
         }
         // The check-list dialogs keep their period disabled here, their list having nothing to

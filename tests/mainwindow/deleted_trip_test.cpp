@@ -2,7 +2,8 @@
 // the emptied chart keeps nothing of it: DBメンテナンス's purge empties the main window while its
 // result is still on show, before Exit; the emptied chart has no cursor line and no cursor time.
 // In the GPS-logger model the route map empties with it (its speed strip too), and a
-// comparison of several trips drops the deleted one's route, balloons and legend entry.
+// comparison of several trips drops the deleted one's route, balloons and legend entry (and
+// empties when one trip would be left).
 #include "real_windows_support.h"
 
 #include "chart/GraphPlaneWidget.h"
@@ -13,6 +14,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QSet>
+#include <QStatusBar>
 #include <algorithm>
 #include <functional>
 
@@ -130,12 +132,20 @@ protected:
                 QTimer::singleShot(10, act);
                 return;
             }
+            // The month typed whole over the box (Ctrl+A), then Tab: its year is taken too.
             auto* box = modal->findChild<QDateEdit*>(QStringLiteral("dtpDate"));
-            const QDate after = day.addMonths(1);
-            TypeIntoDateBox(box, 0, QString::number(after.year()));
-            TypeIntoDateBox(box, 5, after.toString(QStringLiteral("MM")));
-            EXPECT_EQ(box->date().month(), after.month()) << box->text().toStdString();
+            const QString after = day.addMonths(1).toString(QStringLiteral("yyyy/MM"));
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, after);
+            QTest::keyClick(box, Qt::Key_Tab);
+            EXPECT_EQ(box->text(), after);
+            const qsizetype asked = dialogs_->entries.size();
             QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("cmdDelete")), Qt::LeftButton);
+            // The question names the month the purge stops at.
+            ASSERT_GT(dialogs_->entries.size(), asked);
+            EXPECT_EQ(dialogs_->entries[asked].text,
+                      QStringLiteral("%1より前（%1は含みません）のデータを削除します。\nデータ削除処理を実行しますか？").arg(after));
             EXPECT_TRUE(modal->findChild<QLabel*>(QStringLiteral("lblMessageEx"))->text().startsWith(QStringLiteral("データ削除終了。")))
                 << modal->findChild<QLabel*>(QStringLiteral("lblMessageEx"))->text().toStdString();
             whileShown();
@@ -240,24 +250,32 @@ std::vector<double> PinLatitudes(FrmDataMap* map)
 
 } // namespace
 
-// GPS-logger model: two trips compared on the route map (開く, both rows, 複数読込), then the
-// northern one deleted in 開く: its route, its balloons and its legend entry go at once, the other
-// trip's stay; the main window, empty throughout, shows no cursor.
+// GPS-logger model: three trips compared on the route map (開く, the rows, 複数読込), then the
+// northern one deleted in 開く: its route, its balloons and its legend entry go at once, the
+// others' stay; the main window, empty throughout, shows no cursor. Then the southern one: one
+// trip left is no comparison, and the map empties rather than turn into a single-trip view
+// (speed bands, a date and time, an empty strip) of a trip the main window does not hold.
 TEST_F(DeletedTripTest, DeletedComparedTripLeavesTheComparison)
 {
     TestDb db;
     ASSERT_NO_FATAL_FAILURE(ImportLogger(db));
-    // The day before, about 20 km further north, with its own stop and button event.
-    loggergen::Script north;
-    north.at(loggergen::JapanTime(2024, 3, 3, 8, 0, 0), 35.80, 139.60);
-    north.stop(60);
-    north.drive(120, 0, 40, 90).drive(900, 40, 40, 90).drive(60, 40, 0, 90);
-    north.stop(400);
-    north.button().stop(1);
-    north.drive(120, 0, 50, 180).drive(600, 50, 50, 180).drive(60, 50, 0, 180);
-    north.stop(120);
-    const qint32 northId = ImportLoggerScript(db, north);
+    // The day before, about 20 km further north, with its own stop and button event; and the
+    // day before that, about 20 km further south.
+    const auto trip = [&](int day, double lat) {
+        loggergen::Script s;
+        s.at(loggergen::JapanTime(2024, 3, day, 8, 0, 0), lat, 139.60);
+        s.stop(60);
+        s.drive(120, 0, 40, 90).drive(900, 40, 40, 90).drive(60, 40, 0, 90);
+        s.stop(400);
+        s.button().stop(1);
+        s.drive(120, 0, 50, 180).drive(600, 50, 50, 180).drive(60, 50, 0, 180);
+        s.stop(120);
+        return ImportLoggerScript(db, s);
+    };
+    const qint32 northId = trip(3, 35.80);
+    const qint32 southId = trip(2, 35.45);
     ASSERT_GT(northId, 0);
+    ASSERT_GT(southId, 0);
     ASSERT_NO_FATAL_FAILURE(Start(db));
     ASSERT_EQ(TheConfig().LoginInfo.SystemModel, 1);
     TheConfig().MapConfig.ViewPlace = {false, true, true};
@@ -266,39 +284,102 @@ TEST_F(DeletedTripTest, DeletedComparedTripLeavesTheComparison)
     WithTripList([&](DataOpen& list) {
         SelectTrip(list, tripId_);
         SelectTrip(list, northId, Qt::ControlModifier);
+        SelectTrip(list, southId, Qt::ControlModifier);
         auto* multi = list.findChild<QPushButton*>(QStringLiteral("cmdMultiRead"));
         ASSERT_TRUE(multi->isVisible());
         QTest::mouseClick(multi, Qt::LeftButton);
     });
     auto* map = qobject_cast<FrmDataMap*>(Map());
     ASSERT_NE(map, nullptr);
-    ASSERT_EQ(TheConfig().MultiTripSelection.CountCopy, 2);
+    ASSERT_EQ(TheConfig().MultiTripSelection.CountCopy, 3);
     ExpectEmpty();
     const auto legendShows = [&](int slot) {
         return map->findChild<QLabel*>(QStringLiteral("lblMulti_%1").arg(slot))->isVisibleTo(map);
     };
     const auto legendText = [&](int slot) { return Text(map, QStringLiteral("lblMulti_%1").arg(slot).toLatin1().constData()); };
-    ASSERT_TRUE(legendShows(0) && legendShows(1));
-    ASSERT_EQ(QSet<QString>({legendText(0), legendText(1)}), QSet<QString>({QString::number(tripId_), QString::number(northId)}));
+    ASSERT_TRUE(legendShows(0) && legendShows(1) && legendShows(2));
     for (const auto& [what, lats] : {std::pair{"route", RouteLatitudes(map)}, std::pair{"balloons", PinLatitudes(map)}}) {
         ASSERT_TRUE(std::any_of(lats.begin(), lats.end(), isNorth)) << what << " of the northern trip";
-        ASSERT_TRUE(std::any_of(lats.begin(), lats.end(), std::not_fn(isNorth))) << what << " of the other trip";
+        ASSERT_TRUE(std::any_of(lats.begin(), lats.end(), std::not_fn(isNorth))) << what << " of the other trips";
     }
 
     const auto expectNorthGone = [&] {
         for (const auto& [what, lats] : {std::pair{"route", RouteLatitudes(map)}, std::pair{"balloons", PinLatitudes(map)}}) {
             EXPECT_FALSE(std::any_of(lats.begin(), lats.end(), isNorth)) << what << " of the deleted trip";
-            EXPECT_TRUE(std::any_of(lats.begin(), lats.end(), std::not_fn(isNorth))) << what << " of the other trip";
+            EXPECT_TRUE(std::any_of(lats.begin(), lats.end(), std::not_fn(isNorth))) << what << " of the other trips";
         }
-        EXPECT_FALSE(legendShows(1)) << "the deleted trip's legend entry";
+        EXPECT_FALSE(legendShows(2)) << "the deleted trip's legend entry";
         ExpectEmpty();
     };
     DeleteInTripList({northId}, [&] {
         expectNorthGone();
-        // The trip that stays keeps its entry, first now.
-        EXPECT_TRUE(legendShows(0));
-        EXPECT_EQ(legendText(0), QString::number(tripId_));
+        // The trips that stay keep their entries, in their order.
+        EXPECT_TRUE(legendShows(0) && legendShows(1));
+        EXPECT_EQ(QSet<QString>({legendText(0), legendText(1)}),
+                  QSet<QString>({QString::number(tripId_), QString::number(southId)}));
     });
     ASSERT_EQ(Map(), map);
     expectNorthGone();
+    EXPECT_EQ(TheConfig().MultiTripSelection.CountCopy, 2);
+
+    const auto expectEmptied = [&] {
+        for (int slot : {0, 1, 2})
+            EXPECT_FALSE(legendShows(slot)) << "legend entry " << slot;
+        ExpectEmptyMap(map);
+        ExpectEmpty();
+    };
+    DeleteInTripList({southId}, expectEmptied);
+    ASSERT_EQ(Map(), map);
+    expectEmptied();
+    EXPECT_EQ(TheConfig().MultiTripSelection.CountCopy, 0);
+}
+
+// GPS-logger model: the list read and its trip opened, DBメンテナンス purges it and the import
+// server registers a new trip; 開く then lists the new trip, not the purged one, nothing
+// selected. A trip deleted by another program while the list is up is not opened by a double
+// click: the list says so and reads its period again, and the main window stays empty.
+TEST_F(DeletedTripTest, TripListFollowsAPurgeAnImportAndARemovalElsewhere)
+{
+    TestDb db;
+    ASSERT_NO_FATAL_FAILURE(ImportLogger(db));
+    ASSERT_NO_FATAL_FAILURE(Start(db));
+    ASSERT_NO_FATAL_FAILURE(OpenTrip());
+    PurgeBefore(tripDay_, [] {});
+    ExpectEmpty();
+    // The same day a little later: within the list's period, after the purge.
+    loggergen::Script later;
+    later.at(loggergen::JapanTime(tripDay_.year(), tripDay_.month(), tripDay_.day(), 18, 0, 0), 35.60, 139.70);
+    later.stop(60);
+    later.drive(120, 0, 40, 90).drive(600, 40, 40, 90).drive(60, 40, 0, 90);
+    later.stop(120);
+    const qint32 added = ImportLoggerScript(db, later);
+    ASSERT_GT(added, 0);
+    const auto listed = [](DataOpen& list) {
+        QSet<qint32> ids;
+        auto* view = list.findChild<QTreeWidget*>(QStringLiteral("ListView"));
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            ids << view->topLevelItem(i)->text(list.Options().idColumn() - 1).toInt();
+        return ids;
+    };
+    WithTripList([&](DataOpen& list) {
+        EXPECT_EQ(listed(list), QSet<qint32>({added}));
+        auto* view = list.findChild<QTreeWidget*>(QStringLiteral("ListView"));
+        EXPECT_TRUE(view->selectedItems().isEmpty()) << "the purged trip's selection";
+        EXPECT_FALSE(list.findChild<QStatusBar*>(QStringLiteral("stBar"))->currentMessage().contains(QStringLiteral("選択")));
+        // The import server's removal, say, while the list is up: a double click on the row.
+        DbConnection other;
+        ASSERT_TRUE(other.open(db.connectionString(), DbEngine::PostgreSql));
+        ASSERT_TRUE(other.execute(QStringLiteral("DELETE FROM General WHERE ID=?"), {added}));
+        const qsizetype told = dialogs_->entries.size();
+        ASSERT_EQ(view->topLevelItemCount(), 1);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
+        ASSERT_EQ(dialogs_->entries.size(), told + 1);
+        EXPECT_EQ(dialogs_->entries[told].text, QStringLiteral("選択された運行データは削除されています。一覧を最新にします。"));
+        EXPECT_TRUE(list.isVisible());
+        EXPECT_TRUE(listed(list).isEmpty());
+        QTest::mouseClick(list.findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
+    });
+    ExpectEmpty();
+    for (const ScriptedDialogService::Entry& e : dialogs_->entries)
+        EXPECT_FALSE(e.text.contains(QStringLiteral("データ読込エラー"))) << e.text.toStdString();
 }

@@ -273,6 +273,26 @@ TEST_F(DbWindowsTest, RefusedPurgeTellsWhyInJapanese)
     EXPECT_EQ(trips(), before);
 }
 
+// データ削除 refused by an office's table referencing General: told as a deletion refused because
+// related data points at the trips, never as a failed registration.
+TEST_F(DbWindowsTest, PurgeRefusedByAnOfficeForeignKeyIsToldAsADeletion)
+{
+    ASSERT_TRUE(TheDb().execute(QStringLiteral("CREATE TABLE office_note (gid int REFERENCES general(id))")));
+    ASSERT_TRUE(TheDb().execute(QStringLiteral("INSERT INTO office_note (gid) SELECT MIN(ID) FROM General")));
+    const int before = trips();
+    ScopedDialogService dialogs;
+    FrmDBMaintenance window;
+    window.show();
+    window.setPickedMonth(QDate(2023, 6, 1));
+    dialogs->yesNoAnswers = {true};
+    QTest::mouseClick(child<QPushButton>(&window, "cmdDelete"), Qt::LeftButton);
+    ASSERT_EQ(dialogs->entries.size(), 2);   // the question, then the failure
+    EXPECT_EQ(dialogs->entries[1].text,
+              QStringLiteral("データ削除に失敗しました。\n"
+                             "関連するデータがデータベースにあり、削除するデータを参照しているため、削除できませんでした。"));
+    EXPECT_EQ(trips(), before);
+}
+
 TEST_F(DbWindowsTest, SettingsTreeOpensTheDatabasePages)
 {
     ResetSettingsPages();

@@ -501,6 +501,40 @@ TEST_F(TripDeletionTest, RefusedDeletionTellsWhyAfterItsLocksAreGone)
     WindowRegistry::Reset();
 }
 
+// An office's own table referencing General (a row for the trip): the database refuses the
+// deletion by its foreign key, and the list says so as a deletion refused because related data
+// still points at the trip, never as a registration lacking related data.
+TEST_F(TripDeletionTest, DeletionRefusedByAnOfficeForeignKeyIsToldAsADeletion)
+{
+    TheConfig().FeatureFlags = {};
+    Exec(QStringLiteral("CREATE TABLE office_note (gid int REFERENCES general(id))"));
+    Exec(QStringLiteral("INSERT INTO office_note (gid) VALUES (?)"), {a});
+    DataOpenSetup s;
+    s.Options = ModelOptions(0);
+    s.Db = &db;
+    s.Today = QDate(2024, 4, 2);
+    DataOpen dlg(s);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("ListView"));
+    QTest::mouseClick(dlg.findChild<QLabel*>(QStringLiteral("lblSelect")), Qt::RightButton,
+                      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    int j = -1;
+    for (int i = 0; i < list->topLevelItemCount() && j < 0; ++i)
+        if (dlg.Rows()[size_t(list->topLevelItem(i)->text(list->columnCount() - 1).toInt())].ID == a)
+            j = i;
+    ASSERT_GE(j, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(j)).center());
+    dialogs->yesNoAnswers = {true};
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("cmdDelete")), Qt::LeftButton);
+    ASSERT_EQ(dialogs->entries.size(), 2);   // the question, then the failure
+    EXPECT_EQ(dialogs->entries[1].text,
+              QStringLiteral("運行データを削除できませんでした。データは削除されていません。\n"
+                             "関連するデータがデータベースにあり、削除するデータを参照しているため、削除できませんでした。"));
+    EXPECT_EQ(Count(QStringLiteral("General"), a, "ID"), 1);
+    WindowRegistry::Reset();
+}
+
 // A failing step of the office rows names its step, and the reason is the database's state
 // code in Japanese, never the driver's English.
 TEST_F(TripDeletionTest, FailingSharedRowStepNamesItselfInJapanese)

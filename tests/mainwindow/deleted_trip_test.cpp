@@ -372,7 +372,10 @@ TEST_F(DeletedTripTest, TripListFollowsAPurgeAnImportAndARemovalElsewhere)
         ASSERT_TRUE(other.execute(QStringLiteral("DELETE FROM General WHERE ID=?"), {added}));
         const qsizetype told = dialogs_->entries.size();
         ASSERT_EQ(view->topLevelItemCount(), 1);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
+        // A double click: its first click selects the row, its second opens it.
+        const QPoint row = view->visualItemRect(view->topLevelItem(0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
         ASSERT_EQ(dialogs_->entries.size(), told + 1);
         EXPECT_EQ(dialogs_->entries[told].text, QStringLiteral("選択された運行データは削除されています。一覧を最新にします。"));
         EXPECT_TRUE(list.isVisible());

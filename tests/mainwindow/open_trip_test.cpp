@@ -79,7 +79,7 @@ protected:
         std::function<void()> poll;
         poll = [&poll, act] {
             auto* list = WindowRegistry::FindAs<DataOpen>(QStringLiteral("DataOpen"));
-            if (!list || !list->isVisible()) {
+            if (!list || !list->isVisible() || !list->isEnabled()) {
                 QTimer::singleShot(10, poll);
                 return;
             }
@@ -221,9 +221,12 @@ TEST_F(OpenTripTest, TripThatCannotBeReadLeavesAClearedViewAndOneMessage)
     Open([good](DataOpen& list) { Choose(list, good); });
     ASSERT_EQ(TheTrip().General.ID, good);
 
-    // The trip goes from the database while the list shows it.
+    // The trip goes from the database between the list's 実行 and its reading (a trip gone
+    // while the list is up is caught by the list itself, which reads its period again).
     Open([bad](DataOpen& list) {
-        TheDb().execute(QStringLiteral("DELETE FROM General WHERE ID=%1").arg(bad));
+        QObject::connect(&list, &QDialog::finished, &list, [bad] {
+            TheDb().execute(QStringLiteral("DELETE FROM General WHERE ID=%1").arg(bad));
+        }, Qt::SingleShotConnection);
         Choose(list, bad);
     });
     EXPECT_LE(TheTrip().General.ID, 0);

@@ -236,7 +236,8 @@ protected:
         std::function<void()> poll;
         poll = [&] {
             auto* list = WindowRegistry::FindAs<DataOpen>(QStringLiteral("DataOpen"));
-            if (!list || !list->isVisible()) {
+            // A list reading its period again is disabled until the rows are in: a user waits.
+            if (!list || !list->isVisible() || !list->isEnabled()) {
                 QTimer::singleShot(10, poll);
                 return;
             }

@@ -36,15 +36,24 @@ bool LooksLikeCopyFile(const QString& path, QString* why)
     return ok;
 }
 
-// The counters file: "table,column" (lower case) -> next value. False when a line is damaged.
-bool ReadSequenceFile(const QString& path, QHash<QString, qint64>& out, QString* why)
+// The lines of one of the export's small text files, at most `limit` bytes read.
+bool ReadExportLines(const QString& path, qint64 limit, QStringList& lines, QString* why)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *why = QStringLiteral("%1 を読めません。").arg(QFileInfo(path).fileName());
         return false;
     }
-    const QStringList lines = FromCp932(f.read(1 << 20)).split(QRegularExpression(QStringLiteral("\r?\n")));
+    lines = FromCp932(f.read(limit)).split(QRegularExpression(QStringLiteral("\r?\n")));
+    return true;
+}
+
+// The counters file: "table,column" (lower case) -> next value. False when a line is damaged.
+bool ReadSequenceFile(const QString& path, QHash<QString, qint64>& out, QString* why)
+{
+    QStringList lines;
+    if (!ReadExportLines(path, 1 << 20, lines, why))
+        return false;
     for (const QString& line : lines) {
         if (line.trimmed().isEmpty())
             continue;
@@ -64,12 +73,9 @@ bool ReadSequenceFile(const QString& path, QHash<QString, qint64>& out, QString*
 // is damaged.
 bool ReadColumnFile(const QString& path, QHash<QString, QStringList>& out, QString* why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("%1 を読めません。").arg(QFileInfo(path).fileName());
+    QStringList lines;
+    if (!ReadExportLines(path, 1 << 22, lines, why))
         return false;
-    }
-    const QStringList lines = FromCp932(f.read(1 << 22)).split(QRegularExpression(QStringLiteral("\r?\n")));
     for (const QString& line : lines) {
         if (line.trimmed().isEmpty())
             continue;

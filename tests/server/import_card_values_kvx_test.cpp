@@ -19,48 +19,13 @@
 
 namespace {
 
-// The chart file of a sample's day and the sample's record in it (from 0).
-struct Place {
-    QString File;
-    int Record = 0;
-    int Size = 0;
-};
-Place PlaceOf(const cardgen::Written& w, size_t sample)
-{
-    const QDate day = w.Samples[sample].Time.date();
-    const int page = int(w.Start.date().daysTo(day)) + 1;
-    int record = 0;
-    for (size_t i = 0; i < sample; ++i)
-        record += w.Samples[i].Time.date() == day;
-    const QString name = w.DataKind == 0 ? QString::number(page) : QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
-    return {w.Folder + QStringLiteral("/chart/Data") + name + QStringLiteral(".dat"), record, w.DataKind == 0 ? 20 : 32};
-}
-
-size_t SampleAt(const cardgen::Written& w, const QDateTime& t)
-{
-    for (size_t i = 0; i < w.Samples.size(); ++i)
-        if (w.Samples[i].Time == t)
-            return i;
-    ADD_FAILURE() << "no sample at " << t.toString(Qt::ISODate).toStdString();
-    return 0;
-}
-
 // Rewrites bytes of the samples from..to (one day): `edit` gets the record's bytes and the sample.
 void EditRecords(const cardgen::Written& w, size_t from, size_t to, const std::function<void(char*, size_t)>& edit)
 {
-    const Place p = PlaceOf(w, from);
+    const ChartPlace p = PlaceOf(w, from);
     QByteArray b = ReadBytes(p.File);
     for (size_t i = from; i <= to; ++i)
         edit(b.data() + qsizetype(p.Record + int(i - from)) * p.Size, i);
-    WriteBytes(p.File, b);
-}
-
-// Leaves the samples from..to (one day) out of their chart file.
-void RemoveSamples(const cardgen::Written& w, size_t from, size_t to)
-{
-    const Place p = PlaceOf(w, from);
-    QByteArray b = ReadBytes(p.File);
-    b.remove(qsizetype(p.Record) * p.Size, qsizetype(to - from + 1) * p.Size);
     WriteBytes(p.File, b);
 }
 
@@ -107,28 +72,10 @@ protected:
     Figures Import(QTcpSocket& client, const QString& work, const cardgen::Script& script,
                    const std::function<void(const cardgen::Written&)>& edit, QStringList& told)
     {
-        ClearTrips();
-        const cardgen::Written w = cardgen::WriteCardFolder(script, work);
-        edit(w);
-        const QList<QStringList> records = SendImportRequest(client, {QStringLiteral("read"), work, QStringLiteral("0")});
-        if (records.isEmpty() || records.back().value(0) != QLatin1String("I")) {
-            ADD_FAILURE() << (records.isEmpty() ? std::string("no reply") : records.back().join(u' ').toStdString());
-            return Figures{};
-        }
-        told = ImportWarnings(records);
-        return Read(RegisteredTripId(records.back()));
+        const int id = ImportEditedCard(client, work, script, edit, told);
+        return id ? Read(id) : Figures{};
     }
 };
-
-// Idling a minute, a ramp to `speed`, `minutes` at it, a ramp down, idling a minute.
-cardgen::Script Steady(int kind, const QDateTime& start, int minutes, int speed)
-{
-    cardgen::Script s;
-    s.DataKind = kind;
-    s.Start = start;
-    s.stop(60).drive(60, 0, speed).drive(minutes * 60, speed, speed).drive(60, speed, 0).stop(60);
-    return s;
-}
 
 // An evening drive, the recorder off over the night, a morning drive from 08:00:00.
 cardgen::Script OverNight(int kind)

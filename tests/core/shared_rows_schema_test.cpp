@@ -20,37 +20,8 @@
 
 namespace {
 
-class OldDatabaseTest : public ::testing::Test {
+class OldDatabaseTest : public OldDatabaseFixture {
 protected:
-    TestDb tdb;
-    DbConnection db;
-
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        ASSERT_NO_FATAL_FAILURE(MakeOldDatabase(db));
-    }
-
-    void Exec(const QString& sql)
-    {
-        ASSERT_TRUE(db.execute(sql)) << sql.toStdString() << ": " << db.lastError().toStdString();
-    }
-
-    QString Text(const QString& sql)
-    {
-        QStringList rows;
-        DbReader r = db.query(sql);
-        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
-        while (r.next()) {
-            QStringList values;
-            for (int c = 0; c < r.columnCount(); ++c)
-                values << NzText(r.value(c));
-            rows << values.join(u'|');
-        }
-        return rows.join(u'/');
-    }
-
     // Three card trips of driver 201 registered earlier (vehicles 101 and 102 on 3 February,
     // 101 again on the 10th), one deleted since and one logger trip, which mark no calendar;
     // and the shared rows as the writers of that time left them: the driver's February in three

@@ -17,37 +17,8 @@ namespace {
 
 const QString kBusyText = QStringLiteral("ほかの処理が同じデータを使用中のため、処理を中止しました。もう一度実行してください。");
 
-class UpgradeBesideWritersTest : public ::testing::Test {
+class UpgradeBesideWritersTest : public OldDatabaseFixture {
 protected:
-    TestDb tdb;
-    DbConnection db;
-
-    void SetUp() override
-    {
-        ZZ_REQUIRE_TEST_DB(tdb);
-        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
-        ASSERT_NO_FATAL_FAILURE(MakeOldDatabase(db));
-    }
-
-    void Exec(DbConnection& c, const QString& sql)
-    {
-        ASSERT_TRUE(c.execute(sql)) << sql.toStdString() << ": " << c.lastError().toStdString();
-    }
-
-    QString Text(const QString& sql)
-    {
-        QStringList rows;
-        DbReader r = db.query(sql);
-        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
-        while (r.next()) {
-            QStringList values;
-            for (int c = 0; c < r.columnCount(); ++c)
-                values << NzText(r.value(c));
-            rows << values.join(u'|');
-        }
-        return rows.join(u'/');
-    }
-
     // A writer of the other program inside its transaction: it has added a row to each of the
     // four tables (as an import does before its COMMIT) and holds them to its end.
     static void HoldAllFour(DbConnection& writer)

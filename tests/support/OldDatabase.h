@@ -4,6 +4,7 @@
 // without OpData.Holes. And a login of the office's clerk, who may read and write every row but
 // may not change a table.
 #include "core/DbConnection.h"
+#include "core/ValueConverters.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,41 @@ inline void MakeOldDatabase(DbConnection& db)
                             "ALTER TABLE OpData DROP COLUMN Holes"})
         ASSERT_TRUE(db.execute(QString::fromLatin1(sql))) << sql << ": " << db.lastError().toStdString();
 }
+
+// A fresh test database made old, opened by its owner.
+class OldDatabaseFixture : public ::testing::Test {
+protected:
+    TestDb tdb;
+    DbConnection db;
+
+    void SetUp() override
+    {
+        ZZ_REQUIRE_TEST_DB(tdb);
+        ASSERT_TRUE(db.open(tdb.connectionString(), DbEngine::PostgreSql)) << db.lastError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(MakeOldDatabase(db));
+    }
+
+    static void Exec(DbConnection& c, const QString& sql)
+    {
+        ASSERT_TRUE(c.execute(sql)) << sql.toStdString() << ": " << c.lastError().toStdString();
+    }
+    void Exec(const QString& sql) { Exec(db, sql); }
+
+    // The rows the query reads, their values joined by '|' and the rows by '/'.
+    QString Text(const QString& sql)
+    {
+        QStringList rows;
+        DbReader r = db.query(sql);
+        EXPECT_TRUE(r.ok()) << sql.toStdString() << ": " << r.error().toStdString();
+        while (r.next()) {
+            QStringList values;
+            for (int c = 0; c < r.columnCount(); ++c)
+                values << NzText(r.value(c));
+            rows << values.join(u'|');
+        }
+        return rows.join(u'/');
+    }
+};
 
 // A role of the cluster for one test database, dropped with the object.
 class ClerkRole {

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -55,6 +56,35 @@ protected:
         const qint32 id = WriteStoredTrip(db, t, &e);
         EXPECT_GT(id, 0) << e.toStdString();
         return id;
+    }
+
+    // The trip list of 2 April on the test database, shown.
+    std::unique_ptr<DataOpen> ShowList()
+    {
+        DataOpenSetup s;
+        s.Options = ModelOptions(0);
+        s.Db = &db;
+        s.Today = QDate(2024, 4, 2);
+        auto dlg = std::make_unique<DataOpen>(s);
+        dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        return dlg;
+    }
+
+    // Lists every trip (the selection label's right click with Shift, Ctrl and Alt) and clicks
+    // the row of trip `id`: false when it is not listed.
+    static bool ClickTrip(DataOpen& dlg, qint32 id)
+    {
+        auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("ListView"));
+        QTest::mouseClick(dlg.findChild<QLabel*>(QStringLiteral("lblSelect")), Qt::RightButton,
+                          Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (dlg.Rows()[size_t(list->topLevelItem(i)->text(list->columnCount() - 1).toInt())].ID == id) {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(i)).center());
+                QCoreApplication::processEvents();
+                return true;
+            }
+        return false;
     }
 
     void SetUp() override
@@ -386,32 +416,15 @@ TEST_F(TripDeletionTest, DeleteButtonAsksThenDeletesTheSelectedTripsAndRefreshes
 {
     TheConfig().FeatureFlags = {};
     TheConfig().FeatureFlags.HasTenko = true;
-    DataOpenSetup s;
-    s.Options = ModelOptions(0);
-    s.Db = &db;
-    s.Today = QDate(2024, 4, 2);
-    DataOpen dlg(s);
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("ListView"));
-    auto* del = dlg.findChild<QPushButton*>(QStringLiteral("cmdDelete"));
-    auto* label = dlg.findChild<QLabel*>(QStringLiteral("lblSelect"));
-    ASSERT_TRUE(list && del && label);
-    const int before = TripRowCount(dlg.Rows());
+    const std::unique_ptr<DataOpen> dlg = ShowList();
+    auto* del = dlg->findChild<QPushButton*>(QStringLiteral("cmdDelete"));
+    ASSERT_TRUE(del);
+    const int before = TripRowCount(dlg->Rows());
     ASSERT_GE(before, 3);   // a twice (two drivers) and c
 
-    QTest::mouseClick(label, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(del->isVisible());
     // The row of trip a with its first driver.
-    int j = -1;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (dlg.Rows()[size_t(list->topLevelItem(i)->text(list->columnCount() - 1).toInt())].ID == a) {
-            j = i;
-            break;
-        }
-    ASSERT_GE(j, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(j)).center());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ClickTrip(*dlg, a));
+    ASSERT_TRUE(del->isVisible());
     ASSERT_TRUE(del->isEnabled());
 
     dialogs->yesNoAnswers = {false};
@@ -427,9 +440,9 @@ TEST_F(TripDeletionTest, DeleteButtonAsksThenDeletesTheSelectedTripsAndRefreshes
     EXPECT_EQ(Count(QStringLiteral("General"), a, "ID"), 0);
     EXPECT_EQ(Count(QStringLiteral("TenkoLog"), a), 0);
     EXPECT_FALSE(del->isVisible());
-    EXPECT_EQ(TripRowCount(dlg.Rows()), before - 2) << "both driver rows of the trip";
-    for (int k = 1; k <= TripRowCount(dlg.Rows()); ++k)
-        EXPECT_NE(dlg.Rows()[size_t(k)].ID, a);
+    EXPECT_EQ(TripRowCount(dlg->Rows()), before - 2) << "both driver rows of the trip";
+    for (int k = 1; k <= TripRowCount(dlg->Rows()); ++k)
+        EXPECT_NE(dlg->Rows()[size_t(k)].ID, a);
     TheConfig().FeatureFlags = {};
     WindowRegistry::Reset();
 }
@@ -446,26 +459,11 @@ TEST_F(TripDeletionTest, RefusedDeletionTellsWhyAfterItsLocksAreGone)
                         "END $$ LANGUAGE plpgsql"));
     Exec(QStringLiteral("CREATE TRIGGER zz_t BEFORE UPDATE ON DrvCalendar FOR EACH ROW EXECUTE FUNCTION zz_refuse()"));
     const QStringList truckCalendarBefore = Rows(QStringLiteral("TruckCalendar"));
-    DataOpenSetup s;
-    s.Options = ModelOptions(0);
-    s.Db = &db;
-    s.Today = QDate(2024, 4, 2);
-    DataOpen dlg(s);
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("ListView"));
-    auto* del = dlg.findChild<QPushButton*>(QStringLiteral("cmdDelete"));
-    auto* label = dlg.findChild<QLabel*>(QStringLiteral("lblSelect"));
-    auto* status = dlg.findChild<QStatusBar*>(QStringLiteral("stBar"));
-    ASSERT_TRUE(list && del && label && status);
-    QTest::mouseClick(label, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    int j = -1;
-    for (int i = 0; i < list->topLevelItemCount() && j < 0; ++i)
-        if (dlg.Rows()[size_t(list->topLevelItem(i)->text(list->columnCount() - 1).toInt())].ID == a)
-            j = i;
-    ASSERT_GE(j, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(j)).center());
-    QCoreApplication::processEvents();
+    const std::unique_ptr<DataOpen> dlg = ShowList();
+    auto* del = dlg->findChild<QPushButton*>(QStringLiteral("cmdDelete"));
+    auto* status = dlg->findChild<QStatusBar*>(QStringLiteral("stBar"));
+    ASSERT_TRUE(del && status);
+    ASSERT_TRUE(ClickTrip(*dlg, a));
     ASSERT_TRUE(del->isEnabled());
 
     DbConnection third;
@@ -509,24 +507,10 @@ TEST_F(TripDeletionTest, DeletionRefusedByAnOfficeForeignKeyIsToldAsADeletion)
     TheConfig().FeatureFlags = {};
     Exec(QStringLiteral("CREATE TABLE office_note (gid int REFERENCES general(id))"));
     Exec(QStringLiteral("INSERT INTO office_note (gid) VALUES (?)"), {a});
-    DataOpenSetup s;
-    s.Options = ModelOptions(0);
-    s.Db = &db;
-    s.Today = QDate(2024, 4, 2);
-    DataOpen dlg(s);
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("ListView"));
-    QTest::mouseClick(dlg.findChild<QLabel*>(QStringLiteral("lblSelect")), Qt::RightButton,
-                      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    int j = -1;
-    for (int i = 0; i < list->topLevelItemCount() && j < 0; ++i)
-        if (dlg.Rows()[size_t(list->topLevelItem(i)->text(list->columnCount() - 1).toInt())].ID == a)
-            j = i;
-    ASSERT_GE(j, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(j)).center());
+    const std::unique_ptr<DataOpen> dlg = ShowList();
+    ASSERT_TRUE(ClickTrip(*dlg, a));
     dialogs->yesNoAnswers = {true};
-    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("cmdDelete")), Qt::LeftButton);
+    QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("cmdDelete")), Qt::LeftButton);
     ASSERT_EQ(dialogs->entries.size(), 2);   // the question, then the failure
     EXPECT_EQ(dialogs->entries[1].text,
               QStringLiteral("運行データを削除できませんでした。データは削除されていません。\n"
@@ -604,26 +588,11 @@ TEST_F(TripDeletionTest, MonthRowHeldPastTheTimeOutFailsTheDeletionWholeAndTells
         ASSERT_TRUE(third.execute(QStringLiteral("SELECT 1 FROM ") + QLatin1String(c.held) + QStringLiteral(" FOR UPDATE")));
         db.setCommandTimeout(3);   // the connection's lock wait by the same rule: two seconds
 
-        DataOpenSetup s;
-        s.Options = ModelOptions(0);
-        s.Db = &db;
-        s.Today = QDate(2024, 4, 2);
-        DataOpen dlg(s);
-        dlg.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("ListView"));
-        auto* del = dlg.findChild<QPushButton*>(QStringLiteral("cmdDelete"));
-        auto* label = dlg.findChild<QLabel*>(QStringLiteral("lblSelect"));
-        auto* status = dlg.findChild<QStatusBar*>(QStringLiteral("stBar"));
-        ASSERT_TRUE(list && del && label && status);
-        QTest::mouseClick(label, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-        int j = -1;
-        for (int i = 0; i < list->topLevelItemCount() && j < 0; ++i)
-            if (dlg.Rows()[size_t(list->topLevelItem(i)->text(list->columnCount() - 1).toInt())].ID == a)
-                j = i;
-        ASSERT_GE(j, 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(j)).center());
-        QCoreApplication::processEvents();
+        const std::unique_ptr<DataOpen> dlg = ShowList();
+        auto* del = dlg->findChild<QPushButton*>(QStringLiteral("cmdDelete"));
+        auto* status = dlg->findChild<QStatusBar*>(QStringLiteral("stBar"));
+        ASSERT_TRUE(del && status);
+        ASSERT_TRUE(ClickTrip(*dlg, a));
         ASSERT_TRUE(del->isEnabled());
 
         bool checked = false;

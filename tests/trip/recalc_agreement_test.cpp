@@ -116,6 +116,19 @@ void CutEventsAfterExpresswayEntry(const QString& work)
     ASSERT_TRUE(f.resize(next + (bytes.indexOf('\n', next) - next) / 2));
 }
 
+// Imports the demo card with its event file cut after the expressway entry: the trip's ID in
+// `id`, its holes kept in OpData.
+void ImportCutCard(ImportServer& server, QTcpSocket& client, DbConnection& db, qint32& id)
+{
+    cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), server.workFolder());
+    ASSERT_NO_FATAL_FAILURE(CutEventsAfterExpresswayEntry(server.workFolder()));
+    const QList<QStringList> records =
+        SendImportRequest(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
+    ASSERT_TRUE(!records.isEmpty() && records.back().value(0) == QLatin1String("I")) << server.log().toStdString();
+    id = records.back().value(1).toInt();
+    EXPECT_GT(NzInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=? AND Holes IS NOT NULL"), {id})), 0);
+}
+
 } // namespace
 
 TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
@@ -230,13 +243,8 @@ TEST_F(RecalcAgreementTest, AHolesColumnAddedWhileTheImportServerRunsIsUsed)
     ASSERT_EQ(CountColumns(db, QStringLiteral("OpData"), {QStringLiteral("Holes")}), 0) << server.log().toStdString();
     ASSERT_TRUE(UpgradeSharedRows(db).HolesColumn);
 
-    cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), server.workFolder());
-    ASSERT_NO_FATAL_FAILURE(CutEventsAfterExpresswayEntry(server.workFolder()));
-    const QList<QStringList> records =
-        SendImportRequest(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
-    ASSERT_TRUE(!records.isEmpty() && records.back().value(0) == QLatin1String("I")) << server.log().toStdString();
-    const qint32 id = records.back().value(1).toInt();
-    EXPECT_GT(NzInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=? AND Holes IS NOT NULL"), {id})), 0);
+    qint32 id = 0;
+    ASSERT_NO_FATAL_FAILURE(ImportCutCard(server, client, db, id));
 }
 
 // A database made before OpData.Holes: the import server adds the column when it starts, so a
@@ -248,13 +256,8 @@ TEST_F(RecalcAgreementTest, ACutEventFileOnADatabaseMadeBeforeTheHolesColumn)
     ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
     QTcpSocket client;
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
-    cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), server.workFolder());
-    ASSERT_NO_FATAL_FAILURE(CutEventsAfterExpresswayEntry(server.workFolder()));
-    const QList<QStringList> records =
-        SendImportRequest(client, {QStringLiteral("read"), server.workFolder(), QStringLiteral("0")});
-    ASSERT_TRUE(!records.isEmpty() && records.back().value(0) == QLatin1String("I")) << server.log().toStdString();
-    const qint32 id = records.back().value(1).toInt();
-    EXPECT_GT(NzInteger(db.scalar(QStringLiteral("SELECT COUNT(*) FROM OpData WHERE GeneralID=? AND Holes IS NOT NULL"), {id})), 0);
+    qint32 id = 0;
+    ASSERT_NO_FATAL_FAILURE(ImportCutCard(server, client, db, id));
 
     const QStringList imported = Figures(id);
     const RecalcSettings settings = ProgramRecalcSettings(db);

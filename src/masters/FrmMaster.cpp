@@ -418,7 +418,8 @@ void FrmMaster::SetCsvPending(bool on)
 void FrmMaster::lockEditing(bool locked)
 {
     // While the list holds a file's rows, nothing typed or loaded may mix with them: a box
-    // would load a stored row, and new/delete/export/import would act beside the file.
+    // would load a stored row, and new/delete/export/import would act beside the file. 検索
+    // goes with its keyword box: reloading the list would drop the rows, which is 最新's to do.
     const bool busy = editBusy_;
     editBusy_ = true;
     for (int i = 0; i < kMasterBoxCount; ++i) {
@@ -444,6 +445,7 @@ void FrmMaster::lockEditing(bool locked)
     for (int i : {2, 5, 6})
         cmdExec(i)->setEnabled(!locked && !deletedView_);
     ui->cmdExec_4->setEnabled(!locked && !deletedView_ && layout_.CanDelete);
+    ui->cmdExec_7->setEnabled(!locked);
     editBusy_ = busy;
 }
 
@@ -539,6 +541,9 @@ void FrmMaster::cmdDelete_RightClick(Qt::KeyboardModifiers modifiers)
 {
     const Qt::KeyboardModifiers keys = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     if (keys != (Qt::ControlModifier | Qt::AltModifier) || !layout_.HasDeletedView)
+        return;
+    // The greyed button still sees the click; the view would drop a file's pending rows.
+    if (csvPending_)
         return;
     if (!Dialogs().askOkCancel(DialogIcon::Question, QStringLiteral("確認"), QStringLiteral("削除データを表示しますか？"),
                                false))

@@ -49,8 +49,8 @@ public:
     QString SearchKeyword() const override { return searchKeyword_; }
     bool HighwayDistanceMode() const override { return highway_; }
     bool CsvPending() const override { return csvPending_; }
-    // On: the CSV replacement mode locks the editing (boxes, new/delete/export/import) until
-    // the list is loaded again.
+    // On: the CSV replacement mode locks the editing (boxes, new/delete/export/import, the
+    // search and the deleted-data view) until the rows are saved or 最新 loads the list again.
     void SetCsvPending(bool on) override;
     const std::vector<MasterGridRow>& GridRows() const override { return model_.rows(); }
     void ShowGridRows(std::vector<MasterGridRow> rows) override;

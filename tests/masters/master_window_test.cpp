@@ -611,8 +611,8 @@ TEST_F(MasterWindowTest, PlaceLoadsItsPositionAndGridIgnoresPendingCsvRows)
 }
 
 // 取込 of a master's CSV file puts the page in replacement mode: the list holds the file's rows
-// and nothing else can be edited, loaded or started (the boxes, 新規, 削除, 出力 and 取込 are
-// locked) until the rows are saved by 更新 or the list is loaded again (最新, 検索).
+// and nothing else can be edited, loaded or started (the boxes, 新規, 削除, 出力, 取込 and 検索
+// are locked) until the rows are saved by 更新 or abandoned by 最新.
 TEST_F(MasterWindowTest, CsvImportLocksTheEditingUntilSavedOrAbandoned)
 {
     Exec(QStringLiteral("INSERT INTO Class (ID, Name) VALUES (1, ?), (2, ?)"), {S("小型"), S("中型")});
@@ -639,9 +639,9 @@ TEST_F(MasterWindowTest, CsvImportLocksTheEditingUntilSavedOrAbandoned)
                       locked)
                 << "box " << i;
         }
-        for (int b : {2, 4, 5, 6})
+        for (int b : {2, 4, 5, 6, 7})
             EXPECT_EQ(f->cmdExec(b)->isEnabled(), !locked) << "button " << b;
-        for (int b : {0, 1, 3, 7})
+        for (int b : {0, 1, 3})
             EXPECT_TRUE(f->cmdExec(b)->isEnabled()) << "button " << b;
     };
     expectLocked(false);
@@ -676,10 +676,10 @@ TEST_F(MasterWindowTest, CsvImportLocksTheEditingUntilSavedOrAbandoned)
     TypeAndLeave(*f, 0, QStringLiteral("2"));
     EXPECT_EQ(f->BoxText(1), S("中型"));
 
-    // So does 検索; the boxes a row filled before the file came are emptied with the lock.
+    // The boxes a row filled before the file came are emptied when the lock ends.
     import();
     expectLocked(true);
-    QTest::mouseClick(f->cmdExec(7), Qt::LeftButton);
+    QTest::mouseClick(f->cmdExec(3), Qt::LeftButton);
     expectLocked(false);
     EXPECT_EQ(f->BoxText(0), QString());
     EXPECT_TRUE(f->IdBoxEnabled());
@@ -691,6 +691,52 @@ TEST_F(MasterWindowTest, CsvImportLocksTheEditingUntilSavedOrAbandoned)
     EXPECT_EQ(Column(*f, 1), (QStringList{S("大型"), S("特殊")}));
     EXPECT_EQ(f->lblTable()->text(), QString());
     expectLocked(false);
+    TheDb().close();
+}
+
+// Only 最新 abandons a file's pending rows: 検索, greyed with its keyword box, and the other ways
+// of loading the list again (Return in the keyword box, a click on a column's header, the
+// deleted-data view by Ctrl+Alt and the right button on 削除) leave them and ask nothing.
+TEST_F(MasterWindowTest, PendingCsvRowsAreAbandonedOnlyByRefresh)
+{
+    Exec(QStringLiteral("INSERT INTO Class (ID, Name, REC_DelFlag) VALUES (1, ?, 0), (2, ?, 0), (3, ?, 1)"),
+         {S("小型"), S("中型"), S("廃止")});
+    ASSERT_TRUE(TheDb().open(tdb.connectionString(), DbEngine::PostgreSql)) << TheDb().lastError().toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("車種マスタ.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ToCp932(S("車種ID,車種名\r\n5,大型\r\n6,特殊\r\n")));
+    file.close();
+
+    auto f = Open(84);
+    dialogs->pathAnswers << path;
+    QTest::mouseClick(f->cmdExec(6), Qt::LeftButton);
+    ASSERT_TRUE(f->CsvPending()) << dialogs->messages().join(u'\n').toStdString();
+    EXPECT_FALSE(f->txtEdit(7)->isEnabled());
+    EXPECT_FALSE(f->cmdExec(7)->isEnabled());
+
+    dialogs->entries.clear();
+    dialogs->yesNoAnswers << true;   // were the deleted-data view offered, it would be taken
+    QTest::mouseClick(f->cmdExec(7), Qt::LeftButton);
+    QTest::keyClick(f->txtEdit(7), Qt::Key_Return);
+    QHeaderView* header = f->flxMaster()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 4, header->height() / 2));
+    QTest::mouseClick(f->cmdExec(4), Qt::RightButton, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(dialogs->entries.isEmpty()) << dialogs->entries.first().text.toStdString();
+    EXPECT_TRUE(f->CsvPending());
+    EXPECT_FALSE(f->deletedView());
+    EXPECT_EQ(Column(*f, 1), (QStringList{S("大型"), S("特殊")}));
+    EXPECT_EQ(f->lblTable()->text(), path);
+
+    // 最新 drops them and frees 検索 with its box.
+    dialogs->yesNoAnswers.clear();
+    QTest::mouseClick(f->cmdExec(3), Qt::LeftButton);
+    EXPECT_FALSE(f->CsvPending());
+    EXPECT_EQ(Column(*f, 1), (QStringList{S("小型"), S("中型")}));
+    EXPECT_TRUE(f->txtEdit(7)->isEnabled());
+    EXPECT_TRUE(f->cmdExec(7)->isEnabled());
     TheDb().close();
 }
 

@@ -11,7 +11,18 @@ bool SpeedStepPossible(int before, int after, int64_t seconds)
     return after >= before ? after - before <= kRisePerSecond * s : before - after <= kFallPerSecond * s;
 }
 
-std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
+bool RevolutionStepPossible(int before, int after, int64_t seconds)
+{
+    const int64_t s = std::max<int64_t>(seconds, 1);
+    return after >= before ? after - before <= kRevRisePerSecond * s : before - after <= kRevFallPerSecond * s;
+}
+
+namespace {
+
+// The longest line of records whose steps `stepPossible` allows, skipping at most kLongestSpike
+// records at a time; 1 for each record off it or without a reading.
+std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
+                               bool (*stepPossible)(int, int, int64_t))
 {
     const size_t n = records.size();
     std::vector<uint8_t> damaged(n, 0);
@@ -38,7 +49,7 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
     // holds through them as through one second. Otherwise a line could climb to a spike's top over
     // the spike's own first records, or smooth a step the records keep by skipping those before it.
     const auto possible = [&](const SpeedSample& a, const SpeedSample& b, size_t skipped) {
-        return SpeedStepPossible(a.Speed, b.Speed, b.Time - a.Time - int64_t(skipped));
+        return stepPossible(a.Speed, b.Speed, b.Time - a.Time - int64_t(skipped));
     };
     std::vector<size_t> begin(m, 0);   // where the line ending at at[k] begins
     for (size_t k = 0; k < m; ++k) {
@@ -71,6 +82,18 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
         if (!onLine[k])
             damaged[at[k]] = 1;
     return damaged;
+}
+
+} // namespace
+
+std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
+{
+    return JudgeLine(records, before, SpeedStepPossible);
+}
+
+std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
+{
+    return JudgeLine(records, before, RevolutionStepPossible);
 }
 
 } // namespace speeds

@@ -8,13 +8,13 @@ using namespace speeds;
 
 namespace {
 // The damaged flags of speeds recorded one a second from second 100, as a string of 0 and 1.
-std::string Judge(const std::vector<int>& v, std::optional<SpeedSample> before = std::nullopt)
+std::string Judge(const std::vector<int>& v, std::optional<SpeedSample> before = std::nullopt, bool revolutions = false)
 {
     std::vector<SpeedSample> records;
     for (size_t i = 0; i < v.size(); ++i)
         records.push_back({100 + int64_t(i), v[i]});
     std::string out;
-    for (uint8_t d : JudgeSpeeds(records, before))
+    for (uint8_t d : revolutions ? JudgeRevolutions(records, before) : JudgeSpeeds(records, before))
         out += d ? '1' : '0';
     return out;
 }
@@ -60,4 +60,30 @@ TEST(SpeedJudge, ADepartureThatComesBackIsDamageOfItsRecordsAlone)
     EXPECT_EQ(Judge({60, 60, 60}, SpeedSample{0, 0}), "000");
     // A second written twice is judged as one.
     EXPECT_EQ(JudgeSpeeds(std::vector<SpeedSample>{{1, 20}, {1, 30}, {2, 40}}, std::nullopt), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+// Engine speeds (units of 14 rpm) are judged the same way against what an engine does in a
+// second: a reading no engine reaches from its neighbours and leaves again costs its record; an
+// engine started, switched off, let out of gear or climbing with the vehicle is sound.
+TEST(SpeedJudge, AnEngineSpeedNoEngineReachesIsDamageOfItsRecord)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> revs;
+        const char* damaged;
+    } cases[] = {
+        {"idling", {50, 50, 50, 50}, "0000"},
+        {"one 250 while idling", {50, 50, 250, 50, 50}, "00100"},
+        {"the first two records 250, the engine off after", {250, 250, 0, 0, 0, 0}, "110000"},
+        {"one 138 at the start of a drive", {57, 57, 138, 58, 60}, "00100"},
+        {"a dip to 0 at 60 km/h", {142, 142, 0, 142, 142}, "00100"},
+        {"no reading", {142, 255, 142}, "010"},
+        {"started, switched off", {0, 0, 50, 50, 57, 0, 0}, "0000000"},
+        {"a ramp with the speed", {57, 100, 143, 185, 228, 228}, "000000"},
+        {"a clutch let out at 2,800 rpm", {200, 200, 60, 60, 60}, "00000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Judge(c.revs, std::nullopt, true), c.damaged);
+    }
 }

@@ -1,5 +1,7 @@
 #include "proptest/KnownFailures.h"
 
+#include "server/readers/SpeedJudge.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -56,10 +58,14 @@ bool ParkedDay(const CardCase& c)
     return int(days.size()) < w.Pages;
 }
 
-bool SpeedValue(const CardCase& c)
+// A run of speed bytes longer than a spike set to one value on a kind-1 card (its distance
+// counter, in the ten-second records, does not judge the one-second speeds), or of engine-speed
+// bytes (nothing but the engine's own steps judges them).
+bool SpeedRun(const CardCase& c)
 {
-    return AnyDamage(c, [](const Damage& d) {
-        return d.What == Damage::SetField && (d.Which == Damage::Speed || d.Which == Damage::Revolution);
+    return std::any_of(c.Damages.begin(), c.Damages.end(), [&](const Damage& d) {
+        return d.What == Damage::SetField && d.Count > speeds::kLongestSpike &&
+               (d.Which == Damage::Revolution || (d.Which == Damage::Speed && c.Plan.Kind == 1));
     });
 }
 
@@ -144,11 +150,12 @@ const std::vector<Shape> kShapesNotYetPassed = {
     {"", {Check::WaitingTruth, Check::UnknownTruth, Check::NothingTold, Check::WaitingTwin, Check::HoleTold,
           Check::StatesKept, Check::Kept, Check::DriveTwin, Check::DistanceTwin},
      "a day without records", ParkedDay},
-    // A speed or revolutions byte judged against the counters and the records on both sides.
-    {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
-          Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
-          Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
-     "a speed or revolutions byte damaged", SpeedValue},
+    // Not mended yet: a long run of speed bytes on a kind-1 card, or of engine-speed bytes, held at
+    // a level reached by a step no vehicle makes, is taken as the vehicle's.
+    {"", {Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth, Check::DriveTruth,
+          Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees, Check::DriveAgrees,
+          Check::BandsAgree},
+     "a long run of speed bytes (kind 1) or engine-speed bytes", SpeedRun},
     // A tail a few bytes into a record is a cut.
     {"", {Check::CutTold, Check::WaitingTwin, Check::WaitingTruth, Check::NoFalseCut}, "a tail cut a few bytes in", TailCut},
     // Fuel values stuck at the counter's limit, or a flipped fuel bit.

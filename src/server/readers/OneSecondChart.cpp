@@ -277,8 +277,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
-            // Each speed judged by the records on both sides of it, over the records the loop takes:
-            // one no vehicle reaches from them costs its own record, never the level after it.
+            // Each speed judged by the records on both sides of it, over the records the loop takes,
+            // and by the distance counter they hold: one no vehicle reaches from them costs its own
+            // record, never the level after it.
             // The engine speeds likewise, against what an engine does in a second.
             std::vector<uint8_t> speedDamaged(size_t(count), 0), revDamaged(size_t(count), 0);
             {
@@ -288,7 +289,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     const int64_t tk = times[size_t(k)];
                     if (onTimeline[size_t(k)] && tk != kNoTime && tk >= span.Start && tk <= span.End && tk <= sound) {
                         const uint8_t r1 = raw[k * recSize + 1];
-                        samples.push_back({tk, raw[k * recSize]});
+                        samples.push_back({tk, raw[k * recSize], kind == 0 ? int(uint16_t(LeI16(raw + k * recSize + 2))) : -1});
                         revs.push_back({tk, r1 <= 10 ? 0 : r1});
                         of.push_back(size_t(k));
                     }

@@ -1,5 +1,8 @@
 #include "server/readers/SpeedJudge.h"
 
+#include "server/readers/ChartReaderSupport.h"
+#include "server/readers/CounterJudge.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -19,10 +22,56 @@ bool RevolutionStepPossible(int before, int after, int64_t seconds)
 
 namespace {
 
+// The levels of the line between steps no vehicle makes, judged by the distance counter the
+// records hold: a level whose speeds the counter across it cannot have driven (stood while they
+// drove two counts, or moved further than they allow), next to one whose speeds it can, is damage
+// of its records.
+template <typename Possible>
+void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                          const std::vector<size_t>& line, const Possible& possible, std::vector<uint8_t>& damaged)
+{
+    struct Level {
+        size_t From, To;   // positions in `line`
+        bool Agrees;
+    };
+    std::vector<Level> levels;
+    size_t from = 0;
+    for (size_t i = 1; i <= line.size(); ++i) {
+        if (i < line.size() && possible(records[at[line[i - 1]]], records[at[line[i]]], line[i] - line[i - 1] - 1))
+            continue;
+        levels.push_back({from, i - 1, true});
+        from = i;
+    }
+    if (levels.size() < 2)
+        return;
+    for (Level& l : levels) {
+        int64_t speedSum = 0;
+        for (size_t i = l.From + 1; i <= l.To; ++i) {
+            const SpeedSample& a = records[at[line[i - 1]]];
+            const SpeedSample& b = records[at[line[i]]];
+            speedSum += (b.Time - a.Time) * std::max(a.Speed, b.Speed);
+        }
+        const SpeedSample& first = records[at[line[l.From]]];
+        const SpeedSample& last = records[at[line[l.To]]];
+        if (first.Counter < 0 || last.Counter < 0)
+            return;
+        const int moved = uint16_t(last.Counter - first.Counter);
+        l.Agrees = !counters::CounterBehind(moved, speedSum) &&
+                   moved <= chartreader::CounterAllowance(speedSum, last.Time - first.Time);
+    }
+    for (size_t k = 0; k < levels.size(); ++k) {
+        const bool besideSound = (k > 0 && levels[k - 1].Agrees) || (k + 1 < levels.size() && levels[k + 1].Agrees);
+        if (levels[k].Agrees || !besideSound)
+            continue;
+        for (size_t i = levels[k].From; i <= levels[k].To; ++i)
+            damaged[at[line[i]]] = 1;
+    }
+}
+
 // The longest line of records whose steps `stepPossible` allows, skipping at most kLongestSpike
 // records at a time; 1 for each record off it or without a reading.
 std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
-                               bool (*stepPossible)(int, int, int64_t))
+                               bool (*stepPossible)(int, int, int64_t), bool byCounter)
 {
     const size_t n = records.size();
     std::vector<uint8_t> damaged(n, 0);
@@ -76,11 +125,17 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
         if (score[k] > score[end])
             end = k;
     std::vector<uint8_t> onLine(m, 0);
-    for (size_t k = end; k != SIZE_MAX; k = from[k])
+    std::vector<size_t> line;   // the records on it, in order (indexes into `at`)
+    for (size_t k = end; k != SIZE_MAX; k = from[k]) {
         onLine[k] = 1;
+        line.push_back(k);
+    }
+    std::reverse(line.begin(), line.end());
     for (size_t k = 0; k < m; ++k)
         if (!onLine[k])
             damaged[at[k]] = 1;
+    if (byCounter)
+        JudgeLevelsByCounter(records, at, line, possible, damaged);
     return damaged;
 }
 
@@ -88,12 +143,12 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
 
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
 {
-    return JudgeLine(records, before, SpeedStepPossible);
+    return JudgeLine(records, before, SpeedStepPossible, true);
 }
 
 std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
 {
-    return JudgeLine(records, before, RevolutionStepPossible);
+    return JudgeLine(records, before, RevolutionStepPossible, false);
 }
 
 } // namespace speeds

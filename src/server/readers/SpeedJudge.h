@@ -42,6 +42,7 @@ bool RevolutionStepPossible(int before, int after, int64_t seconds);
 struct SpeedSample {
     int64_t Time = 0;
     int Speed = 0;
+    int Counter = -1;   // the record's distance counter (0.1 km, 16 bits); -1: none in the record
 };
 
 // Judges the speeds of records in time order, `before` the last record taken ahead of them (on
@@ -50,6 +51,10 @@ struct SpeedSample {
 // at most kLongestSpike records keeps that line (a level the records hold longer is the vehicle's,
 // the step to it unexplained but taken). The trip's first record and the first after a pause
 // are judged by the records after them.
+// Where the records hold a distance counter, a level reached or left by a step no vehicle makes
+// is judged by it too, however long it is held: one whose speeds the counter across it cannot
+// have driven, next to a level whose speeds it can, is damage (a run of speed bytes set to one
+// value under a counter that goes on as the vehicle did).
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 // The engine speeds of the same records (SpeedSample::Speed the engine speed, 0 the engine

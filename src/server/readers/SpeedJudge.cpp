@@ -23,9 +23,9 @@ bool RevolutionStepPossible(int before, int after, int64_t seconds)
 namespace {
 
 // The levels of the line between steps no vehicle makes, judged by the distance counter the
-// records hold: a level whose speeds the counter across it cannot have driven (stood while they
-// drove two counts, or moved further than they allow), next to one whose speeds it can, is damage
-// of its records.
+// records hold: a level between two such steps whose speeds the counter across it cannot have
+// driven (stood while they drove two counts, or moved further than they allow), next to one whose
+// speeds it can, is damage of its records.
 template <typename Possible>
 void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                           const std::vector<size_t>& line, const Possible& possible, std::vector<uint8_t>& damaged)
@@ -59,8 +59,10 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         l.Agrees = !counters::CounterBehind(moved, speedSum) &&
                    moved <= chartreader::CounterAllowance(speedSum, last.Time - first.Time);
     }
-    for (size_t k = 0; k < levels.size(); ++k) {
-        const bool besideSound = (k > 0 && levels[k - 1].Agrees) || (k + 1 < levels.size() && levels[k + 1].Agrees);
+    // Only a level with such a step on both sides: one that runs on to the records' first or last
+    // may hold the vehicle's own speeds past the damaged ones, which the counter across it mixes.
+    for (size_t k = 1; k + 1 < levels.size(); ++k) {
+        const bool besideSound = levels[k - 1].Agrees || levels[k + 1].Agrees;
         if (levels[k].Agrees || !besideSound)
             continue;
         for (size_t i = levels[k].From; i <= levels[k].To; ++i)

@@ -51,7 +51,7 @@ struct SpeedSample {
 // at most kLongestSpike records keeps that line (a level the records hold longer is the vehicle's,
 // the step to it unexplained but taken). The trip's first record and the first after a pause
 // are judged by the records after them.
-// Where the records hold a distance counter, a level reached or left by a step no vehicle makes
+// Where the records hold a distance counter, a level reached and left by steps no vehicle makes
 // is judged by it too, however long it is held: one whose speeds the counter across it cannot
 // have driven, next to a level whose speeds it can, is damage (a run of speed bytes set to one
 // value under a counter that goes on as the vehicle did).

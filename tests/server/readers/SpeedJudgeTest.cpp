@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace speeds;
@@ -86,4 +87,45 @@ TEST(SpeedJudge, AnEngineSpeedNoEngineReachesIsDamageOfItsRecord)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Judge(c.revs, std::nullopt, true), c.damaged);
     }
+}
+
+// A level reached and left by steps no vehicle makes is judged by the distance counter the
+// records hold, however long it is held: one the counter across it cannot have driven, beside
+// one it can, is damage; one whose counter went on as its speeds drove is the vehicle's.
+TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
+{
+    // Speeds one a second from second 100; the counter (0.1 km) moves as `truth` drives.
+    const auto judge = [](const std::vector<int>& speeds, const std::vector<int>& truth) {
+        std::vector<SpeedSample> records;
+        int64_t driven = 0;
+        for (size_t i = 0; i < speeds.size(); ++i) {
+            driven += truth[i];
+            records.push_back({100 + int64_t(i), speeds[i], int((1000 + driven / 360) % 65536)});
+        }
+        std::string out;
+        for (uint8_t d : JudgeSpeeds(records, std::nullopt))
+            out += d ? '1' : '0';
+        return out;
+    };
+    const auto run = [](int n, int v) { return std::vector<int>(size_t(n), v); };
+    const auto join = [](std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::string sound(60, '0'), damaged(30, '1');
+    // 30 records set to 138 while the vehicle stood, its counter standing.
+    EXPECT_EQ(judge(join({run(60, 0), run(30, 138), run(60, 0)}), run(150, 0)), sound + damaged + sound);
+    // 30 records set to 0 while it drove 80, its counter moving.
+    EXPECT_EQ(judge(join({run(60, 80), run(30, 0), run(60, 80)}), run(150, 80)), sound + damaged + sound);
+    // The vehicle did stop (its counter stood): the level is its own, the steps unexplained.
+    EXPECT_EQ(judge(join({run(60, 80), run(30, 0), run(60, 80)}), join({run(60, 80), run(30, 0), run(60, 80)})),
+              std::string(150, '0'));
+    // Without a counter in the records, a level held longer than a spike is kept.
+    std::vector<SpeedSample> noCounter;
+    for (int i = 0; i < 150; ++i)
+        noCounter.push_back({100 + i, i >= 60 && i < 90 ? 138 : 0});
+    const std::vector<uint8_t> kept = JudgeSpeeds(noCounter, std::nullopt);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), 1), 0);
 }

@@ -118,9 +118,10 @@ private:
                 bands[k] += b[k];
         }
         // Damage takes away, it never makes the vehicle faster.
-        if (intact ? maxSpeed != t_.MaxSpeed : maxSpeed > t_.MaxSpeed)
+        // Values set where a vehicle could have had them are read as they stand.
+        if (intact ? maxSpeed != t_.MaxSpeed : maxSpeed > std::max(t_.MaxSpeed, x_.FaceMaxSpeed))
             fail(Check::MaxSpeedTruth, "maximum speed " + std::to_string(maxSpeed) + ", the truth's " + std::to_string(t_.MaxSpeed));
-        if (intact ? maxRev != t_.MaxRev : maxRev > t_.MaxRev)
+        if (intact ? maxRev != t_.MaxRev : maxRev > std::max(t_.MaxRev, x_.FaceMaxRev))
             fail(Check::MaxRevTruth, "maximum revolutions " + std::to_string(maxRev) + ", the truth's " + std::to_string(t_.MaxRev));
         if (!intact)
             return;

@@ -56,10 +56,11 @@ bool ParkedDay(const CardCase& c)
     return int(days.size()) < w.Pages;
 }
 
-bool SpeedValue(const CardCase& c)
+// A run of speed or engine-speed bytes set to one value (more than one record).
+bool SpeedRun(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) {
-        return d.What == Damage::SetField && (d.Which == Damage::Speed || d.Which == Damage::Revolution);
+        return d.What == Damage::SetField && d.Count > 1 && (d.Which == Damage::Revolution || d.Which == Damage::Speed);
     });
 }
 
@@ -126,6 +127,11 @@ bool CutAndSwapped(const CardCase& c)
            AnyDamage(c, [](const Damage& d) { return d.What == Damage::SwapFiles; });
 }
 
+bool MidnightStart(const CardCase& c)
+{
+    return c.Plan.StartSecond % 86400 == 0;
+}
+
 bool RouteCut(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Cut && d.Where == Channel::Route; });
@@ -144,11 +150,16 @@ const std::vector<Shape> kShapesNotYetPassed = {
     {"", {Check::WaitingTruth, Check::UnknownTruth, Check::NothingTold, Check::WaitingTwin, Check::HoleTold,
           Check::StatesKept, Check::Kept, Check::DriveTwin, Check::DistanceTwin},
      "a day without records", ParkedDay},
-    // A speed or revolutions byte judged against the counters and the records on both sides.
+    // Not mended yet: a run of speed bytes longer than a spike held at a level reached or left by
+    // a step no vehicle makes is taken as the vehicle's where no distance counter judges it across
+    // two such steps (a kind-1 card's counter is in its ten-second records; a run at the trip's
+    // start or end, or one that a sound level continues); a long run of engine-speed bytes
+    // likewise. A shorter run under which the vehicle went on accelerating costs the sound
+    // records after it that the line cannot reach (found cases).
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
-     "a speed or revolutions byte damaged", SpeedValue},
+     "a run of speed or engine-speed bytes", SpeedRun},
     // A tail a few bytes into a record is a cut.
     {"", {Check::CutTold, Check::WaitingTwin, Check::WaitingTruth, Check::NoFalseCut}, "a tail cut a few bytes in", TailCut},
     // Fuel values stuck at the counter's limit, or a flipped fuel bit.
@@ -168,6 +179,10 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // Not being mended: the route file cut inside a record within a few seconds of the chart's
     // end is not told at all (found cases).
     {"", {Check::CutTold}, "the route file cut near its end", RouteCut},
+    // Not being mended here: a card whose first record is at midnight registers the standing
+    // records after it as unknown (found cases, hidden before behind the shape of a damaged
+    // speed or engine-speed byte, which they held as well).
+    {"", {Check::Kept, Check::WaitingTruth, Check::UnknownTruth}, "a card that starts at midnight", MidnightStart},
     // A toll no gate charges costs only its line, once.
     {"", {Check::TollsTruth}, "a toll no gate charges", TollText},
 };

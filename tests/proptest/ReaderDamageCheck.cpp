@@ -429,7 +429,8 @@ private:
         // what was driven, and the speeds from it to the hole's edge are counted in whole counts:
         // each hole may cost a kind-1 card two counts besides the twin's own rounding.
         const int countsPerRun = w_.DataKind == 1 ? 2 : 1;
-        const double kmTol = km + kCounterKm * (1 + countsPerRun * runs) + 0.01 + (truth ? pauseKm_ : 0);
+        // Speeds set to values a vehicle could have had are driven as they read.
+        const double kmTol = km + kCounterKm * (1 + countsPerRun * runs) + 0.01 + (truth ? pauseKm_ : 0) + x_.FaceKm;
         if (std::abs(d.Distance - t.Distance) > kmTol)
             fail(distanceCheck, "distance " + std::to_string(d.Distance) + " km, " + whose +
                                           std::to_string(t.Distance) + " km, the lost seconds held " +
@@ -449,11 +450,11 @@ private:
         // the hole, and nothing in the file tells that the seconds between were not driven. They
         // may be driven where the twin stood too (those it drove count as moving already).
         vacated += int64_t(x_.VacatedEarly.size()) - movedEarly;
-        const int64_t sTol = moving + vacated + 3 * runs;
+        const int64_t sTol = moving + vacated + 3 * runs + x_.FaceMoving;
         if (std::llabs(d.Drive - t.Drive) > sTol)
             fail(driveCheck, "driving " + std::to_string(d.Drive) + " s, " + whose + std::to_string(t.Drive) +
                                        " s, the lost seconds moved " + std::to_string(moving) + " s");
-        const int64_t wTol = int64_t(x_.LostSeconds.size()) + std::llabs(d.Span - t.Span) + 3 * runs;
+        const int64_t wTol = int64_t(x_.LostSeconds.size()) + std::llabs(d.Span - t.Span) + 3 * runs + x_.FaceMoving;
         if (std::llabs(d.Waiting - t.Waiting) > wTol)
             fail(waitingCheck, "standing " + std::to_string(d.Waiting) + " s, " + whose +
                                          std::to_string(t.Waiting) + " s (span " + std::to_string(d.Span) + " s, " + whose +

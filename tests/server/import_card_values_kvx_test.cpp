@@ -206,9 +206,9 @@ TEST_F(ImportCardValuesTest, FuelValuesStuckAtALimitAreNoCounterMoving)
     }
 }
 
-// An engine speed judged by its range and the speed: no reading (255), alone or for five
-// minutes, or none for ten minutes at 60 km/h on a card whose engine speed is recorded, is not
-// known. The records keep their speeds and counters (every figure but the engine's is the intact
+// An engine speed judged by its range, the records on both sides and the speed: no reading
+// (255), alone or for five minutes, one no engine reaches from its neighbours, or none for ten
+// minutes at 60 km/h on a card whose engine speed is recorded, is not known. The records keep their speeds and counters (every figure but the engine's is the intact
 // card's), the maximum engine speed is the intact card's, those seconds fall in no engine-speed
 // band, and the damage is told.
 TEST_F(ImportCardValuesTest, AnEngineSpeedNoVehicleHasIsUnknown)
@@ -229,6 +229,9 @@ TEST_F(ImportCardValuesTest, AnEngineSpeedNoVehicleHasIsUnknown)
         {"kind 1, 300 records 255", 1, 300, 255},
         {"kind 0, 600 records 0", 0, 600, 0},
         {"kind 1, 600 records 0", 1, 600, 0},
+        // 3,500 rpm among records at 2,000: no engine climbs 1,500 rpm in a second and back.
+        {"kind 0, one record 250", 0, 1, 250},
+        {"kind 1, one record 250", 1, 1, 250},
     };
     const QDateTime at = cardgen::Wall(2024, 6, 3, 8, 20);
     for (const Case& c : cases) {

@@ -131,6 +131,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     int lastRevolution = 0;   // of the last record taken
     // The last record taken on the pages before, for the speeds of the next page's first records.
     std::optional<speeds::SpeedSample> speedBefore;
+    // Likewise the last engine speed known, for the engine speeds of the next page's first records.
+    std::optional<speeds::SpeedSample> revBefore;
     // A record taken with an engine speed: the card's engine speed is recorded, so a moving record
     // without one has lost it.
     bool engineSeen = false;
@@ -275,22 +277,29 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
-            // Each speed judged by the records on both sides of it, over the records the loop takes:
-            // one no vehicle reaches from them costs its own record, never the level after it.
-            std::vector<uint8_t> speedDamaged(size_t(count), 0);
+            // Each speed judged by the records on both sides of it, over the records the loop takes,
+            // and by the distance counter they hold: one no vehicle reaches from them costs its own
+            // record, never the level after it.
+            // The engine speeds likewise, against what an engine does in a second.
+            std::vector<uint8_t> speedDamaged(size_t(count), 0), revDamaged(size_t(count), 0);
             {
-                std::vector<speeds::SpeedSample> samples;
+                std::vector<speeds::SpeedSample> samples, revs;
                 std::vector<size_t> of;
                 for (qsizetype k = 0; k < count; ++k) {
                     const int64_t tk = times[size_t(k)];
                     if (onTimeline[size_t(k)] && tk != kNoTime && tk >= span.Start && tk <= span.End && tk <= sound) {
-                        samples.push_back({tk, raw[k * recSize]});
+                        const uint8_t r1 = raw[k * recSize + 1];
+                        samples.push_back({tk, raw[k * recSize], kind == 0 ? int(uint16_t(LeI16(raw + k * recSize + 2))) : -1});
+                        revs.push_back({tk, r1 <= 10 ? 0 : r1});
                         of.push_back(size_t(k));
                     }
                 }
                 const std::vector<uint8_t> judged = speeds::JudgeSpeeds(samples, speedBefore);
-                for (size_t k = 0; k < of.size(); ++k)
+                const std::vector<uint8_t> revJudged = speeds::JudgeRevolutions(revs, revBefore);
+                for (size_t k = 0; k < of.size(); ++k) {
                     speedDamaged[of[k]] = judged[k];
+                    revDamaged[of[k]] = revJudged[k];
+                }
             }
             // The dates of the standing records off the timeline, in order, taken when first needed.
             std::vector<int64_t> offTimeline;
@@ -567,11 +576,12 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         counterRun.clear();
                     }
                 }
-                // The engine speed judged by its range and the speed: no reading (255), or none
+                // The engine speed judged by the records on both sides and the speed: no reading
+                // (255), one no engine reaches from its neighbours and leaves again, or none
                 // while the vehicle rolls on a card whose engine speed is recorded (a vehicle
                 // rolls minutes with its engine off no more than it drives without one), is not
                 // known; the record keeps its speed and counters.
-                revUnknown = p[1] == speeds::kNoReading || (rec.Revolution == 0 && rec.Speed > 0 && engineSeen);
+                revUnknown = revDamaged[size_t(r)] || (rec.Revolution == 0 && rec.Speed > 0 && engineSeen);
                 if (revUnknown) {
                     rec.Revolution = 0;
                     damaged.revolution(t);
@@ -743,6 +753,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 request.LastSpeed = speed[end];
                 speedBefore = speeds::SpeedSample{t, speed[end]};
+                if (!revUnknown)
+                    revBefore = speeds::SpeedSample{t, rec.Revolution};
                 lastRevolution = rec.Revolution;
                 lastRawCounter = rawCounter;
                 lastRawFuel = rawFuel;

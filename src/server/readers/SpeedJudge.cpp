@@ -1,5 +1,8 @@
 #include "server/readers/SpeedJudge.h"
 
+#include "server/readers/ChartReaderSupport.h"
+#include "server/readers/CounterJudge.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -11,7 +14,66 @@ bool SpeedStepPossible(int before, int after, int64_t seconds)
     return after >= before ? after - before <= kRisePerSecond * s : before - after <= kFallPerSecond * s;
 }
 
-std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
+bool RevolutionStepPossible(int before, int after, int64_t seconds)
+{
+    const int64_t s = std::max<int64_t>(seconds, 1);
+    return after >= before ? after - before <= kRevRisePerSecond * s : before - after <= kRevFallPerSecond * s;
+}
+
+namespace {
+
+// The levels of the line between steps no vehicle makes, judged by the distance counter the
+// records hold: a level between two such steps whose speeds the counter across it cannot have
+// driven (stood while they drove two counts, or moved further than they allow), next to one whose
+// speeds it can, is damage of its records.
+template <typename Possible>
+void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                          const std::vector<size_t>& line, const Possible& possible, std::vector<uint8_t>& damaged)
+{
+    struct Level {
+        size_t From, To;   // positions in `line`
+        bool Agrees;
+    };
+    std::vector<Level> levels;
+    size_t from = 0;
+    for (size_t i = 1; i <= line.size(); ++i) {
+        if (i < line.size() && possible(records[at[line[i - 1]]], records[at[line[i]]], line[i] - line[i - 1] - 1))
+            continue;
+        levels.push_back({from, i - 1, true});
+        from = i;
+    }
+    if (levels.size() < 2)
+        return;
+    for (Level& l : levels) {
+        int64_t speedSum = 0;
+        for (size_t i = l.From + 1; i <= l.To; ++i) {
+            const SpeedSample& a = records[at[line[i - 1]]];
+            const SpeedSample& b = records[at[line[i]]];
+            speedSum += (b.Time - a.Time) * std::max(a.Speed, b.Speed);
+        }
+        const SpeedSample& first = records[at[line[l.From]]];
+        const SpeedSample& last = records[at[line[l.To]]];
+        if (first.Counter < 0 || last.Counter < 0)
+            return;
+        const int moved = uint16_t(last.Counter - first.Counter);
+        l.Agrees = !counters::CounterBehind(moved, speedSum) &&
+                   moved <= chartreader::CounterAllowance(speedSum, last.Time - first.Time);
+    }
+    // Only a level with such a step on both sides: one that runs on to the records' first or last
+    // may hold the vehicle's own speeds past the damaged ones, which the counter across it mixes.
+    for (size_t k = 1; k + 1 < levels.size(); ++k) {
+        const bool besideSound = levels[k - 1].Agrees || levels[k + 1].Agrees;
+        if (levels[k].Agrees || !besideSound)
+            continue;
+        for (size_t i = levels[k].From; i <= levels[k].To; ++i)
+            damaged[at[line[i]]] = 1;
+    }
+}
+
+// The longest line of records whose steps `stepPossible` allows, skipping at most kLongestSpike
+// records at a time; 1 for each record off it or without a reading.
+std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
+                               bool (*stepPossible)(int, int, int64_t), bool byCounter)
 {
     const size_t n = records.size();
     std::vector<uint8_t> damaged(n, 0);
@@ -38,7 +100,7 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
     // holds through them as through one second. Otherwise a line could climb to a spike's top over
     // the spike's own first records, or smooth a step the records keep by skipping those before it.
     const auto possible = [&](const SpeedSample& a, const SpeedSample& b, size_t skipped) {
-        return SpeedStepPossible(a.Speed, b.Speed, b.Time - a.Time - int64_t(skipped));
+        return stepPossible(a.Speed, b.Speed, b.Time - a.Time - int64_t(skipped));
     };
     std::vector<size_t> begin(m, 0);   // where the line ending at at[k] begins
     for (size_t k = 0; k < m; ++k) {
@@ -65,12 +127,30 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
         if (score[k] > score[end])
             end = k;
     std::vector<uint8_t> onLine(m, 0);
-    for (size_t k = end; k != SIZE_MAX; k = from[k])
+    std::vector<size_t> line;   // the records on it, in order (indexes into `at`)
+    for (size_t k = end; k != SIZE_MAX; k = from[k]) {
         onLine[k] = 1;
+        line.push_back(k);
+    }
+    std::reverse(line.begin(), line.end());
     for (size_t k = 0; k < m; ++k)
         if (!onLine[k])
             damaged[at[k]] = 1;
+    if (byCounter)
+        JudgeLevelsByCounter(records, at, line, possible, damaged);
     return damaged;
+}
+
+} // namespace
+
+std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
+{
+    return JudgeLine(records, before, SpeedStepPossible, true);
+}
+
+std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
+{
+    return JudgeLine(records, before, RevolutionStepPossible, false);
 }
 
 } // namespace speeds

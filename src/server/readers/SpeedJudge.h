@@ -29,9 +29,20 @@ constexpr int kLongestSpike = 10;
 // a second written twice is judged as one).
 bool SpeedStepPossible(int before, int after, int64_t seconds);
 
+// The most an engine's speed rises in a second (units of 14 rpm): about 1,000 rpm, more than a
+// loaded engine gains (an engine started reaches its idling within it). An engine revved in
+// neutral may climb faster: such a blip costs its own record.
+constexpr int kRevRisePerSecond = 72;
+// The most it falls in a second: about 2,000 rpm, a clutch let out at the top of the band or an
+// engine switched off.
+constexpr int kRevFallPerSecond = 143;
+
+bool RevolutionStepPossible(int before, int after, int64_t seconds);
+
 struct SpeedSample {
     int64_t Time = 0;
     int Speed = 0;
+    int Counter = -1;   // the record's distance counter (0.1 km, 16 bits); -1: none in the record
 };
 
 // Judges the speeds of records in time order, `before` the last record taken ahead of them (on
@@ -40,6 +51,15 @@ struct SpeedSample {
 // at most kLongestSpike records keeps that line (a level the records hold longer is the vehicle's,
 // the step to it unexplained but taken). The trip's first record and the first after a pause
 // are judged by the records after them.
+// Where the records hold a distance counter, a level reached and left by steps no vehicle makes
+// is judged by it too, however long it is held: one whose speeds the counter across it cannot
+// have driven, next to a level whose speeds it can, is damage (a run of speed bytes set to one
+// value under a counter that goes on as the vehicle did).
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
+
+// The engine speeds of the same records (SpeedSample::Speed the engine speed, 0 the engine
+// off), judged the same way against what an engine does in a second: a reading no engine reaches
+// from the records around it and leaves again (one 250 among idling records) is damage.
+std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 } // namespace speeds

@@ -2,19 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace speeds;
 
 namespace {
 // The damaged flags of speeds recorded one a second from second 100, as a string of 0 and 1.
-std::string Judge(const std::vector<int>& v, std::optional<SpeedSample> before = std::nullopt)
+std::string Judge(const std::vector<int>& v, std::optional<SpeedSample> before = std::nullopt, bool revolutions = false)
 {
     std::vector<SpeedSample> records;
     for (size_t i = 0; i < v.size(); ++i)
         records.push_back({100 + int64_t(i), v[i]});
     std::string out;
-    for (uint8_t d : JudgeSpeeds(records, before))
+    for (uint8_t d : revolutions ? JudgeRevolutions(records, before) : JudgeSpeeds(records, before))
         out += d ? '1' : '0';
     return out;
 }
@@ -60,4 +61,71 @@ TEST(SpeedJudge, ADepartureThatComesBackIsDamageOfItsRecordsAlone)
     EXPECT_EQ(Judge({60, 60, 60}, SpeedSample{0, 0}), "000");
     // A second written twice is judged as one.
     EXPECT_EQ(JudgeSpeeds(std::vector<SpeedSample>{{1, 20}, {1, 30}, {2, 40}}, std::nullopt), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+// Engine speeds (units of 14 rpm) are judged the same way against what an engine does in a
+// second: a reading no engine reaches from its neighbours and leaves again costs its record; an
+// engine started, switched off, let out of gear or climbing with the vehicle is sound.
+TEST(SpeedJudge, AnEngineSpeedNoEngineReachesIsDamageOfItsRecord)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> revs;
+        const char* damaged;
+    } cases[] = {
+        {"idling", {50, 50, 50, 50}, "0000"},
+        {"one 250 while idling", {50, 50, 250, 50, 50}, "00100"},
+        {"the first two records 250, the engine off after", {250, 250, 0, 0, 0, 0}, "110000"},
+        {"one 138 at the start of a drive", {57, 57, 138, 58, 60}, "00100"},
+        {"a dip to 0 at 60 km/h", {142, 142, 0, 142, 142}, "00100"},
+        {"no reading", {142, 255, 142}, "010"},
+        {"started, switched off", {0, 0, 50, 50, 57, 0, 0}, "0000000"},
+        {"a ramp with the speed", {57, 100, 143, 185, 228, 228}, "000000"},
+        {"a clutch let out at 2,800 rpm", {200, 200, 60, 60, 60}, "00000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Judge(c.revs, std::nullopt, true), c.damaged);
+    }
+}
+
+// A level reached and left by steps no vehicle makes is judged by the distance counter the
+// records hold, however long it is held: one the counter across it cannot have driven, beside
+// one it can, is damage; one whose counter went on as its speeds drove is the vehicle's.
+TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
+{
+    // Speeds one a second from second 100; the counter (0.1 km) moves as `truth` drives.
+    const auto judge = [](const std::vector<int>& speeds, const std::vector<int>& truth) {
+        std::vector<SpeedSample> records;
+        int64_t driven = 0;
+        for (size_t i = 0; i < speeds.size(); ++i) {
+            driven += truth[i];
+            records.push_back({100 + int64_t(i), speeds[i], int((1000 + driven / 360) % 65536)});
+        }
+        std::string out;
+        for (uint8_t d : JudgeSpeeds(records, std::nullopt))
+            out += d ? '1' : '0';
+        return out;
+    };
+    const auto run = [](int n, int v) { return std::vector<int>(size_t(n), v); };
+    const auto join = [](std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::string sound(60, '0'), damaged(30, '1');
+    // 30 records set to 138 while the vehicle stood, its counter standing.
+    EXPECT_EQ(judge(join({run(60, 0), run(30, 138), run(60, 0)}), run(150, 0)), sound + damaged + sound);
+    // 30 records set to 0 while it drove 80, its counter moving.
+    EXPECT_EQ(judge(join({run(60, 80), run(30, 0), run(60, 80)}), run(150, 80)), sound + damaged + sound);
+    // The vehicle did stop (its counter stood): the level is its own, the steps unexplained.
+    EXPECT_EQ(judge(join({run(60, 80), run(30, 0), run(60, 80)}), join({run(60, 80), run(30, 0), run(60, 80)})),
+              std::string(150, '0'));
+    // Without a counter in the records, a level held longer than a spike is kept.
+    std::vector<SpeedSample> noCounter;
+    for (int i = 0; i < 150; ++i)
+        noCounter.push_back({100 + i, i >= 60 && i < 90 ? 138 : 0});
+    const std::vector<uint8_t> kept = JudgeSpeeds(noCounter, std::nullopt);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), 1), 0);
 }

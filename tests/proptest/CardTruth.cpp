@@ -241,6 +241,14 @@ private:
                                          notice.simplified().toStdString() + ")");
                 break;
             }
+        // Only one damage applied: a later one may take the damaged record away again.
+        if (x_.Applied == 1)
+            for (const QString& file : x_.Impossible)
+                if (!notice.contains(file, Qt::CaseInsensitive)) {
+                    fail(Check::DamageTold, file.toStdString() + " holds a record no vehicle writes, not told (notice: " +
+                                                notice.simplified().toStdString() + ")");
+                    break;
+                }
         bool hole = false;
         for (size_t p = 1; p < r_.Trip.Pages.size() && !hole; ++p)
             for (int i = 1; i <= r_.Trip.Pages[p].seconds() && !hole; ++i)

@@ -51,6 +51,7 @@ const char* CheckName(Check c)
     case Check::TollsTruth: return "TollsTruth";
     case Check::CallsTruth: return "CallsTruth";
     case Check::CutTold: return "CutTold";
+    case Check::DamageTold: return "DamageTold";
     case Check::HoleTold: return "HoleTold";
     case Check::NothingTold: return "NothingTold";
     }
@@ -65,7 +66,8 @@ const std::vector<Check>& AllChecks()
         Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees, Check::StatesKept, Check::StatesAgree,
         Check::DistanceTruth, Check::FuelTruth, Check::DriveTruth, Check::WaitingTruth, Check::UnknownTruth,
         Check::MaxSpeedTruth, Check::MaxRevTruth, Check::BandsTruth, Check::IdlingTruth, Check::EventsTruth,
-        Check::TollsTruth, Check::CallsTruth, Check::CutTold, Check::HoleTold, Check::NothingTold};
+        Check::TollsTruth, Check::CallsTruth, Check::CutTold, Check::DamageTold, Check::HoleTold,
+        Check::NothingTold};
     return all;
 }
 

@@ -43,6 +43,7 @@ enum class Check {
     TollsTruth,      // the toll passages and their tolls, once each
     CallsTruth,      // the roll calls, once each
     CutTold,         // each file the damage left ending inside a record or a line is told as cut
+    DamageTold,      // each file given a record no vehicle writes is named in the notice
     HoleTold,        // a trip with unknown seconds says so
     NothingTold,     // an intact card's import tells nothing
 };

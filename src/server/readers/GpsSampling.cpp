@@ -57,6 +57,16 @@ int StraightSpeed(int s0, int s1, int64_t m, int64_t k)
     return std::clamp(s0 + int(std::floor(step * float(k + 1))), 0, 255);
 }
 
+// Metres a straight fill of m seconds from s0 to s1 drives, the second of the fix after it
+// included.
+double StraightMetres(int s0, int s1, int64_t m)
+{
+    double straight = s1;
+    for (int64_t k = 0; k < m; ++k)
+        straight += StraightSpeed(s0, s1, m, k);
+    return straight / 3.6;
+}
+
 // How a gap of m missing seconds (m > 5) between speeds s0 and s1 is filled, judged by the
 // distance between the positions on both sides of it: by the rule (linear, or the stop ramp
 // where the vehicle may have stood there); where the rule would have it stand or drive
@@ -71,13 +81,8 @@ GapFill JudgeGap(int s0, int s1, int64_t m, bool linear, double metres, std::vec
     // The linear fill of a short gap between two moving fixes stands as the rule has it, unless
     // the positions show the vehicle drove farther or less far (it sped up or slowed down
     // inside the gap).
-    if (linear) {
-        double straight = s1;
-        for (int64_t k = 0; k < m; ++k)
-            straight += StraightSpeed(s0, s1, m, k);
-        if (s0 <= kMovingKmh || s1 <= kMovingKmh || std::fabs(straight / 3.6 - metres) <= kStraightSlackMetres)
-            return GapFill::Rule;
-    }
+    if (linear && (s0 <= kMovingKmh || s1 <= kMovingKmh || std::fabs(StraightMetres(s0, s1, m) - metres) <= kStraightSlackMetres))
+        return GapFill::Rule;
     // km/h seconds the missing seconds drive (the fix's own second drives its speed).
     const double total = metres * 3.6 - s1;
     if (s0 <= kMovingKmh || s1 <= kMovingKmh || m > kCoverSeconds || total / double(m) > kCoverKmh)
@@ -298,8 +303,9 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         const double apart = m > 5 ? CalcDistance(request.LastLongitude, request.LastLatitude, p.Longitude, p.Latitude, true) * 1000 : 0;
         const GapFill fill = m > 5 ? JudgeGap(s0, s1, m, linear, apart, moved) : GapFill::Rule;
         const bool unknown = fill == GapFill::Unknown;
-        // A straight fill between two moving fixes farther apart than standing between them allows.
-        const bool drivenThrough = linear && s0 > kMovingKmh && s1 > kMovingKmh && !MayHaveStood(s0, s1, m, apart);
+        // A straight fill between two moving fixes that lie as far apart as it drives.
+        const bool drivenThrough = linear && s0 > kMovingKmh && s1 > kMovingKmh
+            && std::fabs(StraightMetres(s0, s1, m) - apart) <= kStraightSlackMetres;
         if (unknown)
             AddReaderNotice(request, QStringLiteral("SetMtkData"),
                             QStringLiteral("GPSデータの%1～%2の%3秒は記録がなく、前後の位置と速度が合わないため不明とします")

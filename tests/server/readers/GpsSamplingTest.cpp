@@ -138,6 +138,11 @@ TEST(GpsSampling, AGapDrivenThroughKeepsThePositionsDistance)
         // Straight from 92 to 88 would drive 0.45 km less than the positions: it sped up and
         // slowed again inside the gap.
         {"181 s from 92 to 88, the positions as at 99 km/h", 92, 88, 181, 2690, 9999},
+        // Short enough for slowing to a stop and starting again to explain the positions, but
+        // they lie as far apart as the straight fill drives.
+        {"61 s at 100", 100, 100, 61, 914, 9999},
+        // (The same gap with the positions about where they were is the rule's: see above.)
+        {"11 s from 50 to 60, the positions 170 m apart", 50, 60, 11, 91, 9999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -32,10 +32,6 @@ const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     {"Misdate", Check::HoleTold}, {"Spike", Check::HoleTold}, {"Stuck", Check::HoleTold},
     {"FlipBit", Check::HoleTold}, {"StrayBefore", Check::HoleTold}, {"Gap", Check::HoleTold},
     {"SetField", Check::HoleTold}, {"Mixed", Check::HoleTold}, {"HeaderEnd", Check::HoleTold},
-    // A long gap driven through near a trip's start or end (a midnight, a stop) moves where the
-    // server's trip rules start or end the trip by a few fixes.
-    {"LoggerMovingGap", Check::Kept},
-    {"LoggerMixed", Check::Kept},
 };
 
 bool AnyDamage(const CardCase& c, bool (*is)(const Damage&))

@@ -132,11 +132,11 @@ std::vector<TruthFinding> CheckLoggerTruth(const loggerdamage::LoggerCase& c, co
                 out.push_back({"NotTold", (intact ? "told of an intact track: " : "told beyond the damage: ") + line.toStdString()});
         }
     }
-    if (!x.ClockSetBack)
-        for (size_t i = 1; i < r.Ops.size(); ++i)
-            for (size_t k = 0; k < i; ++k)
-                if (r.Ops[i].StartTime <= r.Ops[k].EndTime && r.Ops[k].StartTime <= r.Ops[i].EndTime)
-                    out.push_back({"Overlap", "trips " + std::to_string(k) + " and " + std::to_string(i) + " overlap"});
+    // No two trips of one vehicle overlap in time, a clock set back between them or not.
+    for (size_t i = 1; i < r.Ops.size(); ++i)
+        for (size_t k = 0; k < i; ++k)
+            if (r.Ops[i].StartTime <= r.Ops[k].EndTime && r.Ops[k].StartTime <= r.Ops[i].EndTime)
+                out.push_back({"Overlap", "trips " + std::to_string(k) + " and " + std::to_string(i) + " overlap"});
     return out;
 }
 

@@ -366,8 +366,10 @@ TEST_F(ImportLoggerTest, AFixOutOfOrderLosesOnlyItselfAndOnlyARestartSplitsTheLo
     const size_t at10 = 7200;
     ASSERT_EQ(std::llround((threeHours[at10].Time - threeHours[0].Time) * 86400), 7200);
     const std::vector<TrackPoint> setBack = shifted(threeHours, at10, threeHours.size(), -3599);
+    // The third hour overlaps the first two as logged: it is dated on from the last fix before
+    // the step, where it was driven (no two trips of a vehicle overlap).
     const std::vector<TrackPoint> firstTwo(setBack.begin(), setBack.begin() + std::ptrdiff_t(at10)),
-        third(setBack.begin() + std::ptrdiff_t(at10), setBack.end());
+        third(threeHours.begin() + std::ptrdiff_t(at10), threeHours.end());
     const auto [fives, fivesLost] = reversedFives();
     const auto [pairs, pairsLost] = swappedPairs();
     std::vector<TrackPoint> shortBeforeWrap(eleven.begin(), eleven.begin() + 100);
@@ -388,7 +390,8 @@ TEST_F(ImportLoggerTest, AFixOutOfOrderLosesOnlyItselfAndOnlyARestartSplitsTheLo
          QStringLiteral("2024/03/04 09:16:39以降に時刻が前後している記録が1件あり")},
         {"twelve fixes dated an hour ahead", shifted(nine, 1200, 12, 3600), {Without(nine, places(1200, 12))},
          QStringLiteral("GPSデータの2024/03/04 09:19:59以降に時刻が前後している記録が12件あり")},
-        {"a clock set back an hour after two hours of driving", setBack, {firstTwo, third}, QString()},
+        {"a clock set back an hour after two hours of driving", setBack, {firstTwo, third},
+         QStringLiteral("GPSデータの2024/03/04 09:00:01からの運行は時刻が戻った後の記録で先の運行と重なるため、3599秒後の時刻として登録します")},
         {"a wrapped log: the later drive first", Joined(eleven, nine), {eleven, nine}, QString()},
         {"a wrapped log whose newest part is short", Joined(shortBeforeWrap, nine), {nine},
          QStringLiteral("GPSデータの2024/03/04 11:00:00～2024/03/04 11:01:39の記録100件は180件以下のため運行として登録しません")},

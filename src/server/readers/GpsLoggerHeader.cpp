@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,15 @@ constexpr int64_t kJudgeSeconds = 10;
 // position noise and rounding only: by more than this (km/h, or half the positions' speed when
 // that is more) the speed field is damaged.
 constexpr double kSpeedSlackKmh = 40;
+// How far apart (metres) the positions on both sides of a gap may lie, beyond what its stop
+// ramp drives, for the vehicle to have stood there: a fix's scatter.
+constexpr double kStandingScatterMetres = 100;
+// A fix faster than this (km/h) is one of a trip's moving fixes.
+constexpr int kFastKmh = 10;
+// Gaps the sampling fills straight between the speeds on both sides: up to this many seconds,
+// and up to the longer one when the two speeds add up to the gap's seconds or more.
+constexpr int64_t kShortGapSeconds = 5;
+constexpr int64_t kStraightGapSeconds = 360;
 
 std::function<QDate()>& TodaySource()
 {
@@ -420,17 +430,48 @@ bool SplitMtkData(const ReadRequest& request, const Track& track, std::vector<Tr
     return false;
 }
 
+bool MayHaveStood(int s0, int s1, int64_t m, double metres)
+{
+    const int64_t down = std::min<int64_t>(s0, m), up = std::min<int64_t>(s1, m);
+    // km/h seconds to metres.
+    const double ramp = double(down * (2 * s0 - down - 1) + up * (2 * s1 - up - 1)) / 2 / 3.6;
+    return metres <= ramp + kStandingScatterMetres;
+}
+
+int64_t DrivenGapSeconds(const TrackPoint& a, const TrackPoint& b)
+{
+    const int64_t m = SecondsOf(b) - SecondsOf(a) - 1;
+    if (m <= 0 || a.Speed <= kFastKmh || b.Speed <= kFastKmh)
+        return 0;
+    if (m <= kShortGapSeconds || (m <= kStraightGapSeconds && a.Speed + b.Speed >= m))
+        return m;
+    const double metres = CalcDistance(a.Longitude, a.Latitude, b.Longitude, b.Latitude, true) * 1000;
+    return MayHaveStood(a.Speed, b.Speed, m, metres) ? 0 : m;
+}
+
 bool CheckMtkData(const ReadRequest& request, Track& track, const TrackSpan& span, int& first, int& last)
 {
     first = -1;
     last = -1;
     try {
-        int moving = 0;
-        int fast = 0;
+        // The missing seconds of a gap the vehicle drove through lying on day `day`.
+        const auto drivenOn = [&](int from, int to, int64_t day) {
+            if (from < 0 || to < 0 || DrivenGapSeconds(track[size_t(from)], track[size_t(to)]) == 0)
+                return int64_t(0);
+            const int64_t a = std::max(SecondsOf(track[size_t(from)]) + 1, day * 86400);
+            const int64_t b = std::min(SecondsOf(track[size_t(to)]) - 1, day * 86400 + 86399);
+            return std::max<int64_t>(b - a + 1, 0);
+        };
+        int64_t moving = 0;
+        int64_t fast = 0;
+        int prev = -1;   // the last fix passed that is evidence of where the vehicle was
         for (int i = span.First; i <= span.Last; ++i) {
             TrackPoint& p = track[size_t(i)];
             if (p.Heading >= kTrackButtonFlag)
                 p.Heading = int16_t(p.Heading - kTrackButtonFlag);
+            if (p.Heading == kTrackNoFix)
+                continue;
+            const int before = std::exchange(prev, i);
             if (moving == 0 && p.Heading >= 3600)
                 continue;
             if (moving == 0 && p.Speed == 0) {
@@ -440,6 +481,16 @@ bool CheckMtkData(const ReadRequest& request, Track& track, const TrackSpan& spa
             if (first == -1)
                 first = i;
             ++moving;
+            if (before >= 0) {
+                // The gap's seconds count as the fixes they lack, those past a midnight on the
+                // new day (below).
+                const int64_t driven = DrivenGapSeconds(track[size_t(before)], p);
+                const int64_t day = DayOf(track[size_t(first)]);
+                moving += driven;
+                fast += DayOf(p) > day ? drivenOn(before, i, day) : driven;
+                if (fast > 180)
+                    break;
+            }
             if ((p.Distance >= 50 || p.Speed == 0) && fast <= 3) {
                 first = i;
                 moving = 0;
@@ -452,7 +503,7 @@ bool CheckMtkData(const ReadRequest& request, Track& track, const TrackSpan& spa
                     moving = 0;
                     continue;
                 }
-                fast = 0;
+                fast = drivenOn(before, i, DayOf(p));
             }
             if (p.Speed > 10 && ++fast > 180)
                 break;
@@ -463,13 +514,25 @@ bool CheckMtkData(const ReadRequest& request, Track& track, const TrackSpan& spa
         last = span.Last;
         moving = 0;
         fast = 0;
+        int next = -1;   // the fix passed before this one, back from the end
         for (int j = span.Last; j > first; --j) {
             const TrackPoint& p = track[size_t(j)];
+            if (p.Heading == kTrackNoFix)
+                continue;
+            const int after = std::exchange(next, j);
             if (moving == 0 && p.Speed == 0) {
                 last = j;
                 continue;
             }
             ++moving;
+            if (after >= 0) {
+                const int64_t driven = DrivenGapSeconds(p, track[size_t(after)]);
+                const int64_t day = DayOf(track[size_t(last)]);
+                moving += driven;
+                fast += DayOf(p) < day ? drivenOn(j, after, day) : driven;
+                if (fast > 30)
+                    break;
+            }
             if (p.Speed == 0 && fast <= 3) {
                 last = j;
                 moving = 0;
@@ -483,7 +546,7 @@ bool CheckMtkData(const ReadRequest& request, Track& track, const TrackSpan& spa
                     fast = 0;
                     continue;
                 }
-                fast = 0;
+                fast = after >= 0 ? drivenOn(j, after, DayOf(p)) : 0;
             }
             if (p.Speed > 10 && ++fast > 30)
                 break;
@@ -540,14 +603,49 @@ bool ReadMtkHeader(ReadRequest& request, const ServerConfig& config, QString& me
                                 .arg(d.Last - d.First + 1));
         const int64_t earliestDay = TrackDay(TrackSeconds(2000));
         int kept = 0;
+        // A clock set back dates the fixes after it over seconds the fixes before it hold: a
+        // trip of them that overlaps a trip before is dated on from the last fix before the
+        // step (the least the clock can have gone back), and so is every later trip on that
+        // clock. `shift` is the current clock's, `step` the last step back's (0: none pending).
+        int64_t shift = 0, step = 0;
+        int scanned = 0;
         for (const TrackSpan& span : spans) {
+            for (int j = std::max(scanned, 1); j <= span.First; ++j)
+                if (SecondsOf(track[size_t(j)]) < SecondsOf(track[size_t(j - 1)])) {
+                    shift = 0;
+                    step = SecondsOf(track[size_t(j - 1)]) - SecondsOf(track[size_t(j)]) + 1;
+                }
+            scanned = span.Last + 1;
             int first = -1, last = -1;
             if (!CheckMtkData(request, track, span, first, last))
                 continue;
-            const int64_t s1 = SecondsOf(track[size_t(first)]);
-            const int64_t s2 = SecondsOf(track[size_t(last)]);
+            int64_t s1 = SecondsOf(track[size_t(first)]);
+            int64_t s2 = SecondsOf(track[size_t(last)]);
             if (TrackDay(s1) < earliestDay || TrackDay(s2) < earliestDay || s1 > s2 || s2 - s1 + 1 <= 180)
                 continue;
+            s1 += shift;
+            s2 += shift;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (int k = 0; k < kept; ++k) {
+                    const int64_t a = WallSeconds(request.Ops[size_t(k)].StartTime);
+                    const int64_t b = WallSeconds(request.Ops[size_t(k)].EndTime);
+                    if (s1 > b || s2 < a)
+                        continue;
+                    const int64_t by = std::max(step, b - s1 + 1);
+                    shift += by;
+                    s1 += by;
+                    s2 += by;
+                    step = 0;
+                    moved = true;
+                    break;
+                }
+            }
+            if (shift != 0)
+                AddReaderNotice(request, proc,
+                                QStringLiteral("GPSデータの%1からの運行は時刻が戻った後の記録で先の運行と重なるため、%2秒後の時刻として登録します")
+                                    .arg(FromWallSeconds(s1 - shift).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
+                                    .arg(shift));
             if (kept > 0)
                 request.Ops.emplace_back();
             OperationDay& op = request.Ops[size_t(kept)];

@@ -89,8 +89,18 @@ std::vector<TrackSpan> SplitTrack(const Track& track, int64_t dataSep, bool dayM
 // Same with "DataSep" and "DataSepDayFlg" of the settings. False only on a trapped error.
 bool SplitMtkData(const ReadRequest& request, const Track& track, std::vector<TrackSpan>& spans,
                   std::vector<TrackSpan>* dropped = nullptr);
+// Whether the vehicle may have stood in a gap of m missing seconds between fixes at speeds s0
+// and s1 that lie `metres` apart: they are no farther apart than its stop ramp drives (slowing
+// to a stop from s0 and starting again up to s1) and a fix's scatter.
+bool MayHaveStood(int s0, int s1, int64_t m, double metres);
+// The seconds missing between two fixes of a log that the vehicle drove through (a tunnel, the
+// sky lost): both fixes faster than 10 km/h, and the gap short enough to be filled straight
+// between them or its positions farther apart than standing there allows. 0 otherwise.
+int64_t DrivenGapSeconds(const TrackPoint& a, const TrackPoint& b);
 // Trims one span to its sustained movement and clears the button flag of the headings it
-// passes. first and last start at -1; true when a first point was found.
+// passes. first and last start at -1; true when a first point was found. A gap the vehicle
+// drove through counts as the moving fixes it lacks, and a fix marked without a fix is passed
+// over, so that neither moves where the trip starts or ends.
 bool CheckMtkData(const ReadRequest& request, Track& track, const TrackSpan& span, int& first, int& last);
 // The header step for data kind 100.
 bool ReadMtkHeader(ReadRequest& request, const ServerConfig& config, QString& message, int& noData);

@@ -40,30 +40,48 @@ int32_t StrictNumber(const QString& section, const QString& key, int32_t default
 
 int64_t Secs(const TrackPoint& p) { return TrackSeconds(p.Time); }
 
-// How far apart (metres) the positions on both sides of a gap may lie, beyond what its stop
-// ramp drives, for the vehicle to have stood there: a fix's scatter.
-constexpr double kStandingScatterMetres = 100;
 // Both sides of a gap faster than this (km/h): the vehicle was driving into it and out of it.
 constexpr int kMovingKmh = 10;
 // A gap covered from its positions drives no faster than this on average (km/h), and is no
 // longer than this (seconds): beyond, what the vehicle did there is unknown.
 constexpr double kCoverKmh = 150;
 constexpr int64_t kCoverSeconds = 3600;
+// How far (metres) a straight fill between two moving fixes may drive from what their positions
+// lie apart: a fix's scatter.
+constexpr double kStraightSlackMetres = 100;
+
+// The speed of the k-th (from 0) of m seconds filled straight from s0 to s1.
+int StraightSpeed(int s0, int s1, int64_t m, int64_t k)
+{
+    const float step = (s0 < 10 || s1 < 10) || m == 0 ? 0.0f : float(s1 - s0) / float(m);
+    return std::clamp(s0 + int(std::floor(step * float(k + 1))), 0, 255);
+}
+
+// Metres a straight fill of m seconds from s0 to s1 drives, the second of the fix after it
+// included.
+double StraightMetres(int s0, int s1, int64_t m)
+{
+    double straight = s1;
+    for (int64_t k = 0; k < m; ++k)
+        straight += StraightSpeed(s0, s1, m, k);
+    return straight / 3.6;
+}
 
 // How a gap of m missing seconds (m > 5) between speeds s0 and s1 is filled, judged by the
 // distance between the positions on both sides of it: by the rule (linear, or the stop ramp
-// where the vehicle may have stood there); where the ramp would have it stand but it drove on,
-// driving on both sides, by the positions' distance spread evenly over the seconds; else
-// unknown.
+// where the vehicle may have stood there); where the rule would have it stand or drive
+// otherwise than the positions show it did, driving on both sides, by the positions' distance
+// spread evenly over the seconds; else unknown.
 enum class GapFill { Rule, Positions, Unknown };
 
 GapFill JudgeGap(int s0, int s1, int64_t m, bool linear, double metres, std::vector<uint8_t>& speeds)
 {
-    // What the ramp drives down from s0 and up to s1 (km/h seconds to metres).
-    const int64_t down = std::min<int64_t>(s0, m), up = std::min<int64_t>(s1, m);
-    const double ramp = double(down * (2 * s0 - down - 1) + up * (2 * s1 - up - 1)) / 2 / 3.6;
-    // The linear fill of a short gap between two moving fixes stands as the rule has it.
-    if (linear || metres <= ramp + kStandingScatterMetres)
+    if (MayHaveStood(s0, s1, m, metres))
+        return GapFill::Rule;
+    // The linear fill of a short gap between two moving fixes stands as the rule has it, unless
+    // the positions show the vehicle drove farther or less far (it sped up or slowed down
+    // inside the gap).
+    if (linear && (s0 <= kMovingKmh || s1 <= kMovingKmh || std::fabs(StraightMetres(s0, s1, m) - metres) <= kStraightSlackMetres))
         return GapFill::Rule;
     // km/h seconds the missing seconds drive (the fix's own second drives its speed).
     const double total = metres * 3.6 - s1;
@@ -282,19 +300,18 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         // A gap the stop ramp would fill whose positions show the vehicle drove on: covered
         // from them, or unknown and told.
         std::vector<uint8_t> moved;
-        const GapFill fill = m > 5 ? JudgeGap(s0, s1, m, linear,
-                                              CalcDistance(request.LastLongitude, request.LastLatitude, p.Longitude,
-                                                           p.Latitude, true) * 1000,
-                                              moved)
-                                   : GapFill::Rule;
+        const double apart = m > 5 ? CalcDistance(request.LastLongitude, request.LastLatitude, p.Longitude, p.Latitude, true) * 1000 : 0;
+        const GapFill fill = m > 5 ? JudgeGap(s0, s1, m, linear, apart, moved) : GapFill::Rule;
         const bool unknown = fill == GapFill::Unknown;
+        // A straight fill between two moving fixes that lie as far apart as it drives.
+        const bool drivenThrough = linear && s0 > kMovingKmh && s1 > kMovingKmh
+            && std::fabs(StraightMetres(s0, s1, m) - apart) <= kStraightSlackMetres;
         if (unknown)
             AddReaderNotice(request, QStringLiteral("SetMtkData"),
                             QStringLiteral("GPSデータの%1～%2の%3秒は記録がなく、前後の位置と速度が合わないため不明とします")
                                 .arg(FromWallSeconds(lastWritten).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
                                      FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")))
                                 .arg(m));
-        const float step = (s0 < 10 || s1 < 10) || m == 0 ? 0.0f : float(s1 - s0) / float(m);
         for (int64_t k = 0; k <= m; ++k) {
             if (cursor > pages[size_t(pageIndex)].seconds()) {
                 ++pageIndex;
@@ -317,7 +334,7 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
             } else if (unknown) {
                 speed = 0;
             } else if (linear) {
-                speed = std::clamp(s0 + int(std::floor(step * float(k + 1))), 0, 255);
+                speed = StraightSpeed(s0, s1, m, k);
             } else if (k < s0) {
                 speed = s0 - int(k + 1);
             } else if (k >= m - s1) {
@@ -338,9 +355,10 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
             if (k < m && m > 5) {
                 page.Latitude[size_t(cursor)] = request.LastLatitude;
                 page.Longitude[size_t(cursor)] = request.LastLongitude;
-                // Seconds covered from the positions are the fill's own, as the ramp's are: the
-                // speed clean-up's wave must not redraw them (it would take back their distance).
-                page.Direction[size_t(cursor)] = int16_t(linear && moved.empty() ? 3600 : 9999);
+                // Seconds covered from the positions are the fill's own, as the ramp's are, and
+                // so are those of a straight fill the vehicle drove through: the speed
+                // clean-up's wave must not redraw them (it would take back their distance).
+                page.Direction[size_t(cursor)] = int16_t(linear && moved.empty() && !drivenThrough ? 3600 : 9999);
             } else {
                 page.Latitude[size_t(cursor)] = p.Latitude;
                 page.Longitude[size_t(cursor)] = p.Longitude;
@@ -395,6 +413,12 @@ bool SetMtkData(ReadRequest& request, const ServerConfig& config, int opIndex, T
         sampling.Places = places.All;
         sampling.OuterEvents = config.OuterEventEnabled;
         const OperationDay& op = request.Ops[size_t(opIndex)];
+        // A trip the header step dated on past a clock set back: its fixes, and those after it
+        // on the same clock, move with it (a later trip's own dating puts them right again).
+        const int64_t shift = WallSeconds(op.StartTime) - Secs(track[size_t(op.FirstPoint)]);
+        if (shift != 0)
+            for (size_t i = size_t(op.FirstPoint); i < track.size(); ++i)
+                track[i].Time = DateValueOf(Secs(track[i]) + shift);
         CorrectTrack(track, op.FirstPoint, op.LastPoint, corrections);
         return SampleGpsOperation(request, opIndex, track, pages, events, sampling);
     } catch (const std::exception& e) {

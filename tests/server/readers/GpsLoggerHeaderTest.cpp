@@ -189,6 +189,75 @@ TEST(GpsLoggerSplit, TrimsToSustainedMovement)
     }
 }
 
+TEST(GpsLoggerSplit, AGapDrivenThroughMovesNoTripEnd)
+{
+    const ReadRequest r = Request(QString());
+    const int64_t lateEvening = WallSeconds(WallTime(2024, 3, 4, 23, 50, 0));
+    // A drive north along a meridian: runs of seconds at a speed, with the positions the speeds
+    // drive; a gap's fixes are left out (the logger lost the sky, the vehicle drove on).
+    struct Run {
+        int seconds;
+        int speed;
+        bool gap;
+    };
+    const auto build = [&](const std::vector<Run>& runs) {
+        Track t;
+        int64_t at = lateEvening;
+        double km = 0;
+        for (const Run& run : runs)
+            for (int i = 0; i < run.seconds; ++i, ++at) {
+                km += run.speed / 3600.0;
+                if (run.gap)
+                    continue;
+                TrackPoint p = Fix(at, run.speed);
+                p.Latitude = 2130000 + int32_t(std::lround(km * 1000 / 1.852));
+                t.push_back(p);
+            }
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Run> runs;
+        int landingDistance;   // metres the fix after the first gap logs (a logger's own), -1 as driven
+        bool noFixGap;         // the gap's fixes kept, marked without a fix
+        int expectFirst, expectLast;
+    };
+    const Case cases[] = {
+        // The trip starts at its last standing fix whether or not midnight falls into the gap.
+        {"a long gap over midnight soon after the start", {{30, 0, false}, {100, 40, false}, {600, 40, true}, {400, 40, false}, {40, 0, false}},
+         -1, false, 29, 530},
+        {"a gap after two fast fixes, the fix after it logging the distance over it", {{30, 0, false}, {2, 40, false}, {180, 40, true}, {400, 40, false}, {40, 0, false}},
+         2000, false, 29, 419},   // its last 13 s past midnight fall away, as without the gap
+        {"fixes without a fix after two fast ones", {{30, 0, false}, {2, 40, false}, {10, 40, true}, {400, 40, false}, {40, 0, false}},
+         -1, true, 29, 442},
+        // The trip ends at its first standing fix whether or not midnight falls into the gap.
+        {"a long gap over midnight shortly before the end", {{30, 0, false}, {450, 40, false}, {300, 40, true}, {20, 40, false}, {40, 0, false}},
+         -1, false, 29, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Run> runs = c.runs;
+        if (c.noFixGap)
+            for (Run& run : runs)
+                run.gap = false;
+        Track t = build(runs);
+        if (c.noFixGap) {
+            // The gap's fixes are the third run's: marked as the reader marks a fix without one.
+            const int from = c.runs[0].seconds + c.runs[1].seconds;
+            for (int i = from; i < from + c.runs[2].seconds; ++i) {
+                t[size_t(i)].Speed = 0;
+                t[size_t(i)].Heading = kTrackNoFix;
+            }
+        }
+        if (c.landingDistance >= 0)
+            t[size_t(c.runs[0].seconds + c.runs[1].seconds)].Distance = float(c.landingDistance);
+        int first = -1, last = -1;
+        ASSERT_TRUE(CheckMtkData(r, t, TrackSpan{0, int(t.size()) - 1}, first, last));
+        EXPECT_EQ(first, c.expectFirst);
+        EXPECT_EQ(last, c.expectLast);
+    }
+}
+
 TEST(GpsLoggerRead, FilesRollOverAndEmptyTracks)
 {
     SetTrackToday([] { return QDate(2024, 6, 1); });

@@ -1,5 +1,7 @@
 #include "server/readers/GpsSampling.h"
 
+#include "core/Coordinates.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +118,47 @@ TEST(GpsSampling, GapsAreFilledByTheirRules)
         for (int i : {1, 201, 200 + c.apart, r.pages[1].seconds()})
             EXPECT_TRUE(HasRecord(r.pages[1], i)) << i;
         EXPECT_EQ(r.coded({1, 3}), (std::vector<std::pair<int, int64_t>>{{1, 0}, {3, 200 + c.apart + 18}}));
+    }
+}
+
+// A long gap between two moving fixes whose positions lie farther apart than slowing to a stop
+// and starting again drives: the vehicle drove through, and the fill keeps the distance its
+// positions show (the speed clean-up must not redraw it either).
+TEST(GpsSampling, AGapDrivenThroughKeepsThePositionsDistance)
+{
+    struct Case {
+        const char* name;
+        int s0, s1, apart;
+        int32_t latitudeJump;      // thousandths of a minute (1.852 m) beyond the usual one
+        int direction;             // of the filled seconds
+    };
+    const Case cases[] = {
+        // Straight from 91 to 105 drives as far as the positions lie apart.
+        {"181 s from 91 to 105", 91, 105, 181, 2640, 9999},
+        // Straight from 92 to 88 would drive 0.45 km less than the positions: it sped up and
+        // slowed again inside the gap.
+        {"181 s from 92 to 88, the positions as at 99 km/h", 92, 88, 181, 2690, 9999},
+        // Short enough for slowing to a stop and starting again to explain the positions, but
+        // they lie as far apart as the straight fill drives.
+        {"61 s at 100", 100, 100, 61, 914, 9999},
+        // (The same gap with the positions about where they were is the rule's: see above.)
+        {"11 s from 50 to 60, the positions 170 m apart", 50, 60, 11, 91, 9999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Builder b;
+        b.run(c.s0, 200);
+        b.lat += c.latitudeJump;
+        b.run(c.s1, 20, c.apart, 1800);
+        const Sampled r = Sample(b.t, GpsSamplingSettings{});
+        ASSERT_TRUE(r.ok);
+        const double metres = CalcDistance(b.t[199].Longitude, b.t[199].Latitude, b.t[200].Longitude, b.t[200].Latitude, true) * 1000;
+        double filled = c.s1;
+        for (int v : r.speeds(201, 200 + c.apart - 1))
+            filled += v;
+        EXPECT_NEAR(filled / 3.6, metres, 30);
+        EXPECT_EQ(r.pages[1].Direction[201], c.direction);
+        EXPECT_TRUE(r.request.ReaderNotice.isEmpty()) << r.request.ReaderNotice.toStdString();
     }
 }
 

@@ -86,13 +86,6 @@ bool TailCut(const CardCase& c)
     return false;
 }
 
-bool FuelAtLimit(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) {
-        return d.Counter == 1 && ((d.What == Damage::Stuck && d.Value != 0) || d.What == Damage::FlipBit);
-    });
-}
-
 bool LinesTwice(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Duplicate && RecordSize(0, d.Where) == 0; });
@@ -158,8 +151,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
      "a run of speed or engine-speed bytes", SpeedRun},
     // A tail a few bytes into a record is a cut.
     {"", {Check::CutTold, Check::WaitingTwin, Check::WaitingTruth, Check::NoFalseCut}, "a tail cut a few bytes in", TailCut},
-    // Fuel values stuck at the counter's limit, or a flipped fuel bit.
-    {"", {Check::FuelTwin, Check::FuelTruth, Check::FuelBound, Check::FuelAgrees}, "fuel at the counter's limit", FuelAtLimit},
     // A line repeated to the byte is a copy.
     {"", {Check::TollsTruth, Check::CallsTruth, Check::EventsTruth, Check::StatesKept}, "lines written twice", LinesTwice},
     // Records past the header's end are told.

@@ -339,3 +339,103 @@ TEST_F(ImportCardCountersTest, AGapAtMidnightIsCoveredAsAnyOther)
         }
     }
 }
+
+// A fuel counter stuck at its limit (0x7FFFFFFF, -2^31, all bits set) costs only its records,
+// wherever the run lies: while driving, idling at the card's end, or as a morning's first records
+// after a night with the recorder off (the night stays standing). Bit 6 flipped on 16 records,
+// two of them in a row and some next to a stop or a pause, costs only those records too. A card
+// whose sound counter runs up to its top and stands there while the engine idles is intact:
+// nothing is told and its fuel is that of the same card counting from 0.
+TEST_F(ImportCardCountersTest, FuelAtTheCounterLimitOrWithABitFlippedCostsOnlyItsRecords)
+{
+    ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    const QString work = server.workFolder();
+    const auto day = [](int kind, int startFuel) {
+        cardgen::Script s;
+        s.DataKind = kind;
+        s.Start = cardgen::Wall(2024, 6, 1, 8);
+        s.StartFuel = startFuel;
+        s.stop(60).drive(60, 0, 60).drive(1200, 60, 60).drive(60, 60, 0).stop(30).gap(600);
+        s.drive(60, 0, 50).drive(1200, 50, 50).drive(60, 50, 0).park(30).gap(600).drive(1800, 70, 70).stop(60);
+        return s;
+    };
+    // A night with the recorder off between two mornings' drives.
+    const auto night = [](int kind, int startFuel) {
+        cardgen::Script s;
+        s.DataKind = kind;
+        s.Start = cardgen::Wall(2024, 6, 1, 17);
+        s.StartFuel = startFuel;
+        s.stop(60).drive(1800, 0, 60).drive(60, 60, 0).park(60).gap(14 * 3600);
+        s.stop(30).drive(1800, 0, 60).drive(60, 60, 0).stop(60);
+        return s;
+    };
+    // A card whose counter comes within 400 mL of its top idling before the first pause.
+    const auto toTop = [&](int kind) {
+        cardgen::Script s = day(kind, 0);
+        s.StartFuel = int(0x7FFFFFFF - uint32_t(cardgen::Simulate(s).Samples[1399].Fuel) - 400);
+        return s;
+    };
+    const auto set = [](size_t from, size_t count, uint32_t value) {
+        return [=](const cardgen::Written& w) { EditFuel(w, from, from + count - 1, [=](uint32_t, size_t) { return value; }); };
+    };
+    const auto flipBit6 = [](const cardgen::Written& w) {
+        // Two in a row, some at a stop's last seconds, one at the second second after a pause.
+        for (size_t at : {5u, 100u, 333u, 700u, 1000u, 1379u, 1408u, 1409u, 1411u, 1500u, 1800u, 2669u, 2670u, 2699u, 3300u, 3900u})
+            EditFuel(w, at, at, [](uint32_t v, size_t) { return v ^ 0x40u; });
+    };
+    const auto none = [](const cardgen::Written&) {};
+    struct Case {
+        const char* what;
+        cardgen::Script script;
+        std::function<void(const cardgen::Written&)> edit;
+        int damaged;   // records whose fuel is damaged (0: the card is intact)
+    } cases[] = {
+        {"kind 0, intact, the counter starting at its top while idling", day(0, 0x7FFFFFFF), none, 0},
+        {"kind 1, intact, the counter starting at its top while idling", day(1, 0x7FFFFFFF), none, 0},
+        {"kind 0, bit 6 flipped on 16 records", day(0, 1000000), flipBit6, 16},
+        {"kind 1, 124 records at 0x7FFFFFFF while driving", day(1, 1000000), set(500, 124, 0x7FFFFFFFu), 124},
+        {"kind 0, 124 records at -2^31 while driving", day(0, 1000000), set(500, 124, 0x80000000u), 124},
+        {"kind 0, the last 10 records before a pause at 0x7FFFFFFF, idling", toTop(0), nullptr, 10},
+        {"kind 1, the last 10 records before a pause at 0x7FFFFFFF, idling", toTop(1), nullptr, 10},
+        {"kind 0, a morning's first 100 records at -1", night(0, 0x7FFFFFFF), nullptr, 100},
+        {"kind 1, a morning's first 100 records at -1", night(1, 0x7FFFFFFF), nullptr, 100},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const cardgen::Written sim = cardgen::Simulate(c.script);
+        if (!c.edit && c.damaged == 10)
+            c.edit = set(1400, 10, 0x7FFFFFFFu);
+        if (!c.edit) {
+            // The first record after the night.
+            size_t first = 1;
+            while (sim.Samples[first].Time.toSecsSinceEpoch() - sim.Samples[first - 1].Time.toSecsSinceEpoch() < 3600)
+                ++first;
+            c.edit = set(first, 100, 0xFFFFFFFFu);
+        }
+        // The same card counting from 0, intact.
+        cardgen::Script origin = c.script;
+        origin.StartFuel = 0;
+        QStringList told, originTold;
+        const Figures intact = Import(client, work, origin, none, originTold);
+        const Figures damaged = Import(client, work, c.script, c.edit, told);
+        ASSERT_FALSE(damaged.General.isEmpty());
+        EXPECT_TRUE(originTold.isEmpty()) << originTold.join(u'\n').toStdString();
+        if (c.damaged == 0) {
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+            EXPECT_EQ(damaged, intact);
+            continue;
+        }
+        // Told as damaged fuel, and nothing else.
+        ASSERT_FALSE(told.isEmpty());
+        for (const QString& t : told)
+            EXPECT_TRUE(t.contains(QStringLiteral("燃料の記録が"))) << t.toStdString();
+        // The fuel, less at most what the damaged records' seconds burnt (under 3 mL each).
+        const double fuel = damaged.General.value(1).toDouble(), whole = intact.General.value(1).toDouble();
+        EXPECT_LE(fuel, whole + 0.002);
+        EXPECT_GE(fuel, whole - 0.003 * c.damaged - 0.002);
+        // Standing, less at most the damaged records' seconds: the night stays standing.
+        EXPECT_LE(std::abs(damaged.General.value(11).toInt() - intact.General.value(11).toInt()), c.damaged);
+    }
+}

@@ -17,6 +17,30 @@ bool FuelAgrees(int32_t before, int32_t after, int64_t seconds)
     return FuelStepPossible(FuelStep(before, after), seconds) && !(before == after && FuelAtLimit(after));
 }
 
+void FuelMoves::add(int32_t from, int64_t fromTime, int64_t step)
+{
+    if (Count == kKept) {
+        for (int i = 1; i < kKept; ++i)
+            Moves[i - 1] = Moves[i];
+        --Count;
+    }
+    Moves[Count++] = {from, fromTime, step};
+}
+
+int64_t FuelMoves::takeBack(int32_t value, int64_t end, int64_t extra, int32_t& from)
+{
+    int64_t sum = 0;
+    for (int i = Count - 1; i >= 0; --i) {
+        sum += Moves[i].Step;
+        if (FuelAgrees(Moves[i].From, value, end - Moves[i].Time + extra)) {
+            from = Moves[i].From;
+            Count = i;
+            return sum;
+        }
+    }
+    return -1;
+}
+
 bool CounterBehind(int64_t moved, int64_t speedSum)
 {
     // Against the floor's exact value: one rounded down to whole counts would let a counter a

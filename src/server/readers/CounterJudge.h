@@ -21,11 +21,11 @@ constexpr int64_t kFuelPerSecond = 100;
 // 31 bits of the difference, and a step back reads as one of nearly 2^31.
 int64_t FuelStep(int32_t before, int32_t after);
 
-// Whether a fuel counter reads either end of its range (0x7FFFFFFF, or -2^31 read as 32 bits):
-// what a counter stuck at its limit, or memory with its bits set, reads.
+// Whether a fuel counter reads either end of its range (0x7FFFFFFF, or -2^31 read as 32 bits)
+// or all its bits set: what a counter stuck at its limit, or memory with its bits set, reads.
 constexpr bool FuelAtLimit(int32_t v)
 {
-    return v == INT32_MAX || v == INT32_MIN;
+    return v == INT32_MAX || v == INT32_MIN || v == -1;
 }
 
 // A fuel step this large is a step back (a counter never jumps by half its range).
@@ -39,6 +39,30 @@ bool FuelStepPossible(int64_t step, int64_t seconds);
 // burn, but not two values that agree only because both sit at the counter's limit (a counter
 // passes its limit in one record, never stays there).
 bool FuelAgrees(int32_t before, int32_t after, int64_t seconds);
+
+// The last few steps a fuel counter moved by. A value it steps back to that agrees with the
+// value before some of them proves those steps damaged (spikes, bits set), however long the
+// counter then stood on them: they are taken back.
+class FuelMoves {
+public:
+    static constexpr int kKept = 4;
+    // The counter moved `step` (> 0) millilitres from `from`, read at `fromTime`.
+    void add(int32_t from, int64_t fromTime, int64_t step);
+    void clear() { Count = 0; }
+    // The steps after the newest value before them that `value` read at `end` agrees with
+    // (over those seconds and `extra` more), summed, and that value in `from`; those steps are
+    // forgotten. -1 when no value before them agrees.
+    int64_t takeBack(int32_t value, int64_t end, int64_t extra, int32_t& from);
+
+private:
+    struct Move {
+        int32_t From = 0;
+        int64_t Time = 0;
+        int64_t Step = 0;
+    };
+    Move Moves[kKept];
+    int Count = 0;
+};
 
 // Whether a distance counter that moved `moved` counts (0.1 km) since it last moved (or was
 // taken up) is behind the speeds that summed to `speedSum` since (km/h over seconds; 360 of them

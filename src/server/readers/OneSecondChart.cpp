@@ -127,6 +127,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // Seconds the engine ran since the fuel counter last moved: a counter stuck meanwhile owes
     // what the engine burnt over them, and its step when it lets go is no damage.
     int64_t fuelStill = 0;
+    // The fuel counter's last steps since the trip's start or a hole, counted as they stood.
+    counters::FuelMoves fuelMoves;
     counters::DamagedRun counterRun, fuelRun;
     int lastRevolution = 0;   // of the last record taken
     // The last record taken on the pages before, for the speeds of the next page's first records.
@@ -365,8 +367,21 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // bit): skipped, its seconds unknown. Damaged records that agree with one another
                 // long enough are the counter itself moving: taken, nothing counted over the step.
                 bool fuelMoved = false, fuelUncounted = false, ownFuelDamaged = false;
+                // An engine that stood on both sides burnt nothing over the step (a second's
+                // burst at most, as the counter catches up): a value the counter jumps to
+                // meanwhile is damage.
+                const bool engineStood = engineSeen && rec.Revolution == 0 && lastRevolution == 0 && p[1] != speeds::kNoReading;
+                const int64_t burning = engineStood ? 0 : step;
                 if (step <= counters::kMovingGap) {
-                    if (!counters::FuelAgrees(lastFuel, rawFuel, step + fuelStill)) {
+                    // The last value taken was judged already: one that stands still at the
+                    // counter's limit is a counter that reached it. A damaged value at the limit
+                    // is followed by its own run: each is damage, however many seconds they span.
+                    if (fuelRun.open() && rawFuel == int32_t(fuelRun.lastValue()) && counters::FuelAtLimit(rawFuel)) {
+                        fuelRun.add(t, rawFuel, false, false, false);
+                        damaged.fuel(t);
+                        continue;
+                    }
+                    if (!counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), burning + fuelStill)) {
                         // The records after tell which side is damaged. When this one agrees with
                         // the next: a step forward that the last one taken also agrees with is
                         // the counter's burst (a stuck counter let go), counted as it stands; if
@@ -386,14 +401,32 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         const bool beforeAgrees =
                             lastFuelStep >= 0 && counters::FuelAgrees(fuelBefore, rawFuel, t - fuelBeforeTime);
                         const bool stepBack = counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack;
+                        // A step back the next record does not side with the last one on: the
+                        // last steps (a spike, bits set, the counter standing on them meanwhile)
+                        // are taken back to the newest value before them this one agrees with.
+                        counters::FuelMoves moves = fuelMoves;
+                        int32_t movedFrom = 0;
+                        const int64_t takenBack =
+                            stepBack && !lastAgrees && (aheadAgrees || !next) ? moves.takeBack(rawFuel, t, 0, movedFrom) : -1;
                         if (lastAgrees && !stepBack) {
                             fuelRun.clear();
-                        } else if ((aheadAgrees && (!lastAgrees || beforeAgrees)) || (!next && stepBack && beforeAgrees)) {
+                        } else if (takenBack >= 0) {
+                            damaged.fuelOf(lastTaken);
+                            fuelRun.clear();
+                            fuel -= takenBack;
+                            lastFuel = movedFrom;
+                            fuelMoves = moves;
+                        } else if ((aheadAgrees && ((!lastAgrees && lastFuelStep < 0) || beforeAgrees)) ||
+                                   (!next && stepBack && beforeAgrees)) {
+                            // The last one unjudged (the trip's first record, the first after a
+                            // pause) and refuted by the next, or a low bit of it set: counted from
+                            // the record before it, or not at all.
                             damaged.fuelOf(lastTaken);
                             fuelRun.clear();
                             if (beforeAgrees) {
                                 fuel -= lastFuelStep;
                                 lastFuel = fuelBefore;
+                                fuelMoves.clear();
                             } else {
                                 fuelUncounted = true;
                             }
@@ -433,16 +466,38 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
                                              : 0;
                     gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds + fuelStill);
+                    // A step back across the pause to where the counter was before its last move
+                    // proves that move damaged (a spike or a flipped bit on the last records
+                    // before the pause): it is taken back, and the pause judged from before it.
+                    int32_t movedFrom = 0;
+                    const int64_t takenBack = gapDisagrees && counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack
+                                                  ? fuelMoves.takeBack(rawFuel, lastTaken, holeSeconds + fuelStill, movedFrom)
+                                                  : -1;
+                    if (takenBack >= 0) {
+                        damaged.fuelOf(lastTaken);
+                        fuel -= takenBack;
+                        lastFuel = movedFrom;
+                        gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds + fuelStill);
+                    }
                     // Fuel that moved across the pause may be this record's damage: when the
-                    // next record disagrees with it and agrees with the one before the pause,
-                    // the pause stands and this record's fuel is carried over.
+                    // next record agrees with the one before the pause and disagrees with this
+                    // one, or this one steps back from both (a counter never steps back), the
+                    // pause stands and this record's fuel is carried over.
                     int64_t aheadTime = 0;
                     const uint8_t* fuelNext = gapDisagrees ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r,
                                                                          t, counters::kMovingGap, aheadTime)
                                                            : nullptr;
                     const int32_t aheadFuel = fuelNext ? LeI32(fuelNext + fuelOffset) : 0;
-                    if (fuelNext && !counters::FuelStepPossible(counters::FuelStep(rawFuel, aheadFuel), aheadTime - t) &&
+                    const bool stepsBack = counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack;
+                    if (fuelNext && (stepsBack || !counters::FuelAgrees(rawFuel, aheadFuel, aheadTime - t)) &&
                         counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), holeSeconds + aheadTime - t)) {
+                        gapDisagrees = false;
+                        ownFuelDamaged = true;
+                        damaged.fuelOf(t);
+                    }
+                    // A value at the counter's limit that the counter did not count its way to
+                    // (the records after it may be stuck there too) is this record's damage.
+                    if (gapDisagrees && !ownFuelDamaged && counters::FuelAtLimit(rawFuel) && !counters::FuelAtLimit(lastFuel)) {
                         gapDisagrees = false;
                         ownFuelDamaged = true;
                         damaged.fuelOf(t);
@@ -518,8 +573,14 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              : 0;
                     const int64_t any = skipped + holeSeconds;
                     const int back = int16_t(soundCounter - rawCounter);
+                    // A value at the counter's limit it did not count its way to is this record's damage.
+                    const bool fuelPossible = counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), any + fuelStill);
+                    if (!fuelPossible && counters::FuelAtLimit(rawFuel) && !counters::FuelAtLimit(lastFuel)) {
+                        ownFuelDamaged = true;
+                        damaged.fuelOf(t);
+                    }
                     const bool counted =
-                        counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), any + fuelStill) &&
+                        (fuelPossible || ownFuelDamaged) &&
                         (kind != 0 || soundTime == INT64_MIN || (back > 0 && back <= 2) ||
                          uint16_t(rawCounter - soundCounter) <=
                              CounterAllowance(driven + any * kTopSpeed, lastTaken - soundTime + any));
@@ -681,6 +742,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 if (!ownFuelDamaged) {
                     fuelBeforeTime = takenBefore;
                     lastFuelStep = !hole && !fuelMoved && !fuelUncounted ? counters::FuelStep(lastFuel, rawFuel) : -1;
+                    if (lastFuelStep > 0)
+                        fuelMoves.add(lastFuel, takenBefore, lastFuelStep);
+                    else if (lastFuelStep < 0)
+                        fuelMoves.clear();
                     fuelStill = lastFuelStep == 0 ? fuelStill + (rec.Revolution > 0 ? step : 0) : 0;
                     if (lastFuelStep >= 0)
                         fuel = std::min<int64_t>(fuel + lastFuelStep, INT32_MAX);

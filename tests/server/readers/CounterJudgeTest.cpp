@@ -82,3 +82,42 @@ TEST(CounterJudge, CounterBehindTellsAStuckCounterFromASlowOne)
     EXPECT_EQ(OwedSpeeds(360), 360);
     EXPECT_EQ(OwedSpeeds(700), 700);
 }
+
+// A step back is judged against the values before the counter's last steps: the newest one it
+// agrees with takes back the steps after it (a spike the counter stood on, two spikes in a
+// row), and a value below all of them takes back nothing. Values at the limit never vouch for
+// one another; a counter reading the limit once it counted its way there is sound.
+TEST(CounterJudge, AStepBackTakesBackTheStepsItRefutes)
+{
+    struct Case {
+        const char* what;
+        int32_t value;
+        int64_t at;
+        int64_t takenBack;   // -1: nothing agrees
+        int32_t from;
+    } cases[] = {
+        {"the last step a spike", 1066, 40, 64, 1002},
+        {"two spikes in a row", 1003, 41, 64 + 1, 1002},
+        {"a dip below every value before", 900, 41, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FuelMoves moves;
+        moves.add(1000, 10, 2);    // 1000 -> 1002
+        moves.add(1002, 20, 64);   // 1002 -> 1066: a spike, then standing on it while idling
+        if (c.value == 1003)
+            moves.add(1066, 39, 1);   // 1066 -> 1067
+        int32_t from = 0;
+        EXPECT_EQ(moves.takeBack(c.value, c.at, 0, from), c.takenBack);
+        if (c.takenBack >= 0) {
+            EXPECT_EQ(from, c.from);
+        }
+    }
+    for (int32_t limit : {INT32_MAX, INT32_MIN, -1}) {
+        SCOPED_TRACE(limit);
+        EXPECT_TRUE(FuelAtLimit(limit));
+        EXPECT_FALSE(FuelAgrees(limit, limit, 10));
+        EXPECT_TRUE(FuelStepPossible(FuelStep(limit, limit), 10));
+    }
+    EXPECT_FALSE(FuelAtLimit(0));
+}

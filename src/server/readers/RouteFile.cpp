@@ -22,26 +22,55 @@ int PageOfSecond(const OperationDay& op, int64_t t)
 }
 
 // Whether the bytes after the last whole record from `offset` are a record begun after it (the
-// file was cut while it was written): they reach its latitude, and its position (as far as the
-// bytes reach) lies within a minute of arc of the last whole record's. Fewer bytes, or a position
-// far from it, are stray bytes, which the format ignores. Bytes without a
-// whole record before them are taken as cut, as a recorder cut in its first record leaves.
-bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset)
+// file was cut while it was written), judged by every byte there is, however few: a record was
+// due (the chart goes on a pace or more past the last whole record's time), and its
+// latitude and longitude (as far as their bytes reach, from the lowest) lie within a minute of
+// arc of the last whole record's, its heading is one a record holds and its time (as far as it
+// reaches) is not before the last's. Other bytes are stray bytes, which the format ignores.
+// Bytes without a whole record before them are taken as cut, as a recorder cut in its first
+// record leaves.
+bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t chartEnd, int64_t pace)
 {
     constexpr int64_t kStep = 1000;   // 1/1000 minute
     const qsizetype whole = (bytes.size() - offset) / 16;
     const qsizetype rest = (bytes.size() - offset) % 16;
     if (whole < 1)
         return rest > 0;
-    if (rest < 4)
+    if (rest == 0)
         return false;
     const auto* last = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + (whole - 1) * 16;
     const uint8_t* begun = last + 16;
+    int64_t lastTime = 0;
+    if (DecodeRecordSeconds(last + 10, lastTime) && chartEnd < lastTime + pace)
+        return false;
+    // The low bytes shown of a 4-byte position: within the step of the last record's, where
+    // they are enough to tell (one byte wraps within the step and shows nothing).
     const auto near = [&](int at) {
-        const int64_t was = LeI32(last + at), now = LeI32(begun + at);
-        return was >= 0 && now >= 0 && std::abs(now - was) <= kStep;
+        const int shown = int(std::clamp<qsizetype>(rest - at, 0, 4));
+        if (shown == 0)
+            return true;
+        if (shown == 4) {
+            const int64_t was = LeI32(last + at), now = LeI32(begun + at);
+            return was >= 0 && now >= 0 && std::abs(now - was) <= kStep;
+        }
+        const int64_t modulus = int64_t(1) << (8 * shown);
+        if (modulus <= 2 * kStep)
+            return true;
+        int64_t was = 0, now = 0;
+        for (int k = shown - 1; k >= 0; --k) {
+            was = was * 256 + last[at + k];
+            now = now * 256 + begun[at + k];
+        }
+        const int64_t d = (now - was + modulus) % modulus;
+        return std::min(d, modulus - d) <= kStep;
     };
-    return near(0) && (rest < 8 || near(4));
+    if (!near(0) || !near(4))
+        return false;
+    if (rest >= 10 && (LeI16(begun + 8) < 0 || LeI16(begun + 8) > 3600))
+        return false;
+    // The route goes on across midnight: as far as the time's bytes reach, not before the last.
+    const int shown = int(std::clamp<qsizetype>(rest - 10, 0, 6));
+    return !std::lexicographical_compare(begun + 10, begun + 10 + shown, last + 10, last + 10 + shown);
 }
 } // namespace
 
@@ -99,6 +128,8 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         // Stray bytes before the first record are skipped, as those after the last one are.
         const qsizetype offset =
             data ? ChartRecordOffset(*data, ChartLayout{16, 10}, WallSeconds(op.StartTime), WallSeconds(op.EndTime)) : 0;
+        // A file that ends inside a record is cut however near the chart's end its last record is.
+        const bool endsInside = checkCut && RouteEndsInsideRecord(*data, offset, chartEnd, kRoutePace);
         // A file shorter than one record has no usable record, like an empty one.
         if (!data || data->size() - offset < 16) {
             status = 6;
@@ -187,7 +218,7 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
                                    request.LastLongitude);
                 // The last record's position and heading hold for the few slots to the page's
                 // end; after a cut, or further on, the slots have none.
-                const bool cut = checkCut && prev < chartEnd - kRouteSlack;
+                const bool cut = checkCut && (prev < chartEnd - kRouteSlack || endsInside);
                 if (!cut) {
                     const int reach = int((std::min(prev + kRouteHole, WallSeconds(pg.RecEnd)) - WallSeconds(pg.RecStart)) / 10) + 1;
                     putRange(prevPage, prevSlot, prevPage, std::min(reach, slotCount(prevPage)), request.LastLatitude,
@@ -207,12 +238,12 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         }
         if (status != 0)
             AddAlldataWarn(config, warnings, status, 0, 0, NoDate(), -1, -1);
-        if (checkCut && (!routeEnd || *routeEnd < chartEnd - kRouteSlack)) {
+        if (checkCut && (!routeEnd || *routeEnd < chartEnd - kRouteSlack || endsInside)) {
             // Told cut only when the file ends inside a record: the chart going on says nothing
             // of the route's own file.
             QString text = QDir(request.Folder).relativeFilePath(path) +
-                           (RouteEndsInsideRecord(*data, offset) ? QStringLiteral("が途中で切れています。")
-                                                                 : QStringLiteral("の記録は途中で終わっています。"));
+                           (endsInside ? QStringLiteral("が途中で切れています。")
+                                       : QStringLiteral("の記録は途中で終わっています。"));
             if (routeEnd) {
                 const QDateTime from = FromWallSeconds(*routeEnd);
                 text += from.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の ") +

@@ -63,32 +63,6 @@ bool SpeedValue(const CardCase& c)
     });
 }
 
-// A record file cut a few bytes into a record (8 at most: as far as a counter's offset).
-bool TailCut(const CardCase& c)
-{
-    const cardgen::Written w = cardgen::Simulate(BuildScript(c.Plan));
-    for (const Damage& d : c.Damages) {
-        const int rec = RecordSize(c.Plan.Kind, d.Where);
-        if (d.What != Damage::Cut || rec == 0)
-            continue;
-        if (d.Value > 0)
-            return true;
-        int64_t records = 0;
-        if (d.Where == Channel::Route)
-            records = int64_t(w.Route.size());
-        for (const cardgen::Sample& s : w.Samples)
-            records += d.Where == Channel::OneSecond && w.Start.date().daysTo(s.Time.date()) + 1 == d.Page;
-        for (const cardgen::TenRecord& r : w.TenSeconds)
-            records += d.Where == Channel::TenSecond && w.Start.date().daysTo(r.Time.date()) + 1 == d.Page;
-        if (records == 0)
-            continue;
-        const int64_t tail = int64_t(uint32_t(d.At) % uint64_t(records * rec)) % rec;
-        if (tail > 0 && tail <= 8)
-            return true;
-    }
-    return false;
-}
-
 bool FuelAtLimit(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) {
@@ -119,18 +93,6 @@ bool BlockMoved(const CardCase& c)
     });
 }
 
-// A chart file cut, then swapped with another day's: told as holding the wrong day, not as cut.
-bool CutAndSwapped(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Cut; }) &&
-           AnyDamage(c, [](const Damage& d) { return d.What == Damage::SwapFiles; });
-}
-
-bool RouteCut(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Cut && d.Where == Channel::Route; });
-}
-
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -149,8 +111,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a speed or revolutions byte damaged", SpeedValue},
-    // A tail a few bytes into a record is a cut.
-    {"", {Check::CutTold, Check::WaitingTwin, Check::WaitingTruth, Check::NoFalseCut}, "a tail cut a few bytes in", TailCut},
     // Fuel values stuck at the counter's limit, or a flipped fuel bit.
     {"", {Check::FuelTwin, Check::FuelTruth, Check::FuelBound, Check::FuelAgrees}, "fuel at the counter's limit", FuelAtLimit},
     // A line repeated to the byte is a copy.
@@ -164,10 +124,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
     {"", {Check::WaitingTwin, Check::WaitingTruth, Check::UnknownTruth, Check::DistanceAgrees, Check::DistanceTwin,
           Check::DistanceTruth},
      "a block of records moved", BlockMoved},
-    {"", {Check::CutTold}, "a cut day file swapped with another day's", CutAndSwapped},
-    // Not being mended: the route file cut inside a record within a few seconds of the chart's
-    // end is not told at all (found cases).
-    {"", {Check::CutTold}, "the route file cut near its end", RouteCut},
     // A toll no gate charges costs only its line, once.
     {"", {Check::TollsTruth}, "a toll no gate charges", TollText},
 };

@@ -10,7 +10,10 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 using namespace chartreader;
 
@@ -21,15 +24,35 @@ int PageOfSecond(const OperationDay& op, int64_t t)
     return int(op.StartTime.date().daysTo(FromWallSeconds(t).date())) + 1;
 }
 
+// How far the chart's records move the vehicle over the seconds after `from` up to `to`, in
+// 1/1000 minute of latitude (rounded up, with a margin for the positions' rounding); none where
+// one of those seconds has no record.
+std::optional<int64_t> ChartReach(const SamplePages& pages, const OperationDay& op, int64_t from, int64_t to)
+{
+    double meters = 0;
+    for (int64_t t = from + 1; t <= to; ++t) {
+        const int n = PageOfSecond(op, t);
+        if (n < 1 || size_t(n) >= pages.size())
+            return std::nullopt;
+        const SamplePage& page = pages[size_t(n)];
+        const int64_t i = t - WallSeconds(page.RecStart) + 1;
+        if (i < 1 || i >= int64_t(page.Speed.size()) || !HasRecord(page, int(i)))
+            return std::nullopt;
+        meters += page.Speed[size_t(i)] / 3.6;
+    }
+    return int64_t(std::ceil(meters / 1.852)) + 2;
+}
+
 // Whether the bytes after the last whole record from `offset` are a record begun after it (the
 // file was cut while it was written), judged by every byte there is, however few: a record was
-// due (the chart goes on a pace or more past the last whole record's time), and its
-// latitude and longitude (as far as their bytes reach, from the lowest) lie within a minute of
-// arc of the last whole record's, its heading is one a record holds and its time (as far as it
-// reaches) is not before the last's. Other bytes are stray bytes, which the format ignores.
-// Bytes without a whole record before them are taken as cut, as a recorder cut in its first
-// record leaves.
-bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t chartEnd, int64_t pace)
+// due (the chart goes on a pace or more past the last whole record's time), and its latitude and
+// longitude (as far as their bytes reach, from the lowest) lie within a minute of arc of the last
+// whole record's, or within what the chart's records drove over the pace (`reach`), its heading
+// is one a record holds and its time (as far as it reaches) is not before the last's. Other
+// bytes are stray bytes, which the format ignores. Bytes without a whole record before them are
+// taken as cut, as a recorder cut in its first record leaves.
+bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t chartEnd, int64_t pace,
+                           const std::function<std::optional<int64_t>(int64_t, int64_t)>& reach)
 {
     constexpr int64_t kStep = 1000;   // 1/1000 minute
     const qsizetype whole = (bytes.size() - offset) / 16;
@@ -41,20 +64,24 @@ bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t ch
     const auto* last = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + (whole - 1) * 16;
     const uint8_t* begun = last + 16;
     int64_t lastTime = 0;
-    if (DecodeRecordSeconds(last + 10, lastTime) && chartEnd < lastTime + pace)
+    const bool dated = DecodeRecordSeconds(last + 10, lastTime);
+    if (dated && chartEnd < lastTime + pace)
         return false;
-    // The low bytes shown of a 4-byte position: within the step of the last record's, where
-    // they are enough to tell (one byte wraps within the step and shows nothing).
-    const auto near = [&](int at) {
+    // A degree of longitude is shorter than one of latitude by the latitude's cosine.
+    const std::optional<int64_t> driven = dated ? reach(lastTime, lastTime + pace) : std::nullopt;
+    const double cosine = std::max(std::cos(std::max(LeI32(last), 0) / 60000.0 * 3.14159265358979 / 180), 0.1);
+    // The low bytes shown of a 4-byte position: within the limit of the last record's, where
+    // they are enough to tell (a byte or two that wrap within the limit show nothing).
+    const auto near = [&](int at, int64_t limit) {
         const int shown = int(std::clamp<qsizetype>(rest - at, 0, 4));
         if (shown == 0)
             return true;
         if (shown == 4) {
             const int64_t was = LeI32(last + at), now = LeI32(begun + at);
-            return was >= 0 && now >= 0 && std::abs(now - was) <= kStep;
+            return was >= 0 && now >= 0 && std::abs(now - was) <= limit;
         }
         const int64_t modulus = int64_t(1) << (8 * shown);
-        if (modulus <= 2 * kStep)
+        if (modulus <= 2 * limit)
             return true;
         int64_t was = 0, now = 0;
         for (int k = shown - 1; k >= 0; --k) {
@@ -62,9 +89,11 @@ bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t ch
             now = now * 256 + begun[at + k];
         }
         const int64_t d = (now - was + modulus) % modulus;
-        return std::min(d, modulus - d) <= kStep;
+        return std::min(d, modulus - d) <= limit;
     };
-    if (!near(0) || !near(4))
+    const int64_t latLimit = driven ? std::min(*driven, kStep) : kStep;
+    const int64_t lonLimit = driven ? std::min(int64_t(std::ceil(double(*driven) / cosine)), kStep) : kStep;
+    if (!near(0, latLimit) || !near(4, lonLimit))
         return false;
     if (rest >= 10 && (LeI16(begun + 8) < 0 || LeI16(begun + 8) > 3600))
         return false;
@@ -129,7 +158,10 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         const qsizetype offset =
             data ? ChartRecordOffset(*data, ChartLayout{16, 10}, WallSeconds(op.StartTime), WallSeconds(op.EndTime)) : 0;
         // A file that ends inside a record is cut however near the chart's end its last record is.
-        const bool endsInside = checkCut && RouteEndsInsideRecord(*data, offset, chartEnd, kRoutePace);
+        const bool endsInside =
+            checkCut && RouteEndsInsideRecord(*data, offset, chartEnd, kRoutePace, [&](int64_t from, int64_t to) {
+                return ChartReach(pages, op, from, to);
+            });
         // A file shorter than one record has no usable record, like an empty one.
         if (!data || data->size() - offset < 16) {
             status = 6;

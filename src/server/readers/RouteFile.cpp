@@ -63,12 +63,12 @@ bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t ch
         return false;
     const auto* last = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + (whole - 1) * 16;
     const uint8_t* begun = last + 16;
+    // Bytes after a last "record" without a time are stray bytes, more than a record's worth.
     int64_t lastTime = 0;
-    const bool dated = DecodeRecordSeconds(last + 10, lastTime);
-    if (dated && chartEnd < lastTime + pace)
+    if (!DecodeRecordSeconds(last + 10, lastTime) || chartEnd < lastTime + pace)
         return false;
     // A degree of longitude is shorter than one of latitude by the latitude's cosine.
-    const std::optional<int64_t> driven = dated ? reach(lastTime, lastTime + pace) : std::nullopt;
+    const std::optional<int64_t> driven = reach(lastTime, lastTime + pace);
     const double cosine = std::max(std::cos(std::max(LeI32(last), 0) / 60000.0 * 3.14159265358979 / 180), 0.1);
     // The low bytes shown of a 4-byte position: within the limit of the last record's, where
     // they are enough to tell (a byte or two that wrap within the limit show nothing).

@@ -594,6 +594,7 @@ TEST(ReadGpsData, CutOnlyWhereTheLastBytesBeginARecord)
         {"one byte, no record due", next.left(1), withinPace, Nothing},
         {"its position, no record due", next.left(9), withinPace, Nothing},
         {"stray bytes reaching the latitude", QByteArray::fromHex("5A7FA4C9EE"), hourOn, Ended},
+        {"more stray bytes than a record", QByteArray::fromHex("5A7FA4C9EE13385D82A7CCF1163B6085AA"), hourOn, Ended},
         {"two low latitude bytes far off", farLow.left(2), hourOn, Ended},
         {"a longitude far off", far.left(9), hourOn, Ended},
         {"a heading no record holds", next.left(8) + QByteArray::fromHex("FFFF"), hourOn, Ended},

@@ -60,32 +60,6 @@ bool SpeedRun(const CardCase& c)
     });
 }
 
-// A record file cut a few bytes into a record (8 at most: as far as a counter's offset).
-bool TailCut(const CardCase& c)
-{
-    const cardgen::Written w = cardgen::Simulate(BuildScript(c.Plan));
-    for (const Damage& d : c.Damages) {
-        const int rec = RecordSize(c.Plan.Kind, d.Where);
-        if (d.What != Damage::Cut || rec == 0)
-            continue;
-        if (d.Value > 0)
-            return true;
-        int64_t records = 0;
-        if (d.Where == Channel::Route)
-            records = int64_t(w.Route.size());
-        for (const cardgen::Sample& s : w.Samples)
-            records += d.Where == Channel::OneSecond && w.Start.date().daysTo(s.Time.date()) + 1 == d.Page;
-        for (const cardgen::TenRecord& r : w.TenSeconds)
-            records += d.Where == Channel::TenSecond && w.Start.date().daysTo(r.Time.date()) + 1 == d.Page;
-        if (records == 0)
-            continue;
-        const int64_t tail = int64_t(uint32_t(d.At) % uint64_t(records * rec)) % rec;
-        if (tail > 0 && tail <= 8)
-            return true;
-    }
-    return false;
-}
-
 bool LinesTwice(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Duplicate && RecordSize(0, d.Where) == 0; });
@@ -109,21 +83,9 @@ bool BlockMoved(const CardCase& c)
     });
 }
 
-// A chart file cut, then swapped with another day's: told as holding the wrong day, not as cut.
-bool CutAndSwapped(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Cut; }) &&
-           AnyDamage(c, [](const Damage& d) { return d.What == Damage::SwapFiles; });
-}
-
 bool MidnightStart(const CardCase& c)
 {
     return c.Plan.StartSecond % 86400 == 0;
-}
-
-bool RouteCut(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Cut && d.Where == Channel::Route; });
 }
 
 struct Shape {
@@ -149,8 +111,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a run of speed or engine-speed bytes", SpeedRun},
-    // A tail a few bytes into a record is a cut.
-    {"", {Check::CutTold, Check::WaitingTwin, Check::WaitingTruth, Check::NoFalseCut}, "a tail cut a few bytes in", TailCut},
     // A line repeated to the byte is a copy.
     {"", {Check::TollsTruth, Check::CallsTruth, Check::EventsTruth, Check::StatesKept}, "lines written twice", LinesTwice},
     // Records past the header's end are told.
@@ -162,10 +122,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
     {"", {Check::WaitingTwin, Check::WaitingTruth, Check::UnknownTruth, Check::DistanceAgrees, Check::DistanceTwin,
           Check::DistanceTruth},
      "a block of records moved", BlockMoved},
-    {"", {Check::CutTold}, "a cut day file swapped with another day's", CutAndSwapped},
-    // Not being mended: the route file cut inside a record within a few seconds of the chart's
-    // end is not told at all (found cases).
-    {"", {Check::CutTold}, "the route file cut near its end", RouteCut},
     // Not being mended here: a card whose first record is at midnight registers the standing
     // records after it as unknown (found cases, hidden before behind the shape of a damaged
     // speed or engine-speed byte, which they held as well).

@@ -90,14 +90,15 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
                 return false;
         }
     }
-    // The time's bytes there are: a record of the same day (year, month, day) at a time after.
+    // The time's bytes there are: not before the last record's, and of its day (year, month,
+    // day) when that is in the same file; after the last record of the files before, a later day.
     if (rest > layout.TimeAt) {
         const int shown = int(std::min<qsizetype>(rest - layout.TimeAt, 6));
-        for (int k = 0; k < std::min(shown, 3); ++k)
+        for (int k = 0; whole >= 1 && k < std::min(shown, 3); ++k)
             if (begun[layout.TimeAt + k] != prior[layout.TimeAt + k])
                 return false;
-        if (shown > 3 && std::lexicographical_compare(begun + layout.TimeAt + 3, begun + layout.TimeAt + shown,
-                                                      prior + layout.TimeAt + 3, prior + layout.TimeAt + shown))
+        if (std::lexicographical_compare(begun + layout.TimeAt, begun + layout.TimeAt + shown, prior + layout.TimeAt,
+                                         prior + layout.TimeAt + shown))
             return false;
     }
     return true;
@@ -123,6 +124,8 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
     // The page a named file's records lie on: that of its first and last dated records when
     // both lie on one page, else its own (records misdated at one end); 0: none, or no file.
     std::vector<int> dated(files.size(), 0);
+    // Named files of fewer bytes than a record: a cut in the first record of a day's file.
+    std::vector<uint8_t> begun(files.size(), 0);
     const auto pageOf = [&](const QByteArray& bytes, qsizetype at, bool last) {
         const auto* raw = reinterpret_cast<const uint8_t*>(bytes.constData());
         const qsizetype records = (bytes.size() - at) / layout.Size;
@@ -139,6 +142,7 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
         QFile f(files[size_t(n)]);
         if (files[size_t(n)].isEmpty() || !f.open(QIODevice::ReadOnly))
             continue;
+        begun[size_t(n)] = f.size() > 0 && f.size() < layout.Size;
         const QByteArray head = f.read((kProbeRecords + 1) * layout.Size);
         const qsizetype offset = ChartRecordOffset(head, layout, from, to);
         const int first = pageOf(head, offset, false);
@@ -166,14 +170,25 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
                 break;
             }
     }
+    std::vector<uint8_t> read(files.size(), 0);
+    for (int n = 1; n <= count; ++n)
+        read[size_t(source[size_t(n)])] = 1;
     for (int n = 1; n <= count; ++n) {
         chosen[size_t(n)].Path = files[size_t(source[size_t(n)])];
         if (source[size_t(n)] != n || dated[size_t(n)] == n)
             continue;
-        // Its own file holds another page's records and is read there: this page has none.
+        // Its own file holds another page's records and is read there: this page has none, unless
+        // a file no page reads holds the beginning of one record (a day's file cut in its first
+        // record and then swapped with this one): read for this page, it is told as cut.
         for (int m = 1; m <= count; ++m)
             if (m != n && source[size_t(m)] == n) {
                 chosen[size_t(n)] = ChartDayFile{QString(), m};
+                for (int k = 1; k <= count; ++k)
+                    if (!read[size_t(k)] && begun[size_t(k)]) {
+                        chosen[size_t(n)].Path = files[size_t(k)];
+                        read[size_t(k)] = 1;
+                        break;
+                    }
                 break;
             }
     }

@@ -32,9 +32,9 @@ qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, 
 // (the file was cut while that record was written), judged by every byte there is, however few:
 // a speed the vehicle reaches from the last record's in a second, an engine turning under a
 // moving vehicle, a counter that continues the last record's (as far as its bytes go) and a
-// time after it. Stray bytes, which the format ignores, do not. A file without a whole record is
-// judged the same way against `before`, the last whole record of the channel's files before
-// (none: the channel's first bytes, taken as cut).
+// time not before it (of its day when it is in the same file). Stray bytes, which the format
+// ignores, do not. A file without a whole record is judged the same way against `before`, the
+// last whole record of the channel's files before (none: the channel's first bytes, taken as cut).
 bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout,
                       const std::optional<QByteArray>& before = std::nullopt);
 // The bytes of the last whole record from `offset` (none without a whole record).
@@ -49,7 +49,8 @@ struct ChartDayFile {
 // The file of each day page from 1 (index 0 unused): the file named for the page, unless it
 // holds no records of the page and a file named for another page does (day files swapped or
 // misnamed, the page's own file missing or empty). A page whose named file another page reads
-// and whose records no file holds has none. `named(n)` gives the path of the file named for
-// page n (empty when there is none).
+// and whose records no file holds has none, unless a named file that no page reads holds fewer
+// bytes than a record (a day's file cut in its first record, then swapped): it reads that one.
+// `named(n)` gives the path of the file named for page n (empty when there is none).
 std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const ChartLayout& layout,
                                         const std::function<QString(int)>& named);

@@ -186,8 +186,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             const bool noRecords = !data || data->size() - offset < recSize;
             if (noRecords) {
                 // The first file has no default to fall back on: bytes without one whole
-                // record are a damaged file, not a missing one.
-                if (n == 1 && data && !data->isEmpty())
+                // record are a damaged file, not a missing one (unless the first day's own
+                // file is read for another day: these bytes are then told as cut).
+                if (n == 1 && data && !data->isEmpty() && dayFiles[1].Holds == 0)
                     throw ReaderError(ReaderErr::PastEnd, QStringLiteral("入力ファイルの終わりを超えて読み込もうとしました。"));
                 AddAlldataWarn(config, warnings, 2, n, 0, NoDate(), -1, -1);
                 // The first day's file read for the day whose records it holds: this day has no

@@ -120,6 +120,10 @@ std::optional<QStringList> ReadTextLines(const QString& path, std::optional<QStr
             *unended = FromCp932(b.mid(start));
         else
             lines << FromCp932(b.mid(start));
+    } else if (unended && n > 0 && b[n - 1] == '\r' && (b.contains("\r\n") || !b.left(n - 1).contains('\r'))) {
+        // A file whose lines end in CR LF (not a CR alone) ending in a CR alone was cut between
+        // the two: its last line is whole, the file is still cut.
+        *unended = QString();
     }
     return lines;
 }

@@ -31,7 +31,9 @@ inline bool CardFileExists(const QString& folder, const QString& relative)
 // The whole file, or nullopt when it cannot be opened.
 std::optional<QByteArray> ReadWholeFile(const QString& path);
 // The file's lines, decoded from CP932; CR LF, LF or CR end a line. With `unended`, a last line
-// that no line end closes (a file cut short while being written) is left out and set there.
+// that no line end closes (a file cut short while being written) is left out and set there; a
+// last line of a file not written with CR line ends that ends in a CR alone (its LF cut off) is
+// kept, and `unended` set to an empty text.
 std::optional<QStringList> ReadTextLines(const QString& path, std::optional<QString>* unended = nullptr);
 
 // The longest leading decimal number of a text field, blanks ignored; 0 when there is none.

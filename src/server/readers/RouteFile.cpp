@@ -10,7 +10,10 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 using namespace chartreader;
 
@@ -21,27 +24,82 @@ int PageOfSecond(const OperationDay& op, int64_t t)
     return int(op.StartTime.date().daysTo(FromWallSeconds(t).date())) + 1;
 }
 
+// How far the chart's records move the vehicle over the seconds after `from` up to `to`, in
+// 1/1000 minute of latitude (rounded up, with a margin for the positions' rounding); none where
+// one of those seconds has no record.
+std::optional<int64_t> ChartReach(const SamplePages& pages, const OperationDay& op, int64_t from, int64_t to)
+{
+    double meters = 0;
+    for (int64_t t = from + 1; t <= to; ++t) {
+        const int n = PageOfSecond(op, t);
+        if (n < 1 || size_t(n) >= pages.size())
+            return std::nullopt;
+        const SamplePage& page = pages[size_t(n)];
+        const int64_t i = t - WallSeconds(page.RecStart) + 1;
+        if (i < 1 || i >= int64_t(page.Speed.size()) || !HasRecord(page, int(i)))
+            return std::nullopt;
+        meters += page.Speed[size_t(i)] / 3.6;
+    }
+    return int64_t(std::ceil(meters / 1.852)) + 2;
+}
+
 // Whether the bytes after the last whole record from `offset` are a record begun after it (the
-// file was cut while it was written): they reach its latitude, and its position (as far as the
-// bytes reach) lies within a minute of arc of the last whole record's. Fewer bytes, or a position
-// far from it, are stray bytes, which the format ignores. Bytes without a
-// whole record before them are taken as cut, as a recorder cut in its first record leaves.
-bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset)
+// file was cut while it was written), judged by every byte there is, however few: a record was
+// due (the chart goes on a pace or more past the last whole record's time), and its latitude and
+// longitude (as far as their bytes reach, from the lowest) lie within a minute of arc of the last
+// whole record's, or within what the chart's records drove over the pace (`reach`), its heading
+// is one a record holds and its time (as far as it reaches) is not before the last's. Other
+// bytes are stray bytes, which the format ignores. Bytes without a whole record before them are
+// taken as cut, as a recorder cut in its first record leaves.
+bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t chartEnd, int64_t pace,
+                           const std::function<std::optional<int64_t>(int64_t, int64_t)>& reach)
 {
     constexpr int64_t kStep = 1000;   // 1/1000 minute
     const qsizetype whole = (bytes.size() - offset) / 16;
     const qsizetype rest = (bytes.size() - offset) % 16;
     if (whole < 1)
         return rest > 0;
-    if (rest < 4)
+    if (rest == 0)
         return false;
     const auto* last = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + (whole - 1) * 16;
     const uint8_t* begun = last + 16;
-    const auto near = [&](int at) {
-        const int64_t was = LeI32(last + at), now = LeI32(begun + at);
-        return was >= 0 && now >= 0 && std::abs(now - was) <= kStep;
+    // Bytes after a last "record" without a time are stray bytes, more than a record's worth.
+    int64_t lastTime = 0;
+    if (!DecodeRecordSeconds(last + 10, lastTime) || chartEnd < lastTime + pace)
+        return false;
+    // A degree of longitude is shorter than one of latitude by the latitude's cosine.
+    const std::optional<int64_t> driven = reach(lastTime, lastTime + pace);
+    const double cosine = std::max(std::cos(std::max(LeI32(last), 0) / 60000.0 * 3.14159265358979 / 180), 0.1);
+    // The low bytes shown of a 4-byte position: within the limit of the last record's, where
+    // they are enough to tell (a byte or two that wrap within the limit show nothing).
+    const auto near = [&](int at, int64_t limit) {
+        const int shown = int(std::clamp<qsizetype>(rest - at, 0, 4));
+        if (shown == 0)
+            return true;
+        if (shown == 4) {
+            const int64_t was = LeI32(last + at), now = LeI32(begun + at);
+            return was >= 0 && now >= 0 && std::abs(now - was) <= limit;
+        }
+        const int64_t modulus = int64_t(1) << (8 * shown);
+        if (modulus <= 2 * limit)
+            return true;
+        int64_t was = 0, now = 0;
+        for (int k = shown - 1; k >= 0; --k) {
+            was = was * 256 + last[at + k];
+            now = now * 256 + begun[at + k];
+        }
+        const int64_t d = (now - was + modulus) % modulus;
+        return std::min(d, modulus - d) <= limit;
     };
-    return near(0) && (rest < 8 || near(4));
+    const int64_t latLimit = driven ? std::min(*driven, kStep) : kStep;
+    const int64_t lonLimit = driven ? std::min(int64_t(std::ceil(double(*driven) / cosine)), kStep) : kStep;
+    if (!near(0, latLimit) || !near(4, lonLimit))
+        return false;
+    if (rest >= 10 && (LeI16(begun + 8) < 0 || LeI16(begun + 8) > 3600))
+        return false;
+    // The route goes on across midnight: as far as the time's bytes reach, not before the last.
+    const int shown = int(std::clamp<qsizetype>(rest - 10, 0, 6));
+    return !std::lexicographical_compare(begun + 10, begun + 10 + shown, last + 10, last + 10 + shown);
 }
 } // namespace
 
@@ -99,6 +157,11 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         // Stray bytes before the first record are skipped, as those after the last one are.
         const qsizetype offset =
             data ? ChartRecordOffset(*data, ChartLayout{16, 10}, WallSeconds(op.StartTime), WallSeconds(op.EndTime)) : 0;
+        // A file that ends inside a record is cut however near the chart's end its last record is.
+        const bool endsInside =
+            checkCut && RouteEndsInsideRecord(*data, offset, chartEnd, kRoutePace, [&](int64_t from, int64_t to) {
+                return ChartReach(pages, op, from, to);
+            });
         // A file shorter than one record has no usable record, like an empty one.
         if (!data || data->size() - offset < 16) {
             status = 6;
@@ -187,7 +250,7 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
                                    request.LastLongitude);
                 // The last record's position and heading hold for the few slots to the page's
                 // end; after a cut, or further on, the slots have none.
-                const bool cut = checkCut && prev < chartEnd - kRouteSlack;
+                const bool cut = checkCut && (prev < chartEnd - kRouteSlack || endsInside);
                 if (!cut) {
                     const int reach = int((std::min(prev + kRouteHole, WallSeconds(pg.RecEnd)) - WallSeconds(pg.RecStart)) / 10) + 1;
                     putRange(prevPage, prevSlot, prevPage, std::min(reach, slotCount(prevPage)), request.LastLatitude,
@@ -207,12 +270,12 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         }
         if (status != 0)
             AddAlldataWarn(config, warnings, status, 0, 0, NoDate(), -1, -1);
-        if (checkCut && (!routeEnd || *routeEnd < chartEnd - kRouteSlack)) {
+        if (checkCut && (!routeEnd || *routeEnd < chartEnd - kRouteSlack || endsInside)) {
             // Told cut only when the file ends inside a record: the chart going on says nothing
             // of the route's own file.
             QString text = QDir(request.Folder).relativeFilePath(path) +
-                           (RouteEndsInsideRecord(*data, offset) ? QStringLiteral("が途中で切れています。")
-                                                                 : QStringLiteral("の記録は途中で終わっています。"));
+                           (endsInside ? QStringLiteral("が途中で切れています。")
+                                       : QStringLiteral("の記録は途中で終わっています。"));
             if (routeEnd) {
                 const QDateTime from = FromWallSeconds(*routeEnd);
                 text += from.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) + QStringLiteral(" より後の ") +

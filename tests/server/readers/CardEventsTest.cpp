@@ -208,3 +208,41 @@ TEST(ReadEvent, SuddenChangeCountersBeyondTheirRangeFailTheRead)
         EXPECT_EQ(run.events.size(), 1u);
     }
 }
+
+// A line file is cut where its last line has no end, or where a CR LF file ends with a CR alone
+// (cut between the two: its last line is whole and kept); a file whose lines end in a CR or LF
+// alone is whole after its last one.
+TEST(ReadEtcEvent, CutWhereTheLastLineEndIsIncomplete)
+{
+    const QByteArray first = "101,0,2019/04/01 13:00:00,3,45,100,200,0,500";
+    const QByteArray second = "101,0,2019/04/01 13:10:00,3,46,100,200,0,700";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int passages;
+        bool cut;
+    } cases[] = {
+        {"CR LF lines", first + "\r\n" + second + "\r\n", 2, false},
+        {"the last LF cut off", first + "\r\n" + second + "\r", 2, true},
+        {"the only line's LF cut off", first + "\r", 1, true},
+        {"the last line cut inside", first + "\r\n" + second.left(20), 1, true},
+        {"LF lines", first + "\n" + second + "\n", 2, false},
+        {"CR lines", first + "\r" + second + "\r", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventRun run;
+        run.folder.text(QStringLiteral("events/event.dat"), {Line(1, "2019/04/01 09:00:00"), Line(24, "2019/04/01 10:00:00")});
+        run.folder.bytes(QStringLiteral("events/etcevent.dat"), c.bytes);
+        ASSERT_TRUE(run.read()) << run.message.toStdString();
+        const std::vector<int> codes = run.codes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 62), c.passages);
+        const QString told = QStringLiteral("events/etcevent.datが途中で切れています。2019/04/01 ") +
+                             (c.passages == 2 ? QStringLiteral("13:10:00") : QStringLiteral("13:00:00")) +
+                             QStringLiteral(" より後の料金所の通過は記録がないものとして登録します");
+        EXPECT_EQ(run.request.ReaderNotice.contains(told), c.cut) << run.request.ReaderNotice.toStdString();
+        if (!c.cut) {
+            EXPECT_TRUE(run.request.ReaderNotice.isEmpty()) << run.request.ReaderNotice.toStdString();
+        }
+    }
+}

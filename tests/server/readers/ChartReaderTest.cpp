@@ -559,39 +559,76 @@ TEST(ReadGpsData, FallbackPositionsAndHeadingWarning)
     }
 }
 
-// A route ending an hour before the chart is told; cut only where the bytes after its last whole
-// record begin one near its position, stray bytes after it ending the records early.
+// A route ending an hour before the chart is told; cut where the bytes after its last whole record
+// can begin the record due next, by every byte there is, however few, and however near the chart's
+// end the route's last record lies. Bytes far from its position (or from where the chart's records
+// drove since), or after a last record that no other followed (the chart ended within its pace),
+// are stray.
 TEST(ReadGpsData, CutOnlyWhereTheLastBytesBeginARecord)
 {
     const QDateTime start = WallTime(2019, 4, 1, 8);
     const cardgen::RoutePoint last{start.addSecs(10), 2000000, 8000000, 900};
     const QByteArray next = cardgen::EncodeRoute({start.addSecs(20), 2000120, 8000090, 900});
     const QByteArray far = cardgen::EncodeRoute({start.addSecs(20), 2000120, 1000, 900});
+    const QByteArray farLow = cardgen::EncodeRoute({start.addSecs(20), 2000000 + 30000, 8000090, 900});
+    const QByteArray earlier = cardgen::EncodeRoute({start.addSecs(-10), 2000120, 8000090, 900});
+    const QByteArray still = cardgen::EncodeRoute({start.addSecs(20), 2000000, 8000000, 900});
+    const QDateTime hourOn = WallTime(2019, 4, 1, 9, 59, 59), secondsOn = start.addSecs(25), withinPace = start.addSecs(19);
+    enum Told { Nothing, Ended, Cut };
     const struct {
         const char* name;
         QByteArray tail;
-        bool cut;
+        QDateTime chartEnd;
+        Told told;
+        bool stood = false;   // the chart's records stand still over the pace after the last record
     } cases[] = {
-        {"no bytes after", {}, false},
-        {"one stray byte", QByteArray(1, '\x5A'), false},
-        {"three bytes of the next record", next.left(3), false},
-        {"stray bytes reaching the latitude", QByteArray::fromHex("5A7FA4C9EE"), false},
-        {"the next record's position", next.left(9), true},
-        {"its latitude only", next.left(6), true},
-        {"a longitude far off", far.left(9), false},
+        {"no bytes after", {}, hourOn, Ended},
+        {"one byte of the record due", next.left(1), hourOn, Cut},
+        {"two bytes of it", next.left(2), hourOn, Cut},
+        {"three bytes of it", next.left(3), hourOn, Cut},
+        {"its latitude only", next.left(6), hourOn, Cut},
+        {"its position", next.left(9), hourOn, Cut},
+        {"all but its last time byte", next.left(15), hourOn, Cut},
+        {"one byte, the chart ending seconds later", next.left(1), secondsOn, Cut},
+        {"its position, the chart ending seconds later", next.left(9), secondsOn, Cut},
+        {"one byte, no record due", next.left(1), withinPace, Nothing},
+        {"its position, no record due", next.left(9), withinPace, Nothing},
+        {"stray bytes reaching the latitude", QByteArray::fromHex("5A7FA4C9EE"), hourOn, Ended},
+        {"more stray bytes than a record", QByteArray::fromHex("5A7FA4C9EE13385D82A7CCF1163B6085AA"), hourOn, Ended},
+        {"two low latitude bytes far off", farLow.left(2), hourOn, Ended},
+        {"a longitude far off", far.left(9), hourOn, Ended},
+        {"a heading no record holds", next.left(8) + QByteArray::fromHex("FFFF"), hourOn, Ended},
+        {"a time before the last record's", earlier.left(15), hourOn, Ended},
+        // Standing, the next record's position is the last one's to the byte.
+        {"one byte of the record due, the vehicle standing", still.left(1), hourOn, Cut, true},
+        {"one stray byte, the vehicle standing", QByteArray(1, '\x5A'), hourOn, Ended, true},
+        {"one byte of a record moved on, the vehicle standing", next.left(1), hourOn, Ended, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RouteRun run(start, WallTime(2019, 4, 1, 10));
-        run.request.LastChartRecord = WallTime(2019, 4, 1, 9, 59, 59);
+        run.request.LastChartRecord = c.chartEnd;
+        for (int i = 12; c.stood && i <= 21; ++i) {
+            run.pages[1].Coverage[size_t(i)] = cover::Recorded;
+            run.pages[1].Speed[size_t(i)] = 0;
+        }
         run.folder.bytes(QStringLiteral("route1.dat"),
                          cardgen::EncodeRoute({start, 2000000, 8000000, 900}) + cardgen::EncodeRoute(last) + c.tail);
         ASSERT_TRUE(run.read());
         const QString& notice = run.request.ReaderNotice;
-        EXPECT_EQ(notice.contains(QStringLiteral("route1.datが途中で切れています。2019/04/01 08:00:10 より後の ")), c.cut)
+        EXPECT_EQ(notice.contains(QStringLiteral("route1.datが途中で切れています。2019/04/01 08:00:10 より後の ")),
+                  c.told == Cut)
             << notice.toStdString();
-        EXPECT_EQ(notice.contains(QStringLiteral("route1.datの記録は途中で終わっています。2019/04/01 08:00:10 より後の ")), !c.cut)
+        EXPECT_EQ(notice.contains(QStringLiteral("route1.datの記録は途中で終わっています。2019/04/01 08:00:10 より後の ")),
+                  c.told == Ended)
             << notice.toStdString();
+        if (c.told == Nothing) {
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+        }
+        // After a cut the last position does not hold on: those seconds have none.
+        if (c.told == Cut) {
+            EXPECT_EQ(run.page(1).Latitude[4], 0);
+        }
     }
 }
 
@@ -625,6 +662,9 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
     s.Revolution = 80;
     s.Distance = 501;
     const QByteArray earlier = cardgen::EncodeChart20(s);
+    s.Time = kStart.addDays(1);   // the next day's first record, the vehicle still as it was
+    s.Distance = 500;
+    const QByteArray nextDay = cardgen::EncodeChart20(s);
     const struct {
         const char* what;
         QByteArray bytes;
@@ -648,6 +688,8 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
         {"no whole record, begun after the files before", next.left(6), before, true},
         {"no whole record, stray bytes only", stray.left(6), before, false},
         {"no whole record, a record far from the one before", next.left(6), far, false},
+        {"no whole record, the next day's first record, up to its minute", nextDay.left(19), before, true},
+        {"no whole record, a time before the files before's last", earlier.left(19), before, false},
         {"the file's own last record counts before the files before", whole + next.left(6), far, true},
     };
     for (const auto& c : cases)

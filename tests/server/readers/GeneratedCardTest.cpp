@@ -144,3 +144,46 @@ TEST(GeneratedCard, TwoDayCardReadsBack)
     // The distance counter wrapped during the drive and reads back unsigned.
     EXPECT_LT(uint16_t(rb.trip.Pages[2].Distance[1]), 65000);
 }
+
+// A day's chart file cut inside its first record (no whole record left), then swapped with the
+// other day's: the cut bytes lie under the other day's name, which no day reads for its records,
+// and are told as cut there; the card is read, not refused.
+TEST(GeneratedCard, AFileCutInItsFirstRecordThenSwappedIsToldAsCut)
+{
+    const auto name = [](int kind, bool ten, int page) {
+        return QStringLiteral("chart/Data") + (ten ? QStringLiteral("10_") : QString()) +
+               (kind == 0 ? QString::number(page) : QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'))) +
+               QStringLiteral(".dat");
+    };
+    const struct {
+        int kind;
+        bool ten;
+        int cutPage;
+        qint64 bytes;
+    } cases[] = {
+        {0, false, 1, 5}, {0, false, 2, 5}, {0, false, 1, 19}, {1, false, 1, 3},
+        {1, false, 2, 31}, {1, true, 1, 5}, {1, true, 2, 1},
+    };
+    for (const auto& c : cases) {
+        const QString cut = name(c.kind, c.ten, c.cutPage), other = name(c.kind, c.ten, 3 - c.cutPage);
+        SCOPED_TRACE(cut.toStdString() + " cut to " + std::to_string(c.bytes) + " bytes");
+        QTemporaryDir dir;
+        cardgen::Script s;
+        s.DataKind = c.kind;
+        s.Start = WallTime(2024, 5, 6, 8);
+        s.drive(600, 0, 50).drive(600, 50, 0).stop(60).gap(86000).drive(600, 0, 50).drive(600, 50, 0).stop(60);
+        ASSERT_EQ(cardgen::WriteCardFolder(s, dir.path()).Pages, 2);
+        QFile a(dir.filePath(cut)), b(dir.filePath(other));
+        ASSERT_TRUE(a.open(QIODevice::ReadWrite) && b.open(QIODevice::ReadWrite));
+        const QByteArray cutBytes = a.read(c.bytes), otherBytes = b.readAll();
+        ASSERT_TRUE(a.resize(0) && b.resize(0));
+        a.write(otherBytes);
+        b.write(cutBytes);
+        a.close();
+        b.close();
+        ReadBack rb;
+        ReadCard(dir.path(), rb);
+        EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(other + QStringLiteral("が途中で切れています")))
+            << rb.trip.Request.ReaderNotice.toStdString();
+    }
+}

@@ -328,6 +328,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     }
                     if (t != kNoTime && (t < tripStart || t > tripEnd))
                         damaged.outsideTrip(t);
+                    else if (t != kNoTime && (t < span.Start || t > span.End))
+                        damaged.otherDay(t);
                     continue;
                 }
                 const int16_t rawCounter = rec.Distance;

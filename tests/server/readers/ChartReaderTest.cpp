@@ -177,7 +177,27 @@ TEST(ReadChartData1, RecordsSkippedInAPauseLeaveItsOtherSecondsToTheCounters)
         }
         EXPECT_EQ(run.page().Coverage[200], cover::Recorded);
         EXPECT_EQ(Speeds(run.page(), 200, 202), std::vector<int>(3, c.speedAfter));
+        // The skipped records are told.
+        EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("記録が5件")))
+            << run.request.ReaderNotice.toStdString();
     }
+}
+
+TEST(ReadChartData1, RecordsDatedOnAnotherDayOfTheTripAreTold)
+{
+    // A two-day trip: five records among the first day's, dated on the second day, are skipped
+    // as misdated, and told.
+    ChartRun run(0, kStart, kStart.addDays(1).addSecs(3599));
+    std::vector<cardgen::Sample> s;
+    for (int i = 100; i <= 120; ++i) {
+        s.push_back(At(kStart, i, 20, 1000 + 10 * i));
+        if (i >= 110 && i < 115)
+            s.back().Time = s.back().Time.addDays(1);
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("日時の順序が乱れた記録が5件")))
+        << run.request.ReaderNotice.toStdString();
 }
 
 TEST(ReadChartData1, RecordsUnderAStuckDateLeaveTheirSecondsUnknown)

@@ -498,8 +498,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     // the busier side, over the fewest seconds the top speed and the top burn
                     // need; those stay unknown, the rest is the recorder off. Where it stood on
                     // both sides, the lost records follow the one before the gap in the file (a
-                    // run of them dropped). Where it drove on both sides it may have driven
-                    // throughout: the gap is unknown.
+                    // run of them dropped). Where it drove on both sides it drove throughout
+                    // (the gap unknown) unless the counter is behind what that would drive, at a
+                    // walking pace at least (a vehicle rolls to a stop before the recorder off).
                     const int before = request.LastSpeed > 0 ? 2 : lastRevolution > 0 ? 1 : 0;
                     const int after = rec.Speed > 0 ? 2 : rec.Revolution > 0 ? 1 : 0;
                     const bool afterRuns = after > before;
@@ -507,7 +508,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     const int64_t moved =
                         soundTime == INT64_MIN ? 0 : std::max<int64_t>(uint16_t(rawCounter - soundCounter) - driven / 360, 0);
                     if (kind == 0 && gapDisagrees && holeSeconds == 0 && soundTime != INT64_MIN &&
-                        (before != after || before < 2) && fuelStep < counters::kFuelStepBack) {
+                        (before != after || before < 2 || counters::CounterBehind(moved, (t - lastTaken - 1) * std::max(vMin, 5))) &&
+                        fuelStep < counters::kFuelStepBack) {
                         const int64_t need = std::max<int64_t>(
                             {(moved * 360 + kTopSpeed - 1) / kTopSpeed,
                              (fuelStep + counters::kFuelPerSecond - 1) / counters::kFuelPerSecond, 1});

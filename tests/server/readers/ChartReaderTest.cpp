@@ -250,21 +250,23 @@ TEST(ReadChartData1, RecordsMisdatedAcrossAMovingGapLeaveItUnknown)
 TEST(ReadChartData1, RecordsLostBeforeAPauseCostTheSecondsTheirCountersNeed)
 {
     // Records at 100 and 101, the records after them lost, the recorder off, records again from
-    // 600: the distance counter moved 10 counts (1 km) across. Where the vehicle stood on both
-    // sides, the lost records drove right after 101 over the fewest seconds the top speed needs
-    // (15); the rest of the pause is the recorder off. Where it drove on both sides, it may have
-    // driven throughout: the pause is unknown.
+    // 600: the distance counter moved across. Where the vehicle stood on both sides, the lost
+    // records drove right after 101 over the fewest seconds the top speed needs (15 for 1 km);
+    // the rest of the pause is the recorder off. So where it drove on both sides but the
+    // counter moved less than driving throughout would; where it moved as much, the vehicle
+    // may have driven throughout: the pause is unknown.
     struct Case {
         const char* what;
-        int speed, unknownTo;
+        int speed, distance, unknownTo;
     };
-    for (const Case c : {Case{"standing on both sides", 0, 116}, Case{"driving on both sides", 20, 599}}) {
+    for (const Case c : {Case{"standing on both sides", 0, 10, 116}, Case{"driving, the counter behind", 20, 10, 116},
+                         Case{"driving throughout", 20, 27, 599}}) {
         SCOPED_TRACE(c.what);
         ChartRun run;
         std::vector<cardgen::Sample> s{At(kStart, 100, c.speed, 1000), At(kStart, 101, c.speed, 1000)};
         for (int i = 600; i <= 610; ++i) {
             s.push_back(At(kStart, i, c.speed, 1100));
-            s.back().Distance = 10;
+            s.back().Distance = c.distance;
         }
         run.chart(1, s);
         ASSERT_TRUE(run.read1()) << run.message.toStdString();

@@ -326,6 +326,12 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         damaged.Skipped = damaged.Skipped || !stood;
                         ++damaged.SkippedRecords;
                     }
+                    if (t != kNoTime && t > tripEnd && coverage && t < coverage->PastEndTime) {
+                        coverage->PastEndTime = t;
+                        coverage->PastEndFuel = uint32_t(LeI32(p + fuelOffset));
+                        if (kind == 0)
+                            coverage->PastEndCounter = uint16_t(LeI16(p + 2));
+                    }
                     if (t != kNoTime && (t < tripStart || t > tripEnd))
                         damaged.outsideTrip(t);
                     else if (t != kNoTime && (t < span.Start || t > span.End))

@@ -418,6 +418,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];
                 if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], false, lastTime, damaged)) {
+                    if (t != kNoTime && t > tripEnd && coverage && t < coverage->PastEndTenTime) {
+                        coverage->PastEndTenTime = t;
+                        coverage->PastEndCounter = uint16_t(LeI16(p));
+                    }
                     if (t != kNoTime && (t < tripStart || t > tripEnd))
                         damaged.outsideTrip(t);
                     continue;

@@ -513,7 +513,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     const int64_t fuelStep = counters::FuelStep(lastFuel, rawFuel);
                     const int64_t moved =
                         soundTime == INT64_MIN ? 0 : std::max<int64_t>(uint16_t(rawCounter - soundCounter) - driven / 360, 0);
-                    if (kind == 0 && gapDisagrees && holeSeconds == 0 && soundTime != INT64_MIN &&
+                    if (gapDisagrees && holeSeconds == 0 && (kind == 1 || soundTime != INT64_MIN) &&
                         (before != after || before < 2 || counters::CounterBehind(moved, (t - lastTaken - 1) * std::max(vMin, 5))) &&
                         fuelStep < counters::kFuelStepBack) {
                         const int64_t need = std::max<int64_t>(

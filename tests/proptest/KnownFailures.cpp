@@ -29,7 +29,7 @@ const bool kDefaultParams = [] {
 // registered as unknown without a word: only cuts and missing files are told.
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
     {"Drop", Check::HoleTold}, {"Duplicate", Check::HoleTold}, {"Swap", Check::HoleTold},
-    {"Misdate", Check::HoleTold}, {"Spike", Check::HoleTold}, {"Stuck", Check::HoleTold},
+    {"Spike", Check::HoleTold}, {"Stuck", Check::HoleTold},
     {"FlipBit", Check::HoleTold}, {"StrayBefore", Check::HoleTold}, {"Gap", Check::HoleTold},
     {"SetField", Check::HoleTold}, {"Mixed", Check::HoleTold}, {"HeaderEnd", Check::HoleTold},
     // A long gap driven through near a trip's start or end (a midnight, a stop) moves where the

@@ -25,13 +25,7 @@ const bool kDefaultParams = [] {
 // merged and `ZZ_PROPTEST_ALL=1 test_proptest` passes it (with RC_PARAMS="seed=N
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
 // (fixtures/ReaderDamageCases.cpp).
-// A hole the readers found by themselves (records skipped as damaged or out of time order) is
-// registered as unknown without a word: only cuts and missing files are told.
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
-    {"Drop", Check::HoleTold}, {"Duplicate", Check::HoleTold}, {"Swap", Check::HoleTold},
-    {"Misdate", Check::HoleTold}, {"Spike", Check::HoleTold}, {"Stuck", Check::HoleTold},
-    {"FlipBit", Check::HoleTold}, {"StrayBefore", Check::HoleTold}, {"Gap", Check::HoleTold},
-    {"SetField", Check::HoleTold}, {"Mixed", Check::HoleTold}, {"HeaderEnd", Check::HoleTold},
 };
 
 bool AnyDamage(const CardCase& c, bool (*is)(const Damage&))

@@ -114,6 +114,13 @@ struct ChartCoverage {
     };
     std::vector<File> OneSecond;
     std::vector<File> TenSecond;
+    // The earliest record dated past the trip's end (the header ends before the card's last
+    // records), of each channel: its time (INT64_MAX: none) and counters (-1: none). Whether the
+    // counters moved up to it tells what the trip's last days without records were.
+    int64_t PastEndTime = INT64_MAX;
+    int64_t PastEndFuel = -1;
+    int64_t PastEndTenTime = INT64_MAX;
+    int PastEndCounter = -1;
 };
 bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                     AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage = nullptr);

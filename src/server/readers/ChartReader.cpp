@@ -50,26 +50,33 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     };
     const int oneSize = tens ? 32 : 20;
     // Days without records between two days with them, across which the distance and fuel
-    // counters stood (a vehicle parked over a weekend): the recorder off, not a hole. Where they
-    // moved, or on the trip's last days, nothing tells what happened there.
+    // counters stood (a vehicle parked over a weekend): the recorder off, not a hole. The trip's
+    // last days likewise up to the first record past its end (the header ends before the card's
+    // last records). Where they moved, or with no record after, nothing tells what happened there.
     part.Off.assign(size_t(std::max(count, 0)) + 1, 0);
     bool anyOff = false;
     const auto empty = [&](int n) {
         const ChartCoverage::File& one = fileAt(coverage.OneSecond, n);
         return !one.HasRecord && !cutOwn(one, oneSize, n) && !(tens && fileAt(coverage.TenSecond, n).HasRecord);
     };
-    for (int n = 2; n < count; ++n) {
+    for (int n = 2; n <= count; ++n) {
         if (!empty(n) || empty(n - 1))
             continue;
         int after = n;
         while (after <= count && empty(after))
             ++after;
         const ChartCoverage::File& before = fileAt(coverage.OneSecond, n - 1);
-        if (after > count || !before.HasRecord || cutOwn(before, oneSize, n - 1))
+        // The trip's last days: the records past its end (the header ends before them) tell.
+        const bool pastEnd = after > count;
+        if ((pastEnd && coverage.PastEndTime == INT64_MAX) || !before.HasRecord || cutOwn(before, oneSize, n - 1))
             continue;
-        const ChartCoverage::File& next = fileAt(coverage.OneSecond, after);
+        ChartCoverage::File next = pastEnd ? none : fileAt(coverage.OneSecond, after);
         const ChartCoverage::File& distBefore = tens ? fileAt(coverage.TenSecond, n - 1) : before;
-        const ChartCoverage::File& distAfter = tens ? fileAt(coverage.TenSecond, after) : next;
+        ChartCoverage::File distAfter = tens ? fileAt(coverage.TenSecond, after) : next;
+        if (pastEnd) {
+            next.FirstFuel = coverage.PastEndFuel;
+            distAfter.FirstCounter = coverage.PastEndCounter;
+        }
         const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
             return from >= 0 && to >= 0 &&
                    std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);

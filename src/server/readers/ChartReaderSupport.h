@@ -104,6 +104,13 @@ struct DamagedRecords {
         if (OutOfOrder++ == 0)
             FirstOutOfOrder = t;
     }
+    // A record dated on another day of the trip among this day's records: misdated, told with
+    // the records out of order (the caller keeps the skipped seconds' count).
+    void otherDay(int64_t t)
+    {
+        if (OutOfOrder++ == 0)
+            FirstOutOfOrder = t;
+    }
     void counter(int64_t t)
     {
         if (Counter++ == 0)

@@ -118,6 +118,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // The sound value before the last one (for when the last one proves damaged).
     int16_t prevSoundCounter = 0, prevSoundStored = 0;
     int64_t prevSoundTime = INT64_MIN;
+    // Where the counter stood before the last run of damaged values taken as the counter itself
+    // moving (its time INT64_MIN once the counter moved on from that run): a run stuck at a value
+    // while the vehicle stood reads so too, and the counter after a pause shows which it was.
+    int16_t beforeRunCounter = 0;
+    int64_t beforeRunTime = INT64_MIN, beforeRunDriven = 0;
     // The card's fuel counter at the last record taken and the fuel counted from the trip's start.
     int32_t lastFuel = 0;
     int64_t fuel = 0;
@@ -333,8 +338,16 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         damaged.Skipped = damaged.Skipped || !stood;
                         ++damaged.SkippedRecords;
                     }
+                    if (t != kNoTime && t > tripEnd && coverage && t < coverage->PastEndTime) {
+                        coverage->PastEndTime = t;
+                        coverage->PastEndFuel = uint32_t(LeI32(p + fuelOffset));
+                        if (kind == 0)
+                            coverage->PastEndCounter = uint16_t(LeI16(p + 2));
+                    }
                     if (t != kNoTime && (t < tripStart || t > tripEnd))
                         damaged.outsideTrip(t);
+                    else if (t != kNoTime && (t < span.Start || t > span.End))
+                        damaged.otherDay(t);
                     continue;
                 }
                 const int16_t rawCounter = rec.Distance;
@@ -517,6 +530,17 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds))
                         gapDisagrees = uint16_t(rawCounter - int16_t(counterRun.lastValue())) >
                                        CounterAllowance(holeSeconds * kTopSpeed, holeSeconds);
+                    // Likewise a run of damaged values taken as the counter moving (a counter stuck
+                    // at its limit while the vehicle stood) whose value the counter after the gap
+                    // leaves for the one before the run: the run was the damage, the gap the
+                    // recorder off.
+                    if (kind == 0 && gapDisagrees && beforeRunTime != INT64_MIN &&
+                        counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds + fuelStill) &&
+                        uint16_t(rawCounter - beforeRunCounter) <=
+                            CounterAllowance(beforeRunDriven + driven + holeSeconds * kTopSpeed,
+                                             lastTaken - beforeRunTime + holeSeconds)) {
+                        gapDisagrees = false;
+                    }
                     // A counter that moved across the pause may be this record's damage (a spike,
                     // a flipped bit): when the next record's counter agrees with the one before
                     // the pause and not with this one, the pause stands and this record's counter
@@ -543,20 +567,24 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     // stood with its engine off on one side and running on the other (a day's
                     // first records, the last ones before the night): the counters moved next to
                     // the busier side, over the fewest seconds the top speed and the top burn
-                    // need; those stay unknown, the rest is the recorder off. A move that needs
-                    // more than a few records' seconds may hold any drive: the gap is unknown.
+                    // need; those stay unknown, the rest is the recorder off. Where it stood on
+                    // both sides, the lost records follow the one before the gap in the file (a
+                    // run of them dropped). Where it drove on both sides it drove throughout
+                    // (the gap unknown) unless the counter is behind what that would drive, at a
+                    // walking pace at least (a vehicle rolls to a stop before the recorder off).
                     const int before = request.LastSpeed > 0 ? 2 : lastRevolution > 0 ? 1 : 0;
                     const int after = rec.Speed > 0 ? 2 : rec.Revolution > 0 ? 1 : 0;
                     const bool afterRuns = after > before;
                     const int64_t fuelStep = counters::FuelStep(lastFuel, rawFuel);
                     const int64_t moved =
                         soundTime == INT64_MIN ? 0 : std::max<int64_t>(uint16_t(rawCounter - soundCounter) - driven / 360, 0);
-                    if (kind == 0 && gapDisagrees && holeSeconds == 0 && soundTime != INT64_MIN && before != after &&
+                    if (gapDisagrees && holeSeconds == 0 && (kind == 1 || soundTime != INT64_MIN) &&
+                        (before != after || before < 2 || counters::CounterBehind(moved, (t - lastTaken - 1) * std::max(vMin, 5))) &&
                         fuelStep < counters::kFuelStepBack) {
                         const int64_t need = std::max<int64_t>(
                             {(moved * 360 + kTopSpeed - 1) / kTopSpeed,
                              (fuelStep + counters::kFuelPerSecond - 1) / counters::kFuelPerSecond, 1});
-                        if (need <= counters::kMovingGap && need < t - lastTaken - 1) {
+                        if (need < t - lastTaken - 1) {
                             if (afterRuns)
                                 unknownFrom = t - need;
                             else
@@ -629,6 +657,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                             const bool agrees = counterRun.open() && runMoved <= CounterAllowance(runStep * vMax, runStep);
                             if (counterRun.add(t, rawCounter, agrees, runMoved != 0, vMax > 0)) {
                                 counterMoved = true;
+                                beforeRunCounter = soundCounter;
+                                beforeRunTime = soundTime;
+                                beforeRunDriven = driven + step * vMax;
                             } else {
                                 damaged.counter(t);
                                 bySpeeds = true;
@@ -711,6 +742,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         soundStored = rec.Distance;
                         driven = 0;
                         prevSoundTime = INT64_MIN;
+                        beforeRunTime = INT64_MIN;
                     } else {
                         // Going on from the value before, the counter keeps what the speeds drove
                         // while it stood still since its last move.
@@ -725,6 +757,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // one stuck record after record, each step within its rounding, is stuck
                         // all the same.
                         if (hole || counterMoved || soundTime == INT64_MIN || rawCounter != soundCounter) {
+                            if (!counterMoved)
+                                beforeRunTime = INT64_MIN;
                             prevSoundTime = hole || counterMoved ? INT64_MIN : soundTime;
                             prevSoundCounter = soundCounter;
                             prevSoundStored = soundStored;

@@ -327,6 +327,11 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     int64_t movedTime = INT64_MIN;
     int16_t movedCounter = 0;
     counters::DamagedRun counterRun;
+    // Where the counter stood before the last run of damaged values taken as the counter itself
+    // moving (INT64_MIN once the counter moved on from that run): a run stuck at a value while
+    // the vehicle stood reads so too, and the counter after a pause shows which it was.
+    int64_t beforeRunTime = INT64_MIN;
+    int16_t beforeRunCounter = 0;
     // A counter stuck across a pause the speeds filled in: where it stuck (INT64_MIN: none), its
     // value and the stored value then.
     int64_t stuckFrom = INT64_MIN;
@@ -413,6 +418,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];
                 if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], false, lastTime, damaged)) {
+                    if (t != kNoTime && t > tripEnd && coverage && t < coverage->PastEndTenTime) {
+                        coverage->PastEndTenTime = t;
+                        coverage->PastEndCounter = uint16_t(LeI16(p));
+                    }
                     if (t != kNoTime && (t < tripStart || t > tripEnd))
                         damaged.outsideTrip(t);
                     continue;
@@ -502,6 +511,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         }
                         fromSpeeds = true;
                         jumped = true;
+                        beforeRunTime = judgedFrom;
+                        beforeRunCounter = judgedCounter;
                     } else {
                         counterRun.clear();
                         counterJudged = true;
@@ -546,8 +557,17 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 const SpeedRun over = rebase || t <= lastTaken ? SpeedRun{}
                                       : t - lastTaken > kLongestJudged ? SpeedsBetween(pages, lastTaken, t)
                                                                        : since;
-                if (over.Whole) {
+                // A counter that leaves the run taken last for the value before it across a pause:
+                // the run was the damage, the pause the recorder off, and nothing is counted over it.
+                bool backFromRun = false;
+                if (!over.Whole && !jumped && beforeRunTime != INT64_MIN && gapFrom == INT64_MIN && LeI16(p) != lastCounter) {
+                    const SpeedRun across = SpeedsBetween(pages, beforeRunTime, t);
+                    backFromRun = uint16_t(LeI16(p) - beforeRunCounter) <=
+                                  CounterAllowance(across.SpeedSum + across.Unknown * kTopSpeed, across.Seconds + across.Unknown);
+                }
+                if (over.Whole || backFromRun) {
                     gapFrom = INT64_MIN;
+                    rebase = rebase || backFromRun;
                 } else {
                     const bool opens = gapFrom == INT64_MIN;
                     if (opens) {
@@ -632,6 +652,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     stuckCounter = movedCounter;
                     stuckStored = ToInteger(op.Distance);
                 }
+                if (!jumped && LeI16(p) != lastCounter)
+                    beforeRunTime = INT64_MIN;
                 if (rebase || fromSpeeds || caughtUp || LeI16(p) != lastCounter) {
                     movedTime = t;
                     movedCounter = LeI16(p);

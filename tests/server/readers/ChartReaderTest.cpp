@@ -177,7 +177,27 @@ TEST(ReadChartData1, RecordsSkippedInAPauseLeaveItsOtherSecondsToTheCounters)
         }
         EXPECT_EQ(run.page().Coverage[200], cover::Recorded);
         EXPECT_EQ(Speeds(run.page(), 200, 202), std::vector<int>(3, c.speedAfter));
+        // The skipped records are told.
+        EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("記録が5件")))
+            << run.request.ReaderNotice.toStdString();
     }
+}
+
+TEST(ReadChartData1, RecordsDatedOnAnotherDayOfTheTripAreTold)
+{
+    // A two-day trip: five records among the first day's, dated on the second day, are skipped
+    // as misdated, and told.
+    ChartRun run(0, kStart, kStart.addDays(1).addSecs(3599));
+    std::vector<cardgen::Sample> s;
+    for (int i = 100; i <= 120; ++i) {
+        s.push_back(At(kStart, i, 20, 1000 + 10 * i));
+        if (i >= 110 && i < 115)
+            s.back().Time = s.back().Time.addDays(1);
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("日時の順序が乱れた記録が5件")))
+        << run.request.ReaderNotice.toStdString();
 }
 
 TEST(ReadChartData1, RecordsUnderAStuckDateLeaveTheirSecondsUnknown)
@@ -225,6 +245,54 @@ TEST(ReadChartData1, RecordsMisdatedAcrossAMovingGapLeaveItUnknown)
     for (int i = 103; i <= 112; ++i)
         ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
     EXPECT_EQ(Speeds(run.page(), 101, 116), (std::vector<int>{20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 20, 0}));
+}
+
+TEST(ReadChartData1, RecordsLostBeforeAPauseCostTheSecondsTheirCountersNeed)
+{
+    // Records at 100 and 101, the records after them lost, the recorder off, records again from
+    // 600: the distance counter moved across. Where the vehicle stood on both sides, the lost
+    // records drove right after 101 over the fewest seconds the top speed needs (15 for 1 km);
+    // the rest of the pause is the recorder off. So where it drove on both sides but the
+    // counter moved less than driving throughout would; where it moved as much, the vehicle
+    // may have driven throughout: the pause is unknown.
+    struct Case {
+        const char* what;
+        int speed, distance, unknownTo;
+    };
+    for (const Case c : {Case{"standing on both sides", 0, 10, 116}, Case{"driving, the counter behind", 20, 10, 116},
+                         Case{"driving throughout", 20, 27, 599}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s{At(kStart, 100, c.speed, 1000), At(kStart, 101, c.speed, 1000)};
+        for (int i = 600; i <= 610; ++i) {
+            s.push_back(At(kStart, i, c.speed, 1100));
+            s.back().Distance = c.distance;
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 102; i <= 599; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(i <= c.unknownTo ? cover::Unknown : cover::RecorderOff)) << i;
+        EXPECT_FALSE(run.request.ReaderNotice.isEmpty());
+    }
+}
+
+TEST(ReadChartData1, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItStanding)
+{
+    // Standing at 100..120 with the counter at 500, which the records of 105..120 read as 65535
+    // (a run that agrees with itself, taken as the counter moving); after the recorder off the
+    // counter reads 500 again. The run was the damage: the pause is the recorder off, and no
+    // distance is counted over it.
+    ChartRun run;
+    std::vector<cardgen::Sample> s;
+    for (int i = 100; i <= 602; i = i == 120 ? 600 : i + 1) {
+        s.push_back(At(kStart, i, 0, 1000));
+        s.back().Distance = i >= 105 && i <= 120 ? 65535 : 500;
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    for (int i = 121; i <= 599; ++i)
+        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    EXPECT_EQ(run.page().Distance[602], run.page().Distance[104]);
 }
 
 TEST(ReadChartData1, GapOverMidnight)
@@ -491,6 +559,35 @@ struct RouteRun : ChartRun {
     bool read() { return ReadGpsData(request, config, pages, warnings, message); }
 };
 } // namespace
+
+TEST(ReadChartData10, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItStanding)
+{
+    // The one-second channel: standing at 1..300, the recorder off, standing again from 3001.
+    // The ten-second counter reads 500, then 65535 from 50 s on (a run that agrees with itself,
+    // taken as the counter moving), and 500 again after the pause: the run was the damage, and
+    // the pause stays the recorder off.
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
+    run.pages.resize(2);
+    ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+    SamplePage& p1 = run.pages[1];
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
+    std::fill(p1.Coverage.begin() + 301, p1.Coverage.begin() + 3001, cover::RecorderOff);
+    QByteArray b;
+    for (int t = 0; t < 3600; t += 10) {
+        if (t >= 300 && t < 3000)
+            continue;
+        cardgen::TenRecord r;
+        r.Time = start.addSecs(t);
+        r.Distance = t >= 50 && t < 300 ? 65535 : 500;
+        b += cardgen::EncodeTen(r);
+    }
+    run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    for (int i = 301; i <= 3000; ++i)
+        ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    EXPECT_EQ(p1.Distance[360], p1.Distance[5]);
+}
 
 TEST(ReadGpsData, NoPositionAcrossAHole)
 {

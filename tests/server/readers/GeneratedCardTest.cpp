@@ -1,5 +1,8 @@
 // The generator's demo cards read back into the request with what the script put in.
 #include "ReaderTestSupport.h"
+#include "fixtures/CardDamage.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +189,28 @@ TEST(GeneratedCard, AFileCutInItsFirstRecordThenSwappedIsToldAsCut)
         EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(other + QStringLiteral("が途中で切れています")))
             << rb.trip.Request.ReaderNotice.toStdString();
     }
+}
+
+TEST(GeneratedCard, TheTripsLastDayWithoutRecordsBeforeRecordsPastItsEndIsTheRecorderOff)
+{
+    // Three days of driving, a night of the recorder off after each; the header ends at 05:30 of
+    // the third day, before its first record (06:08). The third day's records lie past the end
+    // (told, not registered), and their counters stand where the second day's last ones left
+    // them: up to the end the recorder was off, not unknown.
+    using namespace carddamage;
+    const CardCase c{{0, 21600, 0, 0,
+                      {{Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}, {Stretch::RecorderOff, 86000, 0, 0},
+                       {Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}, {Stretch::RecorderOff, 86000, 0, 0},
+                       {Stretch::Drive, 600, 50, 3}, {Stretch::Idle, 60, 0, 0}}},
+                     {{Damage::HeaderEnd, Channel::Header, 1, 0, 1, -3000, 0}}};
+    QTemporaryDir dir;
+    WriteCase(c, dir.path());
+    ReadBack rb;
+    ReadCard(dir.path(), rb);
+    ASSERT_EQ(rb.trip.Pages.size(), 4u);
+    const SamplePage& last = rb.trip.Pages[3];
+    for (int i = 1; i <= last.seconds(); ++i)
+        ASSERT_EQ(int(last.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(QStringLiteral("運行の期間外の日時の記録が678件")))
+        << rb.trip.Request.ReaderNotice.toStdString();
 }

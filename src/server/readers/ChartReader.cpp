@@ -105,7 +105,9 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const QString nothing = day + QStringLiteral(" の運行データは記録がないものとして登録します");
         QString notice;
         if (part.Off[size_t(n)]) {
-            notice = absent(one, day) + QStringLiteral("。前後の記録で走行距離と燃料が変わっていないため、") + day +
+            // Both of a day's files are named: neither holds a record.
+            notice = absent(one, day) + (tens ? QStringLiteral("。") + absent(ten, day) : QString()) +
+                     QStringLiteral("。前後の記録で走行距離と燃料が変わっていないため、") + day +
                      QStringLiteral(" は記録計が切られ車両が停止していたものとして登録します");
         } else if (!one.HasRecord && !oneShort) {
             notice = absent(one, day) + QStringLiteral("。") + nothing;

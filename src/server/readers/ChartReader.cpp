@@ -50,9 +50,15 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     };
     const int oneSize = tens ? 32 : 20;
     // Days without records between two days with them, across which the distance and fuel
-    // counters stood (a vehicle parked over a weekend): the recorder off, not a hole. Where they
-    // moved, or on the trip's last days, nothing tells what happened there.
+    // counters stood (a vehicle parked over a weekend): the recorder off, not a hole. Each
+    // counter is judged where its channel holds records on both sides (a kind-1 card's distance
+    // counter is in its 10-second files, its fuel counter in the one-second ones): one that
+    // moved makes the days a hole, one of them that stood suffices when the other's file is
+    // lost. A file cut before its day's end shows nothing of where its counter stood at
+    // midnight. Where neither counter can be judged, or on the trip's last days, nothing tells
+    // what happened there.
     part.Off.assign(size_t(std::max(count, 0)) + 1, 0);
+    std::vector<QString> offWhy(part.Off.size());
     bool anyOff = false;
     const auto empty = [&](int n) {
         const ChartCoverage::File& one = fileAt(coverage.OneSecond, n);
@@ -64,22 +70,33 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         int after = n;
         while (after <= count && empty(after))
             ++after;
-        const ChartCoverage::File& before = fileAt(coverage.OneSecond, n - 1);
-        if (after > count || !before.HasRecord || cutOwn(before, oneSize, n - 1))
+        if (after > count)
             continue;
+        const ChartCoverage::File& before = fileAt(coverage.OneSecond, n - 1);
         const ChartCoverage::File& next = fileAt(coverage.OneSecond, after);
+        const bool beforeWhole = before.HasRecord && !cutOwn(before, oneSize, n - 1);
         const ChartCoverage::File& distBefore = tens ? fileAt(coverage.TenSecond, n - 1) : before;
         const ChartCoverage::File& distAfter = tens ? fileAt(coverage.TenSecond, after) : next;
-        const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
-            return from >= 0 && to >= 0 &&
-                   std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
-        };
-        const bool fuelStood = before.LastFuel >= 0 && next.FirstFuel >= 0 &&
-                               counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0);
-        if (!fuelStood || !stood(distBefore.LastCounter, distAfter.FirstCounter, 65536))
+        const bool distKnown = distBefore.HasRecord && !cutOwn(distBefore, tens ? 16 : oneSize, n - 1) &&
+                               distBefore.LastCounter >= 0 && distAfter.HasRecord && distAfter.FirstCounter >= 0;
+        const bool fuelKnown = beforeWhole && before.LastFuel >= 0 && next.HasRecord && next.FirstFuel >= 0;
+        if (!distKnown && !fuelKnown)
             continue;
-        for (int k = n; k < after; ++k)
+        const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
+            return std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
+        };
+        if (distKnown && !stood(distBefore.LastCounter, distAfter.FirstCounter, 65536))
+            continue;
+        if (fuelKnown &&
+            !counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0))
+            continue;
+        const QString why = distKnown && fuelKnown ? QStringLiteral("走行距離と燃料")
+                            : distKnown            ? QStringLiteral("走行距離")
+                                                   : QStringLiteral("燃料");
+        for (int k = n; k < after; ++k) {
             part.Off[size_t(k)] = 1;
+            offWhy[size_t(k)] = why;
+        }
         anyOff = true;
     }
     for (int n = 1; n <= count; ++n) {
@@ -107,7 +124,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         if (part.Off[size_t(n)]) {
             // Both of a day's files are named: neither holds a record.
             notice = absent(one, day) + (tens ? QStringLiteral("。") + absent(ten, day) : QString()) +
-                     QStringLiteral("。前後の記録で走行距離と燃料が変わっていないため、") + day +
+                     QStringLiteral("。前後の記録で") + offWhy[size_t(n)] + QStringLiteral("が変わっていないため、") + day +
                      QStringLiteral(" は記録計が切られ車両が停止していたものとして登録します");
         } else if (!one.HasRecord && !oneShort) {
             notice = absent(one, day) + QStringLiteral("。") + nothing;

@@ -85,17 +85,31 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
             return std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
         };
-        if (distKnown && !stood(distBefore.LastCounter, distAfter.FirstCounter, 65536))
-            continue;
-        if (fuelKnown &&
-            !counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0))
-            continue;
         const QString why = distKnown && fuelKnown ? QStringLiteral("走行距離と燃料")
                             : distKnown            ? QStringLiteral("走行距離")
                                                    : QStringLiteral("燃料");
+        const bool moved =
+            (distKnown && !stood(distBefore.LastCounter, distAfter.FirstCounter, 65536)) ||
+            (fuelKnown && !counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0));
+        // Where they moved and some of the days lost their file (missing, or its records read
+        // for another day), those days may hold any drive, as a hole before a night does: the
+        // days whose file is there and empty stood all the same.
+        QStringList lost;
         for (int k = n; k < after; ++k) {
+            const ChartCoverage::File& f = fileAt(coverage.OneSecond, k);
+            if (!f.Present || f.Holds > 0)
+                lost << f.Name;
+        }
+        if (moved && (lost.isEmpty() || int(lost.size()) == after - n))
+            continue;
+        for (int k = n; k < after; ++k) {
+            const ChartCoverage::File& f = fileAt(coverage.OneSecond, k);
+            if (moved && (!f.Present || f.Holds > 0))
+                continue;
             part.Off[size_t(k)] = 1;
-            offWhy[size_t(k)] = why;
+            offWhy[size_t(k)] = moved ? QStringLiteral("前後の記録の間の") + why + QStringLiteral("の変化は ") +
+                                            lost.join(QStringLiteral("、")) + QStringLiteral(" の日のものとし、")
+                                      : QStringLiteral("前後の記録で") + why + QStringLiteral("が変わっていないため、");
         }
         anyOff = true;
     }
@@ -124,7 +138,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         if (part.Off[size_t(n)]) {
             // Both of a day's files are named: neither holds a record.
             notice = absent(one, day) + (tens ? QStringLiteral("。") + absent(ten, day) : QString()) +
-                     QStringLiteral("。前後の記録で") + offWhy[size_t(n)] + QStringLiteral("が変わっていないため、") + day +
+                     QStringLiteral("。") + offWhy[size_t(n)] + day +
                      QStringLiteral(" は記録計が切られ車両が停止していたものとして登録します");
         } else if (!one.HasRecord && !oneShort) {
             notice = absent(one, day) + QStringLiteral("。") + nothing;

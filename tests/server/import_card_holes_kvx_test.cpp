@@ -301,6 +301,10 @@ TEST_F(ImportCardHolesTest, ADayWithoutRecordsAcrossWhichTheCountersStoodIsTheRe
              QFile::remove(path(QStringLiteral("Data10_02.dat")));
          },
          QStringLiteral("chart/Data02.datがありません。2024/06/08 の運行データは記録がないものとして登録します"), 2, 121.0},
+        // Sunday's one-second file lost: its 10-second records show the distance counter stood
+        // over Saturday.
+        {"kind 1, Sunday's one-second file missing", weekend(1), [&] { QFile::remove(path(QStringLiteral("Data03.dat"))); },
+         {}, 3, 4 * 60 + 1.0},
         // Sunday's file lost, Saturday's written in its place: Saturday is read from it.
         {"kind 0, Saturday's records in Sunday's file", busy(0),
          [&] {

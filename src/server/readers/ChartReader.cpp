@@ -56,7 +56,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     // moved makes the days a hole, one of them that stood suffices when the other's file is
     // lost. A file cut before its day's end shows nothing of where its counter stood at
     // midnight. Where neither counter can be judged, or on the trip's last days, nothing tells
-    // what happened there.
+    // what happened there unless a day of them lost its file (below).
     part.Off.assign(size_t(std::max(count, 0)) + 1, 0);
     std::vector<QString> offWhy(part.Off.size());
     bool anyOff = false;
@@ -70,46 +70,53 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         int after = n;
         while (after <= count && empty(after))
             ++after;
-        if (after > count)
-            continue;
-        const ChartCoverage::File& before = fileAt(coverage.OneSecond, n - 1);
-        const ChartCoverage::File& next = fileAt(coverage.OneSecond, after);
-        const bool beforeWhole = before.HasRecord && !cutOwn(before, oneSize, n - 1);
-        const ChartCoverage::File& distBefore = tens ? fileAt(coverage.TenSecond, n - 1) : before;
-        const ChartCoverage::File& distAfter = tens ? fileAt(coverage.TenSecond, after) : next;
-        const bool distKnown = distBefore.HasRecord && !cutOwn(distBefore, tens ? 16 : oneSize, n - 1) &&
-                               distBefore.LastCounter >= 0 && distAfter.HasRecord && distAfter.FirstCounter >= 0;
-        const bool fuelKnown = beforeWhole && before.LastFuel >= 0 && next.HasRecord && next.FirstFuel >= 0;
-        if (!distKnown && !fuelKnown)
-            continue;
-        const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
-            return std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
-        };
-        const QString why = distKnown && fuelKnown ? QStringLiteral("走行距離と燃料")
-                            : distKnown            ? QStringLiteral("走行距離")
-                                                   : QStringLiteral("燃料");
-        const bool moved =
-            (distKnown && !stood(distBefore.LastCounter, distAfter.FirstCounter, 65536)) ||
-            (fuelKnown && !counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0));
-        // Where they moved and some of the days lost their file (missing, or its records read
-        // for another day), those days may hold any drive, as a hole before a night does: the
-        // days whose file is there and empty stood all the same.
+        // Days of the run that lost their file (missing, or its records read for another day)
+        // may hold any drive, as a hole before a night does: where the counters moved across the
+        // run, or the run ends the trip, they hold it, and the days whose file is there and
+        // empty stood all the same.
         QStringList lost;
         for (int k = n; k < after; ++k) {
             const ChartCoverage::File& f = fileAt(coverage.OneSecond, k);
             if (!f.Present || f.Holds > 0)
                 lost << f.Name;
         }
-        if (moved && (lost.isEmpty() || int(lost.size()) == after - n))
+        const bool someLost = !lost.isEmpty() && int(lost.size()) < after - n;
+        bool moved = true;
+        QString why = QStringLiteral("走行");
+        if (after <= count) {
+            const ChartCoverage::File& before = fileAt(coverage.OneSecond, n - 1);
+            const ChartCoverage::File& next = fileAt(coverage.OneSecond, after);
+            const bool beforeWhole = before.HasRecord && !cutOwn(before, oneSize, n - 1);
+            const ChartCoverage::File& distBefore = tens ? fileAt(coverage.TenSecond, n - 1) : before;
+            const ChartCoverage::File& distAfter = tens ? fileAt(coverage.TenSecond, after) : next;
+            const bool distKnown = distBefore.HasRecord && !cutOwn(distBefore, tens ? 16 : oneSize, n - 1) &&
+                                   distBefore.LastCounter >= 0 && distAfter.HasRecord && distAfter.FirstCounter >= 0;
+            const bool fuelKnown = beforeWhole && before.LastFuel >= 0 && next.HasRecord && next.FirstFuel >= 0;
+            if (!distKnown && !fuelKnown)
+                continue;
+            const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
+                return std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
+            };
+            why = distKnown && fuelKnown ? QStringLiteral("走行距離と燃料")
+                  : distKnown            ? QStringLiteral("走行距離")
+                                         : QStringLiteral("燃料");
+            moved = (distKnown && !stood(distBefore.LastCounter, distAfter.FirstCounter, 65536)) ||
+                    (fuelKnown &&
+                     !counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0));
+        }
+        if (moved && !someLost)
             continue;
         for (int k = n; k < after; ++k) {
             const ChartCoverage::File& f = fileAt(coverage.OneSecond, k);
             if (moved && (!f.Present || f.Holds > 0))
                 continue;
             part.Off[size_t(k)] = 1;
-            offWhy[size_t(k)] = moved ? QStringLiteral("前後の記録の間の") + why + QStringLiteral("の変化は ") +
-                                            lost.join(QStringLiteral("、")) + QStringLiteral(" の日のものとし、")
-                                      : QStringLiteral("前後の記録で") + why + QStringLiteral("が変わっていないため、");
+            offWhy[size_t(k)] = !moved ? QStringLiteral("前後の記録で") + why + QStringLiteral("が変わっていないため、")
+                                : after <= count
+                                    ? QStringLiteral("前後の記録の間の") + why + QStringLiteral("の変化は ") +
+                                          lost.join(QStringLiteral("、")) + QStringLiteral(" の日のものとし、")
+                                    : QStringLiteral("運行終了までの走行は ") + lost.join(QStringLiteral("、")) +
+                                          QStringLiteral(" の日のものとし、");
         }
         anyOff = true;
     }

@@ -53,10 +53,10 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     // counters stood (a vehicle parked over a weekend): the recorder off, not a hole. Each
     // counter is judged where its channel holds records on both sides (a kind-1 card's distance
     // counter is in its 10-second files, its fuel counter in the one-second ones): one that
-    // moved makes the days a hole, one of them that stood suffices when the other's file is
-    // lost. A file cut before its day's end shows nothing of where its counter stood at
-    // midnight. Where neither counter can be judged, or on the trip's last days, nothing tells
-    // what happened there unless a day of them lost its file (below).
+    // stood suffices, when the other's file is lost or its value at the edge damaged; where
+    // both moved the days are a hole. A file cut before its day's end shows nothing of where
+    // its counter stood at midnight. Where neither counter can be judged, or on the trip's last
+    // days, nothing tells what happened there unless a day of them lost its file (below).
     part.Off.assign(size_t(std::max(count, 0)) + 1, 0);
     std::vector<QString> offWhy(part.Off.size());
     bool anyOff = false;
@@ -97,12 +97,20 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
                 return std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
             };
-            why = distKnown && fuelKnown ? QStringLiteral("走行距離と燃料")
-                  : distKnown            ? QStringLiteral("走行距離")
-                                         : QStringLiteral("燃料");
-            moved = (distKnown && !stood(distBefore.LastCounter, distAfter.FirstCounter, 65536)) ||
-                    (fuelKnown &&
-                     !counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0));
+            // A vehicle whose distance counter stood did not move, and one whose fuel counter
+            // stood did not run its engine: either stood, the other's move is damage of a value
+            // at the run's edge (a stuck or spiked counter), not a drive.
+            const bool distStood = distKnown && stood(distBefore.LastCounter, distAfter.FirstCounter, 65536);
+            const bool fuelStood =
+                fuelKnown &&
+                counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0);
+            moved = !distStood && !fuelStood;
+            why = moved ? (distKnown && fuelKnown ? QStringLiteral("走行距離と燃料")
+                           : distKnown            ? QStringLiteral("走行距離")
+                                                  : QStringLiteral("燃料"))
+                  : distStood && fuelStood ? QStringLiteral("走行距離と燃料")
+                  : distStood              ? QStringLiteral("走行距離")
+                                           : QStringLiteral("燃料");
         }
         if (moved && !someLost)
             continue;

@@ -64,26 +64,29 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const ChartCoverage::File& one = fileAt(coverage.OneSecond, n);
         return !one.HasRecord && !cutOwn(one, oneSize, n) && !(tens && fileAt(coverage.TenSecond, n).HasRecord);
     };
-    for (int n = 2; n < count; ++n) {
-        if (!empty(n) || empty(n - 1))
+    // A day's file lost: missing, its records read for another day, or records none of which
+    // is the day's own (misdated, damaged).
+    const auto lostFile = [&](int k) {
+        const ChartCoverage::File& f = fileAt(coverage.OneSecond, k);
+        return !f.Present || f.Holds > 0 || f.Bytes >= oneSize;
+    };
+    for (int n = 1; n < count; ++n) {
+        if (!empty(n) || (n > 1 && empty(n - 1)))
             continue;
         int after = n;
         while (after <= count && empty(after))
             ++after;
-        // Days of the run that lost their file (missing, or its records read for another day)
-        // may hold any drive, as a hole before a night does: where the counters moved across the
-        // run, or the run ends the trip, they hold it, and the days whose file is there and
-        // empty stood all the same.
+        // Days of the run that lost their file may hold any drive, as a hole before a night
+        // does: where the counters moved across the run, or the run begins or ends the trip,
+        // they hold it, and the days whose file is there and empty stood all the same.
         QStringList lost;
-        for (int k = n; k < after; ++k) {
-            const ChartCoverage::File& f = fileAt(coverage.OneSecond, k);
-            if (!f.Present || f.Holds > 0)
-                lost << f.Name;
-        }
+        for (int k = n; k < after; ++k)
+            if (lostFile(k))
+                lost << fileAt(coverage.OneSecond, k).Name;
         const bool someLost = !lost.isEmpty() && int(lost.size()) < after - n;
         bool moved = true;
         QString why = QStringLiteral("走行");
-        if (after <= count) {
+        if (n > 1 && after <= count) {
             const ChartCoverage::File& before = fileAt(coverage.OneSecond, n - 1);
             const ChartCoverage::File& next = fileAt(coverage.OneSecond, after);
             const bool beforeWhole = before.HasRecord && !cutOwn(before, oneSize, n - 1);
@@ -115,16 +118,15 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         if (moved && !someLost)
             continue;
         for (int k = n; k < after; ++k) {
-            const ChartCoverage::File& f = fileAt(coverage.OneSecond, k);
-            if (moved && (!f.Present || f.Holds > 0))
+            if (moved && lostFile(k))
                 continue;
             part.Off[size_t(k)] = 1;
             offWhy[size_t(k)] = !moved ? QStringLiteral("前後の記録で") + why + QStringLiteral("が変わっていないため、")
-                                : after <= count
+                                : n > 1 && after <= count
                                     ? QStringLiteral("前後の記録の間の") + why + QStringLiteral("の変化は ") +
                                           lost.join(QStringLiteral("、")) + QStringLiteral(" の日のものとし、")
-                                    : QStringLiteral("運行終了までの走行は ") + lost.join(QStringLiteral("、")) +
-                                          QStringLiteral(" の日のものとし、");
+                                    : (n == 1 ? QStringLiteral("最初の記録までの走行は ") : QStringLiteral("運行終了までの走行は ")) +
+                                          lost.join(QStringLiteral("、")) + QStringLiteral(" の日のものとし、");
         }
         anyOff = true;
     }

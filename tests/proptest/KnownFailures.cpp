@@ -46,16 +46,6 @@ bool AnyDamage(const CardCase& c, bool (*is)(const Damage&))
     return false;
 }
 
-// A calendar day inside the trip without a single record: the vehicle parked.
-bool ParkedDay(const CardCase& c)
-{
-    const cardgen::Written w = cardgen::Simulate(BuildScript(c.Plan));
-    std::set<QDate> days;
-    for (const cardgen::Sample& s : w.Samples)
-        days.insert(s.Time.date());
-    return int(days.size()) < w.Pages;
-}
-
 bool SpeedValue(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) {
@@ -140,10 +130,6 @@ struct Shape {
 
 // Checks that fail only on a shape whose reader fault is being mended.
 const std::vector<Shape> kShapesNotYetPassed = {
-    // A day without records is the recorder off where the counters did not move across it.
-    {"", {Check::WaitingTruth, Check::UnknownTruth, Check::NothingTold, Check::WaitingTwin, Check::HoleTold,
-          Check::StatesKept, Check::Kept, Check::DriveTwin, Check::DistanceTwin},
-     "a day without records", ParkedDay},
     // A speed or revolutions byte judged against the counters and the records on both sides.
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,

@@ -228,8 +228,8 @@ private:
     void told(bool intact)
     {
         const QString& notice = r_.Trip.Request.ReaderNotice;
-        if (intact && !notice.isEmpty())
-            fail(Check::NothingTold, "an intact card told: " + notice.simplified().toStdString());
+        if (intact)
+            parkedOnly(notice);
         static const QRegularExpression re(QStringLiteral("([^\\s。、]+)が途中で切れています"));
         QSet<QString> told;
         auto it = re.globalMatch(notice);
@@ -255,6 +255,36 @@ private:
                 hole = InHole(r_.Trip.Pages[p], i);
         if (hole && notice.isEmpty())
             fail(Check::HoleTold, "seconds registered as unknown, nothing told");
+    }
+
+    // An intact card tells only of its days without a record (the vehicle parked, the counters
+    // standing across them), each once, naming that day's empty files: the recorder off.
+    void parkedOnly(const QString& notice)
+    {
+        std::set<int> recorded;
+        for (const cardgen::Sample& s : w_.Samples)
+            recorded.insert(int(w_.Start.date().daysTo(s.Time.date())) + 1);
+        QStringList expected;
+        for (int p = 1; p <= w_.Pages; ++p) {
+            if (recorded.count(p))
+                continue;
+            QString files;
+            for (const carddamage::Channel c : {carddamage::Channel::OneSecond, carddamage::Channel::TenSecond})
+                if (c == carddamage::Channel::OneSecond || w_.DataKind == 1)
+                    files += carddamage::ChartFileName(w_.DataKind, c, p) + QStringLiteral("が空です。");
+            expected << files + QStringLiteral("前後の記録で走行距離と燃料が変わっていないため、") +
+                            w_.Start.date().addDays(p - 1).toString(QStringLiteral("yyyy/MM/dd")) +
+                            QStringLiteral(" は記録計が切られ車両が停止していたものとして登録します");
+        }
+        QStringList told = notice.isEmpty() ? QStringList() : QDir::fromNativeSeparators(notice).split(u'\n');
+        for (const QString& e : expected)
+            if (!told.removeOne(e)) {
+                fail(Check::NothingTold, "a day without records not told as parked: " + e.toStdString() + " (notice: " +
+                                             notice.simplified().toStdString() + ")");
+                return;
+            }
+        if (!told.isEmpty())
+            fail(Check::NothingTold, "an intact card told: " + told.join(u' ').simplified().toStdString());
     }
 
     const cardgen::Written& w_;

@@ -36,16 +36,6 @@ bool AnyDamage(const CardCase& c, bool (*is)(const Damage&))
     return false;
 }
 
-// A calendar day inside the trip without a single record: the vehicle parked.
-bool ParkedDay(const CardCase& c)
-{
-    const cardgen::Written w = cardgen::Simulate(BuildScript(c.Plan));
-    std::set<QDate> days;
-    for (const cardgen::Sample& s : w.Samples)
-        days.insert(s.Time.date());
-    return int(days.size()) < w.Pages;
-}
-
 // A run of speed or engine-speed bytes set to one value (more than one record).
 bool SpeedRun(const CardCase& c)
 {
@@ -91,10 +81,6 @@ struct Shape {
 
 // Checks that fail only on a shape whose reader fault is being mended.
 const std::vector<Shape> kShapesNotYetPassed = {
-    // A day without records is the recorder off where the counters did not move across it.
-    {"", {Check::WaitingTruth, Check::UnknownTruth, Check::NothingTold, Check::WaitingTwin, Check::HoleTold,
-          Check::StatesKept, Check::Kept, Check::DriveTwin, Check::DistanceTwin},
-     "a day without records", ParkedDay},
     // Not mended yet: a run of speed bytes longer than a spike held at a level reached or left by
     // a step no vehicle makes is taken as the vehicle's where no distance counter judges it across
     // two such steps (a kind-1 card's counter is in its ten-second records; a run at the trip's

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace carddamage;
@@ -70,7 +71,21 @@ RC_GTEST_PROP(CardDamage, Stuck, ()) { DamageProperty(Damage::Stuck, "Stuck"); }
 RC_GTEST_PROP(CardDamage, FlipBit, ()) { DamageProperty(Damage::FlipBit, "FlipBit"); }
 RC_GTEST_PROP(CardDamage, StrayBefore, ()) { DamageProperty(Damage::StrayBefore, "StrayBefore"); }
 RC_GTEST_PROP(CardDamage, StrayAfter, ()) { DamageProperty(Damage::StrayAfter, "StrayAfter"); }
-RC_GTEST_PROP(CardDamage, SwapFiles, ()) { DamageProperty(Damage::SwapFiles, "SwapFiles", 2); }
+// Two day files swapped, and now and then the one left holding the later day's records lost:
+// a day whose own file is gone and whose records lie in the next day's file.
+RC_GTEST_PROP(CardDamage, SwapFiles, ())
+{
+    CardCase c;
+    c.Plan = DrawPlan(2);
+    const Damage swap = DrawDamage(Damage::SwapFiles, c.Plan);
+    c.Damages.push_back(swap);
+    if (proptest::Pick(0, 3) == 0) {
+        Damage lost{Damage::Missing, swap.Where};
+        lost.Page = int(std::min<int64_t>(swap.Page, swap.Value));
+        c.Damages.push_back(lost);
+    }
+    Judge(c, "SwapFiles");
+}
 RC_GTEST_PROP(CardDamage, Missing, ()) { DamageProperty(Damage::Missing, "Missing"); }
 RC_GTEST_PROP(CardDamage, Gap, ()) { DamageProperty(Damage::Gap, "Gap"); }
 RC_GTEST_PROP(CardDamage, EventWhileOff, ()) { DamageProperty(Damage::EventWhileOff, "EventWhileOff"); }

@@ -285,13 +285,14 @@ TEST_F(ImportCardHolesTest, ADayWithoutRecordsAcrossWhichTheCountersStoodIsTheRe
         {"kind 0, Saturday's file empty", weekend(0), [] {}, QStringLiteral("chart/Data2.datが空です。") + parked, 0},
         {"kind 0, Saturday's file missing", weekend(0), [&] { QFile::remove(path(QStringLiteral("Data2.dat"))); },
          QStringLiteral("chart/Data2.datがありません。") + parked, 0},
-        {"kind 1, Saturday's files empty", weekend(1), [] {}, QStringLiteral("chart/Data02.datが空です。") + parked, 0},
+        {"kind 1, Saturday's files empty", weekend(1), [] {},
+         QStringLiteral("chart/Data02.datが空です。chart/Data10_02.datが空です。") + parked, 0},
         {"kind 1, Saturday's files missing", weekend(1),
          [&] {
              QFile::remove(path(QStringLiteral("Data02.dat")));
              QFile::remove(path(QStringLiteral("Data10_02.dat")));
          },
-         QStringLiteral("chart/Data02.datがありません。") + parked, 0},
+         QStringLiteral("chart/Data02.datがありません。chart/Data10_02.datがありません。") + parked, 0},
         {"kind 0, Saturday's drive missing", busy(0), [&] { QFile::remove(path(QStringLiteral("Data2.dat"))); },
          QStringLiteral("chart/Data2.datがありません。2024/06/08 の運行データは記録がないものとして登録します"), 2, 121.0},
         {"kind 1, Saturday's drive missing", busy(1),
@@ -300,6 +301,10 @@ TEST_F(ImportCardHolesTest, ADayWithoutRecordsAcrossWhichTheCountersStoodIsTheRe
              QFile::remove(path(QStringLiteral("Data10_02.dat")));
          },
          QStringLiteral("chart/Data02.datがありません。2024/06/08 の運行データは記録がないものとして登録します"), 2, 121.0},
+        // Sunday's one-second file lost: its 10-second records show the distance counter stood
+        // over Saturday.
+        {"kind 1, Sunday's one-second file missing", weekend(1), [&] { QFile::remove(path(QStringLiteral("Data03.dat"))); },
+         {}, 3, 4 * 60 + 1.0},
         // Sunday's file lost, Saturday's written in its place: Saturday is read from it.
         {"kind 0, Saturday's records in Sunday's file", busy(0),
          [&] {

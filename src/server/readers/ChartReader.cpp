@@ -50,43 +50,92 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     };
     const int oneSize = tens ? 32 : 20;
     // Days without records between two days with them, across which the distance and fuel
-    // counters stood (a vehicle parked over a weekend): the recorder off, not a hole. The trip's
-    // last days likewise up to the first record past its end (the header ends before the card's
-    // last records). Where they moved, or with no record after, nothing tells what happened there.
+    // counters stood (a vehicle parked over a weekend): the recorder off, not a hole. Each
+    // counter is judged where its channel holds records on both sides (a kind-1 card's distance
+    // counter is in its 10-second files, its fuel counter in the one-second ones): one that
+    // stood suffices, when the other's file is lost or its value at the edge damaged; where
+    // both moved the days are a hole. A file cut before its day's end shows nothing of where
+    // its counter stood at midnight. The trip's last days are judged likewise up to the first
+    // record past its end (the header ends before the card's last records). Where neither
+    // counter can be judged, or with no record after, nothing tells what happened there unless a
+    // day of them lost its file (below).
     part.Off.assign(size_t(std::max(count, 0)) + 1, 0);
+    std::vector<QString> offWhy(part.Off.size());
     bool anyOff = false;
     const auto empty = [&](int n) {
         const ChartCoverage::File& one = fileAt(coverage.OneSecond, n);
         return !one.HasRecord && !cutOwn(one, oneSize, n) && !(tens && fileAt(coverage.TenSecond, n).HasRecord);
     };
-    for (int n = 2; n <= count; ++n) {
-        if (!empty(n) || empty(n - 1))
+    // A day's file lost: missing, its records read for another day, or records none of which
+    // is the day's own (misdated, damaged).
+    const auto lostFile = [&](int k) {
+        const ChartCoverage::File& f = fileAt(coverage.OneSecond, k);
+        return !f.Present || f.Holds > 0 || f.Bytes >= oneSize;
+    };
+    for (int n = 1; n <= count; ++n) {
+        if (!empty(n) || (n > 1 && empty(n - 1)))
             continue;
         int after = n;
         while (after <= count && empty(after))
             ++after;
-        const ChartCoverage::File& before = fileAt(coverage.OneSecond, n - 1);
-        // The trip's last days: the records past its end (the header ends before them) tell.
-        const bool pastEnd = after > count;
-        if ((pastEnd && coverage.PastEndTime == INT64_MAX) || !before.HasRecord || cutOwn(before, oneSize, n - 1))
-            continue;
-        ChartCoverage::File next = pastEnd ? none : fileAt(coverage.OneSecond, after);
-        const ChartCoverage::File& distBefore = tens ? fileAt(coverage.TenSecond, n - 1) : before;
-        ChartCoverage::File distAfter = tens ? fileAt(coverage.TenSecond, after) : next;
-        if (pastEnd) {
-            next.FirstFuel = coverage.PastEndFuel;
-            distAfter.FirstCounter = coverage.PastEndCounter;
-        }
-        const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
-            return from >= 0 && to >= 0 &&
-                   std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
-        };
-        const bool fuelStood = before.LastFuel >= 0 && next.FirstFuel >= 0 &&
-                               counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0);
-        if (!fuelStood || !stood(distBefore.LastCounter, distAfter.FirstCounter, 65536))
-            continue;
+        // Days of the run that lost their file may hold any drive, as a hole before a night
+        // does: where the counters moved across the run, or the run begins or ends the trip,
+        // they hold it, and the days whose file is there and empty stood all the same.
+        QStringList lost;
         for (int k = n; k < after; ++k)
+            if (lostFile(k))
+                lost << fileAt(coverage.OneSecond, k).Name;
+        const bool someLost = !lost.isEmpty() && int(lost.size()) < after - n;
+        bool moved = true;
+        QString why = QStringLiteral("走行");
+        const bool pastEnd = after > count && coverage.PastEndTime != INT64_MAX;
+        if (n > 1 && (after <= count || pastEnd)) {
+            const ChartCoverage::File& before = fileAt(coverage.OneSecond, n - 1);
+            ChartCoverage::File next = pastEnd ? none : fileAt(coverage.OneSecond, after);
+            const bool beforeWhole = before.HasRecord && !cutOwn(before, oneSize, n - 1);
+            const ChartCoverage::File& distBefore = tens ? fileAt(coverage.TenSecond, n - 1) : before;
+            ChartCoverage::File distAfter = tens ? fileAt(coverage.TenSecond, after) : next;
+            if (pastEnd) {
+                next.HasRecord = distAfter.HasRecord = true;
+                next.FirstFuel = coverage.PastEndFuel;
+                distAfter.FirstCounter = coverage.PastEndCounter;
+            }
+            const bool distKnown = distBefore.HasRecord && !cutOwn(distBefore, tens ? 16 : oneSize, n - 1) &&
+                                   distBefore.LastCounter >= 0 && distAfter.HasRecord && distAfter.FirstCounter >= 0;
+            const bool fuelKnown = beforeWhole && before.LastFuel >= 0 && next.HasRecord && next.FirstFuel >= 0;
+            if (!distKnown && !fuelKnown)
+                continue;
+            const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
+                return std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
+            };
+            // A vehicle whose distance counter stood did not move, and one whose fuel counter
+            // stood did not run its engine: either stood, the other's move is damage of a value
+            // at the run's edge (a stuck or spiked counter), not a drive.
+            const bool distStood = distKnown && stood(distBefore.LastCounter, distAfter.FirstCounter, 65536);
+            const bool fuelStood =
+                fuelKnown &&
+                counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0);
+            moved = !distStood && !fuelStood;
+            why = moved ? (distKnown && fuelKnown ? QStringLiteral("走行距離と燃料")
+                           : distKnown            ? QStringLiteral("走行距離")
+                                                  : QStringLiteral("燃料"))
+                  : distStood && fuelStood ? QStringLiteral("走行距離と燃料")
+                  : distStood              ? QStringLiteral("走行距離")
+                                           : QStringLiteral("燃料");
+        }
+        if (moved && !someLost)
+            continue;
+        for (int k = n; k < after; ++k) {
+            if (moved && lostFile(k))
+                continue;
             part.Off[size_t(k)] = 1;
+            offWhy[size_t(k)] = !moved ? QStringLiteral("前後の記録で") + why + QStringLiteral("が変わっていないため、")
+                                : n > 1 && after <= count
+                                    ? QStringLiteral("前後の記録の間の") + why + QStringLiteral("の変化は ") +
+                                          lost.join(QStringLiteral("、")) + QStringLiteral(" の日のものとし、")
+                                    : (n == 1 ? QStringLiteral("最初の記録までの走行は ") : QStringLiteral("運行終了までの走行は ")) +
+                                          lost.join(QStringLiteral("、")) + QStringLiteral(" の日のものとし、");
+        }
         anyOff = true;
     }
     for (int n = 1; n <= count; ++n) {
@@ -112,7 +161,9 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const QString nothing = day + QStringLiteral(" の運行データは記録がないものとして登録します");
         QString notice;
         if (part.Off[size_t(n)]) {
-            notice = absent(one, day) + QStringLiteral("。前後の記録で走行距離と燃料が変わっていないため、") + day +
+            // Both of a day's files are named: neither holds a record.
+            notice = absent(one, day) + (tens ? QStringLiteral("。") + absent(ten, day) : QString()) +
+                     QStringLiteral("。") + offWhy[size_t(n)] + day +
                      QStringLiteral(" は記録計が切られ車両が停止していたものとして登録します");
         } else if (!one.HasRecord && !oneShort) {
             notice = absent(one, day) + QStringLiteral("。") + nothing;

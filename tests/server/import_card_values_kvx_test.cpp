@@ -164,8 +164,8 @@ TEST_F(ImportCardValuesTest, ADamagedSpeedCostsItsOwnRecord)
 }
 
 // A run of fuel values stuck at the counter's limit (0x7FFFFFFF, or -2^31 read as 32 bits) agrees
-// with itself only because it sits there: it is no counter moving, and the trip burns what the
-// twin without those records burns, and the records are told.
+// with itself only because it sits there: it is no counter moving; the trip burns what the
+// intact card burns (the counter after the run tells it), and the records are told.
 TEST_F(ImportCardValuesTest, FuelValuesStuckAtALimitAreNoCounterMoving)
 {
     ImportServer server(tdb, QStringLiteral(ZZ_BIN_DIR "/KVX"));
@@ -196,12 +196,11 @@ TEST_F(ImportCardValuesTest, FuelValuesStuckAtALimitAreNoCounterMoving)
                                            });
                                        },
                                        told);
-        const Figures twin = Import(client, work, script,
-                                    [&](const cardgen::Written& w) { RemoveSamples(w, kAt, kAt + size_t(c.count) - 1); }, twinTold);
+        const Figures intact = Import(client, work, script, [](const cardgen::Written&) {}, twinTold);
         ASSERT_FALSE(damaged.General.isEmpty());
-        // The fuel figures (AccFlow, LowAccFlow) are the twin's (the economy differs with the
-        // distance: the twin's gap is told as one, its counters not counted across it).
-        EXPECT_EQ(damaged.General.mid(1, 2), twin.General.mid(1, 2));
+        // The records keep their sound speeds and the fuel is carried over their damaged values
+        // to the counter after them: the fuel figures (AccFlow, LowAccFlow) are the intact card's.
+        EXPECT_EQ(damaged.General.mid(1, 2), intact.General.mid(1, 2));
         EXPECT_TRUE(told.join(u'\n').contains(QStringLiteral("燃料の記録が"))) << told.join(u'\n').toStdString();
     }
 }

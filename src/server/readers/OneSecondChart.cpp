@@ -95,6 +95,12 @@ void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset)
     bands[size_t(std::min(std::abs(value - 600 - offset) / 5, 10))] += 1;
 }
 
+namespace {
+// The most seconds a run of records lost next to a pause may take of it: more may be a whole
+// drive, and the pause is unknown.
+constexpr int64_t kLostRunSeconds = 900;
+} // namespace
+
 bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                     AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage)
 {
@@ -572,19 +578,21 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     // run of them dropped). Where it drove on both sides it drove throughout
                     // (the gap unknown) unless the counter is behind what that would drive, at a
                     // walking pace at least (a vehicle rolls to a stop before the recorder off).
+                    // A move that needs more than a quarter of an hour at the top speed may hold
+                    // any drive (a file ending while driving on): the gap is unknown.
                     const int before = request.LastSpeed > 0 ? 2 : lastRevolution > 0 ? 1 : 0;
                     const int after = rec.Speed > 0 ? 2 : rec.Revolution > 0 ? 1 : 0;
                     const bool afterRuns = after > before;
                     const int64_t fuelStep = counters::FuelStep(lastFuel, rawFuel);
                     const int64_t moved =
                         soundTime == INT64_MIN ? 0 : std::max<int64_t>(uint16_t(rawCounter - soundCounter) - driven / 360, 0);
-                    if (gapDisagrees && holeSeconds == 0 && (kind == 1 || soundTime != INT64_MIN) &&
+                    if (kind == 0 && gapDisagrees && holeSeconds == 0 && soundTime != INT64_MIN &&
                         (before != after || before < 2 || counters::CounterBehind(moved, (t - lastTaken - 1) * std::max(vMin, 5))) &&
                         fuelStep < counters::kFuelStepBack) {
                         const int64_t need = std::max<int64_t>(
                             {(moved * 360 + kTopSpeed - 1) / kTopSpeed,
                              (fuelStep + counters::kFuelPerSecond - 1) / counters::kFuelPerSecond, 1});
-                        if (need < t - lastTaken - 1) {
+                        if (need <= kLostRunSeconds && need < t - lastTaken - 1) {
                             if (afterRuns)
                                 unknownFrom = t - need;
                             else

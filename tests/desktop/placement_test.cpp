@@ -89,6 +89,9 @@ TEST_F(WindowPlacementTest, CompactViewReturnWindowCoversNoTitle)
     ASSERT_TRUE(Settled(screen_.data()));
     for (QWidget* w : {readouts, section}) {
         SCOPED_TRACE(w->windowTitle().toStdString());
+        // A loaded machine's window manager may still be mapping it.
+        for (int i = 0; i < 100 && w->frameGeometry() != w->geometry(); ++i)
+            QTest::qWait(50);
         EXPECT_EQ(w->frameGeometry(), w->geometry()) << "framed by the window manager";
         const auto* caption = w->findChild<QLabel*>(QStringLiteral("lblCaption"));
         ASSERT_NE(caption, nullptr);

@@ -86,19 +86,9 @@ bool TailCut(const CardCase& c)
     return false;
 }
 
-bool LinesTwice(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Duplicate && RecordSize(0, d.Where) == 0; });
-}
-
 bool PastHeader(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) { return d.What == Damage::HeaderEnd && d.Value < 0; });
-}
-
-bool TollText(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::SetField && d.Which == Damage::Toll; });
 }
 
 // A block of hundreds of records or more swapped or dated elsewhere.
@@ -151,8 +141,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
      "a run of speed or engine-speed bytes", SpeedRun},
     // A tail a few bytes into a record is a cut.
     {"", {Check::CutTold, Check::WaitingTwin, Check::WaitingTruth, Check::NoFalseCut}, "a tail cut a few bytes in", TailCut},
-    // A line repeated to the byte is a copy.
-    {"", {Check::TollsTruth, Check::CallsTruth, Check::EventsTruth, Check::StatesKept}, "lines written twice", LinesTwice},
     // Records past the header's end are told.
     {"", {Check::StatesKept, Check::WaitingTwin, Check::WaitingTruth, Check::HoleTold, Check::Kept},
      "data past the header's end", PastHeader},
@@ -170,8 +158,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // records after it as unknown (found cases, hidden before behind the shape of a damaged
     // speed or engine-speed byte, which they held as well).
     {"", {Check::Kept, Check::WaitingTruth, Check::UnknownTruth}, "a card that starts at midnight", MidnightStart},
-    // A toll no gate charges costs only its line, once.
-    {"", {Check::TollsTruth}, "a toll no gate charges", TollText},
 };
 
 } // namespace

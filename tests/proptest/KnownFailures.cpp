@@ -44,19 +44,9 @@ bool SpeedRun(const CardCase& c)
     });
 }
 
-bool LinesTwice(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Duplicate && RecordSize(0, d.Where) == 0; });
-}
-
 bool PastHeader(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) { return d.What == Damage::HeaderEnd && d.Value < 0; });
-}
-
-bool TollText(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::SetField && d.Which == Damage::Toll; });
 }
 
 // A block of hundreds of records or more swapped or dated elsewhere.
@@ -91,8 +81,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a run of speed or engine-speed bytes", SpeedRun},
-    // A line repeated to the byte is a copy.
-    {"", {Check::TollsTruth, Check::CallsTruth, Check::EventsTruth, Check::StatesKept}, "lines written twice", LinesTwice},
     // Records past the header's end are told.
     {"", {Check::StatesKept, Check::WaitingTwin, Check::WaitingTruth, Check::HoleTold, Check::Kept},
      "data past the header's end", PastHeader},
@@ -106,8 +94,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // records after it as unknown (found cases, hidden before behind the shape of a damaged
     // speed or engine-speed byte, which they held as well).
     {"", {Check::Kept, Check::WaitingTruth, Check::UnknownTruth}, "a card that starts at midnight", MidnightStart},
-    // A toll no gate charges costs only its line, once.
-    {"", {Check::TollsTruth}, "a toll no gate charges", TollText},
 };
 
 } // namespace

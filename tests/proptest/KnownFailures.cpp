@@ -116,11 +116,6 @@ bool CutAndSwapped(const CardCase& c)
            AnyDamage(c, [](const Damage& d) { return d.What == Damage::SwapFiles; });
 }
 
-bool MidnightStart(const CardCase& c)
-{
-    return c.Plan.StartSecond % 86400 == 0;
-}
-
 bool RouteCut(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Cut && d.Where == Channel::Route; });
@@ -166,10 +161,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // Not being mended: the route file cut inside a record within a few seconds of the chart's
     // end is not told at all (found cases).
     {"", {Check::CutTold}, "the route file cut near its end", RouteCut},
-    // Not being mended here: a card whose first record is at midnight registers the standing
-    // records after it as unknown (found cases, hidden before behind the shape of a damaged
-    // speed or engine-speed byte, which they held as well).
-    {"", {Check::Kept, Check::WaitingTruth, Check::UnknownTruth}, "a card that starts at midnight", MidnightStart},
     // A toll no gate charges costs only its line, once.
     {"", {Check::TollsTruth}, "a toll no gate charges", TollText},
 };

@@ -57,11 +57,6 @@ bool BlockMoved(const CardCase& c)
     });
 }
 
-bool MidnightStart(const CardCase& c)
-{
-    return c.Plan.StartSecond % 86400 == 0;
-}
-
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -90,10 +85,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
     {"", {Check::WaitingTwin, Check::WaitingTruth, Check::UnknownTruth, Check::DistanceAgrees, Check::DistanceTwin,
           Check::DistanceTruth},
      "a block of records moved", BlockMoved},
-    // Not being mended here: a card whose first record is at midnight registers the standing
-    // records after it as unknown (found cases, hidden before behind the shape of a damaged
-    // speed or engine-speed byte, which they held as well).
-    {"", {Check::Kept, Check::WaitingTruth, Check::UnknownTruth}, "a card that starts at midnight", MidnightStart},
 };
 
 } // namespace

@@ -36,11 +36,19 @@ bool AnyDamage(const CardCase& c, bool (*is)(const Damage&))
     return false;
 }
 
-// A run of speed or engine-speed bytes set to one value (more than one record).
+// A run of speed bytes set to one value (more than one record).
 bool SpeedRun(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) {
-        return d.What == Damage::SetField && d.Count > 1 && (d.Which == Damage::Revolution || d.Which == Damage::Speed);
+        return d.What == Damage::SetField && d.Count > 1 && d.Which == Damage::Speed;
+    });
+}
+
+// A run of engine-speed bytes set to one value (more than one record).
+bool RevRun(const CardCase& c)
+{
+    return AnyDamage(c, [](const Damage& d) {
+        return d.What == Damage::SetField && d.Count > 1 && d.Which == Damage::Revolution;
     });
 }
 
@@ -69,13 +77,15 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // Not mended yet: a run of speed bytes longer than a spike held at a level reached or left by
     // a step no vehicle makes is taken as the vehicle's where no distance counter judges it across
     // two such steps (a kind-1 card's counter is in its ten-second records; a run at the trip's
-    // start or end, or one that a sound level continues); a long run of engine-speed bytes
-    // likewise. A shorter run under which the vehicle went on accelerating costs the sound
-    // records after it that the line cannot reach (found cases).
+    // start or end, or one that a sound level continues). A shorter run under which the vehicle
+    // went on accelerating costs the sound records after it that the line cannot reach (found
+    // cases).
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
-     "a run of speed or engine-speed bytes", SpeedRun},
+     "a run of speed bytes", SpeedRun},
+    // Not mended yet: a long run of engine-speed bytes is taken as the engine's.
+    {"", {Check::Kept, Check::MaxRevTruth, Check::UnknownTruth}, "a run of engine-speed bytes", RevRun},
     // Records past the header's end are told.
     {"", {Check::StatesKept, Check::WaitingTwin, Check::WaitingTruth, Check::HoleTold, Check::Kept},
      "data past the header's end", PastHeader},

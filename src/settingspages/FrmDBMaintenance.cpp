@@ -42,6 +42,8 @@ FrmDBMaintenance::FrmDBMaintenance(QWidget* parent) : QDialog(parent), ui(std::m
     ui->lblInfo->setVisible(false);
     ShowDiskInfo(this, TheDb(), info);
     ui->dtpDate->setDate(QDate::currentDate().addYears(-1));
+    // What the last command did was for the month it ran with: it must not stand beside another.
+    connect(ui->dtpDate, &QDateEdit::dateChanged, ui->lblMessageEx, &QLabel::clear);
     const bool local = info.IsLocalServer;
     for (QWidget* w : {static_cast<QWidget*>(ui->frBackup), static_cast<QWidget*>(ui->lblBackupFolder),
                        static_cast<QWidget*>(ui->cmdFolder), static_cast<QWidget*>(ui->optBackup_0),
@@ -112,9 +114,21 @@ void FrmDBMaintenance::chooseFolder()
 void FrmDBMaintenance::cmdDeleteClick()
 {
     deletedTrips_ = 0;
+    ui->lblMessageEx->clear();
+    // A month still to come would take every trip, this month's too: refused before any backup
+    // or question, so that nothing is deleted.
+    const QDate today = QDate::currentDate();
+    const QDate thisMonth(today.year(), today.month(), 1);
+    const QDate picked = ui->dtpDate->date();
+    if (PurgeCutoff(picked).date() > thisMonth) {
+        Dialogs().message(DialogIcon::Warning, QStringLiteral("入力値エラー"),
+                          QStringLiteral("未来の月（%1）は指定できません。\n今月（%2）までの月を指定してください。")
+                              .arg(picked.toString(QStringLiteral("yyyy/MM")), thisMonth.toString(QStringLiteral("yyyy/MM"))));
+        ui->dtpDate->setFocus();
+        return;
+    }
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ui->lblMessageEx->clear();
     const DbServerInfo& info = TheConfig().DbServerInfo;
     bool go = true;
     if (!info.IsLocalServer) {

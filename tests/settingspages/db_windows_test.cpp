@@ -18,6 +18,7 @@
 #include "dbadmin/db_seed.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -246,6 +247,87 @@ TEST_F(DbWindowsTest, PurgeEndsWithWhatWentOnBothModels)
         EXPECT_EQ(trips(), c.left);
         EXPECT_EQ(message->text(), QStringLiteral("データ削除終了。削除する運行データはありませんでした。"));
     }
+}
+
+// Types a month over the whole month box and leaves it, as the operator does.
+void TypeMonth(QWidget* window, const QDate& month)
+{
+    auto* box = child<QDateEdit>(window, "dtpDate");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, month.toString(QStringLiteral("yyyy/MM")));
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_EQ(box->date().year(), month.year());
+    ASSERT_EQ(box->date().month(), month.month());
+}
+
+// A month still to come would take every trip, this month's too: データ削除 refuses it with a
+// message before the backup question and deletes nothing; this month itself is taken.
+TEST_F(DbWindowsTest, PurgeRefusesAMonthStillToCome)
+{
+    TheConfig().DbServerInfo.Backup.Enable = true;
+    const QDate today = QDate::currentDate();
+    const QString thisMonth = today.toString(QStringLiteral("yyyy/MM"));
+    ScopedDialogService dialogs;
+    FrmDBMaintenance window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* purge = child<QPushButton>(&window, "cmdDelete");
+    for (const QDate& future : {today.addMonths(1), today.addYears(1), QDate(2999, 12, 1)}) {
+        SCOPED_TRACE(future.toString(Qt::ISODate).toStdString());
+        dialogs->entries.clear();
+        TypeMonth(&window, future);
+        dialogs->threeWayAnswers = {DialogAnswer::No};
+        dialogs->yesNoAnswers = {true};
+        QTest::mouseClick(purge, Qt::LeftButton);
+        ASSERT_EQ(dialogs->entries.size(), 1) << dialogs->messages().join(u'|').toStdString();
+        EXPECT_EQ(dialogs->entries[0].kind, QStringLiteral("message"));
+        EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("入力値エラー"));
+        EXPECT_EQ(dialogs->entries[0].text,
+                  QStringLiteral("未来の月（%1）は指定できません。\n今月（%2）までの月を指定してください。")
+                      .arg(future.toString(QStringLiteral("yyyy/MM")), thisMonth));
+        EXPECT_EQ(trips(), 4);
+        EXPECT_EQ(window.deletedTrips(), 0);
+        EXPECT_TRUE(window.isEnabled());
+        EXPECT_TRUE(child<QLabel>(&window, "lblMessageEx")->text().isEmpty());
+    }
+    // This month: the trips before it go, after the backup question (No) and the deletion question.
+    dialogs->entries.clear();
+    TypeMonth(&window, today);
+    dialogs->threeWayAnswers = {DialogAnswer::No};
+    dialogs->yesNoAnswers = {true};
+    QTest::mouseClick(purge, Qt::LeftButton);
+    ASSERT_EQ(dialogs->entries.size(), 2) << dialogs->messages().join(u'|').toStdString();
+    EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("バックアップ確認"));
+    EXPECT_EQ(dialogs->entries[1].title, QStringLiteral("削除確認"));
+    EXPECT_EQ(trips(), 0);
+}
+
+// The purge's result line tells what the last データ削除 did for its month: it goes as soon as
+// another month is chosen, so that it never reads as the outcome for that one.
+TEST_F(DbWindowsTest, PurgeResultGoesWhenTheMonthChanges)
+{
+    ScopedDialogService dialogs;
+    FrmDBMaintenance window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QLabel* result = child<QLabel>(&window, "lblMessageEx");
+    auto* box = child<QDateEdit>(&window, "dtpDate");
+    TypeMonth(&window, QDate(2023, 5, 1));
+    dialogs->yesNoAnswers = {true};
+    QTest::mouseClick(child<QPushButton>(&window, "cmdDelete"), Qt::LeftButton);
+    ASSERT_EQ(result->text(), QStringLiteral("データ削除終了。運行データ2件を削除しました。"));
+    // Typed over the whole box, then one step by the arrow key in the month.
+    TypeMonth(&window, QDate(2023, 6, 1));
+    EXPECT_EQ(result->text(), QString());
+    dialogs->yesNoAnswers = {true};
+    QTest::mouseClick(child<QPushButton>(&window, "cmdDelete"), Qt::LeftButton);
+    ASSERT_EQ(result->text(), QStringLiteral("データ削除終了。運行データ2件を削除しました。"));
+    box->setFocus();
+    box->setCurrentSection(QDateTimeEdit::MonthSection);
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(box->date().month(), 7);
+    EXPECT_EQ(result->text(), QString());
 }
 
 // データ削除 refused by the database (a trigger): the box comes after the rollback and tells why

@@ -262,6 +262,7 @@ TripPeriod DataOpen::ChosenPeriod() const
 void DataOpen::BuildTripList()
 {
     ResetTripRows(rows_);
+    listRead_ = false;
     QProgressBar* bar = ui->pbBar;
     bar->setMinimum(0);
     bar->setValue(0);
@@ -300,6 +301,7 @@ void DataOpen::BuildTripList()
         return;
     }
     bar->setValue(bar->maximum());
+    listRead_ = true;
 }
 
 QString DataOpen::StoredTripsMark() const
@@ -333,7 +335,7 @@ void DataOpen::ShowTripPage(bool inPlace)
     const int n = TripRowCount(rows_);
     if (n == 0) {
         list->clear();
-        ui->stBar->clearMessage();
+        ShowCountStatus(0);
         return;
     }
     if (!inPlace)
@@ -438,9 +440,7 @@ void DataOpen::ListView_Click()
 void DataOpen::UpdateSelectionButtons()
 {
     const SelectionCount count = CountSelectedRows(rows_);
-    const int n = TripRowCount(rows_);
-    if (n > 0)
-        ui->stBar->showMessage(SelectionStatusText(n, count.Selected));
+    ShowCountStatus(count.Selected);
     multiReadReady_ = count.MultiReady;
     const SelectionButtons b = ButtonsForSelection(count.Selected);
     ui->cmdMultiRead->setVisible(b.MultiReadVisible);
@@ -460,6 +460,15 @@ void DataOpen::UpdateSelectionButtons()
     if (!fuelRefusal.isEmpty())
         ui->cmdConsumpFuel->setEnabled(false);
     ui->cmdConsumpFuel->setToolTip(fuelRefusal);
+}
+
+void DataOpen::ShowCountStatus(int selected)
+{
+    const int n = TripRowCount(rows_);
+    if (n > 0 || listRead_)
+        ui->stBar->showMessage(SelectionStatusText(n, selected));
+    else
+        ui->stBar->clearMessage();
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -501,8 +510,7 @@ void DataOpen::cmdExec_Click(int index)
     if (index == 1)
         multiReadReady_ = false;
     const SelectionCount count = CountSelectedRows(rows_);
-    if (TripRowCount(rows_) > 0)
-        ui->stBar->showMessage(SelectionStatusText(TripRowCount(rows_), count.Selected));
+    ShowCountStatus(count.Selected);
     if (!count.MultiReady) {
         TheConfig().MultiTripSelection.Count = 0;
         TheConfig().MultiTripSelection.CountCopy = 0;

@@ -103,6 +103,9 @@ private:
     TripListRow* CurrentRow();
     int ItemRowIndex(const QTreeWidgetItem* item) const;
     std::vector<std::pair<int, bool>> VisibleMarks() const;
+    // "全N件" (with the selected count) for rows read, also when none was found; nothing when
+    // no read has listed them.
+    void ShowCountStatus(int selected);
     DbConnection& Db() const;
 
     std::unique_ptr<Ui::DataOpen> ui;
@@ -114,6 +117,7 @@ private:
     bool listReady_ = false;
     TripPeriod listedPeriod_;   // the period of the rows read last
     QString listedMark_;        // StoredTripsMark() when they were read
+    bool listRead_ = false;     // the rows are those of a read that ended well (maybe none)
     qint32 selectedTripID_ = 0;
     bool runReportFlag_ = false;
     bool multiReadReady_ = false;

@@ -314,6 +314,7 @@ TEST_F(DataOpenTest, TimeOutOfTheListIsReported)
     EXPECT_EQ(dialogs->entries[0].title, QStringLiteral("ロダミナ"));
     EXPECT_EQ(dialogs->entries[0].text, QStringLiteral("時間切れになりました\n少し時間をおいてからもう一度試してください"));
     EXPECT_EQ(List(*d)->topLevelItemCount(), 0);
+    EXPECT_EQ(Status(*d), QString()) << "a failed read is no empty list";
     EXPECT_FALSE(Bar(*d)->isEnabled());
     EXPECT_TRUE(d->isEnabled());
     EXPECT_TRUE(List(*d)->isVisible());
@@ -334,6 +335,23 @@ TEST_F(DataOpenTest, EmptyListWithoutReadingAtLoad)
     EXPECT_TRUE(Bar(*d)->isEnabled());
     EXPECT_EQ(Get<QProgressBar>(*d, "pbBar")->maximum(), 30);
     EXPECT_EQ(Get<QProgressBar>(*d, "pbBar")->value(), 30);
+}
+
+// A read that finds no trip says so, 全0件, as a full one gives its count; sorting the empty list
+// keeps it. A list not read, or whose read failed, claims no count.
+TEST_F(DataOpenTest, EmptyReadShowsItsCountOfNone)
+{
+    auto d = Open();
+    ASSERT_EQ(Status(*d), QStringLiteral("全30件"));
+    QTest::keyClicks(Get<QLineEdit>(*d, "txtTruck_0"), QStringLiteral("999"));
+    QTest::mouseClick(Get<QPushButton>(*d, "cmdRenew"), Qt::LeftButton);
+    ASSERT_EQ(TripRowCount(d->Rows()), 0);
+    EXPECT_EQ(Status(*d), QStringLiteral("全0件"));
+    ClickHeading(*d, 2);
+    EXPECT_EQ(Status(*d), QStringLiteral("全0件"));
+    Get<QLineEdit>(*d, "txtTruck_0")->clear();
+    QTest::mouseClick(Get<QPushButton>(*d, "cmdRenew"), Qt::LeftButton);
+    EXPECT_EQ(Status(*d), QStringLiteral("全30件"));
 }
 
 TEST_F(DataOpenTest, VehicleBoxesAndRangeCheck)

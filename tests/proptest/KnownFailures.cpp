@@ -52,11 +52,6 @@ bool RevRun(const CardCase& c)
     });
 }
 
-bool PastHeader(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::HeaderEnd && d.Value < 0; });
-}
-
 // A block of hundreds of records or more swapped or dated elsewhere.
 bool BlockMoved(const CardCase& c)
 {
@@ -86,9 +81,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
      "a run of speed bytes", SpeedRun},
     // Not mended yet: a long run of engine-speed bytes is taken as the engine's.
     {"", {Check::Kept, Check::MaxRevTruth, Check::UnknownTruth}, "a run of engine-speed bytes", RevRun},
-    // Records past the header's end are told.
-    {"", {Check::StatesKept, Check::WaitingTwin, Check::WaitingTruth, Check::HoleTold, Check::Kept},
-     "data past the header's end", PastHeader},
     // Not being mended: a block of thousands of one-second records swapped costs a night of
     // standing (registered as unknown) besides its own seconds; a block of a thousand
     // ten-second records dated 27 s early leaves a distance the speeds do not drive (found cases).

@@ -138,6 +138,9 @@ void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candida
         return;
     OperationDay& op = request.Ops[0];
     const int maxDays = request.DataKind == 0 ? 7 : 10;
+    // Lines past the header's end are not the trip's, but they pair as the recorder wrote them:
+    // a state started in the trip and ended after it runs to the trip's end.
+    const QDateTime end = op.EndTime;
     bool logon = false;
     QDateTime logonTime;
     size_t p = 0;
@@ -145,7 +148,7 @@ void ConfirmEvents(ReadRequest& request, EventItems& events, EventItems& candida
     std::vector<size_t> starts;   // the starts of paired states, by index
 
     auto accept = [&](EventItem& e) {
-        if (e.Discard != 0) {
+        if (e.Discard != 0 && e.Date <= end) {
             e.Discard = 0;
             ++accepted;
         }
@@ -262,6 +265,7 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
         struct Line {
             QDateTime Date;
             QStringList Fields;
+            bool PastEnd = false;   // dated after the header's end: pairs a start, is not registered
         };
         std::vector<Line> read;
         std::vector<int64_t> times;
@@ -270,6 +274,7 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
         // Events dated outside the trip (after the header's end, or misdated): not the trip's.
         int outside = 0;
         QDateTime firstOutside;
+        QSet<QString> pastCopies;
         for (const QString& line : *lines) {
             QStringList f = line.split(QLatin1Char(','));
             if (f.size() < 8 || !SameVehicle(f, request.TruckID))
@@ -286,8 +291,16 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
                 continue;
             const auto date = DateInSpan(f, 2, op);
             if (!date) {
-                if (const auto stated = ParseCardDate(f[2]); stated && outside++ == 0)
+                const auto stated = ParseCardDate(f[2]);
+                if (stated && outside++ == 0)
                     firstOutside = *stated;
+                // Told with the lines outside the trip; one past its end still ends a state the
+                // trip started, and is judged on the file's timeline as the recorder wrote it.
+                if (stated && *stated > op.EndTime && code != 1 && !pastCopies.contains(line)) {
+                    pastCopies.insert(line);
+                    times.push_back(WallSeconds(*stated));
+                    read.push_back({*stated, std::move(f), true});
+                }
                 continue;
             }
             if (copies.copy(line, *date))
@@ -303,7 +316,8 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
         for (size_t k = 0; k < read.size(); ++k) {
             const QStringList& f = read[k].Fields;
             if (!judged.Sound[k]) {
-                outOfOrder.add(Stamp(read[k].Date));
+                if (!read[k].PastEnd)
+                    outOfOrder.add(Stamp(read[k].Date));
                 continue;
             }
             const int32_t code = NumField(f, 3);
@@ -318,6 +332,8 @@ bool ReadEvent(ReadRequest& request, const ServerConfig& config, EventItems& eve
                 e.OperationID = NumField(f, 8);
             e.Discard = 1;
             candidates.push_back(e);
+            if (read[k].PastEnd)
+                continue;
             switch (code) {
             case 65: countOne(op.Acceleration); break;
             case 66: countOne(op.Deceleration); break;

@@ -219,17 +219,24 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
 }
 
 namespace {
-// Chart files named for days after the trip's last day (the header ends before the card's last
-// records): what they hold after the trip's end is not the trip's. The header fixes the trip's
-// span, from which its days, months and duplicates were judged already: the records are told,
-// not registered.
-void TellFilesPastEnd(ReadRequest& request)
+// The records of a chart file dated after the trip's end: how many, the first and last of their
+// times, and the earliest record's bytes.
+struct PastEndRecords {
+    int64_t Count = 0;
+    int64_t First = INT64_MAX;
+    int64_t Last = INT64_MIN;
+    QByteArray Earliest;
+};
+
+// Each chart file named for a day after the trip's last day (the header ends before the card's
+// last records), with what it holds after the trip's end: `use(path, ten, records)`.
+template <class Use>
+void ForFilesPastEnd(const ReadRequest& request, Use use)
 {
     const OperationDay& op = request.Ops[0];
     const int kind = request.DataKind;
     const int cap = kind == 0 ? 7 : 10;
     const int64_t end = WallSeconds(op.EndTime);
-    const auto stamp = [](int64_t t) { return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
     for (int n = op.DayCount + 1; n <= cap; ++n) {
         for (const bool ten : {false, true}) {
             if (ten && kind != 1)
@@ -244,23 +251,72 @@ void TellFilesPastEnd(ReadRequest& request)
             const ChartLayout layout = ten ? TenSecondLayout() : OneSecondLayout(kind);
             const qsizetype offset = ChartRecordOffset(*data, layout, end + 1, INT64_MAX);
             const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
-            int64_t count = 0, first = INT64_MAX, last = INT64_MIN;
+            PastEndRecords past;
             for (qsizetype r = 0; r < (data->size() - offset) / layout.Size; ++r) {
                 int64_t t = 0;
                 if (!DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, t) || t <= end)
                     continue;
-                ++count;
-                first = std::min(first, t);
-                last = std::max(last, t);
+                ++past.Count;
+                if (t < past.First)
+                    past.Earliest = QByteArray(reinterpret_cast<const char*>(raw + r * layout.Size), layout.Size);
+                past.First = std::min(past.First, t);
+                past.Last = std::max(past.Last, t);
             }
-            if (count > 0)
-                AddReaderNotice(request, QStringLiteral("ReadQuorbaData"),
-                                QDir(request.Folder).relativeFilePath(path) + QStringLiteral("に運行終了日時 ") + stamp(end) +
-                                    QStringLiteral(" より後の記録が%1件あります（%2 から %3 まで）。運行の記録として登録しません")
-                                        .arg(count)
-                                        .arg(stamp(first), stamp(last)));
+            if (past.Count > 0)
+                use(path, ten, past);
         }
     }
+}
+
+// The earliest record past the trip's end where the trip's own pages hold none: in the files of
+// the days after its last day. Whether the counters moved up to it tells what the trip's last
+// days without records were, as it does on the trip's own pages.
+void FindRecordPastEnd(const ReadRequest& request, ChartCoverage& coverage)
+{
+    const bool findOne = coverage.PastEndTime == INT64_MAX;
+    const bool findTen = coverage.PastEndTenTime == INT64_MAX;
+    if (!findOne && !findTen)
+        return;
+    const int kind = request.DataKind;
+    ChartCoverage found;
+    ForFilesPastEnd(request, [&](const QString&, bool ten, const PastEndRecords& past) {
+        const auto* p = reinterpret_cast<const uint8_t*>(past.Earliest.constData());
+        if (ten && findTen && past.First < found.PastEndTenTime) {
+            found.PastEndTenTime = past.First;
+            found.PastEndCounter = uint16_t(LeI16(p));
+        } else if (!ten && findOne && past.First < found.PastEndTime) {
+            found.PastEndTime = past.First;
+            found.PastEndFuel = uint32_t(LeI32(p + (kind == 0 ? 8 : 4)));
+            if (kind == 0)
+                found.PastEndCounter = uint16_t(LeI16(p + 2));
+        }
+    });
+    if (findOne && found.PastEndTime != INT64_MAX) {
+        coverage.PastEndTime = found.PastEndTime;
+        coverage.PastEndFuel = found.PastEndFuel;
+        if (kind == 0)
+            coverage.PastEndCounter = found.PastEndCounter;
+    }
+    if (findTen && found.PastEndTenTime != INT64_MAX) {
+        coverage.PastEndTenTime = found.PastEndTenTime;
+        coverage.PastEndCounter = found.PastEndCounter;
+    }
+}
+
+// Chart files named for days after the trip's last day: what they hold after the trip's end is
+// not the trip's. The header fixes the trip's span, from which its days, months and duplicates
+// were judged already: the records are told, not registered.
+void TellFilesPastEnd(ReadRequest& request)
+{
+    const auto stamp = [](int64_t t) { return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
+    const QString end = stamp(WallSeconds(request.Ops[0].EndTime));
+    ForFilesPastEnd(request, [&](const QString& path, bool, const PastEndRecords& past) {
+        AddReaderNotice(request, QStringLiteral("ReadQuorbaData"),
+                        QDir(request.Folder).relativeFilePath(path) + QStringLiteral("に運行終了日時 ") + end +
+                            QStringLiteral(" より後の記録が%1件あります（%2 から %3 まで）。運行の記録として登録しません")
+                                .arg(past.Count)
+                                .arg(stamp(past.First), stamp(past.Last)));
+    });
 }
 } // namespace
 
@@ -289,6 +345,7 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
         ChartCoverage coverage;
         if (!readCharts(&coverage))
             return false;
+        FindRecordPastEnd(request, coverage);
         QString endNotice;
         OperationDay& op = request.Ops[0];
         if (request.StatedEnd.isValid() && request.LastChartRecord.isValid()) {
@@ -311,6 +368,7 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
                 coverage = ChartCoverage{};
                 if (!readCharts(&coverage))
                     return false;
+                FindRecordPastEnd(request, coverage);
             }
             endNotice = QStringLiteral("headerファイルの運行終了日時 ") +
                         request.StatedEnd.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")) +

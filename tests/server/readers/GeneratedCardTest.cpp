@@ -2,6 +2,7 @@
 #include "ReaderTestSupport.h"
 #include "fixtures/CardDamage.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -213,4 +214,73 @@ TEST(GeneratedCard, TheTripsLastDayWithoutRecordsBeforeRecordsPastItsEndIsTheRec
         ASSERT_EQ(int(last.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
     EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(QStringLiteral("運行の期間外の日時の記録が678件")))
         << rb.trip.Request.ReaderNotice.toStdString();
+}
+
+TEST(GeneratedCard, TheTripsLastDayBeforeRecordsInALaterDaysFileIsTheRecorderOff)
+{
+    // Two nights and a day of the recorder off before the last drive; the header ends at 23:xx
+    // of the day before it, so that drive lies in a file named for a day after the trip (told,
+    // not registered). Its counters stand where the second day's left them: the trip's last day
+    // is the recorder off, not unknown.
+    using namespace carddamage;
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        const CardCase c{{kind, 21600, 0, 0,
+                          {{Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}, {Stretch::RecorderOff, 86000, 0, 0},
+                           {Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}, {Stretch::RecorderOff, 172800, 0, 0},
+                           {Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}}},
+                         {{Damage::HeaderEnd, Channel::Header, 1, 0, 1, -25200, 0}}};
+        QTemporaryDir dir;
+        WriteCase(c, dir.path());
+        ReadBack rb;
+        ReadCard(dir.path(), rb);
+        ASSERT_EQ(rb.trip.Pages.size(), 4u);
+        const SamplePage& last = rb.trip.Pages[3];
+        for (int i = 1; i <= last.seconds(); ++i)
+            ASSERT_EQ(int(last.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        const QString notice = QDir::fromNativeSeparators(rb.trip.Request.ReaderNotice);
+        EXPECT_TRUE(notice.contains(ChartFileName(kind, Channel::OneSecond, 4) + QStringLiteral("に運行終了日時")))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QStringLiteral("は記録計が切られ車両が停止していたものとして登録します")))
+            << notice.toStdString();
+    }
+}
+
+TEST(GeneratedCard, AStateEndedPastTheHeadersEndRunsToTheTripsEnd)
+{
+    // Loading (11 .. 12) starts in the trip; the header ends before its end. The end is not the
+    // trip's, but the loading the events held runs from its start to the trip's end.
+    using namespace carddamage;
+    const CardCase c{{0, 21600, 0, 0,
+                      {{Stretch::Idle, 60, 0, 0}, {Stretch::Drive, 600, 50, 11}, {Stretch::Idle, 600, 0, 0},
+                       {Stretch::Drive, 600, 50, 12}, {Stretch::Idle, 60, 0, 0}}},
+                     {{Damage::HeaderEnd, Channel::Header, 1, 0, 1, -900, 0}}};
+    QTemporaryDir dir;
+    cardgen::Written w;
+    WriteCase(c, dir.path(), &w);
+    QDateTime start, end;
+    for (const cardgen::EventLine& e : w.Events) {
+        if (e.Code == 11)
+            start = e.Time;
+        else if (e.Code == 12)
+            end = e.Time;
+    }
+    ASSERT_TRUE(start.isValid() && end.isValid());
+    ReadBack rb;
+    ReadCard(dir.path(), rb);
+    ASSERT_LT(rb.trip.Request.Ops[0].EndTime, end);
+    ASSERT_EQ(rb.trip.Pages.size(), 2u);
+    SamplePage& page = rb.trip.Pages[1];
+    const std::vector<uint8_t>* strip = page.strip(12);
+    ASSERT_NE(strip, nullptr);
+    const int from = int(page.RecStart.secsTo(start)) + 1;
+    for (int i = 1; i <= page.seconds(); ++i)
+        ASSERT_EQ(int((*strip)[size_t(i)]), i >= from ? 1 : 0) << i;
+    int starts = 0, ends = 0;
+    for (size_t i = 1; i < rb.trip.Events.size(); ++i) {
+        starts += rb.trip.Events[i].EventNo == 11;
+        ends += rb.trip.Events[i].EventNo == 12;
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 0);
 }

@@ -44,14 +44,6 @@ bool SpeedRun(const CardCase& c)
     });
 }
 
-// A run of engine-speed bytes set to one value (more than one record).
-bool RevRun(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) {
-        return d.What == Damage::SetField && d.Count > 1 && d.Which == Damage::Revolution;
-    });
-}
-
 bool PastHeader(const CardCase& c)
 {
     return AnyDamage(c, [](const Damage& d) { return d.What == Damage::HeaderEnd && d.Value < 0; });
@@ -84,8 +76,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a run of speed bytes", SpeedRun},
-    // Not mended yet: a long run of engine-speed bytes is taken as the engine's.
-    {"", {Check::Kept, Check::MaxRevTruth, Check::UnknownTruth}, "a run of engine-speed bytes", RevRun},
     // Records past the header's end are told.
     {"", {Check::StatesKept, Check::WaitingTwin, Check::WaitingTruth, Check::HoleTold, Check::Kept},
      "data past the header's end", PastHeader},

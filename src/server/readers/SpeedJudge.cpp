@@ -154,16 +154,15 @@ namespace {
 // reached or left by a step no engine makes, that stands above the line's records on both sides
 // while they meet over its seconds with steps an engine makes (or above the one beside it at the
 // records' first or last), is no reading of the engine but a run of bytes set to one value: its
-// records are damage. An engine started may overshoot its idling: a rise from standstill is no
-// such step. A run below its neighbours is left alone: an idling between drives, an engine
-// stopping.
+// records are damage. A run below its neighbours is left alone: an engine that stalls stops
+// harder than the judge allows.
 void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
                          const std::vector<size_t>& at, const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
     if (line.empty())
         return;
     const auto unexplained = [](const SpeedSample& a, const SpeedSample& b, int64_t seconds) {
-        return a.Speed != 0 && !RevolutionStepPossible(a.Speed, b.Speed, seconds);
+        return !RevolutionStepPossible(a.Speed, b.Speed, seconds);
     };
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
     // step[i]: the step into line position i is one no engine makes (over the records skipped

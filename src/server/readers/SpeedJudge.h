@@ -63,8 +63,7 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
 // A run held at one value longer than a spike, reached or left by a step no engine makes, is
 // judged by the records around it however long it is held: above both while they meet over its
 // seconds with steps an engine makes, or above the one beside it at the records' first or last,
-// it is a run of engine-speed bytes set to one value, damage. A rise from the engine off is no
-// such step (an engine started may overshoot its idling).
+// it is a run of engine-speed bytes set to one value, damage.
 std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 } // namespace speeds

@@ -44,14 +44,6 @@ bool SpeedRun(const CardCase& c)
     });
 }
 
-// A run of engine-speed bytes set to one value (more than one record).
-bool RevRun(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) {
-        return d.What == Damage::SetField && d.Count > 1 && d.Which == Damage::Revolution;
-    });
-}
-
 // A block of hundreds of records or more swapped or dated elsewhere.
 bool BlockMoved(const CardCase& c)
 {
@@ -79,8 +71,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a run of speed bytes", SpeedRun},
-    // Not mended yet: a long run of engine-speed bytes is taken as the engine's.
-    {"", {Check::Kept, Check::MaxRevTruth, Check::UnknownTruth}, "a run of engine-speed bytes", RevRun},
     // Not being mended: a block of thousands of one-second records swapped costs a night of
     // standing (registered as unknown) besides its own seconds; a block of a thousand
     // ten-second records dated 27 s early leaves a distance the speeds do not drive (found cases).

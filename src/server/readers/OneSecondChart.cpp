@@ -144,7 +144,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     int lastRevolution = 0;   // of the last record taken
     // The last record taken on the pages before, for the speeds of the next page's first records.
     std::optional<speeds::SpeedSample> speedBefore;
-    // Likewise the last engine speed known, for the engine speeds of the next page's first records.
+    // Likewise the last engine speed known (at the last record taken), for the engine speeds of
+    // the next page's first records.
     std::optional<speeds::SpeedSample> revBefore;
     // A record taken with an engine speed: the card's engine speed is recorded, so a moving record
     // without one has lost it.
@@ -861,8 +862,13 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 request.LastSpeed = speed[end];
                 speedBefore = speeds::SpeedSample{t, speed[end]};
+                // An unknown engine speed holds the last known one through its second, as the
+                // judge's line holds through the records it skips: the seconds of a damaged run
+                // lend the next page's first records no time to climb.
                 if (!revUnknown)
                     revBefore = speeds::SpeedSample{t, rec.Revolution};
+                else if (revBefore)
+                    revBefore->Time = t;
                 lastRevolution = rec.Revolution;
                 lastRawCounter = rawCounter;
                 lastRawFuel = rawFuel;

@@ -148,9 +148,67 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
     return JudgeLine(records, before, SpeedStepPossible, true);
 }
 
+namespace {
+
+// The engine speeds' line judged by its runs held at one value: a run held longer than a spike,
+// reached or left by a step no engine makes, that stands above the line's records on both sides
+// while they meet over its seconds with steps an engine makes (or above the one beside it at the
+// records' first or last), is no reading of the engine but a run of bytes set to one value: its
+// records are damage. A run below its neighbours is left alone: an engine that stalls stops
+// harder than the judge allows.
+void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
+                         const std::vector<size_t>& at, const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+{
+    if (line.empty())
+        return;
+    const auto unexplained = [](const SpeedSample& a, const SpeedSample& b, int64_t seconds) {
+        return !RevolutionStepPossible(a.Speed, b.Speed, seconds);
+    };
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    // step[i]: the step into line position i is one no engine makes (over the records skipped
+    // before it as over one second, as the line holds).
+    std::vector<uint8_t> step(line.size(), 0);
+    if (before)
+        step[0] = unexplained(*before, rec(0), rec(0).Time - before->Time - int64_t(line[0]));
+    for (size_t i = 1; i < line.size(); ++i)
+        step[i] = unexplained(rec(i - 1), rec(i), rec(i).Time - rec(i - 1).Time - int64_t(line[i] - line[i - 1] - 1));
+    for (size_t from = 0; from < line.size();) {
+        size_t to = from;
+        while (to + 1 < line.size() && rec(to + 1).Speed == rec(from).Speed)
+            ++to;
+        const size_t first = from;
+        from = to + 1;
+        const bool bySteps = step[first] || (to + 1 < line.size() && step[to + 1]);
+        if (!bySteps || line[to] - line[first] + 1 <= size_t(kLongestSpike))
+            continue;
+        const int v = rec(first).Speed;
+        const std::optional<SpeedSample> prev = first > 0 ? std::optional<SpeedSample>(rec(first - 1)) : before;
+        const std::optional<SpeedSample> next = to + 1 < line.size() ? std::optional<SpeedSample>(rec(to + 1)) : std::nullopt;
+        if ((!prev && !next) || (prev && v <= prev->Speed) || (next && v <= next->Speed))
+            continue;
+        if (prev && next && unexplained(*prev, *next, next->Time - prev->Time))
+            continue;
+        for (size_t i = first; i <= to; ++i)
+            damaged[at[line[i]]] = 1;
+    }
+}
+
+} // namespace
+
 std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
 {
-    return JudgeLine(records, before, RevolutionStepPossible, false);
+    std::vector<uint8_t> damaged = JudgeLine(records, before, RevolutionStepPossible, false);
+    // The line the judge kept: the records with a reading (`at`), and those of them not damaged.
+    std::vector<size_t> at, line;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].Speed == kNoReading)
+            continue;
+        if (!damaged[i])
+            line.push_back(at.size());
+        at.push_back(i);
+    }
+    JudgeRevolutionRuns(records, before, at, line, damaged);
+    return damaged;
 }
 
 } // namespace speeds

@@ -60,6 +60,10 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
 // The engine speeds of the same records (SpeedSample::Speed the engine speed, 0 the engine
 // off), judged the same way against what an engine does in a second: a reading no engine reaches
 // from the records around it and leaves again (one 250 among idling records) is damage.
+// A run held at one value longer than a spike, reached or left by a step no engine makes, is
+// judged by the records around it however long it is held: above both while they meet over its
+// seconds with steps an engine makes, or above the one beside it at the records' first or last,
+// it is a run of engine-speed bytes set to one value, damage.
 std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 } // namespace speeds

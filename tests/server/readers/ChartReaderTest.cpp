@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 namespace {
 const QDateTime kStart = WallTime(2019, 4, 1, 8);
 const QDateTime kEnd = WallTime(2019, 4, 1, 8, 59, 59);
@@ -371,6 +373,52 @@ TEST(ReadChartData1, SpikeRuleEngineSpeedAndInvalidTimes)
     EXPECT_EQ(run.page().Revolution[3], 0);
     EXPECT_EQ(run.page().Revolution[4], 11);
     EXPECT_EQ(run.page().Coverage[5], cover::RecorderOff);
+}
+
+// Two minutes of the engine speed read 138 (1,932 rpm) while the engine idles over midnight at
+// 50, reached by a rise no engine makes: a run of bytes set to one value, its seconds' engine
+// speed unknown and told on both days, the idling around it kept. The first day's damaged minute
+// lends the second day's no time to climb to it.
+TEST(ReadChartData1, ARunOfEngineSpeedsSetToOneValueOverMidnightIsUnknown)
+{
+    cardgen::Script script;
+    script.Start = WallTime(2019, 4, 1, 23, 50);
+    script.stop(1200).drive(60, 0, 30);
+    ChartRun run(0, script.Start, script.Start.addSecs(script.totalSeconds() - 1));
+    cardgen::WriteCardFolder(script, run.folder.path());
+    for (const auto& [page, from] : {std::pair{1, 540}, std::pair{2, 0}}) {
+        const QString name = QStringLiteral("chart/Data%1.dat").arg(page);
+        QFile f(run.folder.path() + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray b = f.readAll();
+        f.close();
+        for (int i = from; i < from + 60; ++i)
+            b[i * 20 + 1] = char(138);
+        run.folder.bytes(name, b);
+    }
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    const SamplePage& day1 = run.page(1);
+    const SamplePage& day2 = run.page(2);
+    ASSERT_FALSE(day1.RevolutionUnknown.empty());
+    ASSERT_FALSE(day2.RevolutionUnknown.empty());
+    // 23:58:59 is second 540 of the first page, 00:01:00 second 61 of the second.
+    EXPECT_EQ(day1.Revolution[540], 50);
+    EXPECT_EQ(day1.RevolutionUnknown[540], 0);
+    for (size_t i : {size_t(541), size_t(600)}) {
+        EXPECT_EQ(day1.Revolution[i], 0) << i;
+        EXPECT_EQ(day1.RevolutionUnknown[i], 1) << i;
+    }
+    for (size_t i : {size_t(1), size_t(60)}) {
+        EXPECT_EQ(day2.Revolution[i], 0) << i;
+        EXPECT_EQ(day2.RevolutionUnknown[i], 1) << i;
+    }
+    EXPECT_EQ(day2.Revolution[61], 50);
+    EXPECT_EQ(day2.RevolutionUnknown[61], 0);
+    const QString& notice = run.request.ReaderNotice;
+    EXPECT_TRUE(notice.contains(QStringLiteral("chart/Data1.datに読めないか車両の速度と合わないエンジン回転数の記録が60件")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("chart/Data2.datに読めないか車両の速度と合わないエンジン回転数の記録が60件")))
+        << notice.toStdString();
 }
 
 TEST(ReadChartData1, LongGapDoesNotLockTheSpeed)

@@ -129,3 +129,58 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
     const std::vector<uint8_t> kept = JudgeSpeeds(noCounter, std::nullopt);
     EXPECT_EQ(std::count(kept.begin(), kept.end(), 1), 0);
 }
+
+// A level of engine speeds held at one value and reached or left by a step no engine makes is
+// judged by the records around it, however long it is held: above them where they meet over its
+// seconds with steps an engine makes (or above the one beside it at the records' first or last),
+// it is a run of bytes set to one value, not the engine's. A run below the records around it, and
+// a level that moves as an engine does, keep their readings.
+TEST(SpeedJudge, ALevelOfEngineSpeedsThatTheRecordsAroundItPassOverIsDamage)
+{
+    const auto join = [](std::initializer_list<std::pair<int, int>> runs) {
+        std::vector<int> all;
+        for (const auto& [n, v] : runs)
+            all.insert(all.end(), size_t(n), v);
+        return all;
+    };
+    const auto flags = [](std::initializer_list<std::pair<int, char>> runs) {
+        std::string all;
+        for (const auto& [n, c] : runs)
+            all.append(size_t(n), c);
+        return all;
+    };
+    std::vector<int> wobbling = join({{20, 171}});
+    for (int i = 0; i < 30; ++i)
+        wobbling.push_back(250 + i % 3);
+    wobbling.insert(wobbling.end(), 20, 171);
+    std::vector<int> stalled;
+    for (int i = 0; i < 20; ++i)
+        stalled.push_back(171 + i % 2);
+    const std::vector<int> restarted = join({{30, 0}, {20, 57}});
+    stalled.insert(stalled.end(), restarted.begin(), restarted.end());
+    std::vector<int> rampAfter = join({{11, 250}});
+    for (int i = 0; i < 30; ++i)
+        rampAfter.push_back(78 + i);
+    struct Case {
+        const char* what;
+        std::vector<int> revs;
+        std::string damaged;
+    } cases[] = {
+        {"30 records at 250 while idling", join({{20, 50}, {30, 250}, {20, 50}}), flags({{20, '0'}, {30, '1'}, {20, '0'}})},
+        {"30 records at 250 while cruising at 171, left by a fall an engine makes",
+         join({{20, 171}, {30, 250}, {20, 171}}), flags({{20, '0'}, {30, '1'}, {20, '0'}})},
+        {"the trip's first 11 records at 250", rampAfter, flags({{11, '1'}, {30, '0'}})},
+        {"the last 15 records at 250", join({{20, 171}, {15, 250}}), flags({{20, '0'}, {15, '1'}})},
+        {"stalled at 2,400 rpm, started again", stalled, std::string(stalled.size(), '0')},
+        {"a level that moves as an engine does", wobbling, std::string(70, '0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Judge(c.revs, std::nullopt, true), c.damaged);
+    }
+    // The first records after the engine stood overnight: judged by the records after them.
+    EXPECT_EQ(Judge(rampAfter, SpeedSample{0, 0}, true), flags({{11, '1'}, {30, '0'}}));
+    // A run not above the records around it is kept: 171 after an earlier page's 171, before the
+    // wobbling level above it.
+    EXPECT_EQ(Judge(wobbling, SpeedSample{0, 171}, true), std::string(70, '0'));
+}

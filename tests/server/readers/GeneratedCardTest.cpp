@@ -191,6 +191,29 @@ TEST(GeneratedCard, AFileCutInItsFirstRecordThenSwappedIsToldAsCut)
     }
 }
 
+// A 10-second file cut a byte or a few into its last record, within a minute of the one-second
+// records' end, loses no distance the speeds do not give; it ends inside a record all the same.
+TEST(GeneratedCard, ATenSecondFileCutInItsLastRecordIsToldAsCut)
+{
+    for (const qint64 into : {1, 5, 15}) {
+        SCOPED_TRACE(std::to_string(into) + " bytes into the last record");
+        QTemporaryDir dir;
+        cardgen::Script s;
+        s.DataKind = 1;
+        s.Start = WallTime(2024, 5, 6, 8);
+        s.drive(600, 0, 50).drive(600, 50, 0).stop(60);
+        cardgen::WriteCardFolder(s, dir.path());
+        QFile ten(dir.filePath(QStringLiteral("chart/Data10_01.dat")));
+        ASSERT_TRUE(ten.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(ten.resize(ten.size() - 16 + into));
+        ten.close();
+        ReadBack rb;
+        ReadCard(dir.path(), rb);
+        EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(QStringLiteral("chart/Data10_01.datが途中で切れています")))
+            << rb.trip.Request.ReaderNotice.toStdString();
+    }
+}
+
 TEST(GeneratedCard, TheTripsLastDayWithoutRecordsBeforeRecordsPastItsEndIsTheRecorderOff)
 {
     // Three days of driving, a night of the recorder off after each; the header ends at 05:30 of

@@ -540,11 +540,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              : 0;
                     gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds + fuelStill);
                     // Fuel that moved across the pause may be this record's damage: when the
-                    // next record agrees with the one before the pause and disagrees with this
-                    // one, or this one steps back from both (a counter never steps back), the
-                    // pause stands and this record's fuel is carried over.
-                    // A record alone between two pauses: the first after the next pause judges a
-                    // step back, the counter standing across both.
+                    // next record (for a step back of a record alone between two pauses, the
+                    // first after the next one, the counter standing across both) agrees with the
+                    // one before the pause and disagrees with this one, or this one steps back
+                    // from both (a counter never steps back), the pause stands and this record's
+                    // fuel is carried over.
                     int64_t aheadTime = 0;
                     const uint8_t* fuelNext = gapDisagrees ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r,
                                                                          t, counters::kMovingGap, aheadTime)

@@ -23,6 +23,65 @@ int DatedRecords(const QByteArray& bytes, qsizetype offset, const ChartLayout& l
     }
     return dated;
 }
+
+// Whether the low `shown` bytes of a counter of `width` bytes at `p` are those of a value at
+// the counter's limit: all its bits set, or (32 bits) either end of its signed range.
+bool CounterAtLimit(const uint8_t* p, int shown, int width)
+{
+    static constexpr uint32_t kLimits[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u};
+    for (const uint32_t limit : kLimits) {
+        if (width == 2 && limit != 0xFFFFFFFFu)
+            continue;
+        bool same = true;
+        for (int k = 0; k < shown && same; ++k)
+            same = p[k] == uint8_t(limit >> (8 * k));
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// The records a counter may have moved over since it last read a sound value.
+constexpr qsizetype kCounterLookBack = 4096;
+
+// The low `shown` bytes of the counter's last sound value before the bytes after the last whole
+// record (-1: none), and in `records` how many records on from it they come: the last whole
+// record's, unless that reads a limit (damage: the value before it), or the first of the records
+// that stood on its value.
+int64_t SoundCounterBefore(const QByteArray& bytes, qsizetype offset, qsizetype whole, const ChartLayout& layout,
+                           const uint8_t* prior, int shown, int64_t& records)
+{
+    const auto* raw = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset;
+    const auto counterOf = [&](const uint8_t* r) {
+        int64_t v = 0;
+        for (int k = shown - 1; k >= 0; --k)
+            v = v * 256 + r[layout.CounterAt + k];
+        return v;
+    };
+    const auto atLimit = [&](const uint8_t* r) {
+        return CounterAtLimit(r + layout.CounterAt, layout.CounterBytes, layout.CounterBytes);
+    };
+    const auto full = [&](const uint8_t* r) {
+        uint32_t v = 0;
+        for (int k = layout.CounterBytes - 1; k >= 0; --k)
+            v = v * 256 + r[layout.CounterAt + k];
+        return v;
+    };
+    records = 1;
+    if (whole < 1)
+        return atLimit(prior) ? -1 : counterOf(prior);
+    const qsizetype stop = std::max<qsizetype>(whole - kCounterLookBack, 0);
+    qsizetype r = whole - 1;
+    while (r >= stop && atLimit(raw + r * layout.Size))
+        --r;
+    if (r < stop)
+        return -1;
+    const uint32_t value = full(raw + r * layout.Size);
+    while (r > stop && full(raw + (r - 1) * layout.Size) == value)
+        --r;
+    records = whole - r;
+    return counterOf(raw + r * layout.Size);
+}
 } // namespace
 
 ChartLayout OneSecondLayout(int dataKind)
@@ -74,19 +133,22 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
         if (rest >= 2 && begun[0] > 0 && begun[1] <= kEngineStill)
             return false;
     }
-    // As many of the counter's bytes as there are, from its lowest: they continue the last
-    // record's by no more than its step. A single byte of a counter that steps by more than a
-    // byte holds shows nothing.
+    // As many of the counter's bytes as there are, from its lowest: they continue the counter
+    // by no more than its step for each record since it last read a sound value (a value at the
+    // counter's limit is damage, and a counter standing on one value may have been stuck on it).
+    // Bytes that read a limit show nothing, as a damaged counter reads them. A single byte of a
+    // counter that steps by more than a byte holds shows nothing.
     if (layout.CounterAt >= 0 && rest > layout.CounterAt) {
         const int shown = int(std::min<qsizetype>(rest - layout.CounterAt, layout.CounterBytes));
         const int64_t modulus = int64_t(1) << (8 * shown);
-        if (modulus > layout.MaxStep) {
-            int64_t now = 0, then = 0;
-            for (int k = shown - 1; k >= 0; --k) {
+        int64_t records = 1;
+        const int64_t then = SoundCounterBefore(bytes, offset, whole, layout, prior, shown, records);
+        if (modulus > layout.MaxStep * records && then >= 0 &&
+            !CounterAtLimit(begun + layout.CounterAt, shown, layout.CounterBytes)) {
+            int64_t now = 0;
+            for (int k = shown - 1; k >= 0; --k)
                 now = now * 256 + begun[layout.CounterAt + k];
-                then = then * 256 + prior[layout.CounterAt + k];
-            }
-            if ((now - then + modulus) % modulus > layout.MaxStep)
+            if ((now - then + modulus) % modulus > layout.MaxStep * records)
                 return false;
         }
     }

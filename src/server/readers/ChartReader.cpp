@@ -202,6 +202,12 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
                 notice += distance + QStringLiteral("の走行距離は速度の記録から求めます");
             }
         }
+        // A 10-second file cut within a minute of the one-second records' end loses no distance
+        // the speeds do not give, but it ends inside a record: told all the same.
+        if (tenShort && !part.ShortFiles.contains(tenCut)) {
+            part.ShortFiles << tenCut;
+            notice += (notice.isEmpty() ? QString() : QStringLiteral("。")) + tenCut + QStringLiteral("。");
+        }
         if (!notice.isEmpty())
             part.Notices << notice;
         if (end < pEnd) {

@@ -96,6 +96,35 @@ void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset)
 }
 
 namespace {
+// Whether a fuel step of `step` over `seconds` up to record r (at t, reading `fuel`) is larger
+// than each of the next few steps of the counter (scaled to their seconds) by more than its
+// rounding; false when no record follows within the moving gap.
+bool FuelStepPastAhead(const uint8_t* raw, qsizetype count, int recSize, int fuelOffset, const std::vector<int64_t>& times,
+                       const std::vector<uint8_t>& onTimeline, const PageSpan& span, int64_t sound, qsizetype r, int64_t t,
+                       int32_t fuel, int64_t step, int64_t seconds)
+{
+    constexpr int64_t kRounding = 2;
+    constexpr int kSteps = 3;
+    int judged = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        int64_t at = 0;
+        const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t, counters::kMovingGap, at);
+        if (!next)
+            break;
+        const int32_t value = LeI32(next + fuelOffset);
+        const int64_t ahead = counters::FuelStep(fuel, value);
+        if (ahead >= counters::kFuelStepBack)
+            break;
+        if (step * (at - t) <= (ahead + kRounding) * seconds)
+            return false;
+        ++judged;
+        r = (next - raw) / recSize;
+        t = at;
+        fuel = value;
+    }
+    return judged > 0;
+}
+
 // The most seconds a run of records lost next to a pause may take of it: more may be a whole
 // drive, and the pause is unknown.
 constexpr int64_t kLostRunSeconds = 900;
@@ -422,14 +451,28 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         const bool beforeAgrees =
                             lastFuelStep >= 0 && counters::FuelAgrees(fuelBefore, rawFuel, t - fuelBeforeTime);
                         const bool stepBack = counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack;
+                        // No record follows within the step: the last before a pause. The counter
+                        // stands across the recorder off, so the first record after it judges a
+                        // step back: one that the last value taken reaches refutes this value alone.
+                        int64_t acrossTime = 0;
+                        const uint8_t* across = !next && stepBack ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound,
+                                                                                r, t, INT64_MAX, acrossTime)
+                                                                  : nullptr;
+                        const bool acrossRefutes =
+                            across && counters::FuelAgrees(lastFuel, LeI32(across + fuelOffset), t - lastTaken + 1 + fuelStill);
                         // A step back the next record does not side with the last one on: the
                         // last steps (a spike, bits set, the counter standing on them meanwhile)
                         // are taken back to the newest value before them this one agrees with.
                         counters::FuelMoves moves = fuelMoves;
                         int32_t movedFrom = 0;
-                        const int64_t takenBack =
-                            stepBack && !lastAgrees && (aheadAgrees || !next) ? moves.takeBack(rawFuel, t, 0, movedFrom) : -1;
-                        if (lastAgrees && !stepBack) {
+                        const int64_t takenBack = stepBack && !lastAgrees && !acrossRefutes && (aheadAgrees || !next)
+                                                      ? moves.takeBack(rawFuel, t, 0, movedFrom)
+                                                      : -1;
+                        if (acrossRefutes) {
+                            damaged.fuelOf(t);
+                            fuelRun.clear();
+                            ownFuelDamaged = true;
+                        } else if (lastAgrees && !stepBack) {
                             fuelRun.clear();
                         } else if (takenBack >= 0) {
                             damaged.fuelOf(lastTaken);
@@ -464,6 +507,16 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         }
                     } else {
                         fuelRun.clear();
+                        // The last value unjudged (the trip's first record, the first after a
+                        // hole): nothing before it vouches for it, so the records after do. A step
+                        // from it larger than each of the next few steps (and the counter's
+                        // rounding) is a low bit of it cleared: counted from this one, not from it.
+                        if (lastFuelStep < 0 && takenBefore != INT64_MIN &&
+                            FuelStepPastAhead(raw, count, recSize, fuelOffset, times, onTimeline, span, sound, r, t, rawFuel,
+                                              counters::FuelStep(lastFuel, rawFuel), t - lastTaken)) {
+                            damaged.fuelOf(lastTaken);
+                            fuelUncounted = true;
+                        }
                     }
                 }
                 // Kind 0: the distance counter against what the speeds drove since its last sound
@@ -487,34 +540,42 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
                                              : 0;
                     gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds + fuelStill);
-                    // A step back across the pause to where the counter was before its last move
-                    // proves that move damaged (a spike or a flipped bit on the last records
-                    // before the pause): it is taken back, and the pause judged from before it.
+                    // Fuel that moved across the pause may be this record's damage: when the
+                    // next record (for a step back of a record alone between two pauses, the
+                    // first after the next one, the counter standing across both) agrees with the
+                    // one before the pause and disagrees with this one, or this one steps back
+                    // from both (a counter never steps back), the pause stands and this record's
+                    // fuel is carried over.
+                    int64_t aheadTime = 0;
+                    const uint8_t* fuelNext = gapDisagrees ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r,
+                                                                         t, counters::kMovingGap, aheadTime)
+                                                           : nullptr;
+                    const bool stepsBack = counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack;
+                    int64_t aheadBurns = aheadTime - t;
+                    if (gapDisagrees && stepsBack && !fuelNext) {
+                        fuelNext = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t, INT64_MAX, aheadTime);
+                        aheadBurns = 1 + fuelStill;
+                    }
+                    const int32_t aheadFuel = fuelNext ? LeI32(fuelNext + fuelOffset) : 0;
+                    if (fuelNext && (stepsBack || !counters::FuelAgrees(rawFuel, aheadFuel, aheadTime - t)) &&
+                        counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), holeSeconds + aheadBurns)) {
+                        gapDisagrees = false;
+                        ownFuelDamaged = true;
+                        damaged.fuelOf(t);
+                    }
+                    // Otherwise a step back across the pause to where the counter was before its
+                    // last move proves that move damaged (a spike or a flipped bit on the last
+                    // records before the pause): it is taken back, and the pause judged from before it.
                     int32_t movedFrom = 0;
-                    const int64_t takenBack = gapDisagrees && counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack
-                                                  ? fuelMoves.takeBack(rawFuel, lastTaken, holeSeconds + fuelStill, movedFrom)
-                                                  : -1;
+                    const int64_t takenBack =
+                        gapDisagrees && !ownFuelDamaged && counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack
+                            ? fuelMoves.takeBack(rawFuel, lastTaken, holeSeconds + fuelStill, movedFrom)
+                            : -1;
                     if (takenBack >= 0) {
                         damaged.fuelOf(lastTaken);
                         fuel -= takenBack;
                         lastFuel = movedFrom;
                         gapDisagrees = !counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds + fuelStill);
-                    }
-                    // Fuel that moved across the pause may be this record's damage: when the
-                    // next record agrees with the one before the pause and disagrees with this
-                    // one, or this one steps back from both (a counter never steps back), the
-                    // pause stands and this record's fuel is carried over.
-                    int64_t aheadTime = 0;
-                    const uint8_t* fuelNext = gapDisagrees ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r,
-                                                                         t, counters::kMovingGap, aheadTime)
-                                                           : nullptr;
-                    const int32_t aheadFuel = fuelNext ? LeI32(fuelNext + fuelOffset) : 0;
-                    const bool stepsBack = counters::FuelStep(lastFuel, rawFuel) >= counters::kFuelStepBack;
-                    if (fuelNext && (stepsBack || !counters::FuelAgrees(rawFuel, aheadFuel, aheadTime - t)) &&
-                        counters::FuelStepPossible(counters::FuelStep(lastFuel, aheadFuel), holeSeconds + aheadTime - t)) {
-                        gapDisagrees = false;
-                        ownFuelDamaged = true;
-                        damaged.fuelOf(t);
                     }
                     // A value at the counter's limit that the counter did not count its way to
                     // (the records after it may be stuck there too) is this record's damage.

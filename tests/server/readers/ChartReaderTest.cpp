@@ -810,6 +810,23 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
     s.Time = kStart.addDays(1);   // the next day's first record, the vehicle still as it was
     s.Distance = 500;
     const QByteArray nextDay = cardgen::EncodeChart20(s);
+    // A record's counter set to its limit (all bits), as a counter stuck there reads.
+    const auto atLimit = [](QByteArray r) { return r.replace(2, 2, QByteArray(2, '\xff')); };
+    // Records stuck on the first one's counter while the vehicle drove on (one a second apart).
+    QByteArray stuck = whole;
+    for (int i = 1; i <= 3; ++i)
+        stuck += whole.left(14) + cardgen::EncodeChart20(cardgen::Sample{kStart.addSecs(i)}).mid(14);
+    s = cardgen::Sample{};
+    s.Time = kStart.addSecs(4);
+    s.Speed = 51;
+    s.Revolution = 80;
+    s.Distance = 508;
+    const QByteArray afterStuck = cardgen::EncodeChart20(s);
+    s.Distance = 9000;
+    const QByteArray farCounter = cardgen::EncodeChart20(s);
+    s.Time = kStart.addSecs(2);
+    s.Distance = 502;
+    const QByteArray twoOn = cardgen::EncodeChart20(s);
     const struct {
         const char* what;
         QByteArray bytes;
@@ -836,6 +853,11 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
         {"no whole record, the next day's first record, up to its minute", nextDay.left(19), before, true},
         {"no whole record, a time before the files before's last", earlier.left(19), before, false},
         {"the file's own last record counts before the files before", whole + next.left(6), far, true},
+        {"a begun record whose counter reads its limit", whole + atLimit(next).left(4), std::nullopt, true},
+        {"after a record whose counter reads its limit", whole + atLimit(next) + twoOn.left(4), std::nullopt, true},
+        {"after one at its limit, a counter far from the sound one", whole + atLimit(next) + farCounter.left(4), std::nullopt, false},
+        {"after records whose counter stood while the vehicle drove", stuck + afterStuck.left(4), std::nullopt, true},
+        {"after them, a counter farther than they could drive", stuck + farCounter.left(4), std::nullopt, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EndsInsideRecord(c.bytes, 0, layout, c.before), c.cut) << c.what;

@@ -192,6 +192,67 @@ TEST(GeneratedCard, AFileCutInItsFirstRecordThenSwappedIsToldAsCut)
     }
 }
 
+// A 10-second file cut a byte or a few into its last record, within a minute of the one-second
+// records' end, loses no distance the speeds do not give; it ends inside a record all the same.
+TEST(GeneratedCard, ATenSecondFileCutInItsLastRecordIsToldAsCut)
+{
+    for (const qint64 into : {1, 5, 15}) {
+        SCOPED_TRACE(std::to_string(into) + " bytes into the last record");
+        QTemporaryDir dir;
+        cardgen::Script s;
+        s.DataKind = 1;
+        s.Start = WallTime(2024, 5, 6, 8);
+        s.drive(600, 0, 50).drive(600, 50, 0).stop(60);
+        cardgen::WriteCardFolder(s, dir.path());
+        QFile ten(dir.filePath(QStringLiteral("chart/Data10_01.dat")));
+        ASSERT_TRUE(ten.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(ten.resize(ten.size() - 16 + into));
+        ten.close();
+        ReadBack rb;
+        ReadCard(dir.path(), rb);
+        EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(QStringLiteral("chart/Data10_01.datが途中で切れています")))
+            << rb.trip.Request.ReaderNotice.toStdString();
+    }
+}
+
+// A fuel value with a low bit cleared costs only its own record, where nothing before it
+// vouches for it (the trip's first record) and beside a pause, whose far side the counter
+// stands across: the intact card's fuel, less at most the record's own steps.
+TEST(GeneratedCard, AFuelBitClearedBesideAPauseCostsOnlyItsRecord)
+{
+    using namespace carddamage;
+    const std::vector<Stretch> pause = {{Stretch::Drive, 120, 50, 0}, {Stretch::EngineOff, 60, 0, 0},
+                                        {Stretch::RecorderOff, 3600, 0, 0}, {Stretch::Idle, 60, 0, 0},
+                                        {Stretch::Drive, 120, 50, 0}};
+    const std::vector<Stretch> alone = {{Stretch::Idle, 60, 0, 0},       {Stretch::Drive, 120, 80, 0},
+                                        {Stretch::RecorderOff, 3600, 0, 0}, {Stretch::Idle, 1, 0, 0},
+                                        {Stretch::RecorderOff, 60, 0, 0},   {Stretch::Drive, 120, 80, 0},
+                                        {Stretch::Idle, 30, 0, 0}};
+    const struct {
+        const char* what;
+        std::vector<Stretch> stretches;
+        int startFuel;
+        int at;
+        int bit;
+    } cases[] = {
+        {"the trip's first record, 64 mL less", pause, 1000063, 0, 6},
+        {"the last record before the pause, 4 mL less", pause, 0, 185, 2},
+        {"a record alone between two pauses, 4 mL less", alone, 1000063, 190, 2},
+    };
+    for (const auto& c : cases)
+        for (const int kind : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(kind));
+            const CardPlan plan{kind, 21600, 0, c.startFuel, c.stretches};
+            QTemporaryDir intactDir, damagedDir;
+            WriteCase(CardCase{plan, {}}, intactDir.path());
+            WriteCase(CardCase{plan, {{Damage::FlipBit, Channel::OneSecond, 1, c.at, 1, c.bit, 1}}}, damagedDir.path());
+            ReadBack intact, damaged;
+            ReadCard(intactDir.path(), intact);
+            ReadCard(damagedDir.path(), damaged);
+            EXPECT_NEAR(damaged.trip.Request.Ops[0].AccFlow, intact.trip.Request.Ops[0].AccFlow, 2);
+        }
+}
+
 TEST(GeneratedCard, TheTripsLastDayWithoutRecordsBeforeRecordsPastItsEndIsTheRecorderOff)
 {
     // Three days of driving, a night of the recorder off after each; the header ends at 05:30 of

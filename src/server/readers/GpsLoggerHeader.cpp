@@ -138,26 +138,48 @@ bool SameFix(const TrackPoint& a, const TrackPoint& b)
 
 // Leaves out every fix logged again after the fixes it repeats byte for byte (a block of the
 // log written twice, of any length): a clock set back writes new positions, never the same
-// fixes, so a copy never splits the log and costs nothing but itself.
+// fixes, so a copy never splits the log and costs nothing but itself. Fixes the copy holds
+// where the original has none (the original lost them after it was copied) go back into the
+// original's gap: they are the original's own, and left where they lie they would read as a
+// second log dated over the first.
 void DropCopies(Track& track, OutOfOrderFixes& out)
 {
     Track kept;
     kept.reserve(track.size());
     std::unordered_multimap<int64_t, size_t> bySecond;
+    // The fixes put back, each before the kept fix of its position.
+    std::vector<std::pair<size_t, TrackPoint>> putBack;
+    std::unordered_map<int64_t, size_t> putBackBySecond;
+    // The first kept fix, from this one on, that repeats `track[j]` and the run it repeats.
+    const auto repeated = [&](size_t j, size_t& at) {
+        size_t copied = 0;
+        const auto [from, to] = bySecond.equal_range(SecondsOf(track[j]));
+        for (auto it = from; it != to; ++it) {
+            size_t m = 0;
+            while (j + m < track.size() && it->second + m < kept.size() && SameFix(track[j + m], kept[it->second + m]))
+                ++m;
+            if (m > copied) {
+                copied = m;
+                at = it->second;
+            }
+        }
+        return copied;
+    };
     // A copy is dated no later than the latest fix before it (one fix of the copy that differs
     // from its original does not end the copy).
     int64_t latest = INT64_MIN;
+    // Fixes from `noGapBefore` on were looked at as the start of a stretch of a copy that fills
+    // a gap and are not one.
+    size_t noGapBefore = 0;
     for (size_t j = 0; j < track.size();) {
         const int64_t t = SecondsOf(track[j]);
-        size_t copied = 0;
-        if (t <= latest) {
-            const auto [from, to] = bySecond.equal_range(t);
-            for (auto it = from; it != to; ++it) {
-                size_t m = 0;
-                while (j + m < track.size() && it->second + m < kept.size() && SameFix(track[j + m], kept[it->second + m]))
-                    ++m;
-                copied = std::max(copied, m);
-            }
+        size_t copied = 0, at = 0;
+        if (t <= latest)
+            copied = repeated(j, at);
+        if (copied == 0 && t <= latest) {
+            const auto again = putBackBySecond.find(t);
+            if (again != putBackBySecond.end() && SameFix(track[j], putBack[again->second].second))
+                copied = 1;
         }
         if (copied > 0) {
             if (out.Copies == 0)
@@ -166,13 +188,46 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
             j += copied;
             continue;
         }
+        if (t <= latest && j >= noGapBefore) {
+            // The fixes from here in time order that repeat nothing, up to the first that does:
+            // when that one goes on repeating the original and they fit into the original's gap
+            // just before what it repeats, they are the copy's fixes of that gap.
+            size_t e = j + 1;
+            while (e < track.size() && SecondsOf(track[e]) > SecondsOf(track[e - 1]) && SecondsOf(track[e]) <= latest
+                   && repeated(e, at) == 0)
+                ++e;
+            const bool fills = e < track.size() && SecondsOf(track[e]) > SecondsOf(track[e - 1]) && repeated(e, at) > 0
+                && (at == 0 || SecondsOf(kept[at - 1]) < t) && SecondsOf(track[e - 1]) < SecondsOf(kept[at]);
+            if (fills) {
+                for (; j < e; ++j) {
+                    putBackBySecond.emplace(SecondsOf(track[j]), putBack.size());
+                    putBack.emplace_back(at, track[j]);
+                }
+                continue;
+            }
+            noGapBefore = e;
+        }
         bySecond.emplace(t, kept.size());
         kept.push_back(track[j]);
         latest = std::max(latest, t);
         ++j;
     }
-    if (out.Copies > 0)
-        track = std::move(kept);
+    if (out.Copies == 0 && putBack.empty())
+        return;
+    if (!putBack.empty()) {
+        // In the order of the kept fixes they go before, each gap's own in file order.
+        std::stable_sort(putBack.begin(), putBack.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Track whole;
+        whole.reserve(kept.size() + putBack.size());
+        size_t k = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            for (; k < putBack.size() && putBack[k].first == i; ++k)
+                whole.push_back(putBack[k].second);
+            whole.push_back(kept[i]);
+        }
+        kept = std::move(whole);
+    }
+    track = std::move(kept);
 }
 
 double Kmh(const TrackPoint& a, const TrackPoint& b)

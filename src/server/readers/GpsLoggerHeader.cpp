@@ -136,17 +136,32 @@ bool SameFix(const TrackPoint& a, const TrackPoint& b)
         && a.SatellitesUsed == b.SatellitesUsed;
 }
 
+bool SameButTime(const TrackPoint& a, const TrackPoint& b)
+{
+    return a.Latitude == b.Latitude && a.Longitude == b.Longitude && a.Speed == b.Speed && a.Heading == b.Heading
+        && a.Distance == b.Distance && a.SatellitesSeen == b.SatellitesSeen && a.SatellitesUsed == b.SatellitesUsed;
+}
+
+uint64_t PlaceKey(const TrackPoint& p)
+{
+    return (uint64_t(uint32_t(p.Latitude)) << 32 | uint32_t(p.Longitude)) ^ (uint64_t(p.Speed) << 17) ^ uint64_t(uint16_t(p.Heading));
+}
+
 // Leaves out every fix logged again after the fixes it repeats byte for byte (a block of the
 // log written twice, of any length): a clock set back writes new positions, never the same
 // fixes, so a copy never splits the log and costs nothing but itself. Fixes the copy holds
 // where the original has none (the original lost them after it was copied) go back into the
 // original's gap: they are the original's own, and left where they lie they would read as a
-// second log dated over the first.
+// second log dated over the first. A moving fix that repeats an earlier one in everything but
+// its time is that fix again, its time damaged (a vehicle driving on is never twice at one spot
+// with the same speed and bearing): it holds nothing new.
 void DropCopies(Track& track, OutOfOrderFixes& out)
 {
     Track kept;
     kept.reserve(track.size());
     std::unordered_multimap<int64_t, size_t> bySecond;
+    // The kept moving fixes by their place.
+    std::unordered_multimap<uint64_t, size_t> byPlace;
     // The fixes put back, each before the kept fix of its position.
     std::vector<std::pair<size_t, TrackPoint>> putBack;
     std::unordered_map<int64_t, size_t> putBackBySecond;
@@ -206,6 +221,20 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
                 continue;
             }
             noGapBefore = e;
+        }
+        // (Only where the fixes around it move: a logger that repeats its last position while
+        // moving writes the same fix many times over.)
+        const bool moved = j > 0 && (track[j].Latitude != track[j - 1].Latitude || track[j].Longitude != track[j - 1].Longitude);
+        if (track[j].Speed > kFastKmh && moved) {
+            const auto [from, to] = byPlace.equal_range(PlaceKey(track[j]));
+            if (std::any_of(from, to, [&](const auto& k) { return SameButTime(track[j], kept[k.second]); })) {
+                if (out.Copies == 0)
+                    out.CopiesFrom = t;
+                ++out.Copies;
+                ++j;
+                continue;
+            }
+            byPlace.emplace(PlaceKey(track[j]), kept.size());
         }
         bySecond.emplace(t, kept.size());
         kept.push_back(track[j]);

@@ -157,13 +157,15 @@ TEST(GpsLoggerRead, FixesOutOfOrderAreLeftOutAndARestartIsKept)
     }
 }
 
-TEST(GpsLoggerRead, ACopyGivesBackWhatItsOriginalLost)
+TEST(GpsLoggerRead, ACopyCostsOnlyItselfAndGivesBackWhatItsOriginalLost)
 {
-    // Runs of fixes in file order: seconds from 8:00, first to last, and the log they belong
-    // to (a fix is the same fix wherever it is written only within one log).
+    // Runs of fixes in file order: seconds from 8:00, first to last, the log they belong to (a
+    // fix is the same fix wherever it is written only within one log), and how many seconds
+    // late their time reads.
     struct Piece {
         int64_t from, to;
         int log = 0;
+        int64_t late = 0;
     };
     struct Case {
         const char* name;
@@ -180,6 +182,9 @@ TEST(GpsLoggerRead, ACopyGivesBackWhatItsOriginalLost)
         // Fixes dated into a gap with no copy around them are no copy's: the timeline judges them.
         {"the gap's seconds alone", {{0, 119}, {220, 299}, {120, 159}, {300, 500}}, {{0, 119}, {220, 500}}, 0},
         // A clock set back over a pause writes fixes of its own: never put into the pause.
+        // A copy's fixes dated late, past the original's end: the same fixes all the same, not
+        // a run that holds the timeline against the sound fixes after the copy.
+        {"a copy's stretch dated late", {{0, 299}, {0, 149}, {150, 176, 0, 400}, {177, 299}, {300, 320}}, {{0, 320}}, 300},
         {"a clock set back into a pause", {{0, 299}, {1000, 1499}, {400, 700, 1}, {701, 1200, 1}},
          {{0, 299}, {1000, 1499}, {400, 1200, 1}}, 0},
     };
@@ -189,7 +194,7 @@ TEST(GpsLoggerRead, ACopyGivesBackWhatItsOriginalLost)
             Track t;
             for (const Piece& p : pieces)
                 for (int64_t s = p.from; s <= p.to; ++s) {
-                    t.push_back(Fix(kT0 + s, 30));
+                    t.push_back(Fix(kT0 + s + p.late, 30));
                     t.back().Longitude += int32_t(s + 100000 * p.log);
                 }
             return t;

@@ -160,12 +160,30 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
     Track kept;
     kept.reserve(track.size());
     std::unordered_multimap<int64_t, size_t> bySecond;
-    // The kept moving fixes by their place.
-    std::unordered_multimap<uint64_t, size_t> byPlace;
+    // The moving fixes that repeat an earlier one in all but its time (sorted by place rather
+    // than looked up in a table: a few times faster on a long log).
+    std::vector<uint8_t> seenBefore(track.size(), 0);
+    {
+        std::vector<std::pair<uint64_t, size_t>> places;
+        for (size_t j = 0; j < track.size(); ++j)
+            if (track[j].Speed > kFastKmh)
+                places.emplace_back(PlaceKey(track[j]), j);
+        std::sort(places.begin(), places.end());
+        for (size_t a = 0; a < places.size();) {
+            size_t b = a + 1;
+            while (b < places.size() && places[b].first == places[a].first)
+                ++b;
+            for (size_t k = a + 1; k < b; ++k)
+                for (size_t e = a; e < k && !seenBefore[places[k].second]; ++e)
+                    seenBefore[places[k].second] = SameButTime(track[places[k].second], track[places[e].second]);
+            a = b;
+        }
+    }
     // The fixes put back, each before the kept fix of its position.
     std::vector<std::pair<size_t, TrackPoint>> putBack;
     std::unordered_map<int64_t, size_t> putBackBySecond;
-    // The first kept fix, from this one on, that repeats `track[j]` and the run it repeats.
+    // How many fixes from `track[j]` on repeat kept fixes byte for byte (the longest such run),
+    // and in `at` the kept fix that run starts at.
     const auto repeated = [&](size_t j, size_t& at) {
         size_t copied = 0;
         const auto [from, to] = bySecond.equal_range(SecondsOf(track[j]));
@@ -225,16 +243,12 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
         // (Only where the fixes around it move: a logger that repeats its last position while
         // moving writes the same fix many times over.)
         const bool moved = j > 0 && (track[j].Latitude != track[j - 1].Latitude || track[j].Longitude != track[j - 1].Longitude);
-        if (track[j].Speed > kFastKmh && moved) {
-            const auto [from, to] = byPlace.equal_range(PlaceKey(track[j]));
-            if (std::any_of(from, to, [&](const auto& k) { return SameButTime(track[j], kept[k.second]); })) {
-                if (out.Copies == 0)
-                    out.CopiesFrom = t;
-                ++out.Copies;
-                ++j;
-                continue;
-            }
-            byPlace.emplace(PlaceKey(track[j]), kept.size());
+        if (seenBefore[j] && moved) {
+            if (out.Copies == 0)
+                out.CopiesFrom = t;
+            ++out.Copies;
+            ++j;
+            continue;
         }
         bySecond.emplace(t, kept.size());
         kept.push_back(track[j]);

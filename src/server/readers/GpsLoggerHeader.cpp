@@ -152,33 +152,37 @@ uint64_t PlaceKey(const TrackPoint& p)
 // fixes, so a copy never splits the log and costs nothing but itself. Fixes the copy holds
 // where the original has none (the original lost them after it was copied) go back into the
 // original's gap: they are the original's own, and left where they lie they would read as a
-// second log dated over the first. A moving fix that repeats an earlier one in everything but
-// its time is that fix again, its time damaged (a vehicle driving on is never twice at one spot
-// with the same speed and bearing): it holds nothing new.
+// second log dated over the first. Inside a copy, a moving fix that repeats an earlier one in
+// everything but its time is the copy's fix with its time damaged (a vehicle driving on is
+// never twice at one spot with the same speed and bearing): it holds nothing new.
 void DropCopies(Track& track, OutOfOrderFixes& out)
 {
     Track kept;
     kept.reserve(track.size());
     std::unordered_multimap<int64_t, size_t> bySecond;
-    // The moving fixes that repeat an earlier one in all but its time (sorted by place rather
-    // than looked up in a table: a few times faster on a long log).
-    std::vector<uint8_t> seenBefore(track.size(), 0);
-    {
-        std::vector<std::pair<uint64_t, size_t>> places;
-        for (size_t j = 0; j < track.size(); ++j)
-            if (track[j].Speed > kFastKmh)
-                places.emplace_back(PlaceKey(track[j]), j);
-        std::sort(places.begin(), places.end());
-        for (size_t a = 0; a < places.size();) {
-            size_t b = a + 1;
-            while (b < places.size() && places[b].first == places[a].first)
-                ++b;
-            for (size_t k = a + 1; k < b; ++k)
-                for (size_t e = a; e < k && !seenBefore[places[k].second]; ++e)
-                    seenBefore[places[k].second] = SameButTime(track[places[k].second], track[places[e].second]);
-            a = b;
+    // The moving fixes that repeat an earlier one in all but its time, worked out (sorting by
+    // place, a few times faster than a table on a long log) when a copy first asks.
+    std::vector<uint8_t> seenBefore;
+    const auto repeatsAPlace = [&](size_t j) {
+        if (seenBefore.empty()) {
+            seenBefore.assign(track.size(), 0);
+            std::vector<std::pair<uint64_t, size_t>> places;
+            for (size_t i = 0; i < track.size(); ++i)
+                if (track[i].Speed > kFastKmh)
+                    places.emplace_back(PlaceKey(track[i]), i);
+            std::sort(places.begin(), places.end());
+            for (size_t a = 0; a < places.size();) {
+                size_t b = a + 1;
+                while (b < places.size() && places[b].first == places[a].first)
+                    ++b;
+                for (size_t k = a + 1; k < b; ++k)
+                    for (size_t e = a; e < k && !seenBefore[places[k].second]; ++e)
+                        seenBefore[places[k].second] = SameButTime(track[places[k].second], track[places[e].second]);
+                a = b;
+            }
         }
-    }
+        return seenBefore[j] != 0;
+    };
     // The fixes put back, each before the kept fix of its position.
     std::vector<std::pair<size_t, TrackPoint>> putBack;
     std::unordered_map<int64_t, size_t> putBackBySecond;
@@ -204,6 +208,8 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
     // Fixes from `noGapBefore` on were looked at as the start of a stretch of a copy that fills
     // a gap and are not one.
     size_t noGapBefore = 0;
+    // The fix before this one was a copy's.
+    bool inCopy = false;
     for (size_t j = 0; j < track.size();) {
         const int64_t t = SecondsOf(track[j]);
         size_t copied = 0, at = 0;
@@ -219,6 +225,7 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
                 out.CopiesFrom = t;
             out.Copies += int(copied);
             j += copied;
+            inCopy = true;
             continue;
         }
         if (t <= latest && j >= noGapBefore) {
@@ -236,20 +243,23 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
                     putBackBySecond.emplace(SecondsOf(track[j]), putBack.size());
                     putBack.emplace_back(at, track[j]);
                 }
+                inCopy = true;
                 continue;
             }
             noGapBefore = e;
         }
-        // (Only where the fixes around it move: a logger that repeats its last position while
-        // moving writes the same fix many times over.)
+        // (Only right after the copy's other fixes: elsewhere a run repeated in all but its
+        // times proves no copy. And only where the fixes around it move: a logger that repeats
+        // its last position while moving writes the same fix many times over.)
         const bool moved = j > 0 && (track[j].Latitude != track[j - 1].Latitude || track[j].Longitude != track[j - 1].Longitude);
-        if (seenBefore[j] && moved) {
+        if (inCopy && moved && track[j].Speed > kFastKmh && repeatsAPlace(j)) {
             if (out.Copies == 0)
                 out.CopiesFrom = t;
             ++out.Copies;
             ++j;
             continue;
         }
+        inCopy = false;
         bySecond.emplace(t, kept.size());
         kept.push_back(track[j]);
         latest = std::max(latest, t);

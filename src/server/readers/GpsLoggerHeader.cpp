@@ -136,43 +136,151 @@ bool SameFix(const TrackPoint& a, const TrackPoint& b)
         && a.SatellitesUsed == b.SatellitesUsed;
 }
 
+bool SameButTime(const TrackPoint& a, const TrackPoint& b)
+{
+    return a.Latitude == b.Latitude && a.Longitude == b.Longitude && a.Speed == b.Speed && a.Heading == b.Heading
+        && a.Distance == b.Distance && a.SatellitesSeen == b.SatellitesSeen && a.SatellitesUsed == b.SatellitesUsed;
+}
+
+uint64_t PlaceKey(const TrackPoint& p)
+{
+    return (uint64_t(uint32_t(p.Latitude)) << 32 | uint32_t(p.Longitude)) ^ (uint64_t(p.Speed) << 17) ^ uint64_t(uint16_t(p.Heading));
+}
+
 // Leaves out every fix logged again after the fixes it repeats byte for byte (a block of the
 // log written twice, of any length): a clock set back writes new positions, never the same
-// fixes, so a copy never splits the log and costs nothing but itself.
+// fixes, so a copy never splits the log and costs nothing but itself. Fixes the copy holds
+// where the original has none (the original lost them after it was copied) go back into the
+// original's gap: they are the original's own, and left where they lie they would read as a
+// second log dated over the first. Inside a copy, a moving fix that repeats an earlier one in
+// everything but its time is the copy's fix with its time damaged (a vehicle driving on is
+// never twice at one spot with the same speed and bearing): it holds nothing new.
 void DropCopies(Track& track, OutOfOrderFixes& out)
 {
     Track kept;
     kept.reserve(track.size());
     std::unordered_multimap<int64_t, size_t> bySecond;
+    // The moving fixes that repeat an earlier one in all but its time, worked out (sorting by
+    // place, a few times faster than a table on a long log) when a copy first asks.
+    std::vector<uint8_t> seenBefore;
+    const auto repeatsAPlace = [&](size_t j) {
+        if (seenBefore.empty()) {
+            seenBefore.assign(track.size(), 0);
+            std::vector<std::pair<uint64_t, size_t>> places;
+            for (size_t i = 0; i < track.size(); ++i)
+                if (track[i].Speed > kFastKmh)
+                    places.emplace_back(PlaceKey(track[i]), i);
+            std::sort(places.begin(), places.end());
+            for (size_t a = 0; a < places.size();) {
+                size_t b = a + 1;
+                while (b < places.size() && places[b].first == places[a].first)
+                    ++b;
+                for (size_t k = a + 1; k < b; ++k)
+                    for (size_t e = a; e < k && !seenBefore[places[k].second]; ++e)
+                        seenBefore[places[k].second] = SameButTime(track[places[k].second], track[places[e].second]);
+                a = b;
+            }
+        }
+        return seenBefore[j] != 0;
+    };
+    // The fixes put back, each before the kept fix of its position.
+    std::vector<std::pair<size_t, TrackPoint>> putBack;
+    std::unordered_map<int64_t, size_t> putBackBySecond;
+    // How many fixes from `track[j]` on repeat kept fixes byte for byte (the longest such run),
+    // and in `at` the kept fix that run starts at.
+    const auto repeated = [&](size_t j, size_t& at) {
+        size_t copied = 0;
+        const auto [from, to] = bySecond.equal_range(SecondsOf(track[j]));
+        for (auto it = from; it != to; ++it) {
+            size_t m = 0;
+            while (j + m < track.size() && it->second + m < kept.size() && SameFix(track[j + m], kept[it->second + m]))
+                ++m;
+            if (m > copied) {
+                copied = m;
+                at = it->second;
+            }
+        }
+        return copied;
+    };
     // A copy is dated no later than the latest fix before it (one fix of the copy that differs
     // from its original does not end the copy).
     int64_t latest = INT64_MIN;
+    // Fixes from `noGapBefore` on were looked at as the start of a stretch of a copy that fills
+    // a gap and are not one.
+    size_t noGapBefore = 0;
+    // The fix before this one was a copy's.
+    bool inCopy = false;
     for (size_t j = 0; j < track.size();) {
         const int64_t t = SecondsOf(track[j]);
-        size_t copied = 0;
-        if (t <= latest) {
-            const auto [from, to] = bySecond.equal_range(t);
-            for (auto it = from; it != to; ++it) {
-                size_t m = 0;
-                while (j + m < track.size() && it->second + m < kept.size() && SameFix(track[j + m], kept[it->second + m]))
-                    ++m;
-                copied = std::max(copied, m);
-            }
+        size_t copied = 0, at = 0;
+        if (t <= latest)
+            copied = repeated(j, at);
+        if (copied == 0 && t <= latest) {
+            const auto again = putBackBySecond.find(t);
+            if (again != putBackBySecond.end() && SameFix(track[j], putBack[again->second].second))
+                copied = 1;
         }
         if (copied > 0) {
             if (out.Copies == 0)
                 out.CopiesFrom = t;
             out.Copies += int(copied);
             j += copied;
+            inCopy = true;
             continue;
         }
+        if (t <= latest && j >= noGapBefore) {
+            // The fixes from here in time order that repeat nothing, up to the first that does:
+            // when that one goes on repeating the original and they fit into the original's gap
+            // just before what it repeats, they are the copy's fixes of that gap.
+            size_t e = j + 1;
+            while (e < track.size() && SecondsOf(track[e]) > SecondsOf(track[e - 1]) && SecondsOf(track[e]) <= latest
+                   && repeated(e, at) == 0)
+                ++e;
+            const bool fills = e < track.size() && SecondsOf(track[e]) > SecondsOf(track[e - 1]) && repeated(e, at) > 0
+                && (at == 0 || SecondsOf(kept[at - 1]) < t) && SecondsOf(track[e - 1]) < SecondsOf(kept[at]);
+            if (fills) {
+                for (; j < e; ++j) {
+                    putBackBySecond.emplace(SecondsOf(track[j]), putBack.size());
+                    putBack.emplace_back(at, track[j]);
+                }
+                inCopy = true;
+                continue;
+            }
+            noGapBefore = e;
+        }
+        // (Only right after the copy's other fixes: elsewhere a run repeated in all but its
+        // times proves no copy. And only where the fixes around it move: a logger that repeats
+        // its last position while moving writes the same fix many times over.)
+        const bool moved = j > 0 && (track[j].Latitude != track[j - 1].Latitude || track[j].Longitude != track[j - 1].Longitude);
+        if (inCopy && moved && track[j].Speed > kFastKmh && repeatsAPlace(j)) {
+            if (out.Copies == 0)
+                out.CopiesFrom = t;
+            ++out.Copies;
+            ++j;
+            continue;
+        }
+        inCopy = false;
         bySecond.emplace(t, kept.size());
         kept.push_back(track[j]);
         latest = std::max(latest, t);
         ++j;
     }
-    if (out.Copies > 0)
-        track = std::move(kept);
+    if (out.Copies == 0 && putBack.empty())
+        return;
+    if (!putBack.empty()) {
+        // In the order of the kept fixes they go before, each gap's own in file order.
+        std::stable_sort(putBack.begin(), putBack.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Track whole;
+        whole.reserve(kept.size() + putBack.size());
+        size_t k = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            for (; k < putBack.size() && putBack[k].first == i; ++k)
+                whole.push_back(putBack[k].second);
+            whole.push_back(kept[i]);
+        }
+        kept = std::move(whole);
+    }
+    track = std::move(kept);
 }
 
 double Kmh(const TrackPoint& a, const TrackPoint& b)

@@ -57,7 +57,8 @@ struct OutOfOrderFixes {
 // A logger writes its fixes in time order: the fixes off the log's timeline (JudgeChannel: the
 // longest run of them in time order) are damaged and left out, however many there are, and
 // lose only themselves. A step back with a long run in order on each side (a wrapped log, a
-// clock reset) is kept: SplitTrack cuts the log there.
+// clock reset) is kept: SplitTrack cuts the log there. A block written twice costs only its
+// copy, and the copy's fixes of a stretch its original lost fill the original's gap.
 OutOfOrderFixes DropOutOfOrderFixes(Track& track);
 // A fix whose position lies farther from the fixes on both sides than any vehicle drives in the
 // time between (while those two lie within reach of each other), or whose speed differs from

@@ -157,6 +157,58 @@ TEST(GpsLoggerRead, FixesOutOfOrderAreLeftOutAndARestartIsKept)
     }
 }
 
+TEST(GpsLoggerRead, ACopyCostsOnlyItselfAndGivesBackWhatItsOriginalLost)
+{
+    // Runs of fixes in file order: seconds from 8:00, first to last, the log they belong to (a
+    // fix is the same fix wherever it is written only within one log), and how many seconds
+    // late their time reads.
+    struct Piece {
+        int64_t from, to;
+        int log = 0;
+        int64_t late = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> file;
+        std::vector<Piece> kept;
+        int copies;
+    };
+    const Case cases[] = {
+        // The original lost 120..219 (a tunnel) after the block was copied: the copy's fixes of
+        // the gap go back into it, not a second log dated over the first.
+        {"the gap inside the block", {{0, 119}, {220, 299}, {0, 299}, {300, 500}}, {{0, 500}}, 200},
+        {"the gap at the copy's start", {{0, 99}, {150, 299}, {100, 299}, {300, 500}}, {{0, 500}}, 150},
+        {"two gaps", {{0, 49}, {60, 199}, {250, 299}, {0, 299}, {300, 400}}, {{0, 400}}, 240},
+        // Fixes dated into a gap with no copy around them are no copy's: the timeline judges them.
+        {"the gap's seconds alone", {{0, 119}, {220, 299}, {120, 159}, {300, 500}}, {{0, 119}, {220, 500}}, 0},
+        // A clock set back over a pause writes fixes of its own: never put into the pause.
+        // A copy's fixes dated late, past the original's end: the same fixes all the same, not
+        // a run that holds the timeline against the sound fixes after the copy.
+        {"a copy's stretch dated late", {{0, 299}, {0, 149}, {150, 176, 0, 400}, {177, 299}, {300, 320}}, {{0, 320}}, 300},
+        {"a clock set back into a pause", {{0, 299}, {1000, 1499}, {400, 700, 1}, {701, 1200, 1}},
+         {{0, 299}, {1000, 1499}, {400, 1200, 1}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fixes = [](const std::vector<Piece>& pieces) {
+            Track t;
+            for (const Piece& p : pieces)
+                for (int64_t s = p.from; s <= p.to; ++s) {
+                    t.push_back(Fix(kT0 + s + p.late, 30));
+                    t.back().Longitude += int32_t(s + 100000 * p.log);
+                }
+            return t;
+        };
+        Track t = fixes(c.file);
+        const OutOfOrderFixes dropped = DropOutOfOrderFixes(t);
+        EXPECT_EQ(dropped.Copies, c.copies);
+        const Track expected = fixes(c.kept);
+        ASSERT_EQ(t.size(), expected.size());
+        for (size_t i = 0; i < t.size(); ++i)
+            ASSERT_TRUE(t[i].Time == expected[i].Time && t[i].Longitude == expected[i].Longitude) << "fix " << i;
+    }
+}
+
 TEST(GpsLoggerSplit, TrimsToSustainedMovement)
 {
     const ReadRequest r = Request(QString());

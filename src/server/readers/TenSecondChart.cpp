@@ -173,27 +173,25 @@ int64_t UnknownWhereMoved(SamplePages& pages, int64_t from, int64_t to, int move
 }
 
 // The ten-second channel wrote nothing between its records at `from` and `to`, more than a
-// record's interval apart: the recorder was off there but for up to ten seconds after the one
-// and before the other. The seconds the one-second channel left unknown in between (its records
-// lost beside a pause, the fuel moved across the whole stretch) are the recorder off when the
-// counter moved over the step no more than the speeds recorded in it and those edge seconds at
-// the top speed drive: only the edges stay open. How many seconds it made so.
+// record's interval apart, over seconds the one-second channel holds as unknown whole (its
+// records lost beside a pause, the fuel moved across the stretch without them): where the
+// counter moved no more than the speeds recorded over the step drive, the vehicle stood and the
+// recorder was off, as over a step the one-second channel holds as the recorder off. A step
+// whose seconds that channel holds as the recorder off in part is left as it placed its unknown
+// ones (a damaged record's). How many seconds it made the recorder off.
 int64_t RecorderOffBetweenRecords(SamplePages& pages, int64_t from, int64_t to, int move)
 {
-    const int64_t offFrom = from + 10, offTo = to - 10;
-    if (offTo < offFrom)
-        return 0;
-    int64_t open = 0, between = 0;
-    ForEachCoveredSecond(pages, from, to, [&](int64_t s, const uint8_t& c) {
-        if (c == cover::Unknown)
-            ++(s < offFrom || s > offTo ? open : between);
+    int64_t unknown = 0, off = 0;
+    ForEachCoveredSecond(pages, from, to, [&](int64_t, const uint8_t& c) {
+        unknown += c == cover::Unknown;
+        off += c == cover::RecorderOff;
     });
-    SpeedRun kept = SpeedsBetween(pages, from, to);
-    kept.Unknown = open;
-    if (between == 0 || move > AllowanceOver(kept))
+    SpeedRun recorded = SpeedsBetween(pages, from, to);
+    recorded.Unknown = 0;
+    if (unknown == 0 || off > 0 || move > AllowanceOver(recorded))
         return 0;
     int64_t made = 0;
-    ForEachCoveredSecond(pages, offFrom - 1, offTo, [&](int64_t, uint8_t& c) {
+    ForEachCoveredSecond(pages, from, to, [&](int64_t, uint8_t& c) {
         if (c == cover::Unknown) {
             c = cover::RecorderOff;
             ++made;
@@ -683,8 +681,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     }
                 }
                 // A step longer than the recorder writes its records: where the counter stood
-                // across it, the seconds between that the one-second channel left unknown are the
-                // recorder off, but for its edges.
+                // across it, the seconds the one-second channel left unknown are the recorder off.
                 if (ownStep && !jumped && t - lastTaken > kTenSecondCovered)
                     RecorderOffBetweenRecords(pages, lastTaken, t, uint16_t(LeI16(p) - lastCounter));
                 const int64_t owed = fromSpeeds ? owedSpeeds() : 0;

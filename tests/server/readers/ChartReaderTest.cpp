@@ -591,15 +591,15 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItS
     EXPECT_EQ(p1.Distance[360], p1.Distance[5]);
 }
 
-TEST(ReadChartData10, RecordsLostBesideAPauseLeaveOnlyItsEdgesOpenWhereTheCounterStood)
+TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounterStood)
 {
     // The one-second channel: standing at 1..100 and 3101..3600, its records of 101..300 and
     // 3001..3100 lost on each side of the recorder off at 301..3000 (the fuel moved across, so
     // the whole stretch is unknown to it). The ten-second records go on to 291 and again from
     // 3001, the counter moving in the lost seconds before the pause. Where it stood across the
-    // pause (or crept a count, which the seconds after the last record could drive), the pause
-    // is the recorder off but for the ten seconds at each side of it in which the recorder may
-    // still have been on; where it moved further, the pause may hold that drive: unknown.
+    // pause (or crept a count, its rounding), the step between those records is the recorder
+    // off, as a step over seconds the one-second channel holds so; where it moved further, the
+    // pause may hold that drive: unknown.
     struct Case {
         const char* what;
         int move;     // counts the counter moved from 291 to 3001
@@ -626,7 +626,7 @@ TEST(ReadChartData10, RecordsLostBesideAPauseLeaveOnlyItsEdgesOpenWhereTheCounte
         run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
         ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
         for (int i = 101; i <= 3100; ++i) {
-            const bool off = c.off && i >= 301 && i <= 2991;
+            const bool off = c.off && i >= 292 && i <= 3001;
             ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(off ? cover::RecorderOff : cover::Unknown)) << i;
         }
     }

@@ -80,6 +80,43 @@ Truth TruthOf(const cardgen::Written& w)
     return t;
 }
 
+std::set<int64_t> PausesBesideDamage(const cardgen::Written& w, const carddamage::Touched& x)
+{
+    std::set<int64_t> touched, out;
+    if (x.Applied == 0)
+        return out;
+    for (const auto* set : {&x.Seconds, &x.LostSeconds, &x.Vacated, &x.VacatedEarly})
+        touched.insert(set->begin(), set->end());
+    const auto near = [&](int64_t t) {
+        const auto it = touched.lower_bound(t - 1);
+        return it != touched.end() && *it <= t + 1;
+    };
+    int64_t prev = WallSeconds(w.Start) - 1;
+    for (const cardgen::Sample& s : w.Samples) {
+        const int64_t t = WallSeconds(s.Time);
+        // The pause prev+1 .. t-1, beside a touched second at either edge.
+        if (t - prev > 1 && (near(prev) || near(prev + 1) || near(t - 1) || near(t)))
+            for (int64_t u = prev + 1; u < t; ++u)
+                out.insert(u);
+        prev = t;
+    }
+    return out;
+}
+
+std::set<int64_t> UnknownSeconds(const ServerTrip& trip)
+{
+    std::set<int64_t> out;
+    for (const OperationDay& op : trip.Request.Ops)
+        for (int p = op.FirstPage; p >= 1 && p <= op.LastPage && size_t(p) < trip.Pages.size(); ++p) {
+            const SamplePage& pg = trip.Pages[size_t(p)];
+            const int64_t start = WallSeconds(pg.RecStart);
+            for (int i = 1; i <= pg.seconds(); ++i)
+                if (InHole(pg, i))
+                    out.insert(start + i - 1);
+        }
+    return out;
+}
+
 namespace {
 
 class TruthChecker {
@@ -137,40 +174,20 @@ private:
             fail(Check::IdlingTruth, "idling " + std::to_string(idling) + " s, the truth's " + std::to_string(t_.Idling) + " s");
     }
 
-    // Unknown seconds only where the damage touched, and the recorder's pauses beside them (a
-    // hole and a pause that meet are one stretch without records).
+    // Unknown seconds only where the damage touched, and the recorder's pauses beside them.
     void unknown(bool intact)
     {
         std::set<int64_t> allowed;
         if (!intact) {
             for (const auto* set : {&x_.Seconds, &x_.LostSeconds, &x_.Vacated, &x_.VacatedEarly})
                 allowed.insert(set->begin(), set->end());
-            const auto near = [&](int64_t t) {
-                const auto it = allowed.lower_bound(t - 1);
-                return it != allowed.end() && *it <= t + 1;
-            };
-            std::vector<std::pair<int64_t, int64_t>> pauses;
-            int64_t prev = WallSeconds(w_.Start) - 1;
-            for (const cardgen::Sample& s : w_.Samples) {
-                const int64_t t = WallSeconds(s.Time);
-                if (t - prev > 1)
-                    pauses.emplace_back(prev + 1, t - 1);
-                prev = t;
-            }
-            for (const auto& [a, b] : pauses)
-                if (near(a - 1) || near(b + 1) || near(a) || near(b))
-                    for (int64_t t = a; t <= b; ++t)
-                        allowed.insert(t);
+            const std::set<int64_t> pauses = PausesBesideDamage(w_, x_);
+            allowed.insert(pauses.begin(), pauses.end());
         }
         int64_t unknown = 0, first = 0;
-        for (const OperationDay& op : r_.Trip.Request.Ops)
-            for (int p = op.FirstPage; p >= 1 && p <= op.LastPage && size_t(p) < r_.Trip.Pages.size(); ++p) {
-                const SamplePage& pg = r_.Trip.Pages[size_t(p)];
-                const int64_t start = WallSeconds(pg.RecStart);
-                for (int i = 1; i <= pg.seconds(); ++i)
-                    if (InHole(pg, i) && !allowed.count(start + i - 1) && unknown++ == 0)
-                        first = start + i - 1;
-            }
+        for (int64_t t : UnknownSeconds(r_.Trip))
+            if (!allowed.count(t) && unknown++ == 0)
+                first = t;
         if (unknown)
             fail(Check::UnknownTruth, std::to_string(unknown) + " seconds unknown the damage did not touch, first " + Stamp(first));
     }

@@ -7,6 +7,7 @@
 #include "proptest/ReaderDamageCheck.h"
 
 #include <array>
+#include <set>
 #include <vector>
 
 namespace proptest {
@@ -32,6 +33,15 @@ struct Truth {
 };
 
 Truth TruthOf(const cardgen::Written& w);
+
+// The seconds of the recorder's pauses beside what the damage `x` touched (none on an intact
+// card). A pause that meets a hole is one stretch without records with it: where the counters
+// moved across that stretch, the records say only that the lost ones drove, not when, and a
+// reader may leave the pause unknown. What the unknown seconds and the standing time allow.
+std::set<int64_t> PausesBesideDamage(const cardgen::Written& w, const carddamage::Touched& x);
+
+// The wall seconds the trip registers as unknown.
+std::set<int64_t> UnknownSeconds(const ServerTrip& trip);
 
 // The checks of the trip `r` read from the card `w` the damage `x` left (none: intact) against
 // the truth that are not the totals' (those go through the twin's comparison with the truth's

@@ -331,6 +331,9 @@ public:
         ds_ = Seconds(d_.Trip);
         ts_ = Seconds(twin_.Trip);
         const Totals d = TotalsOf(d_.Trip.Request), t = TotalsOf(twin_.Trip.Request);
+        const std::set<int64_t> pauses = PausesBesideDamage(w_, x_);
+        for (int64_t s : UnknownSeconds(d_.Trip))
+            pausesUnknown_ += pauses.count(s);
         kept();
         noFalseCut();
         twin(d, t);
@@ -456,12 +459,15 @@ private:
         if (std::llabs(d.Drive - t.Drive) > sTol)
             fail(driveCheck, "driving " + std::to_string(d.Drive) + " s, " + whose + std::to_string(t.Drive) +
                                        " s, the lost seconds moved " + std::to_string(moving) + " s");
-        const int64_t wTol = int64_t(x_.LostSeconds.size()) + std::llabs(d.Span - t.Span) + 3 * runs + x_.FaceMoving;
+        // A pause beside the damage the reader left unknown stands no longer (PausesBesideDamage).
+        const int64_t wTol =
+            int64_t(x_.LostSeconds.size()) + std::llabs(d.Span - t.Span) + 3 * runs + x_.FaceMoving + pausesUnknown_;
         if (std::llabs(d.Waiting - t.Waiting) > wTol)
             fail(waitingCheck, "standing " + std::to_string(d.Waiting) + " s, " + whose +
                                          std::to_string(t.Waiting) + " s (span " + std::to_string(d.Span) + " s, " + whose +
                                          std::to_string(t.Span) + " s, " + std::to_string(x_.LostSeconds.size()) +
-                                         " seconds lost)");
+                                         " seconds lost, " + std::to_string(pausesUnknown_) +
+                                         " of the pauses beside the damage unknown)");
     }
 
     void agreement(const Totals& d) { Agreement(ds_, d, w_.DataKind, Runs(x_.LostSeconds), out_); }
@@ -590,6 +596,7 @@ private:
     const carddamage::Touched& x_;
     std::map<int64_t, Second> ds_, ts_;
     double pauseKm_ = 0, pauseL_ = 0;   // what the counters passed over the recorder's pauses
+    int64_t pausesUnknown_ = 0;         // unknown seconds of the pauses beside the damage
     std::vector<Finding> out_;
 };
 

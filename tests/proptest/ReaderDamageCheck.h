@@ -19,7 +19,8 @@ enum class Check {
     DistanceTwin,    // the distance differs from the twin's by no more than the lost seconds could hold
     FuelTwin,        // the same for the fuel
     DriveTwin,       // the same for the driving time
-    WaitingTwin,     // the standing time differs by no more than the lost seconds and the span
+    WaitingTwin,     // the standing time differs by no more than the lost seconds, the span and
+                     // the pauses beside the damage a reader may leave unknown
     FuelBound,       // no more fuel than the engine could burn over the registered seconds
     DistanceAgrees,  // the distance is what the registered speeds drive
     DriveAgrees,     // the driving time is the registered seconds that move

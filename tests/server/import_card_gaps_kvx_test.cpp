@@ -111,13 +111,15 @@ TEST_F(ImportCardGapsTest, AGapIsTheRecorderOffOnlyWhereTheCountersStood)
         bool untilLastTen = false;
     } cases[] = {
         // A one-second file ending on a record boundary at 09:22:20 while driving: the next
-        // day's counters (or the 10-second file's) moved across the gap.
+        // day's counters (or the 10-second file's) moved across the gap. Where the 10-second
+        // file is whole, it shows where the counter stood (the lunch, the night) whether or not
+        // the fuel moved across the gap.
         {"kind 0, Data1 ending on a record boundary", 0, true,
          [&](const cardgen::Written&) { keep(QStringLiteral("Data1.dat"), 20, kAt + 1); }, kAt + 1, kRestOfDay,
          QStringLiteral("Data2.dat")},
         {"kind 1, Data01 ending on a record boundary, its fuel moved", 1, true,
          [&](const cardgen::Written&) { keep(QStringLiteral("Data01.dat"), 32, kAt + 1); }, kAt + 1, kRestOfDay,
-         QStringLiteral("Data02.dat")},
+         QStringLiteral("Data02.dat"), true},
         {"kind 1 without a fuel sensor, Data01 ending on a record boundary, Data10_01 whole", 1, false,
          [&](const cardgen::Written&) { keep(QStringLiteral("Data01.dat"), 32, kAt + 1); }, kAt + 1, kRestOfDay,
          QStringLiteral("Data10_01.dat"), true},

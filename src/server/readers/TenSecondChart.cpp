@@ -172,6 +172,34 @@ int64_t UnknownWhereMoved(SamplePages& pages, int64_t from, int64_t to, int move
     return made;
 }
 
+// The ten-second channel wrote nothing between its records at `from` and `to`, more than a
+// record's interval apart, over seconds the one-second channel holds as unknown whole (its
+// records lost beside a pause, the fuel moved across the stretch without them): where the
+// counter moved no more than the speeds recorded over the step drive, the vehicle stood and the
+// recorder was off, as over a step the one-second channel holds as the recorder off. A step
+// whose seconds that channel holds as the recorder off in part is left as it placed its unknown
+// ones (a damaged record's). How many seconds it made the recorder off.
+int64_t RecorderOffBetweenRecords(SamplePages& pages, int64_t from, int64_t to, int move)
+{
+    int64_t unknown = 0, off = 0;
+    ForEachCoveredSecond(pages, from, to, [&](int64_t, const uint8_t& c) {
+        unknown += c == cover::Unknown;
+        off += c == cover::RecorderOff;
+    });
+    SpeedRun recorded = SpeedsBetween(pages, from, to);
+    recorded.Unknown = 0;
+    if (unknown == 0 || off > 0 || move > AllowanceOver(recorded))
+        return 0;
+    int64_t made = 0;
+    ForEachCoveredSecond(pages, from, to, [&](int64_t, uint8_t& c) {
+        if (c == cover::Unknown) {
+            c = cover::RecorderOff;
+            ++made;
+        }
+    });
+    return made;
+}
+
 // Makes the stretches from < s < to that the one-second channel holds as the recorder off with a
 // moving record on each side unknown (no recorder stops while the vehicle rolls); how many
 // seconds it made so.
@@ -340,6 +368,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     // A jump was left to the speeds and the track from before it is kept: the records after it
     // may still catch up with it.
     bool afterJump = false;
+    // The file's record before this one was taken: none lies between it and the last one taken.
+    bool lastRecordTaken = false;
     // Steps over which the one-second channel misses seconds, in a row from the record at
     // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
     // recorded in them, so that a counter moving a count or two a step is seen as well.
@@ -417,6 +447,8 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];
+                const bool followsTaken = lastRecordTaken;
+                lastRecordTaken = false;
                 if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], false, lastTime, damaged)) {
                     if (t != kNoTime && t > tripEnd && coverage && t < coverage->PastEndTenTime) {
                         coverage->PastEndTenTime = t;
@@ -434,6 +466,9 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 // and the counter goes on from it.
                 int16_t carried = ToInteger(op.Distance);
                 bool rebase = afterSpeeds || lastTaken == INT64_MIN;
+                // The step from the last record taken is this file's own: nothing skipped between,
+                // no file before missing or ending while the one-second records went on.
+                const bool ownStep = followsTaken && !rebase;
                 // A step over seconds the one-second channel recorded every one of is judged
                 // whatever its length (records missing or skipped as damaged between), for half an
                 // hour at most: a counter stuck longer goes on by the speeds.
@@ -645,6 +680,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                         gapStillSpeeds = gapSpeeds;
                     }
                 }
+                // A step longer than the recorder writes its records: where the counter stood
+                // across it, the seconds the one-second channel left unknown are the recorder off.
+                if (ownStep && !jumped && t - lastTaken > kTenSecondCovered)
+                    RecorderOffBetweenRecords(pages, lastTaken, t, uint16_t(LeI16(p) - lastCounter));
                 const int64_t owed = fromSpeeds ? owedSpeeds() : 0;
                 if (fromSpeeds && stuckFrom == INT64_MIN && movedTime != INT64_MIN && LeI16(p) == lastCounter &&
                     lastCounter == movedCounter && (counterRun.open() || owed > 0)) {
@@ -698,6 +737,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 request.LastTemps = temps;
                 prev = t;
                 last = end;
+                lastRecordTaken = true;
             }
             if (!path.isEmpty())
                 damaged.tell(request, QStringLiteral("ReadChartData10"), path);

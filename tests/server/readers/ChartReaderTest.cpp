@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 const QDateTime kStart = WallTime(2019, 4, 1, 8);
 const QDateTime kEnd = WallTime(2019, 4, 1, 8, 59, 59);
@@ -635,6 +637,47 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItS
     for (int i = 301; i <= 3000; ++i)
         ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
     EXPECT_EQ(p1.Distance[360], p1.Distance[5]);
+}
+
+TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounterStood)
+{
+    // The one-second channel: standing at 1..100 and 3101..3600, its records of 101..300 and
+    // 3001..3100 lost on each side of the recorder off at 301..3000 (the fuel moved across, so
+    // the whole stretch is unknown to it). The ten-second records go on to 291 and again from
+    // 3001, the counter moving in the lost seconds before the pause. Where it stood across the
+    // pause (or crept a count, its rounding), the step between those records is the recorder
+    // off, as a step over seconds the one-second channel holds so; where it moved further, the
+    // pause may hold that drive: unknown.
+    struct Case {
+        const char* what;
+        int move;     // counts the counter moved from 291 to 3001
+        bool off;     // the pause's middle is the recorder off
+    };
+    for (const Case c : {Case{"stood", 0, true}, Case{"crept a count", 1, true}, Case{"moved 5 km", 50, false}}) {
+        SCOPED_TRACE(c.what);
+        const QDateTime start = WallTime(2019, 4, 1, 9);
+        ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
+        run.pages.resize(2);
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
+        std::fill(p1.Coverage.begin() + 101, p1.Coverage.begin() + 3101, cover::Unknown);
+        QByteArray b;
+        for (int t = 0; t < 3600; t += 10) {
+            if (t >= 300 && t < 3000)
+                continue;
+            cardgen::TenRecord r;
+            r.Time = start.addSecs(t);
+            r.Distance = 500 + 2 * std::clamp((t - 100) / 10, 0, 19) + (t >= 3000 ? c.move : 0);
+            b += cardgen::EncodeTen(r);
+        }
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        for (int i = 101; i <= 3100; ++i) {
+            const bool off = c.off && i >= 292 && i <= 3001;
+            ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(off ? cover::RecorderOff : cover::Unknown)) << i;
+        }
+    }
 }
 
 TEST(ReadGpsData, NoPositionAcrossAHole)

@@ -334,7 +334,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     if (onTimeline[size_t(k)] && tk != kNoTime && tk >= span.Start && tk <= span.End && tk <= sound) {
                         const uint8_t r1 = raw[k * recSize + 1];
                         samples.push_back({tk, raw[k * recSize], kind == 0 ? int(uint16_t(LeI16(raw + k * recSize + 2))) : -1});
-                        revs.push_back({tk, r1 <= 10 ? 0 : r1});
+                        // No engine speed while the vehicle rolls is unknown (judged below), not
+                        // a level the engine speeds after it must climb from.
+                        const bool rolling = raw[k * recSize] > 0;
+                        revs.push_back({tk, r1 > 10 ? int(r1) : rolling ? speeds::kNoReading : 0});
                         of.push_back(size_t(k));
                     }
                 }

@@ -165,6 +165,17 @@ int64_t UnknownWhereMoved(SamplePages& pages, int64_t from, int64_t to, int move
         }
         need -= take;
     }
+    // The rest next to the record that found the move, of the pauses as busy on both sides (the
+    // records around a pause misdated, the vehicle stood or idled on both): a few seconds of a
+    // long pause are no reason to take the whole of it for a drive.
+    for (auto run = runs.rbegin(); run != runs.rend() && need > 0; ++run) {
+        if (run->First > run->Last || run->Before != run->After || run->Before == 2)
+            continue;
+        const int64_t take = std::min(need, run->Last - run->First + 1);
+        made += RecorderOffToUnknown(pages, run->Last - take, run->Last);
+        run->Last -= take;
+        need -= take;
+    }
     if (need > 0)
         for (const OffRun& run : runs)
             if (run.First <= run.Last)
@@ -746,3 +757,4 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
         message = QStringLiteral("data10_") + TwoDigits(n) + QStringLiteral(".datファイルに異常があります");
     return false;
 }
+

@@ -57,14 +57,6 @@ bool PastHeader(const CardCase& c)
     return AnyDamage(c, [](const Damage& d) { return d.What == Damage::HeaderEnd && d.Value < 0; });
 }
 
-// A block of hundreds of records or more swapped or dated elsewhere.
-bool BlockMoved(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) {
-        return (d.What == Damage::Swap || d.What == Damage::Misdate) && d.Count >= 100;
-    });
-}
-
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -89,12 +81,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // Records past the header's end are told.
     {"", {Check::StatesKept, Check::WaitingTwin, Check::WaitingTruth, Check::HoleTold, Check::Kept},
      "data past the header's end", PastHeader},
-    // Not being mended: a block of thousands of one-second records swapped costs a night of
-    // standing (registered as unknown) besides its own seconds; a block of a thousand
-    // ten-second records dated 27 s early leaves a distance the speeds do not drive (found cases).
-    {"", {Check::WaitingTwin, Check::WaitingTruth, Check::UnknownTruth, Check::DistanceAgrees, Check::DistanceTwin,
-          Check::DistanceTruth},
-     "a block of records moved", BlockMoved},
 };
 
 } // namespace

@@ -203,6 +203,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // record across midnight covers them, as it covers seconds on its own page).
     int tailPage = 0, tailFrom = 0;
     NamedSeconds named;
+    // Records skipped since the last one taken, on the pages before too (a day's records all
+    // dated elsewhere leave the stretch up to the next day's first record to them).
+    bool skippedBefore = false;
+    int64_t skippedRecordsBefore = 0;
     request.LastChartRecord = QDateTime();
     const auto countBands = [&](const SamplePage& page, int j) {
         if (kind == 1 && page.Speed[size_t(j)] >= 3) {
@@ -279,6 +283,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             int last = 0;
             bool firstOnPage = true;
             DamagedRecords damaged;
+            damaged.Skipped = skippedBefore;
+            damaged.SkippedRecords = skippedRecordsBefore;
             uint8_t* speed = page.Speed.data();
             uint8_t* rev = page.Revolution.data();
             int32_t* acc = page.AccFlow.data();
@@ -949,6 +955,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             }
             FillChartDefaults(request, page, last + 1, seconds, false, int32_t(fuel));
             damaged.tell(request, QStringLiteral("ReadChartData1"), path);
+            skippedBefore = damaged.Skipped;
+            skippedRecordsBefore = damaged.SkippedRecords;
+            if (noted && skippedBefore)
+                noted->SkippedAfter = skippedRecordsBefore;
             std::fill(page.Coverage.begin() + last + 1, page.Coverage.end(), notRecorded);
             tailPage = last > 0 && sound == INT64_MAX ? n : 0;
             tailFrom = last + 1;

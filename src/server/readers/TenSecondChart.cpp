@@ -300,6 +300,18 @@ public:
         return std::max<int64_t>(driven - uint16_t(points_.back().Counter - from.Counter), 0);
     }
 
+    // The counts the last record's counter lies ahead of what the speeds drove since the track's
+    // oldest record, past its rounding (records dated early carry it so): what the speeds drive
+    // after it, up to that, the counter has counted already.
+    int64_t ahead() const
+    {
+        if (points_.empty())
+            return 0;
+        const Point& from = points_.front();
+        const int64_t driven = (speeds_ - from.Speeds) / 360;
+        return std::max<int64_t>(int64_t(uint16_t(points_.back().Counter - from.Counter)) - driven - 1, 0);
+    }
+
     // The distance a counter on the track stands at: the oldest record's, on by what the counter
     // moved since (a jump between left to the speeds is not counted again).
     int16_t counted(int16_t counter) const
@@ -725,14 +737,16 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             if (lastRecorded > 0 && (last == 0 || pStart + lastRecorded - 1 > lastOnPage + kTenSecondCovered)) {
                 const int seconds = page.seconds();
                 // km/h over seconds; 360 of them make 0.1 km. From the second after the last
-                // record: its counter holds what was driven up to it, or owes what it stood over.
-                int64_t speedSum = last == 0 ? 0 : owedSpeeds();
+                // record: its counter holds what was driven up to it, or owes what it stood over,
+                // or holds some of what the speeds drive after it already (the file's records
+                // dated early).
+                int64_t speedSum = last == 0 ? 0 : owedSpeeds() - track.ahead() * 360;
                 int i = last == 0 ? 1 : int(lastOnPage - pStart) + 2;
                 int16_t dist = base;
                 for (int s = last + 1; s <= slotTotal; ++s) {
                     for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
                         speedSum += page.Speed[size_t(i)];
-                    dist = int16_t(uint16_t(base) + uint16_t(speedSum / 360 % 65536));
+                    dist = int16_t(uint16_t(base) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536));
                     fill(s, dist, request.LastTemps);
                 }
                 op.Distance = dist;

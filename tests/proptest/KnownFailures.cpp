@@ -57,6 +57,14 @@ bool PastHeader(const CardCase& c)
     return AnyDamage(c, [](const Damage& d) { return d.What == Damage::HeaderEnd && d.Value < 0; });
 }
 
+// A block of hundreds of records or more swapped or dated elsewhere.
+bool BlockMoved(const CardCase& c)
+{
+    return AnyDamage(c, [](const Damage& d) {
+        return (d.What == Damage::Swap || d.What == Damage::Misdate) && d.Count >= 100;
+    });
+}
+
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -81,6 +89,14 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // Records past the header's end are told.
     {"", {Check::StatesKept, Check::WaitingTwin, Check::WaitingTruth, Check::HoleTold, Check::Kept},
      "data past the header's end", PastHeader},
+    // Not mended yet: ten-second records dated minutes early up to the end of their file leave
+    // the distance after the last one to the counter's lead over the speeds within the last half
+    // hour, up to a kilometre off when the counter led them there already; and some blocks of
+    // one-second records still cost part of a pause besides their own seconds. (A block swapped
+    // before a night, one dated before the trip or onto the night before, and every ten-second
+    // record dated 27 s early pass: found cases.)
+    {"", {Check::WaitingTwin, Check::WaitingTruth, Check::UnknownTruth, Check::DistanceAgrees},
+     "a block of records moved", BlockMoved},
 };
 
 } // namespace

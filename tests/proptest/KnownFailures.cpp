@@ -91,7 +91,9 @@ const std::vector<Shape> kShapesNotYetPassed = {
      "data past the header's end", PastHeader},
     // Not mended yet: ten-second records dated minutes early up to the end of their file leave
     // the distance after the last one to the counter's lead over the speeds within the last half
-    // hour, up to a kilometre off when the counter led them there already; and some blocks of
+    // hour, up to a kilometre off when the counter led them there already (Misdate at seed 2024:
+    // a kind-1 card's first day of ten-second records dated 851 s early, 26.6 km registered where
+    // the speeds drive 27.7); and some blocks of
     // one-second records still cost part of a pause besides their own seconds. (A block swapped
     // before a night, one dated before the trip or onto the night before, and every ten-second
     // record dated 27 s early pass: found cases.)

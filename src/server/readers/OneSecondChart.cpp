@@ -135,6 +135,17 @@ public:
         return w;
     }
 
+    // Whether a skipped record names second t.
+    bool names(int64_t t)
+    {
+        if (!sorted_) {
+            std::sort(dates_.begin(), dates_.end());
+            sorted_ = true;
+        }
+        const auto it = std::lower_bound(dates_.begin(), dates_.end(), Date{t, false});
+        return it != dates_.end() && it->Time == t;
+    }
+
 private:
     struct Date {
         int64_t Time;
@@ -537,6 +548,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                      lastCounterDamaged = false;
                 // The seconds of an unknown gap that stay unknown (wall seconds); the rest is the recorder off.
                 int64_t unknownFrom = INT64_MIN, unknownTo = INT64_MAX;
+                // The seconds skipped records name stay unknown too.
+                bool unknownNamed = false;
                 const int vMax = std::max<int>(rec.Speed, request.LastSpeed);
                 const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
                 // A stretch without records that the step does not cover is the recorder off only
@@ -697,8 +710,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // seconds of the stretch too.
                         const int64_t elsewhere = std::max<int64_t>(damaged.SkippedRecords - inGap.Count, 0);
                         if (inGap.Moved) {
-                            unknownFrom = after > before ? std::min(inGap.First, t - elsewhere) : inGap.First;
-                            unknownTo = after > before ? inGap.Last : std::max(inGap.Last, lastTaken + elsewhere);
+                            unknownNamed = true;
+                            unknownFrom = elsewhere == 0 ? INT64_MAX : after > before ? t - elsewhere : lastTaken + 1;
+                            unknownTo = elsewhere == 0 ? INT64_MIN : after > before ? t - 1 : lastTaken + elsewhere;
                         } else if (after > before) {
                             unknownFrom = t - skipped;
                         } else {
@@ -775,8 +789,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 if (gapDisagrees)
                     damaged.gap(t);
                 const auto gapCoverAt = [&](int64_t wall) {
-                    return gapCover == cover::Unknown && (wall < unknownFrom || wall > unknownTo) ? cover::RecorderOff
-                                                                                                  : gapCover;
+                    return gapCover == cover::Unknown && (wall < unknownFrom || wall > unknownTo) &&
+                                   !(unknownNamed && named.names(wall))
+                               ? cover::RecorderOff
+                               : gapCover;
                 };
                 damaged.Skipped = false;
                 damaged.SkippedRecords = 0;

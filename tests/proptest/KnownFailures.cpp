@@ -71,12 +71,15 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a run of speed bytes", SpeedRun},
-    // Not being mended: a block of thousands of one-second records swapped costs a night of
-    // standing (registered as unknown) besides its own seconds; a block of a thousand
-    // ten-second records dated 27 s early leaves a distance the speeds do not drive (found cases).
-    {"", {Check::WaitingTwin, Check::WaitingTruth, Check::UnknownTruth, Check::DistanceAgrees, Check::DistanceTwin,
-          Check::DistanceTruth},
-     "a block of records moved", BlockMoved},
+    // Not mended yet: ten-second records dated minutes early up to the end of their file leave
+    // the distance after the last one to the counter's lead over the speeds within the last half
+    // hour, up to a kilometre off when the counter led them there already (Misdate at seed 2024:
+    // a kind-1 card's first day of ten-second records dated 851 s early, 26.6 km registered where
+    // the speeds drive 27.7). With other damage beside it, a moved block may still cost part of a
+    // pause. (Blocks swapped, dated before the trip, onto the night before or across a pause,
+    // and every ten-second record dated 27 s early pass: found cases.)
+    {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
+    {"Mixed", {Check::WaitingTwin, Check::WaitingTruth}, "a block of records moved", BlockMoved},
 };
 
 } // namespace

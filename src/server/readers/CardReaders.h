@@ -111,6 +111,9 @@ struct ChartCoverage {
         int64_t LastFuel = -1;
         bool EndsInsideRecord = false;   // the file was cut while a record was written (ChartFiles.h)
         int Holds = 0;   // the page whose records the file named for this page holds, read there (ChartDayFiles)
+        // Records skipped as damaged (misdated, off the timeline) after the last record taken, on
+        // this page and the ones before: the seconds after it that they may have driven.
+        int64_t SkippedAfter = 0;
     };
     std::vector<File> OneSecond;
     std::vector<File> TenSecond;

@@ -86,7 +86,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             if (lostFile(k))
                 lost << fileAt(coverage.OneSecond, k).Name;
         const bool someLost = !lost.isEmpty() && int(lost.size()) < after - n;
-        bool moved = true;
+        bool moved = true, bySkipped = false;
         QString why = QStringLiteral("走行");
         const bool pastEnd = after > count && coverage.PastEndTime != INT64_MAX;
         if (n > 1 && (after <= count || pastEnd)) {
@@ -116,6 +116,16 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
                 fuelKnown &&
                 counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0);
             moved = !distStood && !fuelStood;
+            // Records skipped as damaged after the last one taken before the run (a block dated
+            // elsewhere) held seconds that may have driven: a move they could make is theirs.
+            const int64_t skipped = before.SkippedAfter;
+            bySkipped =
+                moved && skipped > 0 &&
+                (!distKnown || uint16_t(distAfter.FirstCounter - distBefore.LastCounter) <=
+                                   CounterAllowance(skipped * kTopSpeed, skipped)) &&
+                (!fuelKnown ||
+                 counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), skipped));
+            moved = moved && !bySkipped;
             why = moved ? (distKnown && fuelKnown ? QStringLiteral("走行距離と燃料")
                            : distKnown            ? QStringLiteral("走行距離")
                                                   : QStringLiteral("燃料"))
@@ -129,7 +139,8 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             if (moved && lostFile(k))
                 continue;
             part.Off[size_t(k)] = 1;
-            offWhy[size_t(k)] = !moved ? QStringLiteral("前後の記録で") + why + QStringLiteral("が変わっていないため、")
+            offWhy[size_t(k)] = bySkipped ? QStringLiteral("前後の記録の間の走行距離と燃料の変化は壊れた記録のものとし、")
+                                : !moved ? QStringLiteral("前後の記録で") + why + QStringLiteral("が変わっていないため、")
                                 : n > 1 && after <= count
                                     ? QStringLiteral("前後の記録の間の") + why + QStringLiteral("の変化は ") +
                                           lost.join(QStringLiteral("、")) + QStringLiteral(" の日のものとし、")

@@ -128,6 +128,65 @@ bool FuelStepPastAhead(const uint8_t* raw, qsizetype count, int recSize, int fue
 // The most seconds a run of records lost next to a pause may take of it: more may be a whole
 // drive, and the pause is unknown.
 constexpr int64_t kLostRunSeconds = 900;
+
+// The seconds that records skipped as damaged name (off their file's timeline, or dated on
+// another day of the trip among a day's records), over the pages read so far. A stretch
+// without records taken that holds some of them costs those seconds, wherever the file put
+// the records: a block swapped with the one after it is read before the records around the
+// seconds it names, and one dated onto another day lies in another day's file.
+class NamedSeconds {
+public:
+    void add(int64_t t, bool moved)
+    {
+        dates_.push_back({t, moved});
+        sorted_ = false;
+    }
+    struct Within {
+        int64_t Count = 0;
+        int64_t First = INT64_MAX, Last = INT64_MIN;
+        bool Moved = false;   // one of them moves
+    };
+    // Those dated after `after` and before `before`.
+    Within within(int64_t after, int64_t before)
+    {
+        if (!sorted_) {
+            std::sort(dates_.begin(), dates_.end());
+            sorted_ = true;
+        }
+        Within w;
+        for (auto it = std::upper_bound(dates_.begin(), dates_.end(), Date{after, true});
+             it != dates_.end() && it->Time < before; ++it) {
+            ++w.Count;
+            w.First = std::min(w.First, it->Time);
+            w.Last = std::max(w.Last, it->Time);
+            w.Moved = w.Moved || it->Moved;
+        }
+        return w;
+    }
+
+    // Whether a skipped record names second t.
+    bool names(int64_t t)
+    {
+        if (!sorted_) {
+            std::sort(dates_.begin(), dates_.end());
+            sorted_ = true;
+        }
+        const auto it = std::lower_bound(dates_.begin(), dates_.end(), Date{t, false});
+        return it != dates_.end() && it->Time == t;
+    }
+
+private:
+    struct Date {
+        int64_t Time;
+        bool Moved;
+        friend bool operator<(const Date& a, const Date& b)
+        {
+            return a.Time != b.Time ? a.Time < b.Time : a.Moved < b.Moved;
+        }
+    };
+    std::vector<Date> dates_;
+    bool sorted_ = true;
+};
 } // namespace
 
 bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
@@ -184,6 +243,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // A page whose seconds after its last record wait for the next page's first record (a
     // record across midnight covers them, as it covers seconds on its own page).
     int tailPage = 0, tailFrom = 0;
+    NamedSeconds named;
+    // Records skipped since the last one taken, on the pages before too (a day's records all
+    // dated elsewhere leave the stretch up to the next day's first record to them).
+    bool skippedBefore = false;
+    int64_t skippedRecordsBefore = 0;
     request.LastChartRecord = QDateTime();
     const auto countBands = [&](const SamplePage& page, int j) {
         if (kind == 1 && page.Speed[size_t(j)] >= 3) {
@@ -260,6 +324,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             int last = 0;
             bool firstOnPage = true;
             DamagedRecords damaged;
+            damaged.Skipped = skippedBefore;
+            damaged.SkippedRecords = skippedRecordsBefore;
             uint8_t* speed = page.Speed.data();
             uint8_t* rev = page.Revolution.data();
             int32_t* acc = page.AccFlow.data();
@@ -321,6 +387,14 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
+            for (qsizetype k = 0; k < count; ++k) {
+                const int64_t tk = times[size_t(k)];
+                const bool onPage = tk != kNoTime && span.Start <= tk && tk <= span.End;
+                const bool skipped = onPage ? tk <= sound && !onTimeline[size_t(k)]
+                                            : tk != kNoTime && tripStart <= tk && tk <= tripEnd;
+                if (skipped)
+                    named.add(tk, raw[k * recSize] > 0 && raw[k * recSize] != speeds::kNoReading);
+            }
             // Each speed judged by the records on both sides of it, over the records the loop takes,
             // and by the distance counter they hold: one no vehicle reaches from them costs its own
             // record, never the level after it.
@@ -531,6 +605,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                      lastCounterDamaged = false;
                 // The seconds of an unknown gap that stay unknown (wall seconds); the rest is the recorder off.
                 int64_t unknownFrom = INT64_MIN, unknownTo = INT64_MAX;
+                // The seconds skipped records name stay unknown too.
+                bool unknownNamed = false;
                 const int vMax = std::max<int>(rec.Speed, request.LastSpeed);
                 const int vMin = std::min<int>(rec.Speed, request.LastSpeed);
                 // A stretch without records that the step does not cover is the recorder off only
@@ -538,7 +614,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // rounding) make it unknown, however long it is. A hole of the pages before inside
                 // it (a cut, a missing day, told already) may hold any drive: the counters are
                 // judged against what it could.
-                if (!judged && lastTaken != INT64_MIN && !damaged.Skipped) {
+                const NamedSeconds::Within inGap =
+                    !judged && lastTaken != INT64_MIN ? named.within(lastTaken, t) : NamedSeconds::Within{};
+                const bool skippedInGap = damaged.Skipped || inGap.Moved;
+                if (!judged && lastTaken != INT64_MIN && !skippedInGap) {
                     const int64_t holeSeconds = std::min(t, pStart) - 1 > lastTaken
                                              ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
                                              : 0;
@@ -668,8 +747,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     // Records skipped as damaged inside a stretch without records held as many of
                     // its seconds as they are: those stay unknown, the rest is the recorder off
                     // when the counters moved no more than those seconds (and a hole of the pages
-                    // before) could move them; otherwise the whole stretch is unknown.
-                    const int64_t skipped = damaged.SkippedRecords;
+                    // before) could move them; otherwise the whole stretch is unknown. Those whose
+                    // dates lie in the stretch hold the seconds they name, wherever the file put
+                    // them (a block swapped or dated onto a pause costs its seconds, not the pause).
+                    const int64_t skipped = std::max(damaged.SkippedRecords, inGap.Count);
                     const int64_t holeSeconds = std::min(t, pStart) - 1 > lastTaken
                                              ? SpeedsBetween(pages, lastTaken, std::min(t, pStart) - 1).Unknown
                                              : 0;
@@ -690,10 +771,18 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // Next to the busier side, or after the record they followed in the file.
                         const int before = request.LastSpeed > 0 ? 2 : lastRevolution > 0 ? 1 : 0;
                         const int after = rec.Speed > 0 ? 2 : rec.Revolution > 0 ? 1 : 0;
-                        if (after > before)
+                        // Those skipped since the last record taken and dated elsewhere held
+                        // seconds of the stretch too.
+                        const int64_t elsewhere = std::max<int64_t>(damaged.SkippedRecords - inGap.Count, 0);
+                        if (inGap.Moved) {
+                            unknownNamed = true;
+                            unknownFrom = elsewhere == 0 ? INT64_MAX : after > before ? t - elsewhere : lastTaken + 1;
+                            unknownTo = elsewhere == 0 ? INT64_MIN : after > before ? t - 1 : lastTaken + elsewhere;
+                        } else if (after > before) {
                             unknownFrom = t - skipped;
-                        else
+                        } else {
                             unknownTo = lastTaken + skipped;
+                        }
                     }
                 }
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
@@ -759,14 +848,16 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 // whose counters moved otherwise than the speeds, a hole before the page). No
                 // distance and no fuel is counted over them.
                 const bool hole = lastTaken == INT64_MIN || !judged || gapDisagrees || misdatedInside;
-                const uint8_t gapCover = lastTaken != INT64_MIN && (gapDisagrees || misdatedInside || damaged.Skipped)
+                const uint8_t gapCover = lastTaken != INT64_MIN && (gapDisagrees || misdatedInside || skippedInGap)
                                              ? cover::Unknown
                                              : cover::RecorderOff;
                 if (gapDisagrees)
                     damaged.gap(t);
                 const auto gapCoverAt = [&](int64_t wall) {
-                    return gapCover == cover::Unknown && (wall < unknownFrom || wall > unknownTo) ? cover::RecorderOff
-                                                                                                  : gapCover;
+                    return gapCover == cover::Unknown && (wall < unknownFrom || wall > unknownTo) &&
+                                   !(unknownNamed && named.names(wall))
+                               ? cover::RecorderOff
+                               : gapCover;
                 };
                 damaged.Skipped = false;
                 damaged.SkippedRecords = 0;
@@ -950,6 +1041,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             }
             FillChartDefaults(request, page, last + 1, seconds, false, int32_t(fuel));
             damaged.tell(request, QStringLiteral("ReadChartData1"), path);
+            skippedBefore = damaged.Skipped;
+            skippedRecordsBefore = damaged.SkippedRecords;
+            if (noted && skippedBefore)
+                noted->SkippedAfter = skippedRecordsBefore;
             std::fill(page.Coverage.begin() + last + 1, page.Coverage.end(), notRecorded);
             tailPage = last > 0 && sound == INT64_MAX ? n : 0;
             tailFrom = last + 1;

@@ -165,6 +165,17 @@ int64_t UnknownWhereMoved(SamplePages& pages, int64_t from, int64_t to, int move
         }
         need -= take;
     }
+    // The rest next to the record that found the move, of the pauses as busy on both sides (the
+    // records around a pause misdated, the vehicle stood or idled on both): a few seconds of a
+    // long pause are no reason to take the whole of it for a drive.
+    for (auto run = runs.rbegin(); run != runs.rend() && need > 0; ++run) {
+        if (run->First > run->Last || run->Before != run->After || run->Before == 2)
+            continue;
+        const int64_t take = std::min(need, run->Last - run->First + 1);
+        made += RecorderOffToUnknown(pages, run->Last - take, run->Last);
+        run->Last -= take;
+        need -= take;
+    }
     if (need > 0)
         for (const OffRun& run : runs)
             if (run.First <= run.Last)
@@ -315,6 +326,18 @@ public:
         const Point& from = points_.front();
         const int64_t driven = (speeds_ - from.Speeds) / 360;
         return std::max<int64_t>(driven - uint16_t(points_.back().Counter - from.Counter), 0);
+    }
+
+    // The counts the last record's counter lies ahead of what the speeds drove since the track's
+    // oldest record, past its rounding (records dated early carry it so): what the speeds drive
+    // after it, up to that, the counter has counted already.
+    int64_t ahead() const
+    {
+        if (points_.empty())
+            return 0;
+        const Point& from = points_.front();
+        const int64_t driven = (speeds_ - from.Speeds) / 360;
+        return std::max<int64_t>(int64_t(uint16_t(points_.back().Counter - from.Counter)) - driven - 1, 0);
     }
 
     // The distance a counter on the track stands at: the oldest record's, on by what the counter
@@ -754,14 +777,16 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             if (lastRecorded > 0 && (last == 0 || pStart + lastRecorded - 1 > lastOnPage + kTenSecondCovered)) {
                 const int seconds = page.seconds();
                 // km/h over seconds; 360 of them make 0.1 km. From the second after the last
-                // record: its counter holds what was driven up to it, or owes what it stood over.
-                int64_t speedSum = last == 0 ? 0 : owedSpeeds();
+                // record: its counter holds what was driven up to it, or owes what it stood over,
+                // or holds some of what the speeds drive after it already (the file's records
+                // dated early).
+                int64_t speedSum = last == 0 ? 0 : owedSpeeds() - track.ahead() * 360;
                 int i = last == 0 ? 1 : int(lastOnPage - pStart) + 2;
                 int16_t dist = base;
                 for (int s = last + 1; s <= slotTotal; ++s) {
                     for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
                         speedSum += page.Speed[size_t(i)];
-                    dist = int16_t(uint16_t(base) + uint16_t(speedSum / 360 % 65536));
+                    dist = int16_t(uint16_t(base) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536));
                     fill(s, dist, request.LastTemps);
                 }
                 op.Distance = dist;
@@ -786,3 +811,4 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
         message = QStringLiteral("data10_") + TwoDigits(n) + QStringLiteral(".datファイルに異常があります");
     return false;
 }
+

@@ -187,6 +187,50 @@ TEST(ReadChartData1, RecordsSkippedInAPauseLeaveItsOtherSecondsToTheCounters)
     }
 }
 
+TEST(ReadChartData1, ABlockSwappedBeforeAPauseCostsItsOwnSeconds)
+{
+    // Driving at 20 km/h over 100..149, then the recorder off: the records of 130..149 written
+    // before those of 100..129. The longer run stays; the block is skipped, and the seconds its
+    // records name are unknown. The pause after them is the recorder off, the same day or over
+    // the night: the counters moved across it no more than the block's seconds could move them.
+    struct Case {
+        const char* what;
+        int page, second;   // of the standing records after the pause
+    };
+    for (const Case c : {Case{"later the same day", 1, 1000}, Case{"the next morning", 2, 100}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run(0, kStart, kStart.addDays(1).addSecs(3599));
+        const auto drive = [](int i) {
+            cardgen::Sample s = At(kStart, i, 20, 1000 + 10 * (i - 100));
+            s.Distance = (i - 100) / 18;
+            return s;
+        };
+        std::vector<cardgen::Sample> day1, day2;
+        for (int i = 130; i <= 149; ++i)
+            day1.push_back(drive(i));
+        for (int i = 100; i <= 129; ++i)
+            day1.push_back(drive(i));
+        for (int i = c.second; i <= c.second + 10; ++i) {
+            cardgen::Sample s = At(c.page == 1 ? kStart : kStart.addDays(1).addSecs(-8 * 3600), i, 0, 1500);
+            s.Distance = 2;
+            (c.page == 1 ? day1 : day2).push_back(s);
+        }
+        run.chart(1, day1);
+        run.chart(2, day2);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_EQ(run.page().Coverage[129], cover::Recorded);
+        for (int i = 130; i <= 149; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
+        const int end = c.page == 1 ? c.second - 1 : run.page().seconds();
+        for (int i = 150; i <= end; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        for (int i = 1; c.page == 2 && i < c.second; ++i)
+            ASSERT_EQ(int(run.page(2).Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        EXPECT_EQ(run.page(c.page).Coverage[size_t(c.second)], cover::Recorded);
+        EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("記録が20件"))) << run.request.ReaderNotice.toStdString();
+    }
+}
+
 TEST(ReadChartData1, RecordsDatedOnAnotherDayOfTheTripAreTold)
 {
     // A two-day trip: five records among the first day's, dated on the second day, are skipped
@@ -678,6 +722,31 @@ TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounte
             ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(off ? cover::RecorderOff : cover::Unknown)) << i;
         }
     }
+}
+
+TEST(ReadChartData10, RecordsDatedEarlyToTheEndCountTheSpeedsAfterThemOnce)
+{
+    // The one-second channel recorded every second: standing up to 100 s, then 72 km/h (a count
+    // every 5 s) to the end at 600 s. Every ten-second record is dated 27 s early, so the file
+    // ends 27 s before the speeds do, its counter already holding what they drive after it: the
+    // trip's distance is the speeds', not 27 s more.
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    ChartRun run(1, start, start.addSecs(600));
+    run.pages.resize(2);
+    ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+    SamplePage& p1 = run.pages[1];
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
+    std::fill(p1.Speed.begin() + 102, p1.Speed.end(), uint8_t(72));
+    QByteArray b;
+    for (int t = 0; t <= 600; t += 10) {
+        cardgen::TenRecord r;
+        r.Time = start.addSecs(t - 27);
+        r.Distance = std::max(t - 100, 0) / 5;
+        b += cardgen::EncodeTen(r);
+    }
+    run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    EXPECT_NEAR(run.request.Ops[0].Distance, 100, 1);
 }
 
 TEST(ReadGpsData, NoPositionAcrossAHole)

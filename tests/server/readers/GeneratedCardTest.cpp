@@ -345,3 +345,26 @@ TEST(GeneratedCard, AStateEndedPastTheHeadersEndRunsToTheTripsEnd)
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(ends, 0);
 }
+
+TEST(GeneratedCard, ADayWithoutRecordsAfterADayOfMisdatedRecordsIsTheRecorderOff)
+{
+    // A drive on the first day, two nights of the recorder off (the second day without a
+    // record), a drive on the third. Every record of the first day but its first is dated seven
+    // hours early, before the trip: skipped and told. The counters moved across the second day
+    // only as far as the skipped records could drive them: it stood, the recorder off.
+    using namespace carddamage;
+    const CardCase c{{0, 21600, 0, 0,
+                      {{Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}, {Stretch::RecorderOff, 172000, 0, 0},
+                       {Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}}},
+                     {{Damage::Misdate, Channel::OneSecond, 1, 1, 1000, -25200, 0}}};
+    QTemporaryDir dir;
+    WriteCase(c, dir.path());
+    ReadBack rb;
+    ReadCard(dir.path(), rb);
+    ASSERT_EQ(rb.trip.Pages.size(), 4u);
+    const SamplePage& second = rb.trip.Pages[2];
+    for (int i = 1; i <= second.seconds(); ++i)
+        ASSERT_EQ(int(second.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(QStringLiteral("運行の期間外の日時の記録が665件")))
+        << rb.trip.Request.ReaderNotice.toStdString();
+}

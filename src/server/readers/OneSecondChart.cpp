@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 using namespace chartreader;
 
@@ -99,6 +100,32 @@ namespace {
 // The most seconds a run of records lost next to a pause may take of it: more may be a whole
 // drive, and the pause is unknown.
 constexpr int64_t kLostRunSeconds = 900;
+
+// The distance counters of a kind-1 card's ten-second records, by their second: its one-second
+// records hold none, and their speeds are judged against these.
+std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, const OperationDay& op, int pages,
+                                                   int64_t from, int64_t to)
+{
+    std::unordered_map<int64_t, int> counters;
+    const ChartLayout layout = TenSecondLayout();
+    const std::vector<ChartDayFile> files = ChartDayFiles(op, pages, layout, [&](int k) {
+        return FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + ChartName(1, k) + QStringLiteral(".dat"));
+    });
+    for (int n = 1; n <= pages; ++n) {
+        const QString& path = files[size_t(n)].Path;
+        const std::optional<QByteArray> data = path.isEmpty() ? std::nullopt : ReadWholeFile(path);
+        if (!data)
+            continue;
+        const qsizetype offset = ChartRecordOffset(*data, layout, from, to);
+        const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+        for (qsizetype r = 0; r < (data->size() - offset) / layout.Size; ++r) {
+            int64_t t = 0;
+            if (DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, t))
+                counters.emplace(t, int(uint16_t(LeI16(raw + r * layout.Size))));
+        }
+    }
+    return counters;
+}
 } // namespace
 
 bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
@@ -172,6 +199,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
         const std::vector<ChartDayFile> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
             return FindCardFile(request.Folder, QStringLiteral("chart\\Data") + ChartName(kind, k) + QStringLiteral(".dat"));
         });
+        const std::unordered_map<int64_t, int> tenCounters =
+            kind == 1 ? TenSecondCounters(request, op, int(pages.size()) - 1, tripStart, tripEnd)
+                      : std::unordered_map<int64_t, int>();
         for (n = 1; n < int(pages.size()); ++n) {
             const QString rel = QStringLiteral("chart\\Data") + ChartName(kind, n) + QStringLiteral(".dat");
             const QString path = dayFiles[size_t(n)].Path;
@@ -292,8 +322,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
             const std::vector<uint8_t> onTimeline =
                 JudgeFile(raw, count, recSize, span, sound, lastTaken, 1, times);
             // Each speed judged by the records on both sides of it, over the records the loop takes,
-            // and by the distance counter they hold: one no vehicle reaches from them costs its own
-            // record, never the level after it.
+            // and by the distance counter they hold (kind 1: its ten-second records' at their
+            // seconds): one no vehicle reaches from them costs its own record, never the level
+            // after it.
             // The engine speeds likewise, against what an engine does in a second.
             std::vector<uint8_t> speedDamaged(size_t(count), 0), revDamaged(size_t(count), 0);
             {
@@ -303,7 +334,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     const int64_t tk = times[size_t(k)];
                     if (onTimeline[size_t(k)] && tk != kNoTime && tk >= span.Start && tk <= span.End && tk <= sound) {
                         const uint8_t r1 = raw[k * recSize + 1];
-                        samples.push_back({tk, raw[k * recSize], kind == 0 ? int(uint16_t(LeI16(raw + k * recSize + 2))) : -1});
+                        const auto ten = tenCounters.find(tk);
+                        samples.push_back({tk, raw[k * recSize],
+                                           kind == 0 ? int(uint16_t(LeI16(raw + k * recSize + 2)))
+                                           : ten != tenCounters.end() ? ten->second
+                                                                      : -1});
                         revs.push_back({tk, r1 <= 10 ? 0 : r1});
                         of.push_back(size_t(k));
                     }

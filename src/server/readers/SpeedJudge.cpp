@@ -22,51 +22,109 @@ bool RevolutionStepPossible(int before, int after, int64_t seconds)
 
 namespace {
 
+// The most a record with a counter lies from the records judged by it (seconds): a card whose
+// counter is in its ten-second records has one within this of every second.
+constexpr int64_t kCounterReach = 10;
+
+enum class Verdict { Unknown, Agrees, Disagrees };
+
+// Whether the distance counter agrees with the speeds the line holds from its position `from` to
+// `to`: judged from the last record with a counter at or before `from` to the first at or after
+// `to` (within kCounterReach seconds), over the speeds of the line between them (`driven[i]`:
+// what the line's speeds drive up to its position i, km/h over seconds).
+Verdict CounterVerdict(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                       const std::vector<size_t>& line, const std::vector<int64_t>& driven, size_t from, size_t to)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    size_t a = SIZE_MAX, b = SIZE_MAX;
+    for (size_t i = from + 1; i-- > 0 && rec(from).Time - rec(i).Time <= kCounterReach;)
+        if (rec(i).Counter >= 0) {
+            a = i;
+            break;
+        }
+    for (size_t i = to; i < line.size() && rec(i).Time - rec(to).Time <= kCounterReach; ++i)
+        if (rec(i).Counter >= 0) {
+            b = i;
+            break;
+        }
+    if (a == SIZE_MAX || b == SIZE_MAX || b <= a)
+        return Verdict::Unknown;
+    const int64_t speedSum = driven[b] - driven[a];
+    const int moved = uint16_t(rec(b).Counter - rec(a).Counter);
+    const bool agrees = !counters::CounterBehind(moved, speedSum) &&
+                        moved <= chartreader::CounterAllowance(speedSum, rec(b).Time - rec(a).Time);
+    return agrees ? Verdict::Agrees : Verdict::Disagrees;
+}
+
 // The levels of the line between steps no vehicle makes, judged by the distance counter the
 // records hold: a level between two such steps whose speeds the counter across it cannot have
 // driven (stood while they drove two counts, or moved further than they allow), next to one whose
-// speeds it can, is damage of its records.
+// speeds it can, is damage of its records. So is the run of one speed that a level holds next to
+// such a step (a run of speed bytes set to one value, which the vehicle's own speeds may continue
+// on its other side, or which begins or ends the records) when the counter across that run
+// cannot have driven it and the counter agrees with the speeds beside it.
 template <typename Possible>
 void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                           const std::vector<size_t>& line, const Possible& possible, std::vector<uint8_t>& damaged)
 {
     struct Level {
         size_t From, To;   // positions in `line`
-        bool Agrees;
+        Verdict Counter;
     };
     std::vector<Level> levels;
     size_t from = 0;
     for (size_t i = 1; i <= line.size(); ++i) {
         if (i < line.size() && possible(records[at[line[i - 1]]], records[at[line[i]]], line[i] - line[i - 1] - 1))
             continue;
-        levels.push_back({from, i - 1, true});
+        levels.push_back({from, i - 1, Verdict::Unknown});
         from = i;
     }
     if (levels.size() < 2)
         return;
-    for (Level& l : levels) {
-        int64_t speedSum = 0;
-        for (size_t i = l.From + 1; i <= l.To; ++i) {
-            const SpeedSample& a = records[at[line[i - 1]]];
-            const SpeedSample& b = records[at[line[i]]];
-            speedSum += (b.Time - a.Time) * std::max(a.Speed, b.Speed);
-        }
-        const SpeedSample& first = records[at[line[l.From]]];
-        const SpeedSample& last = records[at[line[l.To]]];
-        if (first.Counter < 0 || last.Counter < 0)
-            return;
-        const int moved = uint16_t(last.Counter - first.Counter);
-        l.Agrees = !counters::CounterBehind(moved, speedSum) &&
-                   moved <= chartreader::CounterAllowance(speedSum, last.Time - first.Time);
+    std::vector<int64_t> driven(line.size(), 0);
+    for (size_t i = 1; i < line.size(); ++i) {
+        const SpeedSample& a = records[at[line[i - 1]]];
+        const SpeedSample& b = records[at[line[i]]];
+        driven[i] = driven[i - 1] + (b.Time - a.Time) * std::max(a.Speed, b.Speed);
     }
-    // Only a level with such a step on both sides: one that runs on to the records' first or last
-    // may hold the vehicle's own speeds past the damaged ones, which the counter across it mixes.
-    for (size_t k = 1; k + 1 < levels.size(); ++k) {
-        const bool besideSound = levels[k - 1].Agrees || levels[k + 1].Agrees;
-        if (levels[k].Agrees || !besideSound)
-            continue;
-        for (size_t i = levels[k].From; i <= levels[k].To; ++i)
+    const auto verdict = [&](size_t first, size_t last) { return CounterVerdict(records, at, line, driven, first, last); };
+    for (Level& l : levels)
+        l.Counter = verdict(l.From, l.To);
+    const auto speedAt = [&](size_t i) { return records[at[line[i]]].Speed; };
+    const auto mark = [&](size_t first, size_t last) {
+        for (size_t i = first; i <= last; ++i)
             damaged[at[line[i]]] = 1;
+    };
+    // Only a level with such a step on both sides is judged whole: one that runs on to the
+    // records' first or last may hold the vehicle's own speeds past the damaged ones, which the
+    // counter across it mixes.
+    for (size_t k = 1; k + 1 < levels.size(); ++k) {
+        const bool besideSound = levels[k - 1].Counter == Verdict::Agrees || levels[k + 1].Counter == Verdict::Agrees;
+        if (levels[k].Counter == Verdict::Disagrees && besideSound)
+            mark(levels[k].From, levels[k].To);
+    }
+    // The run of one speed on each side of each step, judged alone.
+    for (size_t k = 1; k < levels.size(); ++k) {
+        const Level& left = levels[k - 1];
+        const Level& right = levels[k];
+        size_t runFrom = left.To;
+        while (runFrom > left.From && speedAt(runFrom - 1) == speedAt(left.To))
+            --runFrom;
+        size_t runTo = right.From;
+        while (runTo < right.To && speedAt(runTo + 1) == speedAt(right.From))
+            ++runTo;
+        // The counter is sound where it agrees with the level on the step's other side, or with
+        // the rest of the run's own level.
+        const auto soundBeside = [&](const Level& other, bool rest, size_t restFrom, size_t restTo) {
+            return other.Counter == Verdict::Agrees ||
+                   (rest && verdict(restFrom, restTo) == Verdict::Agrees);
+        };
+        if (runFrom < left.To && verdict(runFrom, left.To) == Verdict::Disagrees &&
+            soundBeside(right, runFrom > left.From, left.From, runFrom - 1))
+            mark(runFrom, left.To);
+        if (runTo > right.From && verdict(right.From, runTo) == Verdict::Disagrees &&
+            soundBeside(left, runTo < right.To, runTo + 1, right.To))
+            mark(right.From, runTo);
     }
 }
 

@@ -122,6 +122,27 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
     // The vehicle did stop (its counter stood): the level is its own, the steps unexplained.
     EXPECT_EQ(judge(join({run(60, 80), run(30, 0), run(60, 80)}), join({run(60, 80), run(30, 0), run(60, 80)})),
               std::string(150, '0'));
+    // A run at the records' first, or one the vehicle's own speeds continue on its other side,
+    // is judged alone by the counter across it: 100 records set to 111 from the first while the
+    // vehicle stood, then drove 48; 30 set to 138 after a ramp to 110 that then runs on at 60.
+    EXPECT_EQ(judge(join({run(100, 111), run(60, 48)}), join({run(60, 0), run(100, 48)})), std::string(100, '1') + sound);
+    std::vector<int> ramp;
+    for (int v = 0; v <= 110; v += 10)
+        ramp.push_back(v);
+    EXPECT_EQ(judge(join({ramp, run(30, 138), run(60, 60)}), join({ramp, run(90, 60)})),
+              std::string(ramp.size(), '0') + damaged + sound);
+    // A counter only every ten seconds (a card whose counter is in its ten-second records) judges
+    // such a run the same way.
+    std::vector<SpeedSample> sparse;
+    int64_t driven = 0;
+    for (int i = 0; i < 150; ++i) {
+        driven += i >= 90 ? 48 : 0;
+        sparse.push_back({100 + i, i < 90 ? (i < 60 ? 0 : 250) : 48, i % 10 == 0 ? int(1000 + driven / 360) : -1});
+    }
+    const std::vector<uint8_t> sparseJudged = JudgeSpeeds(sparse, std::nullopt);
+    EXPECT_EQ(std::count(sparseJudged.begin(), sparseJudged.begin() + 60, 1), 0);
+    EXPECT_EQ(std::count(sparseJudged.begin() + 60, sparseJudged.begin() + 90, 1), 30);
+    EXPECT_EQ(std::count(sparseJudged.begin() + 90, sparseJudged.end(), 1), 0);
     // Without a counter in the records, a level held longer than a spike is kept.
     std::vector<SpeedSample> noCounter;
     for (int i = 0; i < 150; ++i)

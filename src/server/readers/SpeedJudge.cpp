@@ -29,9 +29,9 @@ constexpr int64_t kCounterReach = 10;
 enum class Verdict { Unknown, Agrees, Disagrees };
 
 // Whether the distance counter agrees with the speeds the line holds from its position `from` to
-// `to`: judged from the last record with a counter at or before `from` to the first at or after
-// `to` (within kCounterReach seconds), over the speeds of the line between them (`driven[i]`:
-// what the line's speeds drive up to its position i, km/h over seconds).
+// `to` (`driven[i]`: what the line's speeds drive up to its position i, km/h over seconds): judged
+// from the last record with a counter at or before `from` to the first at or after `to` (within
+// kCounterReach seconds; failing one, the span's own first or last record with a counter).
 Verdict CounterVerdict(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                        const std::vector<size_t>& line, const std::vector<int64_t>& driven, size_t from, size_t to)
 {
@@ -42,18 +42,33 @@ Verdict CounterVerdict(std::span<const SpeedSample> records, const std::vector<s
             a = i;
             break;
         }
+    for (size_t i = from; a == SIZE_MAX && i <= to; ++i)
+        if (rec(i).Counter >= 0)
+            a = i;
     for (size_t i = to; i < line.size() && rec(i).Time - rec(to).Time <= kCounterReach; ++i)
         if (rec(i).Counter >= 0) {
             b = i;
             break;
         }
+    for (size_t i = to + 1; b == SIZE_MAX && i-- > from;)
+        if (rec(i).Counter >= 0)
+            b = i;
     if (a == SIZE_MAX || b == SIZE_MAX || b <= a)
         return Verdict::Unknown;
-    const int64_t speedSum = driven[b] - driven[a];
     const int moved = uint16_t(rec(b).Counter - rec(a).Counter);
-    const bool agrees = !counters::CounterBehind(moved, speedSum) &&
-                        moved <= chartreader::CounterAllowance(speedSum, rec(b).Time - rec(a).Time);
-    return agrees ? Verdict::Agrees : Verdict::Disagrees;
+    const int64_t seconds = rec(b).Time - rec(a).Time;
+    const int64_t inside = driven[std::min(b, to)] - driven[std::max(a, from)];
+    // The seconds outside the span are judged with it but not by it: it disagrees only where no
+    // speed of theirs would explain the counter (they may be the damaged ones), and agrees where
+    // the span's own first and last speeds held over them would.
+    const int64_t before = a < from ? rec(from).Time - rec(a).Time : 0;
+    const int64_t after = b > to ? rec(b).Time - rec(to).Time : 0;
+    if (counters::CounterBehind(moved, inside) ||
+        moved > chartreader::CounterAllowance(inside + (before + after) * chartreader::kTopSpeed, seconds))
+        return Verdict::Disagrees;
+    const int64_t held = inside + before * rec(from).Speed + after * rec(to).Speed;
+    const bool agrees = !counters::CounterBehind(moved, held) && moved <= chartreader::CounterAllowance(held, seconds);
+    return agrees ? Verdict::Agrees : Verdict::Unknown;
 }
 
 // The levels of the line between steps no vehicle makes, judged by the distance counter the

@@ -132,17 +132,18 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
     EXPECT_EQ(judge(join({ramp, run(30, 138), run(60, 60)}), join({ramp, run(90, 60)})),
               std::string(ramp.size(), '0') + damaged + sound);
     // A counter only every ten seconds (a card whose counter is in its ten-second records) judges
-    // such a run the same way.
+    // such a run the same way; the records beside it, whose counters the run's seconds reach
+    // into, are not judged by the run's speeds.
     std::vector<SpeedSample> sparse;
     int64_t driven = 0;
     for (int i = 0; i < 150; ++i) {
-        driven += i >= 90 ? 48 : 0;
-        sparse.push_back({100 + i, i < 90 ? (i < 60 ? 0 : 250) : 48, i % 10 == 0 ? int(1000 + driven / 360) : -1});
+        driven += i >= 95 ? 48 : 0;
+        sparse.push_back({100 + i, i < 95 ? (i < 65 ? 0 : 250) : 48, i % 10 == 0 ? int(1000 + driven / 360) : -1});
     }
     const std::vector<uint8_t> sparseJudged = JudgeSpeeds(sparse, std::nullopt);
-    EXPECT_EQ(std::count(sparseJudged.begin(), sparseJudged.begin() + 60, 1), 0);
-    EXPECT_EQ(std::count(sparseJudged.begin() + 60, sparseJudged.begin() + 90, 1), 30);
-    EXPECT_EQ(std::count(sparseJudged.begin() + 90, sparseJudged.end(), 1), 0);
+    EXPECT_EQ(std::count(sparseJudged.begin(), sparseJudged.begin() + 65, 1), 0);
+    EXPECT_EQ(std::count(sparseJudged.begin() + 65, sparseJudged.begin() + 95, 1), 30);
+    EXPECT_EQ(std::count(sparseJudged.begin() + 95, sparseJudged.end(), 1), 0);
     // Without a counter in the records, a level held longer than a spike is kept.
     std::vector<SpeedSample> noCounter;
     for (int i = 0; i < 150; ++i)

@@ -403,6 +403,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 if (speedDamaged[size_t(r)]) {
                     damaged.speed(t);
+                    // Its counters and date are sound all the same: the day holds a record there,
+                    // and where the counters stood across the days around it shows.
+                    NoteFuel(noted, t, rawFuel);
+                    NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(rawCounter) : std::nullopt);
                     continue;
                 }
                 const int64_t takenBefore = lastTaken;

@@ -143,6 +143,52 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
     }
 }
 
+// A run of speeds read 0 longer than a spike under a distance counter that went on counting
+// through it, count after count, is damage of its speeds from where the counter last stood to
+// where it last moved, however the line reached and left it: a vehicle that stands does not
+// move its counter, and a counter stuck, spiked or set to a limit moves it once, not steadily.
+void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    for (size_t p = 0; p < line.size();) {
+        if (rec(p).Speed != 0) {
+            ++p;
+            continue;
+        }
+        size_t q = p;
+        while (q + 1 < line.size() && rec(q + 1).Speed == 0)
+            ++q;
+        if (q - p + 1 > size_t(kLongestSpike)) {
+            // The run's records with a counter, and where the counter moved between them.
+            size_t previous = SIZE_MAX, firstMove = SIZE_MAX, lastMove = SIZE_MAX, firstStill = SIZE_MAX;
+            int moves = 0, moved = 0;
+            bool possible = true;
+            for (size_t i = p; i <= q; ++i) {
+                if (rec(i).Counter < 0)
+                    continue;
+                if (previous != SIZE_MAX && rec(i).Counter != rec(previous).Counter) {
+                    const int step = uint16_t(rec(i).Counter - rec(previous).Counter);
+                    possible = possible && step <= chartreader::CounterAllowance(
+                                                       (rec(i).Time - rec(previous).Time) * chartreader::kTopSpeed,
+                                                       rec(i).Time - rec(previous).Time);
+                    moved += step;
+                    ++moves;
+                    if (firstMove == SIZE_MAX)
+                        firstStill = previous;
+                    firstMove = firstMove == SIZE_MAX ? i : firstMove;
+                    lastMove = i;
+                }
+                previous = i;
+            }
+            if (moves >= 2 && possible && moved > chartreader::CounterAllowance(0, rec(lastMove).Time - rec(firstStill).Time))
+                for (size_t i = firstStill; i <= lastMove; ++i)
+                    damaged[at[line[i]]] = 1;
+        }
+        p = q + 1;
+    }
+}
+
 // The longest line of records whose steps `stepPossible` allows, skipping at most kLongestSpike
 // records at a time; 1 for each record off it or without a reading.
 std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
@@ -209,8 +255,10 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
     for (size_t k = 0; k < m; ++k)
         if (!onLine[k])
             damaged[at[k]] = 1;
-    if (byCounter)
+    if (byCounter) {
         JudgeLevelsByCounter(records, at, line, possible, damaged);
+        JudgeStillRunsByCounter(records, at, line, damaged);
+    }
     return damaged;
 }
 

@@ -144,6 +144,20 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
     EXPECT_EQ(std::count(sparseJudged.begin(), sparseJudged.begin() + 65, 1), 0);
     EXPECT_EQ(std::count(sparseJudged.begin() + 65, sparseJudged.begin() + 95, 1), 30);
     EXPECT_EQ(std::count(sparseJudged.begin() + 95, sparseJudged.end(), 1), 0);
+    // A run read 0 that the vehicle reached and left as it drives (30 km/h before and after)
+    // under a counter that went on counting through it: its speeds are damage, where the counter
+    // moved. A counter that stood over the run, or moved once (a spike left standing), is no
+    // drive under it.
+    {
+        const std::string zeros = judge(join({run(60, 30), run(120, 0), run(60, 30)}), run(240, 30));
+        EXPECT_EQ(zeros.substr(0, 60) + zeros.substr(180), std::string(120, '0'));
+        EXPECT_GE(std::count(zeros.begin() + 60, zeros.begin() + 180, '1'), 100);
+        std::vector<SpeedSample> once;
+        for (int i = 0; i < 240; ++i)
+            once.push_back({100 + i, i >= 60 && i < 180 ? 0 : 30, 1000 + (i >= 120 ? 40 : 0)});
+        const std::vector<uint8_t> onceJudged = JudgeSpeeds(once, std::nullopt);
+        EXPECT_EQ(std::count(onceJudged.begin() + 60, onceJudged.begin() + 180, 1), 0);
+    }
     // Without a counter in the records, a level held longer than a spike is kept.
     std::vector<SpeedSample> noCounter;
     for (int i = 0; i < 150; ++i)

@@ -118,10 +118,18 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
             continue;
         const qsizetype offset = ChartRecordOffset(*data, layout, from, to);
         const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
-        for (qsizetype r = 0; r < (data->size() - offset) / layout.Size; ++r) {
-            int64_t t = 0;
-            if (DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, t))
-                counters.emplace(t, int(uint16_t(LeI16(raw + r * layout.Size))));
+        const qsizetype count = (data->size() - offset) / layout.Size;
+        std::vector<int64_t> times(size_t(count), INT64_MIN);
+        for (qsizetype r = 0; r < count; ++r)
+            if (!DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, times[size_t(r)]))
+                times[size_t(r)] = INT64_MIN;
+        // Only a record dated between its neighbours in the file: one dated elsewhere would put
+        // its counter at a second it does not belong to.
+        for (qsizetype r = 0; r < count; ++r) {
+            const int64_t t = times[size_t(r)];
+            if (t == INT64_MIN || (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))
+                continue;
+            counters.emplace(t, int(uint16_t(LeI16(raw + r * layout.Size))));
         }
     }
     return counters;

@@ -189,6 +189,48 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
     }
 }
 
+// A run of one speed above 0 longer than a spike under a distance counter that fell behind it
+// (stood while its speeds drove two counts, or counted a quarter less and two counts), and did
+// not catch up by the next counter after it (or has none after it), is damage of its speeds: a counter stuck under a moving vehicle catches up
+// when it lets go.
+void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                            const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    for (size_t p = 0; p < line.size();) {
+        size_t q = p;
+        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed)
+            ++q;
+        const size_t next = q + 1;
+        if (rec(p).Speed > 0 && q - p + 1 > size_t(kLongestSpike)) {
+            size_t first = SIZE_MAX, last = SIZE_MAX;
+            for (size_t i = p; i <= q; ++i)
+                if (rec(i).Counter >= 0) {
+                    first = first == SIZE_MAX ? i : first;
+                    last = i;
+                }
+            const auto behind = [&](size_t to, int64_t speedSum) {
+                return counters::CounterBehind(uint16_t(rec(to).Counter - rec(first).Counter), speedSum);
+            };
+            if (first != SIZE_MAX && last > first && behind(last, (rec(last).Time - rec(first).Time) * rec(p).Speed)) {
+                int64_t speedSum = (rec(last).Time - rec(first).Time) * rec(p).Speed;
+                bool caughtUp = false;
+                for (size_t i = last + 1; i < line.size() && rec(i).Time - rec(q).Time <= kCounterReach; ++i) {
+                    speedSum += (rec(i).Time - rec(i - 1).Time) * std::max(rec(i - 1).Speed, rec(i).Speed);
+                    if (rec(i).Counter >= 0) {
+                        caughtUp = !behind(i, speedSum);
+                        break;
+                    }
+                }
+                if (!caughtUp)
+                    for (size_t i = p; i <= q; ++i)
+                        damaged[at[line[i]]] = 1;
+            }
+        }
+        p = next;
+    }
+}
+
 // The longest line of records whose steps `stepPossible` allows, skipping at most kLongestSpike
 // records at a time; 1 for each record off it or without a reading.
 std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
@@ -258,6 +300,7 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
     if (byCounter) {
         JudgeLevelsByCounter(records, at, line, possible, damaged);
         JudgeStillRunsByCounter(records, at, line, damaged);
+        JudgeHeldRunsByCounter(records, at, line, damaged);
     }
     return damaged;
 }

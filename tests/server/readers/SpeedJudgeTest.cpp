@@ -158,6 +158,25 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
         const std::vector<uint8_t> onceJudged = JudgeSpeeds(once, std::nullopt);
         EXPECT_EQ(std::count(onceJudged.begin() + 60, onceJudged.begin() + 180, 1), 0);
     }
+    // A run of one speed that the line reaches as a vehicle does (here after ten seconds without
+    // records) under a counter that stood through it, with no counter after it to catch up:
+    // damage of its speeds. A counter stuck under a vehicle cruising at one speed catches up when
+    // it lets go: the speeds are the vehicle's.
+    {
+        std::vector<SpeedSample> end;
+        for (int i = 0; i < 60; ++i)
+            end.push_back({100 + i, 0, 1000});
+        for (int i = 0; i < 12; ++i)
+            end.push_back({170 + i, 138, 1000});
+        const std::vector<uint8_t> endJudged = JudgeSpeeds(end, std::nullopt);
+        EXPECT_EQ(std::count(endJudged.begin(), endJudged.begin() + 60, 1), 0);
+        EXPECT_EQ(std::count(endJudged.begin() + 60, endJudged.end(), 1), 12);
+        std::vector<SpeedSample> stuck;
+        for (int i = 0; i < 150; ++i)
+            stuck.push_back({100 + i, 60, 1000 + (i >= 50 && i < 100 ? 49 : i) * 60 / 360});
+        const std::vector<uint8_t> stuckJudged = JudgeSpeeds(stuck, std::nullopt);
+        EXPECT_EQ(std::count(stuckJudged.begin(), stuckJudged.end(), 1), 0);
+    }
     // Without a counter in the records, a level held longer than a spike is kept.
     std::vector<SpeedSample> noCounter;
     for (int i = 0; i < 150; ++i)

@@ -151,13 +151,15 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
                              const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    // A run goes on over the seconds a record covers, never across a pause.
+    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
     for (size_t p = 0; p < line.size();) {
         if (rec(p).Speed != 0) {
             ++p;
             continue;
         }
         size_t q = p;
-        while (q + 1 < line.size() && rec(q + 1).Speed == 0)
+        while (q + 1 < line.size() && rec(q + 1).Speed == 0 && joined(q))
             ++q;
         if (q - p + 1 > size_t(kLongestSpike)) {
             // The run's records with a counter, and where the counter moved between them.
@@ -197,9 +199,11 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    // A run goes on over the seconds a record covers, never across a pause.
+    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
     for (size_t p = 0; p < line.size();) {
         size_t q = p;
-        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed)
+        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed && joined(q))
             ++q;
         const size_t next = q + 1;
         if (rec(p).Speed > 0 && q - p + 1 > size_t(kLongestSpike)) {

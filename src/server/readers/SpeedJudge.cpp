@@ -193,8 +193,9 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
 
 // A run of one speed above 0 longer than a spike under a distance counter that fell behind it
 // (stood while its speeds drove two counts, or counted a quarter less and two counts), and did
-// not catch up by the next counter after it (or has none after it), is damage of its speeds: a counter stuck under a moving vehicle catches up
-// when it lets go.
+// not catch up by the next counter after it (or has none after it), is damage of its speeds: a
+// counter stuck under a moving vehicle catches up when it lets go. So is one under a counter that
+// went on counting past what its speeds drive.
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
@@ -227,6 +228,26 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                     }
                 }
                 if (!caughtUp)
+                    for (size_t i = p; i <= q; ++i)
+                        damaged[at[line[i]]] = 1;
+            } else if (first != SIZE_MAX && last > first) {
+                // Or one that counted on past its speeds' distance through it, count after count
+                // (a spike or a flipped bit jumps once).
+                int moves = 0;
+                bool possible = true;
+                for (size_t i = first + 1, previous = first; i <= last; ++i) {
+                    if (rec(i).Counter < 0)
+                        continue;
+                    const int step = uint16_t(rec(i).Counter - rec(previous).Counter);
+                    const int64_t seconds = rec(i).Time - rec(previous).Time;
+                    moves += step > 0;
+                    possible = possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
+                    previous = i;
+                }
+                const int moved = uint16_t(rec(last).Counter - rec(first).Counter);
+                if (moves >= 2 && possible &&
+                    moved > chartreader::CounterAllowance((rec(last).Time - rec(first).Time) * rec(p).Speed,
+                                                          rec(last).Time - rec(first).Time))
                     for (size_t i = p; i <= q; ++i)
                         damaged[at[line[i]]] = 1;
             }
@@ -313,7 +334,24 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
 
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
 {
-    return JudgeLine(records, before, SpeedStepPossible, true);
+    // The records the counter judges damaged leave the line, which is sought again without them:
+    // those a damaged run kept off it (sound records after it that its speed cannot reach in a
+    // second) come back.
+    std::vector<SpeedSample> judged(records.begin(), records.end());
+    std::vector<uint8_t> damaged;
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<uint8_t> line = JudgeLine(judged, before, SpeedStepPossible, false);
+        damaged = JudgeLine(judged, before, SpeedStepPossible, true);
+        bool more = false;
+        for (size_t i = 0; i < judged.size(); ++i)
+            if (damaged[i] && !line[i]) {
+                judged[i].Speed = kNoReading;
+                more = true;
+            }
+        if (!more)
+            break;
+    }
+    return damaged;
 }
 
 std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before)

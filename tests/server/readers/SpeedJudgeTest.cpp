@@ -177,6 +177,20 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
         const std::vector<uint8_t> stuckJudged = JudgeSpeeds(stuck, std::nullopt);
         EXPECT_EQ(std::count(stuckJudged.begin(), stuckJudged.end(), 1), 0);
     }
+    // A run read 10 from the first record while the vehicle accelerated to 80 under a counter
+    // that counted on past it: damage, and the sound records after it that its 10 cannot reach
+    // in a second (the vehicle braking from 57 to 48, then to a stop) are not lost to it.
+    {
+        std::vector<int> truth;
+        for (int i = 0; i < 264; ++i)
+            truth.push_back(i < 233 ? i * 80 / 232 : std::max(48, 80 - (i - 233) * 32 / 29));
+        for (int v : {38, 29, 19, 10})
+            truth.push_back(v);
+        truth.resize(300, 0);
+        std::vector<int> read = truth;
+        std::fill(read.begin(), read.begin() + 254, 10);
+        EXPECT_EQ(judge(read, truth), std::string(254, '1') + std::string(46, '0'));
+    }
     // Without a counter in the records, a level held longer than a spike is kept.
     std::vector<SpeedSample> noCounter;
     for (int i = 0; i < 150; ++i)

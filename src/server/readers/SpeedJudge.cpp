@@ -193,8 +193,8 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
 
 // A run of one speed above 0 longer than a spike under a distance counter that fell behind it
 // (stood while its speeds drove two counts, or counted a quarter less and two counts), and did
-// not catch up by the next counter after it (or has none after it), is damage of its speeds: a
-// counter stuck under a moving vehicle catches up when it lets go. So is one under a counter that
+// not catch up when it next moved (or never moved again before the records end), is damage of
+// its speeds: a counter stuck under a moving vehicle catches up when it lets go. So is one under a counter that
 // went on counting past what its speeds drive.
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
@@ -218,11 +218,17 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 return counters::CounterBehind(uint16_t(rec(to).Counter - rec(first).Counter), speedSum);
             };
             if (first != SIZE_MAX && last > first && behind(last, (rec(last).Time - rec(first).Time) * rec(p).Speed)) {
+                // Up to the counter's next move: a counter stuck longer than the run lets go later.
+                // A pause before it tells nothing.
                 int64_t speedSum = (rec(last).Time - rec(first).Time) * rec(p).Speed;
                 bool caughtUp = false;
-                for (size_t i = last + 1; i < line.size() && rec(i).Time - rec(q).Time <= kCounterReach; ++i) {
+                for (size_t i = last + 1; i < line.size(); ++i) {
+                    if (!joined(i - 1)) {
+                        caughtUp = true;
+                        break;
+                    }
                     speedSum += (rec(i).Time - rec(i - 1).Time) * std::max(rec(i - 1).Speed, rec(i).Speed);
-                    if (rec(i).Counter >= 0) {
+                    if (rec(i).Counter >= 0 && rec(i).Counter != rec(last).Counter) {
                         caughtUp = !behind(i, speedSum);
                         break;
                     }

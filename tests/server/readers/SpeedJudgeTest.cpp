@@ -176,6 +176,12 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
             stuck.push_back({100 + i, 60, 1000 + (i >= 50 && i < 100 ? 49 : i) * 60 / 360});
         const std::vector<uint8_t> stuckJudged = JudgeSpeeds(stuck, std::nullopt);
         EXPECT_EQ(std::count(stuckJudged.begin(), stuckJudged.end(), 1), 0);
+        // Stuck longer than the run of one speed: it catches up when it lets go, later.
+        std::vector<SpeedSample> longer;
+        for (int i = 0; i < 200; ++i)
+            longer.push_back({100 + i, i < 100 ? 60 : 61, 1000 + (i >= 50 && i < 150 ? 49 : i) * 60 / 360});
+        const std::vector<uint8_t> longerJudged = JudgeSpeeds(longer, std::nullopt);
+        EXPECT_EQ(std::count(longerJudged.begin(), longerJudged.end(), 1), 0);
     }
     // A run read 10 from the first record while the vehicle accelerated to 80 under a counter
     // that counted on past it: damage, and the sound records after it that its 10 cannot reach

@@ -77,9 +77,10 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // Not mended yet, on kind-1 cards only (whose distance counter is in their ten-second
     // records, one every ten seconds): a run of speed bytes too short for two of those counters
     // to show it (up to about twenty records) at a day's first or last records or next to a
-    // pause, which no step no vehicle makes and no counter condemns; and a run whose counters
-    // neither side of it confirms, which may cost standing, driving or sound records around it
-    // (found cases).
+    // pause, which no step no vehicle makes and no counter condemns; a run reached and left as a
+    // vehicle drives whose counter stood under it (a stuck counter reads so too); and a run whose
+    // counters neither side of it confirms, which may cost standing, driving or sound records
+    // around it (found cases).
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},

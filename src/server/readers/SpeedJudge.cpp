@@ -191,11 +191,10 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
     }
 }
 
-// A run of one speed above 0 longer than a spike under a distance counter that fell behind it
-// (stood while its speeds drove two counts, or counted a quarter less and two counts), and did
-// not catch up when it next moved (or never moved again before the records end), is damage of
-// its speeds: a counter stuck under a moving vehicle catches up when it lets go. So is one under a counter that
-// went on counting past what its speeds drive.
+// A run of one speed above 0 longer than a spike under a distance counter that went on counting
+// past what its speeds drive, count after count, is damage of its speeds: a spike or a flipped
+// bit jumps once. (A counter behind a run is left to the counter's own judge: a counter stuck
+// under a moving vehicle reads so too.)
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
@@ -214,31 +213,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                     first = first == SIZE_MAX ? i : first;
                     last = i;
                 }
-            const auto behind = [&](size_t to, int64_t speedSum) {
-                return counters::CounterBehind(uint16_t(rec(to).Counter - rec(first).Counter), speedSum);
-            };
-            if (first != SIZE_MAX && last > first && behind(last, (rec(last).Time - rec(first).Time) * rec(p).Speed)) {
-                // Up to the counter's next move: a counter stuck longer than the run lets go later.
-                // A pause before it tells nothing.
-                int64_t speedSum = (rec(last).Time - rec(first).Time) * rec(p).Speed;
-                bool caughtUp = false;
-                for (size_t i = last + 1; i < line.size(); ++i) {
-                    if (!joined(i - 1)) {
-                        caughtUp = true;
-                        break;
-                    }
-                    speedSum += (rec(i).Time - rec(i - 1).Time) * std::max(rec(i - 1).Speed, rec(i).Speed);
-                    if (rec(i).Counter >= 0 && rec(i).Counter != rec(last).Counter) {
-                        caughtUp = !behind(i, speedSum);
-                        break;
-                    }
-                }
-                if (!caughtUp)
-                    for (size_t i = p; i <= q; ++i)
-                        damaged[at[line[i]]] = 1;
-            } else if (first != SIZE_MAX && last > first) {
-                // Or one that counted on past its speeds' distance through it, count after count
-                // (a spike or a flipped bit jumps once).
+            if (first != SIZE_MAX && last > first) {
                 int moves = 0;
                 bool possible = true;
                 for (size_t i = first + 1, previous = first; i <= last; ++i) {

@@ -158,30 +158,14 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
         const std::vector<uint8_t> onceJudged = JudgeSpeeds(once, std::nullopt);
         EXPECT_EQ(std::count(onceJudged.begin() + 60, onceJudged.begin() + 180, 1), 0);
     }
-    // A run of one speed that the line reaches as a vehicle does (here after ten seconds without
-    // records) under a counter that stood through it, with no counter after it to catch up:
-    // damage of its speeds. A counter stuck under a vehicle cruising at one speed catches up when
-    // it lets go: the speeds are the vehicle's.
+    // A counter stuck under a vehicle cruising at one speed is the counter's damage: the speeds
+    // are the vehicle's, however long it stays stuck.
     {
-        std::vector<SpeedSample> end;
-        for (int i = 0; i < 60; ++i)
-            end.push_back({100 + i, 0, 1000});
-        for (int i = 0; i < 12; ++i)
-            end.push_back({170 + i, 138, 1000});
-        const std::vector<uint8_t> endJudged = JudgeSpeeds(end, std::nullopt);
-        EXPECT_EQ(std::count(endJudged.begin(), endJudged.begin() + 60, 1), 0);
-        EXPECT_EQ(std::count(endJudged.begin() + 60, endJudged.end(), 1), 12);
         std::vector<SpeedSample> stuck;
-        for (int i = 0; i < 150; ++i)
-            stuck.push_back({100 + i, 60, 1000 + (i >= 50 && i < 100 ? 49 : i) * 60 / 360});
+        for (int i = 0; i < 200; ++i)
+            stuck.push_back({100 + i, i < 100 ? 60 : 61, 1000 + (i >= 50 && i < 150 ? 49 : i) * 60 / 360});
         const std::vector<uint8_t> stuckJudged = JudgeSpeeds(stuck, std::nullopt);
         EXPECT_EQ(std::count(stuckJudged.begin(), stuckJudged.end(), 1), 0);
-        // Stuck longer than the run of one speed: it catches up when it lets go, later.
-        std::vector<SpeedSample> longer;
-        for (int i = 0; i < 200; ++i)
-            longer.push_back({100 + i, i < 100 ? 60 : 61, 1000 + (i >= 50 && i < 150 ? 49 : i) * 60 / 360});
-        const std::vector<uint8_t> longerJudged = JudgeSpeeds(longer, std::nullopt);
-        EXPECT_EQ(std::count(longerJudged.begin(), longerJudged.end(), 1), 0);
     }
     // A run read 10 from the first record while the vehicle accelerated to 80 under a counter
     // that counted on past it: damage, and the sound records after it that its 10 cannot reach

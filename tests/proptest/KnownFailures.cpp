@@ -61,12 +61,14 @@ struct Shape {
 
 // Checks that fail only on a shape whose reader fault is being mended.
 const std::vector<Shape> kShapesNotYetPassed = {
-    // Not mended yet: a run of speed bytes longer than a spike held at a level reached or left by
-    // a step no vehicle makes is taken as the vehicle's where no distance counter judges it across
-    // two such steps (a kind-1 card's counter is in its ten-second records; a run at the trip's
-    // start or end, or one that a sound level continues). A shorter run under which the vehicle
-    // went on accelerating costs the sound records after it that the line cannot reach (found
-    // cases).
+    // Not mended yet, mostly on kind-1 cards (whose distance counter is in their ten-second
+    // records, one every ten seconds): a run of speed bytes too short for two of those counters
+    // to show it (up to about twenty records) at a day's first or last records or next to a
+    // pause, which no step no vehicle makes and no counter condemns; a run reached and left as a
+    // vehicle drives whose counter stood under it (a stuck counter reads so too); a run whose
+    // counters neither side of it confirms, which may cost standing, driving or sound records
+    // around it. On kind-0 cards, a run a vehicle could drive whose distance differs from the
+    // counter's by less than the counter's judge sees (a few hundred metres) (found cases).
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},

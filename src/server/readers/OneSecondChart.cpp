@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 using namespace chartreader;
 
@@ -187,6 +188,40 @@ private:
     std::vector<Date> dates_;
     bool sorted_ = true;
 };
+
+// The distance counters of a kind-1 card's ten-second records, by their second: its one-second
+// records hold none, and their speeds are judged against these.
+std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, const OperationDay& op, int pages,
+                                                   int64_t from, int64_t to)
+{
+    std::unordered_map<int64_t, int> counters;
+    const ChartLayout layout = TenSecondLayout();
+    const std::vector<ChartDayFile> files = ChartDayFiles(op, pages, layout, [&](int k) {
+        return FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + ChartName(1, k) + QStringLiteral(".dat"));
+    });
+    for (int n = 1; n <= pages; ++n) {
+        const QString& path = files[size_t(n)].Path;
+        const std::optional<QByteArray> data = path.isEmpty() ? std::nullopt : ReadWholeFile(path);
+        if (!data)
+            continue;
+        const qsizetype offset = ChartRecordOffset(*data, layout, from, to);
+        const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+        const qsizetype count = (data->size() - offset) / layout.Size;
+        std::vector<int64_t> times(size_t(count), INT64_MIN);
+        for (qsizetype r = 0; r < count; ++r)
+            if (!DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, times[size_t(r)]))
+                times[size_t(r)] = INT64_MIN;
+        // Only a record dated between its neighbours in the file: one dated elsewhere would put
+        // its counter at a second it does not belong to.
+        for (qsizetype r = 0; r < count; ++r) {
+            const int64_t t = times[size_t(r)];
+            if (t == INT64_MIN || (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))
+                continue;
+            counters.emplace(t, int(uint16_t(LeI16(raw + r * layout.Size))));
+        }
+    }
+    return counters;
+}
 } // namespace
 
 bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
@@ -266,6 +301,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
         const std::vector<ChartDayFile> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
             return FindCardFile(request.Folder, QStringLiteral("chart\\Data") + ChartName(kind, k) + QStringLiteral(".dat"));
         });
+        const std::unordered_map<int64_t, int> tenCounters =
+            kind == 1 ? TenSecondCounters(request, op, int(pages.size()) - 1, tripStart, tripEnd)
+                      : std::unordered_map<int64_t, int>();
         for (n = 1; n < int(pages.size()); ++n) {
             const QString rel = QStringLiteral("chart\\Data") + ChartName(kind, n) + QStringLiteral(".dat");
             const QString path = dayFiles[size_t(n)].Path;
@@ -396,8 +434,9 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     named.add(tk, raw[k * recSize] > 0 && raw[k * recSize] != speeds::kNoReading);
             }
             // Each speed judged by the records on both sides of it, over the records the loop takes,
-            // and by the distance counter they hold: one no vehicle reaches from them costs its own
-            // record, never the level after it.
+            // and by the distance counter they hold (kind 1: its ten-second records' at their
+            // seconds): one no vehicle reaches from them costs its own record, never the level
+            // after it.
             // The engine speeds likewise, against what an engine does in a second.
             std::vector<uint8_t> speedDamaged(size_t(count), 0), revDamaged(size_t(count), 0);
             {
@@ -407,7 +446,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                     const int64_t tk = times[size_t(k)];
                     if (onTimeline[size_t(k)] && tk != kNoTime && tk >= span.Start && tk <= span.End && tk <= sound) {
                         const uint8_t r1 = raw[k * recSize + 1];
-                        samples.push_back({tk, raw[k * recSize], kind == 0 ? int(uint16_t(LeI16(raw + k * recSize + 2))) : -1});
+                        const auto ten = tenCounters.find(tk);
+                        samples.push_back({tk, raw[k * recSize],
+                                           kind == 0 ? int(uint16_t(LeI16(raw + k * recSize + 2)))
+                                           : ten != tenCounters.end() ? ten->second
+                                                                      : -1});
                         // No engine speed while the vehicle rolls is unknown (judged below), not
                         // a level the engine speeds after it must climb from.
                         const bool rolling = raw[k * recSize] > 0;
@@ -475,6 +518,10 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 }
                 if (speedDamaged[size_t(r)]) {
                     damaged.speed(t);
+                    // Its counters and date are sound all the same: the day holds a record there,
+                    // and where the counters stood across the days around it shows.
+                    NoteFuel(noted, t, rawFuel);
+                    NoteRecord(noted, t, kind == 0 ? std::optional<int16_t>(rawCounter) : std::nullopt);
                     continue;
                 }
                 const int64_t takenBefore = lastTaken;

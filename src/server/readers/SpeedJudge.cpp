@@ -22,51 +22,218 @@ bool RevolutionStepPossible(int before, int after, int64_t seconds)
 
 namespace {
 
+// The most a record with a counter lies from the records judged by it (seconds): a card whose
+// counter is in its ten-second records has one within this of every second.
+constexpr int64_t kCounterReach = 10;
+
+enum class Verdict { Unknown, Agrees, Disagrees };
+
+// Whether the distance counter agrees with the speeds the line holds from its position `from` to
+// `to` (`driven[i]`: what the line's speeds drive up to its position i, km/h over seconds): judged
+// from the last record with a counter at or before `from` to the first at or after `to` (within
+// kCounterReach seconds; failing one, the span's own first or last record with a counter).
+Verdict CounterVerdict(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                       const std::vector<size_t>& line, const std::vector<int64_t>& driven, size_t from, size_t to)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    size_t a = SIZE_MAX, b = SIZE_MAX;
+    for (size_t i = from + 1; i-- > 0 && rec(from).Time - rec(i).Time <= kCounterReach;)
+        if (rec(i).Counter >= 0) {
+            a = i;
+            break;
+        }
+    for (size_t i = from; a == SIZE_MAX && i <= to; ++i)
+        if (rec(i).Counter >= 0)
+            a = i;
+    for (size_t i = to; i < line.size() && rec(i).Time - rec(to).Time <= kCounterReach; ++i)
+        if (rec(i).Counter >= 0) {
+            b = i;
+            break;
+        }
+    for (size_t i = to + 1; b == SIZE_MAX && i-- > from;)
+        if (rec(i).Counter >= 0)
+            b = i;
+    if (a == SIZE_MAX || b == SIZE_MAX || b <= a)
+        return Verdict::Unknown;
+    const int moved = uint16_t(rec(b).Counter - rec(a).Counter);
+    const int64_t seconds = rec(b).Time - rec(a).Time;
+    const int64_t inside = driven[std::min(b, to)] - driven[std::max(a, from)];
+    // The seconds outside the span are judged with it but not by it: it disagrees only where no
+    // speed of theirs would explain the counter (they may be the damaged ones), and agrees where
+    // the span's own first and last speeds held over them would.
+    const int64_t before = a < from ? rec(from).Time - rec(a).Time : 0;
+    const int64_t after = b > to ? rec(b).Time - rec(to).Time : 0;
+    if (counters::CounterBehind(moved, inside) ||
+        moved > chartreader::CounterAllowance(inside + (before + after) * chartreader::kTopSpeed, seconds))
+        return Verdict::Disagrees;
+    const int64_t held = inside + before * rec(from).Speed + after * rec(to).Speed;
+    const bool agrees = !counters::CounterBehind(moved, held) && moved <= chartreader::CounterAllowance(held, seconds);
+    return agrees ? Verdict::Agrees : Verdict::Unknown;
+}
+
 // The levels of the line between steps no vehicle makes, judged by the distance counter the
 // records hold: a level between two such steps whose speeds the counter across it cannot have
 // driven (stood while they drove two counts, or moved further than they allow), next to one whose
-// speeds it can, is damage of its records.
+// speeds it can, is damage of its records. So is the run of one speed that a level holds next to
+// such a step (a run of speed bytes set to one value, which the vehicle's own speeds may continue
+// on its other side, or which begins or ends the records) when the counter across that run
+// cannot have driven it and the counter agrees with the speeds beside it.
 template <typename Possible>
 void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                           const std::vector<size_t>& line, const Possible& possible, std::vector<uint8_t>& damaged)
 {
     struct Level {
         size_t From, To;   // positions in `line`
-        bool Agrees;
+        Verdict Counter;
     };
     std::vector<Level> levels;
     size_t from = 0;
     for (size_t i = 1; i <= line.size(); ++i) {
         if (i < line.size() && possible(records[at[line[i - 1]]], records[at[line[i]]], line[i] - line[i - 1] - 1))
             continue;
-        levels.push_back({from, i - 1, true});
+        levels.push_back({from, i - 1, Verdict::Unknown});
         from = i;
     }
     if (levels.size() < 2)
         return;
-    for (Level& l : levels) {
-        int64_t speedSum = 0;
-        for (size_t i = l.From + 1; i <= l.To; ++i) {
-            const SpeedSample& a = records[at[line[i - 1]]];
-            const SpeedSample& b = records[at[line[i]]];
-            speedSum += (b.Time - a.Time) * std::max(a.Speed, b.Speed);
-        }
-        const SpeedSample& first = records[at[line[l.From]]];
-        const SpeedSample& last = records[at[line[l.To]]];
-        if (first.Counter < 0 || last.Counter < 0)
-            return;
-        const int moved = uint16_t(last.Counter - first.Counter);
-        l.Agrees = !counters::CounterBehind(moved, speedSum) &&
-                   moved <= chartreader::CounterAllowance(speedSum, last.Time - first.Time);
+    std::vector<int64_t> driven(line.size(), 0);
+    for (size_t i = 1; i < line.size(); ++i) {
+        const SpeedSample& a = records[at[line[i - 1]]];
+        const SpeedSample& b = records[at[line[i]]];
+        driven[i] = driven[i - 1] + (b.Time - a.Time) * std::max(a.Speed, b.Speed);
     }
-    // Only a level with such a step on both sides: one that runs on to the records' first or last
-    // may hold the vehicle's own speeds past the damaged ones, which the counter across it mixes.
-    for (size_t k = 1; k + 1 < levels.size(); ++k) {
-        const bool besideSound = levels[k - 1].Agrees || levels[k + 1].Agrees;
-        if (levels[k].Agrees || !besideSound)
-            continue;
-        for (size_t i = levels[k].From; i <= levels[k].To; ++i)
+    const auto verdict = [&](size_t first, size_t last) { return CounterVerdict(records, at, line, driven, first, last); };
+    for (Level& l : levels)
+        l.Counter = verdict(l.From, l.To);
+    const auto speedAt = [&](size_t i) { return records[at[line[i]]].Speed; };
+    const auto mark = [&](size_t first, size_t last) {
+        for (size_t i = first; i <= last; ++i)
             damaged[at[line[i]]] = 1;
+    };
+    // Only a level with such a step on both sides is judged whole: one that runs on to the
+    // records' first or last may hold the vehicle's own speeds past the damaged ones, which the
+    // counter across it mixes.
+    for (size_t k = 1; k + 1 < levels.size(); ++k) {
+        const bool besideSound = levels[k - 1].Counter == Verdict::Agrees || levels[k + 1].Counter == Verdict::Agrees;
+        if (levels[k].Counter == Verdict::Disagrees && besideSound)
+            mark(levels[k].From, levels[k].To);
+    }
+    // The run of one speed on each side of each step, judged alone.
+    for (size_t k = 1; k < levels.size(); ++k) {
+        const Level& left = levels[k - 1];
+        const Level& right = levels[k];
+        size_t runFrom = left.To;
+        while (runFrom > left.From && speedAt(runFrom - 1) == speedAt(left.To))
+            --runFrom;
+        size_t runTo = right.From;
+        while (runTo < right.To && speedAt(runTo + 1) == speedAt(right.From))
+            ++runTo;
+        // The counter is sound where it agrees with the level on the step's other side, or with
+        // the rest of the run's own level.
+        const auto soundBeside = [&](const Level& other, bool rest, size_t restFrom, size_t restTo) {
+            return other.Counter == Verdict::Agrees ||
+                   (rest && verdict(restFrom, restTo) == Verdict::Agrees);
+        };
+        if (runFrom < left.To && verdict(runFrom, left.To) == Verdict::Disagrees &&
+            soundBeside(right, runFrom > left.From, left.From, runFrom - 1))
+            mark(runFrom, left.To);
+        if (runTo > right.From && verdict(right.From, runTo) == Verdict::Disagrees &&
+            soundBeside(left, runTo < right.To, runTo + 1, right.To))
+            mark(right.From, runTo);
+    }
+}
+
+// A run of speeds read 0 longer than a spike under a distance counter that went on counting
+// through it, count after count, is damage of its speeds from where the counter last stood to
+// where it last moved, however the line reached and left it: a vehicle that stands does not
+// move its counter, and a counter stuck, spiked or set to a limit moves it once, not steadily.
+void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    // A run goes on over the seconds a record covers, never across a pause.
+    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
+    for (size_t p = 0; p < line.size();) {
+        if (rec(p).Speed != 0) {
+            ++p;
+            continue;
+        }
+        size_t q = p;
+        while (q + 1 < line.size() && rec(q + 1).Speed == 0 && joined(q))
+            ++q;
+        if (q - p + 1 > size_t(kLongestSpike)) {
+            // The run's records with a counter, and where the counter moved between them.
+            size_t previous = SIZE_MAX, firstMove = SIZE_MAX, lastMove = SIZE_MAX, firstStill = SIZE_MAX;
+            int moves = 0, moved = 0;
+            bool possible = true;
+            for (size_t i = p; i <= q; ++i) {
+                if (rec(i).Counter < 0)
+                    continue;
+                if (previous != SIZE_MAX && rec(i).Counter != rec(previous).Counter) {
+                    const int step = uint16_t(rec(i).Counter - rec(previous).Counter);
+                    possible = possible && step <= chartreader::CounterAllowance(
+                                                       (rec(i).Time - rec(previous).Time) * chartreader::kTopSpeed,
+                                                       rec(i).Time - rec(previous).Time);
+                    moved += step;
+                    ++moves;
+                    if (firstMove == SIZE_MAX)
+                        firstStill = previous;
+                    firstMove = firstMove == SIZE_MAX ? i : firstMove;
+                    lastMove = i;
+                }
+                previous = i;
+            }
+            if (moves >= 2 && possible && moved > chartreader::CounterAllowance(0, rec(lastMove).Time - rec(firstStill).Time))
+                for (size_t i = firstStill; i <= lastMove; ++i)
+                    damaged[at[line[i]]] = 1;
+        }
+        p = q + 1;
+    }
+}
+
+// A run of one speed above 0 longer than a spike under a distance counter that went on counting
+// past what its speeds drive, count after count, is damage of its speeds: a spike or a flipped
+// bit jumps once. (A counter behind a run is left to the counter's own judge: a counter stuck
+// under a moving vehicle reads so too.)
+void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                            const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    // A run goes on over the seconds a record covers, never across a pause.
+    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
+    for (size_t p = 0; p < line.size();) {
+        size_t q = p;
+        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed && joined(q))
+            ++q;
+        const size_t next = q + 1;
+        if (rec(p).Speed > 0 && q - p + 1 > size_t(kLongestSpike)) {
+            size_t first = SIZE_MAX, last = SIZE_MAX;
+            for (size_t i = p; i <= q; ++i)
+                if (rec(i).Counter >= 0) {
+                    first = first == SIZE_MAX ? i : first;
+                    last = i;
+                }
+            if (first != SIZE_MAX && last > first) {
+                int moves = 0;
+                bool possible = true;
+                for (size_t i = first + 1, previous = first; i <= last; ++i) {
+                    if (rec(i).Counter < 0)
+                        continue;
+                    const int step = uint16_t(rec(i).Counter - rec(previous).Counter);
+                    const int64_t seconds = rec(i).Time - rec(previous).Time;
+                    moves += step > 0;
+                    possible = possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
+                    previous = i;
+                }
+                const int moved = uint16_t(rec(last).Counter - rec(first).Counter);
+                if (moves >= 2 && possible &&
+                    moved > chartreader::CounterAllowance((rec(last).Time - rec(first).Time) * rec(p).Speed,
+                                                          rec(last).Time - rec(first).Time))
+                    for (size_t i = p; i <= q; ++i)
+                        damaged[at[line[i]]] = 1;
+            }
+        }
+        p = next;
     }
 }
 
@@ -136,8 +303,11 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
     for (size_t k = 0; k < m; ++k)
         if (!onLine[k])
             damaged[at[k]] = 1;
-    if (byCounter)
+    if (byCounter) {
         JudgeLevelsByCounter(records, at, line, possible, damaged);
+        JudgeStillRunsByCounter(records, at, line, damaged);
+        JudgeHeldRunsByCounter(records, at, line, damaged);
+    }
     return damaged;
 }
 
@@ -145,7 +315,24 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
 
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
 {
-    return JudgeLine(records, before, SpeedStepPossible, true);
+    // The records the counter judges damaged leave the line, which is sought again without them:
+    // those a damaged run kept off it (sound records after it that its speed cannot reach in a
+    // second) come back.
+    std::vector<SpeedSample> judged(records.begin(), records.end());
+    std::vector<uint8_t> damaged;
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<uint8_t> line = JudgeLine(judged, before, SpeedStepPossible, false);
+        damaged = JudgeLine(judged, before, SpeedStepPossible, true);
+        bool more = false;
+        for (size_t i = 0; i < judged.size(); ++i)
+            if (damaged[i] && !line[i]) {
+                judged[i].Speed = kNoReading;
+                more = true;
+            }
+        if (!more)
+            break;
+    }
+    return damaged;
 }
 
 namespace {

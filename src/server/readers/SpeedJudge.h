@@ -51,10 +51,14 @@ struct SpeedSample {
 // at most kLongestSpike records keeps that line (a level the records hold longer is the vehicle's,
 // the step to it unexplained but taken). The trip's first record and the first after a pause
 // are judged by the records after them.
-// Where the records hold a distance counter, a level reached and left by steps no vehicle makes
-// is judged by it too, however long it is held: one whose speeds the counter across it cannot
-// have driven, next to a level whose speeds it can, is damage (a run of speed bytes set to one
-// value under a counter that goes on as the vehicle did).
+// Where the records hold a distance counter (SpeedSample::Counter; a card whose counter is in its
+// ten-second records has one every ten seconds), a level reached and left by steps no vehicle
+// makes is judged by it too, however long it is held: one whose speeds the counter across it
+// cannot have driven, next to a level whose speeds it can, is damage (a run of speed bytes set to
+// one value under a counter that goes on as the vehicle did). So is the run of one speed next to
+// such a step that the counter across it cannot have driven, at the records' first or last too
+// and where the vehicle's own speeds continue it on its other side; and a run read 0 under a
+// counter that went on counting through it, however the line reached and left it.
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 // The engine speeds of the same records (SpeedSample::Speed the engine speed, 0 the engine

@@ -122,6 +122,65 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
     // The vehicle did stop (its counter stood): the level is its own, the steps unexplained.
     EXPECT_EQ(judge(join({run(60, 80), run(30, 0), run(60, 80)}), join({run(60, 80), run(30, 0), run(60, 80)})),
               std::string(150, '0'));
+    // A run at the records' first, or one the vehicle's own speeds continue on its other side,
+    // is judged alone by the counter across it: 100 records set to 111 from the first while the
+    // vehicle stood, then drove 48; 30 set to 138 after a ramp to 110 that then runs on at 60.
+    EXPECT_EQ(judge(join({run(100, 111), run(60, 48)}), join({run(60, 0), run(100, 48)})), std::string(100, '1') + sound);
+    std::vector<int> ramp;
+    for (int v = 0; v <= 110; v += 10)
+        ramp.push_back(v);
+    EXPECT_EQ(judge(join({ramp, run(30, 138), run(60, 60)}), join({ramp, run(90, 60)})),
+              std::string(ramp.size(), '0') + damaged + sound);
+    // A counter only every ten seconds (a card whose counter is in its ten-second records) judges
+    // such a run the same way; the records beside it, whose counters the run's seconds reach
+    // into, are not judged by the run's speeds.
+    std::vector<SpeedSample> sparse;
+    int64_t driven = 0;
+    for (int i = 0; i < 150; ++i) {
+        driven += i >= 95 ? 48 : 0;
+        sparse.push_back({100 + i, i < 95 ? (i < 65 ? 0 : 250) : 48, i % 10 == 0 ? int(1000 + driven / 360) : -1});
+    }
+    const std::vector<uint8_t> sparseJudged = JudgeSpeeds(sparse, std::nullopt);
+    EXPECT_EQ(std::count(sparseJudged.begin(), sparseJudged.begin() + 65, 1), 0);
+    EXPECT_EQ(std::count(sparseJudged.begin() + 65, sparseJudged.begin() + 95, 1), 30);
+    EXPECT_EQ(std::count(sparseJudged.begin() + 95, sparseJudged.end(), 1), 0);
+    // A run read 0 that the vehicle reached and left as it drives (30 km/h before and after)
+    // under a counter that went on counting through it: its speeds are damage, where the counter
+    // moved. A counter that stood over the run, or moved once (a spike left standing), is no
+    // drive under it.
+    {
+        const std::string zeros = judge(join({run(60, 30), run(120, 0), run(60, 30)}), run(240, 30));
+        EXPECT_EQ(zeros.substr(0, 60) + zeros.substr(180), std::string(120, '0'));
+        EXPECT_GE(std::count(zeros.begin() + 60, zeros.begin() + 180, '1'), 100);
+        std::vector<SpeedSample> once;
+        for (int i = 0; i < 240; ++i)
+            once.push_back({100 + i, i >= 60 && i < 180 ? 0 : 30, 1000 + (i >= 120 ? 40 : 0)});
+        const std::vector<uint8_t> onceJudged = JudgeSpeeds(once, std::nullopt);
+        EXPECT_EQ(std::count(onceJudged.begin() + 60, onceJudged.begin() + 180, 1), 0);
+    }
+    // A counter stuck under a vehicle cruising at one speed is the counter's damage: the speeds
+    // are the vehicle's, however long it stays stuck.
+    {
+        std::vector<SpeedSample> stuck;
+        for (int i = 0; i < 200; ++i)
+            stuck.push_back({100 + i, i < 100 ? 60 : 61, 1000 + (i >= 50 && i < 150 ? 49 : i) * 60 / 360});
+        const std::vector<uint8_t> stuckJudged = JudgeSpeeds(stuck, std::nullopt);
+        EXPECT_EQ(std::count(stuckJudged.begin(), stuckJudged.end(), 1), 0);
+    }
+    // A run read 10 from the first record while the vehicle accelerated to 80 under a counter
+    // that counted on past it: damage, and the sound records after it that its 10 cannot reach
+    // in a second (the vehicle braking from 57 to 48, then to a stop) are not lost to it.
+    {
+        std::vector<int> truth;
+        for (int i = 0; i < 264; ++i)
+            truth.push_back(i < 233 ? i * 80 / 232 : std::max(48, 80 - (i - 233) * 32 / 29));
+        for (int v : {38, 29, 19, 10})
+            truth.push_back(v);
+        truth.resize(300, 0);
+        std::vector<int> read = truth;
+        std::fill(read.begin(), read.begin() + 254, 10);
+        EXPECT_EQ(judge(read, truth), std::string(254, '1') + std::string(46, '0'));
+    }
     // Without a counter in the records, a level held longer than a spike is kept.
     std::vector<SpeedSample> noCounter;
     for (int i = 0; i < 150; ++i)

@@ -28,6 +28,21 @@ void ReadCard(const QString& folder, ReadBack& out)
         << out.message.toStdString();
 }
 
+// Writes the case and reads it back, as the server reads a card folder.
+void ReadCase(const carddamage::CardCase& c, ReadBack& out)
+{
+    QTemporaryDir dir;
+    carddamage::WriteCase(c, dir.path());
+    ReadCard(dir.path(), out);
+}
+
+// Every second of the page is the recorder off.
+void ExpectRecorderOff(const SamplePage& page)
+{
+    for (int i = 1; i <= page.seconds(); ++i)
+        ASSERT_EQ(int(page.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+}
+
 void Compare(const cardgen::Written& w, const ReadBack& rb)
 {
     const ReadRequest& r = rb.trip.Request;
@@ -265,14 +280,11 @@ TEST(GeneratedCard, TheTripsLastDayWithoutRecordsBeforeRecordsPastItsEndIsTheRec
                        {Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}, {Stretch::RecorderOff, 86000, 0, 0},
                        {Stretch::Drive, 600, 50, 3}, {Stretch::Idle, 60, 0, 0}}},
                      {{Damage::HeaderEnd, Channel::Header, 1, 0, 1, -3000, 0}}};
-    QTemporaryDir dir;
-    WriteCase(c, dir.path());
     ReadBack rb;
-    ReadCard(dir.path(), rb);
+    ReadCase(c, rb);
     ASSERT_EQ(rb.trip.Pages.size(), 4u);
     const SamplePage& last = rb.trip.Pages[3];
-    for (int i = 1; i <= last.seconds(); ++i)
-        ASSERT_EQ(int(last.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    ExpectRecorderOff(last);
     EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(QStringLiteral("運行の期間外の日時の記録が678件")))
         << rb.trip.Request.ReaderNotice.toStdString();
 }
@@ -291,14 +303,11 @@ TEST(GeneratedCard, TheTripsLastDayBeforeRecordsInALaterDaysFileIsTheRecorderOff
                            {Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}, {Stretch::RecorderOff, 172800, 0, 0},
                            {Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}}},
                          {{Damage::HeaderEnd, Channel::Header, 1, 0, 1, -25200, 0}}};
-        QTemporaryDir dir;
-        WriteCase(c, dir.path());
         ReadBack rb;
-        ReadCard(dir.path(), rb);
+        ReadCase(c, rb);
         ASSERT_EQ(rb.trip.Pages.size(), 4u);
         const SamplePage& last = rb.trip.Pages[3];
-        for (int i = 1; i <= last.seconds(); ++i)
-            ASSERT_EQ(int(last.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        ExpectRecorderOff(last);
         const QString notice = QDir::fromNativeSeparators(rb.trip.Request.ReaderNotice);
         EXPECT_TRUE(notice.contains(ChartFileName(kind, Channel::OneSecond, 4) + QStringLiteral("に運行終了日時")))
             << notice.toStdString();
@@ -357,14 +366,11 @@ TEST(GeneratedCard, ADayWithoutRecordsAfterADayOfMisdatedRecordsIsTheRecorderOff
                       {{Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}, {Stretch::RecorderOff, 172000, 0, 0},
                        {Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0}}},
                      {{Damage::Misdate, Channel::OneSecond, 1, 1, 1000, -25200, 0}}};
-    QTemporaryDir dir;
-    WriteCase(c, dir.path());
     ReadBack rb;
-    ReadCard(dir.path(), rb);
+    ReadCase(c, rb);
     ASSERT_EQ(rb.trip.Pages.size(), 4u);
     const SamplePage& second = rb.trip.Pages[2];
-    for (int i = 1; i <= second.seconds(); ++i)
-        ASSERT_EQ(int(second.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    ExpectRecorderOff(second);
     EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(QStringLiteral("運行の期間外の日時の記録が665件")))
         << rb.trip.Request.ReaderNotice.toStdString();
 }

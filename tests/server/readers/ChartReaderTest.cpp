@@ -683,6 +683,43 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItS
     EXPECT_EQ(p1.Distance[360], p1.Distance[5]);
 }
 
+TEST(ReadChartData10, ACounterStuckAtItsLimitUpToTheNightCostsOnlyItsRecords)
+{
+    // The one-second channel: standing at 1..940 on the first day, then 72 km/h (a count every
+    // 5 s) to the recorder off at 1000; on the next morning 72 km/h over its first 200 s. The
+    // ten-second counter reads 65535 from 30 s to the day's end (taken as the counter moving
+    // while the vehicle stood, then stuck under the drive), 12 counts on after the night. The
+    // drive under the stuck records goes by the speeds: the trip's distance is the speeds'.
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    ChartRun run(1, start, WallTime(2019, 4, 2, 0, 9, 59));
+    run.pages.resize(3);
+    for (int p = 1; p <= 2; ++p)
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
+    SamplePage& p1 = run.pages[1];
+    SamplePage& p2 = run.pages[2];
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::RecorderOff);
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.begin() + 1001, cover::Recorded);
+    std::fill(p1.Speed.begin() + 941, p1.Speed.begin() + 1001, uint8_t(72));
+    std::fill(p2.Coverage.begin() + 1, p2.Coverage.end(), cover::Recorded);
+    std::fill(p2.Speed.begin() + 1, p2.Speed.begin() + 201, uint8_t(72));
+    const auto file = [&](int page, int to, auto counter) {
+        QByteArray b;
+        for (int t = 0; t < to; t += 10) {
+            cardgen::TenRecord r;
+            r.Time = run.pages[size_t(page)].RecStart.addSecs(t);
+            r.Distance = counter(t);
+            b += cardgen::EncodeTen(r);
+        }
+        run.folder.bytes(QStringLiteral("chart/Data10_0%1.dat").arg(page), b);
+    };
+    file(1, 1000, [](int t) { return t >= 30 ? 65535 : 500; });
+    file(2, 600, [](int t) { return 512 + std::min(t, 200) / 5; });
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    EXPECT_NEAR(run.request.Ops[0].Distance, 52, 1);
+    EXPECT_NEAR(p1.Distance[100], 12, 1);
+    EXPECT_EQ(p1.Coverage[2000], cover::RecorderOff);
+}
+
 TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounterStood)
 {
     // The one-second channel: standing at 1..100 and 3101..3600, its records of 101..300 and

@@ -296,11 +296,14 @@ public:
 
     // Whether `counter` at t, `since` the record before (`step` seconds back), lies on the track
     // of the oldest record of the last half hour. A counter never catches up backwards: a step
-    // back from the record before is no catching up (the stored counters would wrap).
+    // back from the record before is no catching up (the stored counters would wrap); nor does
+    // one that stood while the speeds since drove on (a run stuck at the counter's limit that the
+    // vehicle drives up to reads so).
     bool onTrack(int64_t t, int16_t counter, const SpeedRun& since, int64_t step) const
     {
         if (points_.empty() || !since.Whole || t - points_.front().Time > kSeconds ||
-            int16_t(counter - points_.back().Counter) < 0)
+            int16_t(counter - points_.back().Counter) < 0 ||
+            counters::CounterBehind(uint16_t(counter - points_.back().Counter), since.SpeedSum))
             return false;
         const Point& from = points_.front();
         const int64_t driven = (speeds_ + since.SpeedSum - from.Speeds) / 360;

@@ -720,6 +720,49 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitUpToTheNightCostsOnlyItsRecords)
     EXPECT_EQ(p1.Coverage[2000], cover::RecorderOff);
 }
 
+TEST(ReadChartData10, ACounterStuckAtItsLimitThatTheDriveReachesIsNoCatchingUp)
+{
+    // The one-second channel: standing at 1..800, 72 km/h (a count every 5 s) to the recorder
+    // off at 1000, 72 km/h again over its first 200 s after 3000. The ten-second counter reads
+    // 65535 from 50 s up to the pause (taken as the counter moving while the vehicle stood, then
+    // stuck under the drive), its own value again after it. Where the drive brings the counter up
+    // to the stuck value, that value is no counter catching up with the speeds: the drive goes
+    // by the speeds, the pause stays the recorder off.
+    struct Case {
+        const char* what;
+        int base;   // the counter before the drive
+    };
+    for (const Case c : {Case{"reaching the limit at the drive's end", 65500}, Case{"reaching it mid-drive", 65520},
+                         Case{"staying below it", 65400}}) {
+        SCOPED_TRACE(c.what);
+        const QDateTime start = WallTime(2019, 4, 1, 9);
+        ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
+        run.pages.resize(2);
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
+        std::fill(p1.Coverage.begin() + 1001, p1.Coverage.begin() + 3001, cover::RecorderOff);
+        std::fill(p1.Speed.begin() + 801, p1.Speed.begin() + 1001, uint8_t(72));
+        std::fill(p1.Speed.begin() + 3001, p1.Speed.begin() + 3201, uint8_t(72));
+        QByteArray b;
+        for (int t = 0; t < 3600; t += 10) {
+            if (t >= 1000 && t < 3000)
+                continue;
+            cardgen::TenRecord r;
+            r.Time = start.addSecs(t);
+            const int counter = c.base + std::clamp(t - 800, 0, 200) / 5 + std::clamp(t - 3000, 0, 200) / 5;
+            r.Distance = t >= 50 && t < 1000 ? 65535 : counter;
+            b += cardgen::EncodeTen(r);
+        }
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        EXPECT_NEAR(p1.Distance[100], 40, 1);
+        EXPECT_NEAR(run.request.Ops[0].Distance, 80, 1);
+        for (int i = 1001; i <= 3000; ++i)
+            ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    }
+}
+
 TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounterStood)
 {
     // The one-second channel: standing at 1..100 and 3101..3600, its records of 101..300 and

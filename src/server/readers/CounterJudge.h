@@ -93,11 +93,17 @@ public:
     bool open() const { return Count > 0; }
     int64_t lastTime() const { return LastTime; }
     int64_t lastValue() const { return LastValue; }
+    // The time of the first of the run's last records that all read `value` (INT64_MIN when the
+    // last one reads another or no run is open): a counter read there since stands where the
+    // damaged values stood, and the speeds over those seconds judge it (a counter stuck at its
+    // limit that the vehicle drives up to agrees with them only within their slack).
+    int64_t heldSince(int64_t value) const { return Count > 0 && LastValue == value ? HeldSince : INT64_MIN; }
 
 private:
     int Count = 0;
     int64_t LastTime = 0;
     int64_t LastValue = 0;
+    int64_t HeldSince = 0;
     bool Moved = false;
     bool Drove = false;
 };

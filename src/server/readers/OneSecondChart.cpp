@@ -835,8 +835,15 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
                     const int64_t since = t - soundTime;
                     const int moved = uint16_t(rawCounter - soundCounter);
+                    // A counter still at the value the damaged records before it held, stood while
+                    // the speeds drove on since, is that damage still, though what the speeds drove
+                    // since its last sound value comes within their slack of it (a counter stuck
+                    // at its limit that the vehicle drives up to).
+                    const int64_t held = counterRun.heldSince(rawCounter);
+                    const bool stillStuck =
+                        held != INT64_MIN && counters::CounterBehind(0, SpeedsBetween(pages, held, lastTaken).SpeedSum + step * vMin);
                     if (moved > CounterAllowance(driven + step * vMax, since) ||
-                        counters::CounterBehind(moved, driven + step * vMin)) {
+                        counters::CounterBehind(moved, driven + step * vMin) || stillStuck) {
                         // The records after tell which value is damaged: when this one agrees with
                         // the next and with the value before the last, and the next does not agree
                         // with the last, the last was (a spike or a flipped bit the judge let pass).

@@ -296,14 +296,11 @@ public:
 
     // Whether `counter` at t, `since` the record before (`step` seconds back), lies on the track
     // of the oldest record of the last half hour. A counter never catches up backwards: a step
-    // back from the record before is no catching up (the stored counters would wrap); nor does
-    // one that stood while the speeds since drove on (a run stuck at the counter's limit that the
-    // vehicle drives up to reads so).
+    // back from the record before is no catching up (the stored counters would wrap).
     bool onTrack(int64_t t, int16_t counter, const SpeedRun& since, int64_t step) const
     {
         if (points_.empty() || !since.Whole || t - points_.front().Time > kSeconds ||
-            int16_t(counter - points_.back().Counter) < 0 ||
-            counters::CounterBehind(uint16_t(counter - points_.back().Counter), since.SpeedSum))
+            int16_t(counter - points_.back().Counter) < 0)
             return false;
         const Point& from = points_.front();
         const int64_t driven = (speeds_ + since.SpeedSum - from.Speeds) / 360;
@@ -570,7 +567,12 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     const int moved = uint16_t(raw - judgedCounter);
                     const bool unexplained = moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
                                              counters::CounterBehind(moved, judged.SpeedSum);
-                    if (unexplained && !track.onTrack(t, raw, since, t - lastTaken)) {
+                    // A counter still at the value the damaged records before it held, stood while
+                    // the speeds since drove on, is that damage still: no catching up with the track.
+                    const int64_t held = counterRun.heldSince(raw);
+                    const bool stillStuck =
+                        held != INT64_MIN && counters::CounterBehind(uint16_t(raw - lastCounter), since.SpeedSum);
+                    if (unexplained && (stillStuck || !track.onTrack(t, raw, since, t - lastTaken))) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);

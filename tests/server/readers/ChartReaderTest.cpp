@@ -343,6 +343,46 @@ TEST(ReadChartData1, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItSt
     EXPECT_EQ(run.page().Distance[602], run.page().Distance[104]);
 }
 
+TEST(ReadChartData1, ACounterStuckAtItsLimitThatTheDriveReachesStaysDamage)
+{
+    // Standing at 1..400, driving at 72 km/h over 401..600 (reached and left at 8 km/h a
+    // second), the recorder off or on to 1200, driving again over 1201..1300. The distance
+    // counter reads 65535 over 450..600 while the real one counts on below it. Where the drive
+    // brings the real counter up to 65535, the stuck value comes within the speeds' slack of
+    // what they drove since its last sound value: it is the damage all the same (it stood while
+    // they drove), and the drive under it goes by the speeds, not by the stuck value taken early.
+    const auto speedAt = [](int i) {
+        const auto drive = [i](int from, int to) { return i <= from || i > to ? 0 : std::min({72, 8 * (i - from), 8 * (to - i + 1)}); };
+        return std::max(drive(400, 600), drive(1200, 1300));
+    };
+    struct Case {
+        const char* what;
+        int counter;   // the real counter at the start
+        bool pause;
+    };
+    for (const Case c : {Case{"reaching the limit late in the run", 65500, false}, Case{"reaching it early", 65520, false},
+                         Case{"reaching it before a pause", 65500, true}, Case{"staying below it", 65400, true}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = int64_t(c.counter) * 360, speeds = 0;
+        for (int i = 1; i <= 1400; ++i) {
+            driven += speedAt(i);
+            if (c.pause && i > 600 && i < 1200)
+                continue;
+            speeds += speedAt(i);
+            s.push_back(At(kStart, i, speedAt(i), 1000 + int(s.size())));
+            s.back().Distance = int16_t(i >= 450 && i <= 600 ? 65535 : int(driven / 360) & 0xFFFF);
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_NEAR(run.page().Distance[600] - run.page().Distance[1], 38, 1);
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(speeds / 360), 1);
+        for (int i = 601; c.pause && i < 1200; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    }
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

@@ -28,6 +28,14 @@ constexpr bool FuelAtLimit(int32_t v)
     return v == INT32_MAX || v == INT32_MIN || v == -1;
 }
 
+// Whether a distance counter reads the top of its range (65535, all its bits set): what a
+// counter stuck at its limit reads. A counter counts through it in one record, so a value there
+// that it did not count its way to is damage.
+constexpr bool CounterAtLimit(int16_t v)
+{
+    return uint16_t(v) == 0xFFFFu;
+}
+
 // A fuel step this large is a step back (a counter never jumps by half its range).
 constexpr int64_t kFuelStepBack = int64_t(1) << 30;
 

@@ -738,6 +738,15 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              lastTaken - beforeRunTime + holeSeconds)) {
                         gapDisagrees = false;
                     }
+                    // A counter at its limit after a pause the fuel counter stood through, that it
+                    // did not count its way to, is this record's damage (the records after it may
+                    // be stuck there too): the pause stands and the counter goes on by the speeds.
+                    if (kind == 0 && gapDisagrees && !ownFuelDamaged && soundTime != INT64_MIN &&
+                        counters::CounterAtLimit(rawCounter) && !counters::CounterAtLimit(soundCounter) &&
+                        counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds)) {
+                        gapDisagrees = false;
+                        counterCarried = true;
+                    }
                     // A counter that moved across the pause may be this record's damage (a spike,
                     // a flipped bit): when the next record's counter agrees with the one before
                     // the pause and not with this one, the pause stands and this record's counter

@@ -383,6 +383,47 @@ TEST(ReadChartData1, ACounterStuckAtItsLimitThatTheDriveReachesStaysDamage)
     }
 }
 
+TEST(ReadChartData1, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
+{
+    // Driving over 101..300, standing, the recorder off over 601..1199, standing again, driving
+    // over 1251..1400; the fuel counter stood across the pause (the engine idling up to it, or
+    // off from 500 to 1220). The distance counter reads 65535 over the first records after the
+    // pause: a value it did not count its way to, however many records hold it. The pause stays
+    // the recorder off, and the distance is the speeds'.
+    const auto speedAt = [](int i) {
+        const auto drive = [i](int from, int to) { return i <= from || i > to ? 0 : std::min({72, 8 * (i - from), 8 * (to - i + 1)}); };
+        return std::max(drive(100, 300), drive(1250, 1400));
+    };
+    struct Case {
+        const char* what;
+        int atLimit;   // records after the pause at the limit
+        bool engineOff;
+    };
+    for (const Case c : {Case{"two records", 2, false}, Case{"twenty records", 20, false},
+                         Case{"twenty records, the engine off", 20, true}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = 1000 * 360;
+        int fuel = 5000;
+        for (int i = 1; i <= 1500; ++i) {
+            driven += speedAt(i);
+            if (i > 600 && i < 1200)
+                continue;
+            const bool engine = !(c.engineOff && i > 500 && i < 1220);
+            fuel += engine ? speedAt(i) > 0 ? 5 : 1 : 0;
+            s.push_back(At(kStart, i, speedAt(i), fuel));
+            s.back().Revolution = engine ? 50 : 0;
+            s.back().Distance = int16_t(i >= 1200 && i < 1200 + c.atLimit ? 65535 : int(driven / 360) & 0xFFFF);
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 601; i < 1200; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(driven / 360 - 1000), 1);
+    }
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

@@ -1008,9 +1008,15 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         fuelMoves.add(lastFuel, takenBefore, lastFuelStep);
                     else if (lastFuelStep < 0)
                         fuelMoves.clear();
-                    fuelStill = lastFuelStep == 0 ? fuelStill + (rec.Revolution > 0 ? step : 0) : 0;
+                    // A counter standing at its limit is stuck there (a sound one counts through it
+                    // in one record): it owes no burn when it lets go, and vouches for no step
+                    // after it, which the records after judge as they judge a trip's first value.
+                    const bool atLimit = lastFuelStep == 0 && counters::FuelAtLimit(rawFuel);
+                    fuelStill = lastFuelStep == 0 && !atLimit ? fuelStill + (rec.Revolution > 0 ? step : 0) : 0;
                     if (lastFuelStep >= 0)
                         fuel = std::min<int64_t>(fuel + lastFuelStep, INT32_MAX);
+                    if (atLimit)
+                        lastFuelStep = -1;
                     lastFuel = rawFuel;
                 }
                 rec.AccFlow = int32_t(fuel);

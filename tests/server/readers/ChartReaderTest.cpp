@@ -424,6 +424,44 @@ TEST(ReadChartData1, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
     }
 }
 
+TEST(ReadChartData1, AFuelCounterStuckAtItsLimitCostsOnlyItsSeconds)
+{
+    // Idling, then driving over 101..600 (7 ml a second, 1 idling), the recorder off over
+    // 651..1149, driving again over 1201..1500. The fuel counter reads its limit over a run of
+    // records (the card's first ones too): a counter stuck there, not one that stood and owes
+    // what the engine burnt when it lets go. The trip's fuel is the intact card's less at most
+    // what the run's own seconds burnt.
+    const auto speedAt = [](int i) {
+        const auto drive = [i](int from, int to) { return i <= from || i > to ? 0 : std::min({72, 8 * (i - from), 8 * (to - i + 1)}); };
+        return std::max(drive(100, 600), drive(1200, 1500));
+    };
+    const auto read = [&](int kind, int from, int count, int32_t limit) {
+        ChartRun run(kind);
+        std::vector<cardgen::Sample> s;
+        int fuel = 5000;
+        for (int i = 1; i <= 1600; ++i) {
+            if (i > 650 && i < 1150)
+                continue;
+            fuel += speedAt(i) > 0 ? 7 : 1;
+            s.push_back(At(kStart, i, speedAt(i), i >= from && i < from + count ? limit : fuel));
+        }
+        run.chart(1, s);
+        EXPECT_TRUE(run.read1()) << run.message.toStdString();
+        return run.page().AccFlow[1600];
+    };
+    for (const int kind : {0, 1}) {
+        const int intact = read(kind, 0, 0, 0);
+        for (const int32_t limit : {INT32_MAX, INT32_MIN})
+            for (const int from : {1, 200, 590, 1150})
+                for (const int count : {3, 50}) {
+                    SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << limit << " over " << count << " records from " << from);
+                    const int fuel = read(kind, from, count, limit);
+                    EXPECT_LE(fuel, intact + 1);
+                    EXPECT_GE(fuel, intact - 7 * count - 7);
+                }
+    }
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

@@ -55,6 +55,8 @@ int64_t OwedSpeeds(int64_t speedSum)
 
 bool DamagedRun::add(int64_t t, int64_t value, bool agrees, bool moved, bool drove)
 {
+    if (Count == 0 || value != LastValue)
+        HeldSince = t;
     if (Count > 0 && agrees) {
         ++Count;
         Moved = Moved || moved;

@@ -28,6 +28,14 @@ constexpr bool FuelAtLimit(int32_t v)
     return v == INT32_MAX || v == INT32_MIN || v == -1;
 }
 
+// Whether a distance counter reads the top of its range (65535, all its bits set): what a
+// counter stuck at its limit reads. A counter counts through it in one record, so a value there
+// that it did not count its way to is damage.
+constexpr bool CounterAtLimit(int16_t v)
+{
+    return uint16_t(v) == 0xFFFFu;
+}
+
 // A fuel step this large is a step back (a counter never jumps by half its range).
 constexpr int64_t kFuelStepBack = int64_t(1) << 30;
 
@@ -93,11 +101,17 @@ public:
     bool open() const { return Count > 0; }
     int64_t lastTime() const { return LastTime; }
     int64_t lastValue() const { return LastValue; }
+    // The time of the first of the run's last records that all read `value` (INT64_MIN when the
+    // last one reads another or no run is open): a counter read there since stands where the
+    // damaged values stood, and the speeds over those seconds judge it (a counter stuck at its
+    // limit that the vehicle drives up to agrees with them only within their slack).
+    int64_t heldSince(int64_t value) const { return Count > 0 && LastValue == value ? HeldSince : INT64_MIN; }
 
 private:
     int Count = 0;
     int64_t LastTime = 0;
     int64_t LastValue = 0;
+    int64_t HeldSince = 0;
     bool Moved = false;
     bool Drove = false;
 };

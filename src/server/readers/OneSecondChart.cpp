@@ -738,6 +738,15 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                                              lastTaken - beforeRunTime + holeSeconds)) {
                         gapDisagrees = false;
                     }
+                    // A counter at its limit after a pause the fuel counter stood through, that it
+                    // did not count its way to, is this record's damage (the records after it may
+                    // be stuck there too): the pause stands and the counter goes on by the speeds.
+                    if (kind == 0 && gapDisagrees && !ownFuelDamaged && soundTime != INT64_MIN &&
+                        counters::CounterAtLimit(rawCounter) && !counters::CounterAtLimit(soundCounter) &&
+                        counters::FuelStepPossible(counters::FuelStep(lastFuel, rawFuel), holeSeconds)) {
+                        gapDisagrees = false;
+                        counterCarried = true;
+                    }
                     // A counter that moved across the pause may be this record's damage (a spike,
                     // a flipped bit): when the next record's counter agrees with the one before
                     // the pause and not with this one, the pause stands and this record's counter
@@ -835,8 +844,15 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 if (kind == 0 && judged && soundTime != INT64_MIN) {
                     const int64_t since = t - soundTime;
                     const int moved = uint16_t(rawCounter - soundCounter);
+                    // A counter still at the value the damaged records before it held, stood while
+                    // the speeds drove on since, is that damage still, though what the speeds drove
+                    // since its last sound value comes within their slack of it (a counter stuck
+                    // at its limit that the vehicle drives up to).
+                    const int64_t held = counterRun.heldSince(rawCounter);
+                    const bool stillStuck =
+                        held != INT64_MIN && counters::CounterBehind(0, SpeedsBetween(pages, held, lastTaken).SpeedSum + step * vMin);
                     if (moved > CounterAllowance(driven + step * vMax, since) ||
-                        counters::CounterBehind(moved, driven + step * vMin)) {
+                        counters::CounterBehind(moved, driven + step * vMin) || stillStuck) {
                         // The records after tell which value is damaged: when this one agrees with
                         // the next and with the value before the last, and the next does not agree
                         // with the last, the last was (a spike or a flipped bit the judge let pass).
@@ -992,9 +1008,15 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         fuelMoves.add(lastFuel, takenBefore, lastFuelStep);
                     else if (lastFuelStep < 0)
                         fuelMoves.clear();
-                    fuelStill = lastFuelStep == 0 ? fuelStill + (rec.Revolution > 0 ? step : 0) : 0;
+                    // A counter standing at its limit is stuck there (a sound one counts through it
+                    // in one record): it owes no burn when it lets go, and vouches for no step
+                    // after it, which the records after judge as they judge a trip's first value.
+                    const bool atLimit = lastFuelStep == 0 && counters::FuelAtLimit(rawFuel);
+                    fuelStill = lastFuelStep == 0 && !atLimit ? fuelStill + (rec.Revolution > 0 ? step : 0) : 0;
                     if (lastFuelStep >= 0)
                         fuel = std::min<int64_t>(fuel + lastFuelStep, INT32_MAX);
+                    if (atLimit)
+                        lastFuelStep = -1;
                     lastFuel = rawFuel;
                 }
                 rec.AccFlow = int32_t(fuel);

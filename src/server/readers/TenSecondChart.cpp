@@ -279,7 +279,8 @@ public:
 
     // A record taken at t: `since` holds the speeds from the record before; without every one of
     // them, or with the counter taken again from the speeds (`restart`), the track starts anew.
-    void take(int64_t t, int16_t counter, int16_t stored, const SpeedRun& since, bool restart)
+    // `jumped`: its step from the record before was left to the speeds.
+    void take(int64_t t, int16_t counter, int16_t stored, const SpeedRun& since, bool restart, bool jumped)
     {
         if (restart || !since.Whole) {
             points_.clear();
@@ -287,7 +288,8 @@ public:
         } else {
             speeds_ += since.SpeedSum;
         }
-        points_.push_back({t, counter, stored, speeds_});
+        const int64_t jump = jumped && !points_.empty() ? int64_t(uint16_t(counter - points_.back().Counter)) : 0;
+        points_.push_back({t, counter, stored, speeds_, jump});
         while (t - points_.front().Time > kSeconds)
             points_.pop_front();
     }
@@ -330,14 +332,19 @@ public:
 
     // The counts the last record's counter lies ahead of what the speeds drove since the track's
     // oldest record, past its rounding (records dated early carry it so): what the speeds drive
-    // after it, up to that, the counter has counted already.
+    // after it, up to that, the counter has counted already. A jump left to the speeds is none of
+    // it: the speeds counted that stretch, not the counter (a run stuck at the counter's limit
+    // lies far ahead and never counted a thing).
     int64_t ahead() const
     {
         if (points_.empty())
             return 0;
         const Point& from = points_.front();
         const int64_t driven = (speeds_ - from.Speeds) / 360;
-        return std::max<int64_t>(int64_t(uint16_t(points_.back().Counter - from.Counter)) - driven - 1, 0);
+        int64_t jumps = 0;
+        for (size_t i = 1; i < points_.size(); ++i)
+            jumps += points_[i].Jump;
+        return std::max<int64_t>(int64_t(uint16_t(points_.back().Counter - from.Counter)) - jumps - driven - 1, 0);
     }
 
     // The distance a counter on the track stands at: the oldest record's, on by what the counter
@@ -354,6 +361,7 @@ private:
         int16_t Counter;
         int16_t Stored;   // the distance stored for it
         int64_t Speeds;   // the speeds' sum from the track's start
+        int64_t Jump;     // counts it jumped from the point before, left to the speeds
     };
     std::deque<Point> points_;
     int64_t speeds_ = 0;
@@ -559,7 +567,12 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     const int moved = uint16_t(raw - judgedCounter);
                     const bool unexplained = moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
                                              counters::CounterBehind(moved, judged.SpeedSum);
-                    if (unexplained && !track.onTrack(t, raw, since, t - lastTaken)) {
+                    // A counter still at the value the damaged records before it held, stood while
+                    // the speeds since drove on, is that damage still: no catching up with the track.
+                    const int64_t held = counterRun.heldSince(raw);
+                    const bool stillStuck =
+                        held != INT64_MIN && counters::CounterBehind(uint16_t(raw - lastCounter), since.SpeedSum);
+                    if (unexplained && (stillStuck || !track.onTrack(t, raw, since, t - lastTaken))) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
@@ -742,7 +755,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 lastTaken = std::max(lastTaken, t);
                 lastOnPage = std::max(lastOnPage, t);
                 const int16_t dist = StoredCounter(LeI16(p), carried, rebase, shift);
-                track.take(t, LeI16(p), dist, since, restartTrack);
+                track.take(t, LeI16(p), dist, since, restartTrack, jumped);
                 afterJump = jumped || (afterJump && !restartTrack && since.Whole);
                 afterSpeeds = false;
                 op.Distance = dist;

@@ -343,6 +343,125 @@ TEST(ReadChartData1, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItSt
     EXPECT_EQ(run.page().Distance[602], run.page().Distance[104]);
 }
 
+TEST(ReadChartData1, ACounterStuckAtItsLimitThatTheDriveReachesStaysDamage)
+{
+    // Standing at 1..400, driving at 72 km/h over 401..600 (reached and left at 8 km/h a
+    // second), the recorder off or on to 1200, driving again over 1201..1300. The distance
+    // counter reads 65535 over 450..600 while the real one counts on below it. Where the drive
+    // brings the real counter up to 65535, the stuck value comes within the speeds' slack of
+    // what they drove since its last sound value: it is the damage all the same (it stood while
+    // they drove), and the drive under it goes by the speeds, not by the stuck value taken early.
+    const auto speedAt = [](int i) {
+        const auto drive = [i](int from, int to) { return i <= from || i > to ? 0 : std::min({72, 8 * (i - from), 8 * (to - i + 1)}); };
+        return std::max(drive(400, 600), drive(1200, 1300));
+    };
+    struct Case {
+        const char* what;
+        int counter;   // the real counter at the start
+        bool pause;
+    };
+    for (const Case c : {Case{"reaching the limit late in the run", 65500, false}, Case{"reaching it early", 65520, false},
+                         Case{"reaching it before a pause", 65500, true}, Case{"staying below it", 65400, true}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = int64_t(c.counter) * 360, speeds = 0;
+        for (int i = 1; i <= 1400; ++i) {
+            driven += speedAt(i);
+            if (c.pause && i > 600 && i < 1200)
+                continue;
+            speeds += speedAt(i);
+            s.push_back(At(kStart, i, speedAt(i), 1000 + int(s.size())));
+            s.back().Distance = int16_t(i >= 450 && i <= 600 ? 65535 : int(driven / 360) & 0xFFFF);
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_NEAR(run.page().Distance[600] - run.page().Distance[1], 38, 1);
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(speeds / 360), 1);
+        for (int i = 601; c.pause && i < 1200; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    }
+}
+
+TEST(ReadChartData1, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
+{
+    // Driving over 101..300, standing, the recorder off over 601..1199, standing again, driving
+    // over 1251..1400; the fuel counter stood across the pause (the engine idling up to it, or
+    // off from 500 to 1220). The distance counter reads 65535 over the first records after the
+    // pause: a value it did not count its way to, however many records hold it. The pause stays
+    // the recorder off, and the distance is the speeds'.
+    const auto speedAt = [](int i) {
+        const auto drive = [i](int from, int to) { return i <= from || i > to ? 0 : std::min({72, 8 * (i - from), 8 * (to - i + 1)}); };
+        return std::max(drive(100, 300), drive(1250, 1400));
+    };
+    struct Case {
+        const char* what;
+        int atLimit;   // records after the pause at the limit
+        bool engineOff;
+    };
+    for (const Case c : {Case{"two records", 2, false}, Case{"twenty records", 20, false},
+                         Case{"twenty records, the engine off", 20, true}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = 1000 * 360;
+        int fuel = 5000;
+        for (int i = 1; i <= 1500; ++i) {
+            driven += speedAt(i);
+            if (i > 600 && i < 1200)
+                continue;
+            const bool engine = !(c.engineOff && i > 500 && i < 1220);
+            fuel += engine ? speedAt(i) > 0 ? 5 : 1 : 0;
+            s.push_back(At(kStart, i, speedAt(i), fuel));
+            s.back().Revolution = engine ? 50 : 0;
+            s.back().Distance = int16_t(i >= 1200 && i < 1200 + c.atLimit ? 65535 : int(driven / 360) & 0xFFFF);
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 601; i < 1200; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(driven / 360 - 1000), 1);
+    }
+}
+
+TEST(ReadChartData1, AFuelCounterStuckAtItsLimitCostsOnlyItsSeconds)
+{
+    // Idling, then driving over 101..600 (7 ml a second, 1 idling), the recorder off over
+    // 651..1149, driving again over 1201..1500. The fuel counter reads its limit over a run of
+    // records (the card's first ones too): a counter stuck there, not one that stood and owes
+    // what the engine burnt when it lets go. The trip's fuel is the intact card's less at most
+    // what the run's own seconds burnt.
+    const auto speedAt = [](int i) {
+        const auto drive = [i](int from, int to) { return i <= from || i > to ? 0 : std::min({72, 8 * (i - from), 8 * (to - i + 1)}); };
+        return std::max(drive(100, 600), drive(1200, 1500));
+    };
+    const auto read = [&](int kind, int from, int count, int32_t limit) {
+        ChartRun run(kind);
+        std::vector<cardgen::Sample> s;
+        int fuel = 5000;
+        for (int i = 1; i <= 1600; ++i) {
+            if (i > 650 && i < 1150)
+                continue;
+            fuel += speedAt(i) > 0 ? 7 : 1;
+            s.push_back(At(kStart, i, speedAt(i), i >= from && i < from + count ? limit : fuel));
+        }
+        run.chart(1, s);
+        EXPECT_TRUE(run.read1()) << run.message.toStdString();
+        return run.page().AccFlow[1600];
+    };
+    for (const int kind : {0, 1}) {
+        const int intact = read(kind, 0, 0, 0);
+        for (const int32_t limit : {INT32_MAX, INT32_MIN})
+            for (const int from : {1, 200, 590, 1150})
+                for (const int count : {3, 50}) {
+                    SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << limit << " over " << count << " records from " << from);
+                    const int fuel = read(kind, from, count, limit);
+                    EXPECT_LE(fuel, intact + 1);
+                    EXPECT_GE(fuel, intact - 7 * count - 7);
+                }
+    }
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,
@@ -681,6 +800,86 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItS
     for (int i = 301; i <= 3000; ++i)
         ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
     EXPECT_EQ(p1.Distance[360], p1.Distance[5]);
+}
+
+TEST(ReadChartData10, ACounterStuckAtItsLimitUpToTheNightCostsOnlyItsRecords)
+{
+    // The one-second channel: standing at 1..940 on the first day, then 72 km/h (a count every
+    // 5 s) to the recorder off at 1000; on the next morning 72 km/h over its first 200 s. The
+    // ten-second counter reads 65535 from 30 s to the day's end (taken as the counter moving
+    // while the vehicle stood, then stuck under the drive), 12 counts on after the night. The
+    // drive under the stuck records goes by the speeds: the trip's distance is the speeds'.
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    ChartRun run(1, start, WallTime(2019, 4, 2, 0, 9, 59));
+    run.pages.resize(3);
+    for (int p = 1; p <= 2; ++p)
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
+    SamplePage& p1 = run.pages[1];
+    SamplePage& p2 = run.pages[2];
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::RecorderOff);
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.begin() + 1001, cover::Recorded);
+    std::fill(p1.Speed.begin() + 941, p1.Speed.begin() + 1001, uint8_t(72));
+    std::fill(p2.Coverage.begin() + 1, p2.Coverage.end(), cover::Recorded);
+    std::fill(p2.Speed.begin() + 1, p2.Speed.begin() + 201, uint8_t(72));
+    const auto file = [&](int page, int to, auto counter) {
+        QByteArray b;
+        for (int t = 0; t < to; t += 10) {
+            cardgen::TenRecord r;
+            r.Time = run.pages[size_t(page)].RecStart.addSecs(t);
+            r.Distance = counter(t);
+            b += cardgen::EncodeTen(r);
+        }
+        run.folder.bytes(QStringLiteral("chart/Data10_0%1.dat").arg(page), b);
+    };
+    file(1, 1000, [](int t) { return t >= 30 ? 65535 : 500; });
+    file(2, 600, [](int t) { return 512 + std::min(t, 200) / 5; });
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    EXPECT_NEAR(run.request.Ops[0].Distance, 52, 1);
+    EXPECT_NEAR(p1.Distance[100], 12, 1);
+    EXPECT_EQ(p1.Coverage[2000], cover::RecorderOff);
+}
+
+TEST(ReadChartData10, ACounterStuckAtItsLimitThatTheDriveReachesIsNoCatchingUp)
+{
+    // The one-second channel: standing at 1..800, 72 km/h (a count every 5 s) to the recorder
+    // off at 1000, 72 km/h again over its first 200 s after 3000. The ten-second counter reads
+    // 65535 from 50 s up to the pause (taken as the counter moving while the vehicle stood, then
+    // stuck under the drive), its own value again after it. Where the drive brings the counter up
+    // to the stuck value, that value is no counter catching up with the speeds: the drive goes
+    // by the speeds, the pause stays the recorder off.
+    struct Case {
+        const char* what;
+        int base;   // the counter before the drive
+    };
+    for (const Case c : {Case{"reaching the limit at the drive's end", 65500}, Case{"reaching it mid-drive", 65520},
+                         Case{"staying below it", 65400}}) {
+        SCOPED_TRACE(c.what);
+        const QDateTime start = WallTime(2019, 4, 1, 9);
+        ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
+        run.pages.resize(2);
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
+        std::fill(p1.Coverage.begin() + 1001, p1.Coverage.begin() + 3001, cover::RecorderOff);
+        std::fill(p1.Speed.begin() + 801, p1.Speed.begin() + 1001, uint8_t(72));
+        std::fill(p1.Speed.begin() + 3001, p1.Speed.begin() + 3201, uint8_t(72));
+        QByteArray b;
+        for (int t = 0; t < 3600; t += 10) {
+            if (t >= 1000 && t < 3000)
+                continue;
+            cardgen::TenRecord r;
+            r.Time = start.addSecs(t);
+            const int counter = c.base + std::clamp(t - 800, 0, 200) / 5 + std::clamp(t - 3000, 0, 200) / 5;
+            r.Distance = t >= 50 && t < 1000 ? 65535 : counter;
+            b += cardgen::EncodeTen(r);
+        }
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        EXPECT_NEAR(p1.Distance[100], 40, 1);
+        EXPECT_NEAR(run.request.Ops[0].Distance, 80, 1);
+        for (int i = 1001; i <= 3000; ++i)
+            ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    }
 }
 
 TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounterStood)

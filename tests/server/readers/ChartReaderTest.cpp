@@ -984,4 +984,28 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
     r.Distance = 703;
     EXPECT_TRUE(EndsInsideRecord(tenWhole + cardgen::EncodeTen(r).left(1), 0, ten));
     EXPECT_FALSE(EndsInsideRecord(tenWhole + stray.left(1), 0, ten));
+    // A byte within the counter's own step of a record that stood (0x5A after 0x50), where what
+    // else the card recorded lets it move at most `allowed` since: a record begun only within it.
+    QByteArray standingTen;
+    r.Distance = 0x50;
+    for (int i = 0; i < 3; ++i) {
+        r.Time = kStart.addSecs(10 * i);
+        standingTen += cardgen::EncodeTen(r);
+    }
+    int64_t askedFrom = 0, askedLast = 0;
+    const auto allowed = [&](int64_t n) {
+        return [&askedFrom, &askedLast, n](int64_t from, int64_t last) {
+            askedFrom = from;
+            askedLast = last;
+            return n;
+        };
+    };
+    EXPECT_TRUE(EndsInsideRecord(standingTen + stray.left(1), 0, ten));
+    EXPECT_FALSE(EndsInsideRecord(standingTen + stray.left(1), 0, ten, std::nullopt, allowed(2)));
+    EXPECT_EQ(askedFrom, WallSeconds(kStart));   // from the first record standing on the value
+    EXPECT_EQ(askedLast, WallSeconds(kStart.addSecs(20)));
+    r.Distance = 0x52;
+    EXPECT_TRUE(EndsInsideRecord(standingTen + cardgen::EncodeTen(r).left(1), 0, ten, std::nullopt, allowed(2)));
+    // Allowed more than the counter's own step: the step still bounds it.
+    EXPECT_FALSE(EndsInsideRecord(tenWhole + stray.left(1), 0, ten, std::nullopt, allowed(1000)));
 }

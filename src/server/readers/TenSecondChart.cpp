@@ -416,34 +416,24 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     const ChartLayout layout = TenSecondLayout();
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
     // What the distance counter may move from the record at `from` to the one due after the
-    // record at `last`: ten seconds on, or where the recorder runs again after a pause (within
-    // ten seconds of it), by the one-second speeds, at the top speed where they are lost. A
-    // file's last bytes whose counter goes further are stray, not a record begun.
+    // record at `last`: ten seconds on, or where the recorder runs again on that day after a
+    // pause (within ten seconds of it: a day's file holds that day's records), by the one-second
+    // speeds, at the top speed where they are lost. A file's last bytes whose counter goes
+    // further are stray, not a record begun.
     const auto tailAllowance = [&](int64_t from, int64_t last) -> int64_t {
         int64_t due = last + 10;
-        const auto recorded = [&](int64_t s) {
-            for (size_t k = 1; k < pages.size(); ++k) {
-                const int64_t start = WallSeconds(pages[k].RecStart);
-                if (s >= start && s < start + pages[k].seconds())
-                    return HasRecord(pages[k], int(s - start) + 1);
-            }
-            return false;
-        };
-        if (!recorded(due))
-            for (size_t k = 1; k < pages.size(); ++k) {
-                const int64_t start = WallSeconds(pages[k].RecStart);
-                const int64_t first = std::max<int64_t>(due - start, 0) + 1;
-                const auto resumes = [&] {
-                    for (int64_t i = first; i <= pages[k].seconds(); ++i)
-                        if (HasRecord(pages[k], int(i)))
-                            return start + i - 1;
-                    return INT64_MIN;
-                }();
-                if (resumes != INT64_MIN) {
-                    due = resumes + 9;
+        for (size_t k = 1; k < pages.size(); ++k) {
+            const int64_t start = WallSeconds(pages[k].RecStart);
+            if (last < start || last >= start + pages[k].seconds())
+                continue;
+            for (int64_t s = due; s < start + pages[k].seconds(); ++s)
+                if (HasRecord(pages[k], int(s - start) + 1)) {
+                    if (s > due)
+                        due = s + 9;
                     break;
                 }
-            }
+            break;
+        }
         const SpeedRun run = SpeedsBetween(pages, from, due);
         return CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, due - from);
     };

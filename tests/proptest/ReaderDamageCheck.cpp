@@ -388,8 +388,9 @@ private:
         while (it.hasNext()) {
             const QString name = QDir::fromNativeSeparators(it.next().captured(1));
             bool damaged = false;
-            for (const QString& c : x_.CutFiles)
-                damaged = damaged || c.compare(name, Qt::CaseInsensitive) == 0;
+            for (const QSet<QString>* files : {&x_.CutFiles, &x_.MaybeCut})
+                for (const QString& c : *files)
+                    damaged = damaged || c.compare(name, Qt::CaseInsensitive) == 0;
             if (!damaged)
                 fail(Check::NoFalseCut, "told as cut: " + name.toStdString() + " (notice: " +
                                             d_.Trip.Request.ReaderNotice.simplified().toStdString() + ")");
@@ -535,7 +536,8 @@ private:
         if (x_.EventsEnd.isValid()) {
             // Lines of the last whole line's own second after it may be lost with the cut.
             until = WallSeconds(x_.EventsEnd);
-            unpairedFrom(until, !x_.CutFiles.contains(QStringLiteral("events/event.dat")));
+            const QString events = QStringLiteral("events/event.dat");
+            unpairedFrom(until, !x_.CutFiles.contains(events) && !x_.MaybeCut.contains(events));
         }
         if (x_.EventsChangedFrom.isValid()) {
             until = std::min(until, WallSeconds(x_.EventsChangedFrom));

@@ -47,9 +47,9 @@ constexpr qsizetype kCounterLookBack = 4096;
 // The low `shown` bytes of the counter's last sound value before the bytes after the last whole
 // record (-1: none), and in `records` how many records on from it they come: the last whole
 // record's, unless that reads a limit (damage: the value before it), or the first of the records
-// that stood on its value.
+// that stood on its value; `from` is that record.
 int64_t SoundCounterBefore(const QByteArray& bytes, qsizetype offset, qsizetype whole, const ChartLayout& layout,
-                           const uint8_t* prior, int shown, int64_t& records)
+                           const uint8_t* prior, int shown, int64_t& records, const uint8_t*& from)
 {
     const auto* raw = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset;
     const auto counterOf = [&](const uint8_t* r) {
@@ -68,6 +68,7 @@ int64_t SoundCounterBefore(const QByteArray& bytes, qsizetype offset, qsizetype 
         return v;
     };
     records = 1;
+    from = prior;
     if (whole < 1)
         return atLimit(prior) ? -1 : counterOf(prior);
     const qsizetype stop = std::max<qsizetype>(whole - kCounterLookBack, 0);
@@ -80,7 +81,8 @@ int64_t SoundCounterBefore(const QByteArray& bytes, qsizetype offset, qsizetype 
     while (r > stop && full(raw + (r - 1) * layout.Size) == value)
         --r;
     records = whole - r;
-    return counterOf(raw + r * layout.Size);
+    from = raw + r * layout.Size;
+    return counterOf(from);
 }
 } // namespace
 
@@ -110,7 +112,8 @@ qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, 
 }
 
 bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout,
-                      const std::optional<QByteArray>& before)
+                      const std::optional<QByteArray>& before,
+                      const std::function<int64_t(int64_t from, int64_t last)>& counterAllowance)
 {
     // The most a speed moves from one second to the next (hard braking), and the engine speed
     // byte at or under which the engine stands.
@@ -137,18 +140,25 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
     // by no more than its step for each record since it last read a sound value (a value at the
     // counter's limit is damage, and a counter standing on one value may have been stuck on it).
     // Bytes that read a limit show nothing, as a damaged counter reads them. A single byte of a
-    // counter that steps by more than a byte holds shows nothing.
+    // counter that steps by more than a byte holds shows nothing. What the card recorded besides
+    // of the seconds since bounds the counter further (a counter stood where the vehicle did).
     if (layout.CounterAt >= 0 && rest > layout.CounterAt) {
         const int shown = int(std::min<qsizetype>(rest - layout.CounterAt, layout.CounterBytes));
         const int64_t modulus = int64_t(1) << (8 * shown);
         int64_t records = 1;
-        const int64_t then = SoundCounterBefore(bytes, offset, whole, layout, prior, shown, records);
-        if (modulus > layout.MaxStep * records && then >= 0 &&
+        const uint8_t* from = prior;
+        const int64_t then = SoundCounterBefore(bytes, offset, whole, layout, prior, shown, records, from);
+        int64_t allowed = layout.MaxStep * records;
+        int64_t fromTime = 0, lastTime = 0;
+        if (counterAllowance && whole >= 1 && DecodeRecordSeconds(from + layout.TimeAt, fromTime) &&
+            DecodeRecordSeconds(prior + layout.TimeAt, lastTime) && fromTime <= lastTime)
+            allowed = std::min(allowed, counterAllowance(fromTime, lastTime));
+        if (modulus > allowed && then >= 0 &&
             !CounterAtLimit(begun + layout.CounterAt, shown, layout.CounterBytes)) {
             int64_t now = 0;
             for (int k = shown - 1; k >= 0; --k)
                 now = now * 256 + begun[layout.CounterAt + k];
-            if ((now - then + modulus) % modulus > layout.MaxStep * records)
+            if ((now - then + modulus) % modulus > allowed)
                 return false;
         }
     }

@@ -35,8 +35,13 @@ qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, 
 // time not before it (of its day when it is in the same file). Stray bytes, which the format
 // ignores, do not. A file without a whole record is judged the same way against `before`, the
 // last whole record of the channel's files before (none: the channel's first bytes, taken as cut).
+// `counterAllowance(from, last)`, where given, is the most the counter may have moved from the
+// record at second `from` to the one after the record at second `last`, by what else the card
+// recorded of those seconds (a ten-second file's distance by the one-second speeds); in a file
+// with a whole record the counter is held to it besides its own step.
 bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout,
-                      const std::optional<QByteArray>& before = std::nullopt);
+                      const std::optional<QByteArray>& before = std::nullopt,
+                      const std::function<int64_t(int64_t from, int64_t last)>& counterAllowance = {});
 // The bytes of the last whole record from `offset` (none without a whole record).
 std::optional<QByteArray> LastWholeRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout);
 

@@ -423,6 +423,28 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     };
     const ChartLayout layout = TenSecondLayout();
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
+    // What the distance counter may move from the record at `from` to the one due after the
+    // record at `last`: ten seconds on, or where the recorder runs again on that day after a
+    // pause (within ten seconds of it: a day's file holds that day's records), by the one-second
+    // speeds, at the top speed where they are lost. A file's last bytes whose counter goes
+    // further are stray, not a record begun.
+    const auto tailAllowance = [&](int64_t from, int64_t last) -> int64_t {
+        int64_t due = last + 10;
+        for (size_t k = 1; k < pages.size(); ++k) {
+            const int64_t start = WallSeconds(pages[k].RecStart);
+            if (last < start || last >= start + pages[k].seconds())
+                continue;
+            for (int64_t s = due; s < start + pages[k].seconds(); ++s)
+                if (HasRecord(pages[k], int(s - start) + 1)) {
+                    if (s > due)
+                        due = s + 9;
+                    break;
+                }
+            break;
+        }
+        const SpeedRun run = SpeedsBetween(pages, from, due);
+        return CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, due - from);
+    };
     // The last whole record of the files before (OneSecondChart.cpp).
     std::optional<QByteArray> recordBefore;
     int n = 0;
@@ -445,7 +467,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 noted->Holds = dayFiles[size_t(n)].Holds;
             const qsizetype offset = ChartRecordOffset(*data, layout, tripStart, tripEnd);
             if (noted) {
-                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, recordBefore);
+                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, recordBefore, tailAllowance);
                 if (auto last = LastWholeRecord(*data, offset, layout))
                     recordBefore = std::move(last);
             }

@@ -948,6 +948,53 @@ TEST(ReadChartData10, RecordsDatedEarlyToTheEndCountTheSpeedsAfterThemOnce)
     EXPECT_NEAR(run.request.Ops[0].Distance, 100, 1);
 }
 
+TEST(ReadChartData10, ALastByteIsARecordBegunOnlyWhereTheSpeedsLetItsCounterGoThere)
+{
+    // The ten-second records of 0..290 s, then one byte: the low byte of the counter of a record
+    // begun, or a stray one. The one-second channel recorded 1..300 s, then the recorder is off.
+    // The record due next comes 10 s on, or within 10 s of the recorder running again that day:
+    // its counter can have moved only what the speeds drive till then (a quarter more, two counts
+    // of rounding), however far a counter may step in 10 s at any speed.
+    struct Case {
+        const char* what;
+        int speed;      // km/h over 1..300 s
+        int resumes;    // the second the recorder runs again at 180 km/h (0: not that day)
+        int tail;       // counts the byte is on from the last record's counter
+        bool cut;
+    };
+    for (const Case c : {Case{"standing, a count on", 0, 0, 1, true}, Case{"standing, 10 counts on", 0, 0, 10, false},
+                         Case{"at 72 km/h, 2 counts on", 72, 0, 2, true}, Case{"at 72 km/h, 10 counts on", 72, 0, 10, false},
+                         Case{"running again at 1001 s, 10 counts on", 0, 1001, 10, true},
+                         Case{"running again at 1001 s, 15 counts on", 0, 1001, 15, false}}) {
+        SCOPED_TRACE(c.what);
+        const QDateTime start = WallTime(2019, 4, 1, 9);
+        ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
+        run.pages.resize(2);
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::RecorderOff);
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.begin() + 301, cover::Recorded);
+        std::fill(p1.Speed.begin() + 1, p1.Speed.begin() + 301, uint8_t(c.speed));
+        if (c.resumes > 0) {
+            std::fill(p1.Coverage.begin() + c.resumes, p1.Coverage.end(), cover::Recorded);
+            std::fill(p1.Speed.begin() + c.resumes, p1.Speed.end(), uint8_t(180));
+        }
+        QByteArray b;
+        for (int t = 0; t <= 290; t += 10) {
+            cardgen::TenRecord r;
+            r.Time = start.addSecs(t);
+            r.Distance = 0x50 - c.speed * (290 - t) / 360;
+            b += cardgen::EncodeTen(r);
+        }
+        b += char(0x50 + c.tail);
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        ChartCoverage coverage;
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message, &coverage));
+        ASSERT_EQ(coverage.TenSecond.size(), 2u);
+        EXPECT_EQ(coverage.TenSecond[1].EndsInsideRecord, c.cut);
+    }
+}
+
 TEST(ReadGpsData, NoPositionAcrossAHole)
 {
     // Records 2.5 minutes apart over midnight: the slots between, those before the first record
@@ -1183,4 +1230,28 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
     r.Distance = 703;
     EXPECT_TRUE(EndsInsideRecord(tenWhole + cardgen::EncodeTen(r).left(1), 0, ten));
     EXPECT_FALSE(EndsInsideRecord(tenWhole + stray.left(1), 0, ten));
+    // A byte within the counter's own step of a record that stood (0x5A after 0x50), where what
+    // else the card recorded lets it move at most `allowed` since: a record begun only within it.
+    QByteArray standingTen;
+    r.Distance = 0x50;
+    for (int i = 0; i < 3; ++i) {
+        r.Time = kStart.addSecs(10 * i);
+        standingTen += cardgen::EncodeTen(r);
+    }
+    int64_t askedFrom = 0, askedLast = 0;
+    const auto allowed = [&](int64_t n) {
+        return [&askedFrom, &askedLast, n](int64_t from, int64_t last) {
+            askedFrom = from;
+            askedLast = last;
+            return n;
+        };
+    };
+    EXPECT_TRUE(EndsInsideRecord(standingTen + stray.left(1), 0, ten));
+    EXPECT_FALSE(EndsInsideRecord(standingTen + stray.left(1), 0, ten, std::nullopt, allowed(2)));
+    EXPECT_EQ(askedFrom, WallSeconds(kStart));   // from the first record standing on the value
+    EXPECT_EQ(askedLast, WallSeconds(kStart.addSecs(20)));
+    r.Distance = 0x52;
+    EXPECT_TRUE(EndsInsideRecord(standingTen + cardgen::EncodeTen(r).left(1), 0, ten, std::nullopt, allowed(2)));
+    // Allowed more than the counter's own step: the step still bounds it.
+    EXPECT_FALSE(EndsInsideRecord(tenWhole + stray.left(1), 0, ten, std::nullopt, allowed(1000)));
 }

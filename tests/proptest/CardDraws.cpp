@@ -115,6 +115,13 @@ CardPlan DrawPlan(int minDays, int maxDays)
             add({Stretch::RecorderOff, int(std::max<int64_t>(morning - now, 1)), 0, DrawEvent()});
         }
     }
+    // A card holds seven days (kind 0) or ten (kind 1); what a plan drew past them is left off,
+    // since the trip's truth is what the card can hold.
+    const int64_t cap = p.Kind == 0 ? 7 : 10;
+    while (p.Stretches.size() > 1 && (now - 1) / 86400 >= cap) {
+        now -= p.Stretches.back().Seconds;
+        p.Stretches.pop_back();
+    }
     return p;
 }
 

@@ -77,11 +77,9 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // the distance after the last one to the counter's lead over the speeds within the last half
     // hour, up to a kilometre off when the counter led them there already (Misdate at seed 2024:
     // a kind-1 card's first day of ten-second records dated 851 s early, 26.6 km registered where
-    // the speeds drive 27.7). With other damage beside it, a moved block may still cost part of a
-    // pause. (Blocks swapped, dated before the trip, onto the night before or across a pause,
-    // and every ten-second record dated 27 s early pass: found cases.)
+    // the speeds drive 27.7). (Blocks swapped, dated before the trip, onto the night before or
+    // across a pause, and every ten-second record dated 27 s early pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
-    {"Mixed", {Check::WaitingTwin, Check::WaitingTruth}, "a block of records moved", BlockMoved},
 };
 
 } // namespace

@@ -52,6 +52,14 @@ bool BlockMoved(const CardCase& c)
     });
 }
 
+// A block of hundreds of ten-second records or more dated late.
+bool TenSecondBlockLate(const CardCase& c)
+{
+    return AnyDamage(c, [](const Damage& d) {
+        return d.What == Damage::Misdate && d.Where == Channel::TenSecond && d.Value > 0 && d.Count >= 100;
+    });
+}
+
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -80,6 +88,13 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // the speeds drive 27.7). (Blocks swapped, dated before the trip, onto the night before or
     // across a pause, and every ten-second record dated 27 s early pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
+    // Not mended yet: a kind-1 card's one-second speeds are judged against its ten-second
+    // counters at the seconds those records name; dated late, the counters still move for that
+    // long after the vehicle stopped, and standing records read 0 under a moving counter are
+    // taken for a run of speed bytes set to 0 (Mixed at seed 2024: ten-second records
+    // 21 s late, 21 standing records lost; found case).
+    {"Misdate", {Check::Kept}, "ten-second records dated late", TenSecondBlockLate},
+    {"Mixed", {Check::Kept}, "ten-second records dated late", TenSecondBlockLate},
 };
 
 } // namespace

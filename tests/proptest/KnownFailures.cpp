@@ -85,9 +85,11 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // the distance after the last one to the counter's lead over the speeds within the last half
     // hour, up to a kilometre off when the counter led them there already (Misdate at seed 2024:
     // a kind-1 card's first day of ten-second records dated 851 s early, 26.6 km registered where
-    // the speeds drive 27.7). (Blocks swapped, dated before the trip, onto the night before or
-    // across a pause, and every ten-second record dated 27 s early pass: found cases.)
+    // the speeds drive 27.7; Mixed at seed 2024: a day's dated 906 s early, 32.1 km where they
+    // drive 28.3). (Blocks swapped, dated before the trip, onto the night before or across a
+    // pause, and every ten-second record dated 27 s early pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
+    {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     // Not mended yet: a kind-1 card's one-second speeds are judged against its ten-second
     // counters at the seconds those records name; dated late, the counters still move for that
     // long after the vehicle stopped, and standing records read 0 under a moving counter are

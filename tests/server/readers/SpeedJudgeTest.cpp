@@ -158,6 +158,29 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
         const std::vector<uint8_t> onceJudged = JudgeSpeeds(once, std::nullopt);
         EXPECT_EQ(std::count(onceJudged.begin() + 60, onceJudged.begin() + 180, 1), 0);
     }
+    // A vehicle braking from 80 to a stop and standing, its counter every ten seconds: dated 21 s
+    // late, the counters move over the first records it stood, catching up with the drive before
+    // the stop; the standing records are its own. Counters that go on counting to the run's end
+    // under the same braking are a drive the zeros hide.
+    {
+        std::vector<int> speedsRead = run(60, 80);
+        for (int v = 71; v > 0; v -= 9)
+            speedsRead.push_back(v);
+        speedsRead.resize(200, 0);
+        const auto tenSecond = [&](int64_t late, bool drivesOn) {
+            std::vector<int64_t> odometer(speedsRead.size() + 1, 0);
+            for (size_t i = 0; i < speedsRead.size(); ++i)
+                odometer[i + 1] = odometer[i] + (drivesOn && i >= 68 ? 80 : speedsRead[i]);
+            std::vector<SpeedSample> records;
+            for (int i = 0; i < int(speedsRead.size()); ++i)
+                records.push_back({100 + i, speedsRead[size_t(i)],
+                                   i % 10 == 1 && i >= late ? int(1000 + odometer[size_t(i - late)] / 360) : -1});
+            const std::vector<uint8_t> judged = JudgeSpeeds(records, std::nullopt);
+            return std::count(judged.begin(), judged.end(), 1);
+        };
+        EXPECT_EQ(tenSecond(21, false), 0);
+        EXPECT_GT(tenSecond(0, true), 100);
+    }
     // A counter stuck under a vehicle cruising at one speed is the counter's damage: the speeds
     // are the vehicle's, however long it stays stuck.
     {

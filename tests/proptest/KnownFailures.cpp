@@ -91,10 +91,11 @@ const std::vector<Shape> kShapesNotYetPassed = {
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     // Not mended yet: a kind-1 card's one-second speeds are judged against its ten-second
-    // counters at the seconds those records name; dated late, the counters still move for that
-    // long after the vehicle stopped, and standing records read 0 under a moving counter are
-    // taken for a run of speed bytes set to 0 (Mixed at seed 2024: ten-second records
-    // 21 s late, 21 standing records lost; found case).
+    // counters at the seconds those records name. Dated late by more than a stop is long, the
+    // counters of a drive move over the end of the standing after it, far from the brakes, and
+    // its records read 0 are taken for a run of speed bytes set to 0 (Mixed at seed 2024:
+    // ten-second records 906 s late, 111 standing records lost). (Counters catching up with the
+    // drive before a stop, or moving ahead of the drive after one, pass: found cases.)
     {"Misdate", {Check::Kept}, "ten-second records dated late", TenSecondBlockLate},
     {"Mixed", {Check::Kept}, "ten-second records dated late", TenSecondBlockLate},
 };

@@ -52,6 +52,14 @@ bool BlockMoved(const CardCase& c)
     });
 }
 
+// A block of hundreds of ten-second records or more dated late.
+bool TenSecondBlockLate(const CardCase& c)
+{
+    return AnyDamage(c, [](const Damage& d) {
+        return d.What == Damage::Misdate && d.Where == Channel::TenSecond && d.Value > 0 && d.Count >= 100;
+    });
+}
+
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -77,11 +85,19 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // the distance after the last one to the counter's lead over the speeds within the last half
     // hour, up to a kilometre off when the counter led them there already (Misdate at seed 2024:
     // a kind-1 card's first day of ten-second records dated 851 s early, 26.6 km registered where
-    // the speeds drive 27.7). With other damage beside it, a moved block may still cost part of a
-    // pause. (Blocks swapped, dated before the trip, onto the night before or across a pause,
-    // and every ten-second record dated 27 s early pass: found cases.)
+    // the speeds drive 27.7; Mixed at seed 2024: a day's dated 906 s early, 32.1 km where they
+    // drive 28.3). (Blocks swapped, dated before the trip, onto the night before or across a
+    // pause, and every ten-second record dated 27 s early pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
-    {"Mixed", {Check::WaitingTwin, Check::WaitingTruth}, "a block of records moved", BlockMoved},
+    {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
+    // Not mended yet: a kind-1 card's one-second speeds are judged against its ten-second
+    // counters at the seconds those records name. Dated late by more than a stop is long, the
+    // counters of a drive move over the end of the standing after it, far from the brakes, and
+    // its records read 0 are taken for a run of speed bytes set to 0 (Mixed at seed 2024:
+    // ten-second records 906 s late, 111 standing records lost). (Counters catching up with the
+    // drive before a stop, or moving ahead of the drive after one, pass: found cases.)
+    {"Misdate", {Check::Kept}, "ten-second records dated late", TenSecondBlockLate},
+    {"Mixed", {Check::Kept}, "ten-second records dated late", TenSecondBlockLate},
 };
 
 } // namespace

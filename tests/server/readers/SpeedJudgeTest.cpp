@@ -158,6 +158,37 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
         const std::vector<uint8_t> onceJudged = JudgeSpeeds(once, std::nullopt);
         EXPECT_EQ(std::count(onceJudged.begin() + 60, onceJudged.begin() + 180, 1), 0);
     }
+    // A vehicle braking from 80 to a stop and standing, its counter every ten seconds: dated 21 s
+    // late, the counters move over the first records it stood, catching up with the drive before
+    // the stop; dated 41 s early, over the last records it stood before setting off again. The
+    // standing records are its own. Counters that go on counting to the run's end under the same
+    // braking are a drive the zeros hide.
+    {
+        std::vector<int> speedsRead = run(60, 80);
+        for (int v = 71; v > 0; v -= 9)
+            speedsRead.push_back(v);
+        speedsRead.resize(200, 0);
+        std::vector<int> settingOff = run(100, 0);
+        for (int v = 9; v < 80; v += 9)
+            settingOff.push_back(v);
+        settingOff.resize(200, 80);
+        const auto tenSecond = [](const std::vector<int>& read, int late, bool drivesOn) {
+            std::vector<int64_t> odometer(read.size() + 1, 0);
+            for (size_t i = 0; i < read.size(); ++i)
+                odometer[i + 1] = odometer[i] + (drivesOn && i >= 68 ? 80 : read[i]);
+            std::vector<SpeedSample> records;
+            for (int i = 0; i < int(read.size()); ++i) {
+                const int taken = i - late;
+                const bool has = i % 10 == 1 && taken >= 0 && taken <= int(read.size());
+                records.push_back({100 + i, read[size_t(i)], has ? int(1000 + odometer[size_t(taken)] / 360) : -1});
+            }
+            const std::vector<uint8_t> judged = JudgeSpeeds(records, std::nullopt);
+            return std::count(judged.begin(), judged.end(), 1);
+        };
+        EXPECT_EQ(tenSecond(speedsRead, 21, false), 0);
+        EXPECT_EQ(tenSecond(settingOff, -41, false), 0);
+        EXPECT_GT(tenSecond(speedsRead, 0, true), 100);
+    }
     // A counter stuck under a vehicle cruising at one speed is the counter's damage: the speeds
     // are the vehicle's, however long it stays stuck.
     {

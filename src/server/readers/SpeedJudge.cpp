@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace speeds {
 
@@ -143,10 +144,81 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
     }
 }
 
+// Whether the distance counter's records around line positions `from`..`to` follow the line's
+// speeds once moved in time as one block, by some seconds either way (a kind-1 card's
+// ten-second records dated early or late together): a counter that moves under standing
+// records next to a drive and stands under that drive's other end for as long is the counter
+// misdated, not the speeds damaged. The records judged run from the standing before the motion
+// next to `from` to the standing after the motion next to `to`: a counter ahead of the speeds
+// by what a damaged run drove stays ahead there, whatever the shift.
+bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                        const std::vector<size_t>& line, size_t from, size_t to)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    // What the line drives up to each position, and at any second (km/h over seconds): over a
+    // step a record covers, the larger speed of its ends; over a longer one, the smaller (the
+    // recorder is off where the vehicle stands).
+    const auto rate = [&](size_t i) {
+        return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds ? std::max(rec(i).Speed, rec(i + 1).Speed)
+                                                                             : std::min(rec(i).Speed, rec(i + 1).Speed);
+    };
+    std::vector<int64_t> driven(line.size(), 0);
+    for (size_t i = 1; i < line.size(); ++i)
+        driven[i] = driven[i - 1] + (rec(i).Time - rec(i - 1).Time) * rate(i - 1);
+    const auto drivenAt = [&](int64_t t) -> int64_t {
+        size_t lo = 0, hi = line.size();   // the first position after t
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (rec(mid).Time <= t)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == 0)
+            return 0;
+        const size_t i = lo - 1;
+        return i + 1 < line.size() ? driven[i] + (t - rec(i).Time) * rate(i) : driven[i];
+    };
+    // The standing records on the far side of the motion beside a position, up to the next motion.
+    const auto farStanding = [&](size_t i, int dir) {
+        const auto inside = [&](size_t k) { return dir > 0 ? k + 1 < line.size() : k > 0; };
+        while (inside(i) && rec(i).Speed == 0)
+            i += dir;
+        while (inside(i) && rec(i).Speed > 0)
+            i += dir;
+        while (inside(i) && rec(i + dir).Speed == 0)
+            i += dir;
+        return i;
+    };
+    const size_t first = farStanding(from, -1), last = farStanding(to, 1);
+    std::vector<size_t> counted;
+    for (size_t i = first; i <= last; ++i)
+        if (rec(i).Counter >= 0)
+            counted.push_back(i);
+    if (counted.size() < 2)
+        return false;
+    // Within the counter's rounding (two counts) and an eighth of what the speeds drove (a
+    // sensor and a counter that disagree a little).
+    const auto follows = [&](size_t i, int64_t shift) {
+        const int64_t moved = uint16_t(rec(i).Counter - rec(counted[0]).Counter);
+        const int64_t sum = drivenAt(rec(i).Time + shift) - drivenAt(rec(counted[0]).Time + shift);
+        return std::abs(moved * 360 - sum) <= 2 * 360 + sum / 8;
+    };
+    const int64_t reach = rec(last).Time - rec(first).Time;
+    for (int64_t shift = -reach; shift <= reach; ++shift) {
+        if (shift == 0 || !follows(from, shift) || !follows(to, shift))
+            continue;
+        if (std::all_of(counted.begin(), counted.end(), [&](size_t i) { return follows(i, shift); }))
+            return true;
+    }
+    return false;
+}
+
 // A run of speeds read 0 longer than a spike under a distance counter that went on counting
 // through it, count after count, is damage of its speeds from where the counter last stood to
 // where it last moved, however the line reached and left it: a vehicle that stands does not
 // move its counter, and a counter stuck, spiked or set to a limit moves it once, not steadily.
+// A counter moved in time that follows the speeds beside the run is misdated, not the speeds.
 void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                              const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
@@ -223,7 +295,8 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
                 previous = i;
             }
             if (moves >= 2 && possible && moved > chartreader::CounterAllowance(0, rec(lastMove).Time - rec(firstStill).Time) &&
-                !datedAside(p, q, firstStill, lastMove, moved))
+                !datedAside(p, q, firstStill, lastMove, moved) &&
+                !CounterMovedInTime(records, at, line, firstStill, lastMove))
                 for (size_t i = firstStill; i <= lastMove; ++i)
                     damaged[at[line[i]]] = 1;
         }
@@ -233,8 +306,9 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
 
 // A run of one speed above 0 longer than a spike under a distance counter that went on counting
 // past what its speeds drive, count after count, is damage of its speeds: a spike or a flipped
-// bit jumps once. (A counter behind a run is left to the counter's own judge: a counter stuck
-// under a moving vehicle reads so too.)
+// bit jumps once; a counter moved in time that follows the speeds beside the run is misdated.
+// (A counter behind a run is left to the counter's own judge: a counter stuck under a moving
+// vehicle reads so too.)
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
@@ -268,7 +342,8 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 const int moved = uint16_t(rec(last).Counter - rec(first).Counter);
                 if (moves >= 2 && possible &&
                     moved > chartreader::CounterAllowance((rec(last).Time - rec(first).Time) * rec(p).Speed,
-                                                          rec(last).Time - rec(first).Time))
+                                                          rec(last).Time - rec(first).Time) &&
+                    !CounterMovedInTime(records, at, line, first, last))
                     for (size_t i = p; i <= q; ++i)
                         damaged[at[line[i]]] = 1;
             }

@@ -58,7 +58,9 @@ struct SpeedSample {
 // one value under a counter that goes on as the vehicle did). So is the run of one speed next to
 // such a step that the counter across it cannot have driven, at the records' first or last too
 // and where the vehicle's own speeds continue it on its other side; and a run read 0 under a
-// counter that went on counting through it, however the line reached and left it.
+// counter that went on counting through it, however the line reached and left it, unless the
+// counter moved in time as a block follows the speeds beside it (ten-second records dated early
+// or late put a drive's counts under the standing records next to it).
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 // The engine speeds of the same records (SpeedSample::Speed the engine speed, 0 the engine

@@ -212,6 +212,34 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
         std::fill(read.begin(), read.begin() + 254, 10);
         EXPECT_EQ(judge(read, truth), std::string(254, '1') + std::string(46, '0'));
     }
+    // A card whose counter is in its ten-second records: a vehicle stands five minutes, drives
+    // two at 40 km/h and stands again. Ten-second records dated a minute early or late put the
+    // drive's counts under standing records beside it, and as long of the drive's other end
+    // under a counter that stands: the counter is misdated, every speed kept. The same counter
+    // on time over the minute before the drive read 0 is a run the vehicle drove: damage.
+    {
+        const auto tenSecond = [](const std::vector<int>& speeds, const std::vector<int>& truth, int early) {
+            std::vector<int64_t> driven(truth.size() + 1, 0);
+            for (size_t i = 0; i < truth.size(); ++i)
+                driven[i + 1] = driven[i] + truth[i];
+            std::vector<SpeedSample> records;
+            for (int i = 0; i < int(speeds.size()); ++i) {
+                const int named = std::clamp(i + early, 0, int(truth.size()));
+                records.push_back({100 + i, speeds[size_t(i)], i % 10 == 0 ? int(1000 + driven[size_t(named)] / 360) : -1});
+            }
+            std::string out;
+            for (uint8_t d : JudgeSpeeds(records, std::nullopt))
+                out += d ? '1' : '0';
+            return out;
+        };
+        const std::vector<int> up = {10, 20, 30}, down = {30, 20, 10};
+        const std::vector<int> drive = join({run(300, 0), up, run(114, 40), down, run(300, 0)});
+        EXPECT_EQ(tenSecond(drive, drive, 60), std::string(720, '0'));
+        EXPECT_EQ(tenSecond(drive, drive, -60), std::string(720, '0'));
+        const std::string zeroed = tenSecond(drive, join({run(240, 0), up, run(174, 40), down, run(300, 0)}), 0);
+        EXPECT_EQ(zeroed.substr(0, 230) + zeroed.substr(300), std::string(650, '0'));
+        EXPECT_GE(std::count(zeroed.begin() + 240, zeroed.begin() + 300, '1'), 40);
+    }
     // Without a counter in the records, a level held longer than a spike is kept.
     std::vector<SpeedSample> noCounter;
     for (int i = 0; i < 150; ++i)

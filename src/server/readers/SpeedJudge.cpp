@@ -225,45 +225,6 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
     // A run goes on over the seconds a record covers, never across a pause.
     const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
-    // A vehicle that braked to a stop at the run's first record, under a counter that moved only
-    // at the run's start, no more than the speeds before the stop drove over as many seconds, and
-    // then stood: the counter's records are dated late and catch up with the drive, the speeds
-    // are the vehicle's. Likewise one that stood and set off after the run's last record under a
-    // counter that moved only at the run's end, no more than the speeds after drove: the
-    // counter's records are dated early. (Speed bytes set to 0 while it drives on step from its
-    // speed to 0 and back, or leave the counter counting from the run's first record to its last.)
-    const auto countedAhead = [&](size_t firstStill, size_t lastMove, int moved, size_t from, bool back) {
-        const int64_t span = rec(lastMove).Time - rec(firstStill).Time + kCounterReach;
-        const int64_t edge = rec(from).Time;
-        int64_t driven = 0;
-        if (back) {
-            for (size_t i = from; i-- > 0 && joined(i) && rec(i).Time >= edge - span;)
-                driven += int64_t(rec(i).Speed) * (rec(i + 1).Time - rec(i).Time);
-        } else {
-            for (size_t i = from; i + 1 < line.size() && joined(i) && rec(i).Time < edge + span; ++i)
-                driven += int64_t(rec(i).Speed) * (rec(i + 1).Time - rec(i).Time);
-        }
-        return moved <= chartreader::CounterAllowance(driven, span);
-    };
-    const auto sameCounter = [&](size_t from, size_t to, size_t as) {
-        for (size_t i = from; i <= to; ++i)
-            if (rec(i).Counter >= 0 && rec(i).Counter == rec(as).Counter)
-                return true;
-        return false;
-    };
-    const auto datedAside = [&](size_t p, size_t q, size_t firstStill, size_t lastMove, int moved) {
-        const bool braked = p >= 2 && joined(p - 1) && joined(p - 2) && rec(p - 1).Speed > 0 &&
-                            rec(p - 2).Speed > rec(p - 1).Speed &&
-                            SpeedStepPossible(rec(p - 1).Speed, 0, rec(p).Time - rec(p - 1).Time);
-        if (braked && lastMove < q && sameCounter(lastMove + 1, q, lastMove) &&
-            countedAhead(firstStill, lastMove, moved, p, true))
-            return true;
-        const bool setOff = q + 2 < line.size() && joined(q) && joined(q + 1) && rec(q + 1).Speed > 0 &&
-                            rec(q + 2).Speed > rec(q + 1).Speed &&
-                            SpeedStepPossible(0, rec(q + 1).Speed, rec(q + 1).Time - rec(q).Time);
-        return setOff && firstStill > p && sameCounter(p, firstStill - 1, firstStill) &&
-               countedAhead(firstStill, lastMove, moved, q + 1, false);
-    };
     for (size_t p = 0; p < line.size();) {
         if (rec(p).Speed != 0) {
             ++p;
@@ -295,7 +256,6 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
                 previous = i;
             }
             if (moves >= 2 && possible && moved > chartreader::CounterAllowance(0, rec(lastMove).Time - rec(firstStill).Time) &&
-                !datedAside(p, q, firstStill, lastMove, moved) &&
                 !CounterMovedInTime(records, at, line, firstStill, lastMove))
                 for (size_t i = firstStill; i <= lastMove; ++i)
                     damaged[at[line[i]]] = 1;

@@ -54,6 +54,17 @@ std::vector<int> Fuel(const SamplePage& p, int from, int to)
         v.push_back(p.AccFlow[size_t(i)]);
     return v;
 }
+// The speed at second `i` of drives at 72 km/h over (from, to] each, reached and left at 8 km/h
+// a second.
+int RampedSpeed(int i, std::initializer_list<std::pair<int, int>> drives)
+{
+    int v = 0;
+    for (const auto& [from, to] : drives)
+        if (i > from && i <= to)
+            v = std::max(v, std::min({72, 8 * (i - from), 8 * (to - i + 1)}));
+    return v;
+}
+
 } // namespace
 
 TEST(ReadChartData1, GapFillTables)
@@ -351,10 +362,7 @@ TEST(ReadChartData1, ACounterStuckAtItsLimitThatTheDriveReachesStaysDamage)
     // brings the real counter up to 65535, the stuck value comes within the speeds' slack of
     // what they drove since its last sound value: it is the damage all the same (it stood while
     // they drove), and the drive under it goes by the speeds, not by the stuck value taken early.
-    const auto speedAt = [](int i) {
-        const auto drive = [i](int from, int to) { return i <= from || i > to ? 0 : std::min({72, 8 * (i - from), 8 * (to - i + 1)}); };
-        return std::max(drive(400, 600), drive(1200, 1300));
-    };
+    const auto speedAt = [](int i) { return RampedSpeed(i, {{400, 600}, {1200, 1300}}); };
     struct Case {
         const char* what;
         int counter;   // the real counter at the start
@@ -390,10 +398,7 @@ TEST(ReadChartData1, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
     // off from 500 to 1220). The distance counter reads 65535 over the first records after the
     // pause: a value it did not count its way to, however many records hold it. The pause stays
     // the recorder off, and the distance is the speeds'.
-    const auto speedAt = [](int i) {
-        const auto drive = [i](int from, int to) { return i <= from || i > to ? 0 : std::min({72, 8 * (i - from), 8 * (to - i + 1)}); };
-        return std::max(drive(100, 300), drive(1250, 1400));
-    };
+    const auto speedAt = [](int i) { return RampedSpeed(i, {{100, 300}, {1250, 1400}}); };
     struct Case {
         const char* what;
         int atLimit;   // records after the pause at the limit
@@ -431,10 +436,7 @@ TEST(ReadChartData1, AFuelCounterStuckAtItsLimitCostsOnlyItsSeconds)
     // records (the card's first ones too): a counter stuck there, not one that stood and owes
     // what the engine burnt when it lets go. The trip's fuel is the intact card's less at most
     // what the run's own seconds burnt.
-    const auto speedAt = [](int i) {
-        const auto drive = [i](int from, int to) { return i <= from || i > to ? 0 : std::min({72, 8 * (i - from), 8 * (to - i + 1)}); };
-        return std::max(drive(100, 600), drive(1200, 1500));
-    };
+    const auto speedAt = [](int i) { return RampedSpeed(i, {{100, 600}, {1200, 1500}}); };
     const auto read = [&](int kind, int from, int count, int32_t limit) {
         ChartRun run(kind);
         std::vector<cardgen::Sample> s;

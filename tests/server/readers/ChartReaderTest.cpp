@@ -37,6 +37,32 @@ struct ChartRun {
         return ok;
     }
     const SamplePage& page(int n = 1) const { return pages[size_t(n)]; }
+    // A kind-1 run of one page whose one-second channel recorded every second: false if the
+    // page could not be set up.
+    bool recordedPage()
+    {
+        pages.resize(2);
+        if (!AllocateOpData(request, 0, pages[1], 1))
+            return false;
+        std::fill(pages[1].Coverage.begin() + 1, pages[1].Coverage.end(), cover::Recorded);
+        return true;
+    }
+    // Page n's ten-second file: a record every ten seconds of [0, to) from the page's start,
+    // none over [offFrom, offTo), each holding counter(t).
+    template <class Counter>
+    void tenSecond(int n, int to, Counter counter, int offFrom = 0, int offTo = 0)
+    {
+        QByteArray b;
+        for (int t = 0; t < to; t += 10) {
+            if (t >= offFrom && t < offTo)
+                continue;
+            cardgen::TenRecord r;
+            r.Time = pages[size_t(n)].RecStart.addSecs(t);
+            r.Distance = counter(t);
+            b += cardgen::EncodeTen(r);
+        }
+        folder.bytes(QStringLiteral("chart/Data10_%1.dat").arg(n, 2, 10, QLatin1Char('0')), b);
+    }
 };
 
 std::vector<int> Speeds(const SamplePage& p, int from, int to)
@@ -781,23 +807,11 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItS
     // The ten-second counter reads 500, then 65535 from 50 s on (a run that agrees with itself,
     // taken as the counter moving), and 500 again after the pause: the run was the damage, and
     // the pause stays the recorder off.
-    const QDateTime start = WallTime(2019, 4, 1, 9);
-    ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
-    run.pages.resize(2);
-    ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+    ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+    ASSERT_TRUE(run.recordedPage());
     SamplePage& p1 = run.pages[1];
-    std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
     std::fill(p1.Coverage.begin() + 301, p1.Coverage.begin() + 3001, cover::RecorderOff);
-    QByteArray b;
-    for (int t = 0; t < 3600; t += 10) {
-        if (t >= 300 && t < 3000)
-            continue;
-        cardgen::TenRecord r;
-        r.Time = start.addSecs(t);
-        r.Distance = t >= 50 && t < 300 ? 65535 : 500;
-        b += cardgen::EncodeTen(r);
-    }
-    run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+    run.tenSecond(1, 3600, [](int t) { return t >= 50 && t < 300 ? 65535 : 500; }, 300, 3000);
     ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
     for (int i = 301; i <= 3000; ++i)
         ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
@@ -823,18 +837,8 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitUpToTheNightCostsOnlyItsRecords)
     std::fill(p1.Speed.begin() + 941, p1.Speed.begin() + 1001, uint8_t(72));
     std::fill(p2.Coverage.begin() + 1, p2.Coverage.end(), cover::Recorded);
     std::fill(p2.Speed.begin() + 1, p2.Speed.begin() + 201, uint8_t(72));
-    const auto file = [&](int page, int to, auto counter) {
-        QByteArray b;
-        for (int t = 0; t < to; t += 10) {
-            cardgen::TenRecord r;
-            r.Time = run.pages[size_t(page)].RecStart.addSecs(t);
-            r.Distance = counter(t);
-            b += cardgen::EncodeTen(r);
-        }
-        run.folder.bytes(QStringLiteral("chart/Data10_0%1.dat").arg(page), b);
-    };
-    file(1, 1000, [](int t) { return t >= 30 ? 65535 : 500; });
-    file(2, 600, [](int t) { return 512 + std::min(t, 200) / 5; });
+    run.tenSecond(1, 1000, [](int t) { return t >= 30 ? 65535 : 500; });
+    run.tenSecond(2, 600, [](int t) { return 512 + std::min(t, 200) / 5; });
     ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
     EXPECT_NEAR(run.request.Ops[0].Distance, 52, 1);
     EXPECT_NEAR(p1.Distance[100], 12, 1);
@@ -856,26 +860,19 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitThatTheDriveReachesIsNoCatchingUp)
     for (const Case c : {Case{"reaching the limit at the drive's end", 65500}, Case{"reaching it mid-drive", 65520},
                          Case{"staying below it", 65400}}) {
         SCOPED_TRACE(c.what);
-        const QDateTime start = WallTime(2019, 4, 1, 9);
-        ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
-        run.pages.resize(2);
-        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+        ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+        ASSERT_TRUE(run.recordedPage());
         SamplePage& p1 = run.pages[1];
-        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
         std::fill(p1.Coverage.begin() + 1001, p1.Coverage.begin() + 3001, cover::RecorderOff);
         std::fill(p1.Speed.begin() + 801, p1.Speed.begin() + 1001, uint8_t(72));
         std::fill(p1.Speed.begin() + 3001, p1.Speed.begin() + 3201, uint8_t(72));
-        QByteArray b;
-        for (int t = 0; t < 3600; t += 10) {
-            if (t >= 1000 && t < 3000)
-                continue;
-            cardgen::TenRecord r;
-            r.Time = start.addSecs(t);
-            const int counter = c.base + std::clamp(t - 800, 0, 200) / 5 + std::clamp(t - 3000, 0, 200) / 5;
-            r.Distance = t >= 50 && t < 1000 ? 65535 : counter;
-            b += cardgen::EncodeTen(r);
-        }
-        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        run.tenSecond(
+            1, 3600,
+            [&](int t) {
+                const int counter = c.base + std::clamp(t - 800, 0, 200) / 5 + std::clamp(t - 3000, 0, 200) / 5;
+                return t >= 50 && t < 1000 ? 65535 : counter;
+            },
+            1000, 3000);
         ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
         EXPECT_NEAR(p1.Distance[100], 40, 1);
         EXPECT_NEAR(run.request.Ops[0].Distance, 80, 1);
@@ -900,23 +897,12 @@ TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounte
     };
     for (const Case c : {Case{"stood", 0, true}, Case{"crept a count", 1, true}, Case{"moved 5 km", 50, false}}) {
         SCOPED_TRACE(c.what);
-        const QDateTime start = WallTime(2019, 4, 1, 9);
-        ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
-        run.pages.resize(2);
-        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+        ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+        ASSERT_TRUE(run.recordedPage());
         SamplePage& p1 = run.pages[1];
-        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
         std::fill(p1.Coverage.begin() + 101, p1.Coverage.begin() + 3101, cover::Unknown);
-        QByteArray b;
-        for (int t = 0; t < 3600; t += 10) {
-            if (t >= 300 && t < 3000)
-                continue;
-            cardgen::TenRecord r;
-            r.Time = start.addSecs(t);
-            r.Distance = 500 + 2 * std::clamp((t - 100) / 10, 0, 19) + (t >= 3000 ? c.move : 0);
-            b += cardgen::EncodeTen(r);
-        }
-        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        run.tenSecond(
+            1, 3600, [&](int t) { return 500 + 2 * std::clamp((t - 100) / 10, 0, 19) + (t >= 3000 ? c.move : 0); }, 300, 3000);
         ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
         for (int i = 101; i <= 3100; ++i) {
             const bool off = c.off && i >= 292 && i <= 3001;

@@ -83,21 +83,21 @@ const std::vector<Shape> kShapesNotYetPassed = {
      "a run of speed bytes", SpeedRun},
     // Not mended yet: ten-second records dated minutes early up to the end of their file leave
     // the distance after the last one to the counter's lead over the speeds within the last half
-    // hour, up to a kilometre off when the counter led them there already (Misdate at seed 2024:
-    // a kind-1 card's first day of ten-second records dated 851 s early, 26.6 km registered where
-    // the speeds drive 27.7; Mixed at seed 2024: a day's dated 906 s early, 32.1 km where they
-    // drive 28.3). (Blocks swapped, dated before the trip, onto the night before or across a
-    // pause, and every ten-second record dated 27 s early pass: found cases.)
+    // hour, up to a kilometre off when the counter led them there already: a kind-1 card's first
+    // day of ten-second records dated 851 s early registers 26.6 km where the speeds drive 27.7,
+    // a day's dated 906 s early alongside other damage 32.1 km where they drive 28.3. (Blocks
+    // swapped, dated before the trip, onto the night before or across a pause, and every
+    // ten-second record dated 27 s early pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     // Not mended yet: a kind-1 card's one-second speeds are judged against its ten-second
     // counters at the seconds those records name; a counter that follows the speeds once moved
     // in time as one block is misdated and keeps them. Where only part of a file was moved, its
     // records lie among sound ones at other seconds of each ten and no one shift explains the
-    // counter, and standing records beside a drive are lost (Misdate at seed 11: records from
-    // the 81st dated 568 s early, 151 lost; Mixed at seed 2024: a day's records from its 3156th
-    // dated 943 s late). (Whole days dated 27 or 906 s late and 67 or 212 s early pass: found
-    // cases.)
+    // counter, and standing records beside a drive are lost: records from a file's 81st dated
+    // 568 s early lose 151 of them; a day's records from its 3156th dated 943 s late, alongside
+    // other damage, lose some too. (Whole days dated 27 or 906 s late and 67 or 212 s early
+    // pass: found cases.)
     {"Misdate", {Check::Kept}, "ten-second records dated aside", TenSecondBlockMoved},
     {"Mixed", {Check::Kept}, "ten-second records dated aside", TenSecondBlockMoved},
 };

@@ -65,7 +65,22 @@ void LoggerToolConversation::ClosePort() { port_.CloseSerial(); }
 
 bool LoggerToolConversation::Send(int step)
 {
+    const QString sentence = MtkCommandSentence(step, State);
+    LastCommand = sentence.mid(1, sentence.indexOf(QLatin1Char('*')) - 1);
     return SendMtkCommand(port_, step, State, Notifier);
+}
+
+bool LoggerToolConversation::IsLate(const QString& line) const
+{
+    static const QLatin1String ack("$PMTK001,");
+    if (line.startsWith(ack)) {
+        // "$PMTK001,182,6,3" acknowledges "PMTK182,6,..."; the last field is its flag.
+        const QString command = line.mid(ack.size(), line.lastIndexOf(QLatin1Char(',')) - ack.size());
+        return !LastCommand.isEmpty() &&
+               !(LastCommand.mid(4) + QLatin1Char(',')).startsWith(command + QLatin1Char(','));
+    }
+    // Position sentences come from the satellite talkers: $GPRMC, $GNGGA and the like.
+    return OutputStopped && line.startsWith(QLatin1String("$G"));
 }
 
 bool LoggerToolConversation::StopOutput()
@@ -126,6 +141,13 @@ int LoggerToolConversation::ReadReplyLine()
         if (!CheckCheckSum(ReplyLine))
             return -1;
         ReplyLine.chop(3);
+        // A slow unit's acknowledgement of an earlier command, or a position it sent before it
+        // took the stop, can come after the flush that followed them: neither is a reply.
+        if (IsLate(ReplyLine)) {
+            ReplyLine = PendingText;
+            PendingText.clear();
+            continue;
+        }
         const int ack = ClassifyAck(ReplyLine);
         if (ack == -1)
             return -1;

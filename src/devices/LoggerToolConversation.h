@@ -68,13 +68,18 @@ public:
     // the port is closed.
     void EndConversation();
     bool OutputStopped = false;
+    // The body of the last command sent ("PMTK182,6,1"); empty before the first.
+    QString LastCommand;
 
     // Waits for the next complete reply line. 0 with the line (no CR LF, no "*" and checksum) in
     // ReplyLine; -1 on ReplyTimeoutMs of silence, a damaged line, or a negative acknowledgement.
     // A positive acknowledgement of the table is stepped over (ReturnAckLine false) or delivered
     // (true). A line ended by LF alone loses the character before it only when that is a CR; an
-    // LF at the very start gives an empty line, which fails.
+    // LF at the very start gives an empty line, which fails. Lines that arrive late from
+    // before the last command are stepped over: an acknowledgement of another command and,
+    // while the output is stopped, a position sentence.
     int ReadReplyLine();
+    bool IsLate(const QString& line) const;
     // 1 positive acknowledgement, -1 negative one, 0 any other line. Sets AckLine on 1 and -1.
     int ClassifyAck(const QString& line);
     // Starts the silence measurement again.

@@ -70,12 +70,39 @@ TEST_F(ToolConversationTest, ReadsLinesAcknowledgementsAndLineEnds)
          {"-1", "$PMTK501,1"}},
         {"bad checksum fails", QByteArray("$PMTK501,1*00\r\n"), false, {"-1"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        conv.FlushToolInput();
-        conv.ReturnAckLine = c.returnAck;
-        EXPECT_EQ(ReadAll(c.bytes, int(c.expected.size())), c.expected);
+    for (const bool stopped : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            conv.FlushToolInput();
+            conv.OutputStopped = stopped;
+            conv.ReturnAckLine = c.returnAck;
+            EXPECT_EQ(ReadAll(c.bytes, int(c.expected.size())), c.expected);
+        }
     }
+    // A slow unit's lines from before the erase (step 6) come after the flush that followed the
+    // output stop: acknowledgements of other commands are never its reply, a position sentence
+    // is not while the output is stopped.
+    conv.LastCommand = QStringLiteral("PMTK182,6,1");
+    const QString position = QStringLiteral("$GPRMC,000000.000,A,3536.000,N,13936.000,E,0.0,0.0,010124,,,A");
+    struct Late {
+        QString line;
+        bool stopped;
+        bool reply;
+    };
+    for (const Late& l : {Late {position, false, true}, Late {position, true, false},
+                          Late {QStringLiteral("$PMTK001,314,3"), true, false},
+                          Late {QStringLiteral("$PMTK001,182,1,3"), true, false},
+                          Late {QStringLiteral("$PMTK001,182,6,2"), true, true}}) {
+        SCOPED_TRACE(l.line.toStdString() + (l.stopped ? " stopped" : " running"));
+        conv.FlushToolInput();
+        conv.OutputStopped = l.stopped;
+        conv.ReturnAckLine = true;
+        EXPECT_EQ(ReadAll(Line(l.line) + Line(QStringLiteral("$PMTK001,182,6,3")), 1),
+                  QStringList {l.reply ? (l.line.endsWith(u'2') ? QStringLiteral("-1") : l.line)
+                                       : QStringLiteral("$PMTK001,182,6,3")});
+    }
+    conv.OutputStopped = false;
+    conv.LastCommand.clear();
     ASSERT_TRUE(lowerDiffers);   // the checksum has a letter, so case matters
     conv.FlushToolInput();
     EXPECT_EQ(ReadAll(lower, 1), QStringList {"-1"});

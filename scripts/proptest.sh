@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the readers' property tests (tests/proptest) with many random cases: random intact cards,
 # random damage, each trip checked against the truth the generator made and against its intact
-# twin; then a share of random cases through the import server (KVX) and the recalculation.
+# twin; then a share of random cards and logger tracks through the import server (KVX) and the
+# recalculation.
 #   scripts/proptest.sh [COUNT] [SEED]
 # COUNT (default 100000) cases in all, shared among the properties; SEED (default: random) makes
-# a run repeatable. KVX_COUNT (default COUNT/500, 0 to skip) cases go through KVX, on the test
-# cluster of the environment (ZZ_PGHOST ...) or on one started for the run in a scratch folder.
+# a run repeatable. KVX_COUNT (default COUNT/500, 0 to skip) cases go through KVX, half of them
+# cards and half logger tracks, on the test cluster of the environment (ZZ_PGHOST ...) or on one
+# started for the run in a scratch folder.
 # Two properties run at a time (ZZ_JOBS to change). ZZ_PROPTEST_ALL=1 reports
 # the checks the readers do not pass yet too (tests/proptest/KnownFailures.cpp); PROPERTIES
 # narrows the run ("CardDamage.Drop LoggerDamage.Gap"). Every shrunk failure is printed as the
@@ -52,13 +54,17 @@ if [ "$KVX_COUNT" -gt 0 ]; then
     trap 'bash "$ROOT/scripts/pg.sh" stop "$DB" >/dev/null 2>&1; rm -rf "$OUT" "$SETTINGS" "$DB"' EXIT
   fi
   echo "$KVX_COUNT random cases through KVX, seed $SEED"
-  if ZZ_KVX_CASES="$KVX_COUNT" ZZ_KVX_SEED="$SEED" ZZ_SETTINGS_DIR="$SETTINGS" "$BIN" \
-       --gtest_filter='DamagedCardKvxTest.*' > "$OUT/kvx.log" 2>&1; then
-    echo "passed  DamagedCardKvxTest"
-  else
-    failed=1
-    echo "FAILED  DamagedCardKvxTest"
-    grep -B2 -A12 'Failure' "$OUT/kvx.log" | head -80
-  fi
+  for suite in DamagedCardKvxTest DamagedLoggerKvxTest; do
+    if [ "$suite" = DamagedCardKvxTest ]; then n=$(( (KVX_COUNT + 1) / 2 )); else n=$(( KVX_COUNT / 2 )); fi
+    [ "$n" -gt 0 ] || continue
+    if ZZ_KVX_CASES="$n" ZZ_KVX_SEED="$SEED" ZZ_SETTINGS_DIR="$SETTINGS" "$BIN" \
+         --gtest_filter="$suite.*" > "$OUT/$suite.log" 2>&1; then
+      echo "passed  $suite ($n cases)"
+    else
+      failed=1
+      echo "FAILED  $suite ($n cases)"
+      grep -B2 -A12 'Failure' "$OUT/$suite.log" | head -80
+    fi
+  done
 fi
 exit "$failed"

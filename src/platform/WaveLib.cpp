@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -162,6 +163,16 @@ int32_t CalcWaveExponentialEx20Gps(double* speeds, double distance, WaveLossBloc
     block->Dist80 = dists[4];
     for (int k = 0; k < 5; ++k) bandDistances[k] = dists[k];
     return 0;
+}
+
+void DropStartRampFromBands(double* bandDistances, int32_t firstSpeed, const double* bandLimits,
+                            int32_t lastWaveIndex) {
+    if (!bandDistances || !bandLimits || lastWaveIndex < 1) return;
+    for (int32_t v = 1; v < firstSpeed; ++v) {
+        int32_t band = 0;
+        while (band < lastWaveIndex - 1 && v >= bandLimits[band]) ++band;
+        bandDistances[band] = std::max(bandDistances[band] - v / 3600.0, 0.0);
+    }
 }
 
 int32_t ddct(int32_t n, double* a) {

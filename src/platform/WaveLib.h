@@ -91,4 +91,11 @@ int32_t CalcWaveExponentialEx20Gps(double* speeds, double distance, WaveLossBloc
                                    double* bandDistances, int32_t count, const double* bandLimits,
                                    int32_t lastWaveIndex, const int16_t* headings);
 
+// The start ramp a GPS caller puts in front of a trace that starts moving (speeds 0 up to
+// firstSpeed - 1, a second each) is no stored second: its speeds are taken out of the band
+// distances again (none below 0), so that they add up to the distance of the stored speeds.
+// The import and the analysis program both do it, so that a recalculated trip keeps its bands.
+void DropStartRampFromBands(double* bandDistances, int32_t firstSpeed, const double* bandLimits,
+                            int32_t lastWaveIndex);
+
 int32_t ddct(int32_t n, double* a);

@@ -110,6 +110,8 @@ void CalcIdealSpeed(GeneralData& header, OpDataPageArray& pages, quint8 mileConv
             ConvertSpeedsToMiles(pages);
         return;
     }
+    // The ramp leaves the bands as the import left it out of them.
+    DropStartRampFromBands(header.WaveDistance.data(), int32_t(ramp), limits, 5);
 
     if (miles) {
         header.Dist0 = header.WaveDistance[0];

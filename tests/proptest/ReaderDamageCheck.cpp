@@ -122,9 +122,13 @@ std::vector<bool> KeptEvents(const std::vector<cardgen::EventLine>& ev)
 
 Read ReadLogger(const QString& folder)
 {
+    return ReadLogger(folder, ServerConfig{});
+}
+
+Read ReadLogger(const QString& folder, const ServerConfig& config)
+{
     QuietScratchSettings();
     Read out;
-    const ServerConfig config;
     ReadRequest& r = out.Trip.Request;
     r.Folder = folder;
     r.DataKind = 100;

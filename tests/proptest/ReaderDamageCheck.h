@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct ServerConfig;
+
 namespace proptest {
 
 // What a damaged card's trip must keep. Each is checked on its own, so that a property can
@@ -84,6 +86,9 @@ std::vector<Finding> RunCase(const carddamage::CardCase& c);
 // The same for a GPS logger's track (data kind 100): read, split into trips and computed as the
 // import server does; checked against the intact twin (no fuel, no event states, no cut told).
 Read ReadLogger(const QString& folder);
+// The same with the settings a running server takes from its database (the mileage columns,
+// its settings records), to compare with what it registers.
+Read ReadLogger(const QString& folder, const ServerConfig& config);
 std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Read& twin, const Read& damaged,
                                  const loggerdamage::Touched& touched);
 std::vector<Finding> RunLoggerCase(const loggerdamage::LoggerCase& c);

@@ -107,6 +107,15 @@ TEST(IdealSpeedAtLoad, LoggerTripStartingInMotionGetsARampInFront)
         const double expected = day[k - 1] == 0 ? 0 : series[k - 1 + 30];
         ASSERT_DOUBLE_EQ(pages[1].IdealSpeed[k], expected) << k;
     }
+    // The ramp is no stored second: the bands hold the distance of the stored speeds, as the
+    // import registers them.
+    double stored = 0;
+    for (int v : day)
+        stored += v / 3600.0;
+    double bands = 0;
+    for (double d : h.WaveDistance)
+        bands += d;
+    EXPECT_NEAR(bands, stored, 1e-9);
 }
 
 TEST(IdealSpeedAtLoad, MilesConvertEverySpeedAndTheBandFields)

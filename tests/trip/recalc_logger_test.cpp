@@ -130,6 +130,32 @@ INSTANTIATE_TEST_SUITE_P(Models, RecalcLoggerTest,
                                                                                      : "DeliveryResults");
                          });
 
+// A log that starts while the vehicle moves (switched on under way, or a trip split off at a
+// gap): the import smooths the speeds from a ramp up to the first one and leaves the ramp out
+// of the bands; the recalculation leaves it out the same way.
+TEST_F(RecalcLoggerTest, ATripThatStartsMovingKeepsItsBands)
+{
+    QTemporaryDir work;
+    loggergen::Script s;
+    s.at(loggergen::JapanTime(2024, 3, 4, 8)).drive(600, 50, 50).drive(60, 50, 0).stop(60);
+    loggergen::WriteTrackFolder(s, work.path());
+    QStringList records;
+    const std::vector<qint32> ids = ImportWorkFolder(db, work.path(), 100, records);
+    ASSERT_EQ(ids.size(), 1u) << records.join(u'|').toStdString();
+    const QVariantMap general = Row(ids[0]);
+    TripRecords trip;
+    trip.General.ID = ids[0];
+    TripLoadSettings ls;
+    ls.HasMileage = TheConfig().FeatureFlags.HasMileage;
+    ASSERT_TRUE(LoadOpData(db, ls, trip.General, trip.OpDataPages, trip.TripEvents, trip.TenkoRecords));
+    ASSERT_EQ(trip.OpDataPages[1].Speed[1], 50);
+    ASSERT_TRUE(RecalcOpData(db, ProgramRecalcSettings(db), trip.General, trip.OpDataPages, trip.TripEvents));
+    const QVariantMap after = Row(ids[0]);
+    for (const char* column : {"dist0", "dist20", "dist40", "dist60", "dist80", "avgmileage", "energyloss20",
+                               "energyloss40", "energyloss60", "energyloss80"})
+        EXPECT_EQ(after.value(column).toString().toStdString(), general.value(column).toString().toStdString()) << column;
+}
+
 TEST_F(RecalcLoggerTest, CardTripsWithAStopPlaceRegisterWithZeroCounters)
 {
     // Cards keep a position per 10 seconds: they are not judged, and a stop place does not

@@ -229,11 +229,7 @@ bool CalcWave(ReadRequest& request, int day, SamplePages& pages, EventItems& eve
         if (rc != 0) return false;
         // The ramp in front is no stored second: its speeds leave the bands, whose sum is then
         // the distance the stored speeds drive.
-        for (int v = 1; v < F; ++v) {
-            int band = 0;
-            while (band < 4 && v >= limits[band]) ++band;
-            dist[band] = std::max(dist[band] - v / 3600.0, 0.0);
-        }
+        DropStartRampFromBands(dist, F, limits, 5);
         // 7. A band without a valid factor has no distance.
         if (op.WaveFactors[5] < 0) dist[0] = 0;
         for (int k = 1; k <= 4; ++k)

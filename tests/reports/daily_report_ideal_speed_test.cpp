@@ -158,9 +158,31 @@ TEST(DailyReportIdealSpeed, RowKeepsItsIndicesAndTakesTheLossesAndDistances)
     EXPECT_EQ(t.AvgMileage, 1);
     EXPECT_EQ(t.EnergyLoss20, 2);
     EXPECT_EQ(t.EnergyLoss80, 5);
-    EXPECT_EQ(t.Dist0, 0.5);
-    EXPECT_EQ(t.Dist80, 3.5);
+    // The bands are the library's band distances (its block holds the same in the real one).
+    EXPECT_EQ(t.Dist0, 10);
+    EXPECT_EQ(t.Dist80, 14);
     EXPECT_EQ(t.WaveDist, (std::array<double, 5>{10, 11, 12, 13, 14}));
+}
+
+// The run-up in front of a trace that starts at 30 km/h is no sample: its seconds at 1..29 km/h
+// leave the bands, as the import left them out of the trip's stored bands.
+TEST(DailyReportIdealSpeed, TheRunUpLeavesTheBands)
+{
+    FakeWave fake;
+    fake.answer = [](double*, int32_t, WaveLossBlock*, double* dist) {
+        for (int k = 0; k < 5; ++k)
+            dist[k] = 1 + k;
+        return 0;
+    };
+    ScopedReportWaveCall scoped(fake.call());
+    ReportTrip t;
+    ReportSampleSet s = MakeSet(7, {30, 30});
+    CalcReportIdealSpeed(t, {&s});
+    EXPECT_NEAR(t.Dist0, 1 - 190 / 3600.0, 1e-12);    // 1 + 2 + ... + 19 km/h, a second each
+    EXPECT_NEAR(t.Dist20, 2 - 245 / 3600.0, 1e-12);   // 20 + ... + 29
+    EXPECT_EQ(t.Dist40, 3);
+    EXPECT_EQ(t.Dist80, 5);
+    EXPECT_NEAR(t.WaveDist[0], t.Dist0, 1e-12);
 }
 
 TEST(DailyReportIdealSpeed, MilesPerHourConvertsSpeedsAndTakesTheSecondBlocksDistances)
@@ -187,15 +209,18 @@ TEST(DailyReportIdealSpeed, MilesPerHourConvertsSpeedsAndTakesTheSecondBlocksDis
     EXPECT_NEAR(s.IdealSpeed[1], 59.03, 0.005);
     EXPECT_EQ(s.Speed[2], 80);
     EXPECT_EQ(s.IdealSpeed[2], 0);
+    // The run-up's 1..99 km/h leave the bands (mile limits 32.186, 64.372, 96.558): band 0
+    // loses 1..32, band 1 33..64, band 2 65..96, band 3 97..99, a second each.
+    const double d0 = 1 - 528 / 3600.0, d20 = 2 - 1552 / 3600.0, d60 = 4 - 294 / 3600.0;
     // Losses: index times the second block's distance; -1 for a negative index or no distance.
-    EXPECT_EQ(t.AvgMileage, 3);       // band 0: WaveIndex(5) 3 x 1
-    EXPECT_EQ(t.EnergyLoss20, 1);     // 0.5 x 2
-    EXPECT_EQ(t.EnergyLoss40, -1);    // index -1 whatever the distance
-    EXPECT_EQ(t.EnergyLoss60, 6);     // 1.5 x 4
-    EXPECT_EQ(t.EnergyLoss80, -1);    // no distance
-    EXPECT_EQ(t.Dist0, 1);
-    EXPECT_EQ(t.Dist40, 5);
-    EXPECT_EQ(t.Dist60, 4);
+    EXPECT_NEAR(t.AvgMileage, 3 * d0, 1e-12);     // band 0: WaveIndex(5) 3
+    EXPECT_NEAR(t.EnergyLoss20, 0.5 * d20, 1e-12);
+    EXPECT_EQ(t.EnergyLoss40, -1);                // index -1 whatever the distance
+    EXPECT_NEAR(t.EnergyLoss60, 1.5 * d60, 1e-12);
+    EXPECT_EQ(t.EnergyLoss80, -1);                // no distance
+    EXPECT_NEAR(t.Dist0, d0, 1e-12);
+    EXPECT_NEAR(t.Dist40, 5 - 2576 / 3600.0, 1e-12);
+    EXPECT_NEAR(t.Dist60, d60, 1e-12);
     EXPECT_EQ(t.WaveIndex[0], 1);
 }
 

@@ -169,8 +169,17 @@ void CalcReportIdealSpeed(ReportTrip& trip, const std::vector<ReportSampleSet*>&
             return;
         }
         trip.WaveIndex = storedIndexes;
-        if (miles)
+        // The run-up is no sample: its speeds leave the bands, as the import left them out.
+        DropStartRampFromBands(trip.WaveDist.data(), runUp, limits, kWaveBands);
+        if (miles) {
             ConvertBandsToMiles(trip);
+        } else {
+            trip.Dist0 = trip.WaveDist[0];
+            trip.Dist20 = trip.WaveDist[1];
+            trip.Dist40 = trip.WaveDist[2];
+            trip.Dist60 = trip.WaveDist[3];
+            trip.Dist80 = trip.WaveDist[4];
+        }
 
         size_t pos = static_cast<size_t>(runUp);
         for (ReportSampleSet* s : sets) {

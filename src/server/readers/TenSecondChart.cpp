@@ -496,7 +496,7 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             const PageSpan span(page);
             std::vector<int64_t> times;
             const std::vector<uint8_t> onTimeline =
-                JudgeFile(raw, count, 16, span, sound, lastTaken, 10, times);
+                JudgeFile(raw, count, 16, span, sound, lastTaken, 10, times, tripStart);
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];

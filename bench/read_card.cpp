@@ -1,5 +1,6 @@
 // Reading a generated seven-day card of data kind 1 (one-second pages, 10-second files, route,
 // events, then strips and G baselines) with the import server's readers, without the database.
+#include "fixtures/CardDamage.h"
 #include "fixtures/CardGenerator.h"
 #include "server/readers/CardReaders.h"
 #include "server/readers/ServerConfig.h"
@@ -23,9 +24,31 @@ const QString& SevenDayCard(int kind)
     return paths[k];
 }
 
+// The same kind-1 card with twenty runs of 1,000 one-second speeds read 0 in its drives, under a
+// ten-second counter that counts on: each is judged against the counter moved in time, the
+// costliest judgement a damaged card asks of the speed judge.
+const QString& StillRunsCard()
+{
+    static QTemporaryDir dir;
+    static bool written = false;
+    if (!written) {
+        const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(1, 7), dir.path());
+        std::vector<carddamage::Damage> damages;
+        for (int page = 2; page <= 6; ++page)
+            for (int at : {10000, 30000, 50000, 70000})
+                damages.push_back({carddamage::Damage::SetField, carddamage::Channel::OneSecond, page, at, 1000, 0, 0,
+                                   carddamage::Damage::Speed});
+        carddamage::ApplyDamage(dir.path(), w, damages);
+        written = true;
+    }
+    static QString path;
+    path = dir.path();
+    return path;
+}
+
 void ReadCard(benchmark::State& state, int kind)
 {
-    const QString folder = SevenDayCard(kind);
+    const QString folder = kind == 2 ? StillRunsCard() : SevenDayCard(kind);
     ServerConfig config;
     config.BreakTime = 5;
     int64_t samples = 0;
@@ -52,9 +75,11 @@ void ReadCard(benchmark::State& state, int kind)
 
 void BM_ReadSevenDayOrvaneCard(benchmark::State& state) { ReadCard(state, 1); }
 void BM_ReadSevenDayCard(benchmark::State& state) { ReadCard(state, 0); }
+void BM_ReadSevenDayOrvaneCardStillRuns(benchmark::State& state) { ReadCard(state, 2); }
 
 } // namespace
 
 BENCHMARK(BM_ReadSevenDayOrvaneCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSevenDayCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSevenDayOrvaneCardStillRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -52,14 +52,6 @@ bool BlockMoved(const CardCase& c)
     });
 }
 
-// A block of hundreds of ten-second records or more dated early or late.
-bool TenSecondBlockMoved(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) {
-        return d.What == Damage::Misdate && d.Where == Channel::TenSecond && d.Count >= 100;
-    });
-}
-
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -81,25 +73,17 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a run of speed bytes", SpeedRun},
-    // Not mended yet: ten-second records dated minutes early up to the end of their file leave
-    // the distance after the last one to the counter's lead over the speeds within the last half
-    // hour, up to a kilometre off when the counter led them there already: a kind-1 card's first
-    // day of ten-second records dated 851 s early registers 26.6 km where the speeds drive 27.7,
-    // a day's dated 906 s early alongside other damage 32.1 km where they drive 28.3. (Blocks
-    // swapped, dated before the trip, onto the night before or across a pause, and every
-    // ten-second record dated 27 s early pass: found cases.)
+    // Not mended yet: a block of hundreds of one-second records or more dated seconds to a
+    // minute aside leaves the distance a few hundred metres over what the speeds drive: a kind-1
+    // card's last records dated 52 s early as the vehicle brakes register 10.5 km where the
+    // speeds drive 10.2; a second day's from its 39,228th dated 14 s late 76.4 km where they
+    // drive 75.8. So does part of a file of ten-second records dated a whole number of tens of
+    // seconds aside, onto the sound records' own seconds of each ten: 100 of them dated 60 s
+    // late leave the distance 0.8 km short (found cases). (Blocks swapped, dated before the
+    // trip, onto the night before or across a pause, and ten-second records dated aside, a whole
+    // day's or part of one at other seconds of each ten, pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
-    // Not mended yet: a kind-1 card's one-second speeds are judged against its ten-second
-    // counters at the seconds those records name; a counter that follows the speeds once moved
-    // in time as one block is misdated and keeps them. Where only part of a file was moved, its
-    // records lie among sound ones at other seconds of each ten and no one shift explains the
-    // counter, and standing records beside a drive are lost: records from a file's 81st dated
-    // 568 s early lose 151 of them; a day's records from its 3156th dated 943 s late, alongside
-    // other damage, lose some too. (Whole days dated 27 or 906 s late and 67 or 212 s early
-    // pass: found cases.)
-    {"Misdate", {Check::Kept}, "ten-second records dated aside", TenSecondBlockMoved},
-    {"Mixed", {Check::Kept}, "ten-second records dated aside", TenSecondBlockMoved},
 };
 
 } // namespace

@@ -159,19 +159,61 @@ const uint8_t* RecordAhead(const uint8_t* raw, qsizetype count, int recSize, con
     return nullptr;
 }
 
+std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace, int64_t grid)
+{
+    std::vector<uint8_t> off(times.size(), 0);
+    if (pace <= 1 || grid == kNoTime)
+        return off;
+    const auto phase = [&](int64_t t) { return ((t - grid) % pace + pace) % pace; };
+    // The runs of records in file order that keep one phase and go forward in time.
+    struct Run {
+        size_t First, Last;   // indexes into `times`
+    };
+    std::vector<Run> runs;
+    size_t previous = SIZE_MAX;
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (times[i] == kNoTime)
+            continue;
+        if (previous != SIZE_MAX && phase(times[i]) == phase(times[previous]) && times[i] > times[previous])
+            runs.back().Last = i;
+        else
+            runs.push_back({i, i});
+        previous = i;
+    }
+    for (size_t k = 1; k < runs.size(); ++k) {
+        const Run& a = runs[k - 1];
+        const Run& b = runs[k];
+        if (times[b.First] > times[a.Last])
+            continue;
+        const bool aOn = phase(times[a.Last]) == 0, bOn = phase(times[b.First]) == 0;
+        if (aOn == bOn)
+            continue;
+        const Run& aside = aOn ? b : a;
+        for (size_t i = aside.First; i <= aside.Last; ++i)
+            off[i] = times[i] != kNoTime;
+    }
+    return off;
+}
+
 std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
-                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times)
+                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times, int64_t grid)
 {
     times.assign(size_t(count), kNoTime);
+    for (qsizetype r = 0; r < count; ++r) {
+        int64_t t = 0;
+        if (DecodeRecordSeconds(raw + r * recSize + (recSize - 6), t))
+            times[size_t(r)] = t;
+    }
+    // A block dated aside is off the timeline whole, never part of it.
+    const std::vector<uint8_t> aside = OffGridBlocks(times, pace, grid);
     std::vector<int64_t> judged;
     std::vector<qsizetype> at;
     judged.reserve(size_t(count));
     at.reserve(size_t(count));
     for (qsizetype r = 0; r < count; ++r) {
-        int64_t t = 0;
-        if (!DecodeRecordSeconds(raw + r * recSize + (recSize - 6), t))
+        const int64_t t = times[size_t(r)];
+        if (t == kNoTime || aside[size_t(r)])
             continue;
-        times[size_t(r)] = t;
         if (span.Start <= t && t <= span.End && t <= sound && t >= lastTaken) {
             judged.push_back(t);
             at.push_back(r);

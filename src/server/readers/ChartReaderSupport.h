@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace chartreader {
@@ -205,9 +206,18 @@ bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds
 // time (kNoTime when it has none), and the result marks the records on the file's timeline.
 // Records off the page or after its sound part take no part (the readers skip them); those
 // dated before the last record taken on the pages before are damaged. `pace`: the seconds from
-// one record to the next.
+// one record to the next. `grid`: a second the channel writes a record at, when it writes one
+// every `pace` seconds from the trip's start (OffGridBlocks); kNoTime for none.
 std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
-                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times);
+                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times, int64_t grid = kNoTime);
+
+// The records of a file (their times in file order, kNoTime for none) that a block dated aside
+// holds: a recorder that writes a record every `pace` seconds on the trip's grid (`grid` one of
+// its seconds) keeps to it, so where the file steps back in time, from a run of records on the
+// grid to a run off it or the other way round, the run off the grid is the block dated early or
+// late, whole: the part of it that overlaps sound records and the part that does not. Runs on
+// the same seconds of each `pace` tell nothing by their seconds and are left to the timeline.
+std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace, int64_t grid);
 
 // The first record of a file on its timeline after record r (at t), within `within` seconds
 // of it, its time in `at`; null when none: the records after an impossible step, that tell

@@ -155,29 +155,12 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
                         const std::vector<size_t>& line, size_t from, size_t to)
 {
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
-    // What the line drives up to each position, and at any second (km/h over seconds): over a
-    // step a record covers, the larger speed of its ends; over a longer one, the smaller (the
-    // recorder is off where the vehicle stands).
+    // What the line drives at any second (km/h over seconds): over a step a record covers, the
+    // larger speed of its ends; over a longer one, the smaller (the recorder is off where the
+    // vehicle stands); before the line's first record and after its last, nothing.
     const auto rate = [&](size_t i) {
         return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds ? std::max(rec(i).Speed, rec(i + 1).Speed)
                                                                              : std::min(rec(i).Speed, rec(i + 1).Speed);
-    };
-    std::vector<int64_t> driven(line.size(), 0);
-    for (size_t i = 1; i < line.size(); ++i)
-        driven[i] = driven[i - 1] + (rec(i).Time - rec(i - 1).Time) * rate(i - 1);
-    const auto drivenAt = [&](int64_t t) -> int64_t {
-        size_t lo = 0, hi = line.size();   // the first position after t
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (rec(mid).Time <= t)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        if (lo == 0)
-            return 0;
-        const size_t i = lo - 1;
-        return i + 1 < line.size() ? driven[i] + (t - rec(i).Time) * rate(i) : driven[i];
     };
     // The standing records on the far side of the motion beside a position, up to the next motion.
     const auto farStanding = [&](size_t i, int dir) {
@@ -197,18 +180,45 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
             counted.push_back(i);
     if (counted.size() < 2)
         return false;
+    const int64_t reach = rec(last).Time - rec(first).Time;
+    // What the line drove up to each second any shift reaches, from the window's first, swept
+    // once: a record's counter is judged against the difference of two of them, a lookup each
+    // (a search of the whole line for each, under every shift, cost a long card's read a third).
+    const int64_t low = rec(first).Time - reach, high = rec(last).Time + reach;
+    std::vector<int64_t> drivenAt(size_t(high - low + 1), 0);
+    // p: how many positions lie at or before the second swept; the slope from it to the next is
+    // the rate of the last of them, none before the first or after the last.
+    size_t p = size_t(std::upper_bound(line.begin(), line.end(), low,
+                                       [&](int64_t t, size_t k) { return t < records[at[k]].Time; }) -
+                      line.begin());
+    for (int64_t t = low; t < high; ++t) {
+        while (p < line.size() && rec(p).Time <= t)
+            ++p;
+        const int64_t slope = p >= 1 && p < line.size() ? rate(p - 1) : 0;
+        drivenAt[size_t(t - low + 1)] = drivenAt[size_t(t - low)] + slope;
+    }
+    const auto drivenBy = [&](int64_t t) { return drivenAt[size_t(t - low)]; };
     // Within the counter's rounding (two counts) and an eighth of what the speeds drove (a
     // sensor and a counter that disagree a little).
     const auto follows = [&](size_t i, int64_t shift) {
         const int64_t moved = uint16_t(rec(i).Counter - rec(counted[0]).Counter);
-        const int64_t sum = drivenAt(rec(i).Time + shift) - drivenAt(rec(counted[0]).Time + shift);
+        const int64_t sum = drivenBy(rec(i).Time + shift) - drivenBy(rec(counted[0]).Time + shift);
         return std::abs(moved * 360 - sum) <= 2 * 360 + sum / 8;
     };
-    const int64_t reach = rec(last).Time - rec(first).Time;
+    // The record that failed the last shift is tried first under the next: neighbouring shifts
+    // fail at the same records.
+    std::vector<size_t> order = counted;
     for (int64_t shift = -reach; shift <= reach; ++shift) {
         if (shift == 0 || !follows(from, shift) || !follows(to, shift))
             continue;
-        if (std::all_of(counted.begin(), counted.end(), [&](size_t i) { return follows(i, shift); }))
+        bool all = true;
+        for (size_t n = 0; n < order.size(); ++n)
+            if (!follows(order[n], shift)) {
+                std::swap(order[0], order[n]);
+                all = false;
+                break;
+            }
+        if (all)
             return true;
     }
     return false;

@@ -248,6 +248,96 @@ int64_t MovingPausesToUnknown(SamplePages& pages, int64_t from, int64_t to)
     return made;
 }
 
+// Whether every record of a page's file on its timeline (`onTimeline`, up to `sound`) was dated
+// aside as one block, its clock minutes early or late: their distance counter follows the page's
+// one-second speeds closely once moved in time by one shift (within half an hour), and not where
+// the records stand. Such records are all misdated: the speeds hold the page's distance, and a
+// counter taken where it stands would count under the wrong seconds what it counted already.
+// Records misdated by seconds are left to the counter's track (CounterTrack).
+bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,
+                    const std::vector<uint8_t>& onTimeline, int64_t sound)
+{
+    constexpr int64_t kFurthest = 1800, kNearest = 30;
+    constexpr int kCounted = 10;
+    const int64_t start = WallSeconds(page.RecStart);
+    const int64_t seconds = page.seconds();
+    std::vector<size_t> at;
+    for (size_t r = 0; r < times.size(); ++r)
+        if (onTimeline[r] && times[r] >= start && times[r] < start + seconds && times[r] <= sound)
+            at.push_back(r);
+    if (at.size() < 10)
+        return false;
+    // What the speeds drove before each second of the page (km/h over seconds).
+    std::vector<int64_t> driven(size_t(seconds) + 1, 0);
+    for (int64_t i = 1; i <= seconds; ++i)
+        driven[size_t(i)] = driven[size_t(i - 1)] + (HasRecord(page, int(i)) ? page.Speed[size_t(i)] : 0);
+    const auto counter = [&](size_t k) { return LeI16(raw + k * 16); };
+    // How far the counter at record k lies from the speeds, moved by `shift`, since record
+    // `first`, past its rounding (two counts) and a sixteenth of what the speeds drove: > 0 it
+    // does not follow them.
+    const auto stray = [&](size_t first, size_t k, int64_t shift) {
+        const int64_t counts = uint16_t(counter(k) - counter(first));
+        const int64_t sum = driven[size_t(times[k] + shift - start)] - driven[size_t(times[first] + shift - start)];
+        return std::llabs(counts * 360 - sum) - (2 * 360 + sum / 16);
+    };
+    // Where they stand: the records that stray are judged first under each shift, and must be.
+    std::vector<size_t> order, rest;
+    for (size_t k : at)
+        (stray(at.front(), k, 0) > 0 ? order : rest).push_back(k);
+    if (order.empty())
+        return false;
+    const size_t strays = order.size();
+    order.insert(order.end(), rest.begin(), rest.end());
+    // The shift under which the counter strays least, of those it follows at every record judged
+    // (from the first whose moved second the one-second channel recorded; records moved off such
+    // seconds are not judged), step by step too, and over a kilometre at least: a counter stuck
+    // and catching up at once lies within its rounding of the speeds moved as far as it lags,
+    // never over a step of ten seconds, and one that stands follows any stretch the vehicle stood.
+    int64_t best = 0, bestStray = INT64_MAX;
+    for (int64_t d = 1; d <= kFurthest; ++d)
+        for (const int64_t shift : {d, -d}) {
+            size_t first = SIZE_MAX;
+            for (size_t k : at)
+                if (times[k] + shift >= start && times[k] + shift < start + seconds &&
+                    HasRecord(page, int(times[k] + shift - start) + 1)) {
+                    first = k;
+                    break;
+                }
+            if (first == SIZE_MAX)
+                continue;
+            int64_t total = 0;
+            size_t judged = 0;
+            bool follows = true;
+            for (size_t n = 0; n < order.size() && follows; ++n) {
+                const size_t k = order[n];
+                const int64_t moved = times[k] + shift;
+                if (moved < times[first] + shift || moved >= start + seconds || !HasRecord(page, int(moved - start) + 1)) {
+                    follows = n >= strays;
+                    continue;
+                }
+                const int64_t off = stray(first, k, shift);
+                follows = off <= 0;
+                total += off;
+                ++judged;
+            }
+            size_t previous = SIZE_MAX;
+            for (size_t n = 0; follows && n < at.size(); ++n) {
+                const size_t k = at[n];
+                const int64_t moved = times[k] + shift;
+                if (moved < times[first] + shift || moved >= start + seconds || !HasRecord(page, int(moved - start) + 1))
+                    continue;
+                follows = previous == SIZE_MAX || stray(previous, k, shift) <= 0;
+                previous = k;
+            }
+            if (follows && previous != SIZE_MAX && uint16_t(counter(previous) - counter(first)) >= kCounted &&
+                judged * 3 >= at.size() * 2 && total < bestStray) {
+                best = shift;
+                bestStray = total;
+            }
+        }
+    return std::llabs(best) >= kNearest;
+}
+
 // The last second of the page that holds a one-second record (0: none).
 int LastRecordedSecond(const SamplePage& page)
 {
@@ -495,8 +585,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             const qsizetype count = (data->size() - offset) / 16;
             const PageSpan span(page);
             std::vector<int64_t> times;
-            const std::vector<uint8_t> onTimeline =
-                JudgeFile(raw, count, 16, span, sound, lastTaken, 10, times);
+            std::vector<uint8_t> onTimeline =
+                JudgeFile(raw, count, 16, span, sound, lastTaken, 10, times, tripStart);
+            if (FileDatedAside(page, raw, times, onTimeline, sound))
+                std::fill(onTimeline.begin(), onTimeline.end(), uint8_t(0));
             for (qsizetype r = 0; r < count; ++r) {
                 const uint8_t* p = raw + r * 16;
                 const int64_t t = times[size_t(r)];

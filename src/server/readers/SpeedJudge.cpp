@@ -264,11 +264,16 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
     }
 }
 
+// The counts a counter moves by under a run before it is judged slower than the run: fewer may
+// be a counter that ticked a few times before it stuck.
+constexpr int kCountsBehind = 4;
+
 // A run of one speed above 0 longer than a spike under a distance counter that went on counting
 // past what its speeds drive, count after count, is damage of its speeds: a spike or a flipped
 // bit jumps once; a counter moved in time that follows the speeds beside the run is misdated.
-// (A counter behind a run is left to the counter's own judge: a counter stuck under a moving
-// vehicle reads so too.)
+// So is one under a counter that went on counting slower than its speeds drive, count after
+// count, where it moved (a run set over a slower drive). A counter that stood under the run is
+// left to the counter's own judge: a counter stuck under a moving vehicle reads so too.
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
@@ -290,6 +295,8 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
             if (first != SIZE_MAX && last > first) {
                 int moves = 0;
                 bool possible = true;
+                // Where the counter moved: from the record before its first move to its last.
+                size_t still = SIZE_MAX, lastMove = SIZE_MAX;
                 for (size_t i = first + 1, previous = first; i <= last; ++i) {
                     if (rec(i).Counter < 0)
                         continue;
@@ -297,12 +304,20 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                     const int64_t seconds = rec(i).Time - rec(previous).Time;
                     moves += step > 0;
                     possible = possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
+                    if (step > 0) {
+                        still = still == SIZE_MAX ? previous : still;
+                        lastMove = i;
+                    }
                     previous = i;
                 }
                 const int moved = uint16_t(rec(last).Counter - rec(first).Counter);
-                if (moves >= 2 && possible &&
-                    moved > chartreader::CounterAllowance((rec(last).Time - rec(first).Time) * rec(p).Speed,
-                                                          rec(last).Time - rec(first).Time) &&
+                const bool ahead = moved > chartreader::CounterAllowance((rec(last).Time - rec(first).Time) * rec(p).Speed,
+                                                                         rec(last).Time - rec(first).Time);
+                // Behind the run where it moved, count after count: a counter stuck part of the
+                // way stands after its last move or jumps when freed, never counts on slower.
+                const bool behind = moves >= kCountsBehind && counters::CounterBehind(
+                    uint16_t(rec(lastMove).Counter - rec(still).Counter), (rec(lastMove).Time - rec(still).Time) * rec(p).Speed);
+                if (moves >= 2 && possible && (ahead || behind) &&
                     !CounterMovedInTime(records, at, line, first, last))
                     for (size_t i = p; i <= q; ++i)
                         damaged[at[line[i]]] = 1;

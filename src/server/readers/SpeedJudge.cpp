@@ -111,6 +111,33 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         for (size_t i = first; i <= last; ++i)
             damaged[at[line[i]]] = 1;
     };
+    // A run read 0 that is condemned keeps the records at either end that the counter up to
+    // them agrees with: one set to 0 from where the vehicle stood joins its standing.
+    const auto markCondemned = [&](size_t first, size_t last) {
+        if (speedAt(first) != 0) {
+            mark(first, last);
+            return;
+        }
+        size_t lo = first, hi = last;
+        for (size_t i = first; i < last; ++i) {
+            if (records[at[line[i]]].Counter < 0)
+                continue;
+            const Verdict v = verdict(first, i);
+            if (v == Verdict::Disagrees)
+                break;
+            lo = v == Verdict::Agrees ? i + 1 : lo;
+        }
+        for (size_t i = last; i > lo; --i) {
+            if (records[at[line[i]]].Counter < 0)
+                continue;
+            const Verdict v = verdict(i, last);
+            if (v == Verdict::Disagrees)
+                break;
+            hi = v == Verdict::Agrees ? i - 1 : hi;
+        }
+        if (lo <= hi)
+            mark(lo, hi);
+    };
     // Only a level with such a step on both sides is judged whole: one that runs on to the
     // records' first or last may hold the vehicle's own speeds past the damaged ones, which the
     // counter across it mixes.
@@ -137,10 +164,10 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         };
         if (runFrom < left.To && verdict(runFrom, left.To) == Verdict::Disagrees &&
             soundBeside(right, runFrom > left.From, left.From, runFrom - 1))
-            mark(runFrom, left.To);
+            markCondemned(runFrom, left.To);
         if (runTo > right.From && verdict(right.From, runTo) == Verdict::Disagrees &&
             soundBeside(left, runTo < right.To, runTo + 1, right.To))
-            mark(right.From, runTo);
+            markCondemned(right.From, runTo);
     }
 }
 

@@ -64,11 +64,16 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // Not mended yet, mostly on kind-1 cards (whose distance counter is in their ten-second
     // records, one every ten seconds): a run of speed bytes too short for two of those counters
     // to show it (up to about twenty records) at a day's first or last records or next to a
-    // pause, which no step no vehicle makes and no counter condemns; a run reached and left as a
-    // vehicle drives whose counter stood under it (a stuck counter reads so too); a run whose
-    // counters neither side of it confirms, which may cost standing, driving or sound records
-    // around it. On kind-0 cards, a run a vehicle could drive whose distance differs from the
-    // counter's by less than the counter's judge sees (a few hundred metres) (found cases).
+    // pause, under a counter that stood across it or with none on its far side (a day's first
+    // records after nights with the recorder off), which no step no vehicle makes condemns and
+    // a counter stuck under a moving vehicle reads as too; a run reached and left as a vehicle
+    // drives whose counter stood under it (the same); a run whose counters neither side of it
+    // confirms, which may cost driving or sound records around it. (Runs beside a pause under a
+    // counter that moved across it less than they drive, runs under a counter that counts on
+    // slower than them or, over part of them, faster, and a run read 0 joined to the vehicle's
+    // standing pass: found cases.) On kind-0 cards, a run a vehicle could drive whose distance
+    // differs from the counter's by less than the counter's judge sees (a few hundred metres)
+    // (found cases).
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},

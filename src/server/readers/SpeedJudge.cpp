@@ -111,6 +111,33 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         for (size_t i = first; i <= last; ++i)
             damaged[at[line[i]]] = 1;
     };
+    // A run read 0 that is condemned keeps the records at either end that the counter up to
+    // them agrees with: one set to 0 from where the vehicle stood joins its standing.
+    const auto markCondemned = [&](size_t first, size_t last) {
+        if (speedAt(first) != 0) {
+            mark(first, last);
+            return;
+        }
+        size_t lo = first, hi = last;
+        for (size_t i = first; i < last; ++i) {
+            if (records[at[line[i]]].Counter < 0)
+                continue;
+            const Verdict v = verdict(first, i);
+            if (v == Verdict::Disagrees)
+                break;
+            lo = v == Verdict::Agrees ? i + 1 : lo;
+        }
+        for (size_t i = last; i > lo; --i) {
+            if (records[at[line[i]]].Counter < 0)
+                continue;
+            const Verdict v = verdict(i, last);
+            if (v == Verdict::Disagrees)
+                break;
+            hi = v == Verdict::Agrees ? i - 1 : hi;
+        }
+        if (lo <= hi)
+            mark(lo, hi);
+    };
     // Only a level with such a step on both sides is judged whole: one that runs on to the
     // records' first or last may hold the vehicle's own speeds past the damaged ones, which the
     // counter across it mixes.
@@ -137,10 +164,10 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         };
         if (runFrom < left.To && verdict(runFrom, left.To) == Verdict::Disagrees &&
             soundBeside(right, runFrom > left.From, left.From, runFrom - 1))
-            mark(runFrom, left.To);
+            markCondemned(runFrom, left.To);
         if (runTo > right.From && verdict(right.From, runTo) == Verdict::Disagrees &&
             soundBeside(left, runTo < right.To, runTo + 1, right.To))
-            mark(right.From, runTo);
+            markCondemned(right.From, runTo);
     }
 }
 
@@ -274,11 +301,20 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
     }
 }
 
+// The counts a counter moves by under a run before it is judged slower than the run: fewer may
+// be a counter that ticked a few times before it stuck.
+constexpr int kCountsBehind = 4;
+
+// The seconds over which part of a run is judged against the counter under it: long enough that
+// a counter freed after sticking a while, catching up in one step, stays within its allowance.
+constexpr int64_t kAheadWindow = 120;
+
 // A run of one speed above 0 longer than a spike under a distance counter that went on counting
 // past what its speeds drive, count after count, is damage of its speeds: a spike or a flipped
 // bit jumps once; a counter moved in time that follows the speeds beside the run is misdated.
-// (A counter behind a run is left to the counter's own judge: a counter stuck under a moving
-// vehicle reads so too.)
+// So is one under a counter that went on counting slower than its speeds drive, count after
+// count, where it moved (a run set over a slower drive). A counter that stood under the run is
+// left to the counter's own judge: a counter stuck under a moving vehicle reads so too.
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
@@ -300,6 +336,8 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
             if (first != SIZE_MAX && last > first) {
                 int moves = 0;
                 bool possible = true;
+                // Where the counter moved: from the record before its first move to its last.
+                size_t still = SIZE_MAX, lastMove = SIZE_MAX;
                 for (size_t i = first + 1, previous = first; i <= last; ++i) {
                     if (rec(i).Counter < 0)
                         continue;
@@ -307,16 +345,105 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                     const int64_t seconds = rec(i).Time - rec(previous).Time;
                     moves += step > 0;
                     possible = possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
+                    if (step > 0) {
+                        still = still == SIZE_MAX ? previous : still;
+                        lastMove = i;
+                    }
                     previous = i;
                 }
-                const int moved = uint16_t(rec(last).Counter - rec(first).Counter);
-                if (moves >= 2 && possible &&
-                    moved > chartreader::CounterAllowance((rec(last).Time - rec(first).Time) * rec(p).Speed,
-                                                          rec(last).Time - rec(first).Time) &&
+                const auto aheadOver = [&](size_t a, size_t b) {
+                    return uint16_t(rec(b).Counter - rec(a).Counter) >
+                           chartreader::CounterAllowance((rec(b).Time - rec(a).Time) * rec(p).Speed, rec(b).Time - rec(a).Time);
+                };
+                bool ahead = aheadOver(first, last);
+                // Or ahead over part of it, count after count: a run set over a drive that went
+                // slower and faster than it may match the counter over its whole length.
+                std::vector<size_t> counted;
+                std::vector<int> movesUpTo;
+                for (size_t i = first; i <= last; ++i)
+                    if (rec(i).Counter >= 0) {
+                        const bool step = !counted.empty() && rec(i).Counter != rec(counted.back()).Counter;
+                        movesUpTo.push_back((movesUpTo.empty() ? 0 : movesUpTo.back()) + int(step));
+                        counted.push_back(i);
+                    }
+                for (size_t j = 0, i = 0; j < counted.size() && !ahead; ++j) {
+                    while (i + 1 < j && rec(counted[j]).Time - rec(counted[i + 1]).Time >= kAheadWindow)
+                        ++i;
+                    ahead = rec(counted[j]).Time - rec(counted[i]).Time >= kAheadWindow && movesUpTo[j] - movesUpTo[i] >= 2 &&
+                            aheadOver(counted[i], counted[j]);
+                }
+                // Behind the run where it moved, count after count: a counter stuck part of the
+                // way stands after its last move or jumps when freed, never counts on slower.
+                const bool behind = moves >= kCountsBehind && counters::CounterBehind(
+                    uint16_t(rec(lastMove).Counter - rec(still).Counter), (rec(lastMove).Time - rec(still).Time) * rec(p).Speed);
+                if (moves >= 2 && possible && (ahead || behind) &&
                     !CounterMovedInTime(records, at, line, first, last))
                     for (size_t i = p; i <= q; ++i)
                         damaged[at[line[i]]] = 1;
             }
+        }
+        p = next;
+    }
+}
+
+// A run of one speed above 0 next to a pause, judged by the counter across that pause: from the
+// last counter before the pause to the run's first counter after it (or from the run's last
+// before it to the first after it). The vehicle stands while its recorder is off, so what the
+// counter moved is what the speeds between drove at least; a counter that moved, but less than
+// the run's own speeds drive, condemns the run (a run set over the standing or the slow start
+// after a pause). One that stood is left alone: a counter stuck under a moving vehicle reads so
+// too, and a stuck counter's first value after a pause is the one before it.
+void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                           const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
+    // What the line drove from position a to b at least: the smaller speed over each step a
+    // record covers, nothing over a pause.
+    const auto drivenBetween = [&](size_t a, size_t b) {
+        int64_t sum = 0;
+        for (size_t i = a; i < b; ++i)
+            if (joined(i))
+                sum += (rec(i + 1).Time - rec(i).Time) * std::min(rec(i).Speed, rec(i + 1).Speed);
+        return sum;
+    };
+    const auto condemns = [&](size_t a, size_t b) {
+        const int moved = uint16_t(rec(b).Counter - rec(a).Counter);
+        const int64_t seconds = rec(b).Time - rec(a).Time;
+        const int64_t sum = drivenBetween(a, b);
+        return moved > 0 && moved <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds) &&
+               counters::CounterBehind(moved, sum);
+    };
+    for (size_t p = 0; p < line.size();) {
+        size_t q = p;
+        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed && joined(q))
+            ++q;
+        const size_t next = q + 1;
+        if (rec(p).Speed > 0 && q > p) {
+            bool condemned = false;
+            // A pause before the run: the last counter before it, and the run's first.
+            if (p > 0 && !joined(p - 1)) {
+                size_t a = p, b = SIZE_MAX;
+                while (a-- > 0 && rec(a).Counter < 0) {
+                }
+                for (size_t i = p; i <= q && b == SIZE_MAX; ++i)
+                    if (rec(i).Counter >= 0)
+                        b = i;
+                condemned = a != SIZE_MAX && b != SIZE_MAX && condemns(a, b);
+            }
+            // A pause after it: the run's last counter, and the first after the pause.
+            if (!condemned && q + 1 < line.size() && !joined(q)) {
+                size_t a = SIZE_MAX, b = q + 1;
+                for (size_t i = q + 1; i-- > p && a == SIZE_MAX;)
+                    if (rec(i).Counter >= 0)
+                        a = i;
+                while (b < line.size() && rec(b).Counter < 0)
+                    ++b;
+                condemned = a != SIZE_MAX && b < line.size() && condemns(a, b);
+            }
+            if (condemned)
+                for (size_t i = p; i <= q; ++i)
+                    damaged[at[line[i]]] = 1;
         }
         p = next;
     }
@@ -392,6 +519,7 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
         JudgeLevelsByCounter(records, at, line, possible, damaged);
         JudgeStillRunsByCounter(records, at, line, damaged);
         JudgeHeldRunsByCounter(records, at, line, damaged);
+        JudgeRunsBesidePauses(records, at, line, damaged);
     }
     return damaged;
 }

@@ -60,7 +60,12 @@ struct SpeedSample {
 // and where the vehicle's own speeds continue it on its other side; and a run read 0 under a
 // counter that went on counting through it, however the line reached and left it, unless the
 // counter moved in time as a block follows the speeds beside it (ten-second records dated early
-// or late put a drive's counts under the standing records next to it).
+// or late put a drive's counts under the standing records next to it). A run of one speed held
+// longer than a spike under a counter that counts on slower than it, or faster over a couple of
+// minutes of it, is damage too; so is a run beside a pause under a counter that moved across
+// that pause, but less than the run drives (the vehicle stands while its recorder is off).
+// Where no step no vehicle makes bounds a run, a counter that stood under it is no judge of it:
+// a counter stuck under a moving vehicle reads so too.
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 // The engine speeds of the same records (SpeedSample::Speed the engine speed, 0 the engine

@@ -218,9 +218,10 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
 // through it, count after count, is damage of its speeds from where the counter last stood to
 // where it last moved, however the line reached and left it: a vehicle that stands does not
 // move its counter, and a counter stuck, spiked or set to a limit moves it once, not steadily.
-// A counter moved in time that follows the speeds beside the run is misdated, not the speeds.
+// A counter moved in time that follows the speeds beside the run is misdated, not the speeds
+// (`ownCounter`: the counter is in the speeds' own records and moves in time with them).
 void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
-                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+                             const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
     // A run goes on over the seconds a record covers, never across a pause.
@@ -256,7 +257,7 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
                 previous = i;
             }
             if (moves >= 2 && possible && moved > chartreader::CounterAllowance(0, rec(lastMove).Time - rec(firstStill).Time) &&
-                !CounterMovedInTime(records, at, line, firstStill, lastMove))
+                (ownCounter || !CounterMovedInTime(records, at, line, firstStill, lastMove)))
                 for (size_t i = firstStill; i <= lastMove; ++i)
                     damaged[at[line[i]]] = 1;
         }
@@ -270,7 +271,7 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
 // (A counter behind a run is left to the counter's own judge: a counter stuck under a moving
 // vehicle reads so too.)
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
-                            const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+                            const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
     // A run goes on over the seconds a record covers, never across a pause.
@@ -303,7 +304,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 if (moves >= 2 && possible &&
                     moved > chartreader::CounterAllowance((rec(last).Time - rec(first).Time) * rec(p).Speed,
                                                           rec(last).Time - rec(first).Time) &&
-                    !CounterMovedInTime(records, at, line, first, last))
+                    (ownCounter || !CounterMovedInTime(records, at, line, first, last)))
                     for (size_t i = p; i <= q; ++i)
                         damaged[at[line[i]]] = 1;
             }
@@ -315,7 +316,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
 // The longest line of records whose steps `stepPossible` allows, skipping at most kLongestSpike
 // records at a time; 1 for each record off it or without a reading.
 std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
-                               bool (*stepPossible)(int, int, int64_t), bool byCounter)
+                               bool (*stepPossible)(int, int, int64_t), bool byCounter, bool ownCounter = false)
 {
     const size_t n = records.size();
     std::vector<uint8_t> damaged(n, 0);
@@ -380,15 +381,15 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
             damaged[at[k]] = 1;
     if (byCounter) {
         JudgeLevelsByCounter(records, at, line, possible, damaged);
-        JudgeStillRunsByCounter(records, at, line, damaged);
-        JudgeHeldRunsByCounter(records, at, line, damaged);
+        JudgeStillRunsByCounter(records, at, line, ownCounter, damaged);
+        JudgeHeldRunsByCounter(records, at, line, ownCounter, damaged);
     }
     return damaged;
 }
 
 } // namespace
 
-std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
+std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before, bool ownCounter)
 {
     // The records the counter judges damaged leave the line, which is sought again without them:
     // those a damaged run kept off it (sound records after it that its speed cannot reach in a
@@ -397,7 +398,7 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
     std::vector<uint8_t> damaged;
     for (int round = 0; round < 3; ++round) {
         const std::vector<uint8_t> line = JudgeLine(judged, before, SpeedStepPossible, false);
-        damaged = JudgeLine(judged, before, SpeedStepPossible, true);
+        damaged = JudgeLine(judged, before, SpeedStepPossible, true, ownCounter);
         bool more = false;
         for (size_t i = 0; i < judged.size(); ++i)
             if (damaged[i] && !line[i]) {

@@ -60,8 +60,10 @@ struct SpeedSample {
 // and where the vehicle's own speeds continue it on its other side; and a run read 0 under a
 // counter that went on counting through it, however the line reached and left it, unless the
 // counter moved in time as a block follows the speeds beside it (ten-second records dated early
-// or late put a drive's counts under the standing records next to it).
-std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
+// or late put a drive's counts under the standing records next to it). `ownCounter`: the counter
+// is in the speeds' own records (a kind-0 card), which no dating moves apart from them.
+std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
+                                 bool ownCounter = false);
 
 // The engine speeds of the same records (SpeedSample::Speed the engine speed, 0 the engine
 // off), judged the same way against what an engine does in a second: a reading no engine reaches

@@ -313,6 +313,69 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
     }
 }
 
+// A run of one speed above 0 longer than a spike, on a card whose counter is in the speeds' own
+// records (kind 0), is judged by the sum it drives: the counter across the run moves what its
+// speeds drive within a count of rounding, a km/h a second for the speeds' whole numbers and a
+// sixteenth for a sensor and a counter that disagree a little, however small each record's
+// share. A run the counter counts through count after count at another rate, where it agrees
+// with the speeds beside the run (over as many seconds on each side, up to a pause, one of them
+// driving three counts or more), is damage of its speeds: a counter that slips or runs on does
+// so beside the run too, and one stuck under it does not count on.
+void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                               const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
+    // What the line's speeds drive up to each position (km/h over seconds): a record's speed over
+    // the seconds since the one before, which its counter has counted.
+    std::vector<int64_t> driven(line.size(), 0);
+    for (size_t i = 1; i < line.size(); ++i)
+        driven[i] = driven[i - 1] + (joined(i - 1) ? (rec(i).Time - rec(i - 1).Time) * rec(i).Speed : 0);
+    const auto sum = [&](size_t a, size_t b) { return driven[b] - driven[a]; };
+    const auto moved = [&](size_t a, size_t b) { return int64_t(uint16_t(rec(b).Counter - rec(a).Counter)); };
+    const auto agrees = [&](size_t a, size_t b) {
+        const int64_t seconds = rec(b).Time - rec(a).Time;
+        return std::abs(moved(a, b) * 360 - sum(a, b)) <= 360 + seconds + sum(a, b) / 16;
+    };
+    for (size_t p = 0; p < line.size();) {
+        size_t q = p;
+        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed && joined(q))
+            ++q;
+        const size_t next = q + 1;
+        const bool counted = rec(p).Counter >= 0 && rec(q).Counter >= 0;
+        if (rec(p).Speed == 0 || q - p + 1 <= size_t(kLongestSpike) || !counted || agrees(p, q)) {
+            p = next;
+            continue;
+        }
+        // Count after count, each step one a vehicle drives.
+        int moves = 0;
+        bool possible = true;
+        for (size_t i = p + 1, previous = p; i <= q; ++i) {
+            if (rec(i).Counter < 0)
+                continue;
+            const int step = uint16_t(rec(i).Counter - rec(previous).Counter);
+            const int64_t seconds = rec(i).Time - rec(previous).Time;
+            moves += step > 0;
+            possible = possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
+            previous = i;
+        }
+        // The counter beside the run, over as many seconds up to a pause.
+        const size_t length = q - p;
+        size_t before = p, after = q;
+        while (before > 0 && p - before < length && joined(before - 1) && rec(before - 1).Counter >= 0)
+            --before;
+        while (after + 1 < line.size() && after - q < length && joined(after) && rec(after + 1).Counter >= 0)
+            ++after;
+        const bool soundBefore = before == p || agrees(before, p);
+        const bool soundAfter = after == q || agrees(q, after);
+        const bool drove = (before < p && moved(before, p) >= 3) || (after > q && moved(q, after) >= 3);
+        if (moves >= 2 && possible && soundBefore && soundAfter && drove)
+            for (size_t i = p; i <= q; ++i)
+                damaged[at[line[i]]] = 1;
+        p = next;
+    }
+}
+
 // The longest line of records whose steps `stepPossible` allows, skipping at most kLongestSpike
 // records at a time; 1 for each record off it or without a reading.
 std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
@@ -383,6 +446,8 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
         JudgeLevelsByCounter(records, at, line, possible, damaged);
         JudgeStillRunsByCounter(records, at, line, ownCounter, damaged);
         JudgeHeldRunsByCounter(records, at, line, ownCounter, damaged);
+        if (ownCounter)
+            JudgeHeldRunsByOwnCounter(records, at, line, damaged);
     }
     return damaged;
 }

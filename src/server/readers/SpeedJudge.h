@@ -61,7 +61,10 @@ struct SpeedSample {
 // counter that went on counting through it, however the line reached and left it, unless the
 // counter moved in time as a block follows the speeds beside it (ten-second records dated early
 // or late put a drive's counts under the standing records next to it). `ownCounter`: the counter
-// is in the speeds' own records (a kind-0 card), which no dating moves apart from them.
+// is in the speeds' own records (a kind-0 card), which no dating moves apart from them; there a
+// run of one speed held longer than a spike is judged by its sum too: one the counter counts
+// through at another rate, count after count, where it counts the speeds beside the run as
+// they drive, is damage.
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
                                  bool ownCounter = false);
 

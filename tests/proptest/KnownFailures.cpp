@@ -75,8 +75,10 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // pause, which no step no vehicle makes and no counter condemns; a run reached and left as a
     // vehicle drives whose counter stood under it (a stuck counter reads so too); a run whose
     // counters neither side of it confirms, which may cost standing, driving or sound records
-    // around it. On kind-0 cards, a run a vehicle could drive whose distance differs from the
-    // counter's by less than the counter's judge sees (a few hundred metres) (found cases).
+    // around it. On kind-0 cards (a counter in every record) a run is judged by the sum its
+    // counter counts across it (found cases); left: a run within a count and a sixteenth of that
+    // sum, which no counter tells from a drive, and one under which the counter does not count
+    // on count after count, which reads as the counter stuck.
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},

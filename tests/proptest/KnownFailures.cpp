@@ -71,9 +71,12 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // confirms, which may cost driving or sound records around it. (Runs beside a pause under a
     // counter that moved across it less than they drive, runs under a counter that counts on
     // slower than them or, over part of them, faster, and a run read 0 joined to the vehicle's
-    // standing pass: found cases.) On kind-0 cards, a run a vehicle could drive whose distance
-    // differs from the counter's by less than the counter's judge sees (a few hundred metres)
-    // (found cases).
+    // standing pass: found cases.) On kind-0 cards (a counter in every record) a run is judged
+    // by the sum its counter counts across it (found cases); left: a run within a count and a
+    // sixteenth of that sum, which no counter tells from a drive, one under which the counter
+    // does not count on count after count, which reads as the counter stuck, and a run no longer
+    // than a spike at the records' last after a short gap of the recorder, which the line climbs
+    // to over the gap's seconds.
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},

@@ -459,7 +459,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         of.push_back(size_t(k));
                     }
                 }
-                const std::vector<uint8_t> judged = speeds::JudgeSpeeds(samples, speedBefore);
+                const std::vector<uint8_t> judged = speeds::JudgeSpeeds(samples, speedBefore, kind == 0);
                 const std::vector<uint8_t> revJudged = speeds::JudgeRevolutions(revs, revBefore);
                 for (size_t k = 0; k < of.size(); ++k) {
                     speedDamaged[of[k]] = judged[k];

@@ -255,9 +255,10 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
 // through it, count after count, is damage of its speeds from where the counter last stood to
 // where it last moved, however the line reached and left it: a vehicle that stands does not
 // move its counter, and a counter stuck, spiked or set to a limit moves it once, not steadily.
-// A counter moved in time that follows the speeds beside the run is misdated, not the speeds.
+// A counter moved in time that follows the speeds beside the run is misdated, not the speeds
+// (`ownCounter`: the counter is in the speeds' own records and moves in time with them).
 void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
-                             const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+                             const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
     // A run goes on over the seconds a record covers, never across a pause.
@@ -293,7 +294,7 @@ void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::ve
                 previous = i;
             }
             if (moves >= 2 && possible && moved > chartreader::CounterAllowance(0, rec(lastMove).Time - rec(firstStill).Time) &&
-                !CounterMovedInTime(records, at, line, firstStill, lastMove))
+                (ownCounter || !CounterMovedInTime(records, at, line, firstStill, lastMove)))
                 for (size_t i = firstStill; i <= lastMove; ++i)
                     damaged[at[line[i]]] = 1;
         }
@@ -316,7 +317,7 @@ constexpr int64_t kAheadWindow = 120;
 // count, where it moved (a run set over a slower drive). A counter that stood under the run is
 // left to the counter's own judge: a counter stuck under a moving vehicle reads so too.
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
-                            const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+                            const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
     // A run goes on over the seconds a record covers, never across a pause.
@@ -377,7 +378,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 const bool behind = moves >= kCountsBehind && counters::CounterBehind(
                     uint16_t(rec(lastMove).Counter - rec(still).Counter), (rec(lastMove).Time - rec(still).Time) * rec(p).Speed);
                 if (moves >= 2 && possible && (ahead || behind) &&
-                    !CounterMovedInTime(records, at, line, first, last))
+                    (ownCounter || !CounterMovedInTime(records, at, line, first, last)))
                     for (size_t i = p; i <= q; ++i)
                         damaged[at[line[i]]] = 1;
             }
@@ -449,10 +450,73 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
     }
 }
 
+// A run of one speed above 0 longer than a spike, on a card whose counter is in the speeds' own
+// records (kind 0), is judged by the sum it drives: the counter across the run moves what its
+// speeds drive within a count of rounding, a km/h a second for the speeds' whole numbers and a
+// sixteenth for a sensor and a counter that disagree a little, however small each record's
+// share. A run the counter counts through count after count at another rate, where it agrees
+// with the speeds beside the run (over as many seconds on each side, up to a pause, one of them
+// driving three counts or more), is damage of its speeds: a counter that slips or runs on does
+// so beside the run too, and one stuck under it does not count on.
+void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                               const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
+    // What the line's speeds drive up to each position (km/h over seconds): a record's speed over
+    // the seconds since the one before, which its counter has counted.
+    std::vector<int64_t> driven(line.size(), 0);
+    for (size_t i = 1; i < line.size(); ++i)
+        driven[i] = driven[i - 1] + (joined(i - 1) ? (rec(i).Time - rec(i - 1).Time) * rec(i).Speed : 0);
+    const auto sum = [&](size_t a, size_t b) { return driven[b] - driven[a]; };
+    const auto moved = [&](size_t a, size_t b) { return int64_t(uint16_t(rec(b).Counter - rec(a).Counter)); };
+    const auto agrees = [&](size_t a, size_t b) {
+        const int64_t seconds = rec(b).Time - rec(a).Time;
+        return std::abs(moved(a, b) * 360 - sum(a, b)) <= 360 + seconds + sum(a, b) / 16;
+    };
+    for (size_t p = 0; p < line.size();) {
+        size_t q = p;
+        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed && joined(q))
+            ++q;
+        const size_t next = q + 1;
+        const bool counted = rec(p).Counter >= 0 && rec(q).Counter >= 0;
+        if (rec(p).Speed == 0 || q - p + 1 <= size_t(kLongestSpike) || !counted || agrees(p, q)) {
+            p = next;
+            continue;
+        }
+        // Count after count, each step one a vehicle drives.
+        int moves = 0;
+        bool possible = true;
+        for (size_t i = p + 1, previous = p; i <= q; ++i) {
+            if (rec(i).Counter < 0)
+                continue;
+            const int step = uint16_t(rec(i).Counter - rec(previous).Counter);
+            const int64_t seconds = rec(i).Time - rec(previous).Time;
+            moves += step > 0;
+            possible = possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
+            previous = i;
+        }
+        // The counter beside the run, over as many seconds up to a pause.
+        const size_t length = q - p;
+        size_t before = p, after = q;
+        while (before > 0 && p - before < length && joined(before - 1) && rec(before - 1).Counter >= 0)
+            --before;
+        while (after + 1 < line.size() && after - q < length && joined(after) && rec(after + 1).Counter >= 0)
+            ++after;
+        const bool soundBefore = before == p || agrees(before, p);
+        const bool soundAfter = after == q || agrees(q, after);
+        const bool drove = (before < p && moved(before, p) >= 3) || (after > q && moved(q, after) >= 3);
+        if (moves >= 2 && possible && soundBefore && soundAfter && drove)
+            for (size_t i = p; i <= q; ++i)
+                damaged[at[line[i]]] = 1;
+        p = next;
+    }
+}
+
 // The longest line of records whose steps `stepPossible` allows, skipping at most kLongestSpike
 // records at a time; 1 for each record off it or without a reading.
 std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
-                               bool (*stepPossible)(int, int, int64_t), bool byCounter)
+                               bool (*stepPossible)(int, int, int64_t), bool byCounter, bool ownCounter = false)
 {
     const size_t n = records.size();
     std::vector<uint8_t> damaged(n, 0);
@@ -517,16 +581,18 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
             damaged[at[k]] = 1;
     if (byCounter) {
         JudgeLevelsByCounter(records, at, line, possible, damaged);
-        JudgeStillRunsByCounter(records, at, line, damaged);
-        JudgeHeldRunsByCounter(records, at, line, damaged);
+        JudgeStillRunsByCounter(records, at, line, ownCounter, damaged);
+        JudgeHeldRunsByCounter(records, at, line, ownCounter, damaged);
         JudgeRunsBesidePauses(records, at, line, damaged);
+        if (ownCounter)
+            JudgeHeldRunsByOwnCounter(records, at, line, damaged);
     }
     return damaged;
 }
 
 } // namespace
 
-std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
+std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before, bool ownCounter)
 {
     // The records the counter judges damaged leave the line, which is sought again without them:
     // those a damaged run kept off it (sound records after it that its speed cannot reach in a
@@ -535,7 +601,7 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
     std::vector<uint8_t> damaged;
     for (int round = 0; round < 3; ++round) {
         const std::vector<uint8_t> line = JudgeLine(judged, before, SpeedStepPossible, false);
-        damaged = JudgeLine(judged, before, SpeedStepPossible, true);
+        damaged = JudgeLine(judged, before, SpeedStepPossible, true, ownCounter);
         bool more = false;
         for (size_t i = 0; i < judged.size(); ++i)
             if (damaged[i] && !line[i]) {

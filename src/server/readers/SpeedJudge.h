@@ -66,7 +66,12 @@ struct SpeedSample {
 // that pause, but less than the run drives (the vehicle stands while its recorder is off).
 // Where no step no vehicle makes bounds a run, a counter that stood under it is no judge of it:
 // a counter stuck under a moving vehicle reads so too.
-std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
+// `ownCounter`: the counter is in the speeds' own records (a kind-0 card), which no dating moves
+// apart from them; there a run of one speed held longer than a spike is judged by its sum too:
+// one the counter counts through at another rate, count after count, where it counts the speeds
+// beside the run as they drive, is damage.
+std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
+                                 bool ownCounter = false);
 
 // The engine speeds of the same records (SpeedSample::Speed the engine speed, 0 the engine
 // off), judged the same way against what an engine does in a second: a reading no engine reaches

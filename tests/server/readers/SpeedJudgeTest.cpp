@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace speeds;
@@ -246,6 +247,61 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
         noCounter.push_back({100 + i, i >= 60 && i < 90 ? 138 : 0});
     const std::vector<uint8_t> kept = JudgeSpeeds(noCounter, std::nullopt);
     EXPECT_EQ(std::count(kept.begin(), kept.end(), 1), 0);
+}
+
+// A card whose counter is in the speeds' own records (kind 0): a run of one speed is judged by
+// the sum its counter counts across it, where the counter counts the speeds beside the run as
+// they drive; and the counter, moving in time with the speeds, is never one misdated.
+TEST(SpeedJudge, ARunIsJudgedByTheSumItsOwnCounterCounts)
+{
+    // One record a second from second 100, its counter (0.1 km) as `truth` drives at `scale`.
+    const auto judge = [](const std::vector<int>& speeds, const std::vector<int>& truth, double scale = 1) {
+        std::vector<SpeedSample> records;
+        double driven = 0;
+        for (size_t i = 0; i < speeds.size(); ++i) {
+            driven += truth[i] * scale;
+            records.push_back({100 + int64_t(i), speeds[i], int((1000 + int64_t(driven) / 360) % 65536)});
+        }
+        std::string out;
+        for (uint8_t d : JudgeSpeeds(records, std::nullopt, true))
+            out += d ? '1' : '0';
+        return out;
+    };
+    // Standing a minute, setting off to 20 km/h over ten minutes, on at 20 for ten, standing.
+    std::vector<int> drive(60, 0);
+    for (int i = 0; i < 600; ++i)
+        drive.push_back(int(std::lround(20.0 * i / 599)));
+    drive.resize(1260, 20);
+    drive.resize(1320, 0);
+    const auto setTo = [&](int from, int count, int v) {
+        std::vector<int> read = drive;
+        std::fill(read.begin() + from, read.begin() + from + count, v);
+        return read;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> speeds;
+        double scale;
+        int from, count;   // the run set to one value, none damaged outside it
+        int least;         // of its records judged damaged
+    } cases[] = {
+        {"as driven", drive, 1, 0, 0, 0},
+        {"a counter 5 % slow", drive, 0.95, 0, 0, 0},
+        // Every step one a vehicle makes; the run drives 0.53 km where the counter counts 0.2.
+        {"128 records read 15 while setting off at 5 to 9 km/h", setTo(200, 128, 15), 1, 200, 128, 128},
+        // Nothing drives under the run; the counter counts 0.4 km, as the standing before the
+        // run moved some seconds later would, from its first count on (the setting off's first
+        // 0.1 km is no drive a counter tells). The counter in the same records moves in time
+        // with them: no block of records dated elsewhere.
+        {"300 records read 0 from the 8th of setting off", setTo(67, 300, 0), 1, 67, 300, 140},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string judged = judge(c.speeds, drive, c.scale);
+        EXPECT_EQ(judged.substr(0, size_t(c.from)), std::string(size_t(c.from), '0'));
+        EXPECT_EQ(judged.substr(size_t(c.from + c.count)), std::string(judged.size() - size_t(c.from + c.count), '0'));
+        EXPECT_GE(std::count(judged.begin() + c.from, judged.begin() + c.from + c.count, '1'), c.least);
+    }
 }
 
 // A level of engine speeds held at one value and reached or left by a step no engine makes is

@@ -183,9 +183,13 @@ Damage DrawDamage(Damage::Kind kind, const CardPlan& p)
     case Damage::Cut:
         d.Where = *rc::gen::element(Channel::OneSecond, Channel::OneSecond, Channel::TenSecond, Channel::Route,
                                     Channel::Events, Channel::Tolls, Channel::Calls);
-        // A tail a few bytes into a record (or a line), or anywhere.
+        // A tail a few bytes into a record (or a line), at any byte of it, or anywhere.
         if (OneIn(2))
-            d.Value = Pick(1, 8);
+            d.Value = *rc::gen::element(Pick(1, 8), Pick(1, 32));
+        // Near the end: inside the last records (or lines), or the last bytes. A route file's end
+        // lies beside the chart's, where a cut tells little from the chart going on.
+        if (OneIn(3))
+            d.At = d.Value > 0 ? -Pick(1, 4) : -Length({{1, 17}, {17, 160}});
         break;
     case Damage::Drop:
     case Damage::Swap:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -35,8 +36,10 @@ Truth TruthOf(const cardgen::Written& w)
     if (w.Samples.empty())
         return t;
     t.Span = WallSeconds(w.End) - WallSeconds(w.Start);
-    int64_t idleRun = 0;
+    int64_t idleRun = 0, idleFrom = 0;
     const auto closeIdle = [&] {
+        if (idleRun > 0)
+            t.IdleRuns.push_back({idleFrom, idleFrom + idleRun - 1});
         if (idleRun > kIdleStart) {
             t.Idling += idleRun;
             ++t.IdlingRuns;
@@ -54,9 +57,10 @@ Truth TruthOf(const cardgen::Written& w)
         const bool follows = i > 0 && w.Samples[i - 1].Time.secsTo(s.Time) == 1;
         if (!follows)
             closeIdle();
-        if (s.Speed == 0 && s.Revolution > 0)
-            ++idleRun;
-        else
+        if (s.Speed == 0 && s.Revolution > 0) {
+            if (idleRun++ == 0)
+                idleFrom = WallSeconds(s.Time);
+        } else
             closeIdle();
         if (i > 0) {
             const int64_t step = counters::FuelStep(w.Samples[i - 1].Fuel, s.Fuel);
@@ -78,6 +82,57 @@ Truth TruthOf(const cardgen::Written& w)
         t.PauseKm += 0.1 * t.Pauses;
     t.Waiting = t.Span - t.Drive;
     return t;
+}
+
+States StatesOf(const std::vector<cardgen::EventLine>& all, int64_t until, bool cutTold)
+{
+    std::vector<cardgen::EventLine> ev;
+    for (const cardgen::EventLine& e : all)
+        if (WallSeconds(e.Time) <= until)
+            ev.push_back(e);
+    std::vector<bool> kept = KeptEvents(ev);
+    // A file known cut keeps a start (after the logon) that no end of its kind follows.
+    if (cutTold) {
+        bool logon = false;
+        for (size_t k = 0; k < ev.size(); ++k) {
+            const int code = ev[k].Code;
+            logon = logon || code == 1;
+            if (!logon || code < 7 || code > 17 || code % 2 != 1)
+                continue;
+            bool ended = false;
+            for (size_t j = k + 1; j < ev.size() && !ended; ++j)
+                ended = ev[j].Code == code + 1;
+            kept[k] = kept[k] || !ended;
+        }
+    }
+    States s;
+    std::array<std::optional<QDateTime>, 4> since;
+    const auto add = [&](size_t slot, const QDateTime& to) {
+        s.Activity[slot] += since[slot]->secsTo(to) - since[slot]->date().daysTo(to.date());
+        since[slot].reset();
+    };
+    for (size_t k = 0; k < ev.size(); ++k) {
+        const cardgen::EventLine& e = ev[k];
+        if (!kept[k])
+            continue;
+        if (e.Code == 26 || e.Code == 27)
+            s.Pto[WallSeconds(e.Time)] = e.Code == 26;
+        if (e.Code < 7 || e.Code > 14)
+            continue;
+        const size_t slot = size_t((e.Code - 7) / 2);
+        if (e.Code % 2 == 1 && !since[slot])
+            since[slot] = e.Time;
+        else if (e.Code % 2 == 0 && since[slot])
+            add(slot, e.Time);
+    }
+    if (cutTold) {
+        const QDateTime end = FromWallSeconds(until);
+        for (size_t slot = 0; slot < since.size(); ++slot)
+            if (since[slot])
+                add(slot, end);
+        s.Pto[until + 1] = false;
+    }
+    return s;
 }
 
 std::set<int64_t> PausesBesideDamage(const cardgen::Written& w, const carddamage::Touched& x)
@@ -131,6 +186,7 @@ public:
     {
         const bool intact = x_.Applied == 0;
         figures(intact);
+        states();
         unknown(intact);
         if (!x_.EventsTouched)
             events();
@@ -172,6 +228,84 @@ private:
             }
         if (t_.IdlingSure && std::llabs(idling - t_.Idling) > t_.IdlingRuns)
             fail(Check::IdlingTruth, "idling " + std::to_string(idling) + " s, the truth's " + std::to_string(t_.Idling) + " s");
+    }
+
+    // The time of each state the driver pressed, and the PTO's share of the idling, as the
+    // generator's events make them, or those the damage left: cut (the states end where the
+    // readers know the file ends), or given events. The PTO's idling may lose or gain only the
+    // stops the damage touched (or beside it) and the seconds it touched with the PTO on.
+    void states()
+    {
+        if (x_.HeaderMoved || x_.EventsRewritten)
+            return;
+        std::vector<cardgen::EventLine> ev = w_.Events;
+        for (const cardgen::EventLine& added : x_.AddedEvents)
+            ev.insert(std::find_if(ev.begin(), ev.end(), [&](const cardgen::EventLine& e) { return e.Time > added.Time; }),
+                      added);
+        int64_t until = INT64_MAX;
+        bool cutTold = false;
+        if (x_.EventsEnd.isValid()) {
+            const QString events = QStringLiteral("events/event.dat");
+            if (x_.MaybeCut.contains(events))
+                return;
+            until = WallSeconds(x_.EventsEnd);
+            cutTold = x_.CutFiles.contains(events);
+            // Lines of the last whole line's second after it are lost or not: the states tell
+            // only where the second is the logon's (a state pressed in it counts nothing).
+            const auto atEnd = [&](const cardgen::EventLine& e) { return WallSeconds(e.Time) == until; };
+            if (std::count_if(ev.begin(), ev.end(), atEnd) > 1 && x_.EventsEnd != w_.Start)
+                return;
+            // An event added after the cut was put before the line it cut.
+            for (const cardgen::EventLine& added : x_.AddedEvents)
+                if (WallSeconds(added.Time) > until)
+                    return;
+        }
+        const States st = StatesOf(ev, until, cutTold);
+        std::array<int64_t, 4> activity{};
+        int64_t pto = 0;
+        for (const OperationDay& op : r_.Trip.Request.Ops) {
+            const DriverWorkTime& d = op.DriverTimes[0];
+            activity[0] += d.RecessTime;
+            activity[1] += d.WaitingTime;
+            activity[2] += d.FerryTime;
+            activity[3] += d.OperateTime;
+            pto += op.PtoIdlTime;
+        }
+        static const char* names[] = {"rest", "waiting", "ferry", "loading"};
+        for (size_t k = 0; k < activity.size(); ++k)
+            if (activity[k] != st.Activity[k]) {
+                fail(Check::StatesTruth, std::string(names[k]) + " " + std::to_string(activity[k]) + " s, its events make " +
+                                             std::to_string(st.Activity[k]) + " s");
+                return;
+            }
+        // The idling of the stops counted: each may count a second less at the trip's end, and
+        // one lasting within a few seconds of the idling start may or may not count.
+        std::set<int64_t> touched;
+        for (const auto* set : {&x_.Seconds, &x_.LostSeconds, &x_.Vacated, &x_.VacatedEarly})
+            touched.insert(set->begin(), set->end());
+        int64_t truth = 0, allowed = 0;
+        std::set<int64_t> stopped;
+        for (const Truth::IdleRun& run : t_.IdleRuns) {
+            int64_t on = 0;
+            for (int64_t s = run.From; s <= run.To; ++s) {
+                on += st.PtoAt(s);
+                stopped.insert(s);
+            }
+            const int64_t length = run.To - run.From + 1;
+            if (length > kIdleStart)
+                truth += on;
+            if (on > 0 && length > kIdleStart)
+                ++allowed;
+            const auto it = touched.lower_bound(run.From - 1);
+            if (std::llabs(length - kIdleStart) <= 3 || (it != touched.end() && *it <= run.To + 1))
+                allowed += on;
+        }
+        // Seconds the damage touched outside every stop: records moved there may idle.
+        for (int64_t s : touched)
+            allowed += !stopped.count(s) && st.PtoAt(s);
+        if (std::llabs(pto - truth) > allowed)
+            fail(Check::StatesTruth, "PTO idling " + std::to_string(pto) + " s, its events make " + std::to_string(truth) +
+                                         " s (" + std::to_string(allowed) + " s allowed)");
     }
 
     // Unknown seconds only where the damage touched, and the recorder's pauses beside them.

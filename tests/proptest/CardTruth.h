@@ -7,6 +7,9 @@
 #include "proptest/ReaderDamageCheck.h"
 
 #include <array>
+#include <climits>
+#include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -30,9 +33,30 @@ struct Truth {
     int IdlingRuns = 0;        // the stops counted: each may count a second less at its edge
     bool IdlingSure = true;    // no stop lasts within a few seconds of the idling start
     int Pauses = 0;            // stretches with the recorder off
+    struct IdleRun {
+        int64_t From = 0, To = 0;   // wall seconds, inclusive
+    };
+    std::vector<IdleRun> IdleRuns;   // every run of idling seconds, counted or not
 };
 
 Truth TruthOf(const cardgen::Written& w);
+
+// The states of the events `ev` as the statistics count them: what the drivers' work-time replay
+// counts of those the driver pressed (rest 7-8, waiting 9-10, ferry 11-12, loading 13-14), each
+// pair the readers keep from its start to its end, less a second at each midnight it spans (a day
+// closes at 23:59:59), and the PTO's state (26 on, 27 off). Events after `until` are gone (a cut
+// file); `cutTold`: the readers know the file cut there, so a start no end follows holds to its
+// end, and every state ends there.
+struct States {
+    std::array<int64_t, 4> Activity{};
+    std::map<int64_t, bool> Pto;     // the PTO's state from each second it changes
+    bool PtoAt(int64_t second) const
+    {
+        const auto it = Pto.upper_bound(second);
+        return it != Pto.begin() && std::prev(it)->second;
+    }
+};
+States StatesOf(const std::vector<cardgen::EventLine>& ev, int64_t until = INT64_MAX, bool cutTold = false);
 
 // The seconds of the recorder's pauses beside what the damage `x` touched (none on an intact
 // card). A pause that meets a hole is one stretch without records with it: where the counters
@@ -45,8 +69,8 @@ std::set<int64_t> UnknownSeconds(const ServerTrip& trip);
 
 // The checks of the trip `r` read from the card `w` the damage `x` left (none: intact) against
 // the truth that are not the totals' (those go through the twin's comparison with the truth's
-// figures): the maximum, the bands, the idling, unknown seconds, events, tolls, roll calls and
-// what the import tells.
+// figures): the maximum, the bands, the idling, the states' times, unknown seconds, events, tolls,
+// roll calls and what the import tells.
 void CheckTruth(const cardgen::Written& w, const Truth& truth, const Read& r, const carddamage::Touched& x,
                 std::vector<Finding>& out);
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <sstream>
 
 namespace proptest {
@@ -25,6 +26,7 @@ const char* CheckName(Check c)
     switch (c) {
     case Check::Accepted: return "Accepted";
     case Check::Kept: return "Kept";
+    case Check::RouteKept: return "RouteKept";
     case Check::NoFalseCut: return "NoFalseCut";
     case Check::DistanceTwin: return "DistanceTwin";
     case Check::FuelTwin: return "FuelTwin";
@@ -47,6 +49,7 @@ const char* CheckName(Check c)
     case Check::MaxRevTruth: return "MaxRevTruth";
     case Check::BandsTruth: return "BandsTruth";
     case Check::IdlingTruth: return "IdlingTruth";
+    case Check::StatesTruth: return "StatesTruth";
     case Check::EventsTruth: return "EventsTruth";
     case Check::TollsTruth: return "TollsTruth";
     case Check::CallsTruth: return "CallsTruth";
@@ -61,13 +64,13 @@ const char* CheckName(Check c)
 const std::vector<Check>& AllChecks()
 {
     static const std::vector<Check> all = {
-        Check::Accepted, Check::Kept, Check::NoFalseCut, Check::DistanceTwin, Check::FuelTwin,
-        Check::DriveTwin, Check::WaitingTwin, Check::FuelBound, Check::DistanceAgrees, Check::DriveAgrees,
-        Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees, Check::StatesKept, Check::StatesAgree,
-        Check::DistanceTruth, Check::FuelTruth, Check::DriveTruth, Check::WaitingTruth, Check::UnknownTruth,
-        Check::MaxSpeedTruth, Check::MaxRevTruth, Check::BandsTruth, Check::IdlingTruth, Check::EventsTruth,
-        Check::TollsTruth, Check::CallsTruth, Check::CutTold, Check::DamageTold, Check::HoleTold,
-        Check::NothingTold};
+        Check::Accepted, Check::Kept, Check::RouteKept, Check::NoFalseCut, Check::DistanceTwin,
+        Check::FuelTwin, Check::DriveTwin, Check::WaitingTwin, Check::FuelBound, Check::DistanceAgrees,
+        Check::DriveAgrees, Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees, Check::StatesKept,
+        Check::StatesAgree, Check::DistanceTruth, Check::FuelTruth, Check::DriveTruth, Check::WaitingTruth,
+        Check::UnknownTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::BandsTruth, Check::IdlingTruth,
+        Check::StatesTruth, Check::EventsTruth, Check::TollsTruth, Check::CallsTruth, Check::CutTold,
+        Check::DamageTold, Check::HoleTold, Check::NothingTold};
     return all;
 }
 
@@ -339,6 +342,7 @@ public:
         for (int64_t s : UnknownSeconds(d_.Trip))
             pausesUnknown_ += pauses.count(s);
         kept();
+        routeKept();
         noFalseCut();
         twin(d, t);
         // The same against what the generator made, and the figures only it knows.
@@ -383,6 +387,45 @@ private:
         if (missed)
             fail(Check::Kept, std::to_string(missed) + " untouched records not registered at their second, first " +
                                   first.str());
+    }
+
+    // The position a trip holds for wall second t: its ten-second slot's (none outside its pages).
+    static std::optional<std::pair<int32_t, int32_t>> PositionAt(const ServerTrip& trip, int64_t t)
+    {
+        for (const OperationDay& op : trip.Request.Ops)
+            for (int p = op.FirstPage; p >= 1 && p <= op.LastPage && size_t(p) < trip.Pages.size(); ++p) {
+                const SamplePage& pg = trip.Pages[size_t(p)];
+                const int64_t start = WallSeconds(pg.RecStart);
+                if (t < start || t > WallSeconds(pg.RecEnd))
+                    continue;
+                const size_t slot = size_t((t - start) / 10 + 1);
+                if (slot >= pg.Latitude.size() || slot >= pg.Longitude.size())
+                    return std::nullopt;
+                return std::pair{pg.Latitude[slot], pg.Longitude[slot]};
+            }
+        return std::nullopt;
+    }
+
+    // A route record the damage left in place keeps its position however the file was cut after
+    // it: a cut costs only what follows.
+    void routeKept()
+    {
+        int missed = 0;
+        std::string first;
+        for (const cardgen::RoutePoint& p : w_.Route) {
+            const int64_t t = WallSeconds(p.Time);
+            if (x_.RouteSeconds.count(t))
+                continue;
+            const auto twin = PositionAt(twin_.Trip, t), damaged = PositionAt(d_.Trip, t);
+            if (!twin || !damaged || *twin == *damaged)
+                continue;
+            if (missed++ == 0)
+                first = Time(t).toStdString() + " at " + std::to_string(damaged->first) + "," +
+                        std::to_string(damaged->second) + ", the twin's " + std::to_string(twin->first) + "," +
+                        std::to_string(twin->second);
+        }
+        if (missed)
+            fail(Check::RouteKept, std::to_string(missed) + " untouched route records not at the twin's position, first " + first);
     }
 
     void noFalseCut()
@@ -768,7 +811,7 @@ namespace {
 bool AgainstTwin(Check c)
 {
     switch (c) {
-    case Check::Kept: case Check::DistanceTwin: case Check::FuelTwin: case Check::DriveTwin:
+    case Check::Kept: case Check::RouteKept: case Check::DistanceTwin: case Check::FuelTwin: case Check::DriveTwin:
     case Check::WaitingTwin: case Check::StatesKept:
         return true;
     default:

@@ -17,6 +17,7 @@ namespace proptest {
 enum class Check {
     Accepted,        // imported, unless the damage left nothing to import
     Kept,            // every record the damage did not touch is registered at its own second
+    RouteKept,       // every route record the damage did not touch gives its slot the twin's position
     NoFalseCut,      // only a file the damage left ending inside a record or a line is told cut
     DistanceTwin,    // the distance differs from the twin's by no more than the lost seconds could hold
     FuelTwin,        // the same for the fuel
@@ -42,6 +43,8 @@ enum class Check {
     MaxRevTruth,     // the highest revolutions made (the same)
     BandsTruth,      // the distance driven in each speed band
     IdlingTruth,     // the idling time (stops with the engine running past the idling start)
+    StatesTruth,     // the time of each state the driver pressed (rest, waiting, ferry, loading) and the
+                     // idling with the PTO on
     EventsTruth,     // the events the driver pressed, at their seconds, once each
     TollsTruth,      // the toll passages and their tolls, once each
     CallsTruth,      // the roll calls, once each

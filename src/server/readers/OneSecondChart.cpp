@@ -284,6 +284,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     bool skippedBefore = false;
     int64_t skippedRecordsBefore = 0;
     request.LastChartRecord = QDateTime();
+    request.LastChartWritten = QDateTime();
+    int64_t lastWritten = INT64_MIN;
     const auto countBands = [&](const SamplePage& page, int j) {
         if (kind == 1 && page.Speed[size_t(j)] >= 3) {
             AddGSensorBand(op.GSensorAV[0], page.GSenX[size_t(j)], 0);
@@ -486,6 +488,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 else
                     DecodeChartRecord32(request, p, rec);
                 const int64_t t = times[size_t(r)];
+                if (t != kNoTime && t >= tripStart && t <= tripEnd)
+                    lastWritten = std::max(lastWritten, t);
                 const bool stood = rec.Speed == 0 && request.LastSpeed == 0;
                 if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], stood, lastTime, damaged)) {
                     // A record dated on another day among this page's records is misdated all the
@@ -1120,6 +1124,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
         }
         if (lastTaken != INT64_MIN)
             request.LastChartRecord = FromWallSeconds(lastTaken);
+        if (lastWritten != INT64_MIN)
+            request.LastChartWritten = FromWallSeconds(lastWritten);
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadChartData1"), e);

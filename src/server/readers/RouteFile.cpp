@@ -148,7 +148,12 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         // no heading, nor have the slots after the route's last record.
         constexpr int64_t kRouteHole = 60;
         const bool checkCut = data && !data->isEmpty() && request.LastChartRecord.isValid();
-        const int64_t chartEnd = checkCut ? WallSeconds(request.LastChartRecord) : 0;
+        // The chart's records skipped as out of order count too: the route was written beside them.
+        const int64_t chartEnd =
+            !checkCut ? 0
+            : request.LastChartWritten.isValid()
+                ? std::max(WallSeconds(request.LastChartRecord), WallSeconds(request.LastChartWritten))
+                : WallSeconds(request.LastChartRecord);
         std::optional<int64_t> routeEnd;   // the last record with a valid time
         // One record every 10 seconds.
         constexpr int64_t kRoutePace = 10;

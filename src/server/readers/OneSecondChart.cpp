@@ -573,7 +573,13 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
                                                           counters::kMovingGap, aheadTime);
                         const int32_t aheadFuel = next ? LeI32(next + fuelOffset) : 0;
-                        const bool aheadAgrees = next && counters::FuelAgrees(rawFuel, aheadFuel, aheadTime - t);
+                        // A last value unjudged at the counter's limit (stuck there, or standing
+                        // there) vouches for nothing: against it, a limit tells nothing of this
+                        // one, and the next record standing on it sides with it as on any value.
+                        const bool limitAgainstLimit =
+                            lastFuelStep < 0 && counters::FuelAtLimit(lastFuel) && aheadFuel == rawFuel;
+                        const bool aheadAgrees =
+                            next && (counters::FuelAgrees(rawFuel, aheadFuel, aheadTime - t) || limitAgainstLimit);
                         const bool lastAgrees = aheadAgrees && counters::FuelAgrees(lastFuel, aheadFuel, aheadTime - lastTaken);
                         const int32_t fuelBefore = int32_t(uint32_t(lastFuel) - uint32_t(lastFuelStep));
                         const bool beforeAgrees =

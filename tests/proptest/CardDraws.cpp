@@ -152,20 +152,33 @@ int DrawCount()
     return Length({{1, 2}, {2, 51}, {100, 1000}, {1000, 6000}});
 }
 
-// A one-second record's place (page, index in its day file): anywhere, the trip's first, or the
-// first after the recorder was off.
-std::pair<int, int> DrawRecord(const cardgen::Written& w)
+// The samples the recorder wrote first after it was off.
+std::vector<size_t> FirstsAfterPauses(const cardgen::Written& w)
 {
-    std::vector<size_t> firsts = {0};
+    std::vector<size_t> firsts;
     for (size_t i = 1; i < w.Samples.size(); ++i)
         if (w.Samples[i - 1].Time.secsTo(w.Samples[i].Time) > 1)
             firsts.push_back(i);
-    const size_t i = OneIn(2) ? *rc::gen::elementOf(firsts) : size_t(Pick<int64_t>(0, int64_t(w.Samples.size())));
+    return firsts;
+}
+
+// A sample's one-second record's place: its page and index in its day file.
+std::pair<int, int> RecordPlace(const cardgen::Written& w, size_t i)
+{
     const QDate day = w.Samples[i].Time.date();
     size_t k = i;
     while (k > 0 && w.Samples[k - 1].Time.date() == day)
         --k;
     return {int(w.Start.date().daysTo(day)) + 1, int(i - k)};
+}
+
+// A one-second record's place: anywhere, the trip's first, or the first after the recorder was off.
+std::pair<int, int> DrawRecord(const cardgen::Written& w)
+{
+    std::vector<size_t> firsts = FirstsAfterPauses(w);
+    firsts.insert(firsts.begin(), 0);
+    const size_t i = OneIn(2) ? *rc::gen::elementOf(firsts) : size_t(Pick<int64_t>(0, int64_t(w.Samples.size())));
+    return RecordPlace(w, i);
 }
 
 } // namespace
@@ -216,6 +229,13 @@ Damage DrawDamage(Damage::Kind kind, const CardPlan& p)
                 d.Value = Pick<int64_t>(1, 1000) * *rc::gen::element<int64_t>(1, 10, 100);
             else
                 d.Value = Pick<int64_t>(-2000000000, 2000000000);
+        }
+        // A share on the last record before the recorder was off: the counters' take-back across
+        // the pause reads from it, and a page and place drawn anywhere seldom hit it.
+        if (d.Where == Channel::OneSecond && OneIn(3)) {
+            const std::vector<size_t> firsts = FirstsAfterPauses(w);
+            if (!firsts.empty())
+                std::tie(d.Page, d.At) = RecordPlace(w, *rc::gen::elementOf(firsts) - 1);
         }
         if (kind == Damage::FlipBit)
             d.Value = Pick(0, d.Counter == 0 ? 16 : 32);

@@ -52,16 +52,6 @@ bool BlockMoved(const CardCase& c)
     });
 }
 
-// The route file cut near its end beside damage to the chart's records, which may take the
-// chart's last records away from beside the route's last.
-bool RouteCutBesideChartDamage(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) { return d.What == Damage::Cut && d.Where == Channel::Route && d.At < 0; }) &&
-           AnyDamage(c, [](const Damage& d) {
-               return d.Where == Channel::OneSecond || d.Where == Channel::TenSecond;
-           });
-}
-
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -102,13 +92,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // day's or part of one at other seconds of each ten, pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
-    // Not mended yet: a route file cut inside its last records is told only when the chart's
-    // records taken go on a pace past the route's last whole record; where damage to the chart
-    // (its file cut some records before its end, a fuel counter stuck at -1 over a day's last
-    // records) left the records taken ending before it, the bytes of the record begun are taken
-    // for stray bytes and the cut is not told. The header's end would show the record was due
-    // (found case).
-    {"Mixed", {Check::CutTold}, "the route file cut near its end beside chart damage", RouteCutBesideChartDamage},
 };
 
 } // namespace

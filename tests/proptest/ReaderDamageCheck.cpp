@@ -178,6 +178,7 @@ struct Second {
     int Coverage = cover::Unknown;
     int Speed = 0;
     int Revolution = 0;
+    bool RevolutionUnknown = false;   // registered 0, the engine's speed not known
     int32_t Fuel = 0;
     const SamplePage* Page = nullptr;
     int Index = 0;
@@ -196,6 +197,7 @@ std::map<int64_t, Second> Seconds(const ServerTrip& trip)
                 s.Coverage = size_t(i) < pg.Coverage.size() ? pg.Coverage[size_t(i)] : cover::Unknown;
                 s.Speed = pg.Speed[size_t(i)];
                 s.Revolution = pg.Revolution[size_t(i)];
+                s.RevolutionUnknown = size_t(i) < pg.RevolutionUnknown.size() && pg.RevolutionUnknown[size_t(i)] != 0;
                 s.Fuel = size_t(i) < pg.AccFlow.size() ? pg.AccFlow[size_t(i)] : 0;
                 s.Page = &pg;
                 s.Index = i;
@@ -275,7 +277,9 @@ void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, i
         }
         km += s.Speed / 3600.0;
         moving += s.Speed > 0;
-        engine += s.Revolution > 0;
+        // A second whose engine speed is not known (no reading) may have burnt fuel all the same:
+        // its counter, not its engine speed, tells.
+        engine += s.Revolution > 0 || s.RevolutionUnknown;
         maxSpeed = std::max(maxSpeed, s.Speed);
         if (prevRecorded)
             fuelMl += double(s.Fuel) - double(prevRecorded->Fuel);

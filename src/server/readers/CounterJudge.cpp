@@ -29,6 +29,10 @@ void FuelMoves::add(int32_t from, int64_t fromTime, int64_t step)
 
 int64_t FuelMoves::takeBack(int32_t value, int64_t end, int64_t extra, int32_t& from)
 {
+    // A value at the counter's limit is what a counter stuck there reads: it proves nothing of
+    // the steps before it, however near a value before them it lies.
+    if (FuelAtLimit(value))
+        return -1;
     int64_t sum = 0;
     for (int i = Count - 1; i >= 0; --i) {
         sum += Moves[i].Step;

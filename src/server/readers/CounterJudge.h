@@ -59,7 +59,7 @@ public:
     void clear() { Count = 0; }
     // The steps after the newest value before them that `value` read at `end` agrees with
     // (over those seconds and `extra` more), summed, and that value in `from`; those steps are
-    // forgotten. -1 when no value before them agrees.
+    // forgotten. -1 when no value before them agrees, or `value` sits at the counter's limit.
     int64_t takeBack(int32_t value, int64_t end, int64_t extra, int32_t& from);
 
 private:

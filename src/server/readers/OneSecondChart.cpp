@@ -285,6 +285,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     bool skippedBefore = false;
     int64_t skippedRecordsBefore = 0;
     request.LastChartRecord = QDateTime();
+    request.LastChartWritten = QDateTime();
+    int64_t lastWritten = INT64_MIN;
     const auto countBands = [&](const SamplePage& page, int j) {
         if (kind == 1 && page.Speed[size_t(j)] >= 3) {
             AddGSensorBand(op.GSensorAV[0], page.GSenX[size_t(j)], 0);
@@ -487,6 +489,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                 else
                     DecodeChartRecord32(request, p, rec);
                 const int64_t t = times[size_t(r)];
+                if (t != kNoTime && t >= tripStart && t <= tripEnd)
+                    lastWritten = std::max(lastWritten, t);
                 const bool stood = rec.Speed == 0 && request.LastSpeed == 0;
                 if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], stood, lastTime, damaged)) {
                     // A record dated on another day among this page's records is misdated all the
@@ -570,7 +574,13 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t,
                                                           counters::kMovingGap, aheadTime);
                         const int32_t aheadFuel = next ? LeI32(next + fuelOffset) : 0;
-                        const bool aheadAgrees = next && counters::FuelAgrees(rawFuel, aheadFuel, aheadTime - t);
+                        // A last value unjudged at the counter's limit (stuck there, or standing
+                        // there) vouches for nothing: against it, a limit tells nothing of this
+                        // one, and the next record standing on it sides with it as on any value.
+                        const bool limitAgainstLimit =
+                            lastFuelStep < 0 && counters::FuelAtLimit(lastFuel) && aheadFuel == rawFuel;
+                        const bool aheadAgrees =
+                            next && (counters::FuelAgrees(rawFuel, aheadFuel, aheadTime - t) || limitAgainstLimit);
                         const bool lastAgrees = aheadAgrees && counters::FuelAgrees(lastFuel, aheadFuel, aheadTime - lastTaken);
                         const int32_t fuelBefore = int32_t(uint32_t(lastFuel) - uint32_t(lastFuelStep));
                         const bool beforeAgrees =
@@ -1121,6 +1131,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
         }
         if (lastTaken != INT64_MIN)
             request.LastChartRecord = FromWallSeconds(lastTaken);
+        if (lastWritten != INT64_MIN)
+            request.LastChartWritten = FromWallSeconds(lastWritten);
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadChartData1"), e);

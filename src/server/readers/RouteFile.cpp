@@ -45,9 +45,10 @@ std::optional<int64_t> ChartReach(const SamplePages& pages, const OperationDay& 
 
 // Whether the bytes after the last whole record from `offset` are a record begun after it (the
 // file was cut while it was written), judged by every byte there is, however few: a record was
-// due (the chart goes on a pace or more past the last whole record's time), and its latitude and
-// longitude (as far as their bytes reach, from the lowest) lie within a minute of arc of the last
-// whole record's, or within what the chart's records drove over the pace (`reach`), its heading
+// due (the chart goes on a pace or more past the last whole record's time, or the route goes on
+// past the chart's end), and its latitude and longitude (as far as their bytes reach, from the
+// lowest) lie within a minute of arc of the last whole record's, or within what the chart's
+// records drove over the pace (`reach`), its heading
 // is one a record holds and its time (as far as it reaches) is not before the last's. Other
 // bytes are stray bytes, which the format ignores. Bytes without a whole record before them are
 // taken as cut, as a recorder cut in its first record leaves.
@@ -65,7 +66,9 @@ bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t ch
     const uint8_t* begun = last + 16;
     // Bytes after a last "record" without a time are stray bytes, more than a record's worth.
     int64_t lastTime = 0;
-    if (!DecodeRecordSeconds(last + 10, lastTime) || chartEnd < lastTime + pace)
+    // A route that goes on past the chart's last record outlived a chart that lost its end, and
+    // is its own witness that records were still being written.
+    if (!DecodeRecordSeconds(last + 10, lastTime) || (chartEnd < lastTime + pace && lastTime <= chartEnd))
         return false;
     // A degree of longitude is shorter than one of latitude by the latitude's cosine.
     const std::optional<int64_t> driven = reach(lastTime, lastTime + pace);
@@ -148,7 +151,12 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
         // no heading, nor have the slots after the route's last record.
         constexpr int64_t kRouteHole = 60;
         const bool checkCut = data && !data->isEmpty() && request.LastChartRecord.isValid();
-        const int64_t chartEnd = checkCut ? WallSeconds(request.LastChartRecord) : 0;
+        // The chart's records skipped as out of order count too: the route was written beside them.
+        const int64_t chartEnd =
+            !checkCut ? 0
+            : request.LastChartWritten.isValid()
+                ? std::max(WallSeconds(request.LastChartRecord), WallSeconds(request.LastChartWritten))
+                : WallSeconds(request.LastChartRecord);
         std::optional<int64_t> routeEnd;   // the last record with a valid time
         // One record every 10 seconds.
         constexpr int64_t kRoutePace = 10;

@@ -329,6 +329,9 @@ struct ReadRequest {
     // The last second of a one-second chart record taken: the route file, written beside the
     // chart, is short when it ends well before it. Invalid when no record was taken.
     QDateTime LastChartRecord;
+    // The last second of the trip a one-second chart record names, taken or not (a run of
+    // records out of order was written all the same): the recorder ran up to it.
+    QDateTime LastChartWritten;
     // The header's end when it lay past the last day a card holds: the operation then ends at
     // that day's end until the sample step ends it with the card's last record.
     QDateTime StatedEnd;

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QSysInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -254,7 +255,7 @@ void DeriveMileage(const GeneralData& header, OpDataPageArray& pages)
 }
 
 bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDataPageArray& pages,
-                   const EventDataArray& events, quint8 mileConvert)
+                   const EventDataArray& events, quint8 mileConvert, bool tripHasEvents)
 {
     pages.assign(rows.size() + 1, OpDataPage());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -269,6 +270,15 @@ bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDa
             continue;
         SetEventStateStrip(pages, events, strip, kind);
     }
+    // A trip whose events change no load is taken as loaded, as the import took it when it
+    // registered the empty distance; that holds when the list kept none of them either (a card
+    // whose event file lost its log-on still registered its tolls and roll calls).
+    if (kind < 100 && kind != 90 && Ubound(events) < 1 && tripHasEvents)
+        for (size_t p = 1; p < pages.size(); ++p) {
+            std::vector<quint8>& load = pages[p].LoadRateStrip;
+            if (load.size() > 1)
+                std::fill(load.begin() + 1, load.end(), quint8(4));
+        }
     CalcIdealSpeed(header, pages, mileConvert);
     DeriveMileage(header, pages);
     CleanGpsTrack(header, pages);
@@ -314,7 +324,7 @@ std::vector<StoredColumn> ColumnsRead(const GeneralData& header)
 } // namespace
 
 bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages,
-                   const EventDataArray& events, quint8 mileConvert, QString* error)
+                   const EventDataArray& events, bool tripHasEvents, quint8 mileConvert, QString* error)
 {
     auto fail = [&](const QString& number, const QString& description) {
         const QString text = QStringLiteral("[OpData]データ読込エラー：") + number + QLatin1Char('\n') + description;
@@ -356,7 +366,7 @@ bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages
     r.close();
     if (rows.empty())
         rows.emplace_back();
-    if (!BuildDayPages(header, rows, pages, events, mileConvert))
+    if (!BuildDayPages(header, rows, pages, events, mileConvert, tripHasEvents))
         return fail(QStringLiteral("0"), QString());
     header.CurrentPage = 1;
     return true;

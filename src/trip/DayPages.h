@@ -27,12 +27,14 @@ struct OpDataRow {
 // Reads the trip's OpData rows and builds the pages (strips, ideal speed, mileage and GPS
 // clean-up included). On failure shows the page-read message, leaves element 0 alone and
 // returns false; *error (when given) receives the message text.
+// tripHasEvents: the trip has stored events the card gave (ReadTripEvents), whether the paired
+// list kept any or not.
 bool ReadTripPages(DbConnection& db, GeneralData& header, OpDataPageArray& pages,
-                   const EventDataArray& events, quint8 mileConvert, QString* error = nullptr);
+                   const EventDataArray& events, bool tripHasEvents, quint8 mileConvert, QString* error = nullptr);
 
 // Builds the pages from rows already read (rows[k - 1] becomes page k).
 bool BuildDayPages(GeneralData& header, const std::vector<OpDataRow>& rows, OpDataPageArray& pages,
-                   const EventDataArray& events, quint8 mileConvert);
+                   const EventDataArray& events, quint8 mileConvert, bool tripHasEvents = false);
 
 // Column decoders: element 1 onwards of the page array from the column's bytes. A word column
 // in byteMode holds one unsigned byte per element (Temp1/Temp2 of card data, older layout).

@@ -4,6 +4,7 @@
 #include "core/ValueConverters.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -31,7 +32,7 @@ void YieldToEvents()
 
 } // namespace
 
-void ReadTripEvents(DbConnection& db, const GeneralData& header, EventDataArray& events)
+bool ReadTripEvents(DbConnection& db, const GeneralData& header, EventDataArray& events)
 {
     events = EmptyArray<EventData>();
     const QString sql = QStringLiteral("SELECT * FROM EventLog") + QStringLiteral(" WITH (READPAST)")
@@ -41,7 +42,7 @@ void ReadTripEvents(DbConnection& db, const GeneralData& header, EventDataArray&
         + QStringLiteral(" AND Rec_DelFlag=0") + QStringLiteral(" ORDER BY SeqNo");
     DbReader r = db.query(sql);
     if (!r.ok())
-        return;
+        return false;
     std::vector<EventData> rows;
     while (r.next()) {
         EventData e;
@@ -61,7 +62,10 @@ void ReadTripEvents(DbConnection& db, const GeneralData& header, EventDataArray&
     }
     r.close();
     if (rows.empty())
-        return;
+        return false;
+    const bool fromCard = std::any_of(rows.begin(), rows.end(), [](const EventData& e) {
+        return e.EventNo != 40 && e.EventNo != 41 && e.EventNo != 73 && e.EventNo != 74;
+    });
 
     // The first log-on leads the list, whatever its SeqNo; every other event, further log-ons
     // included, keeps its SeqNo place. (One slot for all log-ons would leave empty records
@@ -83,6 +87,7 @@ void ReadTripEvents(DbConnection& db, const GeneralData& header, EventDataArray&
 
     if (!PairTripEvents(events, raw))
         events = EmptyArray<EventData>();
+    return fromCard;
 }
 
 bool PairTripEvents(EventDataArray& events, EventDataArray& raw)

@@ -7,8 +7,10 @@
 class DbConnection;
 
 // Reads the events of the header's trip between its StartTime and EndTime and keeps the
-// paired ones; on any failure the list holds element 0 alone. No message.
-void ReadTripEvents(DbConnection& db, const GeneralData& header, EventDataArray& events);
+// paired ones; on any failure the list holds element 0 alone. No message. Returns whether the
+// trip has stored events the card gave, kept or not (none is kept without a log-on): the
+// driving (40, 41) and top-speed (73, 74) events the import works out from the speeds left out.
+bool ReadTripEvents(DbConnection& db, const GeneralData& header, EventDataArray& events);
 
 // Pairs the raw list (used from index 1, every event with DropMark 1) and, when at least one
 // event is retained, fills events with the retained ones in raw-list order and returns true.

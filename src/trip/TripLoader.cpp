@@ -269,8 +269,8 @@ bool LoadOpData(DbConnection& db, const TripLoadSettings& settings, GeneralData&
         ReadTripDrivers(db, header);
         if (!ReadTripHeader(db, settings, header, error))
             return failed();
-        ReadTripEvents(db, header, events);
-        if (!ReadTripPages(db, header, pages, events, settings.MileConvert, error))
+        const bool tripHasEvents = ReadTripEvents(db, header, events);
+        if (!ReadTripPages(db, header, pages, events, tripHasEvents, settings.MileConvert, error))
             return failed();
         ReadOptionNames(db, OptionNameOwnerId(header, settings.SystemModel),
                         header.OptionNames, settings.SystemModel);

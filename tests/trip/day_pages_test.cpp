@@ -86,6 +86,28 @@ TEST(DayPagesDecode, PageArraysFollowTheRowsColumns)
     EXPECT_EQ(Ubound(page.GBaseX), 0);
 }
 
+// With no load event kept, the load strip follows whether the trip had events from the card at
+// all (tolls, roll calls: a card whose event file lost its log-on keeps none in the list): then
+// loaded (4) as the import counted it, else empty; verification data carries no load.
+TEST(DayPagesLoad, NoLoadEventKeptFollowsWhetherTheTripHadCardEvents)
+{
+    OpDataRow row;
+    row.Speed = Bytes({1, 2, 3});
+    struct Case {
+        int kind;
+        bool tripHasEvents;
+        quint8 load;
+    };
+    const Case cases[] = {{1, true, 4}, {0, true, 4}, {1, false, 0}, {90, true, 0}, {100, true, 0}};
+    for (const auto& c : cases) {
+        GeneralData header = Header(c.kind, 5);
+        OpDataPageArray pages;
+        ASSERT_TRUE(BuildDayPages(header, {row}, pages, EventDataArray(1), 0, c.tripHasEvents));
+        EXPECT_EQ(pages[1].LoadRateStrip, (std::vector<quint8>{0, c.load, c.load, c.load}))
+            << "kind " << c.kind << " events " << c.tripHasEvents;
+    }
+}
+
 TEST(DayPagesDecode, TemperatureWidthFollowsKindAndLayout)
 {
     OpDataRow row;

@@ -248,6 +248,11 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
     // The sound value before the last one (for when the last one proves damaged).
     int16_t prevSoundCounter = 0, prevSoundStored = 0;
     int64_t prevSoundTime = INT64_MIN;
+    // A counter taken up again (after a hole, or a run taken as it moving) at the value it was
+    // stuck at while the speeds carried it on: the counts they carried it by, which its jump when
+    // it lets go holds again.
+    int16_t stuckAt = 0;
+    int64_t stuckCounted = 0;
     // Where the counter stood before the last run of damaged values taken as the counter itself
     // moving (its time INT64_MIN once the counter moved on from that run): a run stuck at a value
     // while the vehicle stood reads so too, and the counter after a pause shows which it was.
@@ -985,12 +990,27 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // Going on from the value before, the counter keeps what the speeds drove
                         // while it stood still since its last move.
                         const bool rebase = hole || counterMoved;
+                        if (rebase && counterBySpeeds && soundTime != INT64_MIN && rawCounter == soundCounter) {
+                            stuckAt = rawCounter;
+                            stuckCounted += std::max<int>(int16_t(uint16_t(carriedDist) - uint16_t(soundStored)), 0);
+                        } else if (rebase) {
+                            stuckCounted = 0;
+                        }
                         const int16_t owed = !rebase || counterBySpeeds ? int16_t(0)
                                                                         : int16_t(counters::OwedSpeeds(driven) / 360 % 65536);
                         rec.Distance = StoredCounter(rawCounter, int16_t(uint16_t(carriedDist) + uint16_t(owed)), rebase, shift);
                         // After counting by the speeds, the counter goes on from no less than they drove.
                         if (counterBySpeeds && int16_t(uint16_t(rec.Distance) - uint16_t(carriedDist)) < 0)
                             rec.Distance = StoredCounter(rawCounter, carriedDist, true, shift);
+                        // Letting go of the value it was stuck at, the counter's jump holds what the
+                        // speeds counted over the stuck records already: counted once.
+                        if (!rebase && stuckCounted > 0 && rawCounter != stuckAt) {
+                            const int64_t again = std::min<int64_t>(uint16_t(rawCounter - stuckAt), stuckCounted);
+                            const int16_t less = int16_t(uint16_t(rec.Distance) - uint16_t(again));
+                            const bool back = int16_t(uint16_t(less) - uint16_t(carriedDist)) < 0;
+                            rec.Distance = StoredCounter(rawCounter, back ? carriedDist : less, true, shift);
+                            stuckCounted = 0;
+                        }
                         // The counter is judged against all the speeds drove since it last moved:
                         // one stuck record after record, each step within its rounding, is stuck
                         // all the same.

@@ -417,6 +417,40 @@ TEST(ReadChartData1, ACounterStuckAtItsLimitThatTheDriveReachesStaysDamage)
     }
 }
 
+TEST(ReadChartData1, ACounterStuckAcrossAPauseCountsItsDriveOnce)
+{
+    // Driving at 8 km/h over 1..1000, the recorder off over 1001..1599 (standing), crawling at
+    // 1 km/h from `setOff` to 3000. The distance counter holds its value of 800 from there to
+    // 2500, across the pause, then reads its own again: a jump of all that was driven under it,
+    // small enough over those seconds to be taken as it stands. The speeds carry the stuck
+    // records; the jump must not count the drive before the pause a second time, whether the
+    // records after the pause stand long enough to be taken as the counter moving or not.
+    struct Case {
+        const char* what;
+        int setOff;
+    };
+    for (const Case c : {Case{"crawling on after the pause", 1600}, Case{"standing a while after it", 1650}}) {
+        SCOPED_TRACE(c.what);
+        const auto speedAt = [&](int i) { return i <= 1000 ? 8 : i >= c.setOff ? 1 : 0; };
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = 1000 * 360;
+        int16_t held = 0;
+        for (int i = 1; i <= 3000; ++i) {
+            driven += speedAt(i);
+            if (i > 1000 && i < 1600)
+                continue;
+            s.push_back(At(kStart, i, speedAt(i), 1000 + int(s.size())));
+            if (i == 800)
+                held = int16_t(driven / 360);
+            s.back().Distance = i >= 800 && i <= 2500 ? held : int16_t(driven / 360);
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(driven / 360 - 1000), 1);
+    }
+}
+
 TEST(ReadChartData1, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
 {
     // Driving over 101..300, standing, the recorder off over 601..1199, standing again, driving

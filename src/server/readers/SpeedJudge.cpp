@@ -251,6 +251,67 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
     return false;
 }
 
+// The line's records by position (`line` holds indexes into `at`, `at` into `records`).
+struct LineView {
+    std::span<const SpeedSample> Records;
+    const std::vector<size_t>& At;
+    const std::vector<size_t>& Line;
+
+    const SpeedSample& operator[](size_t i) const { return Records[At[Line[i]]]; }
+    size_t size() const { return Line.size(); }
+    // A run goes on over the seconds a record covers, never across a pause.
+    bool Joined(size_t i) const { return (*this)[i + 1].Time - (*this)[i].Time <= chartreader::kCoveredSeconds; }
+    void Mark(size_t first, size_t last, std::vector<uint8_t>& damaged) const
+    {
+        for (size_t i = first; i <= last; ++i)
+            damaged[At[Line[i]]] = 1;
+    }
+};
+
+// Calls fn(p, q) for each run of one speed on the line, positions p to q.
+template <typename Fn>
+void ForEachRun(const LineView& rec, Fn fn)
+{
+    for (size_t p = 0; p < rec.size();) {
+        size_t q = p;
+        while (q + 1 < rec.size() && rec[q + 1].Speed == rec[p].Speed && rec.Joined(q))
+            ++q;
+        fn(p, q);
+        p = q + 1;
+    }
+}
+
+// How the distance counter moved over the line's records with one from `first` to `last`.
+struct CounterMoves {
+    int Moves = 0;      // steps it moved by
+    int Moved = 0;      // counts it moved in all
+    bool Possible = true;   // each step one a vehicle drives
+    size_t Still = SIZE_MAX;      // the record before its first move
+    size_t LastMove = SIZE_MAX;   // its last move
+};
+
+CounterMoves CountMoves(const LineView& rec, size_t first, size_t last)
+{
+    CounterMoves m;
+    for (size_t i = first, previous = SIZE_MAX; i <= last; ++i) {
+        if (rec[i].Counter < 0)
+            continue;
+        if (previous != SIZE_MAX) {
+            const int step = uint16_t(rec[i].Counter - rec[previous].Counter);
+            const int64_t seconds = rec[i].Time - rec[previous].Time;
+            if (step > 0) {
+                m.Possible = m.Possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
+                m.Moved += step;
+                ++m.Moves;
+                m.Still = m.Still == SIZE_MAX ? previous : m.Still;
+                m.LastMove = i;
+            }
+        }
+        previous = i;
+    }
+    return m;
+}
+
 // A run of speeds read 0 longer than a spike under a distance counter that went on counting
 // through it, count after count, is damage of its speeds from where the counter last stood to
 // where it last moved, however the line reached and left it: a vehicle that stands does not
@@ -260,46 +321,16 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
 void JudgeStillRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                              const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
-    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
-    // A run goes on over the seconds a record covers, never across a pause.
-    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
-    for (size_t p = 0; p < line.size();) {
-        if (rec(p).Speed != 0) {
-            ++p;
-            continue;
-        }
-        size_t q = p;
-        while (q + 1 < line.size() && rec(q + 1).Speed == 0 && joined(q))
-            ++q;
-        if (q - p + 1 > size_t(kLongestSpike)) {
-            // The run's records with a counter, and where the counter moved between them.
-            size_t previous = SIZE_MAX, firstMove = SIZE_MAX, lastMove = SIZE_MAX, firstStill = SIZE_MAX;
-            int moves = 0, moved = 0;
-            bool possible = true;
-            for (size_t i = p; i <= q; ++i) {
-                if (rec(i).Counter < 0)
-                    continue;
-                if (previous != SIZE_MAX && rec(i).Counter != rec(previous).Counter) {
-                    const int step = uint16_t(rec(i).Counter - rec(previous).Counter);
-                    possible = possible && step <= chartreader::CounterAllowance(
-                                                       (rec(i).Time - rec(previous).Time) * chartreader::kTopSpeed,
-                                                       rec(i).Time - rec(previous).Time);
-                    moved += step;
-                    ++moves;
-                    if (firstMove == SIZE_MAX)
-                        firstStill = previous;
-                    firstMove = firstMove == SIZE_MAX ? i : firstMove;
-                    lastMove = i;
-                }
-                previous = i;
-            }
-            if (moves >= 2 && possible && moved > chartreader::CounterAllowance(0, rec(lastMove).Time - rec(firstStill).Time) &&
-                (ownCounter || !CounterMovedInTime(records, at, line, firstStill, lastMove)))
-                for (size_t i = firstStill; i <= lastMove; ++i)
-                    damaged[at[line[i]]] = 1;
-        }
-        p = q + 1;
-    }
+    const LineView rec{records, at, line};
+    ForEachRun(rec, [&](size_t p, size_t q) {
+        if (rec[p].Speed != 0 || q - p + 1 <= size_t(kLongestSpike))
+            return;
+        const CounterMoves m = CountMoves(rec, p, q);
+        if (m.Moves >= 2 && m.Possible &&
+            m.Moved > chartreader::CounterAllowance(0, rec[m.LastMove].Time - rec[m.Still].Time) &&
+            (ownCounter || !CounterMovedInTime(records, at, line, m.Still, m.LastMove)))
+            rec.Mark(m.Still, m.LastMove, damaged);
+    });
 }
 
 // The counts a counter moves by under a run before it is judged slower than the run: fewer may
@@ -319,72 +350,49 @@ constexpr int64_t kAheadWindow = 120;
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
-    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
-    // A run goes on over the seconds a record covers, never across a pause.
-    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
-    for (size_t p = 0; p < line.size();) {
-        size_t q = p;
-        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed && joined(q))
-            ++q;
-        const size_t next = q + 1;
-        if (rec(p).Speed > 0 && q - p + 1 > size_t(kLongestSpike)) {
-            size_t first = SIZE_MAX, last = SIZE_MAX;
-            for (size_t i = p; i <= q; ++i)
-                if (rec(i).Counter >= 0) {
-                    first = first == SIZE_MAX ? i : first;
-                    last = i;
-                }
-            if (first != SIZE_MAX && last > first) {
-                int moves = 0;
-                bool possible = true;
-                // Where the counter moved: from the record before its first move to its last.
-                size_t still = SIZE_MAX, lastMove = SIZE_MAX;
-                for (size_t i = first + 1, previous = first; i <= last; ++i) {
-                    if (rec(i).Counter < 0)
-                        continue;
-                    const int step = uint16_t(rec(i).Counter - rec(previous).Counter);
-                    const int64_t seconds = rec(i).Time - rec(previous).Time;
-                    moves += step > 0;
-                    possible = possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
-                    if (step > 0) {
-                        still = still == SIZE_MAX ? previous : still;
-                        lastMove = i;
-                    }
-                    previous = i;
-                }
-                const auto aheadOver = [&](size_t a, size_t b) {
-                    return uint16_t(rec(b).Counter - rec(a).Counter) >
-                           chartreader::CounterAllowance((rec(b).Time - rec(a).Time) * rec(p).Speed, rec(b).Time - rec(a).Time);
-                };
-                bool ahead = aheadOver(first, last);
-                // Or ahead over part of it, count after count: a run set over a drive that went
-                // slower and faster than it may match the counter over its whole length.
-                std::vector<size_t> counted;
-                std::vector<int> movesUpTo;
-                for (size_t i = first; i <= last; ++i)
-                    if (rec(i).Counter >= 0) {
-                        const bool step = !counted.empty() && rec(i).Counter != rec(counted.back()).Counter;
-                        movesUpTo.push_back((movesUpTo.empty() ? 0 : movesUpTo.back()) + int(step));
-                        counted.push_back(i);
-                    }
-                for (size_t j = 0, i = 0; j < counted.size() && !ahead; ++j) {
-                    while (i + 1 < j && rec(counted[j]).Time - rec(counted[i + 1]).Time >= kAheadWindow)
-                        ++i;
-                    ahead = rec(counted[j]).Time - rec(counted[i]).Time >= kAheadWindow && movesUpTo[j] - movesUpTo[i] >= 2 &&
-                            aheadOver(counted[i], counted[j]);
-                }
-                // Behind the run where it moved, count after count: a counter stuck part of the
-                // way stands after its last move or jumps when freed, never counts on slower.
-                const bool behind = moves >= kCountsBehind && counters::CounterBehind(
-                    uint16_t(rec(lastMove).Counter - rec(still).Counter), (rec(lastMove).Time - rec(still).Time) * rec(p).Speed);
-                if (moves >= 2 && possible && (ahead || behind) &&
-                    (ownCounter || !CounterMovedInTime(records, at, line, first, last)))
-                    for (size_t i = p; i <= q; ++i)
-                        damaged[at[line[i]]] = 1;
+    const LineView rec{records, at, line};
+    ForEachRun(rec, [&](size_t p, size_t q) {
+        if (rec[p].Speed == 0 || q - p + 1 <= size_t(kLongestSpike))
+            return;
+        size_t first = SIZE_MAX, last = SIZE_MAX;
+        for (size_t i = p; i <= q; ++i)
+            if (rec[i].Counter >= 0) {
+                first = first == SIZE_MAX ? i : first;
+                last = i;
             }
+        if (first == SIZE_MAX || last <= first)
+            return;
+        const CounterMoves m = CountMoves(rec, first, last);
+        const auto aheadOver = [&](size_t a, size_t b) {
+            return uint16_t(rec[b].Counter - rec[a].Counter) >
+                   chartreader::CounterAllowance((rec[b].Time - rec[a].Time) * rec[p].Speed, rec[b].Time - rec[a].Time);
+        };
+        bool ahead = aheadOver(first, last);
+        // Or ahead over part of it, count after count: a run set over a drive that went
+        // slower and faster than it may match the counter over its whole length.
+        std::vector<size_t> counted;
+        std::vector<int> movesUpTo;
+        for (size_t i = first; i <= last; ++i)
+            if (rec[i].Counter >= 0) {
+                const bool step = !counted.empty() && rec[i].Counter != rec[counted.back()].Counter;
+                movesUpTo.push_back((movesUpTo.empty() ? 0 : movesUpTo.back()) + int(step));
+                counted.push_back(i);
+            }
+        for (size_t j = 0, i = 0; j < counted.size() && !ahead; ++j) {
+            while (i + 1 < j && rec[counted[j]].Time - rec[counted[i + 1]].Time >= kAheadWindow)
+                ++i;
+            ahead = rec[counted[j]].Time - rec[counted[i]].Time >= kAheadWindow && movesUpTo[j] - movesUpTo[i] >= 2 &&
+                    aheadOver(counted[i], counted[j]);
         }
-        p = next;
-    }
+        // Behind the run where it moved, count after count: a counter stuck part of the
+        // way stands after its last move or jumps when freed, never counts on slower.
+        const bool behind = m.Moves >= kCountsBehind &&
+                            counters::CounterBehind(uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter),
+                                                    (rec[m.LastMove].Time - rec[m.Still].Time) * rec[p].Speed);
+        if (m.Moves >= 2 && m.Possible && (ahead || behind) &&
+            (ownCounter || !CounterMovedInTime(records, at, line, first, last)))
+            rec.Mark(p, q, damaged);
+    });
 }
 
 // A run of one speed above 0 next to a pause, judged by the counter across that pause: from the
@@ -397,57 +405,49 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
 void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                            const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
-    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
-    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
+    const LineView rec{records, at, line};
     // What the line drove from position a to b at least: the smaller speed over each step a
     // record covers, nothing over a pause.
     const auto drivenBetween = [&](size_t a, size_t b) {
         int64_t sum = 0;
         for (size_t i = a; i < b; ++i)
-            if (joined(i))
-                sum += (rec(i + 1).Time - rec(i).Time) * std::min(rec(i).Speed, rec(i + 1).Speed);
+            if (rec.Joined(i))
+                sum += (rec[i + 1].Time - rec[i].Time) * std::min(rec[i].Speed, rec[i + 1].Speed);
         return sum;
     };
     const auto condemns = [&](size_t a, size_t b) {
-        const int moved = uint16_t(rec(b).Counter - rec(a).Counter);
-        const int64_t seconds = rec(b).Time - rec(a).Time;
-        const int64_t sum = drivenBetween(a, b);
+        const int moved = uint16_t(rec[b].Counter - rec[a].Counter);
+        const int64_t seconds = rec[b].Time - rec[a].Time;
         return moved > 0 && moved <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds) &&
-               counters::CounterBehind(moved, sum);
+               counters::CounterBehind(moved, drivenBetween(a, b));
     };
-    for (size_t p = 0; p < line.size();) {
-        size_t q = p;
-        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed && joined(q))
-            ++q;
-        const size_t next = q + 1;
-        if (rec(p).Speed > 0 && q > p) {
-            bool condemned = false;
-            // A pause before the run: the last counter before it, and the run's first.
-            if (p > 0 && !joined(p - 1)) {
-                size_t a = p, b = SIZE_MAX;
-                while (a-- > 0 && rec(a).Counter < 0) {
-                }
-                for (size_t i = p; i <= q && b == SIZE_MAX; ++i)
-                    if (rec(i).Counter >= 0)
-                        b = i;
-                condemned = a != SIZE_MAX && b != SIZE_MAX && condemns(a, b);
+    ForEachRun(rec, [&](size_t p, size_t q) {
+        if (rec[p].Speed == 0 || q == p)
+            return;
+        bool condemned = false;
+        // A pause before the run: the last counter before it, and the run's first.
+        if (p > 0 && !rec.Joined(p - 1)) {
+            size_t a = p, b = SIZE_MAX;
+            while (a-- > 0 && rec[a].Counter < 0) {
             }
-            // A pause after it: the run's last counter, and the first after the pause.
-            if (!condemned && q + 1 < line.size() && !joined(q)) {
-                size_t a = SIZE_MAX, b = q + 1;
-                for (size_t i = q + 1; i-- > p && a == SIZE_MAX;)
-                    if (rec(i).Counter >= 0)
-                        a = i;
-                while (b < line.size() && rec(b).Counter < 0)
-                    ++b;
-                condemned = a != SIZE_MAX && b < line.size() && condemns(a, b);
-            }
-            if (condemned)
-                for (size_t i = p; i <= q; ++i)
-                    damaged[at[line[i]]] = 1;
+            for (size_t i = p; i <= q && b == SIZE_MAX; ++i)
+                if (rec[i].Counter >= 0)
+                    b = i;
+            condemned = a != SIZE_MAX && b != SIZE_MAX && condemns(a, b);
         }
-        p = next;
-    }
+        // A pause after it: the run's last counter, and the first after the pause.
+        if (!condemned && q + 1 < rec.size() && !rec.Joined(q)) {
+            size_t a = SIZE_MAX, b = q + 1;
+            for (size_t i = q + 1; i-- > p && a == SIZE_MAX;)
+                if (rec[i].Counter >= 0)
+                    a = i;
+            while (b < rec.size() && rec[b].Counter < 0)
+                ++b;
+            condemned = a != SIZE_MAX && b < rec.size() && condemns(a, b);
+        }
+        if (condemned)
+            rec.Mark(p, q, damaged);
+    });
 }
 
 // A run of one speed above 0 longer than a spike, on a card whose counter is in the speeds' own
@@ -461,56 +461,37 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
 void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                                const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
-    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
-    const auto joined = [&](size_t i) { return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds; };
+    const LineView rec{records, at, line};
     // What the line's speeds drive up to each position (km/h over seconds): a record's speed over
     // the seconds since the one before, which its counter has counted.
-    std::vector<int64_t> driven(line.size(), 0);
-    for (size_t i = 1; i < line.size(); ++i)
-        driven[i] = driven[i - 1] + (joined(i - 1) ? (rec(i).Time - rec(i - 1).Time) * rec(i).Speed : 0);
+    std::vector<int64_t> driven(rec.size(), 0);
+    for (size_t i = 1; i < rec.size(); ++i)
+        driven[i] = driven[i - 1] + (rec.Joined(i - 1) ? (rec[i].Time - rec[i - 1].Time) * rec[i].Speed : 0);
     const auto sum = [&](size_t a, size_t b) { return driven[b] - driven[a]; };
-    const auto moved = [&](size_t a, size_t b) { return int64_t(uint16_t(rec(b).Counter - rec(a).Counter)); };
+    const auto moved = [&](size_t a, size_t b) { return int64_t(uint16_t(rec[b].Counter - rec[a].Counter)); };
     const auto agrees = [&](size_t a, size_t b) {
-        const int64_t seconds = rec(b).Time - rec(a).Time;
+        const int64_t seconds = rec[b].Time - rec[a].Time;
         return std::abs(moved(a, b) * 360 - sum(a, b)) <= 360 + seconds + sum(a, b) / 16;
     };
-    for (size_t p = 0; p < line.size();) {
-        size_t q = p;
-        while (q + 1 < line.size() && rec(q + 1).Speed == rec(p).Speed && joined(q))
-            ++q;
-        const size_t next = q + 1;
-        const bool counted = rec(p).Counter >= 0 && rec(q).Counter >= 0;
-        if (rec(p).Speed == 0 || q - p + 1 <= size_t(kLongestSpike) || !counted || agrees(p, q)) {
-            p = next;
-            continue;
-        }
+    ForEachRun(rec, [&](size_t p, size_t q) {
+        const bool counted = rec[p].Counter >= 0 && rec[q].Counter >= 0;
+        if (rec[p].Speed == 0 || q - p + 1 <= size_t(kLongestSpike) || !counted || agrees(p, q))
+            return;
         // Count after count, each step one a vehicle drives.
-        int moves = 0;
-        bool possible = true;
-        for (size_t i = p + 1, previous = p; i <= q; ++i) {
-            if (rec(i).Counter < 0)
-                continue;
-            const int step = uint16_t(rec(i).Counter - rec(previous).Counter);
-            const int64_t seconds = rec(i).Time - rec(previous).Time;
-            moves += step > 0;
-            possible = possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
-            previous = i;
-        }
+        const CounterMoves m = CountMoves(rec, p, q);
         // The counter beside the run, over as many seconds up to a pause.
         const size_t length = q - p;
         size_t before = p, after = q;
-        while (before > 0 && p - before < length && joined(before - 1) && rec(before - 1).Counter >= 0)
+        while (before > 0 && p - before < length && rec.Joined(before - 1) && rec[before - 1].Counter >= 0)
             --before;
-        while (after + 1 < line.size() && after - q < length && joined(after) && rec(after + 1).Counter >= 0)
+        while (after + 1 < rec.size() && after - q < length && rec.Joined(after) && rec[after + 1].Counter >= 0)
             ++after;
         const bool soundBefore = before == p || agrees(before, p);
         const bool soundAfter = after == q || agrees(q, after);
         const bool drove = (before < p && moved(before, p) >= 3) || (after > q && moved(q, after) >= 3);
-        if (moves >= 2 && possible && soundBefore && soundAfter && drove)
-            for (size_t i = p; i <= q; ++i)
-                damaged[at[line[i]]] = 1;
-        p = next;
-    }
+        if (m.Moves >= 2 && m.Possible && soundBefore && soundAfter && drove)
+            rec.Mark(p, q, damaged);
+    });
 }
 
 // The longest line of records whose steps `stepPossible` allows, skipping at most kLongestSpike

@@ -1,0 +1,666 @@
+// The one-second chart reader: gap filling, misdated and lost records, stuck counters, spikes
+// and the files it is given.
+#include "ChartRunSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+TEST(ReadChartData1, GapFillTables)
+{
+    {   // Gap 2 after a 1-second step: the second between takes the later record's speed and
+        // the values before it; each record keeps its own second. The fuel counter counts from
+        // the trip's first record (980).
+        ChartRun run;
+        run.chart(1, {At(kStart, 98, 10, 980, 48), At(kStart, 99, 10, 990, 49), At(kStart, 100, 20, 1000, 50),
+                      At(kStart, 102, 30, 1020, 52)});
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_EQ(Speeds(run.page(), 99, 102), (std::vector<int>{10, 20, 30, 30}));
+        EXPECT_EQ(Fuel(run.page(), 99, 102), (std::vector<int>{10, 20, 20, 40}));
+        EXPECT_EQ(run.page().Temp1[100], 50);
+        EXPECT_EQ(run.page().Temp1[101], 50);
+        EXPECT_EQ(run.page().Temp1[102], 52);
+        // Tail: fuel counter and temperatures carried to the page's end, speed 0.
+        EXPECT_EQ(run.page().AccFlow[3600], 40);
+        EXPECT_EQ(run.page().Temp2[3600], 52);
+        EXPECT_EQ(run.page().Speed[3600], 0);
+    }
+    {   // Twelve seconds without a record: the recorder off. The seconds between have no speed
+        // and no engine speed and carry the fuel counter, which counts nothing over them; 100
+        // and 113 keep their own records.
+        ChartRun run;
+        run.chart(1, {At(kStart, 98, 10, 980), At(kStart, 99, 10, 990), At(kStart, 100, 20, 1000), At(kStart, 113, 50, 1100)});
+        ASSERT_TRUE(run.read1());
+        EXPECT_EQ(Speeds(run.page(), 99, 114), (std::vector<int>{10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 0}));
+        EXPECT_EQ(run.page().Revolution[105], 0);
+        EXPECT_EQ(run.page().AccFlow[112], 20);
+        EXPECT_EQ(run.page().AccFlow[113], 20);
+        EXPECT_EQ(run.page().Coverage[105], cover::RecorderOff);
+    }
+    {   // Ten seconds missing while the vehicle moves, the fuel as an engine burns it: covered
+        // as a gap of one or two, the later record's speed and the counters carried; the fuel
+        // over the gap is counted at the record.
+        ChartRun run;
+        run.chart(1, {At(kStart, 98, 10, 980), At(kStart, 99, 10, 990), At(kStart, 100, 20, 1000), At(kStart, 111, 50, 1100)});
+        ASSERT_TRUE(run.read1());
+        EXPECT_EQ(Speeds(run.page(), 99, 112), (std::vector<int>{10, 20, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 0}));
+        EXPECT_EQ(run.page().Revolution[105], 50);
+        EXPECT_EQ(run.page().AccFlow[110], 20);
+        EXPECT_EQ(run.page().AccFlow[111], 120);
+        EXPECT_EQ(run.page().Coverage[105], cover::Recorded);
+    }
+    {   // The same gap standing (speed 0 on both sides) is the recorder off; with more fuel than
+        // an engine burns in those seconds the record is damaged, and skipped.
+        ChartRun run;
+        run.chart(1, {At(kStart, 100, 0, 1000), At(kStart, 111, 0, 1000)});
+        ASSERT_TRUE(run.read1());
+        EXPECT_EQ(run.page().Coverage[105], cover::RecorderOff);
+        ChartRun spike;
+        spike.chart(1, {At(kStart, 100, 20, 1000), At(kStart, 110, 50, 1000 + 10 * 100 + 11), At(kStart, 111, 50, 1100)});
+        ASSERT_TRUE(spike.read1());
+        EXPECT_EQ(Speeds(spike.page(), 100, 111), (std::vector<int>{20, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50}));
+        EXPECT_EQ(spike.page().AccFlow[110], 0);
+        EXPECT_EQ(spike.page().AccFlow[111], 100);
+    }
+    {   // First record at second 3: seconds 1..3 take its speed; 2 repeats 1's other values.
+        ChartRun run;
+        run.chart(1, {At(kStart, 3, 15, 300)});
+        ASSERT_TRUE(run.read1());
+        EXPECT_EQ(Speeds(run.page(), 1, 4), (std::vector<int>{15, 15, 15, 0}));
+        EXPECT_EQ(Fuel(run.page(), 1, 3), (std::vector<int>{0, 0, 0}));
+    }
+    {   // First record at second 8: seconds 1..7 the recorder off, 8 is the record's own.
+        ChartRun run;
+        run.chart(1, {At(kStart, 8, 15, 800)});
+        ASSERT_TRUE(run.read1());
+        EXPECT_EQ(Speeds(run.page(), 1, 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 15}));
+        EXPECT_EQ(Fuel(run.page(), 1, 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+}
+
+TEST(ReadChartData1, RecordedSeconds)
+{
+    // Records at seconds 3, 4, 6 and 20, then nothing to the page's end: the page's first
+    // seconds and second 5 are covered by the records next to them (a second or two late); the
+    // 13 seconds before 20 and the tail are the recorder off on this sound card, no hole.
+    ChartRun run;
+    run.chart(1, {At(kStart, 3, 10), At(kStart, 4, 10), At(kStart, 6, 10), At(kStart, 20, 10)});
+    ASSERT_TRUE(run.read1());
+    std::vector<int> coverage;
+    for (int i = 1; i <= 22; ++i)
+        coverage.push_back(run.page().Coverage[size_t(i)]);
+    EXPECT_EQ(coverage, (std::vector<int>{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2}));
+    EXPECT_EQ(run.page().Coverage.size(), run.page().Speed.size());
+    EXPECT_EQ(run.page().Coverage.back(), cover::RecorderOff);
+    EXPECT_FALSE(HasRecord(run.page(), 3601));
+}
+
+TEST(ReadChartData1, RecordsSkippedInAPauseLeaveItsOtherSecondsToTheCounters)
+{
+    // Idling at 100 and 101, five records written next (moving a little) but dated a hundred
+    // seconds late or a day early, then the sound records from 200 on. The five are skipped (off
+    // the file's timeline, or off the page): as many seconds of the pause are unknown, next to
+    // the side that moves (the one before when neither does); the rest is the recorder off
+    // unless the counters across the pause moved further than five seconds could move them.
+    struct Case {
+        const char* what;
+        int daysEarly, speedAfter, fuelAfter, distanceAfter;
+        int unknownFrom, unknownTo;   // the pause's unknown seconds; the others of 102..199 are off
+    };
+    for (const Case c : {Case{"counters still", 0, 0, 1010, 0, 102, 106},
+                         Case{"dated a day early", 1, 0, 1010, 0, 102, 106},
+                         Case{"moving after the pause", 0, 20, 1010, 0, 195, 199},
+                         Case{"fuel beyond five seconds", 0, 0, 1010 + 5 * 100 + 11, 0, 102, 199},
+                         Case{"distance beyond five seconds", 0, 0, 1010, 7, 102, 199}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s{At(kStart, 100, 0, 1000), At(kStart, 101, 0, 1010)};
+        for (int i = 0; i < 5; ++i) {
+            s.push_back(At(kStart, 202 + i, 5, 1010));
+            s.back().Time = s.back().Time.addDays(-c.daysEarly);
+        }
+        for (int i = 200; i <= 215; ++i) {
+            s.push_back(At(kStart, i, c.speedAfter, c.fuelAfter));
+            s.back().Distance = c.distanceAfter;
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 102; i <= 199; ++i) {
+            const bool unknown = i >= c.unknownFrom && i <= c.unknownTo;
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(unknown ? cover::Unknown : cover::RecorderOff)) << i;
+        }
+        EXPECT_EQ(run.page().Coverage[200], cover::Recorded);
+        EXPECT_EQ(Speeds(run.page(), 200, 202), std::vector<int>(3, c.speedAfter));
+        // The skipped records are told.
+        EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("記録が5件")))
+            << run.request.ReaderNotice.toStdString();
+    }
+}
+
+TEST(ReadChartData1, ABlockSwappedBeforeAPauseCostsItsOwnSeconds)
+{
+    // Driving at 20 km/h over 100..149, then the recorder off: the records of 130..149 written
+    // before those of 100..129. The longer run stays; the block is skipped, and the seconds its
+    // records name are unknown. The pause after them is the recorder off, the same day or over
+    // the night: the counters moved across it no more than the block's seconds could move them.
+    struct Case {
+        const char* what;
+        int page, second;   // of the standing records after the pause
+    };
+    for (const Case c : {Case{"later the same day", 1, 1000}, Case{"the next morning", 2, 100}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run(0, kStart, kStart.addDays(1).addSecs(3599));
+        const auto drive = [](int i) {
+            cardgen::Sample s = At(kStart, i, 20, 1000 + 10 * (i - 100));
+            s.Distance = (i - 100) / 18;
+            return s;
+        };
+        std::vector<cardgen::Sample> day1, day2;
+        for (int i = 130; i <= 149; ++i)
+            day1.push_back(drive(i));
+        for (int i = 100; i <= 129; ++i)
+            day1.push_back(drive(i));
+        for (int i = c.second; i <= c.second + 10; ++i) {
+            cardgen::Sample s = At(c.page == 1 ? kStart : kStart.addDays(1).addSecs(-8 * 3600), i, 0, 1500);
+            s.Distance = 2;
+            (c.page == 1 ? day1 : day2).push_back(s);
+        }
+        run.chart(1, day1);
+        run.chart(2, day2);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_EQ(run.page().Coverage[129], cover::Recorded);
+        for (int i = 130; i <= 149; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
+        const int end = c.page == 1 ? c.second - 1 : run.page().seconds();
+        for (int i = 150; i <= end; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        for (int i = 1; c.page == 2 && i < c.second; ++i)
+            ASSERT_EQ(int(run.page(2).Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        EXPECT_EQ(run.page(c.page).Coverage[size_t(c.second)], cover::Recorded);
+        EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("記録が20件"))) << run.request.ReaderNotice.toStdString();
+    }
+}
+
+TEST(ReadChartData1, RecordsDatedOnAnotherDayOfTheTripAreTold)
+{
+    // A two-day trip: five records among the first day's, dated on the second day, are skipped
+    // as misdated, and told.
+    ChartRun run(0, kStart, kStart.addDays(1).addSecs(3599));
+    std::vector<cardgen::Sample> s;
+    for (int i = 100; i <= 120; ++i) {
+        s.push_back(At(kStart, i, 20, 1000 + 10 * i));
+        if (i >= 110 && i < 115)
+            s.back().Time = s.back().Time.addDays(1);
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("日時の順序が乱れた記録が5件")))
+        << run.request.ReaderNotice.toStdString();
+}
+
+TEST(ReadChartData1, RecordsUnderAStuckDateLeaveTheirSecondsUnknown)
+{
+    // Driving at 20 km/h, the records of 111..150 all dated 110 (their counters going on as the
+    // vehicle drove): copies of a second whose counters moved are no copies; their seconds are
+    // records lost while moving, unknown, never the recorder off, and no fuel or distance is
+    // counted over them.
+    ChartRun run;
+    std::vector<cardgen::Sample> s;
+    for (int i = 100; i <= 170; ++i) {
+        s.push_back(At(kStart, i, 20, 1000 + 10 * (i - 100)));
+        s.back().Distance = (i - 100) / 18;
+        if (i > 110 && i <= 150)
+            s.back().Time = kStart.addSecs(110 - 1);
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    for (int i = 111; i <= 150; ++i)
+        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
+    EXPECT_EQ(run.page().Coverage[151], cover::Recorded);
+    std::vector<int> fuel(42, 100);
+    fuel.push_back(110);
+    EXPECT_EQ(Fuel(run.page(), 110, 152), fuel);
+    EXPECT_EQ(run.page().Distance[151], run.page().Distance[110]);
+}
+
+TEST(ReadChartData1, RecordsMisdatedAcrossAMovingGapLeaveItUnknown)
+{
+    // Driving at 20 km/h up to 105, standing at 106, then the recorder off. The records of
+    // 103..105 are dated ten seconds late and outnumber the one at 106 that follows them in the
+    // file: the timeline keeps them, and the ten seconds before them are no records lost while
+    // moving (a record off the timeline is dated inside): unknown, not driven.
+    ChartRun run;
+    std::vector<cardgen::Sample> s;
+    for (int i = 95; i <= 106; ++i) {
+        s.push_back(At(kStart, i, i <= 105 ? 20 : 0, 1000 + 10 * (i - 95)));
+        if (i >= 103 && i <= 105)
+            s.back().Time = s.back().Time.addSecs(10);
+    }
+    for (int i = 300; i <= 305; ++i)
+        s.push_back(At(kStart, i, 0, 1110));
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    for (int i = 103; i <= 112; ++i)
+        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
+    EXPECT_EQ(Speeds(run.page(), 101, 116), (std::vector<int>{20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 20, 0}));
+}
+
+TEST(ReadChartData1, RecordsLostBeforeAPauseCostTheSecondsTheirCountersNeed)
+{
+    // Records at 100 and 101, the records after them lost, the recorder off, records again from
+    // 600: the distance counter moved across. Where the vehicle stood on both sides, the lost
+    // records drove right after 101 over the fewest seconds the top speed needs (15 for 1 km);
+    // the rest of the pause is the recorder off. So where it drove on both sides but the
+    // counter moved less than driving throughout would; where it moved as much, the vehicle
+    // may have driven throughout: the pause is unknown.
+    struct Case {
+        const char* what;
+        int speed, distance, unknownTo;
+    };
+    for (const Case c : {Case{"standing on both sides", 0, 10, 116}, Case{"driving, the counter behind", 20, 10, 116},
+                         Case{"driving throughout", 20, 27, 599}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s{At(kStart, 100, c.speed, 1000), At(kStart, 101, c.speed, 1000)};
+        for (int i = 600; i <= 610; ++i) {
+            s.push_back(At(kStart, i, c.speed, 1100));
+            s.back().Distance = c.distance;
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 102; i <= 599; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(i <= c.unknownTo ? cover::Unknown : cover::RecorderOff)) << i;
+        EXPECT_FALSE(run.request.ReaderNotice.isEmpty());
+    }
+}
+
+TEST(ReadChartData1, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItStanding)
+{
+    // Standing at 100..120 with the counter at 500, which the records of 105..120 read as 65535
+    // (a run that agrees with itself, taken as the counter moving); after the recorder off the
+    // counter reads 500 again. The run was the damage: the pause is the recorder off, and no
+    // distance is counted over it.
+    ChartRun run;
+    std::vector<cardgen::Sample> s;
+    for (int i = 100; i <= 602; i = i == 120 ? 600 : i + 1) {
+        s.push_back(At(kStart, i, 0, 1000));
+        s.back().Distance = i >= 105 && i <= 120 ? 65535 : 500;
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    for (int i = 121; i <= 599; ++i)
+        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    EXPECT_EQ(run.page().Distance[602], run.page().Distance[104]);
+}
+
+TEST(ReadChartData1, ACounterStuckAtItsLimitThatTheDriveReachesStaysDamage)
+{
+    // Standing at 1..400, driving at 72 km/h over 401..600 (reached and left at 8 km/h a
+    // second), the recorder off or on to 1200, driving again over 1201..1300. The distance
+    // counter reads 65535 over 450..600 while the real one counts on below it. Where the drive
+    // brings the real counter up to 65535, the stuck value comes within the speeds' slack of
+    // what they drove since its last sound value: it is the damage all the same (it stood while
+    // they drove), and the drive under it goes by the speeds, not by the stuck value taken early.
+    const auto speedAt = [](int i) { return RampedSpeed(i, {{400, 600}, {1200, 1300}}); };
+    struct Case {
+        const char* what;
+        int counter;   // the real counter at the start
+        bool pause;
+    };
+    for (const Case c : {Case{"reaching the limit late in the run", 65500, false}, Case{"reaching it early", 65520, false},
+                         Case{"reaching it before a pause", 65500, true}, Case{"staying below it", 65400, true}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = int64_t(c.counter) * 360, speeds = 0;
+        for (int i = 1; i <= 1400; ++i) {
+            driven += speedAt(i);
+            if (c.pause && i > 600 && i < 1200)
+                continue;
+            speeds += speedAt(i);
+            s.push_back(At(kStart, i, speedAt(i), 1000 + int(s.size())));
+            s.back().Distance = int16_t(i >= 450 && i <= 600 ? 65535 : int(driven / 360) & 0xFFFF);
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_NEAR(run.page().Distance[600] - run.page().Distance[1], 38, 1);
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(speeds / 360), 1);
+        for (int i = 601; c.pause && i < 1200; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    }
+}
+
+TEST(ReadChartData1, ACounterStuckAcrossAPauseCountsItsDriveOnce)
+{
+    // Driving at 8 km/h over 1..1000, the recorder off over 1001..1599 (standing), crawling at
+    // 1 km/h from `setOff` to 3000. The distance counter holds its value of 800 from there to
+    // 2500, across the pause, then reads its own again: a jump of all that was driven under it,
+    // small enough over those seconds to be taken as it stands. The speeds carry the stuck
+    // records; the jump must not count the drive before the pause a second time, whether the
+    // records after the pause stand long enough to be taken as the counter moving or not.
+    struct Case {
+        const char* what;
+        int setOff;
+    };
+    for (const Case c : {Case{"crawling on after the pause", 1600}, Case{"standing a while after it", 1650}}) {
+        SCOPED_TRACE(c.what);
+        const auto speedAt = [&](int i) { return i <= 1000 ? 8 : i >= c.setOff ? 1 : 0; };
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = 1000 * 360;
+        int16_t held = 0;
+        for (int i = 1; i <= 3000; ++i) {
+            driven += speedAt(i);
+            if (i > 1000 && i < 1600)
+                continue;
+            s.push_back(At(kStart, i, speedAt(i), 1000 + int(s.size())));
+            if (i == 800)
+                held = int16_t(driven / 360);
+            s.back().Distance = i >= 800 && i <= 2500 ? held : int16_t(driven / 360);
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(driven / 360 - 1000), 1);
+    }
+}
+
+TEST(ReadChartData1, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
+{
+    // Driving over 101..300, standing, the recorder off over 601..1199, standing again, driving
+    // over 1251..1400; the fuel counter stood across the pause (the engine idling up to it, or
+    // off from 500 to 1220). The distance counter reads 65535 over the first records after the
+    // pause: a value it did not count its way to, however many records hold it. The pause stays
+    // the recorder off, and the distance is the speeds'.
+    const auto speedAt = [](int i) { return RampedSpeed(i, {{100, 300}, {1250, 1400}}); };
+    struct Case {
+        const char* what;
+        int atLimit;   // records after the pause at the limit
+        bool engineOff;
+    };
+    for (const Case c : {Case{"two records", 2, false}, Case{"twenty records", 20, false},
+                         Case{"twenty records, the engine off", 20, true}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = 1000 * 360;
+        int fuel = 5000;
+        for (int i = 1; i <= 1500; ++i) {
+            driven += speedAt(i);
+            if (i > 600 && i < 1200)
+                continue;
+            const bool engine = !(c.engineOff && i > 500 && i < 1220);
+            fuel += engine ? speedAt(i) > 0 ? 5 : 1 : 0;
+            s.push_back(At(kStart, i, speedAt(i), fuel));
+            s.back().Revolution = engine ? 50 : 0;
+            s.back().Distance = int16_t(i >= 1200 && i < 1200 + c.atLimit ? 65535 : int(driven / 360) & 0xFFFF);
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 601; i < 1200; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(driven / 360 - 1000), 1);
+    }
+}
+
+TEST(ReadChartData1, AFuelCounterStuckAtItsLimitCostsOnlyItsSeconds)
+{
+    // Idling, then driving over 101..600 (7 ml a second, 1 idling), the recorder off over
+    // 651..1149, driving again over 1201..1500. The fuel counter reads its limit over a run of
+    // records (the card's first ones too): a counter stuck there, not one that stood and owes
+    // what the engine burnt when it lets go. The trip's fuel is the intact card's less at most
+    // what the run's own seconds burnt.
+    const auto speedAt = [](int i) { return RampedSpeed(i, {{100, 600}, {1200, 1500}}); };
+    const auto read = [&](int kind, int from, int count, int32_t limit) {
+        ChartRun run(kind);
+        std::vector<cardgen::Sample> s;
+        int fuel = 5000;
+        for (int i = 1; i <= 1600; ++i) {
+            if (i > 650 && i < 1150)
+                continue;
+            fuel += speedAt(i) > 0 ? 7 : 1;
+            s.push_back(At(kStart, i, speedAt(i), i >= from && i < from + count ? limit : fuel));
+        }
+        run.chart(1, s);
+        EXPECT_TRUE(run.read1()) << run.message.toStdString();
+        return run.page().AccFlow[1600];
+    };
+    for (const int kind : {0, 1}) {
+        const int intact = read(kind, 0, 0, 0);
+        for (const int32_t limit : {INT32_MAX, INT32_MIN})
+            for (const int from : {1, 200, 590, 1150})
+                for (const int count : {3, 50}) {
+                    SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << limit << " over " << count << " records from " << from);
+                    const int fuel = read(kind, from, count, limit);
+                    EXPECT_LE(fuel, intact + 1);
+                    EXPECT_GE(fuel, intact - 7 * count - 7);
+                }
+    }
+}
+
+TEST(ReadChartData1, GapOverMidnight)
+{
+    // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,
+    // then driving on. The new day's page starts in the gap: when its first record comes more
+    // than 11 s after the day before's last, the seconds before it are the recorder off (no
+    // speed, no engine speed) that carry the counters of the day before, so the distance counter
+    // does not drop to 0 (a wrap to the statistics); the record keeps its own second. Within
+    // 11 s while moving the record covers the seconds since the last one, across midnight as
+    // within a day.
+    struct Case {
+        int gap;
+        int second;   // of the first record on day 2
+        bool held;
+    };
+    for (const Case c : {Case{600, 601, true}, Case{12, 13, true}, Case{10, 11, false}, Case{4, 5, false},
+                       Case{2, 3, false}, Case{1, 2, false}}) {
+        SCOPED_TRACE(c.gap);
+        cardgen::Script script;
+        script.Start = WallTime(2019, 4, 1, 23, 50);
+        script.drive(600, 30, 30).gap(c.gap).drive(5, 30, 30);
+        ChartRun run(0, script.Start, script.Start.addSecs(script.totalSeconds() - 1));
+        const cardgen::Written w = cardgen::WriteCardFolder(script, run.folder.path());
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        const cardgen::Sample& first = w.Samples[600];
+        ASSERT_EQ(run.page(2).RecStart.secsTo(first.Time) + 1, c.second);
+        ASSERT_EQ(first.Revolution, 100);
+        const SamplePage& p = run.page(2);
+        const auto i = size_t(c.second);
+        EXPECT_EQ(run.page(1).Revolution[600], 100);
+        std::vector<int> speeds(size_t(c.second), c.held ? 0 : 30);
+        speeds.back() = 30;
+        EXPECT_EQ(Speeds(p, 1, c.second), speeds);
+        EXPECT_EQ(p.Revolution[1], c.held ? 0 : 100);
+        EXPECT_EQ(p.Revolution[i], 100);
+        // The fuel counter counts from the trip's first record, and not over the recorder off.
+        EXPECT_EQ(p.AccFlow[i], w.Samples[599].Fuel - w.Samples[0].Fuel + (c.held ? 0 : first.Fuel - w.Samples[599].Fuel));
+        EXPECT_EQ(p.Temp1[i], first.Temp1);
+        if (c.held) {
+            const SamplePage& day1 = run.page(1);
+            for (size_t j : {size_t(1), i - 1}) {
+                EXPECT_EQ(p.Distance[j], day1.Distance[600]) << j;
+                EXPECT_EQ(p.AccFlow[j], day1.AccFlow[600]) << j;
+                EXPECT_EQ(p.Temp1[j], day1.Temp1[600]) << j;
+            }
+        }
+        // The next second is the record's own.
+        EXPECT_EQ(p.Speed[i + 1], 30);
+        EXPECT_EQ(p.Revolution[i + 1], 100);
+    }
+}
+
+TEST(ReadChartData1, SpikeRuleEngineSpeedAndInvalidTimes)
+{
+    ChartRun run;
+    std::vector<cardgen::Sample> s{At(kStart, 1, 20), At(kStart, 2, 60), At(kStart, 3, 59), At(kStart, 4, 80),
+                                   At(kStart, 5, 0)};
+    s[2].Revolution = 10;
+    s[3].Revolution = 11;
+    auto bad = At(kStart, 6, 99);
+    bad.Time = WallTime(2019, 4, 1, 8, 0, 5);
+    QByteArray raw = cardgen::EncodeChart20(bad);
+    raw[15] = 13;   // month 13: the record is ignored
+    QByteArray file;
+    for (const auto& x : s)
+        file += cardgen::EncodeChart20(x);
+    file += raw;
+    run.folder.bytes(QStringLiteral("chart/Data1.dat"), file + QByteArray(7, '\0'));   // trailing bytes ignored
+    ASSERT_TRUE(run.read1());
+    // Each speed is judged by the records on both sides of it: the first record's 20 departs
+    // from the 60 after it by more than a vehicle accelerates, and the last one's 0 from the 80
+    // before it by more than it brakes; both are skipped, the 60 after the first covering the
+    // trip's start. A rise of 40 the records after keep is the vehicle's.
+    EXPECT_EQ(Speeds(run.page(), 1, 6), (std::vector<int>{60, 60, 59, 80, 0, 0}));
+    EXPECT_EQ(run.page().Revolution[3], 0);
+    EXPECT_EQ(run.page().Revolution[4], 11);
+    EXPECT_EQ(run.page().Coverage[5], cover::RecorderOff);
+}
+
+// Two minutes of the engine speed read 138 (1,932 rpm) while the engine idles over midnight at
+// 50, reached by a rise no engine makes: a run of bytes set to one value, its seconds' engine
+// speed unknown and told on both days, the idling around it kept. The first day's damaged minute
+// lends the second day's no time to climb to it.
+TEST(ReadChartData1, ARunOfEngineSpeedsSetToOneValueOverMidnightIsUnknown)
+{
+    cardgen::Script script;
+    script.Start = WallTime(2019, 4, 1, 23, 50);
+    script.stop(1200).drive(60, 0, 30);
+    ChartRun run(0, script.Start, script.Start.addSecs(script.totalSeconds() - 1));
+    cardgen::WriteCardFolder(script, run.folder.path());
+    for (const auto& [page, from] : {std::pair{1, 540}, std::pair{2, 0}}) {
+        const QString name = QStringLiteral("chart/Data%1.dat").arg(page);
+        QFile f(run.folder.path() + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray b = f.readAll();
+        f.close();
+        for (int i = from; i < from + 60; ++i)
+            b[i * 20 + 1] = char(138);
+        run.folder.bytes(name, b);
+    }
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    const SamplePage& day1 = run.page(1);
+    const SamplePage& day2 = run.page(2);
+    ASSERT_FALSE(day1.RevolutionUnknown.empty());
+    ASSERT_FALSE(day2.RevolutionUnknown.empty());
+    // 23:58:59 is second 540 of the first page, 00:01:00 second 61 of the second.
+    EXPECT_EQ(day1.Revolution[540], 50);
+    EXPECT_EQ(day1.RevolutionUnknown[540], 0);
+    for (size_t i : {size_t(541), size_t(600)}) {
+        EXPECT_EQ(day1.Revolution[i], 0) << i;
+        EXPECT_EQ(day1.RevolutionUnknown[i], 1) << i;
+    }
+    for (size_t i : {size_t(1), size_t(60)}) {
+        EXPECT_EQ(day2.Revolution[i], 0) << i;
+        EXPECT_EQ(day2.RevolutionUnknown[i], 1) << i;
+    }
+    EXPECT_EQ(day2.Revolution[61], 50);
+    EXPECT_EQ(day2.RevolutionUnknown[61], 0);
+    const QString& notice = run.request.ReaderNotice;
+    EXPECT_TRUE(notice.contains(QStringLiteral("chart/Data1.datに読めないか車両の速度と合わないエンジン回転数の記録が60件")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("chart/Data2.datに読めないか車両の速度と合わないエンジン回転数の記録が60件")))
+        << notice.toStdString();
+}
+
+TEST(ReadChartData1, LongGapDoesNotLockTheSpeed)
+{
+    // Stopped, recorder off for a minute, then driving at 50: the record closing the gap
+    // becomes the spike rule's reference, so the drive after it is kept.
+    ChartRun run;
+    std::vector<cardgen::Sample> s{At(kStart, 1, 0), At(kStart, 2, 0)};
+    for (int i = 62; i <= 70; ++i)
+        s.push_back(At(kStart, i, 50));
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1());
+    EXPECT_EQ(Speeds(run.page(), 3, 61), std::vector<int>(59, 0));   // the hole has no speed
+    EXPECT_EQ(Speeds(run.page(), 62, 70), std::vector<int>(9, 50));
+}
+
+TEST(ReadChartData1, GSensorOfOrvaneRecords)
+{
+    ChartRun run(1);
+    std::vector<cardgen::Sample> s;
+    const int gx[] = {-700, -600, 0, 50, 0};
+    const int gz[] = {0, 0, 98, 98, 98};
+    for (int i = 0; i < 5; ++i) {
+        auto x = At(kStart, i + 1, i >= 2 ? 10 : 0);
+        x.GX = gx[i];
+        x.GY = 0;
+        x.GZ = gz[i];
+        s.push_back(x);
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1());
+    EXPECT_EQ(run.page().GSenX[1], 0);
+    EXPECT_EQ(run.page().GSenX[2], 0);
+    EXPECT_EQ(run.page().GSenX[3], 600);
+    EXPECT_EQ(run.page().GSenX[4], 650);
+    const auto& av = run.request.Ops[0].GSensorAV;
+    EXPECT_EQ(av[0][0], 2);    // seconds 3 and 5 at 600
+    EXPECT_EQ(av[0][10], 1);   // 650 counts into x_gt_50
+    EXPECT_EQ(av[2][0], 3);    // Z of 698 counts into z_le_05
+    EXPECT_EQ(run.page().GSenZ[3600], 698) << "tail carries the last Z";
+    EXPECT_EQ(run.page().GSenX[3600], 600);
+}
+
+TEST(ReadChartData1, MissingEmptyAndShortFiles)
+{
+    const QDateTime end = WallTime(2019, 4, 3, 10);
+    {   // Page 1 missing fails the step with the file's name.
+        ChartRun run(1, kStart, end);
+        EXPECT_FALSE(run.read1());
+        EXPECT_EQ(run.message, QStringLiteral("data01.datがありません"));
+    }
+    {   // Page 1 shorter than one record is there but damaged.
+        ChartRun run(0, kStart, end);
+        run.folder.bytes(QStringLiteral("chart/Data1.dat"), QByteArray(19, '\1'));
+        EXPECT_FALSE(run.read1());
+        EXPECT_EQ(run.message, QStringLiteral("data1.datファイルに異常があります"));
+    }
+    {   // A missing later page is allocated and filled like an empty one; reading goes on.
+        ChartRun run(0, kStart, end);
+        run.config.BreakTime = 1000;
+        run.chart(1, {At(kStart, 1, 10, 500, 45)});
+        run.chart(3, {At(WallTime(2019, 4, 3), 3, 30, 900, 47)});
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        ASSERT_EQ(run.page(2).seconds(), 86400);
+        EXPECT_EQ(run.page(2).AccFlow[1], 0) << "counted from the trip's first record";
+        EXPECT_EQ(run.page(2).Coverage[1], cover::Unknown);
+        EXPECT_EQ(run.page(2).Temp1[86400], 45);
+        EXPECT_EQ(run.page(2).Distance[86400], 0) << "counted from the trip's first record";
+        EXPECT_EQ(run.page(3).Speed[3], 30);
+        ASSERT_EQ(run.warnings.size(), 2u);
+        EXPECT_EQ(run.warnings[1].Warning, 2);
+        EXPECT_EQ(run.warnings[1].Sensor, 2);
+    }
+    {   // A later file shorter than one record is an empty file, not a failed import.
+        ChartRun run(0, kStart, end);
+        run.chart(1, {At(kStart, 1, 10, 500, 45)});
+        run.folder.bytes(QStringLiteral("chart/Data2.dat"), QByteArray(5, '\1'));
+        run.chart(3, {At(WallTime(2019, 4, 3), 3, 30, 900, 47)});
+        EXPECT_TRUE(run.read1());
+        EXPECT_EQ(run.page(2).AccFlow[100], 0);
+    }
+}
+
+TEST(ReadChartData1, GapWarningsOncePerImport)
+{
+    ChartRun run;
+    run.config.BreakTime = 5;
+    std::vector<cardgen::Sample> s;
+    for (int i = 1; i <= 100; ++i)
+        s.push_back(At(kStart, i, 0));
+    for (int i = 100 + 370; i <= 1000; ++i)   // 6 min 10 s later
+        s.push_back(At(kStart, i, 0));
+    for (int i = 1000 + 900; i <= 3600; ++i)  // a second long gap
+        s.push_back(At(kStart, i, 0));
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1());
+    ASSERT_EQ(run.warnings.size(), 2u);
+    EXPECT_EQ(run.warnings[1].Warning, 3);
+    EXPECT_FLOAT_EQ(run.warnings[1].WarnValue, 6);
+
+    ChartRun off;
+    off.chart(1, s);
+    ASSERT_TRUE(off.read1());
+    EXPECT_EQ(off.warnings.size(), 1u);
+}

@@ -1,0 +1,290 @@
+// The ten-second chart reader: its slots, stuck counters, lost and misdated records and a cut
+// last record.
+#include "ChartRunSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(ReadChartData10, SlotFills)
+{
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    auto rec = [](const QDateTime& t, int dist, int temp) {
+        cardgen::TenRecord r;
+        r.Time = t;
+        r.Distance = dist;
+        for (int& x : r.Temps)
+            x = temp;
+        return cardgen::EncodeTen(r);
+    };
+    // Page 2 with an empty file, or with none: it carries the values, so its distance counter
+    // does not drop to 0 (which the statistics would read as a wrap of the counter).
+    for (bool emptyFile : {true, false}) {
+        ChartRun run(1, start, WallTime(2019, 4, 2, 9));
+        run.config.BreakTime = 1000;
+        run.pages.resize(3);
+        for (int p = 1; p <= 2; ++p)
+            ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
+        // The one-second channel recorded every second of page 1, driving at 100 km/h between
+        // the two records and standing otherwise.
+        std::fill(run.pages[1].Coverage.begin() + 1, run.pages[1].Coverage.end(), cover::Recorded);
+        std::fill(run.pages[1].Speed.begin() + 7, run.pages[1].Speed.begin() + 19, uint8_t(100));
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"),
+                         rec(start.addSecs(5), 100, 450) + rec(start.addSecs(17), 105, 460));
+        if (emptyFile)
+            run.folder.bytes(QStringLiteral("chart/Data10_02.dat"), {});
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        // The counter counts from the trip's first record; the first record keeps slot 1, the
+        // second (12 s later, a record late) fills the slot after it up to its own.
+        const SamplePage& p1 = run.page(1);
+        EXPECT_EQ(p1.Distance[1], 0);
+        EXPECT_EQ(p1.Temp4[1], 450);
+        EXPECT_EQ(p1.Distance[2], 5);
+        EXPECT_EQ(p1.Temp4[2], 460);
+        EXPECT_EQ(p1.Distance[6], 5) << "tail carries the last values";
+        EXPECT_EQ(run.page(2).Temp1[1], 460);
+        EXPECT_EQ(run.page(2).Distance[3241], 5);
+        ASSERT_EQ(run.warnings.size(), 2u);
+        EXPECT_EQ(run.warnings[1].Warning, 4);
+        EXPECT_EQ(run.warnings[1].Sensor, 2);
+    }
+
+    // First record 25 s after the page start fills slots 1 to 3; no file for page 1 warns once.
+    ChartRun second(1, start, WallTime(2019, 4, 1, 10));
+    second.config.BreakTime = 1000;
+    second.pages.resize(2);
+    ASSERT_TRUE(AllocateOpData(second.request, 0, second.pages[1], 1));
+    second.folder.bytes(QStringLiteral("CHART/data10_01.DAT"), rec(start.addSecs(25), 7, 300));
+    ASSERT_TRUE(ReadChartData10(second.request, second.config, second.pages, second.warnings, second.message));
+    EXPECT_EQ(second.page().Temp1[3], 300);
+    EXPECT_EQ(second.page().Temp1[1], 300);
+    EXPECT_EQ(second.page().Temp1[4], 300) << "tail";
+    ChartRun none(1, start, WallTime(2019, 4, 1, 10));
+    none.config.BreakTime = 1000;
+    none.pages.resize(2);
+    ASSERT_TRUE(AllocateOpData(none.request, 0, none.pages[1], 1));
+    ASSERT_TRUE(ReadChartData10(none.request, none.config, none.pages, none.warnings, none.message));
+    ASSERT_EQ(none.warnings.size(), 2u);
+    EXPECT_EQ(none.warnings[1].Warning, 4);
+    EXPECT_EQ(none.warnings[1].Sensor, 1);
+}
+
+TEST(ReadChartData10, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItStanding)
+{
+    // The one-second channel: standing at 1..300, the recorder off, standing again from 3001.
+    // The ten-second counter reads 500, then 65535 from 50 s on (a run that agrees with itself,
+    // taken as the counter moving), and 500 again after the pause: the run was the damage, and
+    // the pause stays the recorder off.
+    ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+    ASSERT_TRUE(run.recordedPage());
+    SamplePage& p1 = run.pages[1];
+    std::fill(p1.Coverage.begin() + 301, p1.Coverage.begin() + 3001, cover::RecorderOff);
+    run.tenSecond(1, 3600, [](int t) { return t >= 50 && t < 300 ? 65535 : 500; }, 300, 3000);
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    for (int i = 301; i <= 3000; ++i)
+        ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    EXPECT_EQ(p1.Distance[360], p1.Distance[5]);
+}
+
+TEST(ReadChartData10, ACounterStuckAtItsLimitUpToTheNightCostsOnlyItsRecords)
+{
+    // The one-second channel: standing at 1..940 on the first day, then 72 km/h (a count every
+    // 5 s) to the recorder off at 1000; on the next morning 72 km/h over its first 200 s. The
+    // ten-second counter reads 65535 from 30 s to the day's end (taken as the counter moving
+    // while the vehicle stood, then stuck under the drive), 12 counts on after the night. The
+    // drive under the stuck records goes by the speeds: the trip's distance is the speeds'.
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    ChartRun run(1, start, WallTime(2019, 4, 2, 0, 9, 59));
+    run.pages.resize(3);
+    for (int p = 1; p <= 2; ++p)
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
+    SamplePage& p1 = run.pages[1];
+    SamplePage& p2 = run.pages[2];
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::RecorderOff);
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.begin() + 1001, cover::Recorded);
+    std::fill(p1.Speed.begin() + 941, p1.Speed.begin() + 1001, uint8_t(72));
+    std::fill(p2.Coverage.begin() + 1, p2.Coverage.end(), cover::Recorded);
+    std::fill(p2.Speed.begin() + 1, p2.Speed.begin() + 201, uint8_t(72));
+    run.tenSecond(1, 1000, [](int t) { return t >= 30 ? 65535 : 500; });
+    run.tenSecond(2, 600, [](int t) { return 512 + std::min(t, 200) / 5; });
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    EXPECT_NEAR(run.request.Ops[0].Distance, 52, 1);
+    EXPECT_NEAR(p1.Distance[100], 12, 1);
+    EXPECT_EQ(p1.Coverage[2000], cover::RecorderOff);
+}
+
+TEST(ReadChartData10, ACounterStuckAtItsLimitThatTheDriveReachesIsNoCatchingUp)
+{
+    // The one-second channel: standing at 1..800, 72 km/h (a count every 5 s) to the recorder
+    // off at 1000, 72 km/h again over its first 200 s after 3000. The ten-second counter reads
+    // 65535 from 50 s up to the pause (taken as the counter moving while the vehicle stood, then
+    // stuck under the drive), its own value again after it. Where the drive brings the counter up
+    // to the stuck value, that value is no counter catching up with the speeds: the drive goes
+    // by the speeds, the pause stays the recorder off.
+    struct Case {
+        const char* what;
+        int base;   // the counter before the drive
+    };
+    for (const Case c : {Case{"reaching the limit at the drive's end", 65500}, Case{"reaching it mid-drive", 65520},
+                         Case{"staying below it", 65400}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+        ASSERT_TRUE(run.recordedPage());
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 1001, p1.Coverage.begin() + 3001, cover::RecorderOff);
+        std::fill(p1.Speed.begin() + 801, p1.Speed.begin() + 1001, uint8_t(72));
+        std::fill(p1.Speed.begin() + 3001, p1.Speed.begin() + 3201, uint8_t(72));
+        run.tenSecond(
+            1, 3600,
+            [&](int t) {
+                const int counter = c.base + std::clamp(t - 800, 0, 200) / 5 + std::clamp(t - 3000, 0, 200) / 5;
+                return t >= 50 && t < 1000 ? 65535 : counter;
+            },
+            1000, 3000);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        EXPECT_NEAR(p1.Distance[100], 40, 1);
+        EXPECT_NEAR(run.request.Ops[0].Distance, 80, 1);
+        for (int i = 1001; i <= 3000; ++i)
+            ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+    }
+}
+
+TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounterStood)
+{
+    // The one-second channel: standing at 1..100 and 3101..3600, its records of 101..300 and
+    // 3001..3100 lost on each side of the recorder off at 301..3000 (the fuel moved across, so
+    // the whole stretch is unknown to it). The ten-second records go on to 291 and again from
+    // 3001, the counter moving in the lost seconds before the pause. Where it stood across the
+    // pause (or crept a count, its rounding), the step between those records is the recorder
+    // off, as a step over seconds the one-second channel holds so; where it moved further, the
+    // pause may hold that drive: unknown.
+    struct Case {
+        const char* what;
+        int move;     // counts the counter moved from 291 to 3001
+        bool off;     // the pause's middle is the recorder off
+    };
+    for (const Case c : {Case{"stood", 0, true}, Case{"crept a count", 1, true}, Case{"moved 5 km", 50, false}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+        ASSERT_TRUE(run.recordedPage());
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 101, p1.Coverage.begin() + 3101, cover::Unknown);
+        run.tenSecond(
+            1, 3600, [&](int t) { return 500 + 2 * std::clamp((t - 100) / 10, 0, 19) + (t >= 3000 ? c.move : 0); }, 300, 3000);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        for (int i = 101; i <= 3100; ++i) {
+            const bool off = c.off && i >= 292 && i <= 3001;
+            ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(off ? cover::RecorderOff : cover::Unknown)) << i;
+        }
+    }
+}
+
+TEST(ReadChartData10, RecordsDatedEarlyToTheEndCountTheSpeedsAfterThemOnce)
+{
+    // The one-second channel recorded every second: standing up to 100 s, then 72 km/h (a count
+    // every 5 s) to the end at 600 s. Every ten-second record is dated 27 s early, so the file
+    // ends 27 s before the speeds do, its counter already holding what they drive after it: the
+    // trip's distance is the speeds', not 27 s more.
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    ChartRun run(1, start, start.addSecs(600));
+    run.pages.resize(2);
+    ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+    SamplePage& p1 = run.pages[1];
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
+    std::fill(p1.Speed.begin() + 102, p1.Speed.end(), uint8_t(72));
+    QByteArray b;
+    for (int t = 0; t <= 600; t += 10) {
+        cardgen::TenRecord r;
+        r.Time = start.addSecs(t - 27);
+        r.Distance = std::max(t - 100, 0) / 5;
+        b += cardgen::EncodeTen(r);
+    }
+    run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    EXPECT_NEAR(run.request.Ops[0].Distance, 100, 1);
+}
+
+TEST(ReadChartData10, ABlockOfRecordsDatedAsideCostsOnlyItselfAndTheSpeedsHoldItsDistance)
+{
+    // Standing up to 100 s, 72 km/h (a count every 5 s) up to 1,900 s, standing up to 2,200 s,
+    // then 36 km/h to the end at 4,000 s: 54 km. The file's records from `from` on are dated
+    // `shift` s aside: those of a block that steps back at other seconds of each ten than the
+    // sound ones go off the timeline whole, and a file whose every counter follows the speeds
+    // only moved by minutes is misdated whole. Either way the trip's distance is what the speeds
+    // drive, never the counter's lead again.
+    struct Case {
+        int from, shift;
+    };
+    const auto speed = [](int t) { return t < 100 ? 0 : t < 1900 ? 72 : t < 2200 ? 0 : 36; };
+    for (const Case c : {Case{0, -300}, Case{0, -87}, Case{40, -268}, Case{40, -568}}) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << ", " << c.shift << " s");
+        const QDateTime start = WallTime(2019, 4, 1, 9);
+        ChartRun run(1, start, start.addSecs(4000));
+        run.pages.resize(2);
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
+        for (int t = 0; t <= 4000; ++t)
+            p1.Speed[size_t(t) + 1] = uint8_t(speed(t));
+        QByteArray b;
+        int driven = 0;   // km/h over seconds up to t
+        for (int t = 0, k = 0; t <= 4000; ++t) {
+            if (t % 10 == 0) {
+                cardgen::TenRecord r;
+                r.Time = start.addSecs(k >= c.from ? t + c.shift : t);
+                r.Distance = driven / 360;
+                b += cardgen::EncodeTen(r);
+                ++k;
+            }
+            driven += speed(t);
+        }
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        EXPECT_NEAR(run.request.Ops[0].Distance, 540, 1);
+    }
+}
+
+TEST(ReadChartData10, ALastByteIsARecordBegunOnlyWhereTheSpeedsLetItsCounterGoThere)
+{
+    // The ten-second records of 0..290 s, then one byte: the low byte of the counter of a record
+    // begun, or a stray one. The one-second channel recorded 1..300 s, then the recorder is off.
+    // The record due next comes 10 s on, or within 10 s of the recorder running again that day:
+    // its counter can have moved only what the speeds drive till then (a quarter more, two counts
+    // of rounding), however far a counter may step in 10 s at any speed.
+    struct Case {
+        const char* what;
+        int speed;      // km/h over 1..300 s
+        int resumes;    // the second the recorder runs again at 180 km/h (0: not that day)
+        int tail;       // counts the byte is on from the last record's counter
+        bool cut;
+    };
+    for (const Case c : {Case{"standing, a count on", 0, 0, 1, true}, Case{"standing, 10 counts on", 0, 0, 10, false},
+                         Case{"at 72 km/h, 2 counts on", 72, 0, 2, true}, Case{"at 72 km/h, 10 counts on", 72, 0, 10, false},
+                         Case{"running again at 1001 s, 10 counts on", 0, 1001, 10, true},
+                         Case{"running again at 1001 s, 15 counts on", 0, 1001, 15, false}}) {
+        SCOPED_TRACE(c.what);
+        const QDateTime start = WallTime(2019, 4, 1, 9);
+        ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
+        run.pages.resize(2);
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::RecorderOff);
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.begin() + 301, cover::Recorded);
+        std::fill(p1.Speed.begin() + 1, p1.Speed.begin() + 301, uint8_t(c.speed));
+        if (c.resumes > 0) {
+            std::fill(p1.Coverage.begin() + c.resumes, p1.Coverage.end(), cover::Recorded);
+            std::fill(p1.Speed.begin() + c.resumes, p1.Speed.end(), uint8_t(180));
+        }
+        QByteArray b;
+        for (int t = 0; t <= 290; t += 10) {
+            cardgen::TenRecord r;
+            r.Time = start.addSecs(t);
+            r.Distance = 0x50 - c.speed * (290 - t) / 360;
+            b += cardgen::EncodeTen(r);
+        }
+        b += char(0x50 + c.tail);
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        ChartCoverage coverage;
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message, &coverage));
+        ASSERT_EQ(coverage.TenSecond.size(), 2u);
+        EXPECT_EQ(coverage.TenSecond[1].EndsInsideRecord, c.cut);
+    }
+}

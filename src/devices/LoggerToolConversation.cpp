@@ -65,9 +65,10 @@ void LoggerToolConversation::ClosePort() { port_.CloseSerial(); }
 
 bool LoggerToolConversation::Send(int step)
 {
-    const QString sentence = MtkCommandSentence(step, State);
+    QString sentence;
+    const bool sent = SendMtkCommand(port_, step, State, Notifier, &sentence);
     LastCommand = sentence.mid(1, sentence.indexOf(QLatin1Char('*')) - 1);
-    return SendMtkCommand(port_, step, State, Notifier);
+    return sent;
 }
 
 bool LoggerToolConversation::IsLate(const QString& line) const

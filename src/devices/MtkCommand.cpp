@@ -117,8 +117,14 @@ QString MtkCommandLabel(int step)
     }
 }
 
-bool SendMtkCommand(clsGpsCom& port, int step, MtkDownloadState& state, std::shared_ptr<clsMsgString>& notifier)
+bool SendMtkCommand(clsGpsCom& port, int step, MtkDownloadState& state, std::shared_ptr<clsMsgString>& notifier,
+                    QString* sentenceOut)
 {
+    // Built before the state changes: a memory read depends only on the address and the data
+    // size setting, its repeat on the last memory read built.
+    const QString sentence = MtkCommandSentence(step, state);
+    if (sentenceOut)
+        *sentenceOut = sentence;
     if (port.Status() == 0)
         return false;
     const FlashDataConfig& flash = TheConfig().FlashDataConfig;
@@ -129,19 +135,15 @@ bool SendMtkCommand(clsGpsCom& port, int step, MtkDownloadState& state, std::sha
         notifier = std::make_shared<clsMsgString>();
     state.Step = step;
 
-    QString sentence;
     if (step == 8) {
         if (state.CurrentAddress == 0) {
             const qint64 d = flash.DataSize;
             state.ExpectedLength = qint32(d < 2048 ? 2 * d + 46 : (d / 2048) * 25 + 2 * d + 21);
         }
-        sentence = MtkCommandSentence(8, state);
         lastChunkRequest() = sentence;
-    } else {
-        sentence = MtkCommandSentence(step, state);
+    } else if (step == 32) {
         // A repeated memory read is a memory read from here on.
-        if (step == 32)
-            state.Step = 8;
+        state.Step = 8;
     }
     if (flash.DebugLebel >= 1) {
         const QString label = MtkCommandLabel(step);

@@ -23,7 +23,9 @@ QString MtkCommandLabel(int step);
 // and, for the first memory read of a download, ExpectedLength. Step 10 flushes the input
 // first. After a good send it pauses 10 ms (step 10: 310 ms). False when the port is closed
 // (the state untouched) or refused the sentence. An empty notifier is replaced by a new one.
-bool SendMtkCommand(clsGpsCom& port, int step, MtkDownloadState& state, std::shared_ptr<clsMsgString>& notifier);
+// `sentence`, when given, receives the step's sentence, also when the port is closed.
+bool SendMtkCommand(clsGpsCom& port, int step, MtkDownloadState& state, std::shared_ptr<clsMsgString>& notifier,
+                    QString* sentence = nullptr);
 
 // Drops whatever the port has received, yielding to the event loop before each read. Always 0.
 int FlushLoggerInput(clsGpsCom& port);

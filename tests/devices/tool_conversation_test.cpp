@@ -142,6 +142,33 @@ TEST_F(ToolConversationTest, ModelQueryFailures)
     EXPECT_TRUE(QString::fromLatin1(pty.Read(100)).contains(QStringLiteral("$PMTK605*")));
 }
 
+// The command remembered for the acknowledgement rule is the one that went out: a memory
+// read with its address, and its repeat as the read built last, not at the current address.
+// With the port closed nothing goes out, and the step's command is remembered all the same.
+TEST_F(ToolConversationTest, SendRemembersTheCommandThatWentOut)
+{
+    auto sentBody = [this] {
+        const QByteArray out = pty.Read(1000);
+        return QString::fromLatin1(out.mid(1, out.indexOf('*') - 1));
+    };
+    ASSERT_TRUE(conv.Send(6));
+    EXPECT_EQ(conv.LastCommand, QStringLiteral("PMTK182,6,1"));
+    EXPECT_EQ(sentBody(), conv.LastCommand);
+    conv.State.CurrentAddress = 0x1A000;
+    ASSERT_TRUE(conv.Send(8));
+    const QString read = conv.LastCommand;
+    EXPECT_TRUE(read.startsWith(QStringLiteral("PMTK182,7,1A000,"))) << read.toStdString();
+    EXPECT_EQ(sentBody(), read);
+    conv.State.CurrentAddress = 0x2000;
+    ASSERT_TRUE(conv.Send(32));
+    EXPECT_EQ(conv.LastCommand, read);
+    EXPECT_EQ(sentBody(), read);
+    conv.ClosePort();
+    EXPECT_FALSE(conv.Send(5));
+    EXPECT_EQ(conv.LastCommand, QStringLiteral("PMTK182,5"));
+    EXPECT_TRUE(pty.Read(0).isEmpty());
+}
+
 TEST(LoggerVersion, TrueVersionGatesAndModelLine)
 {
     clsGpsCom com;

@@ -106,22 +106,28 @@ protected:
         ASSERT_TRUE(TheDb().execute(QStringLiteral("INSERT INTO Drivers (ID, Name) VALUES (12, ?)"), {QStringLiteral("配送 花子")}));
         ASSERT_TRUE(TheDb().execute(QStringLiteral("INSERT INTO Criterion (CriterionID, Mil0, REC_Update) "
                                                    "VALUES ('STANDARD', 3.25, '2021-03-05 10:00:00')")));
-        const quint16 port = TestDb::freeServerPort();
-        ASSERT_GT(port, 0);
-        ASSERT_LT(port, 32768);
-        TheConfig().DBPort = qint16(port);
+        ASSERT_NO_FATAL_FAILURE(MoveServerPort());
         const QString app = QStringLiteral("Vantelo");
         const QString login = QStringLiteral("Login");
         SaveIniSetting(app, login, QStringLiteral("DBEngine"), QStringLiteral("1"));
         SaveIniSetting(app, login, QStringLiteral("DSN"), TestDb::dsn());
         SaveIniSetting(app, login, QStringLiteral("UID"), TestDb::user());
         SaveIniSetting(app, login, QStringLiteral("DBN"), db.name());
-        SaveIniSetting(app, login, QStringLiteral("DBPort"), QString::number(port));
         const QString server = QDir(ProgramFolder()).filePath(QLatin1String(kServerName));
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZZ_BIN_DIR "/KVX"), server));
         QFile(server).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         WriteReportStandIn();
         LoadDbServerInfo(TheDb(), TheConfig().DbServerInfo);
+    }
+
+    // A port free now for the server, in the settings both programs read.
+    void MoveServerPort()
+    {
+        const quint16 port = TestDb::freeServerPort();
+        ASSERT_GT(port, 0);
+        ASSERT_LT(port, 32768);
+        TheConfig().DBPort = qint16(port);
+        SaveIniSetting(QStringLiteral("Vantelo"), QStringLiteral("Login"), QStringLiteral("DBPort"), QString::number(port));
     }
 
     // "Gavrel" in the program folder: writes the argument it was given to gavrel.out.
@@ -157,18 +163,26 @@ protected:
     }
     // Starts the server copy as the window does and waits until it listens: the window
     // connects one second after starting it, which a loaded machine may not meet. (The window
-    // starting the server itself is shown by the closing test.)
+    // starting the server itself is shown by the closing test.) Another test's server may have
+    // bound the port since it was picked: only our copy listening counts, and when ours ends
+    // unable to listen it starts again on another port.
     void WarmServer()
     {
-        ASSERT_TRUE(StartImportServer());
-        const bool listening = QTest::qWaitFor([] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, quint16(TheConfig().DBPort));
-            const bool ok = probe.waitForConnected(200);
-            probe.abort();
-            return ok;
-        }, 60000);
-        ASSERT_TRUE(listening);
+        const QString ours = QFileInfo(QDir(ProgramFolder()).filePath(QLatin1String(kServerName))).canonicalFilePath();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ASSERT_TRUE(StartImportServer());
+            bool listening = false;
+            (void)QTest::qWaitFor([&] {
+                const qint64 pid = TestDb::portListener(quint16(TheConfig().DBPort));
+                listening = pid != 0 && QFileInfo(ExecutablePath(pid)).canonicalFilePath() == ours;
+                return listening || !ServerRuns();
+            }, 60000);
+            if (listening)
+                return;
+            ASSERT_FALSE(ServerRuns()) << "the server did not listen within a minute";
+            ASSERT_NO_FATAL_FAILURE(MoveServerPort());
+        }
+        FAIL() << "the server found no port to listen on";
     }
     // Presses 読み込み and waits until the read has ended.
     void ReadAndWait()

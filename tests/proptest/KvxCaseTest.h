@@ -1,7 +1,8 @@
 #pragma once
-// What the card and logger cases that go through the real import server (KVX) share: the rows a
-// trip registered, the recalculation of a stored trip checked against them, and the random
-// cases' count and seed (ZZ_KVX_CASES, ZZ_KVX_SEED; scripts/proptest.sh raises both).
+// What the card and logger cases that go through the real import server (KVX) share: a column
+// the trip registered, and the random cases' count and seed (ZZ_KVX_CASES, ZZ_KVX_SEED;
+// scripts/proptest.sh raises both). The recalculation check is support/RecalcAgreement.h.
+#include "support/RecalcAgreement.h"
 #include "trip/imported_card_support.h"
 
 #include <rapidcheck.h>
@@ -11,22 +12,10 @@
 #include <cstdint>
 #include <vector>
 
-struct RecalcSettings;
-
 class KvxCaseTest : public RecalcImportedCardTest<int> {
 protected:
-    // The rows of `table` that belong to the trip, each column as "table.column=value", in a
-    // stable order; the keys and the dates of writing left out.
-    QStringList Rows(const QString& table, const QString& key, qint32 id, const QStringList& skip = {});
-    // General and its CruisingSpeed, RevValue and EventLog rows.
-    QStringList Figures(qint32 id);
     // One column of the trip's General row, as text.
     QString Column(const QString& column, qint32 id);
-    // Every trip and what hangs on it taken away, so that the next case is registered afresh.
-    void ClearTrips();
-    // Loads the stored trip as the analysis program does and recalculates it: every figure the
-    // import registered comes back.
-    void ExpectRecalculationKeeps(qint32 id, const RecalcSettings& settings);
 };
 
 // ZZ_KVX_CASES random cases (`byDefault` unless set), case k drawn by `gen(k)` at a seed of its

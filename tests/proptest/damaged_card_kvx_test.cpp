@@ -50,7 +50,7 @@ TEST_F(DamagedCardKvxTest, WhatKvxRegistersIsWhatTheReadersGiveAndTheRecalculati
         std::ostringstream code;
         code << c;
         SCOPED_TRACE(code.str());
-        ASSERT_NO_FATAL_FAILURE(ClearTrips());
+        ASSERT_NO_FATAL_FAILURE(ClearTrips(db));
         QTemporaryDir scratch;
         carddamage::WriteCase(c, scratch.path());
         const proptest::Read read = proptest::ReadCard(scratch.path(), c.Plan.Kind);
@@ -74,7 +74,7 @@ TEST_F(DamagedCardKvxTest, WhatKvxRegistersIsWhatTheReadersGiveAndTheRecalculati
             EXPECT_EQ(Column(QStringLiteral("DrvTime"), id), kvx::value::Duration(op.DrvTime));
             EXPECT_EQ(Column(QStringLiteral("Waiting"), id), kvx::value::Duration(op.Waiting));
 
-            ASSERT_NO_FATAL_FAILURE(ExpectRecalculationKeeps(id, settings));
+            ASSERT_NO_FATAL_FAILURE(ExpectRecalculationKeeps(db, id, settings));
         }
     }
     // Most damage leaves a card to import.

@@ -128,7 +128,7 @@ TEST_F(DamagedLoggerKvxTest, WhatKvxRegistersIsWhatTheReadersGiveAndTheRecalcula
         std::ostringstream code;
         code << c;
         SCOPED_TRACE(code.str());
-        ASSERT_NO_FATAL_FAILURE(ClearTrips());
+        ASSERT_NO_FATAL_FAILURE(ClearTrips(db));
         QTemporaryDir scratch;
         loggerdamage::WriteCase(c, scratch.path());
         const proptest::Read read = proptest::ReadLogger(scratch.path(), state.Config);
@@ -158,9 +158,9 @@ TEST_F(DamagedLoggerKvxTest, WhatKvxRegistersIsWhatTheReadersGiveAndTheRecalcula
             const std::vector<int32_t> speeds(op.CruisingSpeed.begin(), op.CruisingSpeed.end());
             EXPECT_EQ(SpeedBands(id), speeds);
             // A logger knows no engine speed: no revolution bands.
-            EXPECT_EQ(Rows(QStringLiteral("RevValue"), QStringLiteral("GeneralID"), id), QStringList());
+            EXPECT_EQ(TripRows(db, QStringLiteral("RevValue"), QStringLiteral("GeneralID"), id), QStringList());
             ASSERT_NO_FATAL_FAILURE(ExpectEvents(id, read.Trip.Events, int(i)));
-            ASSERT_NO_FATAL_FAILURE(ExpectRecalculationKeeps(id, settings));
+            ASSERT_NO_FATAL_FAILURE(ExpectRecalculationKeeps(db, id, settings));
         }
     }
     // Most damage leaves a track to import.

@@ -1,11 +1,15 @@
 // The real import server process against a fresh test database: it serves requests however
 // they are cut into TCP arrivals, refuses work folders outside the work root, ends on "end",
-// keeps to one instance, and logs and fails when it cannot start.
+// keeps to one instance, and logs and fails when it cannot start. And the tests' way of
+// starting it on a port of its own.
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "server/KvxProtocol.h"
+#include "server/ServerStartup.h"
+#include "support/ImportServer.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -61,6 +65,29 @@ public:
         env.insert("ZZ_SETTINGS_DIR", settings_);
         p.setProcessEnvironment(env);
         p.start(kvxBinary(), arguments);
+    }
+    // Starts the server and connects to it once the server itself listens: another test's
+    // server may have bound the port picked free, and then ours ends unable to listen and
+    // starts again on another port.
+    bool serve(QProcess& p, QTcpSocket& client, const QStringList& arguments = {})
+    {
+        for (int attempt = 0; attempt < 5 && port_ != 0; ++attempt) {
+            start(p, arguments);
+            QDeadlineTimer deadline(20000);
+            while (!deadline.hasExpired() && p.state() != QProcess::NotRunning) {
+                if (p.processId() != 0 && TestDb::portListener(port_) == p.processId()) {
+                    client.connectToHost(QHostAddress::LocalHost, port_);
+                    return client.waitForConnected(5000);
+                }
+                p.waitForFinished(50);
+            }
+            if (p.state() != QProcess::NotRunning || p.exitStatus() != QProcess::NormalExit
+                || p.exitCode() != kvx::ExitListen)
+                return false;
+            port_ = TestDb::freeServerPort();
+            IniFile(settingsFile()).write("AllUser\\Vantelo\\Login", "DBPort", QString::number(port_));
+        }
+        return false;
     }
     QString settingsFile() const { return settings_ + "/ZizodAzuda.int"; }
     QString log() const
@@ -129,6 +156,42 @@ QString testConnectionDsn()
 
 } // namespace
 
+// The check the server tests start by: the listening process is found by its port, and a
+// port that only a connection's end uses, or nobody uses any more, has no listener.
+TEST(KvxProcess, PortListenerIsTheProcessThatListens)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = listener.serverPort();
+    EXPECT_EQ(TestDb::portListener(port), QCoreApplication::applicationPid());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(5000));
+    EXPECT_EQ(TestDb::portListener(client.localPort()), 0);
+    listener.close();
+    EXPECT_EQ(TestDb::portListener(port), 0);
+}
+
+// Another test's server may take the port picked for ours before ours binds it: the test
+// server talks only to a listener of its own process, and moves ours to another port.
+TEST(KvxProcess, APortTakenBeforeTheServerBindsItIsGivenUpForAnother)
+{
+    TestDb db;
+    ZZ_REQUIRE_TEST_DB(db);
+    ImportServer server(db, kvxBinary());
+    const auto picked = quint16(
+        IniFile(server.settingsFile()).readString("AllUser\\Vantelo\\Login", "DBPort", QString(), 255).toUInt());
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, picked));
+    QTcpSocket client;
+    ASSERT_TRUE(server.start(client)) << server.log().toStdString();
+    EXPECT_NE(client.peerPort(), picked);
+    EXPECT_EQ(TestDb::portListener(client.peerPort()), server.process().processId());
+    other.waitForNewConnection(0);
+    EXPECT_FALSE(other.hasPendingConnections());
+    EXPECT_TRUE(server.log().contains(QStringLiteral("port %1").arg(picked))) << server.log().toStdString();
+}
+
 TEST(KvxProcess, ServesFramesHoweverTheyArriveAndEndsOnRequest)
 {
     TestDb db;
@@ -136,9 +199,8 @@ TEST(KvxProcess, ServesFramesHoweverTheyArriveAndEndsOnRequest)
     KvxWorld world(testConnectionDsn(), db.name(), freePort());
     QProcess server;
     Reaper reaper{server};
-    world.start(server);
     QTcpSocket client;
-    ASSERT_TRUE(connectWithin(client, world.port(), 20000)) << world.log().toStdString();
+    ASSERT_TRUE(world.serve(server, client)) << world.log().toStdString();
 
     // The work folder holds no card: each import is taken ("J" 2) and then fails ("J" 93).
     auto codes = [](const QList<QStringList>& records) {
@@ -183,9 +245,8 @@ TEST(KvxProcess, OneClientAtATimeTheNextIsServedWhenTheFirstLeaves)
     KvxWorld world(testConnectionDsn(), db.name(), freePort());
     QProcess server;
     Reaper reaper{server};
-    world.start(server);
     QTcpSocket first, second;
-    ASSERT_TRUE(connectWithin(first, world.port(), 20000)) << world.log().toStdString();
+    ASSERT_TRUE(world.serve(server, first)) << world.log().toStdString();
     ASSERT_TRUE(connectWithin(second, world.port(), 5000));
 
     send(second, BuildRequestFrame({"read", world.workFolder(), "0"}));
@@ -208,9 +269,8 @@ TEST(KvxProcess, SecondInstanceStepsAsideAndLeavesTheFirstServing)
     KvxWorld world(testConnectionDsn(), db.name(), freePort());
     QProcess first, second;
     Reaper reapFirst{first}, reapSecond{second};
-    world.start(first);
     QTcpSocket client;
-    ASSERT_TRUE(connectWithin(client, world.port(), 20000)) << world.log().toStdString();
+    ASSERT_TRUE(world.serve(first, client)) << world.log().toStdString();
 
     world.start(second);
     ASSERT_TRUE(second.waitForFinished(10000));
@@ -258,11 +318,12 @@ TEST(KvxProcess, StartupFailuresAreLoggedAndEndTheProcess)
         }
         QProcess server;
         Reaper reaper{server};
-        world.start(server, c.arguments);
         if (c.status < 0) {
             QTcpSocket client;
-            ASSERT_TRUE(connectWithin(client, world.port(), 20000)) << c.name << ": " << world.log().toStdString();
+            ASSERT_TRUE(world.serve(server, client, c.arguments)) << c.name << ": " << world.log().toStdString();
             send(client, BuildRequestFrame({"end"}));
+        } else {
+            world.start(server, c.arguments);
         }
         ASSERT_TRUE(server.waitForFinished(30000)) << c.name;
         EXPECT_EQ(server.exitStatus(), QProcess::NormalExit) << c.name;

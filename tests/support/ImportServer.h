@@ -4,6 +4,7 @@
 // free local port. The program includes this header and links zz_server (settings file, network).
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "server/ServerStartup.h"
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>
@@ -13,7 +14,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 class ImportServer {
 public:
@@ -88,19 +88,28 @@ public:
     QProcess& process() { return process_; }
 
     // Starts the server and connects to it; false when no free port was found or the server
-    // did not accept a connection within 20 seconds.
+    // did not listen within 20 seconds. The port was free when picked, but another test's
+    // server may bind it first: ours then ends unable to listen, or is still starting while
+    // the other one answers. So only a listener of our own process counts, and a port taken
+    // meanwhile is given up for another one.
     bool start(QTcpSocket& client)
     {
-        if (port_ == 0)
-            return false;
-        process_.start(program_, {});
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
-            client.connectToHost(QHostAddress::LocalHost, port_);
-            if (client.waitForConnected(500))
-                return true;
-            client.abort();
-            QThread::msleep(50);
+        for (int attempt = 0; attempt < 5 && port_ != 0; ++attempt) {
+            process_.start(program_, {});
+            QDeadlineTimer deadline(20000);
+            while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+                if (process_.processId() != 0 && TestDb::portListener(port_) == process_.processId()) {
+                    client.connectToHost(QHostAddress::LocalHost, port_);
+                    return client.waitForConnected(5000);
+                }
+                process_.waitForFinished(50);   // also notices the process ending
+            }
+            if (process_.state() != QProcess::NotRunning || process_.exitStatus() != QProcess::NormalExit
+                || process_.exitCode() != kvx::ExitListen)
+                return false;
+            port_ = freePort();
+            IniFile(settingsFile()).write(QStringLiteral("AllUser\\Vantelo\\Login"), QStringLiteral("DBPort"),
+                                          QString::number(port_));
         }
         return false;
     }

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QUuid>
 
+#include <unistd.h>
+
 namespace {
 QString env(const char* name) { return qEnvironmentVariable(name); }
 }
@@ -96,6 +98,42 @@ quint16 TestDb::freeServerPort()
         QTcpServer probe;
         if (probe.listen(QHostAddress::LocalHost, port))
             return port;
+    }
+    return 0;
+}
+
+qint64 TestDb::portListener(quint16 port)
+{
+    // /proc/net/tcp names the listening socket's inode ("0A" is LISTEN); its owner is the
+    // process with a descriptor linked to "socket:[inode]".
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QByteArray link;
+    // readAll, not line by line: a /proc file has size 0 and would seem at its end at once.
+    for (const QByteArray& line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && fields[1].endsWith(local) && fields[3] == "0A") {
+            link = "socket:[" + fields[9] + ']';
+            break;
+        }
+    }
+    if (link.isEmpty())
+        return 0;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : pids) {
+        bool isPid = false;
+        const qint64 pid = name.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64];
+            const ssize_t n = ::readlink(QFile::encodeName(fdDir + u'/' + fd).constData(), target, sizeof target);
+            if (n > 0 && QByteArray(target, int(n)) == link)
+                return pid;
+        }
     }
     return 0;
 }

@@ -30,6 +30,10 @@ public:
     // the kernel's ephemeral range: a port the kernel handed out for listening could go to a
     // client connection's own end before the server binds it. 0 when none was found.
     static quint16 freeServerPort();
+    // The process listening on local TCP `port`, 0 when none is (or its owner is not ours to
+    // see). A port free when picked may be bound by another test's server before ours binds
+    // it, so a test checks that the listener is its own before talking to it.
+    static qint64 portListener(quint16 port);
 
 private:
     QString name_;

@@ -15,8 +15,8 @@
 #include "server/ImportRequest.h"
 #include "support/ImportServer.h"
 #include "support/OldDatabase.h"
+#include "support/RecalcAgreement.h"
 #include "trip/RecalcOpData.h"
-#include "trip/TripLoader.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,55 +27,7 @@
 
 namespace {
 
-// Columns the recalculation does not own: keys, dates of writing.
-bool Bookkeeping(const QString& column)
-{
-    return column.startsWith(QLatin1String("rec_")) || column == QLatin1String("inputdate");
-}
-
-class RecalcAgreementTest : public RecalcImportedCardTest<int> {
-protected:
-    // The rows of `table` that belong to the trip, in a stable order, each column as
-    // "table.column=value".
-    QStringList Rows(const QString& table, const QString& key, qint32 id, const QStringList& skip = {})
-    {
-        std::vector<QStringList> rows;
-        DbReader r = db.query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + key + QStringLiteral("=?"),
-                              {id});
-        EXPECT_TRUE(r.ok()) << db.lastError().toStdString();
-        while (r.next()) {
-            QStringList row;
-            for (int c = 0; c < r.columnCount(); ++c) {
-                const QString name = r.columnName(c).toLower();
-                if (!Bookkeeping(name) && !skip.contains(name))
-                    row << table + u'.' + name + u'=' + r.value(c).toString();
-            }
-            rows.push_back(row);
-        }
-        std::sort(rows.begin(), rows.end());
-        QStringList out;
-        for (const QStringList& row : rows)
-            out += row;
-        return out;
-    }
-
-    // Every figure of the trip that the recalculation writes.
-    QStringList Figures(qint32 id)
-    {
-        return Rows(QStringLiteral("General"), QStringLiteral("ID"), id) +
-               Rows(QStringLiteral("CruisingSpeed"), QStringLiteral("GeneralID"), id) +
-               Rows(QStringLiteral("RevValue"), QStringLiteral("GeneralID"), id) +
-               Rows(QStringLiteral("EventLog"), QStringLiteral("GeneralID"), id, {QStringLiteral("seqno")});
-    }
-
-    void ClearTrips()
-    {
-        for (const char* table : {"General", "OpData", "OpDataSub", "EventLog", "CruisingSpeed", "RevValue", "PeakOfRev",
-                                  "DriversOfOp", "DriversTime", "TenkoLog", "TruckCost", "TruckExpDetails",
-                                  "TruckCostJisseki", "GeneralCost"})
-            ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table))) << table;
-    }
-};
+using RecalcAgreementTest = RecalcImportedCardTest<int>;
 
 // A logger drive from 09:00: a start through the bands below 40 km/h in a few seconds, a long
 // stretch at 60, a quick stop.
@@ -203,7 +155,7 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
     const RecalcSettings settings = ProgramRecalcSettings(db);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(ClearTrips());
+        ASSERT_NO_FATAL_FAILURE(ClearTrips(db));
         const QList<QStringList> records = SendImportRequest(client, c.write());
         ASSERT_TRUE(!records.isEmpty() && records.back().value(0) == QLatin1String("I")) << server.log().toStdString();
         const QStringList ids = records.back().value(1).split(u',', Qt::SkipEmptyParts);
@@ -211,19 +163,8 @@ TEST_F(RecalcAgreementTest, EveryImportedFigureComesBackFromTheRecalculation)
         for (const QString& idText : ids) {
             const qint32 id = idText.toInt();
             SCOPED_TRACE(id);
-            const QStringList imported = Figures(id);
-            TripRecords trip;
-            trip.General.ID = id;
-            TripLoadSettings ls;
-            ls.HasMileage = TheConfig().FeatureFlags.HasMileage;
-            ASSERT_TRUE(LoadOpData(db, ls, trip.General, trip.OpDataPages, trip.TripEvents, trip.TenkoRecords));
-            ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
+            ASSERT_NO_FATAL_FAILURE(ExpectRecalculationKeeps(db, id, settings));
             EXPECT_TRUE(dialogs->entries.isEmpty());
-            const QStringList recalculated = Figures(id);
-            ASSERT_EQ(imported.size(), recalculated.size());
-            // Column by column, so that a difference names its column.
-            for (qsizetype k = 0; k < imported.size(); ++k)
-                EXPECT_EQ(recalculated[k].toStdString(), imported[k].toStdString());
         }
     }
 }
@@ -258,17 +199,5 @@ TEST_F(RecalcAgreementTest, ACutEventFileOnADatabaseMadeBeforeTheHolesColumn)
     ASSERT_TRUE(server.start(client)) << server.log().toStdString();
     qint32 id = 0;
     ASSERT_NO_FATAL_FAILURE(ImportCutCard(server, client, db, id));
-
-    const QStringList imported = Figures(id);
-    const RecalcSettings settings = ProgramRecalcSettings(db);
-    TripRecords trip;
-    trip.General.ID = id;
-    TripLoadSettings ls;
-    ls.HasMileage = TheConfig().FeatureFlags.HasMileage;
-    ASSERT_TRUE(LoadOpData(db, ls, trip.General, trip.OpDataPages, trip.TripEvents, trip.TenkoRecords));
-    ASSERT_TRUE(RecalcOpData(db, settings, trip.General, trip.OpDataPages, trip.TripEvents));
-    const QStringList recalculated = Figures(id);
-    ASSERT_EQ(imported.size(), recalculated.size());
-    for (qsizetype k = 0; k < imported.size(); ++k)
-        EXPECT_EQ(recalculated[k].toStdString(), imported[k].toStdString());
+    ExpectRecalculationKeeps(db, id, ProgramRecalcSettings(db));
 }

@@ -92,8 +92,9 @@ TEST_F(DateBoxesTest, EveryWindowTakesATypedYearAndMonth)
                 EXPECT_EQ(got.year(), w.typed ? whole.year() : before.year()) << box->text().toStdString();
                 EXPECT_EQ(got.month(), w.typed ? whole.month() : before.month()) << box->text().toStdString();
                 // A box whose dates are picked, not typed, keeps Tab for moving between its parts.
-                if (w.typed)
+                if (w.typed) {
                     EXPECT_FALSE(box->hasFocus()) << "Tab leaves the box";
+                }
             }
         }
         }

@@ -44,14 +44,6 @@ bool SpeedRun(const CardCase& c)
     });
 }
 
-// A block of hundreds of records or more swapped or dated elsewhere.
-bool BlockMoved(const CardCase& c)
-{
-    return AnyDamage(c, [](const Damage& d) {
-        return (d.What == Damage::Swap || d.What == Damage::Misdate) && d.Count >= 100;
-    });
-}
-
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -81,17 +73,6 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a run of speed bytes", SpeedRun},
-    // Not mended yet: a block of hundreds of one-second records or more dated seconds to a
-    // minute aside leaves the distance a few hundred metres over what the speeds drive: a kind-1
-    // card's last records dated 52 s early as the vehicle brakes register 10.5 km where the
-    // speeds drive 10.2; a second day's from its 39,228th dated 14 s late 76.4 km where they
-    // drive 75.8. So does part of a file of ten-second records dated a whole number of tens of
-    // seconds aside, onto the sound records' own seconds of each ten: 100 of them dated 60 s
-    // late leave the distance 0.8 km short (found cases). (Blocks swapped, dated before the
-    // trip, onto the night before or across a pause, and ten-second records dated aside, a whole
-    // day's or part of one at other seconds of each ten, pass: found cases.)
-    {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
-    {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
 };
 
 } // namespace

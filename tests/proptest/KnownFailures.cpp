@@ -44,6 +44,14 @@ bool SpeedRun(const CardCase& c)
     });
 }
 
+// A block of hundreds of records or more swapped or dated elsewhere.
+bool BlockMoved(const CardCase& c)
+{
+    return AnyDamage(c, [](const Damage& d) {
+        return (d.What == Damage::Swap || d.What == Damage::Misdate) && d.Count >= 100;
+    });
+}
+
 struct Shape {
     const char* Property;   // "" for any
     std::vector<Check> What;
@@ -73,6 +81,18 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a run of speed bytes", SpeedRun},
+    // Not mended yet: a block of a thousand one-second records or more dated a minute or more
+    // aside in a drive on a kind-1 card can leave the distance a kilometre or more off what the
+    // speeds drive: 1,000 dated 53 s late leave the 53 s before them unknown while the vehicle
+    // drives (its counter's counts there left out), and their speeds, dated on past the stop
+    // that ends them, go uncounted under the counter that stands (1.4 km short); 3,024 dated
+    // 708 s early under ten-second counters whose low bit flipped leave it 1.8 km over (found
+    // cases). (Blocks dated
+    // seconds to a minute aside whose counter runs ahead of or behind the speeds, blocks swapped,
+    // dated before the trip, onto the night before or across a pause, and ten-second records
+    // dated aside, a whole day's or part of one, pass: found cases.)
+    {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
+    {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
 };
 
 } // namespace

@@ -81,15 +81,16 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
      "a run of speed bytes", SpeedRun},
-    // Not mended yet: a block of hundreds of one-second records or more dated seconds to a
-    // minute aside leaves the distance a few hundred metres over what the speeds drive: a kind-1
-    // card's last records dated 52 s early as the vehicle brakes register 10.5 km where the
-    // speeds drive 10.2; a second day's from its 39,228th dated 14 s late 76.4 km where they
-    // drive 75.8. So does part of a file of ten-second records dated a whole number of tens of
-    // seconds aside, onto the sound records' own seconds of each ten: 100 of them dated 60 s
-    // late leave the distance 0.8 km short (found cases). (Blocks swapped, dated before the
-    // trip, onto the night before or across a pause, and ten-second records dated aside, a whole
-    // day's or part of one at other seconds of each ten, pass: found cases.)
+    // Not mended yet: a block of a thousand one-second records or more dated a minute or more
+    // aside in a drive on a kind-1 card can leave the distance a kilometre or more off what the
+    // speeds drive: 1,000 dated 53 s late leave the 53 s before them unknown while the vehicle
+    // drives (its counter's counts there left out), and their speeds, dated on past the stop
+    // that ends them, go uncounted under the counter that stands (1.4 km short); 3,024 dated
+    // 708 s early under ten-second counters whose low bit flipped leave it 1.8 km over (found
+    // cases). (Blocks dated
+    // seconds to a minute aside whose counter runs ahead of or behind the speeds, blocks swapped,
+    // dated before the trip, onto the night before or across a pause, and ten-second records
+    // dated aside, a whole day's or part of one, pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
 };

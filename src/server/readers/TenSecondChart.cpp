@@ -420,6 +420,18 @@ public:
         return std::max<int64_t>(driven - uint16_t(points_.back().Counter - from.Counter), 0);
     }
 
+    // The counts the distance stored at the last record lies behind what the speeds drove since
+    // the track's oldest record, past its rounding (a count): records dated late carry the
+    // counter so, and a jump left to the speeds brought it only part of the way back.
+    int64_t storedBehind() const
+    {
+        if (points_.empty())
+            return 0;
+        const Point& from = points_.front();
+        const int64_t driven = (speeds_ - from.Speeds) / 360;
+        return std::max<int64_t>(driven - int16_t(uint16_t(points_.back().Stored) - uint16_t(from.Stored)) - 1, 0);
+    }
+
     // The counts the last record's counter lies ahead of what the speeds drove since the track's
     // oldest record, past its rounding (records dated early carry it so): what the speeds drive
     // after it, up to that, the counter has counted already. A jump left to the speeds is none of
@@ -686,7 +698,15 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                     const int64_t held = counterRun.heldSince(raw);
                     const bool stillStuck =
                         held != INT64_MIN && counters::CounterBehind(uint16_t(raw - lastCounter), since.SpeedSum);
-                    if (unexplained && (stillStuck || !track.onTrack(t, raw, since, t - lastTaken))) {
+                    // Over a step the vehicle stood throughout (every second recorded at 0), a
+                    // sound counter moves only to catch up with what the speeds drove before it,
+                    // and a count for its rounding: one that moves further runs ahead of the
+                    // speeds (one-second records dated early left the vehicle standing where it
+                    // drove on), however little it moves a step.
+                    const bool movedStanding = since.Whole && since.SpeedSum == 0 && t > lastTaken &&
+                                               int16_t(raw - lastCounter) > 0 &&
+                                               int64_t(uint16_t(raw - lastCounter)) > track.behind() + 1;
+                    if ((unexplained && (stillStuck || !track.onTrack(t, raw, since, t - lastTaken))) || movedStanding) {
                         const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
                         const int16_t runValue = int16_t(counterRun.lastValue());
                         const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
@@ -855,15 +875,21 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
                 const int end = int((t - pStart) / 10) + 1;
                 if (fromSpeeds) {
                     rebase = true;
-                    int64_t reached = lastTaken, speedSum = owed;
+                    // The distance at the last record taken may lie off the speeds' track by more
+                    // than its rounding: behind it (the file's records dated late), it owes what
+                    // they drove and it has not counted yet, as a counter stuck owes what it stood
+                    // over; ahead of it (one-second records dated late), what they drive after it,
+                    // up to that, the counter has counted already.
+                    int64_t reached = lastTaken,
+                            speedSum = std::max(owed, track.storedBehind() * 360) - track.ahead() * 360;
                     for (int s = from; s < end; ++s) {
                         const int64_t upTo = std::min(pStart + int64_t(s) * 10 - 1, t);
                         speedSum += SpeedsBetween(pages, reached, upTo).SpeedSum;
                         reached = std::max(reached, upTo);
-                        fill(s, int16_t(uint16_t(carried) + uint16_t(speedSum / 360 % 65536)), temps);
+                        fill(s, int16_t(uint16_t(carried) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536)), temps);
                     }
                     speedSum += SpeedsBetween(pages, reached, t).SpeedSum;
-                    carried = int16_t(uint16_t(carried) + uint16_t(speedSum / 360 % 65536));
+                    carried = int16_t(uint16_t(carried) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536));
                     last = std::max(last, end - 1);
                 }
                 lastTaken = std::max(lastTaken, t);

@@ -135,17 +135,20 @@ States StatesOf(const std::vector<cardgen::EventLine>& all, int64_t until, bool 
     return s;
 }
 
-StateKm StateDistancesOf(const cardgen::Written& w, const std::vector<cardgen::EventLine>& all, int64_t until, bool cutTold,
-                         const std::vector<int64_t>& starts)
+std::optional<StateKm> StateDistancesOf(const cardgen::Written& w, const std::vector<cardgen::EventLine>& all, int64_t until,
+                                        bool cutTold, std::optional<bool> listed, const std::vector<int64_t>& starts)
 {
     StateKm out;
-    if (w.Samples.empty())
-        return out;
     std::vector<cardgen::EventLine> ev;
     for (const cardgen::EventLine& e : all)
         if (WallSeconds(e.Time) <= until)
             ev.push_back(e);
     const std::vector<bool> kept = KeptEvents(ev);
+    const bool anyKept = std::find(kept.begin(), kept.end(), true) != kept.end();
+    if (!anyKept && !listed)
+        return std::nullopt;
+    if (w.Samples.empty())
+        return out;
     // Each state from the second it is pressed in (the last event of a second wins).
     std::map<int64_t, bool> empty{{INT64_MIN, true}}, expressway{{INT64_MIN, false}};
     int level = 0;
@@ -163,7 +166,9 @@ StateKm StateDistancesOf(const cardgen::Written& w, const std::vector<cardgen::E
         if (code == 24 || code == 25)
             expressway[t] = code == 24;
     }
-    if (!levelChanged)
+    // Events none of which sets the load leave it unknown, counted as loaded; a list without a
+    // single event leaves the load strip as it was made, empty.
+    if (!levelChanged && (anyKept || *listed))
         empty = {{INT64_MIN, false}};
     // Past a cut the load is not known (not empty) and the road is the ordinary one.
     if (cutTold) {

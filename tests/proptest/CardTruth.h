@@ -10,6 +10,7 @@
 #include <climits>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -67,8 +68,10 @@ bool EventsLeft(const cardgen::Written& w, const carddamage::Touched& x, std::ve
 
 // The distance the counters passed in each state the statistics split it by, as the events `ev`
 // (up to `until`, `cutTold` as for StatesOf) set the states: driven empty (load level 0: before
-// the first load event that changes it, or never when none does), on ordinary roads and on
-// expressways. The statistics count a step of the counter in a state when the second before it
+// the first load event that changes it, or never when none does, or always when the readers list
+// no event at all), on ordinary roads and on expressways. The readers list the toll passages and
+// roll calls among the events: `listed` tells whether they list any (nullopt: not known, and
+// the states are not when none of `ev` is kept). The statistics count a step of the counter in a state when the second before it
 // is in that state too, so each change of state may give its step to another (with a ten-second
 // counter, the steps of the slots around it), as may the start of each trip (`starts`, wall
 // seconds). A reader may leave out the step over a pause of the recorder, as it may from the
@@ -78,8 +81,8 @@ struct StateKm {
     std::array<double, 3> Km{};
     std::array<double, 3> Slack{};
 };
-StateKm StateDistancesOf(const cardgen::Written& w, const std::vector<cardgen::EventLine>& ev, int64_t until, bool cutTold,
-                         const std::vector<int64_t>& starts);
+std::optional<StateKm> StateDistancesOf(const cardgen::Written& w, const std::vector<cardgen::EventLine>& ev, int64_t until,
+                                        bool cutTold, std::optional<bool> listed, const std::vector<int64_t>& starts);
 
 // The seconds of the recorder's pauses beside what the damage `x` touched (none on an intact
 // card). A pause that meets a hole is one stretch without records with it: where the counters

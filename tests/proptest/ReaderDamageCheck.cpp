@@ -369,14 +369,21 @@ public:
         std::vector<cardgen::EventLine> ev;
         int64_t until = INT64_MAX;
         bool cutTold = false;
-        statesKnown_ = EventsLeft(w_, x_, ev, until, cutTold);
-        if (statesKnown_) {
+        if (EventsLeft(w_, x_, ev, until, cutTold)) {
             std::vector<int64_t> starts;
             for (const OperationDay& op : d_.Trip.Request.Ops)
                 starts.push_back(WallSeconds(op.StartTime));
-            const StateKm km = StateDistancesOf(w_, ev, until, cutTold, starts);
-            tt.States = km.Km;
-            stateSlack_ = km.Slack;
+            // Toll and roll-call lines the damage changed may be listed or not.
+            const size_t tolls = x_.TollsKept < 0 ? w_.Tolls.size() : size_t(x_.TollsKept);
+            const size_t calls = x_.CallsKept < 0 ? w_.Calls.size() : size_t(x_.CallsKept);
+            std::optional<bool> listed = tolls + calls > 0;
+            if (tolls + calls == 0 && w_.Tolls.size() + w_.Calls.size() > 0)
+                listed.reset();
+            if (const auto km = StateDistancesOf(w_, ev, until, cutTold, listed, starts)) {
+                statesKnown_ = true;
+                tt.States = km->Km;
+                stateSlack_ = km->Slack;
+            }
         }
         twin(d, tt, true);
         CheckTruth(w_, truth, d_, x_, out_);

@@ -135,6 +135,121 @@ States StatesOf(const std::vector<cardgen::EventLine>& all, int64_t until, bool 
     return s;
 }
 
+std::optional<StateKm> StateDistancesOf(const cardgen::Written& w, const std::vector<cardgen::EventLine>& all, int64_t until,
+                                        bool cutTold, std::optional<bool> listed, const std::vector<int64_t>& starts)
+{
+    StateKm out;
+    std::vector<cardgen::EventLine> ev;
+    for (const cardgen::EventLine& e : all)
+        if (WallSeconds(e.Time) <= until)
+            ev.push_back(e);
+    const std::vector<bool> kept = KeptEvents(ev);
+    const bool anyKept = std::find(kept.begin(), kept.end(), true) != kept.end();
+    if (!anyKept && !listed)
+        return std::nullopt;
+    if (w.Samples.empty())
+        return out;
+    // Each state from the second it is pressed in (the last event of a second wins).
+    std::map<int64_t, bool> empty{{INT64_MIN, true}}, expressway{{INT64_MIN, false}};
+    int level = 0;
+    bool levelChanged = false;
+    for (size_t k = 0; k < ev.size(); ++k) {
+        const int code = ev[k].Code;
+        const int64_t t = WallSeconds(ev[k].Time);
+        if (!kept[k])
+            continue;
+        if (code >= 19 && code <= 23 && code - 19 != level) {
+            level = code - 19;
+            levelChanged = true;
+            empty[t] = level == 0;
+        }
+        if (code == 24 || code == 25)
+            expressway[t] = code == 24;
+    }
+    // Events none of which sets the load leave it unknown, counted as loaded; a list without a
+    // single event leaves the load strip as it was made, empty.
+    if (!levelChanged && (anyKept || *listed))
+        empty = {{INT64_MIN, false}};
+    // Past a cut the load is not known (not empty) and the road is the ordinary one.
+    if (cutTold) {
+        empty[until + 1] = false;
+        expressway[until + 1] = false;
+    }
+    const auto at = [](const std::map<int64_t, bool>& m, int64_t t) { return std::prev(m.upper_bound(t))->second; };
+    const auto changes = [](const std::map<int64_t, bool>& m) {
+        std::vector<int64_t> out;
+        for (auto it = std::next(m.begin()); it != m.end(); ++it)
+            if (it->second != std::prev(it)->second)
+                out.push_back(it->first);
+        return out;
+    };
+    const double slot = w.DataKind == 1 ? 0.1 : 0;   // a ten-second counter's slot beside a pause or a change
+    std::map<int64_t, int64_t> steps;
+    for (size_t i = 1; i < w.Samples.size(); ++i) {
+        const int64_t t = WallSeconds(w.Samples[i].Time);
+        const int64_t step = (w.Samples[i].Distance - w.Samples[i - 1].Distance) & 0xFFFF;
+        steps[t] = step;
+        const double km = step / 10.0;
+        const size_t road = at(expressway, t) ? StateKm::Expressway : StateKm::Ordinary;
+        out.Km[road] += km;
+        if (at(empty, t))
+            out.Km[StateKm::Empty] += km;
+        if (w.Samples[i - 1].Time.secsTo(w.Samples[i].Time) > 1) {
+            out.Slack[road] += km + slot;
+            if (at(empty, t))
+                out.Slack[StateKm::Empty] += km + slot;
+        }
+    }
+    const int64_t reach = w.DataKind == 1 ? 20 : 0;
+    const auto near = [&](int64_t t) {
+        int64_t counts = 0;
+        for (auto it = steps.lower_bound(t - reach); it != steps.end() && it->first <= t + reach; ++it)
+            counts += it->second;
+        return counts / 10.0 + slot;
+    };
+    for (int64_t t : changes(empty))
+        out.Slack[StateKm::Empty] += near(t);
+    for (int64_t t : changes(expressway)) {
+        out.Slack[StateKm::Ordinary] += near(t);
+        out.Slack[StateKm::Expressway] += near(t);
+    }
+    for (int64_t t : starts)
+        for (double& s : out.Slack)
+            s += near(t);
+    return out;
+}
+
+bool EventsLeft(const cardgen::Written& w, const carddamage::Touched& x, std::vector<cardgen::EventLine>& ev,
+                int64_t& until, bool& cutTold)
+{
+    ev.clear();
+    until = INT64_MAX;
+    cutTold = false;
+    if (x.HeaderMoved || x.EventsRewritten)
+        return false;
+    ev = w.Events;
+    for (const cardgen::EventLine& added : x.AddedEvents)
+        ev.insert(std::find_if(ev.begin(), ev.end(), [&](const cardgen::EventLine& e) { return e.Time > added.Time; }),
+                  added);
+    if (!x.EventsEnd.isValid())
+        return true;
+    const QString events = QStringLiteral("events/event.dat");
+    if (x.MaybeCut.contains(events))
+        return false;
+    until = WallSeconds(x.EventsEnd);
+    cutTold = x.CutFiles.contains(events);
+    // Lines of the last whole line's second after it are lost or not: the states tell only
+    // where the second is the logon's (a state pressed in it counts nothing).
+    const auto atEnd = [&](const cardgen::EventLine& e) { return WallSeconds(e.Time) == until; };
+    if (std::count_if(ev.begin(), ev.end(), atEnd) > 1 && x.EventsEnd != w.Start)
+        return false;
+    // An event added after the cut was put before the line it cut.
+    for (const cardgen::EventLine& added : x.AddedEvents)
+        if (WallSeconds(added.Time) > until)
+            return false;
+    return true;
+}
+
 std::set<int64_t> PausesBesideDamage(const cardgen::Written& w, const carddamage::Touched& x)
 {
     std::set<int64_t> touched, out;
@@ -236,30 +351,11 @@ private:
     // stops the damage touched (or beside it) and the seconds it touched with the PTO on.
     void states()
     {
-        if (x_.HeaderMoved || x_.EventsRewritten)
-            return;
-        std::vector<cardgen::EventLine> ev = w_.Events;
-        for (const cardgen::EventLine& added : x_.AddedEvents)
-            ev.insert(std::find_if(ev.begin(), ev.end(), [&](const cardgen::EventLine& e) { return e.Time > added.Time; }),
-                      added);
+        std::vector<cardgen::EventLine> ev;
         int64_t until = INT64_MAX;
         bool cutTold = false;
-        if (x_.EventsEnd.isValid()) {
-            const QString events = QStringLiteral("events/event.dat");
-            if (x_.MaybeCut.contains(events))
-                return;
-            until = WallSeconds(x_.EventsEnd);
-            cutTold = x_.CutFiles.contains(events);
-            // Lines of the last whole line's second after it are lost or not: the states tell
-            // only where the second is the logon's (a state pressed in it counts nothing).
-            const auto atEnd = [&](const cardgen::EventLine& e) { return WallSeconds(e.Time) == until; };
-            if (std::count_if(ev.begin(), ev.end(), atEnd) > 1 && x_.EventsEnd != w_.Start)
-                return;
-            // An event added after the cut was put before the line it cut.
-            for (const cardgen::EventLine& added : x_.AddedEvents)
-                if (WallSeconds(added.Time) > until)
-                    return;
-        }
+        if (!EventsLeft(w_, x_, ev, until, cutTold))
+            return;
         const States st = StatesOf(ev, until, cutTold);
         std::array<int64_t, 4> activity{};
         int64_t pto = 0;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -57,6 +58,31 @@ struct States {
     }
 };
 States StatesOf(const std::vector<cardgen::EventLine>& ev, int64_t until = INT64_MAX, bool cutTold = false);
+
+// The events the damage `x` left to the readers (those it added among them), up to `until` (a
+// cut file's last whole line; INT64_MAX when not cut), and whether the readers know the file cut
+// there. False where the states cannot be told from them: the events rewritten, the header's end
+// moved, a cut whose last second's lines may or may not be lost.
+bool EventsLeft(const cardgen::Written& w, const carddamage::Touched& x, std::vector<cardgen::EventLine>& ev,
+                int64_t& until, bool& cutTold);
+
+// The distance the counters passed in each state the statistics split it by, as the events `ev`
+// (up to `until`, `cutTold` as for StatesOf) set the states: driven empty (load level 0: before
+// the first load event that changes it, or never when none does, or always when the readers list
+// no event at all), on ordinary roads and on expressways. The readers list the toll passages and
+// roll calls among the events: `listed` tells whether they list any (nullopt: not known, and
+// the states are not when none of `ev` is kept). The statistics count a step of the counter in a state when the second before it
+// is in that state too, so each change of state may give its step to another (with a ten-second
+// counter, the steps of the slots around it), as may the start of each trip (`starts`, wall
+// seconds). A reader may leave out the step over a pause of the recorder, as it may from the
+// distance. Slack holds what those allow, per state.
+struct StateKm {
+    static constexpr size_t Empty = 0, Ordinary = 1, Expressway = 2;
+    std::array<double, 3> Km{};
+    std::array<double, 3> Slack{};
+};
+std::optional<StateKm> StateDistancesOf(const cardgen::Written& w, const std::vector<cardgen::EventLine>& ev, int64_t until,
+                                        bool cutTold, std::optional<bool> listed, const std::vector<int64_t>& starts);
 
 // The seconds of the recorder's pauses beside what the damage `x` touched (none on an intact
 // card). A pause that meets a hole is one stretch without records with it: where the counters

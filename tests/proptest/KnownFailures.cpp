@@ -77,9 +77,11 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // does not count on count after count, which reads as the counter stuck, and a run no longer
     // than a spike at the records' last after a short gap of the recorder, which the line climbs
     // to over the gap's seconds.
+    // The distance in each state is the same distance shared out, and goes with it.
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,
-          Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth},
+          Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth, Check::StateDistanceTwin,
+          Check::StateDistanceTruth},
      "a run of speed bytes", SpeedRun},
     // Not mended yet: a block of a thousand one-second records or more dated a minute or more
     // aside in a drive on a kind-1 card can leave the distance a kilometre or more off what the

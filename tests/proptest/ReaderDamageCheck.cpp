@@ -32,6 +32,7 @@ const char* CheckName(Check c)
     case Check::FuelTwin: return "FuelTwin";
     case Check::DriveTwin: return "DriveTwin";
     case Check::WaitingTwin: return "WaitingTwin";
+    case Check::StateDistanceTwin: return "StateDistanceTwin";
     case Check::FuelBound: return "FuelBound";
     case Check::DistanceAgrees: return "DistanceAgrees";
     case Check::DriveAgrees: return "DriveAgrees";
@@ -44,6 +45,7 @@ const char* CheckName(Check c)
     case Check::FuelTruth: return "FuelTruth";
     case Check::DriveTruth: return "DriveTruth";
     case Check::WaitingTruth: return "WaitingTruth";
+    case Check::StateDistanceTruth: return "StateDistanceTruth";
     case Check::UnknownTruth: return "UnknownTruth";
     case Check::MaxSpeedTruth: return "MaxSpeedTruth";
     case Check::MaxRevTruth: return "MaxRevTruth";
@@ -65,12 +67,13 @@ const std::vector<Check>& AllChecks()
 {
     static const std::vector<Check> all = {
         Check::Accepted, Check::Kept, Check::RouteKept, Check::NoFalseCut, Check::DistanceTwin,
-        Check::FuelTwin, Check::DriveTwin, Check::WaitingTwin, Check::FuelBound, Check::DistanceAgrees,
-        Check::DriveAgrees, Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees, Check::StatesKept,
-        Check::StatesAgree, Check::DistanceTruth, Check::FuelTruth, Check::DriveTruth, Check::WaitingTruth,
-        Check::UnknownTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::BandsTruth, Check::IdlingTruth,
-        Check::StatesTruth, Check::EventsTruth, Check::TollsTruth, Check::CallsTruth, Check::CutTold,
-        Check::DamageTold, Check::HoleTold, Check::NothingTold};
+        Check::FuelTwin, Check::DriveTwin, Check::WaitingTwin, Check::StateDistanceTwin, Check::FuelBound,
+        Check::DistanceAgrees, Check::DriveAgrees, Check::MaxSpeedAgrees, Check::BandsAgree, Check::FuelAgrees,
+        Check::StatesKept, Check::StatesAgree, Check::DistanceTruth, Check::FuelTruth, Check::DriveTruth,
+        Check::WaitingTruth, Check::StateDistanceTruth, Check::UnknownTruth, Check::MaxSpeedTruth,
+        Check::MaxRevTruth, Check::BandsTruth, Check::IdlingTruth, Check::StatesTruth, Check::EventsTruth,
+        Check::TollsTruth, Check::CallsTruth, Check::CutTold, Check::DamageTold, Check::HoleTold,
+        Check::NothingTold};
     return all;
 }
 
@@ -216,6 +219,7 @@ struct Totals {
     int MaxSpeed = 0;
     double Bands = 0;
     int Trips = 0;
+    std::array<double, 3> States{};   // km driven empty, on ordinary roads, on expressways (StateKm)
 };
 
 Totals TotalsOf(const ReadRequest& r)
@@ -229,6 +233,9 @@ Totals TotalsOf(const ReadRequest& r)
         t.Span += WallSeconds(op.EndTime) - WallSeconds(op.StartTime);
         t.MaxSpeed = std::max(t.MaxSpeed, op.MaxSpeed);
         t.Bands += op.Dist0 + op.Dist20 + op.Dist40 + op.Dist60 + op.Dist80;
+        t.States[StateKm::Empty] += op.EmptyLoadDist;
+        t.States[StateKm::Ordinary] += op.LowDist;
+        t.States[StateKm::Expressway] += op.HighDist;
         ++t.Trips;
     }
     return t;
@@ -359,6 +366,25 @@ public:
         tt.Span = truth.Span;
         pauseKm_ = truth.PauseKm;
         pauseL_ = truth.PauseL;
+        std::vector<cardgen::EventLine> ev;
+        int64_t until = INT64_MAX;
+        bool cutTold = false;
+        if (EventsLeft(w_, x_, ev, until, cutTold)) {
+            std::vector<int64_t> starts;
+            for (const OperationDay& op : d_.Trip.Request.Ops)
+                starts.push_back(WallSeconds(op.StartTime));
+            // Toll and roll-call lines the damage changed may be listed or not.
+            const size_t tolls = x_.TollsKept < 0 ? w_.Tolls.size() : size_t(x_.TollsKept);
+            const size_t calls = x_.CallsKept < 0 ? w_.Calls.size() : size_t(x_.CallsKept);
+            std::optional<bool> listed = tolls + calls > 0;
+            if (tolls + calls == 0 && w_.Tolls.size() + w_.Calls.size() > 0)
+                listed.reset();
+            if (const auto km = StateDistancesOf(w_, ev, until, cutTold, listed, starts)) {
+                statesKnown_ = true;
+                tt.States = km->Km;
+                stateSlack_ = km->Slack;
+            }
+        }
         twin(d, tt, true);
         CheckTruth(w_, truth, d_, x_, out_);
         agreement(d);
@@ -511,6 +537,23 @@ private:
         if (std::llabs(d.Drive - t.Drive) > sTol)
             fail(driveCheck, "driving " + std::to_string(d.Drive) + " s, " + whose + std::to_string(t.Drive) +
                                        " s, the lost seconds moved " + std::to_string(moving) + " s");
+        // The distance in each state, where the events tell the states: the twin's where the
+        // damage left the events as they were. What the lost seconds held may have been in any
+        // state (a record dated elsewhere carries its distance into another), and the truth's
+        // pauses and changes of state are the statistics' leeway per state (StateDistancesOf).
+        if (truth ? statesKnown_ : !x_.EventsTouched) {
+            static const char* names[] = {"driven empty", "on ordinary roads", "on expressways"};
+            for (size_t k = 0; k < d.States.size(); ++k) {
+                const double tol = kmTol + (truth ? stateSlack_[k] - pauseKm_ : 0);
+                if (std::abs(d.States[k] - t.States[k]) <= tol)
+                    continue;
+                fail(truth ? Check::StateDistanceTruth : Check::StateDistanceTwin,
+                     std::string("distance ") + names[k] + " " + std::to_string(d.States[k]) + " km, " + whose +
+                         std::to_string(t.States[k]) + " km (" + std::to_string(tol) + " km allowed), the lost seconds held " +
+                         std::to_string(km) + " km");
+                break;
+            }
+        }
         // A pause beside the damage the reader left unknown stands no longer (PausesBesideDamage).
         const int64_t wTol =
             int64_t(x_.LostSeconds.size()) + std::llabs(d.Span - t.Span) + 3 * runs + x_.FaceMoving + pausesUnknown_;
@@ -650,6 +693,8 @@ private:
     std::map<int64_t, Second> ds_, ts_;
     double pauseKm_ = 0, pauseL_ = 0;   // what the counters passed over the recorder's pauses
     int64_t pausesUnknown_ = 0;         // unknown seconds of the pauses beside the damage
+    bool statesKnown_ = false;          // the events the damage left tell the states
+    std::array<double, 3> stateSlack_{};   // the truth's leeway of each state's distance
     std::vector<Finding> out_;
 };
 
@@ -816,7 +861,7 @@ bool AgainstTwin(Check c)
 {
     switch (c) {
     case Check::Kept: case Check::RouteKept: case Check::DistanceTwin: case Check::FuelTwin: case Check::DriveTwin:
-    case Check::WaitingTwin: case Check::StatesKept:
+    case Check::WaitingTwin: case Check::StateDistanceTwin: case Check::StatesKept:
         return true;
     default:
         return false;

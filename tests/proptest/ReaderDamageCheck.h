@@ -24,6 +24,9 @@ enum class Check {
     DriveTwin,       // the same for the driving time
     WaitingTwin,     // the standing time differs by no more than the lost seconds, the span and
                      // the pauses beside the damage a reader may leave unknown
+    StateDistanceTwin,  // the distance driven empty, on ordinary roads and on expressways differs
+                        // from the twin's by no more than the lost seconds could hold (the events
+                        // left as they were)
     FuelBound,       // no more fuel than the engine could burn over the registered seconds
     DistanceAgrees,  // the distance is what the registered speeds drive
     DriveAgrees,     // the driving time is the registered seconds that move
@@ -38,6 +41,8 @@ enum class Check {
     FuelTruth,       // the fuel burnt
     DriveTruth,      // the seconds that move
     WaitingTruth,    // the standing time: the span less the driving, the recorder off included
+    StateDistanceTruth,  // the distance driven empty, on ordinary roads and on expressways, as the
+                         // events set the states (StateDistancesOf)
     UnknownTruth,    // no second unknown but those the damage touched (none on an intact card)
     MaxSpeedTruth,   // the highest speed made (a damaged card's never higher)
     MaxRevTruth,     // the highest revolutions made (the same)

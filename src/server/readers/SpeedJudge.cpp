@@ -457,7 +457,8 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
 // share. A run the counter counts through count after count at another rate, where it agrees
 // with the speeds beside the run (over as many seconds on each side, up to a pause, one of them
 // driving three counts or more), is damage of its speeds: a counter that slips or runs on does
-// so beside the run too, and one stuck under it does not count on.
+// so beside the run too, and one stuck under it does not count on (nor is it judged where it
+// stands at the run's end: a counter stuck there only looks slow over the whole run).
 void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                                const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
@@ -484,10 +485,28 @@ void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::
             p = next;
             continue;
         }
+        // A counter that stands at the run's end over more of its speeds than a count and a
+        // third is stuck there, not slow: a sound one ticks within that. Its stand is the
+        // counter's damage, left to the counter's judge; the run is judged up to its last move.
+        // (One stuck before the run and freed inside it is stuck beside it too, which is then no
+        // measure of the counter.)
+        size_t to = q;
+        for (size_t i = q; i-- > p;)
+            if (rec(i).Counter >= 0 && rec(i).Counter != rec(q).Counter) {
+                constexpr int64_t kTick = 360 * 4 / 3;
+                for (to = i + 1; rec(to).Counter < 0; ++to) {
+                }
+                to = sum(to, q) > kTick ? to : q;
+                break;
+            }
+        if (agrees(p, to)) {
+            p = next;
+            continue;
+        }
         // Count after count, each step one a vehicle drives.
         int moves = 0;
         bool possible = true;
-        for (size_t i = p + 1, previous = p; i <= q; ++i) {
+        for (size_t i = p + 1, previous = p; i <= to; ++i) {
             if (rec(i).Counter < 0)
                 continue;
             const int step = uint16_t(rec(i).Counter - rec(previous).Counter);

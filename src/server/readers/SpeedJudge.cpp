@@ -315,7 +315,8 @@ constexpr int64_t kAheadWindow = 120;
 // bit jumps once; a counter moved in time that follows the speeds beside the run is misdated.
 // So is one under a counter that went on counting slower than its speeds drive, count after
 // count, where it moved (a run set over a slower drive). A counter that stood under the run is
-// left to the counter's own judge: a counter stuck under a moving vehicle reads so too.
+// left to the counter's own judge: a counter stuck under a moving vehicle reads so too, and one
+// stuck since before the run is judged from where it was freed.
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
@@ -338,7 +339,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 int moves = 0;
                 bool possible = true;
                 // Where the counter moved: from the record before its first move to its last.
-                size_t still = SIZE_MAX, lastMove = SIZE_MAX;
+                size_t still = SIZE_MAX, firstMove = SIZE_MAX, lastMove = SIZE_MAX;
                 for (size_t i = first + 1, previous = first; i <= last; ++i) {
                     if (rec(i).Counter < 0)
                         continue;
@@ -348,20 +349,39 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                     possible = possible && step <= chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
                     if (step > 0) {
                         still = still == SIZE_MAX ? previous : still;
+                        firstMove = firstMove == SIZE_MAX ? i : firstMove;
                         lastMove = i;
                     }
                     previous = i;
+                }
+                // A counter stuck since before the run (standing over more than two counts of the
+                // line's speeds, however slowly it went) jumps once when freed inside it: its stand
+                // and that jump are the counter's damage, and it is judged ahead from the jump on.
+                size_t aheadFrom = first;
+                if (firstMove != SIZE_MAX) {
+                    size_t stoodFrom = first;
+                    for (size_t i = first; i-- > 0 && joined(i);)
+                        if (rec(i).Counter >= 0) {
+                            if (rec(i).Counter != rec(first).Counter)
+                                break;
+                            stoodFrom = i;
+                        }
+                    int64_t stood = 0;
+                    for (size_t i = stoodFrom; i < still; ++i)
+                        stood += (rec(i + 1).Time - rec(i).Time) * std::min(rec(i).Speed, rec(i + 1).Speed);
+                    if (counters::CounterBehind(0, stood))
+                        aheadFrom = firstMove;
                 }
                 const auto aheadOver = [&](size_t a, size_t b) {
                     return uint16_t(rec(b).Counter - rec(a).Counter) >
                            chartreader::CounterAllowance((rec(b).Time - rec(a).Time) * rec(p).Speed, rec(b).Time - rec(a).Time);
                 };
-                bool ahead = aheadOver(first, last);
+                bool ahead = aheadOver(aheadFrom, last);
                 // Or ahead over part of it, count after count: a run set over a drive that went
                 // slower and faster than it may match the counter over its whole length.
                 std::vector<size_t> counted;
                 std::vector<int> movesUpTo;
-                for (size_t i = first; i <= last; ++i)
+                for (size_t i = aheadFrom; i <= last; ++i)
                     if (rec(i).Counter >= 0) {
                         const bool step = !counted.empty() && rec(i).Counter != rec(counted.back()).Counter;
                         movesUpTo.push_back((movesUpTo.empty() ? 0 : movesUpTo.back()) + int(step));

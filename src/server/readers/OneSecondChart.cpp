@@ -872,9 +872,14 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         // The records after tell which value is damaged: when this one agrees with
                         // the next and with the value before the last, and the next does not agree
                         // with the last, the last was (a spike or a flipped bit the judge let pass).
+                        // So was a value held over several records when this one steps back from
+                        // it (a counter never does): one it jumped to within the slack of a long
+                        // stand, stuck at its limit.
+                        const bool heldBack = soundTime < lastTaken && lastRawCounter == soundCounter && !counterBySpeeds &&
+                                              int16_t(uint16_t(rawCounter) - uint16_t(soundCounter)) < -2;
                         int64_t at = 0;
                         const uint8_t* next =
-                            shortStep && soundTime == lastTaken && prevSoundTime != INT64_MIN
+                            shortStep && (soundTime == lastTaken || heldBack) && prevSoundTime != INT64_MIN
                                 ? RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t, counters::kMovingGap, at)
                                 : nullptr;
                         if (next) {
@@ -883,7 +888,7 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                             const SpeedRun before = SpeedsBetween(pages, prevSoundTime, lastTaken);
                             lastCounterDamaged =
                                 uint16_t(nextCounter - rawCounter) <= CounterAllowance(reach, at - t) &&
-                                uint16_t(nextCounter - soundCounter) > CounterAllowance(step * vMax + reach, at - soundTime) &&
+                                uint16_t(nextCounter - soundCounter) > CounterAllowance(driven + step * vMax + reach, at - soundTime) &&
                                 uint16_t(rawCounter - prevSoundCounter) <=
                                     CounterAllowance(before.SpeedSum + before.Unknown * kTopSpeed + step * vMax, t - prevSoundTime);
                         }
@@ -974,12 +979,13 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
                         damaged.counter(t);
                         rec.Distance = int16_t(uint16_t(soundStored) + uint16_t(driven / 360 % 65536));
                     } else if (lastCounterDamaged) {
-                        // Counted from the value before the damaged one, whose own second takes
+                        // Counted from the value before the damaged one, whose own seconds take
                         // this value (the stored counter never steps back).
                         rec.Distance = StoredCounter(
                             rawCounter, int16_t(uint16_t(prevSoundStored) + uint16_t(rawCounter - prevSoundCounter)), true, shift);
                         if (!firstOnPage)
-                            page.Distance[size_t(last)] = rec.Distance;
+                            for (int j = int(std::max<int64_t>(soundTime - pStart + 1, 1)); j <= last; ++j)
+                                page.Distance[size_t(j)] = rec.Distance;
                         soundCounter = rawCounter;
                         soundTime = t;
                         soundStored = rec.Distance;

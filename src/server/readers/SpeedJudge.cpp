@@ -287,6 +287,7 @@ struct CounterMoves {
     int Moved = 0;      // counts it moved in all
     bool Possible = true;   // each step one a vehicle drives
     size_t Still = SIZE_MAX;      // the record before its first move
+    size_t FirstMove = SIZE_MAX;  // its first move
     size_t LastMove = SIZE_MAX;   // its last move
 };
 
@@ -304,6 +305,7 @@ CounterMoves CountMoves(const LineView& rec, size_t first, size_t last)
                 m.Moved += step;
                 ++m.Moves;
                 m.Still = m.Still == SIZE_MAX ? previous : m.Still;
+                m.FirstMove = m.FirstMove == SIZE_MAX ? i : m.FirstMove;
                 m.LastMove = i;
             }
         }
@@ -346,7 +348,8 @@ constexpr int64_t kAheadWindow = 120;
 // bit jumps once; a counter moved in time that follows the speeds beside the run is misdated.
 // So is one under a counter that went on counting slower than its speeds drive, count after
 // count, where it moved (a run set over a slower drive). A counter that stood under the run is
-// left to the counter's own judge: a counter stuck under a moving vehicle reads so too.
+// left to the counter's own judge: a counter stuck under a moving vehicle reads so too, and one
+// stuck since before the run is judged from where it was freed.
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
@@ -363,16 +366,34 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
         if (first == SIZE_MAX || last <= first)
             return;
         const CounterMoves m = CountMoves(rec, first, last);
+        // A counter stuck since before the run (standing over more than two counts of the
+        // line's speeds, however slowly it went) jumps once when freed inside it: its stand
+        // and that jump are the counter's damage, and it is judged ahead from the jump on.
+        size_t aheadFrom = first;
+        if (m.FirstMove != SIZE_MAX) {
+            size_t stoodFrom = first;
+            for (size_t i = first; i-- > 0 && rec.Joined(i);)
+                if (rec[i].Counter >= 0) {
+                    if (rec[i].Counter != rec[first].Counter)
+                        break;
+                    stoodFrom = i;
+                }
+            int64_t stood = 0;
+            for (size_t i = stoodFrom; i < m.Still; ++i)
+                stood += (rec[i + 1].Time - rec[i].Time) * std::min(rec[i].Speed, rec[i + 1].Speed);
+            if (counters::CounterBehind(0, stood))
+                aheadFrom = m.FirstMove;
+        }
         const auto aheadOver = [&](size_t a, size_t b) {
             return uint16_t(rec[b].Counter - rec[a].Counter) >
                    chartreader::CounterAllowance((rec[b].Time - rec[a].Time) * rec[p].Speed, rec[b].Time - rec[a].Time);
         };
-        bool ahead = aheadOver(first, last);
+        bool ahead = aheadOver(aheadFrom, last);
         // Or ahead over part of it, count after count: a run set over a drive that went
         // slower and faster than it may match the counter over its whole length.
         std::vector<size_t> counted;
         std::vector<int> movesUpTo;
-        for (size_t i = first; i <= last; ++i)
+        for (size_t i = aheadFrom; i <= last; ++i)
             if (rec[i].Counter >= 0) {
                 const bool step = !counted.empty() && rec[i].Counter != rec[counted.back()].Counter;
                 movesUpTo.push_back((movesUpTo.empty() ? 0 : movesUpTo.back()) + int(step));
@@ -457,7 +478,8 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
 // share. A run the counter counts through count after count at another rate, where it agrees
 // with the speeds beside the run (over as many seconds on each side, up to a pause, one of them
 // driving three counts or more), is damage of its speeds: a counter that slips or runs on does
-// so beside the run too, and one stuck under it does not count on.
+// so beside the run too, and one stuck under it does not count on (nor is it judged where it
+// stands at the run's end: a counter stuck there only looks slow over the whole run).
 void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                                const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
@@ -477,8 +499,24 @@ void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::
         const bool counted = rec[p].Counter >= 0 && rec[q].Counter >= 0;
         if (rec[p].Speed == 0 || q - p + 1 <= size_t(kLongestSpike) || !counted || agrees(p, q))
             return;
+        // A counter that stands at the run's end over more of its speeds than a count and a
+        // third is stuck there, not slow: a sound one ticks within that. Its stand is the
+        // counter's damage, left to the counter's judge; the run is judged up to its last move.
+        // (One stuck before the run and freed inside it is stuck beside it too, which is then no
+        // measure of the counter.)
+        size_t to = q;
+        for (size_t i = q; i-- > p;)
+            if (rec[i].Counter >= 0 && rec[i].Counter != rec[q].Counter) {
+                constexpr int64_t kTick = 360 * 4 / 3;
+                for (to = i + 1; rec[to].Counter < 0; ++to) {
+                }
+                to = sum(to, q) > kTick ? to : q;
+                break;
+            }
+        if (agrees(p, to))
+            return;
         // Count after count, each step one a vehicle drives.
-        const CounterMoves m = CountMoves(rec, p, q);
+        const CounterMoves m = CountMoves(rec, p, to);
         // The counter beside the run, over as many seconds up to a pause.
         const size_t length = q - p;
         size_t before = p, after = q;

@@ -293,6 +293,28 @@ TEST(ReadChartData1, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItSt
     EXPECT_EQ(run.page().Distance[602], run.page().Distance[104]);
 }
 
+TEST(ReadChartData1, ACounterAtItsLimitOverStandingRecordsThenBackCountsNothing)
+{
+    // Standing over 1..2000 with the counter at 65530, which four records from `from` read as
+    // 65535 before it reads 65530 again. After a long stand the judge's slack lets a jump of five
+    // counts pass, at once or on the run's third record: the step back proves the jump damage,
+    // and neither the distance nor any second's counter holds it.
+    for (const int from : {1078, 1200}) {
+        SCOPED_TRACE(from);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        for (int i = 1; i <= 2000; ++i) {
+            s.push_back(At(kStart, i, 0, 1000));
+            s.back().Distance = i >= from && i < from + 4 ? 65535 : 65530;
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_EQ(run.request.Ops[0].Distance, 0);
+        for (int i = 2; i <= 2000; ++i)
+            ASSERT_EQ(run.page().Distance[size_t(i)], run.page().Distance[1]) << i;
+    }
+}
+
 TEST(ReadChartData1, ACounterStuckAtItsLimitThatTheDriveReachesStaysDamage)
 {
     // Standing at 1..400, driving at 72 km/h over 401..600 (reached and left at 8 km/h a

@@ -304,6 +304,56 @@ TEST(SpeedJudge, ARunIsJudgedByTheSumItsOwnCounterCounts)
     }
 }
 
+// A counter stuck over the last seconds of a run of one speed (kind 0) makes the run look slow
+// over its whole length; where the counter counted it agrees. Its stand is the counter's damage:
+// the run's speeds are the vehicle's.
+TEST(SpeedJudge, ACounterStuckAtARunsEndLeavesItsSpeeds)
+{
+    // 77 km/h for a minute, 78 over 60..82, 79 for a minute; the counter counts as driven, from
+    // each of a few phases of its count, but holds record 73's value over 74..82.
+    for (int phase = 0; phase < 360; phase += 40) {
+        SCOPED_TRACE(phase);
+        std::vector<SpeedSample> records;
+        int64_t driven = phase;
+        int held = 0;
+        for (int i = 0; i < 143; ++i) {
+            const int v = i < 60 ? 77 : i < 83 ? 78 : 79;
+            driven += v;
+            const int counter = int((1000 + driven / 360) % 65536);
+            if (i == 73)
+                held = counter;
+            records.push_back({100 + i, v, i >= 74 && i < 83 ? held : counter});
+        }
+        const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt, true);
+        EXPECT_EQ(std::count(damaged.begin(), damaged.end(), 1), 0);
+    }
+}
+
+// A counter in ten-second records stuck since before a run of one speed and freed inside it
+// jumps by what it owes: over the run it looks ahead of the speeds, from the jump on it agrees.
+// The stand and the jump are the counter's damage; the run's speeds are the vehicle's.
+TEST(SpeedJudge, ACounterStuckSinceBeforeARunAndFreedInsideItLeavesItsSpeeds)
+{
+    // 6 km/h over 0..299, 9 over 300..399, 12 after; a counter every ten seconds as driven, but
+    // holding its value of second 60 up to 320, catching up at 330.
+    for (int phase = 0; phase < 360; phase += 40) {
+        SCOPED_TRACE(phase);
+        std::vector<SpeedSample> records;
+        int64_t driven = phase;
+        int held = 0;
+        for (int i = 0; i < 500; ++i) {
+            const int v = i < 300 ? 6 : i < 400 ? 9 : 12;
+            driven += v;
+            const int counter = int((1000 + driven / 360) % 65536);
+            if (i == 60)
+                held = counter;
+            records.push_back({100 + i, v, i % 10 != 0 ? -1 : i > 60 && i <= 320 ? held : counter});
+        }
+        const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt);
+        EXPECT_EQ(std::count(damaged.begin(), damaged.end(), 1), 0);
+    }
+}
+
 // A level of engine speeds held at one value and reached or left by a step no engine makes is
 // judged by the records around it, however long it is held: above them where they meet over its
 // seconds with steps an engine makes (or above the one beside it at the records' first or last),

@@ -71,7 +71,7 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // counter that stood, which a counter stuck under a moving vehicle reads as too; a run whose
     // counters neither side of it confirms, which may cost driving or sound records around it.
     // (A run begun after a pause at a speed no vehicle reaches from standing under a counter
-    // that stood across the pause and under it; one set over a drive, entered and left by steps
+    // that stood across the pause and under it; one set over a drive, entered or left by a step
     // no vehicle makes, under a counter that counts it at another rate than the speeds beside
     // it, however long the drive; runs beside a pause under a counter that moved across it less
     // than they drive, runs under a counter that counts on slower than them or, over part of

@@ -354,8 +354,8 @@ constexpr int64_t kAheadWindow = 120;
 // So is one under a counter that went on counting slower than its speeds drive, count after
 // count, where it moved (a run set over a slower drive). A counter that stood under the run is
 // left to the counter's own judge: a counter stuck under a moving vehicle reads so too. A run
-// entered and left by steps no vehicle makes while the vehicle moves on both sides is judged
-// whatever the counter's dating (a counter moved in time leaves the speeds as a vehicle drives
+// entered or left by a step no vehicle makes from or to a moving vehicle is judged whatever
+// the counter's dating (a counter moved in time leaves the speeds as a vehicle drives
 // them, and over a long drive follows them within what such a run adds), and by the counter's
 // own rate beside it: one that counts the speeds beside the run at one rate counts the run's
 // speeds at that rate too, within its rounding and a sixteenth (a sensor's disagreement is the
@@ -429,15 +429,25 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
         const bool behind = m.Moves >= kCountsBehind &&
                             counters::CounterBehind(uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter),
                                                     (rec[m.LastMove].Time - rec[m.Still].Time) * rec[p].Speed);
-        const bool setOverDrive = p > 0 && q + 1 < rec.size() && rec.Joined(p - 1) && rec.Joined(q) &&
-                                  !rec.StepPossible(p - 1) && !rec.StepPossible(q) && rec[p - 1].Speed > 0 &&
-                                  rec[q + 1].Speed > 0;
+        // The vehicle moving on each side, and the step from it one no vehicle makes.
+        const bool movingBefore = p > 0 && rec.Joined(p - 1) && rec[p - 1].Speed > 0;
+        const bool movingAfter = q + 1 < rec.size() && rec.Joined(q) && rec[q + 1].Speed > 0;
+        const bool stepIn = movingBefore && !rec.StepPossible(p - 1);
+        const bool stepOut = movingAfter && !rec.StepPossible(q);
+        const bool setOverDrive = stepIn || stepOut;
         bool offRate = false;
         if (setOverDrive) {
+            // The counter's rate is taken beside the run where the vehicle moves on: on both
+            // sides where both steps are ones no vehicle makes, else on the side whose step is
+            // one a vehicle makes (the other side's speeds may be the damaged ones).
             const int64_t span = rec[last].Time - rec[first].Time;
             int64_t movedBeside = 0, sumBeside = 0;
-            beside(p - 1, -1, span, movedBeside, sumBeside);
-            beside(q + 1, 1, span, movedBeside, sumBeside);
+            const bool useBefore = movingBefore && (!stepIn || stepOut);
+            const bool useAfter = movingAfter && (!stepOut || stepIn);
+            if (useBefore)
+                beside(p - 1, -1, span, movedBeside, sumBeside);
+            if (useAfter)
+                beside(q + 1, 1, span, movedBeside, sumBeside);
             const int64_t moved = uint16_t(rec[last].Counter - rec[first].Counter);
             const int64_t sum = driven[last] - driven[first];
             // The rate beside the run, its rounding (two counts) carried over to the run's sum.

@@ -325,6 +325,9 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         // Over an hour's drive from 60 to 120, at 90: a counter dated aside follows so long a
         // drive within what the run adds, which tells no misdated counter from damaged speeds.
         {"100 records read 138 in an hour's drive", {setTo(longClimb, 1802, 100, 138), longClimb}, 1802, 100},
+        // At 98, left by a fall a vehicle makes: the counter's rate is the one after the run.
+        {"100 records read 138 in an hour's drive, left as a vehicle brakes", {setTo(longClimb, 2282, 100, 138), longClimb},
+         2282, 100},
         // The vehicle did drive 152 there: the steps into and out of it are damage elsewhere.
         {"a drive at 152 the counter counts", {setTo(climb, 150, 100, 152), setTo(climb, 150, 100, 152)}, 0, 0},
         // The last records after a pause of 20 s read 138 while the vehicle stood, its counter

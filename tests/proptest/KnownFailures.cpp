@@ -68,8 +68,12 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // (a run of twelve records at 138 after a pause whose one counter comes four seconds into
     // it), which no step no vehicle makes condemns; a run a vehicle reaches from standing in a
     // second after a pause, or reaches and leaves by steps a vehicle makes as it drives, under a
-    // counter that stood, which a counter stuck under a moving vehicle reads as too; a run whose
-    // counters neither side of it confirms, which may cost driving or sound records around it.
+    // counter that stood, which a counter stuck under a moving vehicle reads as too; a run set
+    // over a drive within a quarter of its counter, entered by a step no vehicle makes and left
+    // by one a vehicle makes, where the drive after it is too short for its counter's rate to be
+    // told (which side's speeds are sound only the possible step tells, and the records before
+    // the run may be the damaged ones); a run whose counters neither side of it confirms, which
+    // may cost driving or sound records around it.
     // (A run begun after a pause at a speed no vehicle reaches from standing under a counter
     // that stood across the pause and under it; one set over a drive, entered or left by a step
     // no vehicle makes, under a counter that counts it at another rate than the speeds beside

@@ -64,19 +64,27 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // Not mended yet, mostly on kind-1 cards (whose distance counter is in their ten-second
     // records, one every ten seconds): a run of speed bytes too short for two of those counters
     // to show it (up to about twenty records) at a day's first or last records or next to a
-    // pause, under a counter that stood across it or with none on its far side (a day's first
-    // records after nights with the recorder off), which no step no vehicle makes condemns and
-    // a counter stuck under a moving vehicle reads as too; a run reached and left as a vehicle
-    // drives whose counter stood under it (the same); a run whose counters neither side of it
-    // confirms, which may cost driving or sound records around it. (Runs beside a pause under a
-    // counter that moved across it less than they drive, runs under a counter that counts on
-    // slower than them or, over part of them, faster, and a run read 0 joined to the vehicle's
-    // standing pass: found cases.) On kind-0 cards (a counter in every record) a run is judged
-    // by the sum its counter counts across it (found cases); left: a run within a count and a
-    // sixteenth of that sum, which no counter tells from a drive, one under which the counter
-    // does not count on count after count, which reads as the counter stuck, and a run no longer
-    // than a spike at the records' last after a short gap of the recorder, which the line climbs
-    // to over the gap's seconds.
+    // pause, where the counters within and beyond it span less than two counts of its driving
+    // (a run of twelve records at 138 after a pause whose one counter comes four seconds into
+    // it), which no step no vehicle makes condemns; a run a vehicle reaches from standing in a
+    // second after a pause, or reaches and leaves by steps a vehicle makes as it drives, under a
+    // counter that stood, which a counter stuck under a moving vehicle reads as too; a run set
+    // over a drive within a quarter of its counter, entered by a step no vehicle makes and left
+    // by one a vehicle makes, where the drive after it is too short for its counter's rate to be
+    // told (which side's speeds are sound only the possible step tells, and the records before
+    // the run may be the damaged ones); a run whose counters neither side of it confirms, which
+    // may cost driving or sound records around it.
+    // (A run begun after a pause at a speed no vehicle reaches from standing under a counter
+    // that stood across the pause and under it; one set over a drive, entered or left by a step
+    // no vehicle makes, under a counter that counts it at another rate than the speeds beside
+    // it, however long the drive; runs beside a pause under a counter that moved across it less
+    // than they drive, runs under a counter that counts on slower than them or, over part of
+    // them, faster, and a run read 0 joined to the vehicle's standing pass: found cases.) On
+    // kind-0 cards (a counter in every record) a run is judged by the sum its counter counts
+    // across it (found cases); left: a run within a count and a sixteenth of that sum, which no
+    // counter tells from a drive, one under which the counter does not count on count after
+    // count, which reads as the counter stuck, and a run no longer than a spike at the records'
+    // last after a short gap of the recorder, which the line climbs to over the gap's seconds.
     // The distance in each state is the same distance shared out, and goes with it.
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,

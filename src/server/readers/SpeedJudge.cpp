@@ -261,6 +261,13 @@ struct LineView {
     size_t size() const { return Line.size(); }
     // A run goes on over the seconds a record covers, never across a pause.
     bool Joined(size_t i) const { return (*this)[i + 1].Time - (*this)[i].Time <= chartreader::kCoveredSeconds; }
+    // Whether a vehicle makes the step from position i to i + 1 (over the records the line skips
+    // between them as over one second, as the line holds).
+    bool StepPossible(size_t i) const
+    {
+        return SpeedStepPossible((*this)[i].Speed, (*this)[i + 1].Speed,
+                                 (*this)[i + 1].Time - (*this)[i].Time - int64_t(Line[i + 1] - Line[i] - 1));
+    }
     void Mark(size_t first, size_t last, std::vector<uint8_t>& damaged) const
     {
         for (size_t i = first; i <= last; ++i)
@@ -349,11 +356,44 @@ constexpr int64_t kAheadWindow = 120;
 // So is one under a counter that went on counting slower than its speeds drive, count after
 // count, where it moved (a run set over a slower drive). A counter that stood under the run is
 // left to the counter's own judge: a counter stuck under a moving vehicle reads so too, and one
-// stuck since before the run is judged from where it was freed.
+// stuck since before the run is judged from where it was freed. A run
+// entered or left by a step no vehicle makes from or to a moving vehicle is judged whatever
+// the counter's dating (a counter moved in time leaves the speeds as a vehicle drives
+// them, and over a long drive follows them within what such a run adds), and by the counter's
+// own rate beside it: one that counts the speeds beside the run at one rate counts the run's
+// speeds at that rate too, within its rounding and a sixteenth (a sensor's disagreement is the
+// same on both sides of a run; a run set over a drive 70 % as fast is within a quarter).
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
     const LineView rec{records, at, line};
+    // What the line's speeds drive up to each position (km/h over seconds): a record's speed over
+    // the seconds since the one before, nothing over a pause.
+    std::vector<int64_t> driven(rec.size(), 0);
+    for (size_t i = 1; i < rec.size(); ++i)
+        driven[i] = driven[i - 1] + (rec.Joined(i - 1) ? (rec[i].Time - rec[i - 1].Time) * rec[i].Speed : 0);
+    // The counters beside a run from position `from` on, towards `dir`, up to a pause and over at
+    // most `span` seconds from the nearest: the counts they moved and what the speeds drove.
+    const auto beside = [&](size_t from, int dir, int64_t span, int64_t& moved, int64_t& sum) {
+        size_t nearest = SIZE_MAX, farthest = SIZE_MAX;
+        for (size_t i = from;;) {
+            if (rec[i].Counter >= 0) {
+                nearest = nearest == SIZE_MAX ? i : nearest;
+                if (std::llabs(rec[i].Time - rec[nearest].Time) > span)
+                    break;
+                farthest = i;
+            }
+            const bool more = dir < 0 ? i > 0 && rec.Joined(i - 1) : i + 1 < rec.size() && rec.Joined(i);
+            if (!more)
+                break;
+            i = dir < 0 ? i - 1 : i + 1;
+        }
+        if (nearest == SIZE_MAX || farthest == nearest)
+            return;
+        const size_t a = std::min(nearest, farthest), b = std::max(nearest, farthest);
+        moved += uint16_t(rec[b].Counter - rec[a].Counter);
+        sum += driven[b] - driven[a];
+    };
     ForEachRun(rec, [&](size_t p, size_t q) {
         if (rec[p].Speed == 0 || q - p + 1 <= size_t(kLongestSpike))
             return;
@@ -410,8 +450,35 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
         const bool behind = m.Moves >= kCountsBehind &&
                             counters::CounterBehind(uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter),
                                                     (rec[m.LastMove].Time - rec[m.Still].Time) * rec[p].Speed);
-        if (m.Moves >= 2 && m.Possible && (ahead || behind) &&
-            (ownCounter || !CounterMovedInTime(records, at, line, first, last)))
+        // The vehicle moving on each side, and the step from it one no vehicle makes.
+        const bool movingBefore = p > 0 && rec.Joined(p - 1) && rec[p - 1].Speed > 0;
+        const bool movingAfter = q + 1 < rec.size() && rec.Joined(q) && rec[q + 1].Speed > 0;
+        const bool stepIn = movingBefore && !rec.StepPossible(p - 1);
+        const bool stepOut = movingAfter && !rec.StepPossible(q);
+        const bool setOverDrive = stepIn || stepOut;
+        bool offRate = false;
+        if (setOverDrive) {
+            // The counter's rate is taken beside the run where the vehicle moves on: on both
+            // sides where both steps are ones no vehicle makes, else on the side whose step is
+            // one a vehicle makes (the other side's speeds may be the damaged ones).
+            const int64_t span = rec[last].Time - rec[first].Time;
+            int64_t movedBeside = 0, sumBeside = 0;
+            const bool useBefore = movingBefore && (!stepIn || stepOut);
+            const bool useAfter = movingAfter && (!stepOut || stepIn);
+            if (useBefore)
+                beside(p - 1, -1, span, movedBeside, sumBeside);
+            if (useAfter)
+                beside(q + 1, 1, span, movedBeside, sumBeside);
+            const int64_t moved = uint16_t(rec[last].Counter - rec[first].Counter);
+            const int64_t sum = driven[last] - driven[first];
+            // The rate beside the run, its rounding (two counts) carried over to the run's sum.
+            if (movedBeside >= 3 && sumBeside >= 3 * 360) {
+                const int64_t expected = sum * movedBeside * 360 / sumBeside;
+                offRate = std::abs(moved * 360 - expected) > 2 * 360 + 2 * 360 * sum / sumBeside + sum / 16;
+            }
+        }
+        if (m.Moves >= 2 && m.Possible && (ahead || behind || offRate) &&
+            (ownCounter || setOverDrive || !CounterMovedInTime(records, at, line, first, last)))
             rec.Mark(p, q, damaged);
     });
 }
@@ -421,10 +488,14 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
 // before it to the first after it). The vehicle stands while its recorder is off, so what the
 // counter moved is what the speeds between drove at least; a counter that moved, but less than
 // the run's own speeds drive, condemns the run (a run set over the standing or the slow start
-// after a pause). One that stood is left alone: a counter stuck under a moving vehicle reads so
-// too, and a stuck counter's first value after a pause is the one before it.
+// after a pause). One that stood is left alone (a counter stuck under a moving vehicle reads so
+// too, and a stuck counter's first value after a pause is the one before it), unless the run
+// begins after the pause at a speed no vehicle reaches from standing in a second: a vehicle
+// whose counter is stuck sets off from standing after a pause as any does, and a counter that
+// stood across it and under the run, while the run drives two counts, tells no hole the vehicle
+// drove through. `firstAfterPause`: the records' first follows a pause (or begins the trip).
 void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vector<size_t>& at,
-                           const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+                           const std::vector<size_t>& line, bool firstAfterPause, std::vector<uint8_t>& damaged)
 {
     const LineView rec{records, at, line};
     // What the line drove from position a to b at least: the smaller speed over each step a
@@ -455,6 +526,28 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
                 if (rec[i].Counter >= 0)
                     b = i;
             condemned = a != SIZE_MAX && b != SIZE_MAX && condemns(a, b);
+        }
+        // Begun after a pause at a speed no vehicle reaches from standing: the counter from the
+        // last before the pause (or the run's first, the records' first after one) to the first
+        // within a record's reach of the run's end stood while the run drove two counts.
+        if (!condemned && (p > 0 ? !rec.Joined(p - 1) : firstAfterPause) && !SpeedStepPossible(0, rec[p].Speed, 1)) {
+            size_t a = p, b = SIZE_MAX;
+            while (a-- > 0 && rec[a].Counter < 0) {
+            }
+            for (size_t i = p; i <= q && a == SIZE_MAX; ++i)
+                if (rec[i].Counter >= 0)
+                    a = i;
+            for (size_t i = q; i < rec.size() && rec[i].Time - rec[q].Time <= kCounterReach && b == SIZE_MAX; ++i)
+                if (rec[i].Counter >= 0)
+                    b = i;
+            for (size_t i = q + 1; i-- > p && b == SIZE_MAX;)
+                if (rec[i].Counter >= 0)
+                    b = i;
+            // What the run drove from its first record (or its first counter) to its last or b.
+            const size_t from = a != SIZE_MAX && a >= p ? a : p;
+            const size_t to = b != SIZE_MAX ? std::min(b, q) : q;
+            condemned = a != SIZE_MAX && b != SIZE_MAX && b > a && rec[b].Counter == rec[a].Counter &&
+                        from < to && counters::CounterBehind(0, drivenBetween(from, to));
         }
         // A pause after it: the run's last counter, and the first after the pause.
         if (!condemned && q + 1 < rec.size() && !rec.Joined(q)) {
@@ -599,10 +692,14 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
         if (!onLine[k])
             damaged[at[k]] = 1;
     if (byCounter) {
+        // The records' first follows a pause where nothing came before them within the seconds a
+        // record covers (the trip's start, a night with the recorder off).
+        const bool firstAfterPause =
+            !line.empty() && (!before || records[at[line[0]]].Time - before->Time > chartreader::kCoveredSeconds);
         JudgeLevelsByCounter(records, at, line, possible, damaged);
         JudgeStillRunsByCounter(records, at, line, ownCounter, damaged);
         JudgeHeldRunsByCounter(records, at, line, ownCounter, damaged);
-        JudgeRunsBesidePauses(records, at, line, damaged);
+        JudgeRunsBesidePauses(records, at, line, firstAfterPause, damaged);
         if (ownCounter)
             JudgeHeldRunsByOwnCounter(records, at, line, damaged);
     }

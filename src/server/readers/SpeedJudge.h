@@ -65,7 +65,11 @@ struct SpeedSample {
 // minutes of it, is damage too; so is a run beside a pause under a counter that moved across
 // that pause, but less than the run drives (the vehicle stands while its recorder is off).
 // Where no step no vehicle makes bounds a run, a counter that stood under it is no judge of it:
-// a counter stuck under a moving vehicle reads so too.
+// a counter stuck under a moving vehicle reads so too; unless the run begins after a pause at a
+// speed no vehicle reaches from standing in a second, the counter standing across that pause
+// (the vehicle stands while its recorder is off, and sets off from standing after it). A run
+// set over a drive (entered or left by a step no vehicle makes from or to a moving vehicle) is
+// judged by the rate at which the counter counts the speeds beside it.
 // `ownCounter`: the counter is in the speeds' own records (a kind-0 card), which no dating moves
 // apart from them; there a run of one speed held longer than a spike is judged by its sum too:
 // one the counter counts through at another rate, count after count, where it counts the speeds

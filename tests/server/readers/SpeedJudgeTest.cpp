@@ -249,6 +249,104 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
     EXPECT_EQ(std::count(kept.begin(), kept.end(), 1), 0);
 }
 
+// A card whose counter is in its ten-second records: a run of one speed set over the records is
+// judged by that counter where the speeds beside it tell what it should have counted. Set over a
+// drive (entered and left by steps no vehicle makes), by the counter's rate beside it; begun
+// after a pause at a speed no vehicle reaches from standing, by a counter that stood across the
+// pause and under it. Runs the counter counts as the speeds beside them, and a stuck counter
+// under a vehicle that sets off after a pause, keep their speeds.
+TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
+{
+    // One record a second from second 100 (`gapAt`: `gap` seconds without records before that
+    // record, driven at `gapSpeed`); the counter (0.1 km) every ten seconds, as `truth` drives
+    // at `scale`, held from `stuckFrom` on.
+    struct Card {
+        std::vector<int> speeds, truth;
+        size_t gapAt = SIZE_MAX;
+        int64_t gap = 0;
+        double scale = 1;
+        size_t stuckFrom = SIZE_MAX;
+        int gapSpeed = 0;
+    };
+    const auto judge = [](const Card& c) {
+        std::vector<SpeedSample> records;
+        double driven = 0;
+        int held = -1;
+        int64_t t = 100;
+        for (size_t i = 0; i < c.speeds.size(); ++i, ++t) {
+            if (i == c.gapAt) {
+                t += c.gap;
+                driven += double(c.gap * c.gapSpeed) * c.scale;
+            }
+            driven += c.truth[i] * c.scale;
+            const int counter = int((1000 + int64_t(driven) / 360) % 65536);
+            if (i == c.stuckFrom)
+                held = counter;
+            records.push_back({t, c.speeds[i], t % 10 != 0 ? -1 : i >= c.stuckFrom ? held : counter});
+        }
+        std::string out;
+        for (uint8_t d : JudgeSpeeds(records, std::nullopt))
+            out += d ? '1' : '0';
+        return out;
+    };
+    const auto join = [](std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const auto run = [](int n, int v) { return std::vector<int>(size_t(n), v); };
+    std::vector<int> climb;   // from 104 to 116 over 400 seconds
+    for (int i = 0; i < 400; ++i)
+        climb.push_back(104 + i * 12 / 400);
+    std::vector<int> longClimb;   // from 60 to 120 over an hour
+    for (int i = 0; i < 3600; ++i)
+        longClimb.push_back(60 + i * 60 / 3600);
+    std::vector<int> setOff;   // from standing to 60 in six seconds
+    for (int v = 10; v <= 60; v += 10)
+        setOff.push_back(v);
+    std::vector<int> braking;   // from 60 to standing
+    for (int v = 50; v >= 0; v -= 10)
+        braking.push_back(v);
+    const auto setTo = [](std::vector<int> v, size_t from, size_t n, int value) {
+        std::fill(v.begin() + long(from), v.begin() + long(from + n), value);
+        return v;
+    };
+    const std::vector<int> afterPause = join({run(60, 60), braking, run(30, 0), setOff, run(60, 60), braking, run(20, 0)});
+    const size_t pauseAt = 60 + braking.size() + 30;
+    struct Case {
+        const char* what;
+        Card card;
+        size_t from, count;   // the records judged damaged, none else
+    } cases[] = {
+        // 100 records read 152 where the vehicle climbs from 108 to 111: the counter beside them
+        // counts the speeds there, under them 110 km/h, within a quarter of 152.
+        {"100 records read 152 over a drive at 110", {setTo(climb, 150, 100, 152), climb}, 150, 100},
+        // Over an hour's drive from 60 to 120, at 90: a counter dated aside follows so long a
+        // drive within what the run adds, which tells no misdated counter from damaged speeds.
+        {"100 records read 138 in an hour's drive", {setTo(longClimb, 1802, 100, 138), longClimb}, 1802, 100},
+        // At 98, left by a fall a vehicle makes: the counter's rate is the one after the run.
+        {"100 records read 138 in an hour's drive, left as a vehicle brakes", {setTo(longClimb, 2282, 100, 138), longClimb},
+         2282, 100},
+        // The vehicle did drive 152 there: the steps into and out of it are damage elsewhere.
+        {"a drive at 152 the counter counts", {setTo(climb, 150, 100, 152), setTo(climb, 150, 100, 152)}, 0, 0},
+        // The last records after a pause of 20 s read 138 while the vehicle stood, its counter
+        // standing across the pause and under them.
+        {"the last 12 records after a pause read 138",
+         {setTo(run(112, 0), 100, 12, 138), run(112, 0), 100, 20}, 100, 12},
+        // The vehicle sets off after the pause, its counter stuck from the pause on.
+        {"a counter stuck after a pause", {afterPause, afterPause, pauseAt, 20, 1, pauseAt}, 0, 0},
+        // A hole the vehicle drove through at 138: the counter moved across it.
+        {"a hole at 138", {run(100, 138), run(100, 138), 60, 20, 1, SIZE_MAX, 138}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string judged = judge(c.card);
+        EXPECT_EQ(judged, std::string(c.from, '0') + std::string(c.count, '1') +
+                              std::string(judged.size() - c.from - c.count, '0'));
+    }
+}
+
 // A card whose counter is in the speeds' own records (kind 0): a run of one speed is judged by
 // the sum its counter counts across it, where the counter counts the speeds beside the run as
 // they drive; and the counter, moving in time with the speeds, is never one misdated.

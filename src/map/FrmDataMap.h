@@ -179,6 +179,8 @@ private:
     void LoadPlaceLists();
     void DrawPlaceOverlays();
     void DrawKairiMarks();
+    // The marked section of the route, over the drawn route.
+    void DrawSection(const TripRoute& route);
     bool LegendKey(int key);
     bool LegendEvent(QObject* watched, QEvent* event);
     void InstallLegendFilters();

@@ -62,18 +62,23 @@ void FrmDataMap::DrawTripRoute()
             amRoot_->addFigure(fig);
             drawnRoute_.push_back(line);
         }
-        if (!route.Section.Points.empty()) {
-            auto fig = std::make_shared<MapFigure>(MapFigureType::Polyline);
-            for (const RouteVertex& v : route.Section.Points)
-                fig->addPoint(Degrees(v.Longitude), Degrees(v.Latitude));
-            fig->setPenColor(route.Section.Color);
-            fig->setPenWidth(route.Section.PenWidth);
-            fig->setShowScale(0);
-            amSectionRoot_->addFigure(fig);
-        }
+        DrawSection(route);
         DrawKairiMarks();
     } catch (...) {
     }
+}
+
+void FrmDataMap::DrawSection(const TripRoute& route)
+{
+    if (route.Section.Points.empty())
+        return;
+    auto fig = std::make_shared<MapFigure>(MapFigureType::Polyline);
+    for (const RouteVertex& v : route.Section.Points)
+        fig->addPoint(Degrees(v.Longitude), Degrees(v.Latitude));
+    fig->setPenColor(route.Section.Color);
+    fig->setPenWidth(route.Section.PenWidth);
+    fig->setShowScale(0);
+    amSectionRoot_->addFigure(fig);
 }
 
 void FrmDataMap::amRoot_FigClick(int figureIndex, double lon, double lat)

@@ -19,11 +19,6 @@
 
 namespace {
 
-double Degrees(qint32 milliMinutes)
-{
-    return milliMinutes / 60000.0;
-}
-
 // Twips of a pixel at 96 dpi.
 constexpr int kTwipsPerPixel = 15;
 
@@ -380,15 +375,7 @@ void FrmDataMap::ShowSectionData()
         RouteOptions options = RouteOptions::FromConfig();
         options.Section = std::make_pair(*start, *end);
         const TripRoute route = BuildTripRoute(trip, options);
-        if (!route.Section.Points.empty()) {
-            auto fig = std::make_shared<MapFigure>(MapFigureType::Polyline);
-            for (const RouteVertex& v : route.Section.Points)
-                fig->addPoint(Degrees(v.Longitude), Degrees(v.Latitude));
-            fig->setPenColor(route.Section.Color);
-            fig->setPenWidth(route.Section.PenWidth);
-            fig->setShowScale(0);
-            amSectionRoot_->addFigure(fig);
-        }
+        DrawSection(route);
     } catch (...) {
     }
 }

@@ -1,0 +1,158 @@
+// What the one-second chart reader needs around its records: their decoding, the channels of
+// seconds no record fills, the fuel counter's steps ahead and the ten-second counters its speeds
+// are judged by.
+#include "server/readers/OneSecondRecords.h"
+
+#include "server/readers/ChartFiles.h"
+#include "server/readers/CounterJudge.h"
+#include "server/readers/ReaderSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace chartreader;
+
+void DecodeChartRecord20(const uint8_t* raw, ChartRecord& rec)
+{
+    rec = ChartRecord{};
+    rec.Speed = raw[0];
+    rec.Revolution = raw[1] <= 10 ? 0 : raw[1];
+    rec.Distance = LeI16(raw + 2);
+    rec.AccFlow = std::max<int32_t>(LeI32(raw + 8), 0);
+    rec.Temp1 = raw[12];
+    rec.Temp2 = raw[13];
+    std::copy(raw + 14, raw + 20, rec.Time.begin());
+}
+
+void DecodeChartRecord32(const ReadRequest& request, const uint8_t* raw, ChartRecord& rec)
+{
+    rec = ChartRecord{};
+    rec.Speed = raw[0];
+    rec.Revolution = raw[1] <= 10 ? 0 : raw[1];
+    rec.AccFlow = std::max<int32_t>(LeI32(raw + 4), 0);
+    rec.GSenX = std::max(LeI16(raw + 8) + 600, 0);
+    rec.GSenY = std::max(LeI16(raw + 10) + 600, 0);
+    rec.GSenZ = std::max(LeI16(raw + 12) + 600, 0);
+    rec.Mileage = request.MileageFlg == 1 ? LeI16(raw + 14) : 0;
+    std::copy(raw + 26, raw + 32, rec.Time.begin());
+}
+
+void AddGSensorBand(std::array<int32_t, 11>& bands, int value, int offset)
+{
+    bands[size_t(std::min(std::abs(value - 600 - offset) / 5, 10))] += 1;
+}
+
+namespace onesecond {
+
+QString ChartName(int kind, int page)
+{
+    return kind == 0 ? QString::number(page) : QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
+}
+
+// Fills the one-second channels of seconds from..to with the carried values (empty file, tail);
+// `acc` is the fuel counter carried.
+void FillChartDefaults(const ReadRequest& request, SamplePage& page, int from, int to, bool emptyFile, int32_t acc)
+{
+    const OperationDay& op = request.Ops[0];
+    const bool kind0 = request.DataKind == 0;
+    const int16_t dist = kind0 ? ToInteger(op.Distance) : 0;
+    for (int i = from; i <= to; ++i) {
+        page.AccFlow[size_t(i)] = acc;
+        if (kind0) {
+            page.Distance[size_t(i)] = dist;
+            page.Temp1[size_t(i)] = int16_t(request.LastTemps[0]);
+            page.Temp2[size_t(i)] = int16_t(request.LastTemps[1]);
+        } else {
+            page.GSenX[size_t(i)] = 600;
+            page.GSenY[size_t(i)] = 600;
+            page.GSenZ[size_t(i)] = emptyFile ? int16_t(600) : int16_t(request.LastGSenZ);
+        }
+    }
+}
+// Second j of a page that a record on the next page covers (a gap across midnight while the
+// vehicle moves): the record's speed and revolutions, the other channels carried from j - 1.
+void CoverSecond(const ReadRequest& request, SamplePage& page, int j, uint8_t speed, int revolution)
+{
+    const auto carry = [j](auto& v) { v[size_t(j)] = v[size_t(j - 1)]; };
+    page.Coverage[size_t(j)] = cover::Recorded;
+    page.Speed[size_t(j)] = speed;
+    page.Revolution[size_t(j)] = uint8_t(revolution);
+    carry(page.AccFlow);
+    if (request.DataKind == 1) {
+        carry(page.GSenX);
+        carry(page.GSenY);
+        carry(page.GSenZ);
+        if (request.MileageFlg == 1)
+            carry(page.Mileage);
+    } else {
+        carry(page.Distance);
+        carry(page.Temp1);
+        carry(page.Temp2);
+    }
+}
+
+// Whether a fuel step of `step` over `seconds` up to record r (at t, reading `fuel`) is larger
+// than each of the next few steps of the counter (scaled to their seconds) by more than its
+// rounding; false when no record follows within the moving gap.
+bool FuelStepPastAhead(const uint8_t* raw, qsizetype count, int recSize, int fuelOffset, const std::vector<int64_t>& times,
+                       const std::vector<uint8_t>& onTimeline, const PageSpan& span, int64_t sound, qsizetype r, int64_t t,
+                       int32_t fuel, int64_t step, int64_t seconds)
+{
+    constexpr int64_t kRounding = 2;
+    constexpr int kSteps = 3;
+    int judged = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        int64_t at = 0;
+        const uint8_t* next = RecordAhead(raw, count, recSize, times, onTimeline, span, sound, r, t, counters::kMovingGap, at);
+        if (!next)
+            break;
+        const int32_t value = LeI32(next + fuelOffset);
+        const int64_t ahead = counters::FuelStep(fuel, value);
+        if (ahead >= counters::kFuelStepBack)
+            break;
+        if (step * (at - t) <= (ahead + kRounding) * seconds)
+            return false;
+        ++judged;
+        r = (next - raw) / recSize;
+        t = at;
+        fuel = value;
+    }
+    return judged > 0;
+}
+
+// The distance counters of a kind-1 card's ten-second records, by their second: its one-second
+// records hold none, and their speeds are judged against these.
+std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, const OperationDay& op, int pages,
+                                                   int64_t from, int64_t to)
+{
+    std::unordered_map<int64_t, int> counters;
+    const ChartLayout layout = TenSecondLayout();
+    const std::vector<ChartDayFile> files = ChartDayFiles(op, pages, layout, [&](int k) {
+        return FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + ChartName(1, k) + QStringLiteral(".dat"));
+    });
+    for (int n = 1; n <= pages; ++n) {
+        const QString& path = files[size_t(n)].Path;
+        const std::optional<QByteArray> data = path.isEmpty() ? std::nullopt : ReadWholeFile(path);
+        if (!data)
+            continue;
+        const qsizetype offset = ChartRecordOffset(*data, layout, from, to);
+        const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+        const qsizetype count = (data->size() - offset) / layout.Size;
+        std::vector<int64_t> times(size_t(count), INT64_MIN);
+        for (qsizetype r = 0; r < count; ++r)
+            if (!DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, times[size_t(r)]))
+                times[size_t(r)] = INT64_MIN;
+        // Only a record dated between its neighbours in the file, and none of a block dated
+        // aside: one dated elsewhere would put its counter at a second it does not belong to.
+        const std::vector<uint8_t> aside = OffGridBlocks(times, 10, from);
+        for (qsizetype r = 0; r < count; ++r) {
+            const int64_t t = times[size_t(r)];
+            if (t == INT64_MIN || aside[size_t(r)] || (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))
+                continue;
+            counters.emplace(t, int(uint16_t(LeI16(raw + r * layout.Size))));
+        }
+    }
+    return counters;
+}
+
+} // namespace onesecond

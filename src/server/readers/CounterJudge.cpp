@@ -4,7 +4,12 @@ namespace counters {
 
 int64_t FuelStep(int32_t before, int32_t after)
 {
-    return int64_t((uint32_t(after) - uint32_t(before)) & 0x7FFFFFFFu);
+    const uint32_t difference = uint32_t(after) - uint32_t(before);
+    // Neither counter reaches its limit through the top bit (a 31-bit one reads no negatives, a
+    // 32-bit one passes 0x7FFFFFFF without it): a value there reached so only looks near.
+    if (FuelAtLimit(after) && (difference & 0x80000000u))
+        return int64_t(difference);
+    return int64_t(difference & 0x7FFFFFFFu);
 }
 
 bool FuelStepPossible(int64_t step, int64_t seconds)

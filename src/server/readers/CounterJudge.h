@@ -18,7 +18,9 @@ constexpr int64_t kFuelPerSecond = 100;
 
 // The fuel burnt between two counter values (millilitres). The counter counts on through its top
 // bit (a 31-bit counter wraps to 0, a 32-bit one reads negative): either way the step is the low
-// 31 bits of the difference, and a step back reads as one of nearly 2^31.
+// 31 bits of the difference, and a step back reads as one of nearly 2^31. A value at the
+// counter's limit reached only through the top bit is none the counter counted its way to: the
+// step is the whole 32-bit difference, a step back.
 int64_t FuelStep(int32_t before, int32_t after);
 
 // Whether a fuel counter reads either end of its range (0x7FFFFFFF, or -2^31 read as 32 bits)

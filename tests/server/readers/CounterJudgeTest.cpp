@@ -5,7 +5,8 @@
 using namespace counters;
 
 // The fuel step is the low 31 bits of the difference: a 31-bit counter wrapping to 0 and a
-// 32-bit one reading negative count on alike; a step back is nearly 2^31, no engine's.
+// 32-bit one reading negative count on alike; a step back is nearly 2^31, no engine's, and so is
+// a step to the counter's limit that only the top bit makes look near (a stuck value).
 TEST(CounterJudge, FuelStepCountsThroughTheTopBit)
 {
     struct Case {
@@ -17,6 +18,9 @@ TEST(CounterJudge, FuelStepCountsThroughTheTopBit)
         {0x7FFFFFF0u, 0x00000010u, 0x20},   // 31-bit: back to 0
         {0xFFFFFFF0u, 0x00000010u, 0x20},   // 32-bit: through 0
         {1250, 1000, 0x7FFFFFFF - 249},     // a step back
+        {0x7FFFFF8Eu, 0x7FFFFFFFu, 113},    // counting up to the limit
+        {0xFFFFFF8Eu, 0x7FFFFFFFu, 0x80000071}, // the limit only through the top bit: a step back
+        {0xFFFFFF8Eu, 0x80000000u, 0x80000072},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);

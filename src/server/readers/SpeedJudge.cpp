@@ -552,7 +552,12 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
         // Begun after a pause at a speed no vehicle reaches from standing: the counter from the
         // last before the pause (or the run's first, the records' first after one) to the first
         // within a record's reach of the run's end stood while the run drove two counts.
-        if (!condemned && (p > 0 ? !rec.Joined(p - 1) : firstAfterPause) && !SpeedStepPossible(0, rec[p].Speed, 1)) {
+        // A few seconds without records between moving ones are a hole the vehicle drove
+        // through, not a pause it stood in.
+        const bool stoodBefore = p > 0 ? !rec.Joined(p - 1) && (rec[p - 1].Speed == 0 ||
+                                                                 rec[p].Time - rec[p - 1].Time > counters::kMovingGap)
+                                       : firstAfterPause;
+        if (!condemned && stoodBefore && !SpeedStepPossible(0, rec[p].Speed, 1)) {
             size_t a = p, b = SIZE_MAX;
             while (a-- > 0 && rec[a].Counter < 0) {
             }
@@ -714,10 +719,12 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
         if (!onLine[k])
             damaged[at[k]] = 1;
     if (byCounter) {
-        // The records' first follows a pause where nothing came before them within the seconds a
-        // record covers (the trip's start, a night with the recorder off).
+        // The records' first follows a pause the vehicle stood in: nothing came before them
+        // within the seconds a record covers (the trip's start, a night with the recorder off),
+        // and not a moving record a hole's few seconds before.
+        const int64_t gap = line.empty() || !before ? 0 : records[at[line[0]]].Time - before->Time;
         const bool firstAfterPause =
-            !line.empty() && (!before || records[at[line[0]]].Time - before->Time > chartreader::kCoveredSeconds);
+            !line.empty() && (!before || (gap > chartreader::kCoveredSeconds && (before->Speed == 0 || gap > counters::kMovingGap)));
         JudgeLevelsByCounter(records, at, line, possible, damaged);
         JudgeStillRunsByCounter(records, at, line, ownCounter, damaged);
         JudgeHeldRunsByCounter(records, at, line, ownCounter, damaged);

@@ -514,8 +514,9 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
 // too, and a stuck counter's first value after a pause is the one before it), unless the run
 // begins after the pause at a speed no vehicle reaches from standing in a second: a vehicle
 // whose counter is stuck sets off from standing after a pause as any does, and a counter that
-// stood across it and under the run, while the run drives two counts, tells no hole the vehicle
-// drove through. `firstAfterPause`: the records' first follows a pause (or begins the trip).
+// stood across it and under the run, while the run and its climb from standing drive two
+// counts, tells no hole the vehicle drove through. `firstAfterPause`: the records' first
+// follows a pause (or begins the trip).
 void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                            const std::vector<size_t>& line, bool firstAfterPause, std::vector<uint8_t>& damaged)
 {
@@ -570,11 +571,18 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
             for (size_t i = q + 1; i-- > p && b == SIZE_MAX;)
                 if (rec[i].Counter >= 0)
                     b = i;
-            // What the run drove from its first record (or its first counter) to its last or b.
+            // What the run drove from its first record (or its first counter) to its last or b,
+            // and, where the counter spans the pause, the climb to its speed from standing within
+            // the pause at the most a vehicle gains a second: a run at the records' end, with one
+            // counter in its first seconds, drives too little of its own for the counter to tell.
             const size_t from = a != SIZE_MAX && a >= p ? a : p;
             const size_t to = b != SIZE_MAX ? std::min(b, q) : q;
+            int64_t climb = 0;
+            if (a != SIZE_MAX && a < p)
+                for (int64_t k = 1; k < rec[p].Time - rec[p - 1].Time && rec[p].Speed > k * kRisePerSecond; ++k)
+                    climb += rec[p].Speed - k * kRisePerSecond;
             condemned = a != SIZE_MAX && b != SIZE_MAX && b > a && rec[b].Counter == rec[a].Counter &&
-                        from < to && counters::CounterBehind(0, drivenBetween(from, to));
+                        from <= to && counters::CounterBehind(0, drivenBetween(from, to) + climb);
         }
         // A pause after it: the run's last counter, and the first after the pause.
         if (!condemned && q + 1 < rec.size() && !rec.Joined(q)) {

@@ -390,6 +390,11 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         // standing across the pause and under them.
         {"the last 12 records after a pause read 138",
          {setTo(run(112, 0), 100, 12, 138), run(112, 0), 100, 20}, 100, 12},
+        // The same at 250 after a pause of 18 s: the counter under them is in their third
+        // second, their own two seconds too few to tell, with the climb to 250 in the pause
+        // enough.
+        {"the last 12 records after a pause read 250, a counter in their first seconds",
+         {setTo(run(112, 0), 100, 12, 250), run(112, 0), 100, 18}, 100, 12},
         // The vehicle sets off after the pause, its counter stuck from the pause on.
         {"a counter stuck after a pause", {afterPause, afterPause, pauseAt, 20, 1, pauseAt}, 0, 0},
         // A hole the vehicle drove through at 138: the counter moved across it.

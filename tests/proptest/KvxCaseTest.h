@@ -1,7 +1,7 @@
 #pragma once
-// What the card and logger cases that go through the real import server (KVX) share: a column
-// the trip registered, and the random cases' count and seed (ZZ_KVX_CASES, ZZ_KVX_SEED;
-// scripts/proptest.sh raises both). The recalculation check is support/RecalcAgreement.h.
+// Shared by the card and logger tests that import through the real KVX server: a column of the
+// registered trip, and how many random cases to run at which seed (ZZ_KVX_CASES, ZZ_KVX_SEED;
+// scripts/proptest.sh raises both). The recalculation check lives in support/RecalcAgreement.h.
 #include "support/RecalcAgreement.h"
 #include "trip/imported_card_support.h"
 

@@ -71,23 +71,7 @@ public:
     // starts again on another port.
     bool serve(QProcess& p, QTcpSocket& client, const QStringList& arguments = {})
     {
-        for (int attempt = 0; attempt < 5 && port_ != 0; ++attempt) {
-            start(p, arguments);
-            QDeadlineTimer deadline(20000);
-            while (!deadline.hasExpired() && p.state() != QProcess::NotRunning) {
-                if (p.processId() != 0 && TestDb::portListener(port_) == p.processId()) {
-                    client.connectToHost(QHostAddress::LocalHost, port_);
-                    return client.waitForConnected(5000);
-                }
-                p.waitForFinished(50);
-            }
-            if (p.state() != QProcess::NotRunning || p.exitStatus() != QProcess::NormalExit
-                || p.exitCode() != kvx::ExitListen)
-                return false;
-            port_ = TestDb::freeServerPort();
-            IniFile(settingsFile()).write("AllUser\\Vantelo\\Login", "DBPort", QString::number(port_));
-        }
-        return false;
+        return ServeOnOwnPort(p, port_, client, [&] { start(p, arguments); }, settingsFile());
     }
     QString settingsFile() const { return settings_ + "/ZizodAzuda.int"; }
     QString log() const

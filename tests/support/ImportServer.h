@@ -15,6 +15,31 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+// Starts the server by `launch` and connects `client` to it once `p` itself listens on `port`.
+// The port was free when picked, but another test's server may bind it first: ours then ends
+// unable to listen, and starts again on another port, written into `settingsFile`. False when no
+// free port was found or the server did not listen within 20 seconds.
+template <typename Launch>
+bool ServeOnOwnPort(QProcess& p, quint16& port, QTcpSocket& client, const Launch& launch, const QString& settingsFile)
+{
+    for (int attempt = 0; attempt < 5 && port != 0; ++attempt) {
+        launch();
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && p.state() != QProcess::NotRunning) {
+            if (p.processId() != 0 && TestDb::portListener(port) == p.processId()) {
+                client.connectToHost(QHostAddress::LocalHost, port);
+                return client.waitForConnected(5000);
+            }
+            p.waitForFinished(50);   // also notices the process ending
+        }
+        if (p.state() != QProcess::NotRunning || p.exitStatus() != QProcess::NormalExit || p.exitCode() != kvx::ExitListen)
+            return false;
+        port = TestDb::freeServerPort();
+        IniFile(settingsFile).write(QStringLiteral("AllUser\\Vantelo\\Login"), QStringLiteral("DBPort"), QString::number(port));
+    }
+    return false;
+}
+
 class ImportServer {
 public:
     // program: the KVX executable to start.
@@ -94,24 +119,7 @@ public:
     // meanwhile is given up for another one.
     bool start(QTcpSocket& client)
     {
-        for (int attempt = 0; attempt < 5 && port_ != 0; ++attempt) {
-            process_.start(program_, {});
-            QDeadlineTimer deadline(20000);
-            while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
-                if (process_.processId() != 0 && TestDb::portListener(port_) == process_.processId()) {
-                    client.connectToHost(QHostAddress::LocalHost, port_);
-                    return client.waitForConnected(5000);
-                }
-                process_.waitForFinished(50);   // also notices the process ending
-            }
-            if (process_.state() != QProcess::NotRunning || process_.exitStatus() != QProcess::NormalExit
-                || process_.exitCode() != kvx::ExitListen)
-                return false;
-            port_ = freePort();
-            IniFile(settingsFile()).write(QStringLiteral("AllUser\\Vantelo\\Login"), QStringLiteral("DBPort"),
-                                          QString::number(port_));
-        }
-        return false;
+        return ServeOnOwnPort(process_, port_, client, [this] { process_.start(program_, {}); }, settingsFile());
     }
 
     QString log() const

@@ -251,6 +251,15 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
     return false;
 }
 
+// Whether the vehicle stood in the pause between records a and b: nothing came between them
+// within the seconds a record covers, and not a moving record a hole's few seconds before (a
+// hole the vehicle drove through).
+bool StoodBetween(const SpeedSample& a, const SpeedSample& b)
+{
+    const int64_t gap = b.Time - a.Time;
+    return gap > chartreader::kCoveredSeconds && (a.Speed == 0 || gap > counters::kMovingGap);
+}
+
 // The line's records by position (`line` holds indexes into `at`, `at` into `records`).
 struct LineView {
     std::span<const SpeedSample> Records;
@@ -267,6 +276,15 @@ struct LineView {
     {
         return SpeedStepPossible((*this)[i].Speed, (*this)[i + 1].Speed,
                                  (*this)[i + 1].Time - (*this)[i].Time - int64_t(Line[i + 1] - Line[i] - 1));
+    }
+    // What the line's speeds drive up to each position (km/h over seconds): a record's speed over
+    // the seconds since the one before, which its counter has counted; nothing over a pause.
+    std::vector<int64_t> CountedUpTo() const
+    {
+        std::vector<int64_t> driven(size(), 0);
+        for (size_t i = 1; i < size(); ++i)
+            driven[i] = driven[i - 1] + (Joined(i - 1) ? ((*this)[i].Time - (*this)[i - 1].Time) * (*this)[i].Speed : 0);
+        return driven;
     }
     void Mark(size_t first, size_t last, std::vector<uint8_t>& damaged) const
     {
@@ -367,11 +385,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                             const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
     const LineView rec{records, at, line};
-    // What the line's speeds drive up to each position (km/h over seconds): a record's speed over
-    // the seconds since the one before, nothing over a pause.
-    std::vector<int64_t> driven(rec.size(), 0);
-    for (size_t i = 1; i < rec.size(); ++i)
-        driven[i] = driven[i - 1] + (rec.Joined(i - 1) ? (rec[i].Time - rec[i - 1].Time) * rec[i].Speed : 0);
+    const std::vector<int64_t> driven = rec.CountedUpTo();
     // The counters beside a run from position `from` on, towards `dir`, up to a pause and over at
     // most `span` seconds from the nearest: the counts they moved and what the speeds drove.
     const auto beside = [&](size_t from, int dir, int64_t span, int64_t& moved, int64_t& sum) {
@@ -531,11 +545,7 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
         // Begun after a pause at a speed no vehicle reaches from standing: the counter from the
         // last before the pause (or the run's first, the records' first after one) to the first
         // within a record's reach of the run's end stood while the run drove two counts.
-        // A few seconds without records between moving ones are a hole the vehicle drove
-        // through, not a pause it stood in.
-        const bool stoodBefore = p > 0 ? !rec.Joined(p - 1) && (rec[p - 1].Speed == 0 ||
-                                                                 rec[p].Time - rec[p - 1].Time > counters::kMovingGap)
-                                       : firstAfterPause;
+        const bool stoodBefore = p > 0 ? StoodBetween(rec[p - 1], rec[p]) : firstAfterPause;
         if (!condemned && stoodBefore && !SpeedStepPossible(0, rec[p].Speed, 1)) {
             size_t a = p, b = SIZE_MAX;
             while (a-- > 0 && rec[a].Counter < 0) {
@@ -590,11 +600,7 @@ void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::
                                const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
     const LineView rec{records, at, line};
-    // What the line's speeds drive up to each position (km/h over seconds): a record's speed over
-    // the seconds since the one before, which its counter has counted.
-    std::vector<int64_t> driven(rec.size(), 0);
-    for (size_t i = 1; i < rec.size(); ++i)
-        driven[i] = driven[i - 1] + (rec.Joined(i - 1) ? (rec[i].Time - rec[i - 1].Time) * rec[i].Speed : 0);
+    const std::vector<int64_t> driven = rec.CountedUpTo();
     const auto sum = [&](size_t a, size_t b) { return driven[b] - driven[a]; };
     const auto moved = [&](size_t a, size_t b) { return int64_t(uint16_t(rec[b].Counter - rec[a].Counter)); };
     const auto agrees = [&](size_t a, size_t b) {
@@ -705,12 +711,9 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
         if (!onLine[k])
             damaged[at[k]] = 1;
     if (byCounter) {
-        // The records' first follows a pause the vehicle stood in: nothing came before them
-        // within the seconds a record covers (the trip's start, a night with the recorder off),
-        // and not a moving record a hole's few seconds before.
-        const int64_t gap = line.empty() || !before ? 0 : records[at[line[0]]].Time - before->Time;
-        const bool firstAfterPause =
-            !line.empty() && (!before || (gap > chartreader::kCoveredSeconds && (before->Speed == 0 || gap > counters::kMovingGap)));
+        // The records' first follows a pause the vehicle stood in (the trip's start, a night with
+        // the recorder off).
+        const bool firstAfterPause = !line.empty() && (!before || StoodBetween(*before, records[at[line[0]]]));
         JudgeLevelsByCounter(records, at, line, possible, damaged);
         JudgeStillRunsByCounter(records, at, line, ownCounter, damaged);
         JudgeHeldRunsByCounter(records, at, line, ownCounter, damaged);

@@ -17,8 +17,12 @@
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <set>
 #include <QDir>
+#include <QLockFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -26,6 +30,47 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The port for the demo program's own server. The program talks to whatever answers on the
+// port of its settings, so no other test's server may take it before ours binds it: those
+// (TestDb::freeServerPort) and the test clusters take theirs below the kernel's range of ports
+// for outgoing connections, so this one comes from above that range, where no client's socket
+// holds one either; a lock file per port keeps demo tests run at once, of any worktree, off one
+// port. Held while the object lives; 0 when none was found.
+class DemoPort {
+public:
+    DemoPort()
+    {
+        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+        int high = 60999;
+        if (range.open(QIODevice::ReadOnly))
+            high = range.readAll().simplified().split(' ').value(1).toInt();
+        for (int attempt = 0; attempt < 200 && port_ == 0 && high >= 1024 && high < 65000; ++attempt) {
+            const auto port = quint16(high + 1 + QRandomGenerator::global()->bounded(65535 - high));
+            lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("zz-demodata-port-%1.lock").arg(port)));
+            QTcpServer probe;
+            if (lock_->tryLock(0) && probe.listen(QHostAddress::LocalHost, port))
+                port_ = port;
+        }
+        if (port_ == 0)
+            lock_.reset();
+    }
+    quint16 port() const { return port_; }
+
+private:
+    std::unique_ptr<QLockFile> lock_;
+    quint16 port_ = 0;
+};
+
+qint64 ParentProcess(qint64 pid)
+{
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray s = stat.readAll();
+    return s.mid(s.lastIndexOf(')') + 1).simplified().split(' ').value(1).toLongLong();
+}
 
 class DemoDataTest : public ::testing::Test {
 protected:
@@ -48,8 +93,9 @@ protected:
         const QString home = dir.filePath(QStringLiteral("home"));
         QDir().mkpath(settings);
         QDir().mkpath(home);
-        const quint16 port = TestDb::freeServerPort();
-        EXPECT_NE(port, 0);
+        const DemoPort own;
+        const quint16 port = own.port();
+        EXPECT_NE(port, 0) << "no free port above the kernel's range for outgoing connections";
         IniFile ini(settings + QStringLiteral("/ZizodAzuda.int"));
         const QString login = QStringLiteral("AllUser\\Vantelo\\Login");
         ini.write(login, QStringLiteral("DSN"), TestDb::dsn());
@@ -68,9 +114,20 @@ protected:
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(ZZ_BIN_DIR "/demodata"), QStringList{});
-        const bool finished = p.waitForFinished(280000);
+        const bool started = p.waitForStarted(10000);
+        // Whatever listens on the port while the program runs is the server it started.
+        const qint64 demo = p.processId();
+        std::set<qint64> strangers;
+        QDeadlineTimer deadline(280000);
+        while (p.state() != QProcess::NotRunning && !deadline.hasExpired() && !p.waitForFinished(100)) {
+            const qint64 listener = TestDb::portListener(port);
+            if (listener != 0 && ParentProcess(listener) != demo && p.state() == QProcess::Running)
+                strangers.insert(listener);
+        }
+        const bool finished = started && p.state() == QProcess::NotRunning;
         *output = QString::fromUtf8(p.readAll());
         EXPECT_TRUE(finished) << output->toStdString();
+        EXPECT_TRUE(strangers.empty()) << "another process listened on the demo program's port " << port;
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         return finished ? p.exitCode() : -1;
     }

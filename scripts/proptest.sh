@@ -12,7 +12,8 @@
 # the checks the readers do not pass yet too (tests/proptest/KnownFailures.cpp); PROPERTIES
 # narrows the run ("CardDamage.Drop LoggerDamage.Gap"). Every shrunk failure is printed as the
 # C++ of its case and collected in build/proptest-found.txt: add it to
-# tests/fixtures/ReaderDamageCases.cpp, which the fixture test and the fuzz corpus replay.
+# tests/fixtures/ReaderDamageCases*.cpp (the file of what its damage is about), which the
+# fixture test and the fuzz corpus replay.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${ZZ_BUILD_DIR:-$ROOT/build}"

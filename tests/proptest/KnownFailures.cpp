@@ -24,7 +24,7 @@ const bool kDefaultParams = [] {
 // What the readers do not pass yet, found by the properties. Remove an entry once its fix is
 // merged and `ZZ_PROPTEST_ALL=1 test_proptest` passes it (with RC_PARAMS="seed=N
 // max_success=200" for several seeds too); each has a shrunk example among the found cases
-// (fixtures/ReaderDamageCases.cpp).
+// (fixtures/ReaderDamageCases*.cpp).
 const std::set<std::pair<std::string, Check>> kNotYetPassed = {
 };
 

@@ -6,7 +6,7 @@
 // scripts/proptest.sh runs many more.
 //
 // A failure prints the shrunk case as the C++ of a CardCase: it goes into the found cases
-// (fixtures/ReaderDamageCases.cpp), which the fuzz corpus and reader_damage_cases_test replay.
+// (fixtures/ReaderDamageCases*.cpp), which the fuzz corpus and reader_damage_cases_test replay.
 #include "proptest/CardDraws.h"
 #include "proptest/KnownFailures.h"
 #include "proptest/ReaderDamageCheck.h"

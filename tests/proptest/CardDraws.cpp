@@ -199,6 +199,11 @@ Damage DrawDamage(Damage::Kind kind, const CardPlan& p)
         // A tail a few bytes into a record (or a line), at any byte of it, or anywhere.
         if (OneIn(2))
             d.Value = *rc::gen::element(Pick(1, 8), Pick(1, 32));
+        // Anywhere in a file of any length: a place drawn far past every file's length falls
+        // evenly over the file once wrapped (the one drawn above reaches only a long day
+        // file's first MiB).
+        if (OneIn(3))
+            d.At = Pick(0, INT_MAX);
         // Near the end: inside the last records (or lines), or the last bytes. A route file's end
         // lies beside the chart's, where a cut tells little from the chart going on.
         if (OneIn(3))

@@ -10,6 +10,24 @@
 
 using namespace chartreader;
 
+namespace {
+
+// How busy the vehicle was at a record: 2 driving, 1 standing with its engine running, 0 off.
+int Busyness(int speed, int revolution)
+{
+    return speed > 0 ? 2 : revolution > 0 ? 1 : 0;
+}
+
+// A distance counter a count or two behind its last sound value: the counter's rounding (or a
+// low bit of that value damaged), not a move.
+bool RoundedBack(int16_t sound, int16_t raw)
+{
+    const int back = int16_t(sound - raw);
+    return back > 0 && back <= 2;
+}
+
+} // namespace
+
 namespace onesecond {
 
 // The fuel counter over a step of up to kMovingGap: false when the record is skipped for its fuel.
@@ -23,110 +41,118 @@ bool OneSecondReader::JudgeFuelStep(DayRecords& day, RecordStep& now)
     // meanwhile is damage.
     const bool engineStood = EngineSeen && now.Rec.Revolution == 0 && LastRevolution == 0 && now.P[1] != speeds::kNoReading;
     const int64_t burning = engineStood ? 0 : now.Step;
-    if (now.Step <= counters::kMovingGap) {
-        // The last value taken was judged already: one that stands still at the
-        // counter's limit is a counter that reached it. A damaged value at the limit
-        // is followed by its own run: each is damage, however many seconds they span.
-        if (FuelRun.open() && now.RawFuel == int32_t(FuelRun.lastValue()) && counters::FuelAtLimit(now.RawFuel)) {
-            FuelRun.add(now.T, now.RawFuel, false, false, false);
+    if (now.Step > counters::kMovingGap)
+        return true;
+    // The last value taken was judged already: one that stands still at the
+    // counter's limit is a counter that reached it. A damaged value at the limit
+    // is followed by its own run: each is damage, however many seconds they span.
+    if (FuelRun.open() && now.RawFuel == int32_t(FuelRun.lastValue()) && counters::FuelAtLimit(now.RawFuel)) {
+        FuelRun.add(now.T, now.RawFuel, false, false, false);
+        day.Damaged.fuel(now.T);
+        return false;
+    }
+    if (!counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), burning + FuelStill))
+        return JudgeFuelAhead(day, now);
+    FuelRun.clear();
+    // The last value unjudged (the trip's first record, the first after a
+    // hole): nothing before it vouches for it, so the records after do. A step
+    // from it larger than each of the next few steps (and the counter's
+    // rounding) is a low bit of it cleared: counted from this one, not from it.
+    if (LastFuelStep < 0 && now.TakenBefore != INT64_MIN &&
+        FuelStepPastAhead(day.Raw, day.Count, RecSize, FuelOffset, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T, now.RawFuel,
+                          counters::FuelStep(LastFuel, now.RawFuel), now.T - LastTaken)) {
+        day.Damaged.fuelOf(LastTaken);
+        now.FuelUncounted = true;
+    }
+    return true;
+}
+
+// A fuel step no engine burns over the step. False when the record is skipped for its fuel.
+bool OneSecondReader::JudgeFuelAhead(DayRecords& day, RecordStep& now)
+{
+    // The records after tell which side is damaged. When this one agrees with
+    // the next: a step forward that the last one taken also agrees with is
+    // the counter's burst (a stuck counter let go), counted as it stands; if
+    // the last one does not agree, it was the damaged one (the trip's first
+    // record, the first after a pause), and the step is counted from the
+    // record before it, or not at all. A step back that the next record
+    // and the last one both agree with is the last one's damage when this
+    // one agrees with the record before it (a low bit of the last one set);
+    // with no record after it, the record before the last one decides alone.
+    int64_t aheadTime = 0;
+    const uint8_t* next = Ahead(day, now, counters::kMovingGap, aheadTime);
+    const int32_t aheadFuel = next ? LeI32(next + FuelOffset) : 0;
+    // A last value unjudged at the counter's limit (stuck there, or standing
+    // there) vouches for nothing: against it, a limit tells nothing of this
+    // one, and the next record standing on it sides with it as on any value.
+    const bool limitAgainstLimit =
+        LastFuelStep < 0 && counters::FuelAtLimit(LastFuel) && aheadFuel == now.RawFuel;
+    const bool aheadAgrees =
+        next && (counters::FuelAgrees(now.RawFuel, aheadFuel, aheadTime - now.T) || limitAgainstLimit);
+    const bool lastAgrees = aheadAgrees && counters::FuelAgrees(LastFuel, aheadFuel, aheadTime - LastTaken);
+    const int32_t fuelBefore = int32_t(uint32_t(LastFuel) - uint32_t(LastFuelStep));
+    const bool beforeAgrees =
+        LastFuelStep >= 0 && counters::FuelAgrees(fuelBefore, now.RawFuel, now.T - FuelBeforeTime);
+    const bool stepBack = counters::FuelStep(LastFuel, now.RawFuel) >= counters::kFuelStepBack;
+    // No record follows within the step: the last before a pause. The counter
+    // stands across the recorder off, so the first record after it judges a
+    // step back: one that the last value taken reaches refutes this value alone.
+    int64_t acrossTime = 0;
+    const uint8_t* across = !next && stepBack ? Ahead(day, now, INT64_MAX, acrossTime) : nullptr;
+    const bool acrossRefutes =
+        across && counters::FuelAgrees(LastFuel, LeI32(across + FuelOffset), now.T - LastTaken + 1 + FuelStill);
+    // A step back the next record does not side with the last one on: the
+    // last steps (a spike, bits set, the counter standing on them meanwhile)
+    // are taken back to the newest value before them this one agrees with.
+    counters::FuelMoves moves = FuelMoves;
+    int32_t movedFrom = 0;
+    const int64_t takenBack = stepBack && !lastAgrees && !acrossRefutes && (aheadAgrees || !next)
+                                  ? moves.takeBack(now.RawFuel, now.T, 0, movedFrom)
+                                  : -1;
+    if (acrossRefutes) {
+        day.Damaged.fuelOf(now.T);
+        FuelRun.clear();
+        now.OwnFuelDamaged = true;
+    } else if (lastAgrees && !stepBack) {
+        FuelRun.clear();
+    } else if (takenBack >= 0) {
+        day.Damaged.fuelOf(LastTaken);
+        FuelRun.clear();
+        Fuel -= takenBack;
+        LastFuel = movedFrom;
+        FuelMoves = moves;
+    } else if ((aheadAgrees && ((!lastAgrees && LastFuelStep < 0) || beforeAgrees)) ||
+               (!next && stepBack && beforeAgrees)) {
+        // The last one unjudged (the trip's first record, the first after a
+        // pause) and refuted by the next, or a low bit of it set: counted from
+        // the record before it, or not at all.
+        day.Damaged.fuelOf(LastTaken);
+        FuelRun.clear();
+        if (beforeAgrees) {
+            Fuel -= LastFuelStep;
+            LastFuel = fuelBefore;
+            FuelMoves.clear();
+        } else {
+            now.FuelUncounted = true;
+        }
+    } else {
+        // Values that agree only because they sit at the counter's limit are
+        // no counter moving.
+        const bool agrees =
+            FuelRun.open() && counters::FuelAgrees(int32_t(FuelRun.lastValue()), now.RawFuel, now.T - FuelRun.lastTime());
+        if (!FuelRun.add(now.T, now.RawFuel, agrees, false, false)) {
             day.Damaged.fuel(now.T);
             return false;
         }
-        if (!counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), burning + FuelStill)) {
-            // The records after tell which side is damaged. When this one agrees with
-            // the next: a step forward that the last one taken also agrees with is
-            // the counter's burst (a stuck counter let go), counted as it stands; if
-            // the last one does not agree, it was the damaged one (the trip's first
-            // record, the first after a pause), and the step is counted from the
-            // record before it, or not at all. A step back that the next record
-            // and the last one both agree with is the last one's damage when this
-            // one agrees with the record before it (a low bit of the last one set);
-            // with no record after it, the record before the last one decides alone.
-            int64_t aheadTime = 0;
-            const uint8_t* next = RecordAhead(day.Raw, day.Count, RecSize, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T,
-                                              counters::kMovingGap, aheadTime);
-            const int32_t aheadFuel = next ? LeI32(next + FuelOffset) : 0;
-            // A last value unjudged at the counter's limit (stuck there, or standing
-            // there) vouches for nothing: against it, a limit tells nothing of this
-            // one, and the next record standing on it sides with it as on any value.
-            const bool limitAgainstLimit =
-                LastFuelStep < 0 && counters::FuelAtLimit(LastFuel) && aheadFuel == now.RawFuel;
-            const bool aheadAgrees =
-                next && (counters::FuelAgrees(now.RawFuel, aheadFuel, aheadTime - now.T) || limitAgainstLimit);
-            const bool lastAgrees = aheadAgrees && counters::FuelAgrees(LastFuel, aheadFuel, aheadTime - LastTaken);
-            const int32_t fuelBefore = int32_t(uint32_t(LastFuel) - uint32_t(LastFuelStep));
-            const bool beforeAgrees =
-                LastFuelStep >= 0 && counters::FuelAgrees(fuelBefore, now.RawFuel, now.T - FuelBeforeTime);
-            const bool stepBack = counters::FuelStep(LastFuel, now.RawFuel) >= counters::kFuelStepBack;
-            // No record follows within the step: the last before a pause. The counter
-            // stands across the recorder off, so the first record after it judges a
-            // step back: one that the last value taken reaches refutes this value alone.
-            int64_t acrossTime = 0;
-            const uint8_t* across = !next && stepBack ? RecordAhead(day.Raw, day.Count, RecSize, day.Times, day.OnTimeline, day.Span, day.Sound,
-                                                                    now.R, now.T, INT64_MAX, acrossTime)
-                                                      : nullptr;
-            const bool acrossRefutes =
-                across && counters::FuelAgrees(LastFuel, LeI32(across + FuelOffset), now.T - LastTaken + 1 + FuelStill);
-            // A step back the next record does not side with the last one on: the
-            // last steps (a spike, bits set, the counter standing on them meanwhile)
-            // are taken back to the newest value before them this one agrees with.
-            counters::FuelMoves moves = FuelMoves;
-            int32_t movedFrom = 0;
-            const int64_t takenBack = stepBack && !lastAgrees && !acrossRefutes && (aheadAgrees || !next)
-                                          ? moves.takeBack(now.RawFuel, now.T, 0, movedFrom)
-                                          : -1;
-            if (acrossRefutes) {
-                day.Damaged.fuelOf(now.T);
-                FuelRun.clear();
-                now.OwnFuelDamaged = true;
-            } else if (lastAgrees && !stepBack) {
-                FuelRun.clear();
-            } else if (takenBack >= 0) {
-                day.Damaged.fuelOf(LastTaken);
-                FuelRun.clear();
-                Fuel -= takenBack;
-                LastFuel = movedFrom;
-                FuelMoves = moves;
-            } else if ((aheadAgrees && ((!lastAgrees && LastFuelStep < 0) || beforeAgrees)) ||
-                       (!next && stepBack && beforeAgrees)) {
-                // The last one unjudged (the trip's first record, the first after a
-                // pause) and refuted by the next, or a low bit of it set: counted from
-                // the record before it, or not at all.
-                day.Damaged.fuelOf(LastTaken);
-                FuelRun.clear();
-                if (beforeAgrees) {
-                    Fuel -= LastFuelStep;
-                    LastFuel = fuelBefore;
-                    FuelMoves.clear();
-                } else {
-                    now.FuelUncounted = true;
-                }
-            } else {
-                // Values that agree only because they sit at the counter's limit are
-                // no counter moving.
-                const bool agrees =
-                    FuelRun.open() && counters::FuelAgrees(int32_t(FuelRun.lastValue()), now.RawFuel, now.T - FuelRun.lastTime());
-                if (!FuelRun.add(now.T, now.RawFuel, agrees, false, false)) {
-                    day.Damaged.fuel(now.T);
-                    return false;
-                }
-                now.FuelMoved = true;
-            }
-        } else {
-            FuelRun.clear();
-            // The last value unjudged (the trip's first record, the first after a
-            // hole): nothing before it vouches for it, so the records after do. A step
-            // from it larger than each of the next few steps (and the counter's
-            // rounding) is a low bit of it cleared: counted from this one, not from it.
-            if (LastFuelStep < 0 && now.TakenBefore != INT64_MIN &&
-                FuelStepPastAhead(day.Raw, day.Count, RecSize, FuelOffset, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T, now.RawFuel,
-                                  counters::FuelStep(LastFuel, now.RawFuel), now.T - LastTaken)) {
-                day.Damaged.fuelOf(LastTaken);
-                now.FuelUncounted = true;
-            }
-        }
+        now.FuelMoved = true;
     }
     return true;
+}
+
+// The first record of the day's file on its timeline after this one, within `within` seconds.
+const uint8_t* OneSecondReader::Ahead(const DayRecords& day, const RecordStep& now, int64_t within, int64_t& at) const
+{
+    return RecordAhead(day.Raw, day.Count, RecSize, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T, within, at);
 }
 
 // The stretch without records before this one, when the step does not cover it.
@@ -141,18 +167,21 @@ void OneSecondReader::JudgeGap(DayRecords& day, RecordStep& now)
     // judged against what it could.
     now.InGap = !now.Judged && LastTaken != INT64_MIN ? Named.within(LastTaken, now.T) : NamedSeconds::Within{};
     now.SkippedInGap = day.Damaged.Skipped || now.InGap.Moved;
-    if (!now.Judged && LastTaken != INT64_MIN && !now.SkippedInGap)
-        JudgeMovedGap(day, now);
-    else if (!now.Judged && LastTaken != INT64_MIN)
-        JudgeSkippedGap(day, now);
+    if (now.Judged || LastTaken == INT64_MIN)
+        return;
+    // The stretch's seconds in a hole of the pages before.
+    const int64_t holeSeconds = std::min(now.T, day.Start) - 1 > LastTaken
+                                    ? SpeedsBetween(Pages, LastTaken, std::min(now.T, day.Start) - 1).Unknown
+                                    : 0;
+    if (!now.SkippedInGap)
+        JudgeMovedGap(day, now, holeSeconds);
+    else
+        JudgeSkippedGap(day, now, holeSeconds);
 }
 
 // A stretch no skipped record lies in: the recorder off, unless the counters moved across it.
-void OneSecondReader::JudgeMovedGap(DayRecords& day, RecordStep& now)
+void OneSecondReader::JudgeMovedGap(DayRecords& day, RecordStep& now, int64_t holeSeconds)
 {
-    const int64_t holeSeconds = std::min(now.T, day.Start) - 1 > LastTaken
-                             ? SpeedsBetween(Pages, LastTaken, std::min(now.T, day.Start) - 1).Unknown
-                             : 0;
     JudgeGapFuel(day, now, holeSeconds);
     JudgeGapCounter(day, now, holeSeconds);
     JudgeLostRun(day, now, holeSeconds);
@@ -168,13 +197,11 @@ void OneSecondReader::JudgeGapFuel(DayRecords& day, RecordStep& now, int64_t hol
     // from both (a counter never steps back), the pause stands and this record's
     // fuel is carried over.
     int64_t aheadTime = 0;
-    const uint8_t* fuelNext = now.GapDisagrees ? RecordAhead(day.Raw, day.Count, RecSize, day.Times, day.OnTimeline, day.Span, day.Sound, now.R,
-                                                         now.T, counters::kMovingGap, aheadTime)
-                                           : nullptr;
+    const uint8_t* fuelNext = now.GapDisagrees ? Ahead(day, now, counters::kMovingGap, aheadTime) : nullptr;
     const bool stepsBack = counters::FuelStep(LastFuel, now.RawFuel) >= counters::kFuelStepBack;
     int64_t aheadBurns = aheadTime - now.T;
     if (now.GapDisagrees && stepsBack && !fuelNext) {
-        fuelNext = RecordAhead(day.Raw, day.Count, RecSize, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T, INT64_MAX, aheadTime);
+        fuelNext = Ahead(day, now, INT64_MAX, aheadTime);
         aheadBurns = 1 + FuelStill;
     }
     const int32_t aheadFuel = fuelNext ? LeI32(fuelNext + FuelOffset) : 0;
@@ -211,11 +238,10 @@ void OneSecondReader::JudgeGapCounter(DayRecords& day, RecordStep& now, int64_t 
 {
     // A count or two back is the counter's rounding (or a low bit of the value
     // before damaged), not a move: the vehicle stood.
-    const int back = int16_t(SoundCounter - now.RawCounter);
     if (Kind == 0 && SoundTime != INT64_MIN && !now.GapDisagrees)
         now.GapDisagrees = uint16_t(now.RawCounter - SoundCounter) >
-                           CounterAllowance(Driven + holeSeconds * kTopSpeed, LastTaken - SoundTime + holeSeconds) &&
-                       !(back > 0 && back <= 2);
+                               CounterAllowance(Driven + holeSeconds * kTopSpeed, LastTaken - SoundTime + holeSeconds) &&
+                           !RoundedBack(SoundCounter, now.RawCounter);
     // Records before the gap whose counter was judged damaged (the trip's first
     // value may be the damaged one) still show where the counter stood: one that
     // did not move across the gap is the recorder off all the same.
@@ -250,8 +276,7 @@ void OneSecondReader::JudgeGapCounter(DayRecords& day, RecordStep& now, int64_t 
     int64_t at = 0;
     const uint8_t* next = Kind == 0 && now.GapDisagrees && !now.OwnFuelDamaged && SoundTime != INT64_MIN &&
                                   counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds)
-                              ? RecordAhead(day.Raw, day.Count, RecSize, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T,
-                                            counters::kMovingGap, at)
+                              ? Ahead(day, now, counters::kMovingGap, at)
                               : nullptr;
     if (next) {
         const int16_t nextCounter = LeI16(next + 2);
@@ -280,8 +305,8 @@ void OneSecondReader::JudgeLostRun(DayRecords& day, RecordStep& now, int64_t hol
     // walking pace at least (a vehicle rolls to a stop before the recorder off).
     // A move that needs more than a quarter of an hour at the top speed may hold
     // any drive (a file ending while driving on): the gap is unknown.
-    const int before = Request.LastSpeed > 0 ? 2 : LastRevolution > 0 ? 1 : 0;
-    const int after = now.Rec.Speed > 0 ? 2 : now.Rec.Revolution > 0 ? 1 : 0;
+    const int before = Busyness(Request.LastSpeed, LastRevolution);
+    const int after = Busyness(now.Rec.Speed, now.Rec.Revolution);
     const bool afterRuns = after > before;
     const int64_t fuelStep = counters::FuelStep(LastFuel, now.RawFuel);
     const int64_t moved =
@@ -301,7 +326,7 @@ void OneSecondReader::JudgeLostRun(DayRecords& day, RecordStep& now, int64_t hol
     }
 }
 
-void OneSecondReader::JudgeSkippedGap(DayRecords& day, RecordStep& now)
+void OneSecondReader::JudgeSkippedGap(DayRecords& day, RecordStep& now, int64_t holeSeconds)
 {
     // Records skipped as damaged inside a stretch without records held as many of
     // its seconds as they are: those stay unknown, the rest is the recorder off
@@ -310,11 +335,7 @@ void OneSecondReader::JudgeSkippedGap(DayRecords& day, RecordStep& now)
     // dates lie in the stretch hold the seconds they name, wherever the file put
     // them (a block swapped or dated onto a pause costs its seconds, not the pause).
     const int64_t skipped = std::max(day.Damaged.SkippedRecords, now.InGap.Count);
-    const int64_t holeSeconds = std::min(now.T, day.Start) - 1 > LastTaken
-                             ? SpeedsBetween(Pages, LastTaken, std::min(now.T, day.Start) - 1).Unknown
-                             : 0;
     const int64_t any = skipped + holeSeconds;
-    const int back = int16_t(SoundCounter - now.RawCounter);
     // A value at the counter's limit it did not count its way to is this record's damage.
     const bool fuelPossible = counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), any + FuelStill);
     if (!fuelPossible && counters::FuelAtLimit(now.RawFuel) && !counters::FuelAtLimit(LastFuel)) {
@@ -323,13 +344,13 @@ void OneSecondReader::JudgeSkippedGap(DayRecords& day, RecordStep& now)
     }
     const bool counted =
         (fuelPossible || now.OwnFuelDamaged) &&
-        (Kind != 0 || SoundTime == INT64_MIN || (back > 0 && back <= 2) ||
+        (Kind != 0 || SoundTime == INT64_MIN || RoundedBack(SoundCounter, now.RawCounter) ||
          uint16_t(now.RawCounter - SoundCounter) <=
              CounterAllowance(Driven + any * kTopSpeed, LastTaken - SoundTime + any));
     if (counted && skipped < now.T - LastTaken - 1) {
         // Next to the busier side, or after the record they followed in the file.
-        const int before = Request.LastSpeed > 0 ? 2 : LastRevolution > 0 ? 1 : 0;
-        const int after = now.Rec.Speed > 0 ? 2 : now.Rec.Revolution > 0 ? 1 : 0;
+        const int before = Busyness(Request.LastSpeed, LastRevolution);
+        const int after = Busyness(now.Rec.Speed, now.Rec.Revolution);
         // Those skipped since the last record taken and dated elsewhere held
         // seconds of the stretch too.
         const int64_t elsewhere = std::max<int64_t>(day.Damaged.SkippedRecords - now.InGap.Count, 0);
@@ -352,136 +373,135 @@ void OneSecondReader::JudgeCounter(DayRecords& day, RecordStep& now)
     // is damage of the counter alone: the record keeps its speed and the counter goes
     // on by the speeds, until a value they explain comes, or damaged values that
     // agree with one another and move as the vehicle does (the counter moved itself).
-    if (Kind == 0 && now.Judged && SoundTime != INT64_MIN) {
-        const int64_t since = now.T - SoundTime;
-        const int moved = uint16_t(now.RawCounter - SoundCounter);
-        // A counter still at the value the damaged records before it held, stood while
-        // the speeds drove on since, is that damage still, though what the speeds drove
-        // since its last sound value comes within their slack of it (a counter stuck
-        // at its limit that the vehicle drives up to).
-        const int64_t held = CounterRun.heldSince(now.RawCounter);
-        const bool stillStuck =
-            held != INT64_MIN && counters::CounterBehind(0, SpeedsBetween(Pages, held, LastTaken).SpeedSum + now.Step * now.VMin);
-        if (moved > CounterAllowance(Driven + now.Step * now.VMax, since) ||
-            counters::CounterBehind(moved, Driven + now.Step * now.VMin) || stillStuck) {
-            // The records after tell which value is damaged: when this one agrees with
-            // the next and with the value before the last, and the next does not agree
-            // with the last, the last was (a spike or a flipped bit the judge let pass).
-            // So was a value held over several records when this one steps back from
-            // it (a counter never does): one it jumped to within the slack of a long
-            // stand, stuck at its limit.
-            const bool heldBack = SoundTime < LastTaken && LastRawCounter == SoundCounter && !CounterBySpeeds &&
-                                  int16_t(uint16_t(now.RawCounter) - uint16_t(SoundCounter)) < -2;
-            int64_t at = 0;
-            const uint8_t* next =
-                now.ShortStep && (SoundTime == LastTaken || heldBack) && PrevSoundTime != INT64_MIN
-                    ? RecordAhead(day.Raw, day.Count, RecSize, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T, counters::kMovingGap, at)
-                    : nullptr;
-            if (next) {
-                const int16_t nextCounter = LeI16(next + 2);
-                const int64_t reach = (at - now.T) * std::max<int>(now.Rec.Speed, next[0]);
-                const SpeedRun before = SpeedsBetween(Pages, PrevSoundTime, LastTaken);
-                now.LastCounterDamaged =
-                    uint16_t(nextCounter - now.RawCounter) <= CounterAllowance(reach, at - now.T) &&
-                    uint16_t(nextCounter - SoundCounter) > CounterAllowance(Driven + now.Step * now.VMax + reach, at - SoundTime) &&
-                    uint16_t(now.RawCounter - PrevSoundCounter) <=
-                        CounterAllowance(before.SpeedSum + before.Unknown * kTopSpeed + now.Step * now.VMax, now.T - PrevSoundTime);
-            }
-            if (now.LastCounterDamaged) {
-                day.Damaged.counter(LastTaken);
-                CounterRun.clear();
-            } else if (!now.ShortStep) {
-                now.GapDisagrees = true;
-            } else {
-                const int64_t runStep = now.T - CounterRun.lastTime();
-                const int runMoved = uint16_t(now.RawCounter - int16_t(CounterRun.lastValue()));
-                const bool agrees = CounterRun.open() && runMoved <= CounterAllowance(runStep * now.VMax, runStep);
-                if (CounterRun.add(now.T, now.RawCounter, agrees, runMoved != 0, now.VMax > 0)) {
-                    now.CounterMoved = true;
-                    BeforeRunCounter = SoundCounter;
-                    BeforeRunTime = SoundTime;
-                    BeforeRunDriven = Driven + now.Step * now.VMax;
-                } else {
-                    day.Damaged.counter(now.T);
-                    now.BySpeeds = true;
-                }
-            }
-        } else {
-            CounterRun.clear();
+    if (Kind != 0 || !now.Judged || SoundTime == INT64_MIN)
+        return;
+    const int64_t since = now.T - SoundTime;
+    const int moved = uint16_t(now.RawCounter - SoundCounter);
+    // A counter still at the value the damaged records before it held, stood while
+    // the speeds drove on since, is that damage still, though what the speeds drove
+    // since its last sound value comes within their slack of it (a counter stuck
+    // at its limit that the vehicle drives up to).
+    const int64_t held = CounterRun.heldSince(now.RawCounter);
+    const bool stillStuck =
+        held != INT64_MIN && counters::CounterBehind(0, SpeedsBetween(Pages, held, LastTaken).SpeedSum + now.Step * now.VMin);
+    if (moved > CounterAllowance(Driven + now.Step * now.VMax, since) ||
+        counters::CounterBehind(moved, Driven + now.Step * now.VMin) || stillStuck) {
+        // The records after tell which value is damaged: when this one agrees with
+        // the next and with the value before the last, and the next does not agree
+        // with the last, the last was (a spike or a flipped bit the judge let pass).
+        // So was a value held over several records when this one steps back from
+        // it (a counter never does): one it jumped to within the slack of a long
+        // stand, stuck at its limit.
+        const bool heldBack = SoundTime < LastTaken && LastRawCounter == SoundCounter && !CounterBySpeeds &&
+                              int16_t(uint16_t(now.RawCounter) - uint16_t(SoundCounter)) < -2;
+        int64_t at = 0;
+        const uint8_t* next = now.ShortStep && (SoundTime == LastTaken || heldBack) && PrevSoundTime != INT64_MIN
+                                  ? Ahead(day, now, counters::kMovingGap, at)
+                                  : nullptr;
+        if (next) {
+            const int16_t nextCounter = LeI16(next + 2);
+            const int64_t reach = (at - now.T) * std::max<int>(now.Rec.Speed, next[0]);
+            const SpeedRun before = SpeedsBetween(Pages, PrevSoundTime, LastTaken);
+            now.LastCounterDamaged =
+                uint16_t(nextCounter - now.RawCounter) <= CounterAllowance(reach, at - now.T) &&
+                uint16_t(nextCounter - SoundCounter) > CounterAllowance(Driven + now.Step * now.VMax + reach, at - SoundTime) &&
+                uint16_t(now.RawCounter - PrevSoundCounter) <=
+                    CounterAllowance(before.SpeedSum + before.Unknown * kTopSpeed + now.Step * now.VMax, now.T - PrevSoundTime);
         }
+        if (now.LastCounterDamaged) {
+            day.Damaged.counter(LastTaken);
+            CounterRun.clear();
+        } else if (!now.ShortStep) {
+            now.GapDisagrees = true;
+        } else {
+            const int64_t runStep = now.T - CounterRun.lastTime();
+            const int runMoved = uint16_t(now.RawCounter - int16_t(CounterRun.lastValue()));
+            const bool agrees = CounterRun.open() && runMoved <= CounterAllowance(runStep * now.VMax, runStep);
+            if (CounterRun.add(now.T, now.RawCounter, agrees, runMoved != 0, now.VMax > 0)) {
+                now.CounterMoved = true;
+                BeforeRunCounter = SoundCounter;
+                BeforeRunTime = SoundTime;
+                BeforeRunDriven = Driven + now.Step * now.VMax;
+            } else {
+                day.Damaged.counter(now.T);
+                now.BySpeeds = true;
+            }
+        }
+    } else {
+        CounterRun.clear();
     }
 }
 
 void OneSecondReader::CountDistance(DayRecords& day, RecordStep& now)
 {
-    if (Kind == 0) {
-        // The counter counts from the trip's first record, and not over a hole.
-        if (now.BySpeeds) {
-            Driven += now.Step * now.V;
-            now.Rec.Distance = int16_t(uint16_t(SoundStored) + uint16_t(Driven / 360 % 65536));
-        } else if (now.CounterCarried) {
-            // Nothing was driven over the pause: the counter stands where it was.
-            day.Damaged.counter(now.T);
-            now.Rec.Distance = int16_t(uint16_t(SoundStored) + uint16_t(Driven / 360 % 65536));
-        } else if (now.LastCounterDamaged) {
-            // Counted from the value before the damaged one, whose own seconds take
-            // this value (the stored counter never steps back).
-            now.Rec.Distance = StoredCounter(
-                now.RawCounter, int16_t(uint16_t(PrevSoundStored) + uint16_t(now.RawCounter - PrevSoundCounter)), true, Shift);
-            if (!day.FirstOnPage)
-                for (int j = int(std::max<int64_t>(SoundTime - day.Start + 1, 1)); j <= day.Last; ++j)
-                    day.Page.Distance[size_t(j)] = now.Rec.Distance;
+    if (Kind != 0)
+        return;
+    // The counter counts from the trip's first record, and not over a hole.
+    if (now.BySpeeds) {
+        Driven += now.Step * now.V;
+        now.Rec.Distance = int16_t(uint16_t(SoundStored) + uint16_t(Driven / 360 % 65536));
+    } else if (now.CounterCarried) {
+        // Nothing was driven over the pause: the counter stands where it was.
+        day.Damaged.counter(now.T);
+        now.Rec.Distance = int16_t(uint16_t(SoundStored) + uint16_t(Driven / 360 % 65536));
+    } else if (now.LastCounterDamaged) {
+        // Counted from the value before the damaged one, whose own seconds take
+        // this value (the stored counter never steps back).
+        now.Rec.Distance = StoredCounter(
+            now.RawCounter, int16_t(uint16_t(PrevSoundStored) + uint16_t(now.RawCounter - PrevSoundCounter)), true, Shift);
+        if (!day.FirstOnPage)
+            for (int j = int(std::max<int64_t>(SoundTime - day.Start + 1, 1)); j <= day.Last; ++j)
+                day.Page.Distance[size_t(j)] = now.Rec.Distance;
+        SoundCounter = now.RawCounter;
+        SoundTime = now.T;
+        SoundStored = now.Rec.Distance;
+        Driven = 0;
+        PrevSoundTime = INT64_MIN;
+        BeforeRunTime = INT64_MIN;
+    } else {
+        // Going on from the value before, the counter keeps what the speeds drove
+        // while it stood still since its last move.
+        const bool rebase = now.Hole || now.CounterMoved;
+        if (rebase && CounterBySpeeds && SoundTime != INT64_MIN && now.RawCounter == SoundCounter) {
+            StuckAt = now.RawCounter;
+            StuckCounted += std::max<int>(int16_t(uint16_t(now.CarriedDist) - uint16_t(SoundStored)), 0);
+        } else if (rebase) {
+            StuckCounted = 0;
+        }
+        const int16_t owed = !rebase || CounterBySpeeds ? int16_t(0)
+                                                        : int16_t(counters::OwedSpeeds(Driven) / 360 % 65536);
+        now.Rec.Distance = StoredCounter(now.RawCounter, int16_t(uint16_t(now.CarriedDist) + uint16_t(owed)), rebase, Shift);
+        // After counting by the speeds, the counter goes on from no less than they drove.
+        if (CounterBySpeeds && int16_t(uint16_t(now.Rec.Distance) - uint16_t(now.CarriedDist)) < 0)
+            now.Rec.Distance = StoredCounter(now.RawCounter, now.CarriedDist, true, Shift);
+        // Letting go of the value it was stuck at, the counter's jump holds what the
+        // speeds counted over the stuck records already: counted once.
+        if (!rebase && StuckCounted > 0 && now.RawCounter != StuckAt) {
+            const int64_t again = std::min<int64_t>(uint16_t(now.RawCounter - StuckAt), StuckCounted);
+            const int16_t less = int16_t(uint16_t(now.Rec.Distance) - uint16_t(again));
+            const bool back = int16_t(uint16_t(less) - uint16_t(now.CarriedDist)) < 0;
+            now.Rec.Distance = StoredCounter(now.RawCounter, back ? now.CarriedDist : less, true, Shift);
+            StuckCounted = 0;
+        }
+        // The counter is judged against all the speeds drove since it last moved:
+        // one stuck record after record, each step within its rounding, is stuck
+        // all the same.
+        if (now.Hole || now.CounterMoved || SoundTime == INT64_MIN || now.RawCounter != SoundCounter) {
+            if (!now.CounterMoved)
+                BeforeRunTime = INT64_MIN;
+            PrevSoundTime = now.Hole || now.CounterMoved ? INT64_MIN : SoundTime;
+            PrevSoundCounter = SoundCounter;
+            PrevSoundStored = SoundStored;
             SoundCounter = now.RawCounter;
             SoundTime = now.T;
             SoundStored = now.Rec.Distance;
             Driven = 0;
-            PrevSoundTime = INT64_MIN;
-            BeforeRunTime = INT64_MIN;
         } else {
-            // Going on from the value before, the counter keeps what the speeds drove
-            // while it stood still since its last move.
-            const bool rebase = now.Hole || now.CounterMoved;
-            if (rebase && CounterBySpeeds && SoundTime != INT64_MIN && now.RawCounter == SoundCounter) {
-                StuckAt = now.RawCounter;
-                StuckCounted += std::max<int>(int16_t(uint16_t(now.CarriedDist) - uint16_t(SoundStored)), 0);
-            } else if (rebase) {
-                StuckCounted = 0;
-            }
-            const int16_t owed = !rebase || CounterBySpeeds ? int16_t(0)
-                                                            : int16_t(counters::OwedSpeeds(Driven) / 360 % 65536);
-            now.Rec.Distance = StoredCounter(now.RawCounter, int16_t(uint16_t(now.CarriedDist) + uint16_t(owed)), rebase, Shift);
-            // After counting by the speeds, the counter goes on from no less than they drove.
-            if (CounterBySpeeds && int16_t(uint16_t(now.Rec.Distance) - uint16_t(now.CarriedDist)) < 0)
-                now.Rec.Distance = StoredCounter(now.RawCounter, now.CarriedDist, true, Shift);
-            // Letting go of the value it was stuck at, the counter's jump holds what the
-            // speeds counted over the stuck records already: counted once.
-            if (!rebase && StuckCounted > 0 && now.RawCounter != StuckAt) {
-                const int64_t again = std::min<int64_t>(uint16_t(now.RawCounter - StuckAt), StuckCounted);
-                const int16_t less = int16_t(uint16_t(now.Rec.Distance) - uint16_t(again));
-                const bool back = int16_t(uint16_t(less) - uint16_t(now.CarriedDist)) < 0;
-                now.Rec.Distance = StoredCounter(now.RawCounter, back ? now.CarriedDist : less, true, Shift);
-                StuckCounted = 0;
-            }
-            // The counter is judged against all the speeds drove since it last moved:
-            // one stuck record after record, each step within its rounding, is stuck
-            // all the same.
-            if (now.Hole || now.CounterMoved || SoundTime == INT64_MIN || now.RawCounter != SoundCounter) {
-                if (!now.CounterMoved)
-                    BeforeRunTime = INT64_MIN;
-                PrevSoundTime = now.Hole || now.CounterMoved ? INT64_MIN : SoundTime;
-                PrevSoundCounter = SoundCounter;
-                PrevSoundStored = SoundStored;
-                SoundCounter = now.RawCounter;
-                SoundTime = now.T;
-                SoundStored = now.Rec.Distance;
-                Driven = 0;
-            } else {
-                Driven += now.Step * now.V;
-            }
+            Driven += now.Step * now.V;
         }
-        CounterBySpeeds = now.BySpeeds || now.CounterCarried;
-        Op.Distance = now.Rec.Distance;
     }
+    CounterBySpeeds = now.BySpeeds || now.CounterCarried;
+    Op.Distance = now.Rec.Distance;
 }
 
 void OneSecondReader::CountFuel(RecordStep& now)

@@ -113,12 +113,14 @@ private:
     bool TakeOrSkip(DayRecords& day, RecordStep& now);
     void JudgeStep(DayRecords& day, RecordStep& now);
     bool JudgeFuelStep(DayRecords& day, RecordStep& now);
+    bool JudgeFuelAhead(DayRecords& day, RecordStep& now);
+    const uint8_t* Ahead(const DayRecords& day, const RecordStep& now, int64_t within, int64_t& at) const;
     void JudgeGap(DayRecords& day, RecordStep& now);
-    void JudgeMovedGap(DayRecords& day, RecordStep& now);
+    void JudgeMovedGap(DayRecords& day, RecordStep& now, int64_t holeSeconds);
     void JudgeGapFuel(DayRecords& day, RecordStep& now, int64_t holeSeconds);
     void JudgeGapCounter(DayRecords& day, RecordStep& now, int64_t holeSeconds);
     void JudgeLostRun(DayRecords& day, RecordStep& now, int64_t holeSeconds);
-    void JudgeSkippedGap(DayRecords& day, RecordStep& now);
+    void JudgeSkippedGap(DayRecords& day, RecordStep& now, int64_t holeSeconds);
     void JudgeCounter(DayRecords& day, RecordStep& now);
     void JudgeRevolution(DayRecords& day, RecordStep& now);
     void NoteTaken(DayRecords& day, RecordStep& now);

@@ -31,7 +31,8 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
         ReaderLog(request.TruckID, QStringLiteral("ReadChartData1"), e);
     }
     if (message.isEmpty())
-        message = QStringLiteral("data") + ChartName(request.DataKind, n) + QStringLiteral(".datファイルに異常があります");
+        message = QStringLiteral("data") + ChartName(request.DataKind, n) +
+                  QStringLiteral(".datファイルに異常があります");
     return false;
 }
 
@@ -92,7 +93,8 @@ bool OneSecondReader::ReadDay(int n, QString& message)
         // record are a damaged file, not a missing one (unless the first day's own
         // file is read for another day: these bytes are then told as cut).
         if (n == 1 && data && !data->isEmpty() && DayFiles[1].Holds == 0)
-            throw ReaderError(ReaderErr::PastEnd, QStringLiteral("入力ファイルの終わりを超えて読み込もうとしました。"));
+            throw ReaderError(ReaderErr::PastEnd,
+                              QStringLiteral("入力ファイルの終わりを超えて読み込もうとしました。"));
         AddAlldataWarn(Config, Warnings, 2, n, 0, NoDate(), -1, -1);
         // The first day's file read for the day whose records it holds: this day has no
         // file of its own, as a later day may not, and the card is not refused for it.
@@ -177,7 +179,8 @@ void OneSecondReader::JudgeDaySpeeds(DayRecords& day)
         std::vector<size_t> of;
         for (qsizetype k = 0; k < day.Count; ++k) {
             const int64_t tk = day.Times[size_t(k)];
-            if (day.OnTimeline[size_t(k)] && tk != kNoTime && tk >= day.Span.Start && tk <= day.Span.End && tk <= day.Sound) {
+            if (day.OnTimeline[size_t(k)] && tk != kNoTime && tk >= day.Span.Start && tk <= day.Span.End &&
+                tk <= day.Sound) {
                 const uint8_t r1 = day.Raw[k * RecSize + 1];
                 const auto ten = TenCounters.find(tk);
                 samples.push_back({tk, day.Raw[k * RecSize],
@@ -358,8 +361,9 @@ void OneSecondReader::NoteTaken(DayRecords& day, RecordStep& now)
     }
     // A damaged counter is noted as the speeds carry it, so that a page's last counter
     // is never a spike.
-    const int16_t noteCounter = now.BySpeeds || now.CounterCarried ? int16_t(uint16_t(SoundCounter) + uint16_t(Driven / 360 % 65536))
-                                         : now.RawCounter;
+    const int16_t noteCounter = now.BySpeeds || now.CounterCarried
+                                    ? int16_t(uint16_t(SoundCounter) + uint16_t(Driven / 360 % 65536))
+                                    : now.RawCounter;
     NoteFuel(day.Noted, now.T, now.RawFuel);
     if (Kind == 0)
         NoteRecord(day.Noted, now.T, noteCounter);

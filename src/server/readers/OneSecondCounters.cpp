@@ -59,8 +59,8 @@ bool OneSecondReader::JudgeFuelStep(DayRecords& day, RecordStep& now)
     // from it larger than each of the next few steps (and the counter's
     // rounding) is a low bit of it cleared: counted from this one, not from it.
     if (LastFuelStep < 0 && now.TakenBefore != INT64_MIN &&
-        FuelStepPastAhead(day.Raw, day.Count, RecSize, FuelOffset, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T, now.RawFuel,
-                          counters::FuelStep(LastFuel, now.RawFuel), now.T - LastTaken)) {
+        FuelStepPastAhead(day.Raw, day.Count, RecSize, FuelOffset, day.Times, day.OnTimeline, day.Span, day.Sound, now.R,
+                          now.T, now.RawFuel, counters::FuelStep(LastFuel, now.RawFuel), now.T - LastTaken)) {
         day.Damaged.fuelOf(LastTaken);
         now.FuelUncounted = true;
     }
@@ -152,7 +152,8 @@ bool OneSecondReader::JudgeFuelAhead(DayRecords& day, RecordStep& now)
 // The first record of the day's file on its timeline after this one, within `within` seconds.
 const uint8_t* OneSecondReader::Ahead(const DayRecords& day, const RecordStep& now, int64_t within, int64_t& at) const
 {
-    return RecordAhead(day.Raw, day.Count, RecSize, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T, within, at);
+    return RecordAhead(day.Raw, day.Count, RecSize, day.Times, day.OnTimeline, day.Span, day.Sound, now.R, now.T, within,
+                       at);
 }
 
 // The stretch without records before this one, when the step does not cover it.
@@ -248,7 +249,7 @@ void OneSecondReader::JudgeGapCounter(DayRecords& day, RecordStep& now, int64_t 
     if (Kind == 0 && now.GapDisagrees && CounterRun.open() && CounterRun.lastTime() == LastTaken &&
         counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds))
         now.GapDisagrees = uint16_t(now.RawCounter - int16_t(CounterRun.lastValue())) >
-                       CounterAllowance(holeSeconds * kTopSpeed, holeSeconds);
+                           CounterAllowance(holeSeconds * kTopSpeed, holeSeconds);
     // Likewise a run of damaged values taken as the counter moving (a counter stuck
     // at its limit while the vehicle stood) whose value the counter after the gap
     // leaves for the one before the run: the run was the damage, the gap the
@@ -383,7 +384,8 @@ void OneSecondReader::JudgeCounter(DayRecords& day, RecordStep& now)
     // at its limit that the vehicle drives up to).
     const int64_t held = CounterRun.heldSince(now.RawCounter);
     const bool stillStuck =
-        held != INT64_MIN && counters::CounterBehind(0, SpeedsBetween(Pages, held, LastTaken).SpeedSum + now.Step * now.VMin);
+        held != INT64_MIN &&
+        counters::CounterBehind(0, SpeedsBetween(Pages, held, LastTaken).SpeedSum + now.Step * now.VMin);
     if (moved > CounterAllowance(Driven + now.Step * now.VMax, since) ||
         counters::CounterBehind(moved, Driven + now.Step * now.VMin) || stillStuck) {
         // The records after tell which value is damaged: when this one agrees with
@@ -404,9 +406,11 @@ void OneSecondReader::JudgeCounter(DayRecords& day, RecordStep& now)
             const SpeedRun before = SpeedsBetween(Pages, PrevSoundTime, LastTaken);
             now.LastCounterDamaged =
                 uint16_t(nextCounter - now.RawCounter) <= CounterAllowance(reach, at - now.T) &&
-                uint16_t(nextCounter - SoundCounter) > CounterAllowance(Driven + now.Step * now.VMax + reach, at - SoundTime) &&
+                uint16_t(nextCounter - SoundCounter) >
+                    CounterAllowance(Driven + now.Step * now.VMax + reach, at - SoundTime) &&
                 uint16_t(now.RawCounter - PrevSoundCounter) <=
-                    CounterAllowance(before.SpeedSum + before.Unknown * kTopSpeed + now.Step * now.VMax, now.T - PrevSoundTime);
+                    CounterAllowance(before.SpeedSum + before.Unknown * kTopSpeed + now.Step * now.VMax,
+                                     now.T - PrevSoundTime);
         }
         if (now.LastCounterDamaged) {
             day.Damaged.counter(LastTaken);

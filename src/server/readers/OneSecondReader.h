@@ -101,31 +101,39 @@ public:
     void Finish();
 
 private:
-    // The day's file and page.
+    // The day's file and page: set up, the skipped records' seconds named, the speeds and engine
+    // speeds judged over the whole file (SpeedJudge), the page finished after its last record.
     void SetUpDay(DayRecords& day, const QByteArray& data, qsizetype offset);
     void NameSkipped(DayRecords& day);
     void JudgeDaySpeeds(DayRecords& day);
     bool OffTimelineWithin(DayRecords& day, int64_t after, int64_t before);
     void FinishDay(DayRecords& day);
 
-    // A record, step by step.
+    // A record, step by step (ReadRecord calls them in this order).
     void ReadRecord(DayRecords& day, qsizetype r);
+    // Decoded and taken, or skipped (misdated, a copy, a speed judged damaged).
     bool TakeOrSkip(DayRecords& day, RecordStep& now);
+    // Whether the step from the last record taken is covered as it stands.
     void JudgeStep(DayRecords& day, RecordStep& now);
+    // The fuel counter over a covered step; false: the record is skipped for its fuel.
     bool JudgeFuelStep(DayRecords& day, RecordStep& now);
     bool JudgeFuelAhead(DayRecords& day, RecordStep& now);
     const uint8_t* Ahead(const DayRecords& day, const RecordStep& now, int64_t within, int64_t& at) const;
+    // A step not covered: the recorder off, or unknown where the counters moved across it.
     void JudgeGap(DayRecords& day, RecordStep& now);
     void JudgeMovedGap(DayRecords& day, RecordStep& now, int64_t holeSeconds);
     void JudgeGapFuel(DayRecords& day, RecordStep& now, int64_t holeSeconds);
     void JudgeGapCounter(DayRecords& day, RecordStep& now, int64_t holeSeconds);
     void JudgeLostRun(DayRecords& day, RecordStep& now, int64_t holeSeconds);
     void JudgeSkippedGap(DayRecords& day, RecordStep& now, int64_t holeSeconds);
+    // Kind 0: the distance counter against the speeds since its last sound value.
     void JudgeCounter(DayRecords& day, RecordStep& now);
     void JudgeRevolution(DayRecords& day, RecordStep& now);
+    // A hole or not, the record noted, the values the seconds before it carry.
     void NoteTaken(DayRecords& day, RecordStep& now);
     void CountDistance(DayRecords& day, RecordStep& now);
     void CountFuel(RecordStep& now);
+    // The record's seconds on the page (and the page before's, across midnight).
     void PlaceRecord(DayRecords& day, RecordStep& now);
     void CoverBefore(DayRecords& day, RecordStep& now);
     void FillGap(DayRecords& day, RecordStep& now, int from, int end);

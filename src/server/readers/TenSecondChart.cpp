@@ -6,6 +6,7 @@
 #include "server/readers/CounterJudge.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
+#include "server/readers/TenSecondDay.h"
 
 #include <QDir>
 
@@ -525,28 +526,6 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
     };
     const ChartLayout layout = TenSecondLayout();
     const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
-    // What the distance counter may move from the record at `from` to the one due after the
-    // record at `last`: ten seconds on, or where the recorder runs again on that day after a
-    // pause (within ten seconds of it: a day's file holds that day's records), by the one-second
-    // speeds, at the top speed where they are lost. A file's last bytes whose counter goes
-    // further are stray, not a record begun.
-    const auto tailAllowance = [&](int64_t from, int64_t last) -> int64_t {
-        int64_t due = last + 10;
-        for (size_t k = 1; k < pages.size(); ++k) {
-            const int64_t start = WallSeconds(pages[k].RecStart);
-            if (last < start || last >= start + pages[k].seconds())
-                continue;
-            for (int64_t s = due; s < start + pages[k].seconds(); ++s)
-                if (HasRecord(pages[k], int(s - start) + 1)) {
-                    if (s > due)
-                        due = s + 9;
-                    break;
-                }
-            break;
-        }
-        const SpeedRun run = SpeedsBetween(pages, from, due);
-        return CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, due - from);
-    };
     // The last whole record of the files before (OneSecondChart.cpp).
     std::optional<QByteArray> recordBefore;
     int n = 0;
@@ -556,23 +535,12 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
         });
         for (n = 1; n < int(pages.size()); ++n) {
             const QString rel = QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat");
-            const QString path = dayFiles[size_t(n)].Path;
-            std::optional<QByteArray> data = QByteArray();
-            if (!path.isEmpty()) {
-                data = ReadWholeFile(path);
-                if (!data)
-                    throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
-            }
-            ChartCoverage::File* noted =
-                NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, path, rel, data);
-            if (noted)
-                noted->Holds = dayFiles[size_t(n)].Holds;
-            const qsizetype offset = ChartRecordOffset(*data, layout, tripStart, tripEnd);
-            if (noted) {
-                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, recordBefore, tailAllowance);
-                if (auto last = LastWholeRecord(*data, offset, layout))
-                    recordBefore = std::move(last);
-            }
+            const tensecond::DayFile file =
+                tensecond::OpenDayFile(request, pages, coverage, n, dayFiles[size_t(n)], rel, recordBefore);
+            const QString& path = file.Path;
+            ChartCoverage::File* noted = file.Noted;
+            const QByteArray& bytes = file.Data;
+            const qsizetype offset = file.Offset;
             SamplePage& page = pages.at(size_t(n));
             const int slotTotal = int(page.Distance.size()) - 1;
             if (slotTotal < 1 || page.Temp4.size() < 2)
@@ -591,10 +559,10 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
             int64_t lastOnPage = pStart - 1;
             bool firstOnPage = true;
             DamagedRecords damaged;
-            if (data->size() - offset < 16)
+            if (bytes.size() - offset < 16)
                 AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
-            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
-            const qsizetype count = (data->size() - offset) / 16;
+            const auto* raw = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset;
+            const qsizetype count = (bytes.size() - offset) / 16;
             const PageSpan span(page);
             std::vector<int64_t> times;
             std::vector<uint8_t> onTimeline =

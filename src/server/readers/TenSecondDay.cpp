@@ -1,4 +1,4 @@
-// A day page's 10-second chart file as the ten-second reader reads it.
+// A day page's 10-second chart file: reading it and filling the page's slots.
 #include "server/readers/TenSecondDay.h"
 
 #include "server/readers/ReaderSupport.h"
@@ -63,4 +63,61 @@ DayFile OpenDayFile(const ReadRequest& request, const SamplePages& pages, ChartC
     return file;
 }
 
+Day::Day(int n, SamplePage& page, DayFile file, const ReadRequest& request)
+    : N(n), Page(page), File(std::move(file)), Span(page)
+{
+    SlotTotal = int(page.Distance.size()) - 1;
+    if (SlotTotal < 1 || page.Temp4.size() < 2)
+        throw ReaderError(ReaderErr::Subscript, QStringLiteral("インデックスが有効範囲にありません。"));
+    PStart = WallSeconds(page.RecStart);
+    Sound = PageSoundEnd(request, n);
+    Prev = PStart;
+    LastOnPage = PStart - 1;
+    Raw = reinterpret_cast<const uint8_t*>(File.Data.constData()) + File.Offset;
+    Count = (File.Data.size() - File.Offset) / 16;
+}
+
+void Day::fill(int slot, int16_t dist, const std::array<int32_t, 4>& temps)
+{
+    Page.Distance[size_t(slot)] = dist;
+    Page.Temp1[size_t(slot)] = int16_t(temps[0]);
+    Page.Temp2[size_t(slot)] = int16_t(temps[1]);
+    Page.Temp3[size_t(slot)] = int16_t(temps[2]);
+    Page.Temp4[size_t(slot)] = int16_t(temps[3]);
+}
+
+const uint8_t* Day::ahead(qsizetype r, int64_t t, int64_t within, int64_t& at) const
+{
+    return RecordAhead(Raw, Count, 16, Times, OnTimeline, Span, Sound, r, t, within, at);
+}
+
+int16_t Day::fillFromSpeeds(const SamplePages& pages, int from, int end, int64_t t, int64_t lastTaken, int64_t speedSum,
+                            int16_t carried, const std::array<int32_t, 4>& temps)
+{
+    int64_t reached = lastTaken;
+    for (int slot = from; slot < end; ++slot) {
+        const int64_t upTo = std::min(PStart + int64_t(slot) * 10 - 1, t);
+        speedSum += SpeedsBetween(pages, reached, upTo).SpeedSum;
+        reached = std::max(reached, upTo);
+        fill(slot, int16_t(uint16_t(carried) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536)), temps);
+    }
+    speedSum += SpeedsBetween(pages, reached, t).SpeedSum;
+    Last = std::max(Last, end - 1);
+    return int16_t(uint16_t(carried) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536));
+}
+
+int16_t Day::fillRestFromSpeeds(int16_t base, int64_t speedSum, const std::array<int32_t, 4>& temps)
+{
+    const int seconds = Page.seconds();
+    // km/h over seconds; 360 of them make 0.1 km. From the second after the last record.
+    int i = Last == 0 ? 1 : int(LastOnPage - PStart) + 2;
+    int16_t dist = base;
+    for (int s = Last + 1; s <= SlotTotal; ++s) {
+        for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
+            speedSum += Page.Speed[size_t(i)];
+        dist = int16_t(uint16_t(base) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536));
+        fill(s, dist, temps);
+    }
+    return dist;
+}
 } // namespace tensecond

@@ -501,7 +501,6 @@ private:
         SpeedRun Since;        // the speeds from the last record taken, when judged
         bool FromSpeeds = false;   // the distance over the step is the speeds'
         SpeedRun HoledCatchUp;     // a stuck counter's stretch with a hole, up to the record before
-        bool CounterJudged = false;
         bool Jumped = false;     // the counter taken as moving itself, the jump left to the speeds
         bool CaughtUp = false;   // the speeds caught up with a counter ahead of them
         SpeedRun Over;           // the speeds over the step, judged for a pause
@@ -513,7 +512,7 @@ private:
     void passOver(const uint8_t* p, int64_t t, Day& day);
     Step beginStep(const uint8_t* p, int64_t t, bool followsTaken) const;
     void judgeStuckCatchUp(Day& day, Step& s);
-    bool judgeCounter(Step& s);
+    bool judgeCounter(const Day& day, qsizetype r, Step& s);
     void catchUpAfterJump(Step& s) const;
     bool judgeAcrossPause(Day& day, qsizetype r, Step& s);
     bool judgeGapStep(Day& day, qsizetype r, Step& s);
@@ -608,24 +607,9 @@ void TenSecondReading::readRecord(Day& day, qsizetype r)
     }
     Step s = beginStep(p, t, followsTaken);
     judgeStuckCatchUp(day, s);
-    if (!judgeCounter(s)) {
+    if (!judgeCounter(day, r, s)) {
         day.Damaged.counter(t);
         return;
-    }
-    // A counter that moved within what the speeds allow may still be this record's damage (a low
-    // bit flipped while the vehicle crawls): when the next record steps back to where the counter
-    // stood before, this one is skipped. No sound counter ever steps back.
-    if (s.CounterJudged && !s.Rebase && int16_t(s.Counter - lastCounter_) > 0) {
-        int64_t at = 0;
-        const uint8_t* next = day.ahead(r, t, kLongestJudged, at);
-        if (next && int16_t(LeI16(next) - s.Counter) < 0) {
-            const SpeedRun across = SpeedsBetween(pages_, lastTaken_, at);
-            if (across.Whole &&
-                uint16_t(LeI16(next) - lastCounter_) <= CounterAllowance(across.SpeedSum, at - lastTaken_)) {
-                day.Damaged.counter(t);
-                return;
-            }
-        }
     }
     if (!judgeAcrossPause(day, r, s)) {
         day.Damaged.counter(t);
@@ -710,11 +694,11 @@ void TenSecondReading::judgeStuckCatchUp(Day& day, Step& s)
 }
 
 // A counter the speeds since the last record taken cannot explain (a spike, a counter stuck
-// while the vehicle moves) is damage of the record: skipped (false), and the next sound value
-// counts the distance over it. Damaged values that agree with one another and move as the
-// vehicle does are the counter itself moving: from then on it is taken, the distance over the
-// jump from the speeds.
-bool TenSecondReading::judgeCounter(Step& s)
+// while the vehicle moves), or that the record after it disowns, is damage of the record:
+// skipped (false), and the next sound value counts the distance over it. Damaged values that
+// agree with one another and move as the vehicle does are the counter itself moving: from then
+// on it is taken, the distance over the jump from the speeds.
+bool TenSecondReading::judgeCounter(const Day& day, qsizetype r, Step& s)
 {
     if (s.Rebase || s.FromSpeeds)
         return true;
@@ -762,10 +746,10 @@ bool TenSecondReading::judgeCounter(Step& s)
         return true;
     }
     counterRun_.clear();
-    s.CounterJudged = true;
     s.CaughtUp = unexplained && track_.caughtUp(raw, s.Since);
     catchUpAfterJump(s);
-    return true;
+    // Within what the speeds allow, it may still be this record's damage, by the record after.
+    return s.Rebase || !SteppedBackAfter(pages_, day, r, t, raw, lastTaken_, lastCounter_);
 }
 
 // A record after a jump left to the speeds that lies on the track from before the jump: the
@@ -838,27 +822,12 @@ bool TenSecondReading::judgeGapStep(Day& day, qsizetype r, Step& s)
     // is no move: a sound counter never steps back.
     const bool moved = gapMoved_ || (int16_t(s.Counter - gapCounter_) > 0 &&
                                      uint16_t(s.Counter - gapCounter_) > AllowanceOver(gapSpeeds_));
-    // A counter that moved across the pause may be this record's damage (a spike, a flipped
-    // bit): so when the next record's counter agrees with the one before the pause and not with
-    // this one, or when no record comes after it to say the counter moved (the trip's last):
-    // skipped, the pause stands.
-    if (moved && opens) {
-        int64_t at = 0;
-        const uint8_t* next = day.ahead(r, t, INT64_MAX, at);
-        bool disowned = !next && day.N + 1 == int(pages_.size());
-        if (next) {
-            const SpeedRun after = SpeedsBetween(pages_, t, at);
-            const int16_t nextCounter = LeI16(next);
-            disowned = after.Whole &&
-                       uint16_t(nextCounter - gapCounter_) <=
-                           CounterAllowance(gapSpeeds_.SpeedSum + gapSpeeds_.Unknown * kTopSpeed + after.SpeedSum,
-                                            gapSpeeds_.Seconds + gapSpeeds_.Unknown + after.Seconds) &&
-                       uint16_t(nextCounter - s.Counter) > CounterAllowance(after.SpeedSum, after.Seconds);
-        }
-        if (disowned) {
-            gapFrom_ = INT64_MIN;
-            return false;
-        }
+    // A counter that moved across the pause may be this record's damage: skipped, the pause
+    // stands.
+    if (moved && opens &&
+        PauseMoveDisowned(pages_, day, r, t, s.Counter, gapCounter_, gapSpeeds_, day.N + 1 == int(pages_.size()))) {
+        gapFrom_ = INT64_MIN;
+        return false;
     }
     // After a step that moved, a step of a recorder that was on all along (its records as close
     // as they are written) is unknown whole; a longer one, a pause of both channels, is judged by

@@ -1,4 +1,5 @@
-// A day page's 10-second chart file: reading it and filling the page's slots.
+// A day page's 10-second chart file: reading it, filling the page's slots, and the records ahead
+// of one that judge its counter.
 #include "server/readers/TenSecondDay.h"
 
 #include "server/readers/ReaderSupport.h"
@@ -119,5 +120,34 @@ int16_t Day::fillRestFromSpeeds(int16_t base, int64_t speedSum, const std::array
         fill(s, dist, temps);
     }
     return dist;
+}
+
+bool SteppedBackAfter(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
+                      int64_t lastTaken, int16_t lastCounter)
+{
+    if (int16_t(counter - lastCounter) <= 0)
+        return false;
+    int64_t at = 0;
+    const uint8_t* next = day.ahead(r, t, kLongestJudged, at);
+    if (!next || int16_t(LeI16(next) - counter) >= 0)
+        return false;
+    const SpeedRun across = SpeedsBetween(pages, lastTaken, at);
+    return across.Whole && uint16_t(LeI16(next) - lastCounter) <= CounterAllowance(across.SpeedSum, at - lastTaken);
+}
+
+bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
+                       int16_t gapCounter, const SpeedRun& gapSpeeds, bool lastDay)
+{
+    int64_t at = 0;
+    const uint8_t* next = day.ahead(r, t, INT64_MAX, at);
+    if (!next)
+        return lastDay;
+    const SpeedRun after = SpeedsBetween(pages, t, at);
+    const int16_t nextCounter = LeI16(next);
+    return after.Whole &&
+           uint16_t(nextCounter - gapCounter) <=
+               CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed + after.SpeedSum,
+                                gapSpeeds.Seconds + gapSpeeds.Unknown + after.Seconds) &&
+           uint16_t(nextCounter - counter) > CounterAllowance(after.SpeedSum, after.Seconds);
 }
 } // namespace tensecond

@@ -1,6 +1,7 @@
 #pragma once
 // A day page's 10-second chart file as the ten-second reader reads it: its bytes, its records'
-// times judged against the whole file, and the page's slots the records fill.
+// times judged against the whole file, the page's slots the records fill, and the records ahead
+// of one that tell whether its counter is that record's damage.
 #include "server/readers/ChartFiles.h"
 #include "server/readers/ChartReaderSupport.h"
 
@@ -68,4 +69,18 @@ struct Day {
     // from `base` on; the distance at the page's end.
     int16_t fillRestFromSpeeds(int16_t base, int64_t speedSum, const std::array<int32_t, 4>& temps);
 };
+
+// Whether a counter that moved forward at the record r (at t), within what the speeds allow,
+// is this record's damage (a low bit flipped while the vehicle crawls): the next record steps
+// back to where the counter stood at the last record taken, a step the speeds across both
+// explain. No sound counter ever steps back.
+bool SteppedBackAfter(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
+                      int64_t lastTaken, int16_t lastCounter);
+
+// Whether a counter that moved across a pause at the record r (at t) is this record's damage (a
+// spike, a flipped bit): the next record's counter agrees with the one before the pause
+// (`gapCounter`, the speeds over the pause `gapSpeeds`) and not with this one, or no record
+// comes after it to say the counter moved (`lastDay`: the trip's last).
+bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
+                       int16_t gapCounter, const SpeedRun& gapSpeeds, bool lastDay);
 } // namespace tensecond

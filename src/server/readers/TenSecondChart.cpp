@@ -6,6 +6,7 @@
 #include "server/readers/CounterJudge.h"
 #include "server/readers/ReaderSupport.h"
 #include "server/readers/ServerConfig.h"
+#include "server/readers/TenSecondDay.h"
 
 #include <QDir>
 
@@ -470,492 +471,513 @@ private:
 };
 } // namespace
 
+namespace {
+using namespace tensecond;
+
+// The reading of a trip's 10-second files, day by day: what each record taken hands on to the
+// next (the counter's judgement, the pauses it moved across, the distance carried).
+class TenSecondReading {
+public:
+    TenSecondReading(ReadRequest& request, const ServerConfig& config, SamplePages& pages, AlldataWarnItems& warnings,
+                     ChartCoverage* coverage)
+        : request_(request), config_(config), pages_(pages), warnings_(warnings), coverage_(coverage),
+          op_(request.Ops[0]), breakTime_(config.BreakTime), warned_(breakTime_ < 0),
+          tripStart_(WallSeconds(op_.StartTime)), tripEnd_(WallSeconds(op_.EndTime))
+    {
+    }
+
+    // Reads page n's file into its slots.
+    void readDay(int n, const ChartDayFile& dayFile, std::optional<QByteArray>& recordBefore);
+
+private:
+    // One record taken, as the steps judge it.
+    struct Step {
+        int64_t T = 0;
+        int16_t Counter = 0;   // the card's distance counter
+        std::array<int32_t, 4> Temps{};
+        int16_t Carried = 0;   // the distance the counter counts on from
+        bool Rebase = false;   // the stored counter is taken again from Carried
+        bool OwnStep = false;
+        SpeedRun Since;        // the speeds from the last record taken, when judged
+        bool FromSpeeds = false;   // the distance over the step is the speeds'
+        SpeedRun HoledCatchUp;     // a stuck counter's stretch with a hole, up to the record before
+        bool Jumped = false;     // the counter taken as moving itself, the jump left to the speeds
+        bool CaughtUp = false;   // the speeds caught up with a counter ahead of them
+        SpeedRun Over;           // the speeds over the step, judged for a pause
+        int64_t Owed = 0;
+        bool RestartTrack = false;
+    };
+
+    void readRecord(Day& day, qsizetype r);
+    void passOver(const uint8_t* p, int64_t t, Day& day);
+    Step beginStep(const uint8_t* p, int64_t t, bool followsTaken) const;
+    void judgeStuckCatchUp(Day& day, Step& s);
+    bool judgeCounter(const Day& day, qsizetype r, Step& s);
+    void catchUpAfterJump(Step& s) const;
+    bool judgeAcrossPause(Day& day, qsizetype r, Step& s);
+    bool judgeGapStep(Day& day, qsizetype r, Step& s);
+    void noteMoves(Step& s);
+    void placeRecord(Day& day, Step& s);
+    void finishDay(Day& day);
+    int64_t owedSpeeds() const;
+
+    ReadRequest& request_;
+    const ServerConfig& config_;
+    SamplePages& pages_;
+    AlldataWarnItems& warnings_;
+    ChartCoverage* coverage_;
+    OperationDay& op_;
+    const int breakTime_;
+    bool warned_;
+    const int64_t tripStart_, tripEnd_;
+    int64_t lastTime_ = WallSeconds(ZeroDate());
+    // The page before took its counter from its speeds: the next counter goes on from its value.
+    bool afterSpeeds_ = false;
+    int16_t shift_ = 0;
+    int64_t lastTaken_ = INT64_MIN;
+    int16_t lastCounter_ = 0;   // the card's counter at the last record taken
+    // The last record taken whose counter moved (or that started the count), and its counter.
+    int64_t movedTime_ = INT64_MIN;
+    int16_t movedCounter_ = 0;
+    counters::DamagedRun counterRun_;
+    // Where the counter stood before the last run of damaged values taken as the counter itself
+    // moving (INT64_MIN once the counter moved on from that run): a run stuck at a value while
+    // the vehicle stood reads so too, and the counter after a pause shows which it was.
+    int64_t beforeRunTime_ = INT64_MIN;
+    int16_t beforeRunCounter_ = 0;
+    // A counter stuck across a pause the speeds filled in: where it stuck (INT64_MIN: none), its
+    // value and the stored value then.
+    int64_t stuckFrom_ = INT64_MIN;
+    int16_t stuckCounter_ = 0, stuckStored_ = 0;
+    CounterTrack track_;
+    // A jump was left to the speeds and the track from before it is kept: the records after it
+    // may still catch up with it.
+    bool afterJump_ = false;
+    // The file's record before this one was taken: none lies between it and the last one taken.
+    bool lastRecordTaken_ = false;
+    // Steps over which the one-second channel misses seconds, in a row from the record at
+    // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
+    // recorded in them, so that a counter moving a count or two a step is seen as well.
+    int64_t gapFrom_ = INT64_MIN;
+    int16_t gapCounter_ = 0;
+    SpeedRun gapSpeeds_;
+    bool gapMoved_ = false, gapTold_ = false;
+    // The last record in the gap whose counter still stood where it did at gapFrom, and the
+    // seconds the gap had recorded and held in holes up to it: the counter moved after it.
+    int64_t gapStill_ = INT64_MIN;
+    SpeedRun gapStillSpeeds_;
+};
+
+// What the counter owes when it is left to the speeds: the speeds it stood still over since it
+// last moved, up to the last record taken (a counter stuck over less than the judge sees would
+// lose them).
+int64_t TenSecondReading::owedSpeeds() const
+{
+    if (movedTime_ == INT64_MIN || movedTime_ >= lastTaken_ || lastCounter_ != movedCounter_)
+        return 0;
+    const SpeedRun run = SpeedsBetween(pages_, movedTime_, lastTaken_);
+    return run.Whole ? counters::OwedSpeeds(run.SpeedSum) : 0;
+}
+
+void TenSecondReading::readDay(int n, const ChartDayFile& dayFile, std::optional<QByteArray>& recordBefore)
+{
+    const QString relative = QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat");
+    DayFile file = OpenDayFile(request_, pages_, coverage_, n, dayFile, relative, recordBefore);
+    Day day(n, pages_.at(size_t(n)), std::move(file), request_);
+    if (day.File.Data.size() - day.File.Offset < 16)
+        AddAlldataWarn(config_, warnings_, 4, n, 0, NoDate(), -1, -1);
+    day.OnTimeline = JudgeFile(day.Raw, day.Count, 16, day.Span, day.Sound, lastTaken_, 10, day.Times, tripStart_);
+    if (FileDatedAside(day.Page, day.Raw, day.Times, day.OnTimeline, day.Sound))
+        std::fill(day.OnTimeline.begin(), day.OnTimeline.end(), uint8_t(0));
+    for (qsizetype r = 0; r < day.Count; ++r)
+        readRecord(day, r);
+    finishDay(day);
+}
+
+// Judges the record r and, when it is sound, places it: each step may find it damaged.
+void TenSecondReading::readRecord(Day& day, qsizetype r)
+{
+    const uint8_t* p = day.Raw + r * 16;
+    const int64_t t = day.Times[size_t(r)];
+    const bool followsTaken = lastRecordTaken_;
+    lastRecordTaken_ = false;
+    if (!TakeRecord(t, day.Span, day.Sound, day.OnTimeline[size_t(r)], false, lastTime_, day.Damaged)) {
+        passOver(p, t, day);
+        return;
+    }
+    Step s = beginStep(p, t, followsTaken);
+    judgeStuckCatchUp(day, s);
+    if (!judgeCounter(day, r, s)) {
+        day.Damaged.counter(t);
+        return;
+    }
+    if (!judgeAcrossPause(day, r, s)) {
+        day.Damaged.counter(t);
+        return;
+    }
+    // A step longer than the recorder writes its records: where the counter stood across it,
+    // the seconds the one-second channel left unknown are the recorder off.
+    if (s.OwnStep && !s.Jumped && t - lastTaken_ > kTenSecondCovered)
+        RecorderOffBetweenRecords(pages_, lastTaken_, t, uint16_t(s.Counter - lastCounter_));
+    s.Owed = s.FromSpeeds ? owedSpeeds() : 0;
+    noteMoves(s);
+    placeRecord(day, s);
+}
+
+// A record not taken: one past the trip's end notes the earliest such counter; one outside the
+// trip is told.
+void TenSecondReading::passOver(const uint8_t* p, int64_t t, Day& day)
+{
+    if (t != kNoTime && t > tripEnd_ && coverage_ && t < coverage_->PastEndTenTime) {
+        coverage_->PastEndTenTime = t;
+        coverage_->PastEndCounter = uint16_t(LeI16(p));
+    }
+    if (t != kNoTime && (t < tripStart_ || t > tripEnd_))
+        day.Damaged.outsideTrip(t);
+}
+
+// The counter counts from the trip's first record. Over seconds the record before does not
+// cover, or that the one-second channel did not record every one of (the recorder off, a hole),
+// or over a step the speeds cannot explain, it counts nothing of its own: the distance there is
+// the speeds', as after a file's end, and the counter goes on from it.
+TenSecondReading::Step TenSecondReading::beginStep(const uint8_t* p, int64_t t, bool followsTaken) const
+{
+    Step s;
+    s.T = t;
+    s.Counter = LeI16(p);
+    s.Temps = {LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
+    s.Carried = ToInteger(op_.Distance);
+    s.Rebase = afterSpeeds_ || lastTaken_ == INT64_MIN;
+    // The step from the last record taken is this file's own: nothing skipped between, no file
+    // before missing or ending while the one-second records went on.
+    s.OwnStep = followsTaken && !s.Rebase;
+    // A step over seconds the one-second channel recorded every one of is judged whatever its
+    // length (records missing or skipped as damaged between), up to kLongestJudged.
+    s.Since = s.Rebase || t <= lastTaken_ || t - lastTaken_ > kLongestJudged ? SpeedRun{0, false}
+                                                                             : SpeedsBetween(pages_, lastTaken_, t);
+    s.FromSpeeds = !s.Rebase && t > lastTaken_ && !s.Since.Whole;
+    return s;
+}
+
+// A counter stuck across a pause: its first move after is judged from where it stuck. When the
+// speeds since explain it, the counter counts the stretch itself (the speeds' estimate of it is
+// not counted again), never back from what is stored. A stretch with a hole in it stays the
+// speeds': its catch-up holds what was driven in the hole, and no distance is counted there.
+void TenSecondReading::judgeStuckCatchUp(Day& day, Step& s)
+{
+    const int64_t t = s.T;
+    if (stuckFrom_ == INT64_MIN || s.Rebase || t <= lastTaken_ || s.Counter == stuckCounter_)
+        return;
+    const SpeedRun run = SpeedsBetween(pages_, stuckFrom_, t);
+    const int caught = uint16_t(s.Counter - stuckCounter_);
+    if (caught <= CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, t - stuckFrom_) &&
+        !counters::CounterBehind(caught, run.SpeedSum)) {
+        // Seconds held as the recorder off between moving records were driven when the counter
+        // caught up with more than the recorded speeds drove (a stuck counter could not tell
+        // them): unknown, told, and the stretch left to the speeds.
+        if (int64_t(caught - 2) * 360 > run.SpeedSum && MovingPausesToUnknown(pages_, stuckFrom_, t) > 0) {
+            day.Damaged.gap(t);
+            s.FromSpeeds = true;
+        } else if (run.Unknown == 0) {
+            const int16_t counted = int16_t(uint16_t(stuckStored_) + uint16_t(caught));
+            if (int16_t(uint16_t(counted) - uint16_t(s.Carried)) > 0)
+                s.Carried = counted;
+            s.Rebase = true;
+            s.FromSpeeds = false;
+        } else {
+            s.FromSpeeds = true;
+            s.HoledCatchUp = SpeedsBetween(pages_, stuckFrom_, lastTaken_);
+        }
+        counterRun_.clear();
+    }
+    stuckFrom_ = INT64_MIN;
+}
+
+// A counter the speeds since the last record taken cannot explain (a spike, a counter stuck
+// while the vehicle moves), or that the record after it disowns, is damage of the record:
+// skipped (false), and the next sound value counts the distance over it. Damaged values that
+// agree with one another and move as the vehicle does are the counter itself moving: from then
+// on it is taken, the distance over the jump from the speeds.
+bool TenSecondReading::judgeCounter(const Day& day, qsizetype r, Step& s)
+{
+    if (s.Rebase || s.FromSpeeds)
+        return true;
+    const int64_t t = s.T;
+    const int16_t raw = s.Counter;
+    // Judged against what the speeds drove since the counter last moved: a counter stuck record
+    // after record, each step within its rounding, is stuck all the same, and the sound value
+    // after it is no jump.
+    SpeedRun judged = s.Since;
+    int64_t judgedFrom = lastTaken_;
+    int16_t judgedCounter = lastCounter_;
+    if (movedTime_ != INT64_MIN && movedTime_ < lastTaken_ && t - movedTime_ <= kLongestJudged) {
+        const SpeedRun run = SpeedsBetween(pages_, movedTime_, t);
+        if (run.Whole) {
+            judged = run;
+            judgedFrom = movedTime_;
+            judgedCounter = movedCounter_;
+        }
+    }
+    const int moved = uint16_t(raw - judgedCounter);
+    const bool unexplained = moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
+                             counters::CounterBehind(moved, judged.SpeedSum);
+    // A counter still at the value the damaged records before it held, stood while the speeds
+    // since drove on, is that damage still: no catching up with the track.
+    const int64_t held = counterRun_.heldSince(raw);
+    const bool stillStuck =
+        held != INT64_MIN && counters::CounterBehind(uint16_t(raw - lastCounter_), s.Since.SpeedSum);
+    // Over a step the vehicle stood throughout (every second recorded at 0), a sound counter
+    // moves only to catch up with what the speeds drove before it, and a count for its rounding:
+    // one that moves further runs ahead of the speeds (one-second records dated early left the
+    // vehicle standing where it drove on), however little it moves a step.
+    const bool movedStanding = s.Since.Whole && s.Since.SpeedSum == 0 && t > lastTaken_ &&
+                               int16_t(raw - lastCounter_) > 0 &&
+                               int64_t(uint16_t(raw - lastCounter_)) > track_.behind() + 1;
+    if ((unexplained && (stillStuck || !track_.onTrack(t, raw, s.Since, t - lastTaken_))) || movedStanding) {
+        const int64_t runFrom = counterRun_.open() ? counterRun_.lastTime() : lastTaken_;
+        const int16_t runValue = int16_t(counterRun_.lastValue());
+        const bool agrees = counterRun_.open() && CounterStepExplained(pages_, runFrom, t, runValue, raw);
+        if (!counterRun_.add(t, raw, agrees, raw != runValue, SpeedsBetween(pages_, runFrom, t).SpeedSum > 0))
+            return false;
+        s.FromSpeeds = true;
+        s.Jumped = true;
+        beforeRunTime_ = judgedFrom;
+        beforeRunCounter_ = judgedCounter;
+        return true;
+    }
+    counterRun_.clear();
+    s.CaughtUp = unexplained && track_.caughtUp(raw, s.Since);
+    catchUpAfterJump(s);
+    // Within what the speeds allow, it may still be this record's damage, by the record after.
+    return s.Rebase || !SteppedBackAfter(pages_, day, r, t, raw, lastTaken_, lastCounter_);
+}
+
+// A record after a jump left to the speeds that lies on the track from before the jump: the
+// jump was a run of records dated early (their counters ahead of their times), and the counter
+// has caught up with it (not always at the first record after the run: the run's last records
+// step as sound ones do, their counters still ahead). Counted from the track's start as it
+// stands, what the jump moved counts. A run dated late instead held the counter behind: the
+// speeds left over the jump drove what it then catches up with again, and the track's count is
+// lower. Either way never below what is stored already.
+void TenSecondReading::catchUpAfterJump(Step& s) const
+{
+    if (!afterJump_ || !track_.onTrack(s.T, s.Counter, s.Since, s.T - lastTaken_))
+        return;
+    const int16_t counted = track_.counted(s.Counter);
+    if (int16_t(uint16_t(counted) - (uint16_t(s.Counter) - uint16_t(shift_))) != 0) {
+        if (int16_t(uint16_t(counted) - uint16_t(s.Carried)) > 0)
+            s.Carried = counted;
+        s.Rebase = true;
+    }
+}
+
+// Seconds the one-second channel misses over the step are the recorder off only where the
+// vehicle stood: a counter that moved across them more than the speeds recorded beside them
+// drove makes them unknown, told once. False: the record is skipped as damaged.
+bool TenSecondReading::judgeAcrossPause(Day& day, qsizetype r, Step& s)
+{
+    const int64_t t = s.T;
+    s.Over = s.Rebase || t <= lastTaken_             ? SpeedRun{}
+             : t - lastTaken_ > kLongestJudged ? SpeedsBetween(pages_, lastTaken_, t)
+                                               : s.Since;
+    // A counter that leaves the run taken last for the value before it across a pause: the run
+    // was the damage, the pause the recorder off, and nothing is counted over it.
+    bool backFromRun = false;
+    if (!s.Over.Whole && !s.Jumped && beforeRunTime_ != INT64_MIN && gapFrom_ == INT64_MIN &&
+        s.Counter != lastCounter_) {
+        const SpeedRun across = SpeedsBetween(pages_, beforeRunTime_, t);
+        backFromRun = uint16_t(s.Counter - beforeRunCounter_) <=
+                      CounterAllowance(across.SpeedSum + across.Unknown * kTopSpeed, across.Seconds + across.Unknown);
+    }
+    if (s.Over.Whole || backFromRun) {
+        gapFrom_ = INT64_MIN;
+        s.Rebase = s.Rebase || backFromRun;
+        return true;
+    }
+    return judgeGapStep(day, r, s);
+}
+
+// A step over seconds the one-second channel misses, judged with the steps of the gap before it.
+bool TenSecondReading::judgeGapStep(Day& day, qsizetype r, Step& s)
+{
+    const int64_t t = s.T;
+    const bool opens = gapFrom_ == INT64_MIN;
+    if (opens) {
+        gapFrom_ = lastTaken_;
+        gapCounter_ = lastCounter_;
+        // A counter stuck since its last move, or behind the speeds' track (records dated late),
+        // catches up across the pause with what it owes: that is no move of the vehicle in it.
+        // One stuck over a stretch with a hole owes what the hole may have driven too.
+        gapSpeeds_ = SpeedRun{};
+        gapSpeeds_.SpeedSum = std::max({owedSpeeds(), track_.behind() * 360, s.HoledCatchUp.SpeedSum});
+        gapSpeeds_.Unknown = s.HoledCatchUp.Unknown;
+        gapMoved_ = gapTold_ = false;
+        gapStill_ = gapFrom_;
+        gapStillSpeeds_ = SpeedRun{};
+    }
+    gapSpeeds_.SpeedSum += s.Over.SpeedSum;
+    gapSpeeds_.Seconds += s.Over.Seconds;
+    gapSpeeds_.Unknown += s.Over.Unknown;
+    // A counter behind where it stood (a low bit of this record, or of the one before, damaged)
+    // is no move: a sound counter never steps back.
+    const bool moved = gapMoved_ || (int16_t(s.Counter - gapCounter_) > 0 &&
+                                     uint16_t(s.Counter - gapCounter_) > AllowanceOver(gapSpeeds_));
+    // A counter that moved across the pause may be this record's damage: skipped, the pause
+    // stands.
+    if (moved && opens &&
+        PauseMoveDisowned(pages_, day, r, t, s.Counter, gapCounter_, gapSpeeds_, day.N + 1 == int(pages_.size()))) {
+        gapFrom_ = INT64_MIN;
+        return false;
+    }
+    // After a step that moved, a step of a recorder that was on all along (its records as close
+    // as they are written) is unknown whole; a longer one, a pause of both channels, is judged by
+    // what the counter moved over it alone: a move the speeds over it explain (records dated into
+    // it) makes none of its seconds unknown, whatever lies on either side of its pauses.
+    // The first move is sought after the last record in the gap whose counter had not moved: up
+    // to it the vehicle stood, however the records lie in the pause (a run dated early into it).
+    // What the counter owed, and the speeds it stood over, it still owes.
+    int64_t made = 0;
+    if (moved && !gapMoved_) {
+        SpeedRun sinceStill = gapSpeeds_;
+        sinceStill.Seconds -= gapStillSpeeds_.Seconds;
+        sinceStill.Unknown -= gapStillSpeeds_.Unknown;
+        made = UnknownWhereMoved(pages_, gapStill_, t, uint16_t(s.Counter - gapCounter_), sinceStill);
+    } else if (moved && t - lastTaken_ <= kTenSecondCovered) {
+        made = RecorderOffToUnknown(pages_, lastTaken_, t);
+    } else if (moved && uint16_t(s.Counter - lastCounter_) > AllowanceOver(s.Over)) {
+        made = UnknownWhereMoved(pages_, lastTaken_, t, uint16_t(s.Counter - lastCounter_), s.Over);
+    }
+    if (made > 0 && !gapTold_) {
+        day.Damaged.gap(t);
+        gapTold_ = true;
+    }
+    gapMoved_ = moved;
+    if (!moved && s.Counter == gapCounter_) {
+        gapStill_ = t;
+        gapStillSpeeds_ = gapSpeeds_;
+    }
+    return true;
+}
+
+// What the record taken says of the counter's moves for the records after it: where it stuck,
+// where it last moved, and where it now stands.
+void TenSecondReading::noteMoves(Step& s)
+{
+    if (s.FromSpeeds && stuckFrom_ == INT64_MIN && movedTime_ != INT64_MIN && s.Counter == lastCounter_ &&
+        lastCounter_ == movedCounter_ && (counterRun_.open() || s.Owed > 0)) {
+        stuckFrom_ = movedTime_;
+        stuckCounter_ = movedCounter_;
+        stuckStored_ = ToInteger(op_.Distance);
+    }
+    if (!s.Jumped && s.Counter != lastCounter_)
+        beforeRunTime_ = INT64_MIN;
+    if (s.Rebase || s.FromSpeeds || s.CaughtUp || s.Counter != lastCounter_) {
+        movedTime_ = s.T;
+        movedCounter_ = s.Counter;
+    }
+    // A jump left to the speeds keeps the track: the records after may catch up with it.
+    s.RestartTrack = s.Rebase || (s.FromSpeeds && !s.Jumped);
+    lastCounter_ = s.Counter;
+}
+
+// Stores the record's distance and fills the page's slots up to its own.
+void TenSecondReading::placeRecord(Day& day, Step& s)
+{
+    const int64_t t = s.T;
+    NoteRecord(day.File.Noted, t, s.Counter);
+    const int from = day.FirstOnPage ? 1 : day.Last + 1;
+    const int end = int((t - day.PStart) / 10) + 1;
+    if (s.FromSpeeds) {
+        s.Rebase = true;
+        // The distance at the last record taken may lie off the speeds' track by more than its
+        // rounding: behind it (the file's records dated late), it owes what they drove and it
+        // has not counted yet, as a counter stuck owes what it stood over; ahead of it
+        // (one-second records dated late), what they drive after it, up to that, the counter
+        // has counted already.
+        const int64_t owedBefore = std::max(s.Owed, track_.storedBehind() * 360) - track_.ahead() * 360;
+        s.Carried = day.fillFromSpeeds(pages_, from, end, t, lastTaken_, owedBefore, s.Carried, s.Temps);
+    }
+    lastTaken_ = std::max(lastTaken_, t);
+    day.LastOnPage = std::max(day.LastOnPage, t);
+    const int16_t dist = StoredCounter(s.Counter, s.Carried, s.Rebase, shift_);
+    track_.take(t, s.Counter, dist, s.Since, s.RestartTrack, s.Jumped);
+    afterJump_ = s.Jumped || (afterJump_ && !s.RestartTrack && s.Since.Whole);
+    afterSpeeds_ = false;
+    op_.Distance = dist;
+    const int64_t gap = std::max<int64_t>(t - day.Prev, 0);
+    if (!warned_ && gap / 60 > breakTime_) {
+        AddAlldataWarn(config_, warnings_, 5, day.N, float(gap / 60), NoDate(), -1, -1);
+        warned_ = true;
+    }
+    // The page's first record reaches back to the page's first slot; a later one to the slot
+    // after the record before, which keeps its own.
+    for (int slot = std::max(from, day.Last + 1); slot < end; ++slot)
+        day.fill(slot, dist, s.Temps);
+    day.fill(end, dist, s.Temps);
+    day.FirstOnPage = false;
+    request_.LastTemps = s.Temps;
+    day.Prev = t;
+    day.Last = end;
+    lastRecordTaken_ = true;
+}
+
+// Tells the file's damage, warns of a long pause at the page's end and fills the page's slots
+// after its last record.
+void TenSecondReading::finishDay(Day& day)
+{
+    SamplePage& page = day.Page;
+    if (!day.File.Path.isEmpty())
+        day.Damaged.tell(request_, QStringLiteral("ReadChartData10"), day.File.Path);
+    const int64_t tailMinutes = MinuteBoundaries(FromWallSeconds(lastTime_), page.RecEnd);
+    if (!warned_ && day.Count > 0 && tailMinutes > breakTime_) {
+        AddAlldataWarn(config_, warnings_, 5, day.N, float(tailMinutes), NoDate(), -1, -1);
+        warned_ = true;
+    }
+    // A file missing, empty or ending while the one-second records go on leaves the rest of the
+    // page to the speeds: the counter goes on by what they drive, so the day's distance agrees
+    // with its driving (a flat counter would give 0 km of driving).
+    const int lastRecorded = LastRecordedSecond(page);
+    const int16_t base = ToInteger(op_.Distance);
+    const int last = day.Last;
+    if (lastRecorded > 0 && (last == 0 || day.PStart + lastRecorded - 1 > day.LastOnPage + kTenSecondCovered)) {
+        // From the second after the last record: its counter holds what was driven up to it, or
+        // owes what it stood over, or holds some of what the speeds drive after it already (the
+        // file's records dated early).
+        const int64_t owedBefore = last == 0 ? 0 : owedSpeeds() - track_.ahead() * 360;
+        const int16_t dist = day.fillRestFromSpeeds(base, owedBefore, request_.LastTemps);
+        op_.Distance = dist;
+        afterSpeeds_ = true;
+    } else {
+        // The trip's last counter, stuck since its last move while the speeds drove a count or
+        // more, has nothing after it to judge it: it ends on what it owes.
+        const int64_t owed = day.N + 1 == int(pages_.size()) && last > 0 ? owedSpeeds() / 360 : 0;
+        const int16_t end = int16_t(uint16_t(base) + uint16_t(owed % 65536));
+        for (int s = last + 1; s <= day.SlotTotal; ++s)
+            day.fill(s, end, request_.LastTemps);
+        if (owed > 0 && last == day.SlotTotal)
+            page.Distance[size_t(last)] = end;
+        op_.Distance = end;
+    }
+}
+} // namespace
+
 bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                      AlldataWarnItems& warnings, QString& message, ChartCoverage* coverage)
 {
     if (request.DataKind == 0)
         return true;
-    OperationDay& op = request.Ops[0];
-    const int breakTime = config.BreakTime;
-    bool warned = breakTime < 0;
-    int64_t lastTime = WallSeconds(ZeroDate());
-    // The page before took its counter from its speeds: the next counter goes on from its value.
-    bool afterSpeeds = false;
-    int16_t shift = 0;
-    int64_t lastTaken = INT64_MIN;
-    int16_t lastCounter = 0;   // the card's counter at the last record taken
-    // The last record taken whose counter moved (or that started the count), and its counter.
-    int64_t movedTime = INT64_MIN;
-    int16_t movedCounter = 0;
-    counters::DamagedRun counterRun;
-    // Where the counter stood before the last run of damaged values taken as the counter itself
-    // moving (INT64_MIN once the counter moved on from that run): a run stuck at a value while
-    // the vehicle stood reads so too, and the counter after a pause shows which it was.
-    int64_t beforeRunTime = INT64_MIN;
-    int16_t beforeRunCounter = 0;
-    // A counter stuck across a pause the speeds filled in: where it stuck (INT64_MIN: none), its
-    // value and the stored value then.
-    int64_t stuckFrom = INT64_MIN;
-    int16_t stuckCounter = 0, stuckStored = 0;
-    CounterTrack track;
-    // A jump was left to the speeds and the track from before it is kept: the records after it
-    // may still catch up with it.
-    bool afterJump = false;
-    // The file's record before this one was taken: none lies between it and the last one taken.
-    bool lastRecordTaken = false;
-    // Steps over which the one-second channel misses seconds, in a row from the record at
-    // gapFrom (INT64_MIN: none): the counter is judged across them all, against the speeds
-    // recorded in them, so that a counter moving a count or two a step is seen as well.
-    int64_t gapFrom = INT64_MIN;
-    int16_t gapCounter = 0;
-    SpeedRun gapSpeeds;
-    bool gapMoved = false, gapTold = false;
-    // The last record in the gap whose counter still stood where it did at gapFrom, and the
-    // seconds the gap had recorded and held in holes up to it: the counter moved after it.
-    int64_t gapStill = INT64_MIN;
-    SpeedRun gapStillSpeeds;
-    // What the counter owes when it is left to the speeds: the speeds it stood still over since
-    // it last moved, up to the last record taken (a counter stuck over less than the judge
-    // sees would lose them).
-    const auto owedSpeeds = [&]() -> int64_t {
-        if (movedTime == INT64_MIN || movedTime >= lastTaken || lastCounter != movedCounter)
-            return 0;
-        const SpeedRun run = SpeedsBetween(pages, movedTime, lastTaken);
-        return run.Whole ? counters::OwedSpeeds(run.SpeedSum) : 0;
-    };
-    const ChartLayout layout = TenSecondLayout();
-    const int64_t tripStart = WallSeconds(op.StartTime), tripEnd = WallSeconds(op.EndTime);
-    // What the distance counter may move from the record at `from` to the one due after the
-    // record at `last`: ten seconds on, or where the recorder runs again on that day after a
-    // pause (within ten seconds of it: a day's file holds that day's records), by the one-second
-    // speeds, at the top speed where they are lost. A file's last bytes whose counter goes
-    // further are stray, not a record begun.
-    const auto tailAllowance = [&](int64_t from, int64_t last) -> int64_t {
-        int64_t due = last + 10;
-        for (size_t k = 1; k < pages.size(); ++k) {
-            const int64_t start = WallSeconds(pages[k].RecStart);
-            if (last < start || last >= start + pages[k].seconds())
-                continue;
-            for (int64_t s = due; s < start + pages[k].seconds(); ++s)
-                if (HasRecord(pages[k], int(s - start) + 1)) {
-                    if (s > due)
-                        due = s + 9;
-                    break;
-                }
-            break;
-        }
-        const SpeedRun run = SpeedsBetween(pages, from, due);
-        return CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, due - from);
-    };
+    TenSecondReading reading(request, config, pages, warnings, coverage);
     // The last whole record of the files before (OneSecondChart.cpp).
     std::optional<QByteArray> recordBefore;
     int n = 0;
     try {
-        const std::vector<ChartDayFile> dayFiles = ChartDayFiles(op, int(pages.size()) - 1, layout, [&](int k) {
+        const auto named = [&](int k) {
             return FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + TwoDigits(k) + QStringLiteral(".dat"));
-        });
-        for (n = 1; n < int(pages.size()); ++n) {
-            const QString rel = QStringLiteral("chart\\Data10_") + TwoDigits(n) + QStringLiteral(".dat");
-            const QString path = dayFiles[size_t(n)].Path;
-            std::optional<QByteArray> data = QByteArray();
-            if (!path.isEmpty()) {
-                data = ReadWholeFile(path);
-                if (!data)
-                    throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + path);
-            }
-            ChartCoverage::File* noted =
-                NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, path, rel, data);
-            if (noted)
-                noted->Holds = dayFiles[size_t(n)].Holds;
-            const qsizetype offset = ChartRecordOffset(*data, layout, tripStart, tripEnd);
-            if (noted) {
-                noted->EndsInsideRecord = EndsInsideRecord(*data, offset, layout, recordBefore, tailAllowance);
-                if (auto last = LastWholeRecord(*data, offset, layout))
-                    recordBefore = std::move(last);
-            }
-            SamplePage& page = pages.at(size_t(n));
-            const int slotTotal = int(page.Distance.size()) - 1;
-            if (slotTotal < 1 || page.Temp4.size() < 2)
-                throw ReaderError(ReaderErr::Subscript, QStringLiteral("インデックスが有効範囲にありません。"));
-            auto fill = [&](int slot, int16_t dist, const std::array<int32_t, 4>& temps) {
-                page.Distance[size_t(slot)] = dist;
-                page.Temp1[size_t(slot)] = int16_t(temps[0]);
-                page.Temp2[size_t(slot)] = int16_t(temps[1]);
-                page.Temp3[size_t(slot)] = int16_t(temps[2]);
-                page.Temp4[size_t(slot)] = int16_t(temps[3]);
-            };
-            const int64_t pStart = WallSeconds(page.RecStart);
-            const int64_t sound = PageSoundEnd(request, n);
-            int64_t prev = pStart;
-            int last = 0;
-            int64_t lastOnPage = pStart - 1;
-            bool firstOnPage = true;
-            DamagedRecords damaged;
-            if (data->size() - offset < 16)
-                AddAlldataWarn(config, warnings, 4, n, 0, NoDate(), -1, -1);
-            const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
-            const qsizetype count = (data->size() - offset) / 16;
-            const PageSpan span(page);
-            std::vector<int64_t> times;
-            std::vector<uint8_t> onTimeline =
-                JudgeFile(raw, count, 16, span, sound, lastTaken, 10, times, tripStart);
-            if (FileDatedAside(page, raw, times, onTimeline, sound))
-                std::fill(onTimeline.begin(), onTimeline.end(), uint8_t(0));
-            for (qsizetype r = 0; r < count; ++r) {
-                const uint8_t* p = raw + r * 16;
-                const int64_t t = times[size_t(r)];
-                const bool followsTaken = lastRecordTaken;
-                lastRecordTaken = false;
-                if (!TakeRecord(t, span, sound, onTimeline[size_t(r)], false, lastTime, damaged)) {
-                    if (t != kNoTime && t > tripEnd && coverage && t < coverage->PastEndTenTime) {
-                        coverage->PastEndTenTime = t;
-                        coverage->PastEndCounter = uint16_t(LeI16(p));
-                    }
-                    if (t != kNoTime && (t < tripStart || t > tripEnd))
-                        damaged.outsideTrip(t);
-                    continue;
-                }
-                const std::array<int32_t, 4> temps{LeI16(p + 2), LeI16(p + 4), LeI16(p + 6), LeI16(p + 8)};
-                // The counter counts from the trip's first record. Over seconds the record before
-                // does not cover, or that the one-second channel did not record every one of (the
-                // recorder off, a hole), or over a step the speeds cannot explain, it counts
-                // nothing of its own: the distance there is the speeds', as after a file's end,
-                // and the counter goes on from it.
-                int16_t carried = ToInteger(op.Distance);
-                bool rebase = afterSpeeds || lastTaken == INT64_MIN;
-                // The step from the last record taken is this file's own: nothing skipped between,
-                // no file before missing or ending while the one-second records went on.
-                const bool ownStep = followsTaken && !rebase;
-                // A step over seconds the one-second channel recorded every one of is judged
-                // whatever its length (records missing or skipped as damaged between), for half an
-                // hour at most: a counter stuck longer goes on by the speeds.
-                constexpr int64_t kLongestJudged = 1800;
-                const SpeedRun since = rebase || t <= lastTaken || t - lastTaken > kLongestJudged
-                                           ? SpeedRun{0, false}
-                                           : SpeedsBetween(pages, lastTaken, t);
-                bool fromSpeeds = !rebase && t > lastTaken && !since.Whole;
-                // Its first move after is judged from where it stuck: when the speeds since explain
-                // it, the counter counts the stretch itself (the speeds' estimate of it is not
-                // counted again), never back from what is stored. A stretch with a hole in it
-                // stays the speeds': its catch-up holds what was driven in the hole, and no
-                // distance is counted there.
-                SpeedRun holedCatchUp;   // the stretch with a hole, up to the record before
-                if (stuckFrom != INT64_MIN && !rebase && t > lastTaken && LeI16(p) != stuckCounter) {
-                    const SpeedRun run = SpeedsBetween(pages, stuckFrom, t);
-                    const int caught = uint16_t(LeI16(p) - stuckCounter);
-                    if (caught <= CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, t - stuckFrom) &&
-                        !counters::CounterBehind(caught, run.SpeedSum)) {
-                        // Seconds held as the recorder off between moving records were driven
-                        // when the counter caught up with more than the recorded speeds drove
-                        // (a stuck counter could not tell them): unknown, told, and the
-                        // stretch left to the speeds.
-                        if (int64_t(caught - 2) * 360 > run.SpeedSum && MovingPausesToUnknown(pages, stuckFrom, t) > 0) {
-                            damaged.gap(t);
-                            fromSpeeds = true;
-                        } else if (run.Unknown == 0) {
-                            const int16_t counted = int16_t(uint16_t(stuckStored) + uint16_t(caught));
-                            if (int16_t(uint16_t(counted) - uint16_t(carried)) > 0)
-                                carried = counted;
-                            rebase = true;
-                            fromSpeeds = false;
-                        } else {
-                            fromSpeeds = true;
-                            holedCatchUp = SpeedsBetween(pages, stuckFrom, lastTaken);
-                        }
-                        counterRun.clear();
-                    }
-                    stuckFrom = INT64_MIN;
-                }
-                // A counter the speeds since the last record taken cannot explain (a spike, a
-                // counter stuck while the vehicle moves) is damage of the record: skipped, and the
-                // next sound value counts the distance over it. Damaged values that agree with one
-                // another and move as the vehicle does are the counter itself moving: from then on
-                // it is taken, the distance over the jump from the speeds.
-                bool counterJudged = false;
-                bool jumped = false;   // the counter taken as moving itself, the jump left to the speeds
-                bool caughtUp = false;   // the speeds caught up with a counter ahead of them
-                if (!rebase && !fromSpeeds) {
-                    const int16_t raw = LeI16(p);
-                    // Judged against what the speeds drove since the counter last moved: a
-                    // counter stuck record after record, each step within its rounding, is stuck
-                    // all the same, and the sound value after it is no jump.
-                    SpeedRun judged = since;
-                    int64_t judgedFrom = lastTaken;
-                    int16_t judgedCounter = lastCounter;
-                    if (movedTime != INT64_MIN && movedTime < lastTaken && t - movedTime <= kLongestJudged) {
-                        const SpeedRun run = SpeedsBetween(pages, movedTime, t);
-                        if (run.Whole) {
-                            judged = run;
-                            judgedFrom = movedTime;
-                            judgedCounter = movedCounter;
-                        }
-                    }
-                    const int moved = uint16_t(raw - judgedCounter);
-                    const bool unexplained = moved > CounterAllowance(judged.SpeedSum, t - judgedFrom) ||
-                                             counters::CounterBehind(moved, judged.SpeedSum);
-                    // A counter still at the value the damaged records before it held, stood while
-                    // the speeds since drove on, is that damage still: no catching up with the track.
-                    const int64_t held = counterRun.heldSince(raw);
-                    const bool stillStuck =
-                        held != INT64_MIN && counters::CounterBehind(uint16_t(raw - lastCounter), since.SpeedSum);
-                    // Over a step the vehicle stood throughout (every second recorded at 0), a
-                    // sound counter moves only to catch up with what the speeds drove before it,
-                    // and a count for its rounding: one that moves further runs ahead of the
-                    // speeds (one-second records dated early left the vehicle standing where it
-                    // drove on), however little it moves a step.
-                    const bool movedStanding = since.Whole && since.SpeedSum == 0 && t > lastTaken &&
-                                               int16_t(raw - lastCounter) > 0 &&
-                                               int64_t(uint16_t(raw - lastCounter)) > track.behind() + 1;
-                    if ((unexplained && (stillStuck || !track.onTrack(t, raw, since, t - lastTaken))) || movedStanding) {
-                        const int64_t runFrom = counterRun.open() ? counterRun.lastTime() : lastTaken;
-                        const int16_t runValue = int16_t(counterRun.lastValue());
-                        const bool agrees = counterRun.open() && CounterStepExplained(pages, runFrom, t, runValue, raw);
-                        if (!counterRun.add(t, raw, agrees, raw != runValue, SpeedsBetween(pages, runFrom, t).SpeedSum > 0)) {
-                            damaged.counter(t);
-                            continue;
-                        }
-                        fromSpeeds = true;
-                        jumped = true;
-                        beforeRunTime = judgedFrom;
-                        beforeRunCounter = judgedCounter;
-                    } else {
-                        counterRun.clear();
-                        counterJudged = true;
-                        caughtUp = unexplained && track.caughtUp(raw, since);
-                        // A record after a jump left to the speeds that lies on the track from
-                        // before the jump: the jump was a run of records dated early (their
-                        // counters ahead of their times), and the counter has caught up with it
-                        // (not always at the first record after the run: the run's last records
-                        // step as sound ones do, their counters still ahead).
-                        // Counted from the track's start as it stands, what the jump moved counts.
-                        // A run dated late instead held the counter behind: the speeds left over
-                        // the jump drove what it then catches up with again, and the track's
-                        // count is lower. Either way never below what is stored already.
-                        if (afterJump && track.onTrack(t, raw, since, t - lastTaken)) {
-                            const int16_t counted = track.counted(raw);
-                            if (int16_t(uint16_t(counted) - (uint16_t(raw) - uint16_t(shift))) != 0) {
-                                if (int16_t(uint16_t(counted) - uint16_t(carried)) > 0)
-                                    carried = counted;
-                                rebase = true;
-                            }
-                        }
-                    }
-                }
-                // A counter that moved within what the speeds allow may still be this record's
-                // damage (a low bit flipped while the vehicle crawls): when the next record steps
-                // back to where the counter stood before, this one is skipped. No sound counter
-                // ever steps back.
-                if (counterJudged && !rebase && int16_t(LeI16(p) - lastCounter) > 0) {
-                    int64_t at = 0;
-                    const uint8_t* next = RecordAhead(raw, count, 16, times, onTimeline, span, sound, r, t, kLongestJudged, at);
-                    if (next && int16_t(LeI16(next) - LeI16(p)) < 0) {
-                        const SpeedRun across = SpeedsBetween(pages, lastTaken, at);
-                        if (across.Whole && uint16_t(LeI16(next) - lastCounter) <= CounterAllowance(across.SpeedSum, at - lastTaken)) {
-                            damaged.counter(t);
-                            continue;
-                        }
-                    }
-                }
-                // Seconds the one-second channel misses over the step are the recorder off only
-                // where the vehicle stood: a counter that moved across them more than the speeds
-                // recorded beside them drove makes them unknown, told once.
-                const SpeedRun over = rebase || t <= lastTaken ? SpeedRun{}
-                                      : t - lastTaken > kLongestJudged ? SpeedsBetween(pages, lastTaken, t)
-                                                                       : since;
-                // A counter that leaves the run taken last for the value before it across a pause:
-                // the run was the damage, the pause the recorder off, and nothing is counted over it.
-                bool backFromRun = false;
-                if (!over.Whole && !jumped && beforeRunTime != INT64_MIN && gapFrom == INT64_MIN && LeI16(p) != lastCounter) {
-                    const SpeedRun across = SpeedsBetween(pages, beforeRunTime, t);
-                    backFromRun = uint16_t(LeI16(p) - beforeRunCounter) <=
-                                  CounterAllowance(across.SpeedSum + across.Unknown * kTopSpeed, across.Seconds + across.Unknown);
-                }
-                if (over.Whole || backFromRun) {
-                    gapFrom = INT64_MIN;
-                    rebase = rebase || backFromRun;
-                } else {
-                    const bool opens = gapFrom == INT64_MIN;
-                    if (opens) {
-                        gapFrom = lastTaken;
-                        gapCounter = lastCounter;
-                        // A counter stuck since its last move, or behind the speeds' track
-                        // (records dated late), catches up across the pause with what it owes:
-                        // that is no move of the vehicle in it. One stuck over a stretch with a
-                        // hole owes what the hole may have driven too.
-                        gapSpeeds = SpeedRun{};
-                        gapSpeeds.SpeedSum = std::max({owedSpeeds(), track.behind() * 360, holedCatchUp.SpeedSum});
-                        gapSpeeds.Unknown = holedCatchUp.Unknown;
-                        gapMoved = gapTold = false;
-                        gapStill = gapFrom;
-                        gapStillSpeeds = SpeedRun{};
-                    }
-                    gapSpeeds.SpeedSum += over.SpeedSum;
-                    gapSpeeds.Seconds += over.Seconds;
-                    gapSpeeds.Unknown += over.Unknown;
-                    // A counter behind where it stood (a low bit of this record, or of the one
-                    // before, damaged) is no move: a sound counter never steps back.
-                    const bool moved =
-                        gapMoved || (int16_t(LeI16(p) - gapCounter) > 0 &&
-                                     uint16_t(LeI16(p) - gapCounter) > AllowanceOver(gapSpeeds));
-                    // A counter that moved across the pause may be this record's damage (a spike,
-                    // a flipped bit): so when the next record's counter agrees with the one
-                    // before the pause and not with this one, or when no record comes after it
-                    // to say the counter moved (the trip's last): skipped, the pause stands.
-                    if (moved && opens) {
-                        int64_t at = 0;
-                        const uint8_t* next = RecordAhead(raw, count, 16, times, onTimeline, span, sound, r, t, INT64_MAX, at);
-                        bool disowned = !next && n + 1 == int(pages.size());
-                        if (next) {
-                            const SpeedRun after = SpeedsBetween(pages, t, at);
-                            const int16_t nextCounter = LeI16(next);
-                            disowned = after.Whole &&
-                                       uint16_t(nextCounter - gapCounter) <=
-                                           CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed + after.SpeedSum,
-                                                            gapSpeeds.Seconds + gapSpeeds.Unknown + after.Seconds) &&
-                                       uint16_t(nextCounter - LeI16(p)) > CounterAllowance(after.SpeedSum, after.Seconds);
-                        }
-                        if (disowned) {
-                            gapFrom = INT64_MIN;
-                            damaged.counter(t);
-                            continue;
-                        }
-                    }
-                    // After a step that moved, a step of a recorder that was on all along (its
-                    // records as close as they are written) is unknown whole; a longer one, a
-                    // pause of both channels, is judged by what the counter moved over it alone:
-                    // a move the speeds over it explain (records dated into it) makes none of
-                    // its seconds unknown, whatever lies on either side of its pauses.
-                    // The first move is sought after the last record in the gap whose counter had
-                    // not moved: up to it the vehicle stood, however the records lie in the pause
-                    // (a run dated early into it). What the counter owed, and the speeds it stood
-                    // over, it still owes.
-                    int64_t made = 0;
-                    if (moved && !gapMoved) {
-                        SpeedRun sinceStill = gapSpeeds;
-                        sinceStill.Seconds -= gapStillSpeeds.Seconds;
-                        sinceStill.Unknown -= gapStillSpeeds.Unknown;
-                        made = UnknownWhereMoved(pages, gapStill, t, uint16_t(LeI16(p) - gapCounter), sinceStill);
-                    } else if (moved && t - lastTaken <= kTenSecondCovered) {
-                        made = RecorderOffToUnknown(pages, lastTaken, t);
-                    } else if (moved && uint16_t(LeI16(p) - lastCounter) > AllowanceOver(over)) {
-                        made = UnknownWhereMoved(pages, lastTaken, t, uint16_t(LeI16(p) - lastCounter), over);
-                    }
-                    if (made > 0 && !gapTold) {
-                        damaged.gap(t);
-                        gapTold = true;
-                    }
-                    gapMoved = moved;
-                    if (!moved && LeI16(p) == gapCounter) {
-                        gapStill = t;
-                        gapStillSpeeds = gapSpeeds;
-                    }
-                }
-                // A step longer than the recorder writes its records: where the counter stood
-                // across it, the seconds the one-second channel left unknown are the recorder off.
-                if (ownStep && !jumped && t - lastTaken > kTenSecondCovered)
-                    RecorderOffBetweenRecords(pages, lastTaken, t, uint16_t(LeI16(p) - lastCounter));
-                const int64_t owed = fromSpeeds ? owedSpeeds() : 0;
-                if (fromSpeeds && stuckFrom == INT64_MIN && movedTime != INT64_MIN && LeI16(p) == lastCounter &&
-                    lastCounter == movedCounter && (counterRun.open() || owed > 0)) {
-                    stuckFrom = movedTime;
-                    stuckCounter = movedCounter;
-                    stuckStored = ToInteger(op.Distance);
-                }
-                if (!jumped && LeI16(p) != lastCounter)
-                    beforeRunTime = INT64_MIN;
-                if (rebase || fromSpeeds || caughtUp || LeI16(p) != lastCounter) {
-                    movedTime = t;
-                    movedCounter = LeI16(p);
-                }
-                // A jump left to the speeds keeps the track: the records after may catch up with it.
-                const bool restartTrack = rebase || (fromSpeeds && !jumped);
-                lastCounter = LeI16(p);
-                NoteRecord(noted, t, LeI16(p));
-                const int from = firstOnPage ? 1 : last + 1;
-                const int end = int((t - pStart) / 10) + 1;
-                if (fromSpeeds) {
-                    rebase = true;
-                    // The distance at the last record taken may lie off the speeds' track by more
-                    // than its rounding: behind it (the file's records dated late), it owes what
-                    // they drove and it has not counted yet, as a counter stuck owes what it stood
-                    // over; ahead of it (one-second records dated late), what they drive after it,
-                    // up to that, the counter has counted already.
-                    int64_t reached = lastTaken,
-                            speedSum = std::max(owed, track.storedBehind() * 360) - track.ahead() * 360;
-                    for (int s = from; s < end; ++s) {
-                        const int64_t upTo = std::min(pStart + int64_t(s) * 10 - 1, t);
-                        speedSum += SpeedsBetween(pages, reached, upTo).SpeedSum;
-                        reached = std::max(reached, upTo);
-                        fill(s, int16_t(uint16_t(carried) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536)), temps);
-                    }
-                    speedSum += SpeedsBetween(pages, reached, t).SpeedSum;
-                    carried = int16_t(uint16_t(carried) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536));
-                    last = std::max(last, end - 1);
-                }
-                lastTaken = std::max(lastTaken, t);
-                lastOnPage = std::max(lastOnPage, t);
-                const int16_t dist = StoredCounter(LeI16(p), carried, rebase, shift);
-                track.take(t, LeI16(p), dist, since, restartTrack, jumped);
-                afterJump = jumped || (afterJump && !restartTrack && since.Whole);
-                afterSpeeds = false;
-                op.Distance = dist;
-                const int64_t gap = std::max<int64_t>(t - prev, 0);
-                if (!warned && gap / 60 > breakTime) {
-                    AddAlldataWarn(config, warnings, 5, n, float(gap / 60), NoDate(), -1, -1);
-                    warned = true;
-                }
-                // The page's first record reaches back to the page's first slot; a later one to
-                // the slot after the record before, which keeps its own.
-                for (int s = std::max(from, last + 1); s < end; ++s)
-                    fill(s, dist, temps);
-                fill(end, dist, temps);
-                firstOnPage = false;
-                request.LastTemps = temps;
-                prev = t;
-                last = end;
-                lastRecordTaken = true;
-            }
-            if (!path.isEmpty())
-                damaged.tell(request, QStringLiteral("ReadChartData10"), path);
-            const int64_t tailMinutes = MinuteBoundaries(FromWallSeconds(lastTime), page.RecEnd);
-            if (!warned && count > 0 && tailMinutes > breakTime) {
-                AddAlldataWarn(config, warnings, 5, n, float(tailMinutes), NoDate(), -1, -1);
-                warned = true;
-            }
-            // A file missing, empty or ending while the one-second records go on leaves the rest
-            // of the page to the speeds: the counter goes on by what they drive, so the day's
-            // distance agrees with its driving (a flat counter would give 0 km of driving).
-            const int lastRecorded = LastRecordedSecond(page);
-            const int16_t base = ToInteger(op.Distance);
-            if (lastRecorded > 0 && (last == 0 || pStart + lastRecorded - 1 > lastOnPage + kTenSecondCovered)) {
-                const int seconds = page.seconds();
-                // km/h over seconds; 360 of them make 0.1 km. From the second after the last
-                // record: its counter holds what was driven up to it, or owes what it stood over,
-                // or holds some of what the speeds drive after it already (the file's records
-                // dated early).
-                int64_t speedSum = last == 0 ? 0 : owedSpeeds() - track.ahead() * 360;
-                int i = last == 0 ? 1 : int(lastOnPage - pStart) + 2;
-                int16_t dist = base;
-                for (int s = last + 1; s <= slotTotal; ++s) {
-                    for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
-                        speedSum += page.Speed[size_t(i)];
-                    dist = int16_t(uint16_t(base) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536));
-                    fill(s, dist, request.LastTemps);
-                }
-                op.Distance = dist;
-                afterSpeeds = true;
-            } else {
-                // The trip's last counter, stuck since its last move while the speeds drove a count
-                // or more, has nothing after it to judge it: it ends on what it owes.
-                const int64_t owed = n + 1 == int(pages.size()) && last > 0 ? owedSpeeds() / 360 : 0;
-                const int16_t end = int16_t(uint16_t(base) + uint16_t(owed % 65536));
-                for (int s = last + 1; s <= slotTotal; ++s)
-                    fill(s, end, request.LastTemps);
-                if (owed > 0 && last == slotTotal)
-                    page.Distance[size_t(last)] = end;
-                op.Distance = end;
-            }
-        }
+        };
+        const std::vector<ChartDayFile> dayFiles =
+            ChartDayFiles(request.Ops[0], int(pages.size()) - 1, TenSecondLayout(), named);
+        for (n = 1; n < int(pages.size()); ++n)
+            reading.readDay(n, dayFiles[size_t(n)], recordBefore);
         return true;
     } catch (const std::exception& e) {
         ReaderLog(request.TruckID, QStringLiteral("ReadChartData10"), e);
@@ -964,4 +986,3 @@ bool ReadChartData10(ReadRequest& request, const ServerConfig& config, SamplePag
         message = QStringLiteral("data10_") + TwoDigits(n) + QStringLiteral(".datファイルに異常があります");
     return false;
 }
-

@@ -1,0 +1,153 @@
+// A day page's 10-second chart file: reading it, filling the page's slots, and the records ahead
+// of one that judge its counter.
+#include "server/readers/TenSecondDay.h"
+
+#include "server/readers/ReaderSupport.h"
+
+#include <algorithm>
+#include <climits>
+
+using namespace chartreader;
+
+namespace tensecond {
+namespace {
+// What the distance counter may move from the record at `from` to the one due after the record
+// at `last`: ten seconds on, or where the recorder runs again on that day after a pause (within
+// ten seconds of it: a day's file holds that day's records), by the one-second speeds, at the
+// top speed where they are lost. A file's last bytes whose counter goes further are stray, not
+// a record begun.
+int64_t TailAllowance(const SamplePages& pages, int64_t from, int64_t last)
+{
+    int64_t due = last + 10;
+    for (size_t k = 1; k < pages.size(); ++k) {
+        const int64_t start = WallSeconds(pages[k].RecStart);
+        if (last < start || last >= start + pages[k].seconds())
+            continue;
+        for (int64_t s = due; s < start + pages[k].seconds(); ++s)
+            if (HasRecord(pages[k], int(s - start) + 1)) {
+                if (s > due)
+                    due = s + 9;
+                break;
+            }
+        break;
+    }
+    const SpeedRun run = SpeedsBetween(pages, from, due);
+    return CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, due - from);
+}
+} // namespace
+
+DayFile OpenDayFile(const ReadRequest& request, const SamplePages& pages, ChartCoverage* coverage, int n,
+                    const ChartDayFile& dayFile, const QString& relative, std::optional<QByteArray>& recordBefore)
+{
+    const OperationDay& op = request.Ops[0];
+    const ChartLayout layout = TenSecondLayout();
+    DayFile file;
+    file.Path = dayFile.Path;
+    std::optional<QByteArray> data = QByteArray();
+    if (!file.Path.isEmpty()) {
+        data = ReadWholeFile(file.Path);
+        if (!data)
+            throw ReaderError(ReaderErr::Io, QStringLiteral("ファイルを開けません: ") + file.Path);
+    }
+    file.Noted = NoteFile(coverage ? &coverage->TenSecond : nullptr, n, request.Folder, file.Path, relative, data);
+    if (file.Noted)
+        file.Noted->Holds = dayFile.Holds;
+    file.Offset = ChartRecordOffset(*data, layout, WallSeconds(op.StartTime), WallSeconds(op.EndTime));
+    if (file.Noted) {
+        file.Noted->EndsInsideRecord =
+            EndsInsideRecord(*data, file.Offset, layout, recordBefore,
+                             [&](int64_t from, int64_t last) { return TailAllowance(pages, from, last); });
+        if (auto last = LastWholeRecord(*data, file.Offset, layout))
+            recordBefore = std::move(last);
+    }
+    file.Data = std::move(*data);
+    return file;
+}
+
+Day::Day(int n, SamplePage& page, DayFile file, const ReadRequest& request)
+    : N(n), Page(page), File(std::move(file)), Span(page)
+{
+    SlotTotal = int(page.Distance.size()) - 1;
+    if (SlotTotal < 1 || page.Temp4.size() < 2)
+        throw ReaderError(ReaderErr::Subscript, QStringLiteral("インデックスが有効範囲にありません。"));
+    PStart = WallSeconds(page.RecStart);
+    Sound = PageSoundEnd(request, n);
+    Prev = PStart;
+    LastOnPage = PStart - 1;
+    Raw = reinterpret_cast<const uint8_t*>(File.Data.constData()) + File.Offset;
+    Count = (File.Data.size() - File.Offset) / 16;
+}
+
+void Day::fill(int slot, int16_t dist, const std::array<int32_t, 4>& temps)
+{
+    Page.Distance[size_t(slot)] = dist;
+    Page.Temp1[size_t(slot)] = int16_t(temps[0]);
+    Page.Temp2[size_t(slot)] = int16_t(temps[1]);
+    Page.Temp3[size_t(slot)] = int16_t(temps[2]);
+    Page.Temp4[size_t(slot)] = int16_t(temps[3]);
+}
+
+const uint8_t* Day::ahead(qsizetype r, int64_t t, int64_t within, int64_t& at) const
+{
+    return RecordAhead(Raw, Count, 16, Times, OnTimeline, Span, Sound, r, t, within, at);
+}
+
+int16_t Day::fillFromSpeeds(const SamplePages& pages, int from, int end, int64_t t, int64_t lastTaken, int64_t speedSum,
+                            int16_t carried, const std::array<int32_t, 4>& temps)
+{
+    int64_t reached = lastTaken;
+    for (int slot = from; slot < end; ++slot) {
+        const int64_t upTo = std::min(PStart + int64_t(slot) * 10 - 1, t);
+        speedSum += SpeedsBetween(pages, reached, upTo).SpeedSum;
+        reached = std::max(reached, upTo);
+        fill(slot, int16_t(uint16_t(carried) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536)), temps);
+    }
+    speedSum += SpeedsBetween(pages, reached, t).SpeedSum;
+    Last = std::max(Last, end - 1);
+    return int16_t(uint16_t(carried) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536));
+}
+
+int16_t Day::fillRestFromSpeeds(int16_t base, int64_t speedSum, const std::array<int32_t, 4>& temps)
+{
+    const int seconds = Page.seconds();
+    // km/h over seconds; 360 of them make 0.1 km. From the second after the last record.
+    int i = Last == 0 ? 1 : int(LastOnPage - PStart) + 2;
+    int16_t dist = base;
+    for (int s = Last + 1; s <= SlotTotal; ++s) {
+        for (; i <= seconds && (i - 1) / 10 + 1 <= s; ++i)
+            speedSum += Page.Speed[size_t(i)];
+        dist = int16_t(uint16_t(base) + uint16_t(std::max<int64_t>(speedSum, 0) / 360 % 65536));
+        fill(s, dist, temps);
+    }
+    return dist;
+}
+
+bool SteppedBackAfter(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
+                      int64_t lastTaken, int16_t lastCounter)
+{
+    if (int16_t(counter - lastCounter) <= 0)
+        return false;
+    int64_t at = 0;
+    const uint8_t* next = day.ahead(r, t, kLongestJudged, at);
+    if (!next || int16_t(LeI16(next) - counter) >= 0)
+        return false;
+    const SpeedRun across = SpeedsBetween(pages, lastTaken, at);
+    return across.Whole && uint16_t(LeI16(next) - lastCounter) <= CounterAllowance(across.SpeedSum, at - lastTaken);
+}
+
+bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
+                       int16_t gapCounter, const SpeedRun& gapSpeeds, bool lastDay)
+{
+    int64_t at = 0;
+    const uint8_t* next = day.ahead(r, t, INT64_MAX, at);
+    if (!next)
+        return lastDay;
+    const SpeedRun after = SpeedsBetween(pages, t, at);
+    const int16_t nextCounter = LeI16(next);
+    return after.Whole &&
+           uint16_t(nextCounter - gapCounter) <=
+               CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed + after.SpeedSum,
+                                gapSpeeds.Seconds + gapSpeeds.Unknown + after.Seconds) &&
+           uint16_t(nextCounter - counter) > CounterAllowance(after.SpeedSum, after.Seconds);
+}
+} // namespace tensecond

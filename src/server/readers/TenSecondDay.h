@@ -1,0 +1,86 @@
+#pragma once
+// A day page's 10-second chart file as the ten-second reader reads it: its bytes, its records'
+// times judged against the whole file, the page's slots the records fill, and the records ahead
+// of one that tell whether its counter is that record's damage.
+#include "server/readers/ChartFiles.h"
+#include "server/readers/ChartReaderSupport.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tensecond {
+using chartreader::PageSpan;
+using chartreader::SpeedRun;
+
+// A step from the last record taken is judged over at most this long: a counter stuck longer
+// goes on by the speeds.
+constexpr int64_t kLongestJudged = 1800;
+
+// A day page's file as read: its bytes from its first record, noted in the coverage.
+struct DayFile {
+    QString Path;   // empty: none
+    QByteArray Data;
+    qsizetype Offset = 0;
+    ChartCoverage::File* Noted = nullptr;
+};
+
+// Reads the file of page n (`relative`: its name in the card's folder; `recordBefore`: the last
+// whole record of the files before, passed on to the next).
+DayFile OpenDayFile(const ReadRequest& request, const SamplePages& pages, ChartCoverage* coverage, int n,
+                    const ChartDayFile& dayFile, const QString& relative, std::optional<QByteArray>& recordBefore);
+
+// A day page and its file's records, as the records taken fill the page's slots.
+struct Day {
+    // Throws when the page has no slots to fill.
+    Day(int n, SamplePage& page, DayFile file, const ReadRequest& request);
+
+    int N = 0;
+    SamplePage& Page;
+    DayFile File;
+    PageSpan Span;
+    int64_t Sound = 0;   // the page's last sound second
+    int SlotTotal = 0;
+    int64_t PStart = 0;
+    const uint8_t* Raw = nullptr;   // the first record
+    qsizetype Count = 0;
+    std::vector<int64_t> Times;   // each record's time (JudgeFile)
+    std::vector<uint8_t> OnTimeline;
+    // The records taken on the page so far: the last one's time and slot.
+    int64_t Prev = 0;
+    int Last = 0;
+    int64_t LastOnPage = 0;
+    bool FirstOnPage = true;
+    chartreader::DamagedRecords Damaged;
+
+    void fill(int slot, int16_t dist, const std::array<int32_t, 4>& temps);
+    // The first record on the file's timeline after record r (at t), within `within` seconds.
+    const uint8_t* ahead(qsizetype r, int64_t t, int64_t within, int64_t& at) const;
+    // Fills the slots from `from` up to `end` (the slot of the record at t) over a step left to
+    // the speeds since `lastTaken`, `speedSum` (km/h over seconds) on top of them, from
+    // `carried` on; the distance carried to the record.
+    int16_t fillFromSpeeds(const SamplePages& pages, int from, int end, int64_t t, int64_t lastTaken, int64_t speedSum,
+                           int16_t carried, const std::array<int32_t, 4>& temps);
+    // Fills the slots after the last record by the page's speeds, `speedSum` on top of them,
+    // from `base` on; the distance at the page's end.
+    int16_t fillRestFromSpeeds(int16_t base, int64_t speedSum, const std::array<int32_t, 4>& temps);
+};
+
+// Whether a counter that moved forward at the record r (at t), within what the speeds allow,
+// is this record's damage (a low bit flipped while the vehicle crawls): the next record steps
+// back to where the counter stood at the last record taken, a step the speeds across both
+// explain. No sound counter ever steps back.
+bool SteppedBackAfter(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
+                      int64_t lastTaken, int16_t lastCounter);
+
+// Whether a counter that moved across a pause at the record r (at t) is this record's damage (a
+// spike, a flipped bit): the next record's counter agrees with the one before the pause
+// (`gapCounter`, the speeds over the pause `gapSpeeds`) and not with this one, or no record
+// comes after it to say the counter moved (`lastDay`: the trip's last).
+bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
+                       int16_t gapCounter, const SpeedRun& gapSpeeds, bool lastDay);
+} // namespace tensecond

@@ -54,10 +54,7 @@ public:
     // Those dated after `after` and before `before`.
     Within within(int64_t after, int64_t before)
     {
-        if (!sorted_) {
-            std::sort(dates_.begin(), dates_.end());
-            sorted_ = true;
-        }
+        sort();
         Within w;
         for (auto it = std::upper_bound(dates_.begin(), dates_.end(), Date{after, true});
              it != dates_.end() && it->Time < before; ++it) {
@@ -72,15 +69,20 @@ public:
     // Whether a skipped record names second t.
     bool names(int64_t t)
     {
-        if (!sorted_) {
-            std::sort(dates_.begin(), dates_.end());
-            sorted_ = true;
-        }
+        sort();
         const auto it = std::lower_bound(dates_.begin(), dates_.end(), Date{t, false});
         return it != dates_.end() && it->Time == t;
     }
 
 private:
+    // Sorted once they are asked for, since they are added in the file's order.
+    void sort()
+    {
+        if (!sorted_) {
+            std::sort(dates_.begin(), dates_.end());
+            sorted_ = true;
+        }
+    }
     struct Date {
         int64_t Time;
         bool Moved;

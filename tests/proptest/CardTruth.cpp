@@ -496,6 +496,14 @@ private:
                                                 notice.simplified().toStdString() + ")");
                     break;
                 }
+        // Records after the header's end are not the trip's, and are told as such, never dropped unsaid.
+        if (x_.Applied == 1)
+            for (const QString& file : x_.PastEnd)
+                if (!QDir::fromNativeSeparators(notice).contains(file, Qt::CaseInsensitive)) {
+                    fail(Check::DamageTold, file.toStdString() + " holds records after the header's end, not told (notice: " +
+                                                notice.simplified().toStdString() + ")");
+                    break;
+                }
         bool hole = false;
         for (size_t p = 1; p < r_.Trip.Pages.size() && !hole; ++p)
             for (int i = 1; i <= r_.Trip.Pages[p].seconds() && !hole; ++i)

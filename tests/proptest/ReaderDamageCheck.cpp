@@ -2,6 +2,7 @@
 
 #include "proptest/CardTruth.h"
 
+#include "core/Coordinates.h"
 #include "server/calc/CalcData.h"
 #include "server/readers/CardReaders.h"
 #include "server/readers/GpsLoggerHeader.h"
@@ -764,6 +765,29 @@ std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Re
     if (missed)
         out.push_back({Check::Kept, std::to_string(missed) + " seconds of untouched fixes not registered as in the twin, first " +
                                         first});
+    // A fix moved off the track is registered nearer the twin's position than the one it jumped to.
+    for (const auto& [t, to] : x.Displaced) {
+        const auto d = ds.find(t), w = ts.find(t);
+        const auto held = [](const std::map<int64_t, Second>& seconds, std::map<int64_t, Second>::const_iterator it) {
+            return it != seconds.end() && it->second.Coverage == cover::Recorded &&
+                   size_t(it->second.Index) < it->second.Page->Latitude.size();
+        };
+        if (!held(ds, d) || !held(ts, w))
+            continue;
+        const auto at = [](const Second& s) {
+            return std::pair{s.Page->Longitude[size_t(s.Index)], s.Page->Latitude[size_t(s.Index)]};
+        };
+        const auto [lon, lat] = at(d->second);
+        const auto [twinLon, twinLat] = at(w->second);
+        const double off = CalcDistance(lon, lat, to.second, to.first, true);
+        const double kept = CalcDistance(lon, lat, twinLon, twinLat, true);
+        if (off < kept) {
+            out.push_back({Check::RouteKept, "the fix moved off the track at " + Time(t).toStdString() + " registered at " +
+                                                 std::to_string(lat) + "," + std::to_string(lon) + ", " +
+                                                 std::to_string(kept) + " km from the twin's position"});
+            break;
+        }
+    }
     // The damage opens windows between the untouched fixes around it (to the track's end when
     // none follows): inside one the reader fills the gap between the fixes it kept by rule (a
     // logger loses the sky while driving on), and a misdated run that holds the timeline is read

@@ -172,12 +172,12 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
 }
 
 // Whether the distance counter's records around line positions `from`..`to` follow the line's
-// speeds once moved in time as one block, by some seconds either way (a kind-1 card's
-// ten-second records dated early or late together): a counter that moves under standing
-// records next to a drive and stands under that drive's other end for as long is the counter
-// misdated, not the speeds damaged. The records judged run from the standing before the motion
-// next to `from` to the standing after the motion next to `to`: a counter ahead of the speeds
-// by what a damaged run drove stays ahead there, whatever the shift.
+// speeds once moved in time as one block, by some seconds either way, over the run's own
+// seconds too (a kind-1 card's ten-second records dated early or late together): a counter
+// that moves under standing records next to a drive and stands under that drive's other end
+// for as long is the counter misdated, not the speeds damaged. The records judged run from the
+// standing before the motion next to `from` to the standing after the motion next to `to`: a
+// counter ahead of the speeds by what a damaged run drove stays ahead there, whatever the shift.
 bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                         const std::vector<size_t>& line, size_t from, size_t to)
 {
@@ -207,11 +207,21 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
             counted.push_back(i);
     if (counted.size() < 2)
         return false;
-    const int64_t reach = rec(last).Time - rec(first).Time;
+    // The records judged are the block the shift moves, and the run's own seconds are judged by
+    // the records of it that the shift brings onto them: a shift that would bring them from past
+    // the block's ends leaves the run judged by nothing (and matches the counter against a drive
+    // elsewhere, on a day that repeats one loop). Past the line's first or last record nothing
+    // shows what the run's seconds counted (a block dated aside there takes its records off the
+    // line): a shift reaches there no further than the counts under the run span, as far as a
+    // misdating moves a drive's counts under the standing beside it.
+    const int64_t before = rec(from).Time - rec(first).Time, after = rec(last).Time - rec(to).Time;
+    const int64_t spanned = std::min(rec(last).Time - rec(first).Time, rec(to).Time - rec(from).Time + kCounterReach);
+    const int64_t earliest = -(last + 1 == line.size() ? std::max(after, spanned) : after);
+    const int64_t latest = first == 0 ? std::max(before, spanned) : before;
     // What the line drove up to each second any shift reaches, from the window's first, swept
     // once: a record's counter is judged against the difference of two of them, a lookup each
     // (a search of the whole line for each, under every shift, cost a long card's read a third).
-    const int64_t low = rec(first).Time - reach, high = rec(last).Time + reach;
+    const int64_t low = rec(first).Time + earliest, high = rec(last).Time + latest;
     std::vector<int64_t> drivenAt(size_t(high - low + 1), 0);
     // p: how many positions lie at or before the second swept; the slope from it to the next is
     // the rate of the last of them, none before the first or after the last.
@@ -226,17 +236,29 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
     }
     const auto drivenBy = [&](int64_t t) { return drivenAt[size_t(t - low)]; };
     // Within the counter's rounding (two counts) and an eighth of what the speeds drove (a
-    // sensor and a counter that disagree a little).
-    const auto follows = [&](size_t i, int64_t shift) {
-        const int64_t moved = uint16_t(rec(i).Counter - rec(counted[0]).Counter);
-        const int64_t sum = drivenBy(rec(i).Time + shift) - drivenBy(rec(counted[0]).Time + shift);
+    // sensor and a counter that disagree a little), from record i to record j.
+    const auto agrees = [&](size_t i, size_t j, int64_t shift) {
+        const int64_t moved = uint16_t(rec(j).Counter - rec(i).Counter);
+        const int64_t sum = drivenBy(rec(j).Time + shift) - drivenBy(rec(i).Time + shift);
         return std::abs(moved * 360 - sum) <= 2 * 360 + sum / 8;
+    };
+    const auto follows = [&](size_t i, int64_t shift) { return agrees(counted[0], i, shift); };
+    // The run itself is judged over its own seconds, not within the slack of all the block drove
+    // (an eighth of a long drive hides a run's counts): the counts under it move onto seconds
+    // whose speeds drive them, and the records moved onto its seconds count what its speeds do.
+    const auto timeOf = [&](size_t i, int64_t t) { return rec(i).Time < t; };
+    const auto runExplained = [&](int64_t shift) {
+        if (!agrees(from, to, shift))
+            return false;
+        const auto a = std::lower_bound(counted.begin(), counted.end(), rec(from).Time - shift, timeOf);
+        auto b = std::lower_bound(a, counted.end(), rec(to).Time - shift + 1, timeOf);
+        return b - a < 2 || agrees(*a, *--b, shift);
     };
     // The record that failed the last shift is tried first under the next: neighbouring shifts
     // fail at the same records.
     std::vector<size_t> order = counted;
-    for (int64_t shift = -reach; shift <= reach; ++shift) {
-        if (shift == 0 || !follows(from, shift) || !follows(to, shift))
+    for (int64_t shift = earliest; shift <= latest; ++shift) {
+        if (shift == 0 || !runExplained(shift) || !follows(from, shift) || !follows(to, shift))
             continue;
         bool all = true;
         for (size_t n = 0; n < order.size(); ++n)

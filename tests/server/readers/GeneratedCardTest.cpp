@@ -374,3 +374,40 @@ TEST(GeneratedCard, ADayWithoutRecordsAfterADayOfMisdatedRecordsIsTheRecorderOff
     EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(QStringLiteral("運行の期間外の日時の記録が665件")))
         << rb.trip.Request.ReaderNotice.toStdString();
 }
+
+TEST(GeneratedCard, RunsReadZeroInTheDrivesOfARepeatedDayAreDamage)
+{
+    // The demo card drives one loop over and over. Runs of a thousand speeds read 0 under the
+    // ten-second counter that counted on, over a drive's end or start and the stop beside it, are
+    // no counter misdated, whatever other loop's drive that counter matches: their moving seconds
+    // are unknown, not standing, all but those the counter's ten-second records leave unjudged at
+    // the motion's ends.
+    using namespace carddamage;
+    QTemporaryDir dir;
+    const cardgen::Written w = cardgen::WriteCardFolder(cardgen::DemoScript(1, 3), dir.path());
+    const int runs[] = {10000, 30000, 50000, 70000};
+    std::vector<Damage> damages;
+    for (int at : runs)
+        damages.push_back({Damage::SetField, Channel::OneSecond, 2, at, 1000, 0, 0, Damage::Speed});
+    ApplyDamage(dir.path(), w, damages);
+    ReadBack rb;
+    ReadCard(dir.path(), rb);
+    ASSERT_EQ(rb.trip.Pages.size(), 4u);
+    const QDate day = w.Start.date().addDays(1);
+    std::vector<cardgen::Sample> page;
+    for (const cardgen::Sample& s : w.Samples)
+        if (s.Time.date() == day)
+            page.push_back(s);
+    const SamplePage& read = rb.trip.Pages[2];
+    for (int at : runs) {
+        SCOPED_TRACE(at);
+        int moving = 0, unknown = 0;
+        for (int i = at; i < at + 1000; ++i)
+            if (page[size_t(i)].Speed > 0) {
+                ++moving;
+                unknown += InHole(read, int(read.RecStart.secsTo(page[size_t(i)].Time) + 1)) ? 1 : 0;
+            }
+        ASSERT_GT(moving, 50);
+        EXPECT_GE(unknown, moving - 40);
+    }
+}

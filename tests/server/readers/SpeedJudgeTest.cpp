@@ -352,6 +352,62 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
     }
 }
 
+// A vehicle drives one loop four times, its counter in ten-second records: stands five minutes,
+// drives ten at 30 km/h (steps a vehicle makes, so only the counter judges the speeds). The last
+// 150 s of the third drive read 0 under the counter that counted on: the counter moved as a
+// block by a whole loop matches another loop's drive, but a shift that explains the run must
+// bring counts that stand onto the run's own seconds, from the records judged with it. None
+// does: the run is damage. The same counter dated half a minute late over intact speeds is the
+// counter misdated, every speed kept.
+TEST(SpeedJudge, ARunReadZeroIsJudgedByTheCounterMovedNoFurtherThanItsBlock)
+{
+    std::vector<int> truth;
+    for (int loop = 0; loop < 4; ++loop) {
+        truth.insert(truth.end(), 300, 0);
+        truth.insert(truth.end(), {10, 20});
+        truth.insert(truth.end(), 600, 30);
+        truth.insert(truth.end(), {20, 10});
+    }
+    truth.insert(truth.end(), 300, 0);
+    const int loop = 904, runFrom = 2 * loop + 300 + 2 + 600 - 148, runTo = 2 * loop + 300 + 604;
+    std::vector<int64_t> driven(truth.size() + 1, 0);
+    for (size_t i = 0; i < truth.size(); ++i)
+        driven[i + 1] = driven[i] + truth[i];
+    const auto judge = [&](bool zeroed, int late) {
+        std::vector<SpeedSample> records;
+        for (int i = 0; i < int(truth.size()); ++i) {
+            const int speed = zeroed && i >= runFrom && i < runTo ? 0 : truth[size_t(i)];
+            const int named = std::clamp(i - late, 0, int(truth.size()));
+            records.push_back({100 + i, speed, i % 10 == 0 ? int(1000 + driven[size_t(named)] / 360) : -1});
+        }
+        return JudgeSpeeds(records, std::nullopt);
+    };
+    const std::vector<uint8_t> damaged = judge(true, 0);
+    EXPECT_GE(std::count(damaged.begin() + runFrom, damaged.begin() + runTo, 1), 130);
+    EXPECT_EQ(std::count(damaged.begin(), damaged.begin() + runFrom, 1) + std::count(damaged.begin() + runTo, damaged.end(), 1), 0);
+    const std::vector<uint8_t> misdated = judge(false, 30);
+    EXPECT_EQ(std::count(misdated.begin(), misdated.end(), 1), 0);
+    // One long drive whose last two minutes read 0: the counts under them are fewer than an
+    // eighth of the drive, which a small shift of the whole block hides; judged over the run's
+    // own seconds, none explains them.
+    {
+        std::vector<int> longDrive(300, 0);
+        longDrive.insert(longDrive.end(), {10, 20});
+        longDrive.insert(longDrive.end(), 1800, 30);
+        longDrive.insert(longDrive.end(), {20, 10});
+        longDrive.insert(longDrive.end(), 600, 0);
+        int64_t sum = 0;
+        std::vector<SpeedSample> records;
+        for (int i = 0; i < int(longDrive.size()); ++i) {
+            sum += longDrive[size_t(i)];
+            const bool zeroed = i >= 300 + 2 + 1800 - 118 && i < 300 + 1804;
+            records.push_back({100 + i, zeroed ? 0 : longDrive[size_t(i)], i % 10 == 0 ? int(1000 + sum / 360) : -1});
+        }
+        const std::vector<uint8_t> longJudged = JudgeSpeeds(records, std::nullopt);
+        EXPECT_GE(std::count(longJudged.begin() + 1984, longJudged.begin() + 2104, 1), 100);
+    }
+}
+
 // A card whose counter is in the speeds' own records (kind 0): a run of one speed is judged by
 // the sum its counter counts across it, where the counter counts the speeds beside the run as
 // they drive; and the counter, moving in time with the speeds, is never one misdated.

@@ -439,6 +439,28 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 first = first == SIZE_MAX ? i : first;
                 last = i;
             }
+        // A counter at either end of the run is taken only where the nearest one beyond it on the
+        // line confirms it: a step back from it, or away from it further than a vehicle drives,
+        // tells a damaged reading (a spike, a flipped bit), not the counter counting ahead of the
+        // run; at the line's first or last record nothing confirms it. The run is judged by the
+        // counters within (one damaged inside it shows as a step within it no vehicle drives).
+        const auto nextCounter = [&](size_t i, int dir) {
+            for (i = dir < 0 ? i - 1 : i + 1; i < rec.size(); i = dir < 0 ? i - 1 : i + 1)
+                if (rec[i].Counter >= 0)
+                    return i;
+            return SIZE_MAX;
+        };
+        const auto confirms = [&](size_t a, size_t b) {
+            if (a == SIZE_MAX || b == SIZE_MAX)
+                return false;
+            const int64_t seconds = rec[b].Time - rec[a].Time;
+            return uint16_t(rec[b].Counter - rec[a].Counter) <=
+                   chartreader::CounterAllowance(seconds * chartreader::kTopSpeed, seconds);
+        };
+        while (first < last && !confirms(last, nextCounter(last, 1)))
+            last = nextCounter(last, -1);
+        while (first < last && !confirms(nextCounter(first, -1), first))
+            first = nextCounter(first, 1);
         if (first == SIZE_MAX || last <= first)
             return;
         const CounterMoves m = CountMoves(rec, first, last);

@@ -513,6 +513,29 @@ TEST(SpeedJudge, ACounterStuckSinceBeforeARunAndFreedInsideItLeavesItsSpeeds)
     }
 }
 
+// One bit flipped in one of a drive's ten-second counters, the drive's speed rising a km/h every
+// 50 s: at a run's first or last counter, or at the records' first or last, the counter reads
+// the run ahead of its speeds by up to 8 counts, a step a vehicle drives in ten seconds, and the
+// counter beyond steps back from it or tells nothing. The reading is the counter's damage; the
+// speeds are the vehicle's.
+TEST(SpeedJudge, ACounterWithAFlippedBitLeavesTheSpeeds)
+{
+    for (int bit = 0; bit < 6; ++bit)
+        for (int at = 0; at < 600; at += 10) {
+            SCOPED_TRACE("bit " + std::to_string(bit) + " of the counter at " + std::to_string(at));
+            std::vector<SpeedSample> records;
+            int64_t driven = 0;
+            for (int i = 0; i < 600; ++i) {
+                const int v = 10 + i / 50;
+                driven += v;
+                const int counter = int((1000 + driven / 360) % 65536);
+                records.push_back({100 + i, v, i % 10 != 0 ? -1 : i == at ? counter ^ (1 << bit) : counter});
+            }
+            const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt);
+            EXPECT_EQ(std::count(damaged.begin(), damaged.end(), 1), 0);
+        }
+}
+
 // A level of engine speeds held at one value and reached or left by a step no engine makes is
 // judged by the records around it, however long it is held: above them where they meet over its
 // seconds with steps an engine makes (or above the one beside it at the records' first or last),

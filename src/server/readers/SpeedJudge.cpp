@@ -380,7 +380,9 @@ constexpr int64_t kAheadWindow = 120;
 // them, and over a long drive follows them within what such a run adds), and by the counter's
 // own rate beside it: one that counts the speeds beside the run at one rate counts the run's
 // speeds at that rate too, within its rounding and a sixteenth (a sensor's disagreement is the
-// same on both sides of a run; a run set over a drive 70 % as fast is within a quarter).
+// same on both sides of a run; a run set over a drive 70 % as fast is within a quarter). Where
+// only one of its steps is one no vehicle makes, beside it means on the other step's side, and
+// on this one beyond the run of one speed next to the step.
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
@@ -485,10 +487,35 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 beside(q + 1, 1, span, movedBeside, sumBeside);
             const int64_t moved = uint16_t(rec[last].Counter - rec[first].Counter);
             const int64_t sum = driven[last] - driven[first];
-            // The rate beside the run, its rounding (two counts) carried over to the run's sum.
-            if (movedBeside >= 3 && sumBeside >= 3 * 360) {
-                const int64_t expected = sum * movedBeside * 360 / sumBeside;
-                offRate = std::abs(moved * 360 - expected) > 2 * 360 + 2 * 360 * sum / sumBeside + sum / 16;
+            // Whether counts `m` over speeds `s` are off the rate beside: its rounding (two counts)
+            // carried over to `s`, and a sixteenth.
+            const auto offBy = [](int64_t m, int64_t s, int64_t mBeside, int64_t sBeside) {
+                const int64_t expected = s * mBeside * 360 / sBeside;
+                return std::abs(m * 360 - expected) > 2 * 360 + 2 * 360 * s / sBeside + s / 16;
+            };
+            if (movedBeside >= 3 && sumBeside >= 3 * 360)
+                offRate = offBy(moved, sum, movedBeside, sumBeside);
+            // Where only one step is one no vehicle makes, the speeds on its side may be the
+            // damaged ones, but only as far as the run of one speed next to it (a run set to one
+            // value is one run): the drive beyond that run is the vehicle's. Where its counter
+            // counts it at one rate over as long as the run, and counts the speeds the other step
+            // vouches for at that rate too (a block of records dated elsewhere does not), the run
+            // is counted at it unless its speeds are damaged: the drive after a run may be too
+            // short to tell the rate, the long one before it tells it.
+            if (stepIn != stepOut) {
+                const int dir = stepIn ? -1 : 1;
+                size_t i = stepIn ? p - 1 : q + 1;
+                const int adjacent = rec[i].Speed;
+                bool beyond = false;
+                while (!beyond && (dir < 0 ? i > 0 && rec.Joined(i - 1) : i + 1 < rec.size() && rec.Joined(i))) {
+                    i = dir < 0 ? i - 1 : i + 1;
+                    beyond = rec[i].Speed != adjacent;
+                }
+                int64_t movedFar = 0, sumFar = 0;
+                if (beyond)
+                    beside(i, dir, span, movedFar, sumFar);
+                if (movedFar >= 3 && sumFar >= 3 * 360 && (sumBeside == 0 || !offBy(movedBeside, sumBeside, movedFar, sumFar)))
+                    offRate = offRate || offBy(moved, sum, movedFar, sumFar);
             }
         }
         if (m.Moves >= 2 && m.Possible && (ahead || behind || offRate) &&

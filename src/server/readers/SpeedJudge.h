@@ -69,7 +69,8 @@ struct SpeedSample {
 // speed no vehicle reaches from standing in a second, the counter standing across that pause
 // (the vehicle stands while its recorder is off, and sets off from standing after it). A run
 // set over a drive (entered or left by a step no vehicle makes from or to a moving vehicle) is
-// judged by the rate at which the counter counts the speeds beside it.
+// judged by the rate at which the counter counts the speeds beside it: beyond the run of one
+// speed next to such a step too, where the other step is one a vehicle makes.
 // `ownCounter`: the counter is in the speeds' own records (a kind-0 card), which no dating moves
 // apart from them; there a run of one speed held longer than a spike is judged by its sum too:
 // one the counter counts through at another rate, count after count, where it counts the speeds

@@ -535,9 +535,11 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
 // whose counter is stuck sets off from standing after a pause as any does, and a counter that
 // stood across it and under the run, while the run and its climb from standing drive two
 // counts, tells no hole the vehicle drove through. `firstAfterPause`: the records' first
-// follows a pause (or begins the trip).
+// follows a pause (or begins the trip); `before`: the record taken ahead of them, whose counter
+// (the one last known on the pages before) spans that pause for a run at the records' first.
 void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vector<size_t>& at,
-                           const std::vector<size_t>& line, bool firstAfterPause, std::vector<uint8_t>& damaged)
+                           const std::vector<size_t>& line, bool firstAfterPause,
+                           const std::optional<SpeedSample>& before, std::vector<uint8_t>& damaged)
 {
     const LineView rec{records, at, line};
     // What the line drove from position a to b at least: the smaller speed over each step a
@@ -570,14 +572,16 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
             condemned = a != SIZE_MAX && b != SIZE_MAX && condemns(a, b);
         }
         // Begun after a pause at a speed no vehicle reaches from standing: the counter from the
-        // last before the pause (or the run's first, the records' first after one) to the first
-        // within a record's reach of the run's end stood while the run drove two counts.
+        // last before the pause (at the records' first, the one last known on the pages before
+        // them; failing one, the run's first) to the first within a record's reach of the run's
+        // end stood while the run drove two counts.
         const bool stoodBefore = p > 0 ? StoodBetween(rec[p - 1], rec[p]) : firstAfterPause;
         if (!condemned && stoodBefore && !SpeedStepPossible(0, rec[p].Speed, 1)) {
             size_t a = p, b = SIZE_MAX;
             while (a-- > 0 && rec[a].Counter < 0) {
             }
-            for (size_t i = p; i <= q && a == SIZE_MAX; ++i)
+            const bool fromBefore = a == SIZE_MAX && p == 0 && before && before->Counter >= 0;
+            for (size_t i = p; i <= q && a == SIZE_MAX && !fromBefore; ++i)
                 if (rec[i].Counter >= 0)
                     a = i;
             for (size_t i = q; i < rec.size() && rec[i].Time - rec[q].Time <= kCounterReach && b == SIZE_MAX; ++i)
@@ -590,13 +594,16 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
             // and, where the counter spans the pause, the climb to its speed from standing within
             // the pause at the most a vehicle gains a second: a run at the records' end, with one
             // counter in its first seconds, drives too little of its own for the counter to tell.
+            const bool acrossPause = fromBefore || (a != SIZE_MAX && a < p);
             const size_t from = a != SIZE_MAX && a >= p ? a : p;
             const size_t to = b != SIZE_MAX ? std::min(b, q) : q;
+            const int64_t pause = rec[p].Time - (p > 0 ? rec[p - 1].Time : before ? before->Time : rec[p].Time);
             int64_t climb = 0;
-            if (a != SIZE_MAX && a < p)
-                for (int64_t k = 1; k < rec[p].Time - rec[p - 1].Time && rec[p].Speed > k * kRisePerSecond; ++k)
+            if (acrossPause)
+                for (int64_t k = 1; k < pause && rec[p].Speed > k * kRisePerSecond; ++k)
                     climb += rec[p].Speed - k * kRisePerSecond;
-            condemned = a != SIZE_MAX && b != SIZE_MAX && b > a && rec[b].Counter == rec[a].Counter &&
+            const int counterBefore = fromBefore ? before->Counter : a != SIZE_MAX ? rec[a].Counter : -1;
+            condemned = counterBefore >= 0 && b != SIZE_MAX && (fromBefore || b > a) && rec[b].Counter == counterBefore &&
                         from <= to && counters::CounterBehind(0, drivenBetween(from, to) + climb);
         }
         // A pause after it: the run's last counter, and the first after the pause.
@@ -744,7 +751,7 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
         JudgeLevelsByCounter(records, at, line, possible, damaged);
         JudgeStillRunsByCounter(records, at, line, ownCounter, damaged);
         JudgeHeldRunsByCounter(records, at, line, ownCounter, damaged);
-        JudgeRunsBesidePauses(records, at, line, firstAfterPause, damaged);
+        JudgeRunsBesidePauses(records, at, line, firstAfterPause, before, damaged);
         if (ownCounter)
             JudgeHeldRunsByOwnCounter(records, at, line, damaged);
     }

@@ -372,6 +372,25 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         EXPECT_EQ(judged, std::string(c.from, '0') + std::string(c.count, '1') +
                               std::string(judged.size() - c.from - c.count, '0'));
     }
+    // A day's first eleven records read 81 after two nights with the recorder off, one counter
+    // under them: the counter last known the day before, standing across the nights and under
+    // them, tells them. The same day as the vehicle drove it, setting off and stopping, is sound.
+    {
+        const std::vector<int> setOffAndStop = {0, 8, 15, 23, 30, 30, 15};
+        const auto day = [&](bool damaged) {
+            std::vector<SpeedSample> records;
+            for (int i = 0; i < 100; ++i) {
+                const int v = damaged ? (i < 11 ? 81 : 0) : i < 7 ? setOffAndStop[size_t(i)] : 0;
+                records.push_back({200007 + i, v, i % 10 == 3 ? 3 : -1});
+            }
+            std::string out;
+            for (uint8_t d : JudgeSpeeds(records, SpeedSample{27390, 0, 3}))
+                out += d ? '1' : '0';
+            return out;
+        };
+        EXPECT_EQ(day(true), std::string(11, '1') + std::string(89, '0'));
+        EXPECT_EQ(day(false), std::string(100, '0'));
+    }
 }
 
 // A card whose counter is in the speeds' own records (kind 0): a run of one speed is judged by

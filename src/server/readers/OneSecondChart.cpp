@@ -463,7 +463,14 @@ void OneSecondReader::FillGap(DayRecords& day, RecordStep& now, int from, int en
 void OneSecondReader::KeepLast(DayRecords& day, RecordStep& now, int end)
 {
     Request.LastSpeed = day.Speed[end];
-    SpeedBefore = speeds::SpeedSample{now.T, day.Speed[end]};
+    // With the distance counter last known (kind 1: a ten-second record's): a run after a pause
+    // on the next page is judged by the counter across the pause.
+    int counter = Kind == 0 ? int(uint16_t(now.RawCounter)) : -1;
+    if (const auto ten = TenCounters.find(now.T); Kind == 1 && ten != TenCounters.end())
+        counter = ten->second;
+    if (counter < 0 && SpeedBefore)
+        counter = SpeedBefore->Counter;
+    SpeedBefore = speeds::SpeedSample{now.T, day.Speed[end], counter};
     // An unknown engine speed holds the last known one through its second, as the
     // judge's line holds through the records it skips: the seconds of a damaged run
     // lend the next page's first records no time to climb.

@@ -402,7 +402,9 @@ constexpr int64_t kAheadWindow = 120;
 // them, and over a long drive follows them within what such a run adds), and by the counter's
 // own rate beside it: one that counts the speeds beside the run at one rate counts the run's
 // speeds at that rate too, within its rounding and a sixteenth (a sensor's disagreement is the
-// same on both sides of a run; a run set over a drive 70 % as fast is within a quarter).
+// same on both sides of a run; a run set over a drive 70 % as fast is within a quarter). Where
+// only one of its steps is one no vehicle makes, beside it means on the other step's side, and
+// on this one beyond the run of one speed next to the step.
 void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vector<size_t>& at,
                             const std::vector<size_t>& line, bool ownCounter, std::vector<uint8_t>& damaged)
 {
@@ -529,10 +531,35 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 beside(q + 1, 1, span, movedBeside, sumBeside);
             const int64_t moved = uint16_t(rec[last].Counter - rec[first].Counter);
             const int64_t sum = driven[last] - driven[first];
-            // The rate beside the run, its rounding (two counts) carried over to the run's sum.
-            if (movedBeside >= 3 && sumBeside >= 3 * 360) {
-                const int64_t expected = sum * movedBeside * 360 / sumBeside;
-                offRate = std::abs(moved * 360 - expected) > 2 * 360 + 2 * 360 * sum / sumBeside + sum / 16;
+            // Whether counts `m` over speeds `s` are off the rate beside: its rounding (two counts)
+            // carried over to `s`, and a sixteenth.
+            const auto offBy = [](int64_t m, int64_t s, int64_t mBeside, int64_t sBeside) {
+                const int64_t expected = s * mBeside * 360 / sBeside;
+                return std::abs(m * 360 - expected) > 2 * 360 + 2 * 360 * s / sBeside + s / 16;
+            };
+            if (movedBeside >= 3 && sumBeside >= 3 * 360)
+                offRate = offBy(moved, sum, movedBeside, sumBeside);
+            // Where only one step is one no vehicle makes, the speeds on its side may be the
+            // damaged ones, but only as far as the run of one speed next to it (a run set to one
+            // value is one run): the drive beyond that run is the vehicle's. Where its counter
+            // counts it at one rate over as long as the run, and counts the speeds the other step
+            // vouches for at that rate too (a block of records dated elsewhere does not), the run
+            // is counted at it unless its speeds are damaged: the drive after a run may be too
+            // short to tell the rate, the long one before it tells it.
+            if (stepIn != stepOut) {
+                const int dir = stepIn ? -1 : 1;
+                size_t i = stepIn ? p - 1 : q + 1;
+                const int adjacent = rec[i].Speed;
+                bool beyond = false;
+                while (!beyond && (dir < 0 ? i > 0 && rec.Joined(i - 1) : i + 1 < rec.size() && rec.Joined(i))) {
+                    i = dir < 0 ? i - 1 : i + 1;
+                    beyond = rec[i].Speed != adjacent;
+                }
+                int64_t movedFar = 0, sumFar = 0;
+                if (beyond)
+                    beside(i, dir, span, movedFar, sumFar);
+                if (movedFar >= 3 && sumFar >= 3 * 360 && (sumBeside == 0 || !offBy(movedBeside, sumBeside, movedFar, sumFar)))
+                    offRate = offRate || offBy(moved, sum, movedFar, sumFar);
             }
         }
         if (m.Moves >= 2 && m.Possible && (ahead || behind || offRate) &&
@@ -552,9 +579,11 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
 // whose counter is stuck sets off from standing after a pause as any does, and a counter that
 // stood across it and under the run, while the run and its climb from standing drive two
 // counts, tells no hole the vehicle drove through. `firstAfterPause`: the records' first
-// follows a pause (or begins the trip).
+// follows a pause (or begins the trip); `before`: the record taken ahead of them, whose counter
+// (the one last known on the pages before) spans that pause for a run at the records' first.
 void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vector<size_t>& at,
-                           const std::vector<size_t>& line, bool firstAfterPause, std::vector<uint8_t>& damaged)
+                           const std::vector<size_t>& line, bool firstAfterPause,
+                           const std::optional<SpeedSample>& before, std::vector<uint8_t>& damaged)
 {
     const LineView rec{records, at, line};
     // What the line drove from position a to b at least: the smaller speed over each step a
@@ -587,14 +616,16 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
             condemned = a != SIZE_MAX && b != SIZE_MAX && condemns(a, b);
         }
         // Begun after a pause at a speed no vehicle reaches from standing: the counter from the
-        // last before the pause (or the run's first, the records' first after one) to the first
-        // within a record's reach of the run's end stood while the run drove two counts.
+        // last before the pause (at the records' first, the one last known on the pages before
+        // them; failing one, the run's first) to the first within a record's reach of the run's
+        // end stood while the run drove two counts.
         const bool stoodBefore = p > 0 ? StoodBetween(rec[p - 1], rec[p]) : firstAfterPause;
         if (!condemned && stoodBefore && !SpeedStepPossible(0, rec[p].Speed, 1)) {
             size_t a = p, b = SIZE_MAX;
             while (a-- > 0 && rec[a].Counter < 0) {
             }
-            for (size_t i = p; i <= q && a == SIZE_MAX; ++i)
+            const bool fromBefore = a == SIZE_MAX && p == 0 && before && before->Counter >= 0;
+            for (size_t i = p; i <= q && a == SIZE_MAX && !fromBefore; ++i)
                 if (rec[i].Counter >= 0)
                     a = i;
             for (size_t i = q; i < rec.size() && rec[i].Time - rec[q].Time <= kCounterReach && b == SIZE_MAX; ++i)
@@ -607,13 +638,16 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
             // and, where the counter spans the pause, the climb to its speed from standing within
             // the pause at the most a vehicle gains a second: a run at the records' end, with one
             // counter in its first seconds, drives too little of its own for the counter to tell.
+            const bool acrossPause = fromBefore || (a != SIZE_MAX && a < p);
             const size_t from = a != SIZE_MAX && a >= p ? a : p;
             const size_t to = b != SIZE_MAX ? std::min(b, q) : q;
+            const int64_t pause = rec[p].Time - (p > 0 ? rec[p - 1].Time : before ? before->Time : rec[p].Time);
             int64_t climb = 0;
-            if (a != SIZE_MAX && a < p)
-                for (int64_t k = 1; k < rec[p].Time - rec[p - 1].Time && rec[p].Speed > k * kRisePerSecond; ++k)
+            if (acrossPause)
+                for (int64_t k = 1; k < pause && rec[p].Speed > k * kRisePerSecond; ++k)
                     climb += rec[p].Speed - k * kRisePerSecond;
-            condemned = a != SIZE_MAX && b != SIZE_MAX && b > a && rec[b].Counter == rec[a].Counter &&
+            const int counterBefore = fromBefore ? before->Counter : a != SIZE_MAX ? rec[a].Counter : -1;
+            condemned = counterBefore >= 0 && b != SIZE_MAX && (fromBefore || b > a) && rec[b].Counter == counterBefore &&
                         from <= to && counters::CounterBehind(0, drivenBetween(from, to) + climb);
         }
         // A pause after it: the run's last counter, and the first after the pause.
@@ -761,7 +795,7 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
         JudgeLevelsByCounter(records, at, line, possible, damaged);
         JudgeStillRunsByCounter(records, at, line, ownCounter, damaged);
         JudgeHeldRunsByCounter(records, at, line, ownCounter, damaged);
-        JudgeRunsBesidePauses(records, at, line, firstAfterPause, damaged);
+        JudgeRunsBesidePauses(records, at, line, firstAfterPause, before, damaged);
         if (ownCounter)
             JudgeHeldRunsByOwnCounter(records, at, line, damaged);
     }

@@ -46,7 +46,8 @@ struct SpeedSample {
 };
 
 // Judges the speeds of records in time order, `before` the last record taken ahead of them (on
-// an earlier page; none at the trip's start). Returns per record 1 when its speed is damage:
+// an earlier page; none at the trip's start; its Counter the distance counter last known at or
+// before it). Returns per record 1 when its speed is damage:
 // no reading, or off the longest line of records whose steps a vehicle can make, where skipping
 // at most kLongestSpike records keeps that line (a level the records hold longer is the vehicle's,
 // the step to it unexplained but taken). The trip's first record and the first after a pause
@@ -67,9 +68,11 @@ struct SpeedSample {
 // Where no step no vehicle makes bounds a run, a counter that stood under it is no judge of it:
 // a counter stuck under a moving vehicle reads so too; unless the run begins after a pause at a
 // speed no vehicle reaches from standing in a second, the counter standing across that pause
-// (the vehicle stands while its recorder is off, and sets off from standing after it). A run
-// set over a drive (entered or left by a step no vehicle makes from or to a moving vehicle) is
-// judged by the rate at which the counter counts the speeds beside it.
+// (at the records' first, from `before`'s counter: the vehicle stands while its recorder is off,
+// and sets off from standing after it). A run set over a drive (entered or left by a step no
+// vehicle makes from or to a moving vehicle) is judged by the rate at which the counter counts
+// the speeds beside it: beyond the run of one speed next to such a step too, where the other
+// step is one a vehicle makes.
 // `ownCounter`: the counter is in the speeds' own records (a kind-0 card), which no dating moves
 // apart from them; there a run of one speed held longer than a spike is judged by its sum too:
 // one the counter counts through at another rate, count after count, where it counts the speeds

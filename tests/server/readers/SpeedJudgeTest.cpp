@@ -302,6 +302,19 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
     std::vector<int> longClimb;   // from 60 to 120 over an hour
     for (int i = 0; i < 3600; ++i)
         longClimb.push_back(60 + i * 60 / 3600);
+    // From 30 to 120 over 2,988 seconds, 20 at 120, braking to a stop, standing a minute.
+    std::vector<int> slowClimb;
+    for (int i = 0; i < 2988; ++i)
+        slowClimb.push_back(30 + i * 90 / 2988);
+    slowClimb.resize(2988 + 20, 120);
+    for (int v = 111; v >= 0; v -= 9)
+        slowClimb.push_back(v);
+    slowClimb.resize(slowClimb.size() + 60, 0);
+    // The same climb over 2,208 seconds, then a cruise at 120 for 800.
+    std::vector<int> climbAndCruise = slowClimb;
+    for (int i = 0; i < 2208; ++i)
+        climbAndCruise[size_t(i)] = 30 + i * 90 / 2208;
+    std::fill(climbAndCruise.begin() + 2208, climbAndCruise.begin() + 3008, 120);
     std::vector<int> setOff;   // from standing to 60 in six seconds
     for (int v = 10; v <= 60; v += 10)
         setOff.push_back(v);
@@ -328,6 +341,15 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         // At 98, left by a fall a vehicle makes: the counter's rate is the one after the run.
         {"100 records read 138 in an hour's drive, left as a vehicle brakes", {setTo(longClimb, 2282, 100, 138), longClimb},
          2282, 100},
+        // 810 records read 138 as the vehicle climbs from 95 to 120, entered by a rise no vehicle
+        // makes and left by a fall one does: the 20 s after them count too few to tell, the long
+        // drive before the run's first step (beyond the 20 records at 95 next to it) counts its
+        // speeds at the rate the run's are not.
+        {"810 records read 138 over a slow climb, left as a vehicle brakes", {setTo(slowClimb, 2178, 810, 138), slowClimb},
+         2178, 810},
+        // 400 records read 80 before a cruise at 120, left by a rise no vehicle makes: they are
+        // damage, and the cruise, which the counter counts at the climb's rate, is kept.
+        {"400 records read 80 before a cruise", {setTo(climbAndCruise, 1808, 400, 80), climbAndCruise}, 1808, 400},
         // The vehicle did drive 152 there: the steps into and out of it are damage elsewhere.
         {"a drive at 152 the counter counts", {setTo(climb, 150, 100, 152), setTo(climb, 150, 100, 152)}, 0, 0},
         // The last records after a pause of 20 s read 138 while the vehicle stood, its counter
@@ -349,6 +371,25 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         const std::string judged = judge(c.card);
         EXPECT_EQ(judged, std::string(c.from, '0') + std::string(c.count, '1') +
                               std::string(judged.size() - c.from - c.count, '0'));
+    }
+    // A day's first eleven records read 81 after two nights with the recorder off, one counter
+    // under them: the counter last known the day before, standing across the nights and under
+    // them, tells them. The same day as the vehicle drove it, setting off and stopping, is sound.
+    {
+        const std::vector<int> setOffAndStop = {0, 8, 15, 23, 30, 30, 15};
+        const auto day = [&](bool damaged) {
+            std::vector<SpeedSample> records;
+            for (int i = 0; i < 100; ++i) {
+                const int v = damaged ? (i < 11 ? 81 : 0) : i < 7 ? setOffAndStop[size_t(i)] : 0;
+                records.push_back({200007 + i, v, i % 10 == 3 ? 3 : -1});
+            }
+            std::string out;
+            for (uint8_t d : JudgeSpeeds(records, SpeedSample{27390, 0, 3}))
+                out += d ? '1' : '0';
+            return out;
+        };
+        EXPECT_EQ(day(true), std::string(11, '1') + std::string(89, '0'));
+        EXPECT_EQ(day(false), std::string(100, '0'));
     }
 }
 

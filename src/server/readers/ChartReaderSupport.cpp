@@ -196,7 +196,8 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
 }
 
 std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
-                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times, int64_t grid)
+                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times, int64_t grid,
+                               const std::vector<uint8_t>* alsoAside)
 {
     times.assign(size_t(count), kNoTime);
     for (qsizetype r = 0; r < count; ++r) {
@@ -212,7 +213,7 @@ std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize,
     at.reserve(size_t(count));
     for (qsizetype r = 0; r < count; ++r) {
         const int64_t t = times[size_t(r)];
-        if (t == kNoTime || aside[size_t(r)])
+        if (t == kNoTime || aside[size_t(r)] || (alsoAside && (*alsoAside)[size_t(r)]))
             continue;
         if (span.Start <= t && t <= span.End && t <= sound && t >= lastTaken) {
             judged.push_back(t);

@@ -207,9 +207,11 @@ bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds
 // Records off the page or after its sound part take no part (the readers skip them); those
 // dated before the last record taken on the pages before are damaged. `pace`: the seconds from
 // one record to the next. `grid`: a second the channel writes a record at, when it writes one
-// every `pace` seconds from the trip's start (OffGridBlocks); kNoTime for none.
+// every `pace` seconds from the trip's start (OffGridBlocks); kNoTime for none. `aside`: records
+// judged dated aside already (1), off the timeline whole.
 std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
-                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times, int64_t grid = kNoTime);
+                               int64_t lastTaken, int64_t pace, std::vector<int64_t>& times, int64_t grid = kNoTime,
+                               const std::vector<uint8_t>* aside = nullptr);
 
 // The records of a file (their times in file order, kNoTime for none) that a block dated aside
 // holds: a recorder that writes a record every `pace` seconds on the trip's grid (`grid` one of

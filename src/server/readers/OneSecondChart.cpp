@@ -150,6 +150,13 @@ void OneSecondReader::SetUpDay(DayRecords& day, const QByteArray& data, qsizetyp
     // Bytes after the last whole record are ignored.
     day.Count = (data.size() - offset) / RecSize;
     day.OnTimeline = JudgeFile(day.Raw, day.Count, RecSize, day.Span, day.Sound, LastTaken, 1, day.Times);
+    if (Kind == 1) {
+        const std::vector<uint8_t> aside =
+            BlocksDatedAside(day.Raw, day.Count, RecSize, day.Times, day.Span, day.Sound, TenCounters);
+        if (std::find(aside.begin(), aside.end(), uint8_t(1)) != aside.end())
+            day.OnTimeline =
+                JudgeFile(day.Raw, day.Count, RecSize, day.Span, day.Sound, LastTaken, 1, day.Times, kNoTime, &aside);
+    }
 }
 
 // The records skipped as off the timeline, or dated on another day of the trip, name their seconds.

@@ -181,6 +181,68 @@ TEST(ReadChartData1, ABlockSwappedBeforeAPauseCostsItsOwnSeconds)
     }
 }
 
+TEST(ReadChartData1, ABlockDatedAsideUnderTheTenSecondCountersCostsItsOwnSeconds)
+{
+    // A kind-1 card drives at 72 km/h and stops; a thousand of its one-second records around the
+    // stop are dated aside as one block, the rest on time. The ten-second counters follow the
+    // block's speeds only moved back into the seconds it left: the block is damage, off the
+    // timeline whole (told), and no speed of it is registered where it stands. Kept there, it
+    // would drive under standing counters where the vehicle stood (dated late, the sound records
+    // it overlaps lost), or the other way round. Without ten-second counters nothing tells the
+    // block: the timeline keeps the longer run.
+    struct Case {
+        const char* what;
+        int first, last;          // the records written, by their own second
+        int driveFrom, driveTo;   // the drive, by its own seconds
+        int blockFrom, blockTo;   // the block, by its own seconds
+        int shift;                // its dates' shift
+    };
+    for (const Case c : {Case{"dated 53 s late in a drive", 100, 1500, 150, 420, 300, 1299, 53},
+                         Case{"the file's first ones dated 700 s early", 800, 2000, 900, 1200, 800, 1799, -700}}) {
+        for (const bool counters : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (counters ? "" : ", no ten-second counters"));
+            ChartRun run(1);
+            const auto speed = [&](int i) { return RampedSpeed(i, {{c.driveFrom, c.driveTo}}); };
+            std::vector<cardgen::Sample> s;
+            for (int i = c.first; i <= c.last; ++i) {
+                s.push_back(At(kStart, i, speed(i), 1000 + i));
+                if (i >= c.blockFrom && i <= c.blockTo)
+                    s.back().Time = s.back().Time.addSecs(c.shift);
+            }
+            run.chart(1, s);
+            if (counters) {
+                ASSERT_TRUE(run.recordedPage());
+                run.tenSecond(1, 3600, [&](int t) {
+                    int64_t driven = 0;
+                    for (int i = 1; i <= t + 1; ++i)
+                        driven += speed(i);
+                    return int16_t(driven / 360);
+                });
+            }
+            ASSERT_TRUE(run.read1()) << run.message.toStdString();
+            const int named = c.blockFrom + c.shift;
+            if (!counters) {
+                EXPECT_EQ(run.page().Coverage[size_t(named)], cover::Recorded);
+                continue;
+            }
+            // Neither where the block stands nor where it belongs holds its speeds.
+            for (int i = std::min(named, c.blockFrom); i <= std::max(named, c.blockFrom) + 999; ++i)
+                if (i < c.blockFrom || i > c.blockTo) {
+                    if (i >= c.first && i <= c.last)
+                        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+                    else
+                        ASSERT_NE(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+                } else {
+                    ASSERT_NE(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+                }
+            for (int i = c.blockTo + 1; i <= c.last; ++i)
+                ASSERT_EQ(int(run.page().Speed[size_t(i)]), speed(i)) << i;
+            EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("日時の順序が乱れた記録が1000件")))
+                << run.request.ReaderNotice.toStdString();
+        }
+    }
+}
+
 TEST(ReadChartData1, RecordsDatedOnAnotherDayOfTheTripAreTold)
 {
     // A two-day trip: five records among the first day's, dated on the second day, are skipped

@@ -251,14 +251,14 @@ int64_t MovingPausesToUnknown(SamplePages& pages, int64_t from, int64_t to)
 
 // Whether every record of a page's file on its timeline (`onTimeline`, up to `sound`) was dated
 // aside as one block, its clock minutes early or late: their distance counter follows the page's
-// one-second speeds closely once moved in time by one shift (within half an hour), and not where
+// one-second speeds closely once moved in time by one shift (within an hour), and not where
 // the records stand. Such records are all misdated: the speeds hold the page's distance, and a
 // counter taken where it stands would count under the wrong seconds what it counted already.
 // Records misdated by seconds are left to the counter's track (CounterTrack).
 bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,
                     const std::vector<uint8_t>& onTimeline, int64_t sound)
 {
-    constexpr int64_t kFurthest = 1800, kNearest = 30;
+    constexpr int64_t kFurthest = 3600, kNearest = 30;
     constexpr int kCounted = 10;
     const int64_t start = WallSeconds(page.RecStart);
     const int64_t seconds = page.seconds();

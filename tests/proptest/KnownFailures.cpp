@@ -91,16 +91,14 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth, Check::StateDistanceTwin,
           Check::StateDistanceTruth},
      "a run of speed bytes", SpeedRun},
-    // Not mended yet: a block of a thousand one-second records or more dated a minute or more
-    // aside in a drive on a kind-1 card can leave the distance a kilometre or more off what the
-    // speeds drive: 1,000 dated 53 s late leave the 53 s before them unknown while the vehicle
-    // drives (its counter's counts there left out), and their speeds, dated on past the stop
-    // that ends them, go uncounted under the counter that stands (1.4 km short); 3,024 dated
-    // 708 s early under ten-second counters whose low bit flipped leave it 1.8 km over (found
-    // cases). (Blocks dated
-    // seconds to a minute aside whose counter runs ahead of or behind the speeds, blocks swapped,
-    // dated before the trip, onto the night before or across a pause, and ten-second records
-    // dated aside, a whole day's or part of one, pass: found cases.)
+    // Not mended yet: a block of a kind-1 card's ten-second records dated a whole number of
+    // tens aside (no grid tells them from sound ones) in a drive, the sound records it overlaps
+    // lost, can leave the distance half a kilometre off what the speeds drive: 112 dated 60 s
+    // early (found case). (One-second blocks dated half a minute to half an hour aside, which the
+    // ten-second counters follow only moved back into the seconds they left, cost their own
+    // seconds; blocks dated seconds to a minute aside whose counter runs ahead of or behind the
+    // speeds, blocks swapped, dated before the trip, onto the night before or across a pause,
+    // and ten-second files dated aside whole, up to an hour, pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
 };

@@ -91,14 +91,15 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth, Check::StateDistanceTwin,
           Check::StateDistanceTruth},
      "a run of speed bytes", SpeedRun},
-    // Not mended yet: a block of a kind-1 card's ten-second records dated a whole number of
-    // tens aside (no grid tells them from sound ones) in a drive, the sound records it overlaps
-    // lost, can leave the distance half a kilometre off what the speeds drive: 112 dated 60 s
-    // early (found case). (One-second blocks dated half a minute to half an hour aside, which the
-    // ten-second counters follow only moved back into the seconds they left, cost their own
-    // seconds; blocks dated seconds to a minute aside whose counter runs ahead of or behind the
-    // speeds, blocks swapped, dated before the trip, onto the night before or across a pause,
-    // and ten-second files dated aside whole, up to an hour, pass: found cases.)
+    // Not mended yet: a block of a kind-1 card's ten-second records dated aside over part of a
+    // day can leave the distance half a kilometre or more off what the speeds drive: 112 dated a
+    // whole minute early (no grid tells them from sound ones; 0.5 km short), a thousand dated
+    // 468 s late (0.8 km over; found cases). (One-second blocks dated half a minute to half an
+    // hour aside, which the ten-second counters follow only moved back into the seconds they
+    // left, cost their own seconds; blocks dated seconds to a minute aside whose counter runs
+    // ahead of or behind the speeds, blocks swapped, dated before the trip, onto the night
+    // before or across a pause, and ten-second files dated aside whole, up to an hour, pass:
+    // found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
 };

@@ -216,8 +216,32 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
     // misdating moves a drive's counts under the standing beside it.
     const int64_t before = rec(from).Time - rec(first).Time, after = rec(last).Time - rec(to).Time;
     const int64_t spanned = std::min(rec(last).Time - rec(first).Time, rec(to).Time - rec(from).Time + kCounterReach);
-    const int64_t earliest = -(last + 1 == line.size() ? std::max(after, spanned) : after);
-    const int64_t latest = first == 0 ? std::max(before, spanned) : before;
+    // A counter that strays from the speeds where it stands beside the run too (not only under
+    // it) is itself misdated, however far: a whole file dated aside by half an hour and more moves
+    // its counts past the block of a drive or two. Where beside the run it follows them as it
+    // stands, only the run's speeds disagree and a shift reaches no further than the block.
+    const auto straysBeside = [&]() {
+        const auto agreesHere = [&](size_t i, size_t j) {
+            const int64_t moved = uint16_t(rec(j).Counter - rec(i).Counter);
+            int64_t sum = 0;
+            for (size_t k = i; k < j; ++k)
+                sum += (rec(k + 1).Time - rec(k).Time) * rate(k);
+            return std::abs(moved * 360 - sum) <= 2 * 360 + sum / 8;
+        };
+        size_t lastBefore = SIZE_MAX, firstAfter = SIZE_MAX;
+        for (size_t i : counted) {
+            if (i < from)
+                lastBefore = i;
+            else if (i > to && firstAfter == SIZE_MAX)
+                firstAfter = i;
+        }
+        return (lastBefore != SIZE_MAX && !agreesHere(counted.front(), lastBefore)) ||
+               (firstAfter != SIZE_MAX && !agreesHere(firstAfter, counted.back()));
+    };
+    const int64_t whole = rec(last).Time - rec(first).Time;
+    const bool misdatedBeside = straysBeside();
+    const int64_t earliest = misdatedBeside ? -whole : -(last + 1 == line.size() ? std::max(after, spanned) : after);
+    const int64_t latest = misdatedBeside ? whole : first == 0 ? std::max(before, spanned) : before;
     // What the line drove up to each second any shift reaches, from the window's first, swept
     // once: a record's counter is judged against the difference of two of them, a lookup each
     // (a search of the whole line for each, under every shift, cost a long card's read a third).

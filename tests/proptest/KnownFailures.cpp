@@ -91,15 +91,14 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth, Check::StateDistanceTwin,
           Check::StateDistanceTruth},
      "a run of speed bytes", SpeedRun},
-    // Not mended yet: a block of a kind-1 card's ten-second records dated aside over part of a
-    // day can leave the distance half a kilometre or more off what the speeds drive: 112 dated a
-    // whole minute early (no grid tells them from sound ones; 0.5 km short), a thousand dated
-    // 468 s late (0.8 km over; found cases). (One-second blocks dated half a minute to half an
-    // hour aside, which the ten-second counters follow only moved back into the seconds they
-    // left, cost their own seconds; blocks dated seconds to a minute aside whose counter runs
-    // ahead of or behind the speeds, blocks swapped, dated before the trip, onto the night
-    // before or across a pause, and ten-second files dated aside whole, up to an hour, pass:
-    // found cases.)
+    // Not mended yet: a block of records moved that still leaves the distance off what the
+    // speeds drive, rarely (none of the found cases). (One-second blocks dated half a minute to
+    // half an hour aside, which the ten-second counters follow only moved back into the seconds
+    // they left, cost their own seconds; so do ten-second blocks dated so over part of a day,
+    // whose counter follows the one-second speeds only moved back so, on the grid of ten or off
+    // it; blocks dated seconds to a minute aside whose counter runs ahead of or behind the
+    // speeds, blocks swapped, dated before the trip, onto the night before or across a pause,
+    // and ten-second files dated aside whole, up to an hour, pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
 };

@@ -339,6 +339,111 @@ bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vecto
     return std::llabs(best) >= kNearest;
 }
 
+// The records of a page's file (`times` in file order, as JudgeFile gave them) that a block
+// dated aside holds, its clock half a minute to half an hour early or late: a run of ten minutes
+// of records ten seconds or so apart, between steps of the file elsewhere in time (a jump, a step
+// back). Its counter is misdated when it strays from the page's one-second speeds where the block
+// stands and follows them closely, counting a kilometre at least, once the block is moved back
+// into the seconds it left: next to the record before it in the file, or the one after it; where
+// no other record of the page lies, and the page holds others. Taken where it stands, the counter
+// would count under the wrong seconds what the speeds drove there, and cost the sound records it
+// overlaps; off the timeline, the speeds hold its seconds' distance.
+std::vector<uint8_t> BlocksDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,
+                                      int64_t sound)
+{
+    constexpr int64_t kFurthest = 1800, kNearest = 30;
+    constexpr size_t kShortest = 60;   // records: ten minutes
+    constexpr int kCounted = 10;       // counts: a kilometre
+    const size_t count = times.size();
+    std::vector<uint8_t> aside(count, 0);
+    if (count < kShortest)
+        return aside;
+    const int64_t start = WallSeconds(page.RecStart);
+    const int64_t seconds = page.seconds();
+    const auto onPage = [&](size_t k) {
+        const int64_t t = times[k];
+        return t != kNoTime && t >= start && t < start + seconds && t <= sound;
+    };
+    const auto recorded = [&](int64_t t) { return t >= start && t < start + seconds && HasRecord(page, int(t - start) + 1); };
+    // What the speeds drove before each second of the page (km/h over seconds).
+    std::vector<int64_t> driven(size_t(seconds) + 1, 0);
+    for (int64_t i = 1; i <= seconds; ++i)
+        driven[size_t(i)] = driven[size_t(i - 1)] + (HasRecord(page, int(i)) ? page.Speed[size_t(i)] : 0);
+    const auto counter = [&](size_t k) { return LeI16(raw + k * 16); };
+    for (size_t first = 0; first < count;) {
+        size_t last = first;
+        if (onPage(first))
+            while (last + 1 < count && onPage(last + 1) && times[last + 1] > times[last] &&
+                   times[last + 1] - times[last] <= kTenSecondCovered)
+                ++last;
+        const size_t from = first;
+        first = last + 1;
+        if (!onPage(from) || last - from + 1 < kShortest)
+            continue;
+        // How far the block's counter strays from the speeds `shift` seconds before where it
+        // stands, past its rounding (two counts) and a sixteenth of what they drove, from its
+        // first record judged on and step by step (records whose moved second the one-second
+        // channel did not record are not judged): > 0 at any, it does not follow them. The
+        // counts it moved in `counted`, the records judged in `judged`.
+        const auto stray = [&](int64_t shift, int& counted, size_t& judged) {
+            int64_t worst = INT64_MIN;
+            size_t head = SIZE_MAX, previous = SIZE_MAX;
+            counted = 0;
+            judged = 0;
+            const auto off = [&](size_t a, size_t k) -> int64_t {
+                const int64_t counts = uint16_t(counter(k) - counter(a));
+                const int64_t sum = driven[size_t(times[k] - shift - start)] - driven[size_t(times[a] - shift - start)];
+                return std::llabs(counts * 360 - sum) - (2 * 360 + sum / 16);
+            };
+            for (size_t k = from; k <= last; ++k) {
+                if (!recorded(times[k] - shift))
+                    continue;
+                ++judged;
+                if (head != SIZE_MAX) {
+                    worst = std::max<int64_t>({worst, off(head, k), off(previous, k)});
+                    counted = int(uint16_t(counter(k) - counter(head)));
+                } else
+                    head = k;
+                previous = k;
+            }
+            return worst;
+        };
+        int counted = 0;
+        size_t judged = 0;
+        if (stray(0, counted, judged) <= 0)
+            continue;
+        // The shift that moves the block back into the seconds it left: next to the record
+        // before it in the file, or the one after it.
+        const int64_t blockStart = times[from], blockEnd = times[last];
+        int64_t best = 0;
+        const auto tryShift = [&](int64_t shift) {
+            if (best != 0 || std::llabs(shift) < kNearest || std::llabs(shift) > kFurthest)
+                return;
+            // Records judged under two thirds of the block at least.
+            if (stray(shift, counted, judged) <= 0 && counted >= kCounted && judged * 3 >= (last - from + 1) * 2)
+                best = shift;
+        };
+        if (from > 0 && onPage(from - 1))
+            tryShift(blockStart - (times[from - 1] + 10));
+        if (last + 1 < count && onPage(last + 1))
+            tryShift(blockEnd - (times[last + 1] - 10));
+        if (best == 0)
+            continue;
+        // Where the shift puts the block, no other record of the page lies; and some lie elsewhere.
+        size_t overlap = 0, others = 0;
+        for (size_t k = 0; k < count; ++k) {
+            if ((k >= from && k <= last) || !onPage(k))
+                continue;
+            ++others;
+            overlap += times[k] >= blockStart - best && times[k] <= blockEnd - best;
+        }
+        if (others == 0 || overlap > 0)
+            continue;
+        std::fill(aside.begin() + ptrdiff_t(from), aside.begin() + ptrdiff_t(last) + 1, uint8_t(1));
+    }
+    return aside;
+}
+
 // The last second of the page that holds a one-second record (0: none).
 int LastRecordedSecond(const SamplePage& page)
 {
@@ -587,8 +692,15 @@ void TenSecondReading::readDay(int n, const ChartDayFile& dayFile, std::optional
     if (day.File.Data.size() - day.File.Offset < 16)
         AddAlldataWarn(config_, warnings_, 4, n, 0, NoDate(), -1, -1);
     day.OnTimeline = JudgeFile(day.Raw, day.Count, 16, day.Span, day.Sound, lastTaken_, 10, day.Times, tripStart_);
-    if (FileDatedAside(day.Page, day.Raw, day.Times, day.OnTimeline, day.Sound))
+    if (FileDatedAside(day.Page, day.Raw, day.Times, day.OnTimeline, day.Sound)) {
         std::fill(day.OnTimeline.begin(), day.OnTimeline.end(), uint8_t(0));
+    } else {
+        // A block dated aside goes off the timeline whole; the sound records it overlapped come back.
+        const std::vector<uint8_t> aside = BlocksDatedAside(day.Page, day.Raw, day.Times, day.Sound);
+        if (std::find(aside.begin(), aside.end(), uint8_t(1)) != aside.end())
+            day.OnTimeline = JudgeFile(day.Raw, day.Count, 16, day.Span, day.Sound, lastTaken_, 10, day.Times,
+                                       tripStart_, &aside);
+    }
     for (qsizetype r = 0; r < day.Count; ++r)
         readRecord(day, r);
     finishDay(day);

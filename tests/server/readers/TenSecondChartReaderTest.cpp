@@ -242,6 +242,47 @@ TEST(ReadChartData10, ABlockOfRecordsDatedAsideCostsOnlyItselfAndTheSpeedsHoldIt
     }
 }
 
+TEST(ReadChartData10, ABlockDatedAsideInTheFileCostsOnlyItsOwnRecords)
+{
+    // The speeds as above: 54 km. Records `from`..`to` are dated `shift` s aside as one block, the
+    // rest on time. Its counter follows the speeds only moved back into the seconds it left: the
+    // block goes off the timeline whole (told, each of its records once), the sound records it
+    // overlapped are taken, and the speeds hold its distance. Where it stands, on the grid of ten
+    // or off it, its counter would count the drive under the stop and again after it.
+    struct Case {
+        int from, to, shift;
+    };
+    const auto speed = [](int t) { return t < 100 ? 0 : t < 1900 ? 72 : t < 2200 ? 0 : 36; };
+    for (const Case c : {Case{150, 261, -60}, Case{100, 199, 470}, Case{100, 199, 468}, Case{120, 300, -600}}) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << ", " << c.shift << " s");
+        const QDateTime start = WallTime(2019, 4, 1, 9);
+        ChartRun run(1, start, start.addSecs(4000));
+        run.pages.resize(2);
+        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
+        for (int t = 0; t <= 4000; ++t)
+            p1.Speed[size_t(t) + 1] = uint8_t(speed(t));
+        QByteArray b;
+        int driven = 0;   // km/h over seconds up to t
+        for (int t = 0, k = 0; t <= 4000; ++t) {
+            if (t % 10 == 0) {
+                cardgen::TenRecord r;
+                r.Time = start.addSecs(k >= c.from && k <= c.to ? t + c.shift : t);
+                r.Distance = driven / 360;
+                b += cardgen::EncodeTen(r);
+                ++k;
+            }
+            driven += speed(t);
+        }
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        EXPECT_NEAR(run.request.Ops[0].Distance, 540, 1);
+        EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("日時の順序が乱れた記録が%1件").arg(c.to - c.from + 1)))
+            << run.request.ReaderNotice.toStdString();
+    }
+}
+
 TEST(ReadChartData10, ALastByteIsARecordBegunOnlyWhereTheSpeedsLetItsCounterGoThere)
 {
     // The ten-second records of 0..290 s, then one byte: the low byte of the counter of a record

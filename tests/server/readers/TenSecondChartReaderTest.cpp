@@ -2,6 +2,7 @@
 // last record.
 #include "ChartRunSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(ReadChartData10, SlotFills)
@@ -202,81 +203,67 @@ TEST(ReadChartData10, RecordsDatedEarlyToTheEndCountTheSpeedsAfterThemOnce)
     EXPECT_NEAR(run.request.Ops[0].Distance, 100, 1);
 }
 
+// Standing up to 100 s, 72 km/h (a count every 5 s) up to 1,900 s, standing up to 2,200 s, then
+// 36 km/h to the end at 4,000 s: 54 km, from `start`. The ten-second records whose index `aside`
+// names are dated `shift` s aside; the run has read them.
+static void ReadDatedAside(ChartRun& run, const QDateTime& start, const std::function<bool(int)>& aside, int shift)
+{
+    const auto speed = [](int t) { return t < 100 ? 0 : t < 1900 ? 72 : t < 2200 ? 0 : 36; };
+    run.pages.resize(2);
+    ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
+    SamplePage& p1 = run.pages[1];
+    std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
+    for (int t = 0; t <= 4000; ++t)
+        p1.Speed[size_t(t) + 1] = uint8_t(speed(t));
+    QByteArray b;
+    int driven = 0;   // km/h over seconds up to t
+    for (int t = 0, k = 0; t <= 4000; ++t) {
+        if (t % 10 == 0) {
+            cardgen::TenRecord r;
+            r.Time = start.addSecs(aside(k) ? t + shift : t);
+            r.Distance = driven / 360;
+            b += cardgen::EncodeTen(r);
+            ++k;
+        }
+        driven += speed(t);
+    }
+    run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+}
+
 TEST(ReadChartData10, ABlockOfRecordsDatedAsideCostsOnlyItselfAndTheSpeedsHoldItsDistance)
 {
-    // Standing up to 100 s, 72 km/h (a count every 5 s) up to 1,900 s, standing up to 2,200 s,
-    // then 36 km/h to the end at 4,000 s: 54 km. The file's records from `from` on are dated
-    // `shift` s aside: those of a block that steps back at other seconds of each ten than the
-    // sound ones go off the timeline whole, and a file whose every counter follows the speeds
-    // only moved by minutes is misdated whole. Either way the trip's distance is what the speeds
-    // drive, never the counter's lead again.
+    // The file's records from `from` on are dated `shift` s aside: those of a block that steps
+    // back at other seconds of each ten than the sound ones go off the timeline whole, and a file
+    // whose every counter follows the speeds only moved by minutes is misdated whole. Either way
+    // the trip's distance is what the speeds drive, never the counter's lead again.
     struct Case {
         int from, shift;
     };
-    const auto speed = [](int t) { return t < 100 ? 0 : t < 1900 ? 72 : t < 2200 ? 0 : 36; };
     for (const Case c : {Case{0, -300}, Case{0, -87}, Case{40, -268}, Case{40, -568}}) {
         SCOPED_TRACE(testing::Message() << "from " << c.from << ", " << c.shift << " s");
         const QDateTime start = WallTime(2019, 4, 1, 9);
         ChartRun run(1, start, start.addSecs(4000));
-        run.pages.resize(2);
-        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
-        SamplePage& p1 = run.pages[1];
-        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
-        for (int t = 0; t <= 4000; ++t)
-            p1.Speed[size_t(t) + 1] = uint8_t(speed(t));
-        QByteArray b;
-        int driven = 0;   // km/h over seconds up to t
-        for (int t = 0, k = 0; t <= 4000; ++t) {
-            if (t % 10 == 0) {
-                cardgen::TenRecord r;
-                r.Time = start.addSecs(k >= c.from ? t + c.shift : t);
-                r.Distance = driven / 360;
-                b += cardgen::EncodeTen(r);
-                ++k;
-            }
-            driven += speed(t);
-        }
-        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
-        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        ReadDatedAside(run, start, [&](int k) { return k >= c.from; }, c.shift);
         EXPECT_NEAR(run.request.Ops[0].Distance, 540, 1);
     }
 }
 
 TEST(ReadChartData10, ABlockDatedAsideInTheFileCostsOnlyItsOwnRecords)
 {
-    // The speeds as above: 54 km. Records `from`..`to` are dated `shift` s aside as one block, the
-    // rest on time. Its counter follows the speeds only moved back into the seconds it left: the
-    // block goes off the timeline whole (told, each of its records once), the sound records it
-    // overlapped are taken, and the speeds hold its distance. Where it stands, on the grid of ten
-    // or off it, its counter would count the drive under the stop and again after it.
+    // Records `from`..`to` are dated `shift` s aside as one block, the rest on time. Its counter
+    // follows the speeds only moved back into the seconds it left: the block goes off the
+    // timeline whole (told, each of its records once), the sound records it overlapped are
+    // taken, and the speeds hold its distance. Where it stands, on the grid of ten or off it, its
+    // counter would count the drive under the stop and again after it.
     struct Case {
         int from, to, shift;
     };
-    const auto speed = [](int t) { return t < 100 ? 0 : t < 1900 ? 72 : t < 2200 ? 0 : 36; };
     for (const Case c : {Case{150, 261, -60}, Case{100, 199, 470}, Case{100, 199, 468}, Case{120, 300, -600}}) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << ", " << c.shift << " s");
         const QDateTime start = WallTime(2019, 4, 1, 9);
         ChartRun run(1, start, start.addSecs(4000));
-        run.pages.resize(2);
-        ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
-        SamplePage& p1 = run.pages[1];
-        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
-        for (int t = 0; t <= 4000; ++t)
-            p1.Speed[size_t(t) + 1] = uint8_t(speed(t));
-        QByteArray b;
-        int driven = 0;   // km/h over seconds up to t
-        for (int t = 0, k = 0; t <= 4000; ++t) {
-            if (t % 10 == 0) {
-                cardgen::TenRecord r;
-                r.Time = start.addSecs(k >= c.from && k <= c.to ? t + c.shift : t);
-                r.Distance = driven / 360;
-                b += cardgen::EncodeTen(r);
-                ++k;
-            }
-            driven += speed(t);
-        }
-        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
-        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        ReadDatedAside(run, start, [&](int k) { return k >= c.from && k <= c.to; }, c.shift);
         EXPECT_NEAR(run.request.Ops[0].Distance, 540, 1);
         EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("日時の順序が乱れた記録が%1件").arg(c.to - c.from + 1)))
             << run.request.ReaderNotice.toStdString();

@@ -195,6 +195,56 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
     return off;
 }
 
+std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pace, int64_t covered,
+                                      const std::function<bool(size_t)>& onPage,
+                                      const std::function<BlockStray(size_t from, size_t last, int64_t shift)>& stray)
+{
+    constexpr int64_t kFurthest = 1800, kNearest = 30;
+    constexpr size_t kShortest = 60;
+    constexpr int kCounted = 10;   // counts: a kilometre
+    const size_t count = times.size();
+    std::vector<uint8_t> aside(count, 0);
+    if (count < kShortest)
+        return aside;
+    for (size_t first = 0; first < count;) {
+        size_t last = first;
+        if (onPage(first))
+            while (last + 1 < count && onPage(last + 1) && times[last + 1] > times[last] &&
+                   times[last + 1] - times[last] <= covered)
+                ++last;
+        const size_t from = first;
+        first = last + 1;
+        if (!onPage(from) || last - from + 1 < kShortest || stray(from, last, 0).Worst <= 0)
+            continue;
+        const int64_t blockStart = times[from], blockEnd = times[last];
+        int64_t best = 0;
+        const auto tryShift = [&](int64_t shift) {
+            if (best != 0 || std::llabs(shift) < kNearest || std::llabs(shift) > kFurthest)
+                return;
+            const BlockStray moved = stray(from, last, shift);
+            if (moved.Worst <= 0 && moved.Counted >= kCounted && moved.Covered)
+                best = shift;
+        };
+        if (from > 0 && onPage(from - 1))
+            tryShift(blockStart - (times[from - 1] + pace));
+        if (last + 1 < count && onPage(last + 1))
+            tryShift(blockEnd - (times[last + 1] - pace));
+        if (best == 0)
+            continue;
+        size_t overlap = 0, others = 0;
+        for (size_t k = 0; k < count; ++k) {
+            if ((k >= from && k <= last) || !onPage(k))
+                continue;
+            ++others;
+            overlap += times[k] >= blockStart - best && times[k] <= blockEnd - best;
+        }
+        if (others == 0 || overlap > 0)
+            continue;
+        std::fill(aside.begin() + ptrdiff_t(from), aside.begin() + ptrdiff_t(last) + 1, uint8_t(1));
+    }
+    return aside;
+}
+
 std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize, const PageSpan& span, int64_t sound,
                                int64_t lastTaken, int64_t pace, std::vector<int64_t>& times, int64_t grid,
                                const std::vector<uint8_t>* alsoAside)

@@ -12,6 +12,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -220,6 +222,35 @@ std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize,
 // late, whole: the part of it that overlaps sound records and the part that does not. Runs on
 // the same seconds of each `pace` tell nothing by their seconds and are left to the timeline.
 std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace, int64_t grid);
+
+// How far distance counters stray from the speeds they are judged by, past their rounding (two
+// counts) and a sixteenth of what the speeds drove (km/h over seconds): > 0, they do not follow.
+inline int64_t CounterStray(int64_t counts, int64_t driven)
+{
+    return std::llabs(counts * 360 - driven) - (2 * 360 + driven / 16);
+}
+
+// How a block's counters follow the speeds with the block moved `shift` seconds back from where
+// it stands (0: where it stands).
+struct BlockStray {
+    int64_t Worst = INT64_MIN;   // CounterStray at its worst, step by step and from the first
+    int Counted = 0;             // the counts moved over what was judged
+    bool Covered = false;        // judged under two thirds of the block at least
+};
+
+// The records of a file (`times` in file order, as JudgeFile gave them) that a block dated aside
+// holds, its clock half a minute to half an hour early or late. A block is a run of 60 records
+// or more, each at most `covered` seconds after the one before, between steps of the file
+// elsewhere in time (a jump, a step back); `onPage(k)`: record k may belong to one. It is
+// misdated where its counters stray from the speeds where it stands (`stray(from, last, 0)`) and
+// follow them, counting a kilometre at least, once it is moved back into the seconds it left:
+// next to the record before it in the file, or the one after it (`pace` seconds from it); where
+// no other record of the page lies, and the page holds others. The block is then damage whole:
+// kept at the seconds it names, it would drive where the vehicle stood and stand where it drove,
+// under counters that say otherwise, and cost the sound records it overlaps.
+std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pace, int64_t covered,
+                                      const std::function<bool(size_t)>& onPage,
+                                      const std::function<BlockStray(size_t from, size_t last, int64_t shift)>& stray);
 
 // The first record of a file on its timeline after record r (at t), within `within` seconds
 // of it, its time in `at`; null when none: the records after an impossible step, that tell

@@ -160,97 +160,52 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
 std::vector<uint8_t> BlocksDatedAside(const uint8_t* raw, qsizetype count, int recSize, const std::vector<int64_t>& times,
                                       const PageSpan& span, int64_t sound, const std::unordered_map<int64_t, int>& tenCounters)
 {
-    constexpr int64_t kFurthest = 1800, kNearest = 30;
-    constexpr qsizetype kShortest = 60;   // records: a few minutes
-    constexpr int kCounted = 10;          // counts: a kilometre
-    std::vector<uint8_t> aside(size_t(count), 0);
-    if (tenCounters.empty() || count < kShortest)
-        return aside;
-    const auto onPage = [&](qsizetype k) {
-        const int64_t t = times[size_t(k)];
+    if (tenCounters.empty())
+        return std::vector<uint8_t>(size_t(count), 0);
+    const auto onPage = [&](size_t k) {
+        const int64_t t = times[k];
         return t != kNoTime && t >= span.Start && t <= span.End && t <= sound;
     };
     // The ten-second counters in time order.
     std::vector<std::pair<int64_t, int>> ten(tenCounters.begin(), tenCounters.end());
     std::sort(ten.begin(), ten.end());
-    for (qsizetype first = 0; first < count;) {
-        qsizetype last = first;
-        if (onPage(first))
-            while (last + 1 < count && onPage(last + 1) && times[size_t(last + 1)] > times[size_t(last)] &&
-                   times[size_t(last + 1)] - times[size_t(last)] <= kCoveredSeconds)
-                ++last;
-        const qsizetype from = first;
-        first = last + 1;
-        if (!onPage(from) || last - from + 1 < kShortest)
-            continue;
-        const int64_t start = times[size_t(from)], end = times[size_t(last)];
-        // What the block's speeds drove before each second it names (km/h over seconds).
-        std::vector<int64_t> driven(size_t(end - start) + 2, 0);
-        {
+    // What the block's speeds drove before each second it names (km/h over seconds), taken once
+    // per block.
+    size_t drivenFrom = SIZE_MAX;
+    std::vector<int64_t> driven;
+    const auto stray = [&](size_t from, size_t last, int64_t shift) {
+        const int64_t start = times[from], end = times[last];
+        if (drivenFrom != from) {
+            drivenFrom = from;
             std::vector<int> speed(size_t(end - start) + 1, 0);
-            for (qsizetype k = from; k <= last; ++k)
-                speed[size_t(times[size_t(k)] - start)] = raw[k * recSize] == speeds::kNoReading ? 0 : raw[k * recSize];
+            for (size_t k = from; k <= last; ++k)
+                speed[size_t(times[k] - start)] = raw[k * size_t(recSize)] == speeds::kNoReading ? 0 : raw[k * size_t(recSize)];
+            driven.assign(speed.size() + 1, 0);
             for (size_t i = 0; i < speed.size(); ++i)
                 driven[i + 1] = driven[i] + speed[i];
         }
         // The speeds over the named seconds a < s <= b.
         const auto sum = [&](int64_t a, int64_t b) { return driven[size_t(b - start) + 1] - driven[size_t(a - start) + 1]; };
-        // How far the counters under the block moved `shift` seconds from where it stands stray
-        // from its speeds past their rounding (two counts) and a sixteenth of what they drove,
-        // from the first counter on and step by step: > 0 at any, they do not follow it. The
-        // counts they moved in `counted`, the counters judged in `judged`.
-        const auto stray = [&](int64_t shift, int& counted, size_t& judged) {
-            const auto lo = std::lower_bound(ten.begin(), ten.end(), std::pair<int64_t, int>{start - shift, INT_MIN});
-            int64_t worst = INT64_MIN;
-            counted = 0;
-            judged = 0;
-            for (auto it = lo; it != ten.end() && it->first <= end - shift; ++it) {
-                ++judged;
-                const auto off = [&](const std::pair<int64_t, int>& a) -> int64_t {
-                    const int64_t counts = uint16_t(it->second - a.second);
-                    const int64_t s = sum(a.first + shift, it->first + shift);
-                    return std::llabs(counts * 360 - s) - (2 * 360 + s / 16);
-                };
-                if (it != lo) {
-                    worst = std::max<int64_t>({worst, off(*lo), off(*(it - 1))});
-                    counted = int(uint16_t(it->second - lo->second));
-                }
-            }
-            return worst;
-        };
-        int counted = 0;
+        // The counters under the block moved `shift` seconds from where it stands, from the
+        // first counter on and step by step; under two thirds of its seconds at least.
+        BlockStray s;
         size_t judged = 0;
-        if (stray(0, counted, judged) <= 0)
-            continue;
-        // The shift that moves the block back into the seconds it left: next to the record
-        // before it in the file, or the one after it.
-        int64_t best = 0;
-        const auto tryShift = [&](int64_t shift) {
-            if (best != 0 || std::llabs(shift) < kNearest || std::llabs(shift) > kFurthest)
-                return;
-            // Ten-second counters under two thirds of the block's seconds at least.
-            if (stray(shift, counted, judged) <= 0 && counted >= kCounted && int64_t(judged) * 10 * 3 >= (end - start + 1) * 2)
-                best = shift;
-        };
-        if (from > 0 && onPage(from - 1))
-            tryShift(start - (times[size_t(from - 1)] + 1));
-        if (last + 1 < count && onPage(last + 1))
-            tryShift(end - (times[size_t(last + 1)] - 1));
-        if (best == 0)
-            continue;
-        // Where the shift puts the block, no other record of the page lies; and some lie elsewhere.
-        qsizetype overlap = 0, others = 0;
-        for (qsizetype k = 0; k < count; ++k) {
-            if ((k >= from && k <= last) || !onPage(k))
-                continue;
-            ++others;
-            overlap += times[size_t(k)] >= start - best && times[size_t(k)] <= end - best;
+        const auto lo = std::lower_bound(ten.begin(), ten.end(), std::pair<int64_t, int>{start - shift, INT_MIN});
+        for (auto it = lo; it != ten.end() && it->first <= end - shift; ++it) {
+            ++judged;
+            const auto off = [&](const std::pair<int64_t, int>& a) {
+                return CounterStray(uint16_t(it->second - a.second), sum(a.first + shift, it->first + shift));
+            };
+            if (it != lo) {
+                s.Worst = std::max<int64_t>({s.Worst, off(*lo), off(*(it - 1))});
+                s.Counted = int(uint16_t(it->second - lo->second));
+            }
         }
-        if (others == 0 || overlap > 0)
-            continue;
-        std::fill(aside.begin() + from, aside.begin() + last + 1, uint8_t(1));
-    }
-    return aside;
+        s.Covered = int64_t(judged) * 10 * 3 >= (end - start + 1) * 2;
+        return s;
+    };
+    return chartreader::BlocksDatedAside(std::span<const int64_t>(times.data(), size_t(count)), 1, kCoveredSeconds,
+                                         onPage, stray);
 }
 
 } // namespace onesecond

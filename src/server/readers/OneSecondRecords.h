@@ -101,15 +101,9 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
                                                    int64_t from, int64_t to);
 
 // The records of a kind-1 card's one-second file (`times` in file order, as JudgeFile gave them)
-// that a block dated aside holds, its clock half a minute to half an hour early or late. A block
-// is a run of a few minutes of the file's records a second or so apart, between steps of the file
-// elsewhere in time (a jump, a step back). Its speeds are misdated when the ten-second counters
-// (`tenCounters`, by their second) stray from them where the block stands, and follow them
-// closely, counting a kilometre at least, once it is moved back into the seconds it left: next
-// to the record before it in the file, or the one after it; where no other record of the page
-// lies, and the page holds others. The block is damage whole (its seconds unknown): its speeds
-// kept at the seconds it names would drive where the vehicle stood and stand where it drove,
-// under counters that say otherwise, and cost the sound records they overlap.
+// that a block dated aside holds (chartreader::BlocksDatedAside), its speeds judged against the
+// ten-second counters (`tenCounters`, by their second). Its seconds are then unknown: its speeds
+// kept at the seconds it names would drive where the vehicle stood and stand where it drove.
 std::vector<uint8_t> BlocksDatedAside(const uint8_t* raw, qsizetype count, int recSize, const std::vector<int64_t>& times,
                                       const chartreader::PageSpan& span, int64_t sound,
                                       const std::unordered_map<int64_t, int>& tenCounters);

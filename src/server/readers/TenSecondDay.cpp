@@ -1,11 +1,12 @@
-// A day page's 10-second chart file: reading it, filling the page's slots, and the records ahead
-// of one that judge its counter.
+// A day page's 10-second chart file: reading it, filling the page's slots, the records ahead of
+// one that judge its counter, and its records dated aside.
 #include "server/readers/TenSecondDay.h"
 
 #include "server/readers/ReaderSupport.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 using namespace chartreader;
 
@@ -149,5 +150,128 @@ bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, in
                CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed + after.SpeedSum,
                                 gapSpeeds.Seconds + gapSpeeds.Unknown + after.Seconds) &&
            uint16_t(nextCounter - counter) > CounterAllowance(after.SpeedSum, after.Seconds);
+}
+
+bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,
+                    const std::vector<uint8_t>& onTimeline, int64_t sound)
+{
+    constexpr int64_t kFurthest = 3600, kNearest = 30;
+    constexpr int kCounted = 10;
+    const int64_t start = WallSeconds(page.RecStart);
+    const int64_t seconds = page.seconds();
+    std::vector<size_t> at;
+    for (size_t r = 0; r < times.size(); ++r)
+        if (onTimeline[r] && times[r] >= start && times[r] < start + seconds && times[r] <= sound)
+            at.push_back(r);
+    if (at.size() < 10)
+        return false;
+    // What the speeds drove before each second of the page (km/h over seconds).
+    std::vector<int64_t> driven(size_t(seconds) + 1, 0);
+    for (int64_t i = 1; i <= seconds; ++i)
+        driven[size_t(i)] = driven[size_t(i - 1)] + (HasRecord(page, int(i)) ? page.Speed[size_t(i)] : 0);
+    const auto counter = [&](size_t k) { return LeI16(raw + k * 16); };
+    // How far the counter at record k strays from the speeds, moved by `shift`, since record `first`.
+    const auto stray = [&](size_t first, size_t k, int64_t shift) {
+        return CounterStray(uint16_t(counter(k) - counter(first)),
+                            driven[size_t(times[k] + shift - start)] - driven[size_t(times[first] + shift - start)]);
+    };
+    // Where they stand: the records that stray are judged first under each shift, and must be.
+    std::vector<size_t> order, rest;
+    for (size_t k : at)
+        (stray(at.front(), k, 0) > 0 ? order : rest).push_back(k);
+    if (order.empty())
+        return false;
+    const size_t strays = order.size();
+    order.insert(order.end(), rest.begin(), rest.end());
+    // The shift under which the counter strays least, of those it follows at every record judged
+    // (from the first whose moved second the one-second channel recorded; records moved off such
+    // seconds are not judged), step by step too, and over a kilometre at least: a counter stuck
+    // and catching up at once lies within its rounding of the speeds moved as far as it lags,
+    // never over a step of ten seconds, and one that stands follows any stretch the vehicle stood.
+    int64_t best = 0, bestStray = INT64_MAX;
+    for (int64_t d = 1; d <= kFurthest; ++d)
+        for (const int64_t shift : {d, -d}) {
+            size_t first = SIZE_MAX;
+            for (size_t k : at)
+                if (times[k] + shift >= start && times[k] + shift < start + seconds &&
+                    HasRecord(page, int(times[k] + shift - start) + 1)) {
+                    first = k;
+                    break;
+                }
+            if (first == SIZE_MAX)
+                continue;
+            int64_t total = 0;
+            size_t judged = 0;
+            bool follows = true;
+            for (size_t n = 0; n < order.size() && follows; ++n) {
+                const size_t k = order[n];
+                const int64_t moved = times[k] + shift;
+                if (moved < times[first] + shift || moved >= start + seconds || !HasRecord(page, int(moved - start) + 1)) {
+                    follows = n >= strays;
+                    continue;
+                }
+                const int64_t off = stray(first, k, shift);
+                follows = off <= 0;
+                total += off;
+                ++judged;
+            }
+            size_t previous = SIZE_MAX;
+            for (size_t n = 0; follows && n < at.size(); ++n) {
+                const size_t k = at[n];
+                const int64_t moved = times[k] + shift;
+                if (moved < times[first] + shift || moved >= start + seconds || !HasRecord(page, int(moved - start) + 1))
+                    continue;
+                follows = previous == SIZE_MAX || stray(previous, k, shift) <= 0;
+                previous = k;
+            }
+            if (follows && previous != SIZE_MAX && uint16_t(counter(previous) - counter(first)) >= kCounted &&
+                judged * 3 >= at.size() * 2 && total < bestStray) {
+                best = shift;
+                bestStray = total;
+            }
+        }
+    return std::llabs(best) >= kNearest;
+}
+
+std::vector<uint8_t> BlocksDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,
+                                      int64_t sound)
+{
+    const int64_t start = WallSeconds(page.RecStart);
+    const int64_t seconds = page.seconds();
+    const auto onPage = [&](size_t k) {
+        const int64_t t = times[k];
+        return t != kNoTime && t >= start && t < start + seconds && t <= sound;
+    };
+    const auto recorded = [&](int64_t t) { return t >= start && t < start + seconds && HasRecord(page, int(t - start) + 1); };
+    // What the speeds drove before each second of the page (km/h over seconds).
+    std::vector<int64_t> driven(size_t(seconds) + 1, 0);
+    for (int64_t i = 1; i <= seconds; ++i)
+        driven[size_t(i)] = driven[size_t(i - 1)] + (HasRecord(page, int(i)) ? page.Speed[size_t(i)] : 0);
+    const auto counter = [&](size_t k) { return LeI16(raw + k * 16); };
+    // The block's counter against the speeds `shift` seconds before where it stands, from its
+    // first record judged on and step by step; records whose moved second the one-second channel
+    // did not record are not judged, and two thirds of the block's records at least are.
+    const auto stray = [&](size_t from, size_t last, int64_t shift) {
+        BlockStray s;
+        size_t head = SIZE_MAX, previous = SIZE_MAX, judged = 0;
+        const auto off = [&](size_t a, size_t k) {
+            return CounterStray(uint16_t(counter(k) - counter(a)),
+                                driven[size_t(times[k] - shift - start)] - driven[size_t(times[a] - shift - start)]);
+        };
+        for (size_t k = from; k <= last; ++k) {
+            if (!recorded(times[k] - shift))
+                continue;
+            ++judged;
+            if (head != SIZE_MAX) {
+                s.Worst = std::max<int64_t>({s.Worst, off(head, k), off(previous, k)});
+                s.Counted = int(uint16_t(counter(k) - counter(head)));
+            } else
+                head = k;
+            previous = k;
+        }
+        s.Covered = judged * 3 >= (last - from + 1) * 2;
+        return s;
+    };
+    return chartreader::BlocksDatedAside(times, 10, kTenSecondCovered, onPage, stray);
 }
 } // namespace tensecond

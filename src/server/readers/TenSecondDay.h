@@ -17,6 +17,10 @@ namespace tensecond {
 using chartreader::PageSpan;
 using chartreader::SpeedRun;
 
+// A 10-second record covers the slots since the one before when it follows it by at most this
+// (the same few seconds late as a one-second record).
+constexpr int64_t kTenSecondCovered = 10 + chartreader::kCoveredSeconds;
+
 // A step from the last record taken is judged over at most this long: a counter stuck longer
 // goes on by the speeds.
 constexpr int64_t kLongestJudged = 1800;
@@ -83,4 +87,21 @@ bool SteppedBackAfter(const SamplePages& pages, const Day& day, qsizetype r, int
 // comes after it to say the counter moved (`lastDay`: the trip's last).
 bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
                        int16_t gapCounter, const SpeedRun& gapSpeeds, bool lastDay);
+
+// Whether every record of a page's file on its timeline (`onTimeline`, up to `sound`) was dated
+// aside as one block, its clock minutes early or late: their distance counter follows the page's
+// one-second speeds closely once moved in time by one shift (within an hour), and not where
+// the records stand. Such records are all misdated: the speeds hold the page's distance, and a
+// counter taken where it stands would count under the wrong seconds what it counted already.
+// Records misdated by seconds are left to the counter's track (CounterTrack).
+bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,
+                    const std::vector<uint8_t>& onTimeline, int64_t sound);
+
+// The records of a page's ten-second file (`times` in file order, as JudgeFile gave them) that a
+// block dated aside holds (chartreader::BlocksDatedAside), its counter judged against the page's
+// one-second speeds. Taken where it stands, the counter would count under the wrong seconds what
+// the speeds drove there, and cost the sound records it overlaps; off the timeline, the speeds
+// hold its seconds' distance.
+std::vector<uint8_t> BlocksDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,
+                                      int64_t sound);
 } // namespace tensecond

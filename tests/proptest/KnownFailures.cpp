@@ -77,7 +77,8 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // (A run begun after a pause at a speed no vehicle reaches from standing under a counter
     // that stood across the pause and under it; one set over a drive, entered or left by a step
     // no vehicle makes, under a counter that counts it at another rate than the speeds beside
-    // it, however long the drive; runs beside a pause under a counter that moved across it less
+    // it, however long the drive, or entered and left so under a single counter step that
+    // counts the drive beside it; runs beside a pause under a counter that moved across it less
     // than they drive, runs under a counter that counts on slower than them or, over part of
     // them, faster, and a run read 0 joined to the vehicle's standing pass: found cases.) On
     // kind-0 cards (a counter in every record) a run is judged by the sum its counter counts

@@ -72,6 +72,34 @@ Verdict CounterVerdict(std::span<const SpeedSample> records, const std::vector<s
     return agrees ? Verdict::Agrees : Verdict::Unknown;
 }
 
+// Whether the counter across the level at line positions `from`..`to`, between two steps no
+// vehicle makes and beside levels it agrees with on both sides, strays from the line's speeds
+// over the seconds its nearest counters span, past its rounding and a sixteenth. Those counters
+// lie in the levels beside, whose speeds are the vehicle's own there: each level agrees with the
+// counter, and steps a vehicle makes join their records to its edges. So a counter that counts
+// them at their own rate across the level, and not its speeds, condemns the level however few
+// counts lie under it (a run of a dozen speed bytes set over a cruise, under one ten-second
+// step); a counter stuck or spiked there would not agree with a level beside it.
+bool StraysWithSpeedsBeside(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                            const std::vector<size_t>& line, const std::vector<int64_t>& driven, size_t from, size_t to)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    size_t a = SIZE_MAX, b = SIZE_MAX;
+    for (size_t i = from + 1; i-- > 0 && rec(from).Time - rec(i).Time <= kCounterReach;)
+        if (rec(i).Counter >= 0) {
+            a = i;
+            break;
+        }
+    for (size_t i = to; i < line.size() && rec(i).Time - rec(to).Time <= kCounterReach; ++i)
+        if (rec(i).Counter >= 0) {
+            b = i;
+            break;
+        }
+    if (a == SIZE_MAX || b == SIZE_MAX || b <= a)
+        return false;
+    return chartreader::CounterStray(uint16_t(rec(b).Counter - rec(a).Counter), driven[b] - driven[a]) > 0;
+}
+
 // The levels of the line between steps no vehicle makes, judged by the distance counter the
 // records hold: a level between two such steps whose speeds the counter across it cannot have
 // driven (stood while they drove two counts, or moved further than they allow), next to one whose
@@ -145,6 +173,9 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         const bool besideSound = levels[k - 1].Counter == Verdict::Agrees || levels[k + 1].Counter == Verdict::Agrees;
         if (levels[k].Counter == Verdict::Disagrees && besideSound)
             mark(levels[k].From, levels[k].To);
+        else if (levels[k - 1].Counter == Verdict::Agrees && levels[k + 1].Counter == Verdict::Agrees &&
+                 StraysWithSpeedsBeside(records, at, line, driven, levels[k].From, levels[k].To))
+            mark(levels[k].From, levels[k].To);
     }
     // The run of one speed on each side of each step, judged alone.
     for (size_t k = 1; k < levels.size(); ++k) {
@@ -205,6 +236,28 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
     for (size_t i = first; i <= last; ++i)
         if (rec(i).Counter >= 0)
             counted.push_back(i);
+    // A block moved in time leaves a hole in the counter's records where the speeds' channel
+    // went on recording: the records past such a hole are not the block's, and no shift of it
+    // moves them.
+    {
+        const auto holeAfter = [&](size_t n) {
+            if (rec(counted[n + 1]).Time - rec(counted[n]).Time <= kCounterReach + chartreader::kCoveredSeconds)
+                return false;
+            for (size_t i = counted[n]; i < counted[n + 1]; ++i)
+                if (rec(i + 1).Time - rec(i).Time > chartreader::kCoveredSeconds)
+                    return false;
+            return true;
+        };
+        size_t lo = 0, hi = counted.size();
+        for (size_t n = 0; n + 1 < counted.size(); ++n)
+            if (holeAfter(n)) {
+                if (counted[n] < from)
+                    lo = n + 1;
+                else if (counted[n + 1] > to && hi == counted.size())
+                    hi = n + 1;
+            }
+        counted = std::vector<size_t>(counted.begin() + ptrdiff_t(lo), counted.begin() + ptrdiff_t(hi));
+    }
     if (counted.size() < 2)
         return false;
     // The records judged are the block the shift moves, and the run's own seconds are judged by

@@ -472,6 +472,9 @@ private:
     // seconds the gap had recorded and held in holes up to it: the counter moved after it.
     int64_t gapStill_ = INT64_MIN;
     SpeedRun gapStillSpeeds_;
+    // The counter of the records skipped as disowning a move across the pause since the last
+    // record taken (INT_MIN: none).
+    int disowned_ = INT_MIN;
 };
 
 // What the counter owes when it is left to the speeds: the speeds it stood still over since it
@@ -731,14 +734,28 @@ bool TenSecondReading::judgeGapStep(Day& day, qsizetype r, Step& s)
     gapSpeeds_.SpeedSum += s.Over.SpeedSum;
     gapSpeeds_.Seconds += s.Over.Seconds;
     gapSpeeds_.Unknown += s.Over.Unknown;
+    // A counter further on than the top speed drives over the whole gap moved by no drive: one
+    // side of it or the other is damaged (a counter stuck at its limit, a spike). The pause
+    // stands, and the counter is taken afresh from this record, as after a run left to the
+    // speeds: the records after it tell whether it is sound.
+    if (!gapMoved_ && int16_t(s.Counter - gapCounter_) > 0 &&
+        uint16_t(s.Counter - gapCounter_) > CounterAllowance((t - gapFrom_) * kTopSpeed, t - gapFrom_)) {
+        day.Damaged.counter(t);
+        gapFrom_ = INT64_MIN;
+        s.Rebase = true;
+        return true;
+    }
     // A counter behind where it stood (a low bit of this record, or of the one before, damaged)
     // is no move: a sound counter never steps back.
     const bool moved = gapMoved_ || (int16_t(s.Counter - gapCounter_) > 0 &&
                                      uint16_t(s.Counter - gapCounter_) > AllowanceOver(gapSpeeds_));
     // A counter that moved across the pause may be this record's damage: skipped, the pause
-    // stands.
+    // stands. So is one still at the value of the record skipped so before it (a counter stuck
+    // to the day's last record, which no record after it disowns).
     if (moved && opens &&
-        PauseMoveDisowned(pages_, day, r, t, s.Counter, gapCounter_, gapSpeeds_, day.N + 1 == int(pages_.size()))) {
+        (int(s.Counter) == disowned_ ||
+         PauseMoveDisowned(pages_, day, r, t, s.Counter, gapCounter_, gapSpeeds_, day.N + 1 == int(pages_.size())))) {
+        disowned_ = s.Counter;
         gapFrom_ = INT64_MIN;
         return false;
     }
@@ -797,6 +814,7 @@ void TenSecondReading::noteMoves(Step& s)
 void TenSecondReading::placeRecord(Day& day, Step& s)
 {
     const int64_t t = s.T;
+    disowned_ = INT_MIN;
     NoteRecord(day.File.Noted, t, s.Counter);
     const int from = day.FirstOnPage ? 1 : day.Last + 1;
     const int end = int((t - day.PStart) / 10) + 1;

@@ -2,6 +2,7 @@
 // one that judge its counter, and its records dated aside.
 #include "server/readers/TenSecondDay.h"
 
+#include "server/readers/CounterJudge.h"
 #include "server/readers/ReaderSupport.h"
 
 #include <algorithm>
@@ -145,11 +146,23 @@ bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, in
         return lastDay;
     const SpeedRun after = SpeedsBetween(pages, t, at);
     const int16_t nextCounter = LeI16(next);
-    return after.Whole &&
-           uint16_t(nextCounter - gapCounter) <=
-               CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed + after.SpeedSum,
-                                gapSpeeds.Seconds + gapSpeeds.Unknown + after.Seconds) &&
-           uint16_t(nextCounter - counter) > CounterAllowance(after.SpeedSum, after.Seconds);
+    if (after.Whole &&
+        uint16_t(nextCounter - gapCounter) <=
+            CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed + after.SpeedSum,
+                             gapSpeeds.Seconds + gapSpeeds.Unknown + after.Seconds) &&
+        uint16_t(nextCounter - counter) > CounterAllowance(after.SpeedSum, after.Seconds))
+        return true;
+    // Or the counter stands at this value, record after record, while the speeds after it drive
+    // two counts: stuck (at its limit, say), it tells nothing of a move across the pause.
+    for (const uint8_t* rec = next; rec && LeI16(rec) == counter;) {
+        const SpeedRun stood = SpeedsBetween(pages, t, at);
+        if (!stood.Whole)
+            break;
+        if (counters::CounterBehind(0, stood.SpeedSum))
+            return true;
+        rec = day.ahead((rec - day.Raw) / 16, at, INT64_MAX, at);
+    }
+    return false;
 }
 
 bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,

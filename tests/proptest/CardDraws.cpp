@@ -230,8 +230,8 @@ Damage DrawDamage(Damage::Kind kind, const CardPlan& p)
         if (kind == Damage::Spike) {
             if (d.Counter == 0)
                 d.Value = Pick<int64_t>(1, 65536);
-            else if (OneIn(2))   // millilitres to a few litres
-                d.Value = Pick<int64_t>(1, 1000) * *rc::gen::element<int64_t>(1, 10, 100);
+            else if (OneIn(2))   // millilitres to a few litres; a share no more than a second may burn
+                d.Value = OneIn(3) ? Pick<int64_t>(1, 200) : Pick<int64_t>(1, 1000) * *rc::gen::element<int64_t>(1, 10, 100);
             else
                 d.Value = Pick<int64_t>(-2000000000, 2000000000);
         }
@@ -241,6 +241,15 @@ Damage DrawDamage(Damage::Kind kind, const CardPlan& p)
             const std::vector<size_t> firsts = FirstsAfterPauses(w);
             if (!firsts.empty())
                 std::tie(d.Page, d.At) = RecordPlace(w, *rc::gen::elementOf(firsts) - 1);
+        } else if (d.Counter == 1 && OneIn(2)) {
+            // A share of the fuel counter's on a record while the vehicle drives: its take-back
+            // there is a path of its own, and a place drawn anywhere falls on standing as often.
+            std::vector<size_t> moving;
+            for (size_t i = 0; i < w.Samples.size(); ++i)
+                if (w.Samples[i].Speed > 0)
+                    moving.push_back(i);
+            if (!moving.empty())
+                std::tie(d.Page, d.At) = RecordPlace(w, *rc::gen::elementOf(moving));
         }
         if (kind == Damage::FlipBit)
             d.Value = Pick(0, d.Counter == 0 ? 16 : 32);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace speeds {
 
@@ -29,12 +30,10 @@ constexpr int64_t kCounterReach = 10;
 
 enum class Verdict { Unknown, Agrees, Disagrees };
 
-// Whether the distance counter agrees with the speeds the line holds from its position `from` to
-// `to` (`driven[i]`: what the line's speeds drive up to its position i, km/h over seconds): judged
-// from the last record with a counter at or before `from` to the first at or after `to` (within
-// kCounterReach seconds; failing one, the span's own first or last record with a counter).
-Verdict CounterVerdict(std::span<const SpeedSample> records, const std::vector<size_t>& at,
-                       const std::vector<size_t>& line, const std::vector<int64_t>& driven, size_t from, size_t to)
+// The records with a counter nearest a span of the line, positions `from`..`to`: the last at or
+// before `from` and the first at or after `to`, within kCounterReach seconds (SIZE_MAX: none).
+std::pair<size_t, size_t> CountersAround(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                                         const std::vector<size_t>& line, size_t from, size_t to)
 {
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
     size_t a = SIZE_MAX, b = SIZE_MAX;
@@ -43,14 +42,26 @@ Verdict CounterVerdict(std::span<const SpeedSample> records, const std::vector<s
             a = i;
             break;
         }
-    for (size_t i = from; a == SIZE_MAX && i <= to; ++i)
-        if (rec(i).Counter >= 0)
-            a = i;
     for (size_t i = to; i < line.size() && rec(i).Time - rec(to).Time <= kCounterReach; ++i)
         if (rec(i).Counter >= 0) {
             b = i;
             break;
         }
+    return {a, b};
+}
+
+// Whether the distance counter agrees with the speeds the line holds from its position `from` to
+// `to` (`driven[i]`: what the line's speeds drive up to its position i, km/h over seconds): judged
+// from the last record with a counter at or before `from` to the first at or after `to` (within
+// kCounterReach seconds; failing one, the span's own first or last record with a counter).
+Verdict CounterVerdict(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                       const std::vector<size_t>& line, const std::vector<int64_t>& driven, size_t from, size_t to)
+{
+    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
+    auto [a, b] = CountersAround(records, at, line, from, to);
+    for (size_t i = from; a == SIZE_MAX && i <= to; ++i)
+        if (rec(i).Counter >= 0)
+            a = i;
     for (size_t i = to + 1; b == SIZE_MAX && i-- > from;)
         if (rec(i).Counter >= 0)
             b = i;
@@ -84,17 +95,7 @@ bool StraysWithSpeedsBeside(std::span<const SpeedSample> records, const std::vec
                             const std::vector<size_t>& line, const std::vector<int64_t>& driven, size_t from, size_t to)
 {
     const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
-    size_t a = SIZE_MAX, b = SIZE_MAX;
-    for (size_t i = from + 1; i-- > 0 && rec(from).Time - rec(i).Time <= kCounterReach;)
-        if (rec(i).Counter >= 0) {
-            a = i;
-            break;
-        }
-    for (size_t i = to; i < line.size() && rec(i).Time - rec(to).Time <= kCounterReach; ++i)
-        if (rec(i).Counter >= 0) {
-            b = i;
-            break;
-        }
+    const auto [a, b] = CountersAround(records, at, line, from, to);
     if (a == SIZE_MAX || b == SIZE_MAX || b <= a)
         return false;
     return chartreader::CounterStray(uint16_t(rec(b).Counter - rec(a).Counter), driven[b] - driven[a]) > 0;

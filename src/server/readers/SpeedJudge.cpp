@@ -167,6 +167,15 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         if (lo <= hi)
             mark(lo, hi);
     };
+    // A level of one speed (a run of speed bytes set to one value) is judged by the speeds beside
+    // it too; a longer one holds the vehicle's own speeds past its damaged ones, which those
+    // beside it do not tell apart.
+    const auto oneSpeed = [&](const Level& l) {
+        for (size_t i = l.From; i < l.To; ++i)
+            if (speedAt(i + 1) != speedAt(l.From))
+                return false;
+        return true;
+    };
     // Only a level with such a step on both sides is judged whole: one that runs on to the
     // records' first or last may hold the vehicle's own speeds past the damaged ones, which the
     // counter across it mixes.
@@ -174,7 +183,8 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         const bool besideSound = levels[k - 1].Counter == Verdict::Agrees || levels[k + 1].Counter == Verdict::Agrees;
         if (levels[k].Counter == Verdict::Disagrees && besideSound)
             mark(levels[k].From, levels[k].To);
-        else if (levels[k - 1].Counter == Verdict::Agrees && levels[k + 1].Counter == Verdict::Agrees &&
+        else if (oneSpeed(levels[k]) && levels[k - 1].Counter == Verdict::Agrees &&
+                 levels[k + 1].Counter == Verdict::Agrees &&
                  StraysWithSpeedsBeside(records, at, line, driven, levels[k].From, levels[k].To))
             mark(levels[k].From, levels[k].To);
     }

@@ -197,7 +197,7 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
 
 std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pace, int64_t covered,
                                       const std::function<bool(size_t)>& onPage,
-                                      const std::function<BlockStray(size_t from, size_t last, int64_t shift)>& stray)
+                                      const std::function<BlockStray(size_t from, size_t last, int64_t shift, int64_t also)>& stray)
 {
     constexpr int64_t kFurthest = 1800, kNearest = 30;
     constexpr size_t kShortest = 60;
@@ -214,15 +214,15 @@ std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pa
                 ++last;
         const size_t from = first;
         first = last + 1;
-        if (!onPage(from) || last - from + 1 < kShortest || stray(from, last, 0).Worst <= 0)
+        if (!onPage(from) || last - from + 1 < kShortest || stray(from, last, 0, 0).Worst <= 0)
             continue;
         const int64_t blockStart = times[from], blockEnd = times[last];
         int64_t best = 0;
         const auto tryShift = [&](int64_t shift) {
             if (best != 0 || std::llabs(shift) < kNearest || std::llabs(shift) > kFurthest)
                 return;
-            const BlockStray moved = stray(from, last, shift);
-            if (moved.Worst <= 0 && moved.Counted >= kCounted && moved.Covered)
+            const BlockStray moved = stray(from, last, shift, shift);
+            if (moved.Worst <= 0 && moved.Counted >= kCounted && moved.Covered && stray(from, last, 0, shift).Worst > 0)
                 best = shift;
         };
         if (from > 0 && onPage(from - 1))

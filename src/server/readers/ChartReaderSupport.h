@@ -231,7 +231,8 @@ inline int64_t CounterStray(int64_t counts, int64_t driven)
 }
 
 // How a block's counters follow the speeds with the block moved `shift` seconds back from where
-// it stands (0: where it stands).
+// it stands (0: where it stands), judged by the counters that the block moved `also` seconds
+// back would judge too.
 struct BlockStray {
     int64_t Worst = INT64_MIN;   // CounterStray at its worst, step by step and from the first
     int Counted = 0;             // the counts moved over what was judged
@@ -242,15 +243,17 @@ struct BlockStray {
 // holds, its clock half a minute to half an hour early or late. A block is a run of 60 records
 // or more, each at most `covered` seconds after the one before, between steps of the file
 // elsewhere in time (a jump, a step back); `onPage(k)`: record k may belong to one. It is
-// misdated where its counters stray from the speeds where it stands (`stray(from, last, 0)`) and
-// follow them, counting a kilometre at least, once it is moved back into the seconds it left:
-// next to the record before it in the file, or the one after it (`pace` seconds from it); where
-// no other record of the page lies, and the page holds others. The block is then damage whole:
+// misdated where its counters stray from the speeds where it stands (`stray(from, last, 0, s)`)
+// and follow them, counting a kilometre at least, once it is moved back into the seconds it left
+// (`stray(from, last, s, s)`): next to the record before it in the file, or the one after it
+// (`pace` seconds from it); where no other record of the page lies, and the page holds others.
+// Where it stands it is judged by the counters the move keeps under it: one damaged counter at
+// its edge, which the move leaves out, makes no block of a steady drive dated aside. The block is then damage whole:
 // kept at the seconds it names, it would drive where the vehicle stood and stand where it drove,
 // under counters that say otherwise, and cost the sound records it overlaps.
 std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pace, int64_t covered,
                                       const std::function<bool(size_t)>& onPage,
-                                      const std::function<BlockStray(size_t from, size_t last, int64_t shift)>& stray);
+                                      const std::function<BlockStray(size_t from, size_t last, int64_t shift, int64_t also)>& stray);
 
 // The first record of a file on its timeline after record r (at t), within `within` seconds
 // of it, its time in `at`; null when none: the records after an impossible step, that tell

@@ -173,7 +173,7 @@ std::vector<uint8_t> BlocksDatedAside(const uint8_t* raw, qsizetype count, int r
     // per block.
     size_t drivenFrom = SIZE_MAX;
     std::vector<int64_t> driven;
-    const auto stray = [&](size_t from, size_t last, int64_t shift) {
+    const auto stray = [&](size_t from, size_t last, int64_t shift, int64_t also) {
         const int64_t start = times[from], end = times[last];
         if (drivenFrom != from) {
             drivenFrom = from;
@@ -186,12 +186,14 @@ std::vector<uint8_t> BlocksDatedAside(const uint8_t* raw, qsizetype count, int r
         }
         // The speeds over the named seconds a < s <= b.
         const auto sum = [&](int64_t a, int64_t b) { return driven[size_t(b - start) + 1] - driven[size_t(a - start) + 1]; };
-        // The counters under the block moved `shift` seconds from where it stands, from the
-        // first counter on and step by step; under two thirds of its seconds at least.
+        // The counters under the block moved `shift` seconds from where it stands (and under it
+        // moved `also`), from the first counter on and step by step; under two thirds of its
+        // seconds at least.
         BlockStray s;
         size_t judged = 0;
-        const auto lo = std::lower_bound(ten.begin(), ten.end(), std::pair<int64_t, int>{start - shift, INT_MIN});
-        for (auto it = lo; it != ten.end() && it->first <= end - shift; ++it) {
+        const int64_t low = std::max(start - shift, start - also), high = std::min(end - shift, end - also);
+        const auto lo = std::lower_bound(ten.begin(), ten.end(), std::pair<int64_t, int>{low, INT_MIN});
+        for (auto it = lo; it != ten.end() && it->first <= high; ++it) {
             ++judged;
             const auto off = [&](const std::pair<int64_t, int>& a) {
                 return CounterStray(uint16_t(it->second - a.second), sum(a.first + shift, it->first + shift));

@@ -262,9 +262,10 @@ std::vector<uint8_t> BlocksDatedAside(const SamplePage& page, const uint8_t* raw
         driven[size_t(i)] = driven[size_t(i - 1)] + (HasRecord(page, int(i)) ? page.Speed[size_t(i)] : 0);
     const auto counter = [&](size_t k) { return LeI16(raw + k * 16); };
     // The block's counter against the speeds `shift` seconds before where it stands, from its
-    // first record judged on and step by step; records whose moved second the one-second channel
-    // did not record are not judged, and two thirds of the block's records at least are.
-    const auto stray = [&](size_t from, size_t last, int64_t shift) {
+    // first record judged on and step by step; records whose moved second (by `shift` or `also`)
+    // the one-second channel did not record are not judged, and two thirds of the block's
+    // records at least are.
+    const auto stray = [&](size_t from, size_t last, int64_t shift, int64_t also) {
         BlockStray s;
         size_t head = SIZE_MAX, previous = SIZE_MAX, judged = 0;
         const auto off = [&](size_t a, size_t k) {
@@ -272,7 +273,7 @@ std::vector<uint8_t> BlocksDatedAside(const SamplePage& page, const uint8_t* raw
                                 driven[size_t(times[k] - shift - start)] - driven[size_t(times[a] - shift - start)]);
         };
         for (size_t k = from; k <= last; ++k) {
-            if (!recorded(times[k] - shift))
+            if (!recorded(times[k] - shift) || !recorded(times[k] - also))
                 continue;
             ++judged;
             if (head != SIZE_MAX) {

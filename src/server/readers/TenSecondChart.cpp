@@ -880,8 +880,13 @@ void TenSecondReading::finishDay(Day& day)
         afterSpeeds_ = true;
     } else {
         // The trip's last counter, stuck since its last move while the speeds drove a count or
-        // more, has nothing after it to judge it: it ends on what it owes.
-        const int64_t owed = day.N + 1 == int(pages_.size()) && last > 0 ? owedSpeeds() / 360 : 0;
+        // more, has nothing after it to judge it: it ends on what it owes. So do the seconds
+        // after it to the trip's end, where the trip ends while the vehicle drives (its end cut
+        // short): no record after them counts what they drove.
+        const bool tripLast = day.N + 1 == int(pages_.size()) && last > 0;
+        const int64_t tail =
+            tripLast && lastRecorded > 0 ? SpeedsBetween(pages_, day.LastOnPage, day.PStart + lastRecorded - 1).SpeedSum : 0;
+        const int64_t owed = tripLast ? (owedSpeeds() + tail) / 360 : 0;
         const int16_t end = int16_t(uint16_t(base) + uint16_t(owed % 65536));
         for (int s = last + 1; s <= day.SlotTotal; ++s)
             day.fill(s, end, request_.LastTemps);

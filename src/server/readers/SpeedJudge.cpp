@@ -284,13 +284,18 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
     // it) is itself misdated, however far: a whole file dated aside by half an hour and more moves
     // its counts past the block of a drive or two. Where beside the run it follows them as it
     // stands, only the run's speeds disagree and a shift reaches no further than the block.
+    // Within the counter's rounding (two counts) and an eighth of what the speeds drove (a
+    // sensor and a counter that disagree a little), the counter moved from record i to record j.
+    const auto within = [&](size_t i, size_t j, int64_t sum) {
+        const int64_t moved = uint16_t(rec(j).Counter - rec(i).Counter);
+        return std::abs(moved * 360 - sum) <= 2 * 360 + sum / 8;
+    };
     const auto straysBeside = [&]() {
         const auto agreesHere = [&](size_t i, size_t j) {
-            const int64_t moved = uint16_t(rec(j).Counter - rec(i).Counter);
             int64_t sum = 0;
             for (size_t k = i; k < j; ++k)
                 sum += (rec(k + 1).Time - rec(k).Time) * rate(k);
-            return std::abs(moved * 360 - sum) <= 2 * 360 + sum / 8;
+            return within(i, j, sum);
         };
         size_t lastBefore = SIZE_MAX, firstAfter = SIZE_MAX;
         for (size_t i : counted) {
@@ -323,12 +328,9 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
         drivenAt[size_t(t - low + 1)] = drivenAt[size_t(t - low)] + slope;
     }
     const auto drivenBy = [&](int64_t t) { return drivenAt[size_t(t - low)]; };
-    // Within the counter's rounding (two counts) and an eighth of what the speeds drove (a
-    // sensor and a counter that disagree a little), from record i to record j.
+    // The counter from record i to record j against the speeds moved by `shift`.
     const auto agrees = [&](size_t i, size_t j, int64_t shift) {
-        const int64_t moved = uint16_t(rec(j).Counter - rec(i).Counter);
-        const int64_t sum = drivenBy(rec(j).Time + shift) - drivenBy(rec(i).Time + shift);
-        return std::abs(moved * 360 - sum) <= 2 * 360 + sum / 8;
+        return within(i, j, drivenBy(rec(j).Time + shift) - drivenBy(rec(i).Time + shift));
     };
     const auto follows = [&](size_t i, int64_t shift) { return agrees(counted[0], i, shift); };
     // The run itself is judged over its own seconds, not within the slack of all the block drove

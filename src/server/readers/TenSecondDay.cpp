@@ -154,13 +154,18 @@ bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, in
         return true;
     // Or the counter stands at this value, record after record, while the speeds after it drive
     // two counts: stuck (at its limit, say), it tells nothing of a move across the pause.
-    for (const uint8_t* rec = next; rec && LeI16(rec) == counter;) {
-        const SpeedRun stood = SpeedsBetween(pages, t, at);
-        if (!stood.Whole)
-            break;
+    // The speeds are summed record by record as the walk goes on.
+    SpeedRun stood = after;
+    for (const uint8_t* rec = next; rec && LeI16(rec) == counter && stood.Whole;) {
         if (counters::CounterBehind(0, stood.SpeedSum))
             return true;
+        const int64_t from = at;
         rec = day.ahead((rec - day.Raw) / 16, at, INT64_MAX, at);
+        if (rec) {
+            const SpeedRun more = SpeedsBetween(pages, from, at);
+            stood.SpeedSum += more.SpeedSum;
+            stood.Whole = more.Whole;
+        }
     }
     return false;
 }

@@ -1,10 +1,12 @@
 #include "server/readers/SpeedJudge.h"
 
 #include "server/readers/ChartReaderSupport.h"
+#include "server/readers/CounterMovedInTime.h"
 #include "server/readers/CounterJudge.h"
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cstdlib>
 #include <utility>
 
@@ -23,10 +25,6 @@ bool RevolutionStepPossible(int before, int after, int64_t seconds)
 }
 
 namespace {
-
-// The most a record with a counter lies from the records judged by it (seconds): a card whose
-// counter is in its ten-second records has one within this of every second.
-constexpr int64_t kCounterReach = 10;
 
 enum class Verdict { Unknown, Agrees, Disagrees };
 
@@ -211,156 +209,6 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
             soundBeside(left, runTo < right.To, runTo + 1, right.To))
             markCondemned(right.From, runTo);
     }
-}
-
-// Whether the distance counter's records around line positions `from`..`to` follow the line's
-// speeds once moved in time as one block, by some seconds either way, over the run's own
-// seconds too (a kind-1 card's ten-second records dated early or late together): a counter
-// that moves under standing records next to a drive and stands under that drive's other end
-// for as long is the counter misdated, not the speeds damaged. The records judged run from the
-// standing before the motion next to `from` to the standing after the motion next to `to`: a
-// counter ahead of the speeds by what a damaged run drove stays ahead there, whatever the shift.
-bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<size_t>& at,
-                        const std::vector<size_t>& line, size_t from, size_t to)
-{
-    const auto rec = [&](size_t i) -> const SpeedSample& { return records[at[line[i]]]; };
-    // What the line drives at any second (km/h over seconds): over a step a record covers, the
-    // larger speed of its ends; over a longer one, the smaller (the recorder is off where the
-    // vehicle stands); before the line's first record and after its last, nothing.
-    const auto rate = [&](size_t i) {
-        return rec(i + 1).Time - rec(i).Time <= chartreader::kCoveredSeconds ? std::max(rec(i).Speed, rec(i + 1).Speed)
-                                                                             : std::min(rec(i).Speed, rec(i + 1).Speed);
-    };
-    // The standing records on the far side of the motion beside a position, up to the next motion.
-    const auto farStanding = [&](size_t i, int dir) {
-        const auto inside = [&](size_t k) { return dir > 0 ? k + 1 < line.size() : k > 0; };
-        while (inside(i) && rec(i).Speed == 0)
-            i += dir;
-        while (inside(i) && rec(i).Speed > 0)
-            i += dir;
-        while (inside(i) && rec(i + dir).Speed == 0)
-            i += dir;
-        return i;
-    };
-    const size_t first = farStanding(from, -1), last = farStanding(to, 1);
-    std::vector<size_t> counted;
-    for (size_t i = first; i <= last; ++i)
-        if (rec(i).Counter >= 0)
-            counted.push_back(i);
-    // A block moved in time leaves a hole in the counter's records where the speeds' channel
-    // went on recording: the records past such a hole are not the block's, and no shift of it
-    // moves them.
-    {
-        const auto holeAfter = [&](size_t n) {
-            if (rec(counted[n + 1]).Time - rec(counted[n]).Time <= kCounterReach + chartreader::kCoveredSeconds)
-                return false;
-            for (size_t i = counted[n]; i < counted[n + 1]; ++i)
-                if (rec(i + 1).Time - rec(i).Time > chartreader::kCoveredSeconds)
-                    return false;
-            return true;
-        };
-        size_t lo = 0, hi = counted.size();
-        for (size_t n = 0; n + 1 < counted.size(); ++n)
-            if (holeAfter(n)) {
-                if (counted[n] < from)
-                    lo = n + 1;
-                else if (counted[n + 1] > to && hi == counted.size())
-                    hi = n + 1;
-            }
-        counted = std::vector<size_t>(counted.begin() + ptrdiff_t(lo), counted.begin() + ptrdiff_t(hi));
-    }
-    if (counted.size() < 2)
-        return false;
-    // The records judged are the block the shift moves, and the run's own seconds are judged by
-    // the records of it that the shift brings onto them: a shift that would bring them from past
-    // the block's ends leaves the run judged by nothing (and matches the counter against a drive
-    // elsewhere, on a day that repeats one loop). Past the line's first or last record nothing
-    // shows what the run's seconds counted (a block dated aside there takes its records off the
-    // line): a shift reaches there no further than the counts under the run span, as far as a
-    // misdating moves a drive's counts under the standing beside it.
-    const int64_t before = rec(from).Time - rec(first).Time, after = rec(last).Time - rec(to).Time;
-    const int64_t spanned = std::min(rec(last).Time - rec(first).Time, rec(to).Time - rec(from).Time + kCounterReach);
-    // A counter that strays from the speeds where it stands beside the run too (not only under
-    // it) is itself misdated, however far: a whole file dated aside by half an hour and more moves
-    // its counts past the block of a drive or two. Where beside the run it follows them as it
-    // stands, only the run's speeds disagree and a shift reaches no further than the block.
-    // Within the counter's rounding (two counts) and an eighth of what the speeds drove (a
-    // sensor and a counter that disagree a little), the counter moved from record i to record j.
-    const auto within = [&](size_t i, size_t j, int64_t sum) {
-        const int64_t moved = uint16_t(rec(j).Counter - rec(i).Counter);
-        return std::abs(moved * 360 - sum) <= 2 * 360 + sum / 8;
-    };
-    const auto straysBeside = [&]() {
-        const auto agreesHere = [&](size_t i, size_t j) {
-            int64_t sum = 0;
-            for (size_t k = i; k < j; ++k)
-                sum += (rec(k + 1).Time - rec(k).Time) * rate(k);
-            return within(i, j, sum);
-        };
-        size_t lastBefore = SIZE_MAX, firstAfter = SIZE_MAX;
-        for (size_t i : counted) {
-            if (i < from)
-                lastBefore = i;
-            else if (i > to && firstAfter == SIZE_MAX)
-                firstAfter = i;
-        }
-        return (lastBefore != SIZE_MAX && !agreesHere(counted.front(), lastBefore)) ||
-               (firstAfter != SIZE_MAX && !agreesHere(firstAfter, counted.back()));
-    };
-    const int64_t whole = rec(last).Time - rec(first).Time;
-    const bool misdatedBeside = straysBeside();
-    const int64_t earliest = misdatedBeside ? -whole : -(last + 1 == line.size() ? std::max(after, spanned) : after);
-    const int64_t latest = misdatedBeside ? whole : first == 0 ? std::max(before, spanned) : before;
-    // What the line drove up to each second any shift reaches, from the window's first, swept
-    // once: a record's counter is judged against the difference of two of them, a lookup each
-    // (a search of the whole line for each, under every shift, cost a long card's read a third).
-    const int64_t low = rec(first).Time + earliest, high = rec(last).Time + latest;
-    std::vector<int64_t> drivenAt(size_t(high - low + 1), 0);
-    // p: how many positions lie at or before the second swept; the slope from it to the next is
-    // the rate of the last of them, none before the first or after the last.
-    size_t p = size_t(std::upper_bound(line.begin(), line.end(), low,
-                                       [&](int64_t t, size_t k) { return t < records[at[k]].Time; }) -
-                      line.begin());
-    for (int64_t t = low; t < high; ++t) {
-        while (p < line.size() && rec(p).Time <= t)
-            ++p;
-        const int64_t slope = p >= 1 && p < line.size() ? rate(p - 1) : 0;
-        drivenAt[size_t(t - low + 1)] = drivenAt[size_t(t - low)] + slope;
-    }
-    const auto drivenBy = [&](int64_t t) { return drivenAt[size_t(t - low)]; };
-    // The counter from record i to record j against the speeds moved by `shift`.
-    const auto agrees = [&](size_t i, size_t j, int64_t shift) {
-        return within(i, j, drivenBy(rec(j).Time + shift) - drivenBy(rec(i).Time + shift));
-    };
-    const auto follows = [&](size_t i, int64_t shift) { return agrees(counted[0], i, shift); };
-    // The run itself is judged over its own seconds, not within the slack of all the block drove
-    // (an eighth of a long drive hides a run's counts): the counts under it move onto seconds
-    // whose speeds drive them, and the records moved onto its seconds count what its speeds do.
-    const auto timeOf = [&](size_t i, int64_t t) { return rec(i).Time < t; };
-    const auto runExplained = [&](int64_t shift) {
-        if (!agrees(from, to, shift))
-            return false;
-        const auto a = std::lower_bound(counted.begin(), counted.end(), rec(from).Time - shift, timeOf);
-        auto b = std::lower_bound(a, counted.end(), rec(to).Time - shift + 1, timeOf);
-        return b - a < 2 || agrees(*a, *--b, shift);
-    };
-    // The record that failed the last shift is tried first under the next: neighbouring shifts
-    // fail at the same records.
-    std::vector<size_t> order = counted;
-    for (int64_t shift = earliest; shift <= latest; ++shift) {
-        if (shift == 0 || !runExplained(shift) || !follows(from, shift) || !follows(to, shift))
-            continue;
-        bool all = true;
-        for (size_t n = 0; n < order.size(); ++n)
-            if (!follows(order[n], shift)) {
-                std::swap(order[0], order[n]);
-                all = false;
-                break;
-            }
-        if (all)
-            return true;
-    }
-    return false;
 }
 
 // Whether the vehicle stood in the pause between records a and b: nothing came between them
@@ -755,6 +603,84 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
     });
 }
 
+// A run of one speed that the line reaches, or leaves, over records it skips, where those records
+// go on from the line by steps a vehicle makes and meet the run by a step no vehicle makes: one
+// of the two is damage, and the line kept the longer. A counter that stood under the run while
+// its speeds drove two counts, and agrees with the records skipped, tells which: the run (speed
+// bytes set over the standing after a stop, past a short gap of the recorder). A counter stuck
+// under a moving vehicle would need the records skipped to be damage that happens to brake or
+// climb as a vehicle does, at least two of them in a row.
+void JudgeRunsOverSkippedRecords(std::span<const SpeedSample> records, const std::vector<size_t>& at,
+                                 const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
+{
+    const LineView rec{records, at, line};
+    const auto step = [&](size_t i, size_t j) {   // positions in `at`
+        return SpeedStepPossible(records[at[i]].Speed, records[at[j]].Speed, records[at[j]].Time - records[at[i]].Time);
+    };
+    // The counter from the last record with one at or before record `from` to the first at or
+    // after record `to` (indexes into `records`, within kCounterReach seconds): the counts it
+    // moved and the seconds it spans, or nothing.
+    const auto counterAcross = [&](size_t from, size_t to) -> std::optional<std::pair<int, std::pair<int64_t, int64_t>>> {
+        size_t a = from + 1, b = to;
+        while (a-- > 0 && records[a].Counter < 0 && records[from].Time - records[a].Time <= kCounterReach) {
+        }
+        while (b < records.size() && records[b].Counter < 0 && records[b].Time - records[to].Time <= kCounterReach)
+            ++b;
+        if (a == SIZE_MAX || b >= records.size() || records[a].Counter < 0 || records[b].Counter < 0 || b <= a)
+            return std::nullopt;
+        return std::pair{int(uint16_t(records[b].Counter - records[a].Counter)),
+                         std::pair{records[a].Time, records[b].Time}};
+    };
+    // What records `from`..`to` (positions in `at`) drive between seconds t0 and t1.
+    const auto drive = [&](size_t from, size_t to, int64_t t0, int64_t t1) {
+        int64_t sum = 0;
+        for (size_t i = from; i <= to; ++i) {
+            const int64_t prev = i > from ? records[at[i - 1]].Time : records[at[i]].Time - 1;
+            const int64_t lo = std::max(prev, t0), hi = std::min(records[at[i]].Time, t1);
+            sum += hi > lo ? (hi - lo) * records[at[i]].Speed : 0;
+        }
+        return sum;
+    };
+    // Records `lo`..`hi` (positions in `at`, two at least) go on by steps a vehicle makes from
+    // the line record before them and to the one after (SIZE_MAX: none), and their counter
+    // agrees with what they drive where it is known.
+    const auto soundPath = [&](size_t lo, size_t hi, size_t joinBefore, size_t joinAfter) {
+        if (hi == SIZE_MAX || lo == SIZE_MAX || hi < lo + 1)
+            return false;
+        if ((joinBefore != SIZE_MAX && !step(joinBefore, lo)) || (joinAfter != SIZE_MAX && !step(hi, joinAfter)))
+            return false;
+        for (size_t i = lo; i < hi; ++i)
+            if (!step(i, i + 1))
+                return false;
+        const auto c = counterAcross(at[lo], at[hi]);
+        if (!c)
+            return true;
+        const auto [t0, t1] = c->second;
+        const int64_t sum = drive(lo, hi, t0, t1);
+        return !counters::CounterBehind(c->first, sum) && c->first <= chartreader::CounterAllowance(sum, t1 - t0);
+    };
+    ForEachRun(rec, [&](size_t p, size_t q) {
+        if (rec[p].Speed == 0)
+            return;
+        const size_t first = line[p], last = line[q];
+        const size_t before = p > 0 ? line[p - 1] : SIZE_MAX, after = q + 1 < line.size() ? line[q + 1] : SIZE_MAX;
+        const size_t beforeFrom = before == SIZE_MAX ? 0 : before + 1;
+        const size_t afterTo = after == SIZE_MAX ? at.size() - 1 : after - 1;
+        const bool skippedBefore = first > beforeFrom && !step(first - 1, first) &&
+                                   soundPath(beforeFrom, first - 1, before, SIZE_MAX);
+        const bool skippedAfter = afterTo > last && !step(last, last + 1) && soundPath(last + 1, afterTo, SIZE_MAX, after);
+        if (!skippedBefore && !skippedAfter)
+            return;
+        const auto c = counterAcross(at[first], at[last]);
+        if (!c || c->first != 0)
+            return;
+        const auto [t0, t1] = c->second;
+        const int64_t seconds = std::min(t1, rec[q].Time) - std::max(t0, rec[p].Time - 1);
+        if (counters::CounterBehind(0, seconds * rec[p].Speed))
+            rec.Mark(p, q, damaged);
+    });
+}
+
 // A run of one speed above 0 longer than a spike, on a card whose counter is in the speeds' own
 // records (kind 0), is judged by the sum it drives: the counter across the run moves what its
 // speeds drive within a count of rounding, a km/h a second for the speeds' whole numbers and a
@@ -886,6 +812,7 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
         JudgeStillRunsByCounter(records, at, line, ownCounter, damaged);
         JudgeHeldRunsByCounter(records, at, line, ownCounter, damaged);
         JudgeRunsBesidePauses(records, at, line, firstAfterPause, before, damaged);
+        JudgeRunsOverSkippedRecords(records, at, line, damaged);
         if (ownCounter)
             JudgeHeldRunsByOwnCounter(records, at, line, damaged);
     }

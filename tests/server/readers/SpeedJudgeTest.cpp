@@ -241,6 +241,37 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
         EXPECT_EQ(zeroed.substr(0, 230) + zeroed.substr(300), std::string(650, '0'));
         EXPECT_GE(std::count(zeroed.begin() + 240, zeroed.begin() + 300, '1'), 40);
     }
+    // A kind-0 card ends braking from 48 to a stop; past two seconds with the recorder off, nine
+    // of its last twelve standing records read 138, the counter standing throughout. The line
+    // that climbs from 48 to 138 over the braking seconds keeps more records than the braking
+    // and the standing, but the counter stood under 138 and agrees with the braking: the run is
+    // damage, the braking the vehicle's. The same nine records at 138 under a counter that
+    // counts them are a drive, and the braking the damage.
+    {
+        const auto ending = [](bool counted) {
+            std::vector<SpeedSample> records;
+            int64_t t = 100, driven = 0;
+            const auto add = [&](int speed, int truth) {
+                driven += truth;
+                records.push_back({t++, speed, int(1000 + driven / 360)});
+            };
+            for (int i = 0; i < 60; ++i)
+                add(48, 48);
+            for (int v : {38, 29, 19, 10, 0})
+                add(v, v);
+            t += 2;
+            for (int i = 0; i < 9; ++i)
+                add(138, counted ? 138 : 0);
+            for (int i = 0; i < 3; ++i)
+                add(0, 0);
+            std::string out;
+            for (uint8_t d : JudgeSpeeds(records, std::nullopt, true))
+                out += d ? '1' : '0';
+            return out;
+        };
+        EXPECT_EQ(ending(false), std::string(65, '0') + std::string(9, '1') + "000");
+        EXPECT_EQ(ending(true).substr(0, 60) + ending(true).substr(65, 9), std::string(69, '0'));
+    }
     // Without a counter in the records, a level held longer than a spike is kept.
     std::vector<SpeedSample> noCounter;
     for (int i = 0; i < 150; ++i)

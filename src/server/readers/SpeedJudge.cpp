@@ -587,6 +587,24 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
             const int counterBefore = fromBefore ? before->Counter : a != SIZE_MAX ? rec[a].Counter : -1;
             condemned = counterBefore >= 0 && b != SIZE_MAX && (fromBefore || b > a) && rec[b].Counter == counterBefore &&
                         from <= to && counters::CounterBehind(0, drivenBetween(from, to) + climb);
+            // Or left by a step no vehicle makes, the counter across the pause up to its first
+            // record after it moving no more than a vehicle setting off from standing drives: the
+            // vehicle that stood while its recorder was off neither set off at the run's speed nor
+            // braked from it so. Speed bytes set over its start after the pause do both, however
+            // little more than the climb they hide they drive.
+            if (!condemned && acrossPause && counterBefore >= 0 && q + 1 < rec.size() && rec.Joined(q) &&
+                !rec.StepPossible(q)) {
+                size_t first = p;
+                while (first <= q && rec[first].Counter < 0)
+                    ++first;
+                if (first <= q && rec[first].Time - rec[p].Time <= kCounterReach) {
+                    const int64_t seconds = rec[first].Time - rec[p].Time + 1;
+                    int64_t setOff = 0;
+                    for (int64_t k = 1; k <= seconds; ++k)
+                        setOff += std::min<int64_t>(k * kRisePerSecond, chartreader::kTopSpeed);
+                    condemned = uint16_t(rec[first].Counter - counterBefore) <= chartreader::CounterAllowance(setOff, seconds);
+                }
+            }
         }
         // A pause after it: the run's last counter, and the first after the pause.
         if (!condemned && q + 1 < rec.size() && !rec.Joined(q)) {

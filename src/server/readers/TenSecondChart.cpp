@@ -245,7 +245,15 @@ int64_t MovingPausesToUnknown(SamplePages& pages, int64_t from, int64_t to)
     return made;
 }
 
-// The last second of the page that holds a one-second record (0: none).
+// The first and the last second of the page that hold a one-second record (0: none).
+int FirstRecordedSecond(const SamplePage& page)
+{
+    for (int i = 1; i < int(page.Coverage.size()); ++i)
+        if (HasRecord(page, i))
+            return i;
+    return 0;
+}
+
 int LastRecordedSecond(const SamplePage& page)
 {
     for (int i = int(page.Coverage.size()) - 1; i >= 1; --i)
@@ -818,6 +826,15 @@ void TenSecondReading::placeRecord(Day& day, Step& s)
     NoteRecord(day.File.Noted, t, s.Counter);
     const int from = day.FirstOnPage ? 1 : day.Last + 1;
     const int end = int((t - day.PStart) / 10) + 1;
+    // The trip's first record taken, or a page's first after the page before ended on the
+    // speeds, well after the page's first one-second record (the file's first records lost or
+    // skipped as damaged): the distance up to it is the speeds', as after a file's end.
+    if (s.Rebase && !s.FromSpeeds && day.FirstOnPage && (lastTaken_ == INT64_MIN || afterSpeeds_)) {
+        const int first = FirstRecordedSecond(day.Page);
+        const int64_t firstTime = day.PStart + first - 1;
+        if (first > 0 && t - firstTime > kTenSecondCovered)
+            s.Carried = day.fillFromSpeeds(pages_, from, end, t, firstTime - 1, 0, s.Carried, s.Temps);
+    }
     if (s.FromSpeeds) {
         s.Rebase = true;
         // The distance at the last record taken may lie off the speeds' track by more than its

@@ -356,6 +356,7 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         std::fill(v.begin() + long(from), v.begin() + long(from + n), value);
         return v;
     };
+    const std::vector<int> setOffTo80 = join({run(100, 0), {16, 32, 48, 64, 80}, run(60, 80), {60, 40, 20, 0}, run(20, 0)});
     const std::vector<int> afterPause = join({run(60, 60), braking, run(30, 0), setOff, run(60, 60), braking, run(20, 0)});
     const size_t pauseAt = 60 + braking.size() + 30;
     struct Case {
@@ -392,6 +393,12 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         // enough.
         {"the last 12 records after a pause read 250, a counter in their first seconds",
          {setTo(run(112, 0), 100, 12, 250), run(112, 0), 100, 18}, 100, 12},
+        // Eleven records after two hours with the recorder off read 138 where the vehicle set off
+        // and drove on at 80: the counter under them moves a count or two, too little to tell,
+        // but it stood across the pause, and the vehicle neither sets off at 138 nor brakes to
+        // 80 in a second.
+        {"11 records after a pause read 138 over a start to 80",
+         {setTo(setOffTo80, 100, 11, 138), setOffTo80, 100, 7200}, 100, 11},
         // The vehicle sets off after the pause, its counter stuck from the pause on.
         {"a counter stuck after a pause", {afterPause, afterPause, pauseAt, 20, 1, pauseAt}, 0, 0},
         // A hole the vehicle drove through at 138: the counter moved across it.

@@ -73,19 +73,26 @@ const std::vector<Shape> kShapesNotYetPassed = {
     // by one a vehicle makes, where the drive after it is too short for its counter's rate to be
     // told (which side's speeds are sound only the possible step tells, and the records before
     // the run may be the damaged ones); a run whose counters neither side of it confirms, which
-    // may cost driving or sound records around it.
+    // may cost driving or sound records around it; and a run entered and left as a vehicle
+    // drives, which its counter condemns (counting it at another rate than the drive on its
+    // sides), takes with it the vehicle's own records at its speed next to it, which no counter
+    // tells from it.
     // (A run begun after a pause at a speed no vehicle reaches from standing under a counter
-    // that stood across the pause and under it; one set over a drive, entered or left by a step
-    // no vehicle makes, under a counter that counts it at another rate than the speeds beside
-    // it, however long the drive, or entered and left so under a single counter step that
-    // counts the drive beside it; runs beside a pause under a counter that moved across it less
-    // than they drive, runs under a counter that counts on slower than them or, over part of
-    // them, faster, and a run read 0 joined to the vehicle's standing pass: found cases.) On
-    // kind-0 cards (a counter in every record) a run is judged by the sum its counter counts
-    // across it (found cases); left: a run within a count and a sixteenth of that sum, which no
-    // counter tells from a drive, one under which the counter does not count on count after
-    // count, which reads as the counter stuck, and a run no longer than a spike at the records'
-    // last after a short gap of the recorder, which the line climbs to over the gap's seconds.
+    // that stood across the pause and under it, or left by a step no vehicle makes or counted
+    // slower than its speed under a counter that moved across the pause no more than a vehicle
+    // setting off drives; one set over
+    // a drive, entered or left by a step no vehicle makes, under a counter that counts it at
+    // another rate than the speeds beside it, however long the drive, or entered and left so
+    // under a single counter step that counts the drive beside it; runs beside a pause under a
+    // counter that moved across it less than they drive, runs under a counter that counts on
+    // slower than them or, over part of them, faster, and a run read 0 joined to the vehicle's
+    // standing pass: found cases.) On kind-0 cards (a counter in every
+    // record) a run is judged by the sum its counter counts across it (found cases), and so is a
+    // run no longer than a spike at the records' last after a short gap of the recorder, which
+    // the line climbs to over the braking records it skips, by the counter that stood under it
+    // (a found case); left: a run within a count and a sixteenth of that sum, which no counter
+    // tells from a drive, and one under which the counter does not count on count after count,
+    // which reads as the counter stuck.
     // The distance in each state is the same distance shared out, and goes with it.
     {"", {Check::Kept, Check::DistanceTwin, Check::DriveTwin, Check::WaitingTwin, Check::DistanceTruth,
           Check::DriveTruth, Check::WaitingTruth, Check::MaxSpeedTruth, Check::MaxRevTruth, Check::DistanceAgrees,

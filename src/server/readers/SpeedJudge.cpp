@@ -454,7 +454,63 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
         const bool stepIn = movingBefore && !rec.StepPossible(p - 1);
         const bool stepOut = movingAfter && !rec.StepPossible(q);
         const bool setOverDrive = stepIn || stepOut;
+        // Whether counts `m` over speeds `s` are off the rate beside: its rounding (two counts)
+        // carried over to `s`, and a sixteenth.
+        const auto offBy = [](int64_t m, int64_t s, int64_t mBeside, int64_t sBeside) {
+            const int64_t expected = s * mBeside * 360 / sBeside;
+            return std::abs(m * 360 - expected) > 2 * 360 + 2 * 360 * s / sBeside + s / 16;
+        };
         bool offRate = false;
+        if (!setOverDrive && movingBefore && movingAfter && m.Moves >= 2) {
+            // Entered and left as a vehicle drives, the vehicle moving on both sides: judged by
+            // the counter's rate beside it too, over the records where the counter moved under
+            // it (a counter stuck since before the run or to its end stands there: that is the
+            // counter's damage, not the run's). A run set over a drive a third faster or slower,
+            // which a vehicle reaches and leaves by steps it makes, is counted at the drive's
+            // rate. The rate is taken on a side only where its counter there agrees with its
+            // speeds, step by step and over the whole (one damaged counter or run of speeds
+            // beside the run would set it), and where both sides tell one, at a rate they share.
+            const int64_t span = rec[m.LastMove].Time - rec[m.Still].Time;
+            const auto soundRate = [&](size_t from, int dir, int64_t& movedSide, int64_t& sumSide) {
+                size_t nearest = SIZE_MAX, previous = SIZE_MAX;
+                for (size_t i = from;;) {
+                    if (rec[i].Counter >= 0) {
+                        nearest = nearest == SIZE_MAX ? i : nearest;
+                        if (std::llabs(rec[i].Time - rec[nearest].Time) > span)
+                            break;
+                        if (previous != SIZE_MAX) {
+                            const size_t a = std::min(previous, i), b = std::max(previous, i);
+                            const int step = uint16_t(rec[b].Counter - rec[a].Counter);
+                            if (step > chartreader::CounterAllowance(driven[b] - driven[a], rec[b].Time - rec[a].Time) ||
+                                counters::CounterBehind(step, driven[b] - driven[a]))
+                                return false;
+                        }
+                        previous = i;
+                    }
+                    const bool more = dir < 0 ? i > 0 && rec.Joined(i - 1) : i + 1 < rec.size() && rec.Joined(i);
+                    if (!more)
+                        break;
+                    i = dir < 0 ? i - 1 : i + 1;
+                }
+                if (nearest == SIZE_MAX || previous == nearest)
+                    return false;
+                const size_t a = std::min(nearest, previous), b = std::max(nearest, previous);
+                movedSide = uint16_t(rec[b].Counter - rec[a].Counter);
+                sumSide = driven[b] - driven[a];
+                return movedSide >= 3 && sumSide >= 3 * 360 && !counters::CounterBehind(movedSide, sumSide) &&
+                       movedSide <= chartreader::CounterAllowance(sumSide, rec[b].Time - rec[a].Time);
+            };
+            int64_t movedBefore = 0, sumBefore = 0, movedAfter = 0, sumAfter = 0;
+            const bool rateBefore = soundRate(p - 1, -1, movedBefore, sumBefore);
+            const bool rateAfter = soundRate(q + 1, 1, movedAfter, sumAfter);
+            const int64_t moved = uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter);
+            const int64_t sum = driven[m.LastMove] - driven[m.Still];
+            const int64_t movedBeside = (rateBefore ? movedBefore : 0) + (rateAfter ? movedAfter : 0);
+            const int64_t sumBeside = (rateBefore ? sumBefore : 0) + (rateAfter ? sumAfter : 0);
+            offRate = (rateBefore || rateAfter) &&
+                      !(rateBefore && rateAfter && offBy(movedBefore, sumBefore, movedAfter, sumAfter)) &&
+                      offBy(moved, sum, movedBeside, sumBeside);
+        }
         if (setOverDrive) {
             // The counter's rate is taken beside the run where the vehicle moves on: on both
             // sides where both steps are ones no vehicle makes, else on the side whose step is
@@ -469,12 +525,6 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 beside(q + 1, 1, span, movedBeside, sumBeside);
             const int64_t moved = uint16_t(rec[last].Counter - rec[first].Counter);
             const int64_t sum = driven[last] - driven[first];
-            // Whether counts `m` over speeds `s` are off the rate beside: its rounding (two counts)
-            // carried over to `s`, and a sixteenth.
-            const auto offBy = [](int64_t m, int64_t s, int64_t mBeside, int64_t sBeside) {
-                const int64_t expected = s * mBeside * 360 / sBeside;
-                return std::abs(m * 360 - expected) > 2 * 360 + 2 * 360 * s / sBeside + s / 16;
-            };
             if (movedBeside >= 3 && sumBeside >= 3 * 360)
                 offRate = offBy(moved, sum, movedBeside, sumBeside);
             // Where only one step is one no vehicle makes, the speeds on its side may be the
@@ -587,23 +637,33 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
             const int counterBefore = fromBefore ? before->Counter : a != SIZE_MAX ? rec[a].Counter : -1;
             condemned = counterBefore >= 0 && b != SIZE_MAX && (fromBefore || b > a) && rec[b].Counter == counterBefore &&
                         from <= to && counters::CounterBehind(0, drivenBetween(from, to) + climb);
-            // Or left by a step no vehicle makes, the counter across the pause up to its first
-            // record after it moving no more than a vehicle setting off from standing drives: the
-            // vehicle that stood while its recorder was off neither set off at the run's speed nor
-            // braked from it so. Speed bytes set over its start after the pause do both, however
+            // Or the counter across the pause up to its first record after it moved no more than
+            // a vehicle setting off from standing drives (the vehicle stood while its recorder was
+            // off, and did not set off at the run's speed), and the run is left by a step no
+            // vehicle makes, or its counter counts on slower than its speed, past its rounding and
+            // a sixteenth: speed bytes set over the vehicle's start after the pause, however
             // little more than the climb they hide they drive.
-            if (!condemned && acrossPause && counterBefore >= 0 && q + 1 < rec.size() && rec.Joined(q) &&
-                !rec.StepPossible(q)) {
-                size_t first = p;
-                while (first <= q && rec[first].Counter < 0)
-                    ++first;
-                if (first <= q && rec[first].Time - rec[p].Time <= kCounterReach) {
-                    const int64_t seconds = rec[first].Time - rec[p].Time + 1;
-                    int64_t setOff = 0;
-                    for (int64_t k = 1; k <= seconds; ++k)
-                        setOff += std::min<int64_t>(k * kRisePerSecond, chartreader::kTopSpeed);
-                    condemned = uint16_t(rec[first].Counter - counterBefore) <= chartreader::CounterAllowance(setOff, seconds);
-                }
+            size_t first = p;
+            while (first <= q && rec[first].Counter < 0)
+                ++first;
+            if (!condemned && acrossPause && counterBefore >= 0 && first <= q &&
+                rec[first].Time - rec[p].Time <= kCounterReach) {
+                const int64_t seconds = rec[first].Time - rec[p].Time + 1;
+                int64_t setOff = 0;
+                for (int64_t k = 1; k <= seconds; ++k)
+                    setOff += std::min<int64_t>(k * kRisePerSecond, chartreader::kTopSpeed);
+                const bool stood =
+                    uint16_t(rec[first].Counter - counterBefore) <= chartreader::CounterAllowance(setOff, seconds);
+                const bool leftSo = q + 1 < rec.size() && rec.Joined(q) && !rec.StepPossible(q);
+                const CounterMoves m = CountMoves(rec, first, q);
+                const auto slower = [&] {
+                    if (m.Moves < 2)
+                        return false;
+                    const int64_t sum = (rec[m.LastMove].Time - rec[m.Still].Time) * rec[p].Speed;
+                    return chartreader::CounterStray(uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter), sum) > 0 &&
+                           int64_t(uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter)) * 360 < sum;
+                };
+                condemned = stood && (leftSo || slower());
             }
         }
         // A pause after it: the run's last counter, and the first after the pause.

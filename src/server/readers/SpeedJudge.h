@@ -69,10 +69,16 @@ struct SpeedSample {
 // a counter stuck under a moving vehicle reads so too; unless the run begins after a pause at a
 // speed no vehicle reaches from standing in a second, the counter standing across that pause
 // (at the records' first, from `before`'s counter: the vehicle stands while its recorder is off,
-// and sets off from standing after it). A run set over a drive (entered or left by a step no
-// vehicle makes from or to a moving vehicle) is judged by the rate at which the counter counts
-// the speeds beside it: beyond the run of one speed next to such a step too, where the other
-// step is one a vehicle makes.
+// and sets off from standing after it) and under the run, or moving across the pause no more
+// than a vehicle setting off drives while the run is left by a step no vehicle makes or counted
+// under it slower than its speed, past the counter's rounding and a sixteenth. A run set
+// over a drive (entered or left by a step no vehicle makes from or to a moving vehicle) is
+// judged by the rate at which the counter counts the speeds beside it: beyond the run of one
+// speed next to such a step too, where the other step is one a vehicle makes; so is a run the
+// vehicle drives into and out of, where the counter counts the speeds on its sides as they drive.
+// A run the line reaches or leaves over records it skips, which go on from the line as a vehicle
+// drives and meet the run by a step none makes, is damage where the counter stood under it and
+// agrees with the records skipped (speed bytes set over a vehicle's standing after it braked).
 // `ownCounter`: the counter is in the speeds' own records (a kind-0 card), which no dating moves
 // apart from them; there a run of one speed held longer than a spike is judged by its sum too:
 // one the counter counts through at another rate, count after count, where it counts the speeds

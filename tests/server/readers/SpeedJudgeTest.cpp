@@ -356,6 +356,11 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         std::fill(v.begin() + long(from), v.begin() + long(from + n), value);
         return v;
     };
+    std::vector<int> rollOn;   // from standing to 20 over 200 seconds, ten minutes at 20, a stop
+    for (int i = 0; i < 200; ++i)
+        rollOn.push_back(i / 10);
+    rollOn = join({rollOn, run(600, 20), {10, 0}, run(60, 0)});
+    const std::vector<int> setOffTo110 = join({run(100, 0), {20, 40, 60, 80, 100, 110}, run(60, 110), {80, 50, 20, 0}, run(20, 0)});
     const std::vector<int> setOffTo80 = join({run(100, 0), {16, 32, 48, 64, 80}, run(60, 80), {60, 40, 20, 0}, run(20, 0)});
     const std::vector<int> afterPause = join({run(60, 60), braking, run(30, 0), setOff, run(60, 60), braking, run(20, 0)});
     const size_t pauseAt = 60 + braking.size() + 30;
@@ -384,6 +389,13 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         {"400 records read 80 before a cruise", {setTo(climbAndCruise, 1808, 400, 80), climbAndCruise}, 1808, 400},
         // The vehicle did drive 152 there: the steps into and out of it are damage elsewhere.
         {"a drive at 152 the counter counts", {setTo(climb, 150, 100, 152), setTo(climb, 150, 100, 152)}, 0, 0},
+        // 300 records read 14 where the vehicle climbs on from 18 to 20 and cruises: a vehicle
+        // brakes to 14 and climbs back from it as the records do, and the counter under them,
+        // within a quarter of their speed, counts a drive 40 % faster, at the rate it counts the
+        // drive on both sides.
+        {"300 records read 14 over a climb and a cruise at 20", {setTo(rollOn, 180, 300, 14), rollOn}, 180, 300},
+        // The vehicle did slow to 14 there.
+        {"a drive at 14 the counter counts", {setTo(rollOn, 180, 300, 14), setTo(rollOn, 180, 300, 14)}, 0, 0},
         // The last records after a pause of 20 s read 138 while the vehicle stood, its counter
         // standing across the pause and under them.
         {"the last 12 records after a pause read 138",
@@ -399,6 +411,11 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         // 80 in a second.
         {"11 records after a pause read 138 over a start to 80",
          {setTo(setOffTo80, 100, 11, 138), setOffTo80, 100, 7200}, 100, 11},
+        // Every record after the pause reads 138, to the records' last: the counter under them
+        // counts the vehicle's start, its drive at 110 and its stop, within a quarter of 138 but
+        // slower.
+        {"the records after a pause read 138 to the last",
+         {setTo(setOffTo110, 100, setOffTo110.size() - 100, 138), setOffTo110, 100, 7200}, 100, setOffTo110.size() - 100},
         // The vehicle sets off after the pause, its counter stuck from the pause on.
         {"a counter stuck after a pause", {afterPause, afterPause, pauseAt, 20, 1, pauseAt}, 0, 0},
         // A hole the vehicle drove through at 138: the counter moved across it.

@@ -348,27 +348,37 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
 {
     const LineView rec{records, at, line};
     const std::vector<int64_t> driven = rec.CountedUpTo();
-    // The counters beside a run from position `from` on, towards `dir`, up to a pause and over at
-    // most `span` seconds from the nearest: the counts they moved and what the speeds drove.
-    const auto beside = [&](size_t from, int dir, int64_t span, int64_t& moved, int64_t& sum) {
-        size_t nearest = SIZE_MAX, farthest = SIZE_MAX;
+    // The records with a counter beside a run from position `from` on, towards `dir`, up to a
+    // pause and over at most `span` seconds from the nearest, nearest first.
+    const auto sideCounters = [&](size_t from, int dir, int64_t span) {
+        std::vector<size_t> side;
         for (size_t i = from;;) {
             if (rec[i].Counter >= 0) {
-                nearest = nearest == SIZE_MAX ? i : nearest;
-                if (std::llabs(rec[i].Time - rec[nearest].Time) > span)
+                if (!side.empty() && std::llabs(rec[i].Time - rec[side.front()].Time) > span)
                     break;
-                farthest = i;
+                side.push_back(i);
             }
             const bool more = dir < 0 ? i > 0 && rec.Joined(i - 1) : i + 1 < rec.size() && rec.Joined(i);
             if (!more)
                 break;
             i = dir < 0 ? i - 1 : i + 1;
         }
-        if (nearest == SIZE_MAX || farthest == nearest)
+        return side;
+    };
+    // Those counters' counts and what the speeds drove over them, added to `moved` and `sum`.
+    const auto beside = [&](size_t from, int dir, int64_t span, int64_t& moved, int64_t& sum) {
+        const std::vector<size_t> side = sideCounters(from, dir, span);
+        if (side.size() < 2)
             return;
-        const size_t a = std::min(nearest, farthest), b = std::max(nearest, farthest);
+        const size_t a = std::min(side.front(), side.back()), b = std::max(side.front(), side.back());
         moved += uint16_t(rec[b].Counter - rec[a].Counter);
         sum += driven[b] - driven[a];
+    };
+    // Whether the counter from position a to b agrees with the speeds there.
+    const auto agrees = [&](size_t a, size_t b) {
+        const int moved = uint16_t(rec[b].Counter - rec[a].Counter);
+        return moved <= chartreader::CounterAllowance(driven[b] - driven[a], rec[b].Time - rec[a].Time) &&
+               !counters::CounterBehind(moved, driven[b] - driven[a]);
     };
     ForEachRun(rec, [&](size_t p, size_t q) {
         if (rec[p].Speed == 0 || q - p + 1 <= size_t(kLongestSpike))
@@ -472,33 +482,13 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
             // beside the run would set it), and where both sides tell one, at a rate they share.
             const int64_t span = rec[m.LastMove].Time - rec[m.Still].Time;
             const auto soundRate = [&](size_t from, int dir, int64_t& movedSide, int64_t& sumSide) {
-                size_t nearest = SIZE_MAX, previous = SIZE_MAX;
-                for (size_t i = from;;) {
-                    if (rec[i].Counter >= 0) {
-                        nearest = nearest == SIZE_MAX ? i : nearest;
-                        if (std::llabs(rec[i].Time - rec[nearest].Time) > span)
-                            break;
-                        if (previous != SIZE_MAX) {
-                            const size_t a = std::min(previous, i), b = std::max(previous, i);
-                            const int step = uint16_t(rec[b].Counter - rec[a].Counter);
-                            if (step > chartreader::CounterAllowance(driven[b] - driven[a], rec[b].Time - rec[a].Time) ||
-                                counters::CounterBehind(step, driven[b] - driven[a]))
-                                return false;
-                        }
-                        previous = i;
-                    }
-                    const bool more = dir < 0 ? i > 0 && rec.Joined(i - 1) : i + 1 < rec.size() && rec.Joined(i);
-                    if (!more)
-                        break;
-                    i = dir < 0 ? i - 1 : i + 1;
-                }
-                if (nearest == SIZE_MAX || previous == nearest)
-                    return false;
-                const size_t a = std::min(nearest, previous), b = std::max(nearest, previous);
-                movedSide = uint16_t(rec[b].Counter - rec[a].Counter);
-                sumSide = driven[b] - driven[a];
-                return movedSide >= 3 && sumSide >= 3 * 360 && !counters::CounterBehind(movedSide, sumSide) &&
-                       movedSide <= chartreader::CounterAllowance(sumSide, rec[b].Time - rec[a].Time);
+                const std::vector<size_t> side = sideCounters(from, dir, span);
+                for (size_t k = 1; k < side.size(); ++k)
+                    if (!agrees(std::min(side[k - 1], side[k]), std::max(side[k - 1], side[k])))
+                        return false;
+                beside(from, dir, span, movedSide, sumSide);
+                return movedSide >= 3 && sumSide >= 3 * 360 &&
+                       agrees(std::min(side.front(), side.back()), std::max(side.front(), side.back()));
             };
             int64_t movedBefore = 0, sumBefore = 0, movedAfter = 0, sumAfter = 0;
             const bool rateBefore = soundRate(p - 1, -1, movedBefore, sumBefore);

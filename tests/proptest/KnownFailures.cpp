@@ -101,12 +101,13 @@ const std::vector<Shape> kShapesNotYetPassed = {
      "a run of speed bytes", SpeedRun},
     // Not mended yet: a block of records moved that still leaves the distance off what the
     // speeds drive, rarely (none of the found cases). (One-second blocks dated half a minute to
-    // half an hour aside, which the ten-second counters follow only moved back into the seconds
-    // they left, cost their own seconds; so do ten-second blocks dated so over part of a day,
-    // whose counter follows the one-second speeds only moved back so, on the grid of ten or off
-    // it; blocks dated seconds to a minute aside whose counter runs ahead of or behind the
-    // speeds, blocks swapped, dated before the trip, onto the night before or across a pause,
-    // and ten-second files dated aside whole, up to an hour, pass: found cases.)
+    // a day aside, which the ten-second counters follow only moved back into the seconds they
+    // left, cost their own seconds, further than their own length too; so do ten-second blocks
+    // dated so over part of a day, whose counter follows the one-second speeds only moved back
+    // so, on the grid of ten or off it; blocks dated seconds to a minute aside whose counter
+    // runs ahead of or behind the speeds, blocks swapped, dated before the trip, onto the night
+    // before or across a pause, and ten-second files dated aside whole, up to an hour, pass:
+    // found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
 };

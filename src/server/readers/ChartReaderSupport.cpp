@@ -199,7 +199,7 @@ std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pa
                                       const std::function<bool(size_t)>& onPage,
                                       const std::function<BlockStray(size_t from, size_t last, int64_t shift, int64_t also)>& stray)
 {
-    constexpr int64_t kFurthest = 1800, kNearest = 30;
+    constexpr int64_t kFurthest = 86400, kNearest = 30;
     constexpr size_t kShortest = 60;
     constexpr int kCounted = 10;   // counts: a kilometre
     const size_t count = times.size();
@@ -221,8 +221,11 @@ std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pa
         const auto tryShift = [&](int64_t shift) {
             if (best != 0 || std::llabs(shift) < kNearest || std::llabs(shift) > kFurthest)
                 return;
+            // Where it stands it is judged by the counters the move keeps under it; a move past
+            // the block's own length keeps none, and it strays where it stands by its own.
             const BlockStray moved = stray(from, last, shift, shift);
-            if (moved.Worst <= 0 && moved.Counted >= kCounted && moved.Covered && stray(from, last, 0, shift).Worst > 0)
+            const int64_t stands = stray(from, last, 0, shift).Worst;
+            if (moved.Worst <= 0 && moved.Counted >= kCounted && moved.Covered && (stands > 0 || stands == INT64_MIN))
                 best = shift;
         };
         if (from > 0 && onPage(from - 1))

@@ -240,7 +240,7 @@ struct BlockStray {
 };
 
 // The records of a file (`times` in file order, as JudgeFile gave them) that a block dated aside
-// holds, its clock half a minute to half an hour early or late. A block is a run of 60 records
+// holds, its clock half a minute to a day early or late. A block is a run of 60 records
 // or more, each at most `covered` seconds after the one before, between steps of the file
 // elsewhere in time (a jump, a step back); `onPage(k)`: record k may belong to one. It is
 // misdated where its counters stray from the speeds where it stands (`stray(from, last, 0, s)`)
@@ -248,7 +248,9 @@ struct BlockStray {
 // (`stray(from, last, s, s)`): next to the record before it in the file, or the one after it
 // (`pace` seconds from it); where no other record of the page lies, and the page holds others.
 // Where it stands it is judged by the counters the move keeps under it: one damaged counter at
-// its edge, which the move leaves out, makes no block of a steady drive dated aside. The block is then damage whole:
+// its edge, which the move leaves out, makes no block of a steady drive dated aside (a move past
+// the block's own length keeps none, and the block is judged by its own). The block is then
+// damage whole:
 // kept at the seconds it names, it would drive where the vehicle stood and stand where it drove,
 // under counters that say otherwise, and cost the sound records it overlaps.
 std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pace, int64_t covered,

@@ -630,9 +630,10 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
             // Or the counter across the pause up to its first record after it moved no more than
             // a vehicle setting off from standing drives (the vehicle stood while its recorder was
             // off, and did not set off at the run's speed), and the run is left by a step no
-            // vehicle makes, or its counter counts on slower than its speed, past its rounding and
-            // a sixteenth: speed bytes set over the vehicle's start after the pause, however
-            // little more than the climb they hide they drive.
+            // vehicle makes, under a counter too short to tell, or its counter counts on slower
+            // than its speed, past its rounding and a sixteenth: speed bytes set over the
+            // vehicle's start after the pause, however little more than the climb they hide they
+            // drive.
             size_t first = p;
             while (first <= q && rec[first].Counter < 0)
                 ++first;
@@ -645,15 +646,14 @@ void JudgeRunsBesidePauses(std::span<const SpeedSample> records, const std::vect
                 const bool stood =
                     uint16_t(rec[first].Counter - counterBefore) <= chartreader::CounterAllowance(setOff, seconds);
                 const bool leftSo = q + 1 < rec.size() && rec.Joined(q) && !rec.StepPossible(q);
+                // A counter that counts the run's speed under it, count after count, vouches for
+                // it however it began and ended.
                 const CounterMoves m = CountMoves(rec, first, q);
-                const auto slower = [&] {
-                    if (m.Moves < 2)
-                        return false;
-                    const int64_t sum = (rec[m.LastMove].Time - rec[m.Still].Time) * rec[p].Speed;
-                    return chartreader::CounterStray(uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter), sum) > 0 &&
-                           int64_t(uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter)) * 360 < sum;
-                };
-                condemned = stood && (leftSo || slower());
+                const int64_t moved = m.Moves >= 2 ? uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter) : 0;
+                const int64_t sum = m.Moves >= 2 ? (rec[m.LastMove].Time - rec[m.Still].Time) * rec[p].Speed : 0;
+                const bool counted = m.Moves >= 2 && chartreader::CounterStray(moved, sum) <= 0;
+                const bool slower = m.Moves >= 2 && !counted && moved * 360 < sum;
+                condemned = stood && !counted && (leftSo || slower);
             }
         }
         // A pause after it: the run's last counter, and the first after the pause.

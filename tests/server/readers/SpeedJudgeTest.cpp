@@ -416,6 +416,10 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         // slower.
         {"the records after a pause read 138 to the last",
          {setTo(setOffTo110, 100, setOffTo110.size() - 100, 138), setOffTo110, 100, 7200}, 100, setOffTo110.size() - 100},
+        // A vehicle at 70 from the first record after ten minutes off to a dead stop: steps no
+        // vehicle makes on both sides, but the counter counts 70 under it, count after count.
+        {"a drive at 70 after a pause that the counter counts",
+         {join({run(100, 0), run(300, 70), run(30, 0)}), join({run(100, 0), run(300, 70), run(30, 0)}), 100, 600}, 0, 0},
         // The vehicle sets off after the pause, its counter stuck from the pause on.
         {"a counter stuck after a pause", {afterPause, afterPause, pauseAt, 20, 1, pauseAt}, 0, 0},
         // A hole the vehicle drove through at 138: the counter moved across it.

@@ -366,13 +366,15 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
         return side;
     };
     // Those counters' counts and what the speeds drove over them, added to `moved` and `sum`.
-    const auto beside = [&](size_t from, int dir, int64_t span, int64_t& moved, int64_t& sum) {
-        const std::vector<size_t> side = sideCounters(from, dir, span);
+    const auto addCounts = [&](const std::vector<size_t>& side, int64_t& moved, int64_t& sum) {
         if (side.size() < 2)
             return;
         const size_t a = std::min(side.front(), side.back()), b = std::max(side.front(), side.back());
         moved += uint16_t(rec[b].Counter - rec[a].Counter);
         sum += driven[b] - driven[a];
+    };
+    const auto beside = [&](size_t from, int dir, int64_t span, int64_t& moved, int64_t& sum) {
+        addCounts(sideCounters(from, dir, span), moved, sum);
     };
     // Whether the counter from position a to b agrees with the speeds there.
     const auto agrees = [&](size_t a, size_t b) {
@@ -486,7 +488,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 for (size_t k = 1; k < side.size(); ++k)
                     if (!agrees(std::min(side[k - 1], side[k]), std::max(side[k - 1], side[k])))
                         return false;
-                beside(from, dir, span, movedSide, sumSide);
+                addCounts(side, movedSide, sumSide);
                 return movedSide >= 3 && sumSide >= 3 * 360 &&
                        agrees(std::min(side.front(), side.back()), std::max(side.front(), side.back()));
             };
@@ -688,7 +690,11 @@ void JudgeRunsOverSkippedRecords(std::span<const SpeedSample> records, const std
     // The counter from the last record with one at or before record `from` to the first at or
     // after record `to` (indexes into `records`, within kCounterReach seconds): the counts it
     // moved and the seconds it spans, or nothing.
-    const auto counterAcross = [&](size_t from, size_t to) -> std::optional<std::pair<int, std::pair<int64_t, int64_t>>> {
+    struct Across {
+        int Moved;
+        int64_t From, To;
+    };
+    const auto counterAcross = [&](size_t from, size_t to) -> std::optional<Across> {
         size_t a = from + 1, b = to;
         while (a-- > 0 && records[a].Counter < 0 && records[from].Time - records[a].Time <= kCounterReach) {
         }
@@ -696,8 +702,7 @@ void JudgeRunsOverSkippedRecords(std::span<const SpeedSample> records, const std
             ++b;
         if (a == SIZE_MAX || b >= records.size() || records[a].Counter < 0 || records[b].Counter < 0 || b <= a)
             return std::nullopt;
-        return std::pair{int(uint16_t(records[b].Counter - records[a].Counter)),
-                         std::pair{records[a].Time, records[b].Time}};
+        return Across{int(uint16_t(records[b].Counter - records[a].Counter)), records[a].Time, records[b].Time};
     };
     // What records `from`..`to` (positions in `at`) drive between seconds t0 and t1.
     const auto drive = [&](size_t from, size_t to, int64_t t0, int64_t t1) {
@@ -713,7 +718,7 @@ void JudgeRunsOverSkippedRecords(std::span<const SpeedSample> records, const std
     // the line record before them and to the one after (SIZE_MAX: none), and their counter
     // agrees with what they drive where it is known.
     const auto soundPath = [&](size_t lo, size_t hi, size_t joinBefore, size_t joinAfter) {
-        if (hi == SIZE_MAX || lo == SIZE_MAX || hi < lo + 1)
+        if (hi < lo + 1)
             return false;
         if ((joinBefore != SIZE_MAX && !step(joinBefore, lo)) || (joinAfter != SIZE_MAX && !step(hi, joinAfter)))
             return false;
@@ -723,9 +728,8 @@ void JudgeRunsOverSkippedRecords(std::span<const SpeedSample> records, const std
         const auto c = counterAcross(at[lo], at[hi]);
         if (!c)
             return true;
-        const auto [t0, t1] = c->second;
-        const int64_t sum = drive(lo, hi, t0, t1);
-        return !counters::CounterBehind(c->first, sum) && c->first <= chartreader::CounterAllowance(sum, t1 - t0);
+        const int64_t sum = drive(lo, hi, c->From, c->To);
+        return !counters::CounterBehind(c->Moved, sum) && c->Moved <= chartreader::CounterAllowance(sum, c->To - c->From);
     };
     ForEachRun(rec, [&](size_t p, size_t q) {
         if (rec[p].Speed == 0)
@@ -740,10 +744,9 @@ void JudgeRunsOverSkippedRecords(std::span<const SpeedSample> records, const std
         if (!skippedBefore && !skippedAfter)
             return;
         const auto c = counterAcross(at[first], at[last]);
-        if (!c || c->first != 0)
+        if (!c || c->Moved != 0)
             return;
-        const auto [t0, t1] = c->second;
-        const int64_t seconds = std::min(t1, rec[q].Time) - std::max(t0, rec[p].Time - 1);
+        const int64_t seconds = std::min(c->To, rec[q].Time) - std::max(c->From, rec[p].Time - 1);
         if (counters::CounterBehind(0, seconds * rec[p].Speed))
             rec.Mark(p, q, damaged);
     });

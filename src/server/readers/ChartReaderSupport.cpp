@@ -202,6 +202,7 @@ std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pa
     constexpr int64_t kFurthest = 86400, kNearest = 30;
     constexpr size_t kShortest = 60;
     constexpr int kCounted = 10;   // counts: a kilometre
+    constexpr int64_t kRounding = 2 * 360;   // two counts, in km/h over seconds
     const size_t count = times.size();
     std::vector<uint8_t> aside(count, 0);
     if (count < kShortest)
@@ -214,7 +215,7 @@ std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pa
                 ++last;
         const size_t from = first;
         first = last + 1;
-        if (!onPage(from) || last - from + 1 < kShortest || stray(from, last, 0, 0).Worst <= 0)
+        if (!onPage(from) || last - from + 1 < kShortest || stray(from, last, 0, 0).Off <= kRounding)
             continue;
         const int64_t blockStart = times[from], blockEnd = times[last];
         int64_t best = 0;
@@ -224,8 +225,10 @@ std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pa
             // Where it stands it is judged by the counters the move keeps under it; a move past
             // the block's own length keeps none, and it strays where it stands by its own.
             const BlockStray moved = stray(from, last, shift, shift);
-            const int64_t stands = stray(from, last, 0, shift).Worst;
-            if (moved.Worst <= 0 && moved.Counted >= kCounted && moved.Covered && (stands > 0 || stands == INT64_MIN))
+            const BlockStray here = stray(from, last, 0, shift);
+            const bool tighter = moved.Off <= kRounding && here.Off > kRounding;
+            if (moved.Worst <= 0 && moved.Counted >= kCounted && moved.Covered &&
+                (here.Worst > 0 || here.Worst == INT64_MIN || tighter))
                 best = shift;
         };
         if (from > 0 && onPage(from - 1))
@@ -312,3 +315,4 @@ bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, int64_t& secon
 {
     return IsRecordInSpan(PageSpan(page), bytes, seconds);
 }
+

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -235,8 +236,15 @@ inline int64_t CounterStray(int64_t counts, int64_t driven)
 // back would judge too.
 struct BlockStray {
     int64_t Worst = INT64_MIN;   // CounterStray at its worst, step by step and from the first
+    int64_t Off = INT64_MIN;     // how far the counts miss the speeds at worst (km/h over seconds)
     int Counted = 0;             // the counts moved over what was judged
     bool Covered = false;        // judged under two thirds of the block at least
+
+    void judge(int64_t counts, int64_t driven)
+    {
+        Worst = std::max(Worst, CounterStray(counts, driven));
+        Off = std::max<int64_t>(Off, std::llabs(counts * 360 - driven));
+    }
 };
 
 // The records of a file (`times` in file order, as JudgeFile gave them) that a block dated aside
@@ -249,8 +257,11 @@ struct BlockStray {
 // (`pace` seconds from it); where no other record of the page lies, and the page holds others.
 // Where it stands it is judged by the counters the move keeps under it: one damaged counter at
 // its edge, which the move leaves out, makes no block of a steady drive dated aside (a move past
-// the block's own length keeps none, and the block is judged by its own). The block is then
-// damage whole:
+// the block's own length keeps none, and the block is judged by its own). A block that where it
+// stands keeps within the slack allowed for a sensor and a counter that disagree, but strays past
+// its rounding, is misdated too where moved it follows within its rounding alone: a drive's
+// counts dated a minute off fit the speeds beside them only loosely while the vehicle speeds up
+// or slows down. The block is then damage whole:
 // kept at the seconds it names, it would drive where the vehicle stood and stand where it drove,
 // under counters that say otherwise, and cost the sound records it overlaps.
 std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pace, int64_t covered,

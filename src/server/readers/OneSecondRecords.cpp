@@ -195,11 +195,12 @@ std::vector<uint8_t> BlocksDatedAside(const uint8_t* raw, qsizetype count, int r
         const auto lo = std::lower_bound(ten.begin(), ten.end(), std::pair<int64_t, int>{low, INT_MIN});
         for (auto it = lo; it != ten.end() && it->first <= high; ++it) {
             ++judged;
-            const auto off = [&](const std::pair<int64_t, int>& a) {
-                return CounterStray(uint16_t(it->second - a.second), sum(a.first + shift, it->first + shift));
+            const auto judge = [&](const std::pair<int64_t, int>& a) {
+                s.judge(uint16_t(it->second - a.second), sum(a.first + shift, it->first + shift));
             };
             if (it != lo) {
-                s.Worst = std::max<int64_t>({s.Worst, off(*lo), off(*(it - 1))});
+                judge(*lo);
+                judge(*(it - 1));
                 s.Counted = int(uint16_t(it->second - lo->second));
             }
         }

@@ -273,16 +273,17 @@ std::vector<uint8_t> BlocksDatedAside(const SamplePage& page, const uint8_t* raw
     const auto stray = [&](size_t from, size_t last, int64_t shift, int64_t also) {
         BlockStray s;
         size_t head = SIZE_MAX, previous = SIZE_MAX, judged = 0;
-        const auto off = [&](size_t a, size_t k) {
-            return CounterStray(uint16_t(counter(k) - counter(a)),
-                                driven[size_t(times[k] - shift - start)] - driven[size_t(times[a] - shift - start)]);
+        const auto judge = [&](size_t a, size_t k) {
+            s.judge(uint16_t(counter(k) - counter(a)),
+                    driven[size_t(times[k] - shift - start)] - driven[size_t(times[a] - shift - start)]);
         };
         for (size_t k = from; k <= last; ++k) {
             if (!recorded(times[k] - shift) || !recorded(times[k] - also))
                 continue;
             ++judged;
             if (head != SIZE_MAX) {
-                s.Worst = std::max<int64_t>({s.Worst, off(head, k), off(previous, k)});
+                judge(head, k);
+                judge(previous, k);
                 s.Counted = int(uint16_t(counter(k) - counter(head)));
             } else
                 head = k;

@@ -624,8 +624,15 @@ void TenSecondReading::judgeStuckCatchUp(Day& day, Step& s)
 // on it is taken, the distance over the jump from the speeds.
 bool TenSecondReading::judgeCounter(const Day& day, qsizetype r, Step& s)
 {
-    if (s.Rebase || s.FromSpeeds)
+    if (s.Rebase)
         return true;
+    // A step the speeds cannot judge is left to them, but a counter still at the value the
+    // damaged records before it held while the vehicle drove is that damage still: taken afresh,
+    // it would stand on under the drive, and the sound counter after it would read as a jump.
+    if (s.FromSpeeds) {
+        const int64_t held = counterRun_.heldSince(s.Counter);
+        return held == INT64_MIN || !counters::CounterBehind(0, SpeedsBetween(pages_, held, s.T).SpeedSum);
+    }
     const int64_t t = s.T;
     const int16_t raw = s.Counter;
     // Judged against what the speeds drove since the counter last moved: a counter stuck record

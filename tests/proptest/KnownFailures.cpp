@@ -99,15 +99,17 @@ const std::vector<Shape> kShapesNotYetPassed = {
           Check::DriveAgrees, Check::BandsAgree, Check::UnknownTruth, Check::StateDistanceTwin,
           Check::StateDistanceTruth},
      "a run of speed bytes", SpeedRun},
-    // Not mended yet: a block of records moved that still leaves the distance off what the
-    // speeds drive, rarely (none of the found cases). (One-second blocks dated half a minute to
-    // a day aside, which the ten-second counters follow only moved back into the seconds they
-    // left, cost their own seconds, further than their own length too; so do ten-second blocks
-    // dated so over part of a day, whose counter follows the one-second speeds only moved back
-    // so, on the grid of ten or off it; blocks dated seconds to a minute aside whose counter
-    // runs ahead of or behind the speeds, blocks swapped, dated before the trip, onto the night
-    // before or across a pause, and ten-second files dated aside whole, up to an hour, pass:
-    // found cases.)
+    // Not mended yet: a block of records moved that still leaves the distance off what the speeds
+    // drive, rarely: a kind-0 block of one-second records dated early over as many sound records as
+    // it leaves without records after itself, whose line through it ties with the line through the
+    // sound records (the counter jumps at an edge of either). (One-second blocks dated half a minute
+    // to a day aside, which the ten-second counters follow only moved back into the seconds they
+    // left, cost their own seconds, further than their own length too; so do ten-second blocks dated
+    // so over part of a day, whose counter follows the one-second speeds only moved back so, on the
+    // grid of ten or off it; blocks dated seconds to a minute aside whose counter runs ahead of or
+    // behind the speeds, or follows them where it stands only within a sensor's slack (a drive
+    // speeding up or slowing down), blocks swapped, dated before the trip, onto the night before or
+    // across a pause, and ten-second files dated aside whole, up to an hour, pass: found cases.)
     {"Misdate", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
     {"Mixed", {Check::DistanceAgrees}, "a block of records moved", BlockMoved},
 };

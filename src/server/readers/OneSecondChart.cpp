@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <unordered_map>
@@ -80,11 +81,12 @@ bool OneSecondReader::ReadDay(int n, QString& message)
         noted->Holds = DayFiles[size_t(n)].Holds;
     // Stray bytes before the first record are skipped as those after the last one are.
     const qsizetype offset = data ? ChartRecordOffset(*data, Layout, TripStart, TripEnd) : 0;
-    if (noted && data) {
-        noted->EndsInsideRecord = EndsInsideRecord(*data, offset, Layout, RecordBefore);
+    const bool endsInside = data && EndsInsideRecord(*data, offset, Layout, RecordBefore);
+    if (noted)
+        noted->EndsInsideRecord = endsInside;
+    if (data)
         if (auto last = LastWholeRecord(*data, offset, Layout))
             RecordBefore = std::move(last);
-    }
     // A missing file, an empty one and one shorter than a record all leave the page to
     // its defaults; only the first page must have data.
     const bool noRecords = !data || data->size() - offset < RecSize;
@@ -127,6 +129,7 @@ bool OneSecondReader::ReadDay(int n, QString& message)
     for (qsizetype r = 0; r < day.Count; ++r)
         ReadRecord(day, r);
     FinishDay(day);
+    CutBefore = CutBefore || endsInside;
     return true;
 }
 
@@ -269,7 +272,10 @@ bool OneSecondReader::TakeOrSkip(DayRecords& day, RecordStep& now)
     else
         DecodeChartRecord32(Request, now.P, now.Rec);
     now.T = day.Times[size_t(now.R)];
-    if (now.T != kNoTime && now.T >= TripStart && now.T <= TripEnd)
+    // Records past the trip's end that go on from the last one written (a header whose end falls
+    // short of the files) were written too: the route file was written beside them.
+    if (now.T != kNoTime && now.T >= TripStart &&
+        (now.T <= TripEnd || (LastWritten != INT64_MIN && now.T > LastWritten && now.T - LastWritten <= kCoveredSeconds)))
         LastWritten = std::max(LastWritten, now.T);
     now.Stood = now.Rec.Speed == 0 && Request.LastSpeed == 0;
     if (!TakeRecord(now.T, day.Span, day.Sound, day.OnTimeline[size_t(now.R)], now.Stood, LastTime, day.Damaged)) {
@@ -321,7 +327,9 @@ void OneSecondReader::JudgeStep(DayRecords& day, RecordStep& now)
     // side would invent driving or standing, so the step is judged as a pause.
     now.ShortStep = now.Step <= kCoveredSeconds;
     const bool moving = now.Rec.Speed > 0 && Request.LastSpeed > 0;
-    now.Judged = now.ShortStep || (now.Step <= counters::kMovingGap && moving);
+    // After a file cut inside a record the step holds the seconds the cut took: unknown.
+    now.AfterCut = CutBefore && LastTaken != INT64_MIN && now.Step > 1;
+    now.Judged = !now.AfterCut && (now.ShortStep || (now.Step <= counters::kMovingGap && moving));
     now.VMax = std::max<int>(now.Rec.Speed, Request.LastSpeed);
     now.VMin = std::min<int>(now.Rec.Speed, Request.LastSpeed);
     // A standing record off the timeline dated inside a step while moving shows that
@@ -354,7 +362,7 @@ void OneSecondReader::NoteTaken(DayRecords& day, RecordStep& now)
     // whose counters moved otherwise than the speeds, a hole before the page). No
     // distance and no fuel is counted over them.
     now.Hole = LastTaken == INT64_MIN || !now.Judged || now.GapDisagrees || now.MisdatedInside;
-    now.GapCover = LastTaken != INT64_MIN && (now.GapDisagrees || now.MisdatedInside || now.SkippedInGap)
+    now.GapCover = LastTaken != INT64_MIN && (now.GapDisagrees || now.MisdatedInside || now.SkippedInGap || now.AfterCut)
                        ? cover::Unknown
                        : cover::RecorderOff;
     if (now.GapDisagrees)
@@ -381,6 +389,7 @@ void OneSecondReader::NoteTaken(DayRecords& day, RecordStep& now)
     // the trip's start. After a hole or the recorder off it has its own second only.
     now.Covers = LastTaken == INT64_MIN ? day.N == 1 && now.T - day.Start <= kCoveredSeconds : !now.Hole;
     LastTaken = std::max(LastTaken, now.T);
+    CutBefore = false;
     // The values the seconds without a record carry: the counters only.
     now.CarriedAcc = int32_t(Fuel);
     now.CarriedDist = Kind == 0 ? ToInteger(Op.Distance) : int16_t(0);
@@ -406,8 +415,14 @@ void OneSecondReader::PlaceRecord(DayRecords& day, RecordStep& now)
     TailPage = 0;
     day.FirstOnPage = false;
     if (now.Covers) {
+        // Seconds of records lost while the vehicle moved on both sides (more than a record
+        // covers of its own) are driven at speeds between the two records', as a vehicle
+        // changes its speed; the record's own speed would drive them all at the later one.
+        const bool lost = !acrossMidnight && from > 1 && end - from + 1 > kCoveredSeconds;
+        const int before = lost ? day.Speed[from - 1] : now.V;
         for (int j = from; j <= end; ++j) {
-            day.Speed[j] = now.V;
+            day.Speed[j] = lost && j < end ? uint8_t(std::lround(before + double(now.V - before) * (j - from + 1) / (end - from + 1)))
+                                           : now.V;
             if (j == end || j == 1)
                 OwnSecond(day, now, j);
             else

@@ -386,7 +386,11 @@ void OneSecondReader::JudgeCounter(DayRecords& day, RecordStep& now)
     const bool stillStuck =
         held != INT64_MIN &&
         counters::CounterBehind(0, SpeedsBetween(Pages, held, LastTaken).SpeedSum + now.Step * now.VMin);
-    if (moved > CounterAllowance(Driven + now.Step * now.VMax, since) ||
+    // Over a step of a second or three the counter moves no further than the speeds drove
+    // since it last moved and over the step: the slack a long stand gives for creeping below
+    // the speeds' first step is ticked away a count at a time, never in one step.
+    const int64_t slackSeconds = now.ShortStep ? now.Step : since;
+    if (moved > CounterAllowance(Driven + now.Step * now.VMax, slackSeconds) ||
         counters::CounterBehind(moved, Driven + now.Step * now.VMin) || stillStuck) {
         // The records after tell which value is damaged: when this one agrees with
         // the next and with the value before the last, and the next does not agree

@@ -67,6 +67,7 @@ struct RecordStep {
     int64_t Step = 0;                  // seconds since the last record taken (INT64_MAX: none)
     int64_t TakenBefore = INT64_MIN;   // the last record taken before this one
     bool ShortStep = false, Judged = false, MisdatedInside = false;
+    bool AfterCut = false;   // the first record taken after a file that ends inside a record
     bool FuelMoved = false, FuelUncounted = false, OwnFuelDamaged = false;
     bool BySpeeds = false, CounterMoved = false, GapDisagrees = false, CounterCarried = false,
          LastCounterDamaged = false;
@@ -217,6 +218,9 @@ private:
     // The last whole record of the files before: a file without one is cut only
     // when its bytes begin a record that continues it.
     std::optional<QByteArray> RecordBefore;
+    // A file read ended inside a record: the seconds the cut took lie before the next record
+    // taken, and nothing is counted across them.
+    bool CutBefore = false;
     std::vector<ChartDayFile> DayFiles;
     std::unordered_map<int64_t, int> TenCounters;
 };

@@ -37,13 +37,13 @@ TEST(ReadChartData1, GapFillTables)
         EXPECT_EQ(run.page().AccFlow[113], 20);
         EXPECT_EQ(run.page().Coverage[105], cover::RecorderOff);
     }
-    {   // Ten seconds missing while the vehicle moves, the fuel as an engine burns it: covered
-        // as a gap of one or two, the later record's speed and the counters carried; the fuel
-        // over the gap is counted at the record.
+    {   // Ten seconds missing while the vehicle moves, the fuel as an engine burns it: covered,
+        // driven at speeds between the two records' (the later record's alone would drive them
+        // all at 50) and the counters carried; the fuel over the gap is counted at the record.
         ChartRun run;
         run.chart(1, {At(kStart, 98, 10, 980), At(kStart, 99, 10, 990), At(kStart, 100, 20, 1000), At(kStart, 111, 50, 1100)});
         ASSERT_TRUE(run.read1());
-        EXPECT_EQ(Speeds(run.page(), 99, 112), (std::vector<int>{10, 20, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 0}));
+        EXPECT_EQ(Speeds(run.page(), 99, 112), (std::vector<int>{10, 20, 23, 25, 28, 31, 34, 36, 39, 42, 45, 47, 50, 0}));
         EXPECT_EQ(run.page().Revolution[105], 50);
         EXPECT_EQ(run.page().AccFlow[110], 20);
         EXPECT_EQ(run.page().AccFlow[111], 120);
@@ -58,7 +58,7 @@ TEST(ReadChartData1, GapFillTables)
         ChartRun spike;
         spike.chart(1, {At(kStart, 100, 20, 1000), At(kStart, 110, 50, 1000 + 10 * 100 + 11), At(kStart, 111, 50, 1100)});
         ASSERT_TRUE(spike.read1());
-        EXPECT_EQ(Speeds(spike.page(), 100, 111), (std::vector<int>{20, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50}));
+        EXPECT_EQ(Speeds(spike.page(), 100, 111), (std::vector<int>{20, 23, 25, 28, 31, 34, 36, 39, 42, 45, 47, 50}));
         EXPECT_EQ(spike.page().AccFlow[110], 0);
         EXPECT_EQ(spike.page().AccFlow[111], 100);
     }

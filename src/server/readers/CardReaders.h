@@ -100,6 +100,7 @@ bool ReadQuorbaData(ReadRequest& request, const ServerConfig& config, SamplePage
 struct ChartCoverage {
     struct File {
         QString Name;                 // as on the card, relative to the work folder
+        QString Named;                // the file named for the page (another may be read for it)
         bool Present = false;
         qint64 Bytes = 0;
         bool HasRecord = false;       // a record within the page was taken

@@ -190,7 +190,14 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
     std::vector<ChartDayFile> chosen(size_t(std::max(count, 0)) + 1);
     if (count < 1)
         return chosen;
-    std::vector<QString> files(chosen.size());
+    // Files named for days past the trip's last page too: a header whose end falls short of the
+    // card's files leaves them unread, and a day's records swapped into one are that day's.
+    constexpr int kBeyond = 31;
+    int total = count;
+    for (int n = count + 1; n <= count + kBeyond; ++n)
+        if (!named(n).isEmpty())
+            total = n;
+    std::vector<QString> files(size_t(total) + 1);
     const int64_t from = WallSeconds(op.StartTime), to = WallSeconds(op.EndTime);
     const int64_t firstDay = WallSeconds(WallTime(op.StartTime.date()));
     // The page a named file's records lie on: that of its first and last dated records when
@@ -209,7 +216,7 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
         }
         return 0;
     };
-    for (int n = 1; n <= count; ++n) {
+    for (int n = 1; n <= total; ++n) {
         files[size_t(n)] = named(n);
         QFile f(files[size_t(n)]);
         if (files[size_t(n)].isEmpty() || !f.open(QIODevice::ReadOnly))
@@ -227,7 +234,7 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
         if (f.seek(tailFrom))
             tail = f.read(offset + whole * layout.Size - tailFrom);
         const int last = pageOf(tail, 0, true);
-        dated[size_t(n)] = last == 0 || last == first ? first : n;
+        dated[size_t(n)] = last == 0 || last == first ? first : n <= count ? n : 0;
     }
     // The page whose named file each page reads: its own, unless that holds none of its records
     // (another day's, or none at all) and another page's does.
@@ -236,7 +243,7 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
         source[size_t(n)] = n;
         if (dated[size_t(n)] == n)
             continue;
-        for (int k = 1; k <= count; ++k)
+        for (int k = 1; k <= total; ++k)
             if (k != n && dated[size_t(k)] == n) {
                 source[size_t(n)] = k;
                 break;
@@ -255,7 +262,7 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
         for (int m = 1; m <= count; ++m)
             if (m != n && source[size_t(m)] == n) {
                 chosen[size_t(n)] = ChartDayFile{QString(), m};
-                for (int k = 1; k <= count; ++k)
+                for (int k = 1; k <= total; ++k)
                     if (!read[size_t(k)] && begun[size_t(k)]) {
                         chosen[size_t(n)].Path = files[size_t(k)];
                         read[size_t(k)] = 1;

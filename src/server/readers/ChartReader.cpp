@@ -33,7 +33,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     const auto absent = [&pages](const ChartCoverage::File& f, const QString& day) {
         // The page's file holds another day's records (read for that day): the page's own are lost.
         if (f.Holds > 0 && size_t(f.Holds) < pages.size())
-            return f.Name + QStringLiteral("は ") + pages[size_t(f.Holds)].RecStart.toString(QStringLiteral("yyyy/MM/dd")) +
+            return f.Named + QStringLiteral("は ") + pages[size_t(f.Holds)].RecStart.toString(QStringLiteral("yyyy/MM/dd")) +
                    QStringLiteral(" の記録で、") + day + QStringLiteral(" の記録がありません");
         return f.Name + (!f.Present ? QStringLiteral("がありません")
                                     : f.Bytes == 0 ? QStringLiteral("が空です") : QStringLiteral("に記録がありません"));

@@ -81,7 +81,8 @@ ChartCoverage::File* NoteFile(std::vector<ChartCoverage::File>* files, int n, co
     ChartCoverage::File& f = (*files)[size_t(n)];
     f = ChartCoverage::File{};
     f.Present = !path.isEmpty();
-    f.Name = f.Present ? QDir(folder).relativeFilePath(path) : QString(relative).replace(u'\\', u'/');
+    f.Named = QString(relative).replace(u'\\', u'/');
+    f.Name = f.Present ? QDir(folder).relativeFilePath(path) : f.Named;
     f.Bytes = data ? data->size() : 0;
     return &f;
 }

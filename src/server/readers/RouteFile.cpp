@@ -258,7 +258,7 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
                                    request.LastLongitude);
                 // The last record's position and heading hold for the few slots to the page's
                 // end; after a cut, or further on, the slots have none.
-                const bool cut = checkCut && (prev < chartEnd - kRouteSlack || endsInside);
+                const bool cut = checkCut && (*routeEnd < chartEnd - kRouteSlack || endsInside);
                 if (!cut) {
                     const int reach = int((std::min(prev + kRouteHole, WallSeconds(pg.RecEnd)) - WallSeconds(pg.RecStart)) / 10) + 1;
                     putRange(prevPage, prevSlot, prevPage, std::min(reach, slotCount(prevPage)), request.LastLatitude,

@@ -1,6 +1,7 @@
 #include "server/readers/ChartFiles.h"
 #include "server/readers/CardReaders.h"
 #include "server/readers/ReaderSupport.h"
+#include "server/readers/SpeedJudge.h"
 
 #include <QFile>
 
@@ -115,8 +116,9 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
                       const std::optional<QByteArray>& before,
                       const std::function<int64_t(int64_t from, int64_t last)>& counterAllowance)
 {
-    // The most a speed moves from one second to the next (hard braking), and the engine speed
-    // byte at or under which the engine stands.
+    // The most a speed moves from one second to the next where the bytes there show no date
+    // to judge them by (stray bytes may read as any speed), and the engine speed byte at or
+    // under which the engine stands.
     constexpr int kSpeedStep = 20;
     constexpr int kEngineStill = 10;
     const qsizetype whole = (bytes.size() - offset) / layout.Size;
@@ -131,7 +133,11 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
     const auto* begun = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + whole * layout.Size;
     const auto* prior = reinterpret_cast<const uint8_t*>(last->constData());
     if (layout.Speeds) {
-        if (std::abs(int(begun[0]) - int(prior[0])) > kSpeedStep)
+        // Where the bytes reach the record's date, which stray bytes do not continue, a speed
+        // the speed judge would take from the record before (a vehicle braking hard to a stop).
+        const bool dated = rest > layout.TimeAt + 2;
+        const int step = int(begun[0]) - int(prior[0]);
+        if (step > (dated ? speeds::kRisePerSecond : kSpeedStep) || -step > (dated ? speeds::kFallPerSecond : kSpeedStep))
             return false;
         if (rest >= 2 && begun[0] > 0 && begun[1] <= kEngineStill)
             return false;

@@ -136,8 +136,10 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
         // Where the bytes reach the record's date, which stray bytes do not continue, a speed
         // the speed judge would take from the record before (a vehicle braking hard to a stop).
         const bool dated = rest > layout.TimeAt + 2;
+        const int rise = dated ? speeds::kRisePerSecond : kSpeedStep;
+        const int fall = dated ? speeds::kFallPerSecond : kSpeedStep;
         const int step = int(begun[0]) - int(prior[0]);
-        if (step > (dated ? speeds::kRisePerSecond : kSpeedStep) || -step > (dated ? speeds::kFallPerSecond : kSpeedStep))
+        if (step > rise || -step > fall)
             return false;
         if (rest >= 2 && begun[0] > 0 && begun[1] <= kEngineStill)
             return false;
@@ -199,11 +201,14 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
     // Files named for days past the trip's last page too: a header whose end falls short of the
     // card's files leaves them unread, and a day's records swapped into one are that day's.
     constexpr int kBeyond = 31;
+    std::vector<QString> files(size_t(count + kBeyond) + 1);
     int total = count;
-    for (int n = count + 1; n <= count + kBeyond; ++n)
-        if (!named(n).isEmpty())
+    for (int n = 1; n <= count + kBeyond; ++n) {
+        files[size_t(n)] = named(n);
+        if (n > count && !files[size_t(n)].isEmpty())
             total = n;
-    std::vector<QString> files(size_t(total) + 1);
+    }
+    files.resize(size_t(total) + 1);
     const int64_t from = WallSeconds(op.StartTime), to = WallSeconds(op.EndTime);
     const int64_t firstDay = WallSeconds(WallTime(op.StartTime.date()));
     // The page a named file's records lie on: that of its first and last dated records when
@@ -223,7 +228,6 @@ std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const
         return 0;
     };
     for (int n = 1; n <= total; ++n) {
-        files[size_t(n)] = named(n);
         QFile f(files[size_t(n)]);
         if (files[size_t(n)].isEmpty() || !f.open(QIODevice::ReadOnly))
             continue;

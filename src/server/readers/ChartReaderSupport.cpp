@@ -316,4 +316,3 @@ bool IsRecordInPage(const SamplePage& page, const uint8_t* bytes, int64_t& secon
 {
     return IsRecordInSpan(PageSpan(page), bytes, seconds);
 }
-

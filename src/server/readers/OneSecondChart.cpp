@@ -418,10 +418,11 @@ void OneSecondReader::PlaceRecord(DayRecords& day, RecordStep& now)
         // Seconds of records lost while the vehicle moved on both sides (more than a record
         // covers of its own) are driven at speeds between the two records', as a vehicle
         // changes its speed; the record's own speed would drive them all at the later one.
-        const bool lost = !acrossMidnight && from > 1 && end - from + 1 > kCoveredSeconds;
+        const int span = end - from + 1;
+        const bool lost = !acrossMidnight && from > 1 && span > kCoveredSeconds;
         const int before = lost ? day.Speed[from - 1] : now.V;
         for (int j = from; j <= end; ++j) {
-            day.Speed[j] = lost && j < end ? uint8_t(std::lround(before + double(now.V - before) * (j - from + 1) / (end - from + 1)))
+            day.Speed[j] = lost && j < end ? uint8_t(std::lround(before + double(now.V - before) * (j - from + 1) / span))
                                            : now.V;
             if (j == end || j == 1)
                 OwnSecond(day, now, j);

@@ -132,18 +132,7 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
         return false;
     const auto* begun = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + whole * layout.Size;
     const auto* prior = reinterpret_cast<const uint8_t*>(last->constData());
-    if (layout.Speeds) {
-        // Where the bytes reach the record's date, which stray bytes do not continue, a speed
-        // the speed judge would take from the record before (a vehicle braking hard to a stop).
-        const bool dated = rest > layout.TimeAt + 2;
-        const int rise = dated ? speeds::kRisePerSecond : kSpeedStep;
-        const int fall = dated ? speeds::kFallPerSecond : kSpeedStep;
-        const int step = int(begun[0]) - int(prior[0]);
-        if (step > rise || -step > fall)
-            return false;
-        if (rest >= 2 && begun[0] > 0 && begun[1] <= kEngineStill)
-            return false;
-    }
+    bool continues = false;   // the counter's every byte there, going on from the last
     // As many of the counter's bytes as there are, from its lowest: they continue the counter
     // by no more than its step for each record since it last read a sound value (a value at the
     // counter's limit is damage, and a counter standing on one value may have been stuck on it).
@@ -168,7 +157,21 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
                 now = now * 256 + begun[layout.CounterAt + k];
             if ((now - then + modulus) % modulus > allowed)
                 return false;
+            continues = shown == layout.CounterBytes;
         }
+    }
+    if (layout.Speeds) {
+        // Where the bytes reach the record's year and month, or its whole counter going on from
+        // the last, which stray bytes do not continue, a speed the speed judge would take from
+        // the record before (a vehicle braking hard).
+        const bool dated = rest > layout.TimeAt + 1 || continues;
+        const int rise = dated ? speeds::kRisePerSecond : kSpeedStep;
+        const int fall = dated ? speeds::kFallPerSecond : kSpeedStep;
+        const int step = int(begun[0]) - int(prior[0]);
+        if (step > rise || -step > fall)
+            return false;
+        if (rest >= 2 && begun[0] > 0 && begun[1] <= kEngineStill)
+            return false;
     }
     // The time's bytes there are: not before the last record's, and of its day (year, month,
     // day) when that is in the same file; after the last record of the files before, a later day.

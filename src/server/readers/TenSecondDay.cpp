@@ -173,7 +173,9 @@ bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, in
 bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,
                     const std::vector<uint8_t>& onTimeline, int64_t sound)
 {
-    constexpr int64_t kFurthest = 3600, kNearest = 30;
+    // Every shift within an hour is tried; further, up to a day, those under which the counter
+    // follows the speeds between a few records first (most shifts fail there at once).
+    constexpr int64_t kTried = 3600, kFurthest = 86400, kNearest = 30;
     constexpr int kCounted = 10;
     const int64_t start = WallSeconds(page.RecStart);
     const int64_t seconds = page.seconds();
@@ -207,8 +209,36 @@ bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vecto
     // and catching up at once lies within its rounding of the speeds moved as far as it lags,
     // never over a step of ten seconds, and one that stands follows any stretch the vehicle stood.
     int64_t best = 0, bestStray = INT64_MAX;
+    // The records the far shifts are first tried at: the first on the timeline, the first a
+    // kilometre on from it, and the last.
+    size_t kilometre = SIZE_MAX;
+    for (size_t k : at)
+        if (uint16_t(counter(k) - counter(at.front())) >= kCounted) {
+            kilometre = k;
+            break;
+        }
+    const auto recorded = [&](size_t k, int64_t shift) {
+        const int64_t moved = times[k] + shift;
+        return moved >= start && moved < start + seconds && HasRecord(page, int(moved - start) + 1);
+    };
+    const auto probesFollow = [&](int64_t shift) {
+        if (kilometre == SIZE_MAX)
+            return false;
+        const size_t probes[] = {at.front(), kilometre, at.back()};
+        size_t previous = SIZE_MAX;
+        for (size_t k : probes) {
+            if (!recorded(k, shift))
+                return true;   // not judged there: the whole test decides
+            if (previous != SIZE_MAX && stray(previous, k, shift) > 0)
+                return false;
+            previous = k;
+        }
+        return true;
+    };
     for (int64_t d = 1; d <= kFurthest; ++d)
         for (const int64_t shift : {d, -d}) {
+            if (d > kTried && !probesFollow(shift))
+                continue;
             size_t first = SIZE_MAX;
             for (size_t k : at)
                 if (times[k] + shift >= start && times[k] + shift < start + seconds &&

@@ -90,7 +90,7 @@ bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, in
 
 // Whether every record of a page's file on its timeline (`onTimeline`, up to `sound`) was dated
 // aside as one block, its clock minutes early or late: their distance counter follows the page's
-// one-second speeds closely once moved in time by one shift (within an hour), and not where
+// one-second speeds closely once moved in time by one shift (within a day), and not where
 // the records stand. Such records are all misdated: the speeds hold the page's distance, and a
 // counter taken where it stands would count under the wrong seconds what it counted already.
 // Records misdated by seconds are left to the counter's track (CounterTrack).

@@ -473,7 +473,13 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
             return std::abs(m * 360 - expected) > 2 * 360 + 2 * 360 * s / sBeside + s / 16;
         };
         bool offRate = false;
-        if (!setOverDrive && movingBefore && movingAfter && m.Moves >= 2) {
+        // The counter's rate under the run is taken from where it stood before its first move,
+        // or from that move where it was stuck since before the run: the jump that freed it
+        // carries the counts of its stand, not of the run's speeds.
+        const bool freedInside = aheadFrom != first;
+        const size_t rateFrom = freedInside ? m.FirstMove : m.Still;
+        const int rateMoves = m.Moves - int(freedInside);
+        if (!setOverDrive && movingBefore && movingAfter && rateMoves >= 2) {
             // Entered and left as a vehicle drives, the vehicle moving on both sides: judged by
             // the counter's rate beside it too, over the records where the counter moved under
             // it (a counter stuck since before the run or to its end stands there: that is the
@@ -482,7 +488,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
             // rate. The rate is taken on a side only where its counter there agrees with its
             // speeds, step by step and over the whole (one damaged counter or run of speeds
             // beside the run would set it), and where both sides tell one, at a rate they share.
-            const int64_t span = rec[m.LastMove].Time - rec[m.Still].Time;
+            const int64_t span = rec[m.LastMove].Time - rec[rateFrom].Time;
             const auto soundRate = [&](size_t from, int dir, int64_t& movedSide, int64_t& sumSide) {
                 const std::vector<size_t> side = sideCounters(from, dir, span);
                 for (size_t k = 1; k < side.size(); ++k)
@@ -495,8 +501,8 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
             int64_t movedBefore = 0, sumBefore = 0, movedAfter = 0, sumAfter = 0;
             const bool rateBefore = soundRate(p - 1, -1, movedBefore, sumBefore);
             const bool rateAfter = soundRate(q + 1, 1, movedAfter, sumAfter);
-            const int64_t moved = uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter);
-            const int64_t sum = driven[m.LastMove] - driven[m.Still];
+            const int64_t moved = uint16_t(rec[m.LastMove].Counter - rec[rateFrom].Counter);
+            const int64_t sum = driven[m.LastMove] - driven[rateFrom];
             const int64_t movedBeside = (rateBefore ? movedBefore : 0) + (rateAfter ? movedAfter : 0);
             const int64_t sumBeside = (rateBefore ? sumBefore : 0) + (rateAfter ? sumAfter : 0);
             offRate = (rateBefore || rateAfter) &&

@@ -589,28 +589,39 @@ TEST(SpeedJudge, ACounterStuckAtARunsEndLeavesItsSpeeds)
 }
 
 // A counter in ten-second records stuck since before a run of one speed and freed inside it
-// jumps by what it owes: over the run it looks ahead of the speeds, from the jump on it agrees.
-// The stand and the jump are the counter's damage; the run's speeds are the vehicle's.
+// jumps by what it owes: over the run it looks ahead of the speeds, and off the rate the drive
+// after the run counts at; from the jump on it agrees. The stand and the jump are the counter's
+// damage; the run's speeds are the vehicle's.
 TEST(SpeedJudge, ACounterStuckSinceBeforeARunAndFreedInsideItLeavesItsSpeeds)
 {
-    // 6 km/h over 0..299, 9 over 300..399, 12 after; a counter every ten seconds as driven, but
-    // holding its value of second 60 up to 320, catching up at 330.
-    for (int phase = 0; phase < 360; phase += 40) {
-        SCOPED_TRACE(phase);
-        std::vector<SpeedSample> records;
-        int64_t driven = phase;
-        int held = 0;
-        for (int i = 0; i < 500; ++i) {
-            const int v = i < 300 ? 6 : i < 400 ? 9 : 12;
-            driven += v;
-            const int counter = int((1000 + driven / 360) % 65536);
-            if (i == 60)
-                held = counter;
-            records.push_back({100 + i, v, i % 10 != 0 ? -1 : i > 60 && i <= 320 ? held : counter});
+    struct Case {
+        const char* what;
+        int slow, run, after;   // km/h over 0..299, over 300..runEnd - 1, and after up to length
+        int runEnd, length;
+        int heldFrom, freedAt;  // the counter holds its value of heldFrom up to freedAt - 10
+    } cases[] = {
+        {"stuck over a crawl, freed three records into the run", 6, 9, 12, 400, 500, 60, 330},
+        // The vehicle creeping before a run a km/h faster that the drive after counts at its
+        // own rate: the jump is no rate of the counter under the run.
+        {"stuck over a creep, freed at the run's second record", 10, 11, 12, 450, 800, 160, 320},
+    };
+    for (const Case& c : cases)
+        for (int phase = 0; phase < 360; phase += 40) {
+            SCOPED_TRACE(std::string(c.what) + ", phase " + std::to_string(phase));
+            std::vector<SpeedSample> records;
+            int64_t driven = phase;
+            int held = 0;
+            for (int i = 0; i < c.length; ++i) {
+                const int v = i < 300 ? c.slow : i < c.runEnd ? c.run : c.after;
+                driven += v;
+                const int counter = int((1000 + driven / 360) % 65536);
+                if (i == c.heldFrom)
+                    held = counter;
+                records.push_back({100 + i, v, i % 10 != 0 ? -1 : i > c.heldFrom && i < c.freedAt ? held : counter});
+            }
+            const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt);
+            EXPECT_EQ(std::count(damaged.begin(), damaged.end(), 1), 0);
         }
-        const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt);
-        EXPECT_EQ(std::count(damaged.begin(), damaged.end(), 1), 0);
-    }
 }
 
 // One bit flipped in one of a drive's ten-second counters, the drive's speed rising a km/h every

@@ -773,7 +773,17 @@ void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::
     const LineView rec{records, at, line};
     const std::vector<int64_t> driven = rec.CountedUpTo();
     const auto sum = [&](size_t a, size_t b) { return driven[b] - driven[a]; };
-    const auto moved = [&](size_t a, size_t b) { return int64_t(uint16_t(rec[b].Counter - rec[a].Counter)); };
+    // A second written twice joins records written at other times (a block misdated onto the
+    // records after it, a date stuck): the counter's step between its two records is none the
+    // speeds drove, and is left out of what the counter moved, as their seconds are.
+    std::vector<uint16_t> twice(rec.size(), 0);
+    for (size_t i = 1; i < rec.size(); ++i)
+        twice[i] = uint16_t(twice[i - 1] + (rec[i].Time == rec[i - 1].Time && rec[i].Counter >= 0 && rec[i - 1].Counter >= 0
+                                                  ? rec[i].Counter - rec[i - 1].Counter
+                                                  : 0));
+    const auto moved = [&](size_t a, size_t b) {
+        return int64_t(uint16_t(rec[b].Counter - rec[a].Counter - (twice[b] - twice[a])));
+    };
     const auto agrees = [&](size_t a, size_t b) {
         const int64_t seconds = rec[b].Time - rec[a].Time;
         return std::abs(moved(a, b) * 360 - sum(a, b)) <= 360 + seconds + sum(a, b) / 16;

@@ -563,6 +563,39 @@ TEST(SpeedJudge, ARunIsJudgedByTheSumItsOwnCounterCounts)
     }
 }
 
+// A block of kind-0 records dated 34 s late, kept on the timeline over the sound records it lands
+// on, ends on the second of a sound record: its last records, of the speed the vehicle went on
+// at, begin that speed's run with counters 34 s behind. The counter's step between the two
+// records of one second is no drive of the run: the sound records after the block keep their
+// speeds, however many of the block's records the run begins with.
+TEST(SpeedJudge, ABlockMisdatedOntoTheRecordsAfterItLeavesTheirSpeeds)
+{
+    // 10 km/h for 300 s, 11 for 176 s, 12 for 300 s, one record a second.
+    const auto speedAt = [](int i) { return i < 300 ? 10 : i < 476 ? 11 : 12; };
+    for (int into = 1; into <= 4; ++into)
+        for (int phase = 0; phase < 360; phase += 40) {
+            SCOPED_TRACE(testing::Message() << into << " of the block's records at 11 km/h, phase " << phase);
+            std::vector<int> counter;
+            int64_t driven = phase;
+            for (int i = 0; i < 776; ++i) {
+                driven += speedAt(i);
+                counter.push_back(int((1000 + driven / 360) % 65536));
+            }
+            // Records first..last dated 34 s late; the sound ones dated inside them are off the
+            // timeline, the one at the block's last second is kept after it.
+            const int last = 300 + into - 1, first = last - 49;
+            std::vector<SpeedSample> records;
+            for (int i = 0; i < 776; ++i) {
+                if (i >= first && i <= last)
+                    records.push_back({100 + i + 34, speedAt(i), counter[size_t(i)]});
+                else if (i < first || i >= last + 34)
+                    records.push_back({100 + i, speedAt(i), counter[size_t(i)]});
+            }
+            const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt, true);
+            EXPECT_EQ(std::count(damaged.begin() + last + 1, damaged.end(), 1), 0);
+        }
+}
+
 // A counter stuck over the last seconds of a run of one speed (kind 0) makes the run look slow
 // over its whole length; where the counter counted it agrees. Its stand is the counter's damage:
 // the run's speeds are the vehicle's.

@@ -513,6 +513,8 @@ void TenSecondReading::readDay(int n, const ChartDayFile& dayFile, std::optional
             day.OnTimeline = JudgeFile(day.Raw, day.Count, 16, day.Span, day.Sound, lastTaken_, 10, day.Times,
                                        tripStart_, &aside);
     }
+    // So do short runs kept amid records out of order whose counters stray at their edges.
+    RunsAmidOutOfOrder(day.Page, day.Raw, day.Times, day.Sound, day.OnTimeline);
     for (qsizetype r = 0; r < day.Count; ++r)
         readRecord(day, r);
     finishDay(day);

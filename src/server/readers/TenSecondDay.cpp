@@ -324,4 +324,64 @@ std::vector<uint8_t> BlocksDatedAside(const SamplePage& page, const uint8_t* raw
     };
     return chartreader::BlocksDatedAside(times, 10, kTenSecondCovered, onPage, stray);
 }
+
+void RunsAmidOutOfOrder(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times, int64_t sound,
+                        std::vector<uint8_t>& onTimeline)
+{
+    // As long a run as a block dated aside needs to be judged by its own counter.
+    constexpr size_t kShortest = 60;
+    const int64_t start = WallSeconds(page.RecStart), seconds = page.seconds();
+    const auto onPage = [&](size_t k) {
+        const int64_t t = times[k];
+        return t != kNoTime && t >= start && t < start + seconds && t <= sound;
+    };
+    // Whether the counter's step from record a to record b is one the speeds between them cannot
+    // explain (left unjudged where the one-second channel missed a second of it).
+    const auto strays = [&](size_t a, size_t b) {
+        if (times[b] <= times[a])
+            return false;
+        int64_t speedSum = 0;
+        for (int64_t s = times[a] + 1; s <= times[b]; ++s) {
+            if (!HasRecord(page, int(s - start) + 1))
+                return false;
+            speedSum += page.Speed[size_t(s - start) + 1];
+        }
+        const int moved = uint16_t(LeI16(raw + b * 16) - LeI16(raw + a * 16));
+        return moved > CounterAllowance(speedSum, times[b] - times[a]) || counters::CounterBehind(moved, speedSum);
+    };
+    struct Run {
+        bool Kept;
+        size_t First, Last, Records;
+    };
+    std::vector<Run> runs;
+    size_t skippedRuns = 0;
+    for (size_t k = 0; k < times.size(); ++k) {
+        if (!onPage(k))
+            continue;
+        const bool kept = onTimeline[k] != 0;
+        if (runs.empty() || runs.back().Kept != kept) {
+            runs.push_back({kept, k, k, 0});
+            skippedRuns += !kept;
+        }
+        runs.back().Last = k;
+        ++runs.back().Records;
+    }
+    if (skippedRuns < 2)
+        return;
+    // Judged against the runs kept either side as the file read them: a run that is sound
+    // between two stray records steps from the one before it and on to the one after as the
+    // speeds drive.
+    std::vector<uint8_t> aside(runs.size(), 0);
+    for (size_t i = 0; i + 1 < runs.size(); ++i) {
+        const Run& run = runs[i];
+        if (!run.Kept || run.Records >= kShortest || (i > 0 && runs[i - 1].Kept) || runs[i + 1].Kept)
+            continue;
+        aside[i] = (i >= 2 && strays(runs[i - 2].Last, run.First)) ||
+                   (i + 2 < runs.size() && strays(run.Last, runs[i + 2].First));
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (aside[i])
+            std::fill(onTimeline.begin() + ptrdiff_t(runs[i].First), onTimeline.begin() + ptrdiff_t(runs[i].Last) + 1,
+                      uint8_t(0));
+}
 } // namespace tensecond

@@ -97,6 +97,16 @@ bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, in
 bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times,
                     const std::vector<uint8_t>& onTimeline, int64_t sound);
 
+// Takes off the timeline the short runs of a page's ten-second records (`times` in file order)
+// kept between runs skipped as out of order (and one at the file's start before such a run),
+// where the file holds two such runs or more and the run's counter steps from the run kept
+// before it, or on to the one after, as the speeds between them cannot drive. The file's order
+// is broken there in several places (minutes of records swapped in pairs): the runs the
+// timeline keeps are dated no better than those it skips, their counters a minute or so off
+// the speeds either way, and the speeds hold those seconds' distance.
+void RunsAmidOutOfOrder(const SamplePage& page, const uint8_t* raw, const std::vector<int64_t>& times, int64_t sound,
+                        std::vector<uint8_t>& onTimeline);
+
 // The records of a page's ten-second file (`times` in file order, as JudgeFile gave them) that a
 // block dated aside holds (chartreader::BlocksDatedAside), its counter judged against the page's
 // one-second speeds. Taken where it stands, the counter would count under the wrong seconds what

@@ -270,6 +270,52 @@ TEST(ReadChartData10, ABlockDatedAsideInTheFileCostsOnlyItsOwnRecords)
     }
 }
 
+TEST(ReadChartData10, MinutesOfRecordsSwappedInPairsLeaveTheirDistanceToTheSpeeds)
+{
+    // A drive speeding up slowly from 60 s on, to the end at 2,400 s. The first `swapped` records
+    // have the low bit of their minute flipped: an even minute's records are dated a minute late,
+    // an odd one's a minute early, so the file reads minutes 1, 0, 3, 2 ... The timeline keeps
+    // one minute of each pair, every one of them misdated, their counter a minute's drive ahead
+    // of the speeds or behind them in turn: the trip's distance is what the speeds drive, not
+    // what the counter lost and gained at each turn.
+    const auto speed = [](int t) { return t < 60 ? 0 : std::min(10 + (t - 60) / 30, 80); };
+    for (const int swapped : {115, 60, 200}) {
+        SCOPED_TRACE(testing::Message() << swapped << " records swapped");
+        const QDateTime start = WallTime(2019, 4, 1, 9);
+        ChartRun run(1, start, start.addSecs(2400));
+        ASSERT_TRUE(run.recordedPage());
+        SamplePage& p1 = run.pages[1];
+        int driven = 0;   // km/h over seconds up to t
+        QByteArray b;
+        for (int t = 0, k = 0; t <= 2400; ++t) {
+            p1.Speed[size_t(t) + 1] = uint8_t(speed(t));
+            if (t % 10 == 0) {
+                cardgen::TenRecord r;
+                r.Time = start.addSecs(k < swapped ? t + (t / 60 % 2 == 0 ? 60 : -60) : t);
+                r.Distance = driven / 360;
+                b += cardgen::EncodeTen(r);
+                ++k;
+            }
+            driven += speed(t);
+        }
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        EXPECT_NEAR(run.request.Ops[0].Distance, driven / 360, 1);
+    }
+}
+
+TEST(ReadChartData10, SoundRecordsBetweenTwoStrayOnesStayOnTheTimeline)
+{
+    // Two records twenty apart dated ten minutes early: the sound run between them steps from
+    // the record before it and on to the one after as the speeds drive, so only the two strays
+    // are out of order.
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    ChartRun run(1, start, start.addSecs(4000));
+    ReadDatedAside(run, start, [](int k) { return k == 100 || k == 120; }, -600);
+    EXPECT_NEAR(run.request.Ops[0].Distance, 540, 1);
+    EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("日時の順序が乱れた記録が2件"))) << run.request.ReaderNotice.toStdString();
+}
+
 TEST(ReadChartData10, ALastByteIsARecordBegunOnlyWhereTheSpeedsLetItsCounterGoThere)
 {
     // The ten-second records of 0..290 s, then one byte: the low byte of the counter of a record

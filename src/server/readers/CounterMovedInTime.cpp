@@ -37,6 +37,7 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
     // A block moved in time leaves a hole in the counter's records where the speeds' channel
     // went on recording: the records past such a hole are not the block's, and no shift of it
     // moves them.
+    int64_t uncountedBefore = 0, uncountedAfter = 0;
     {
         const auto holeAfter = [&](size_t n) {
             if (rec(counted[n + 1]).Time - rec(counted[n]).Time <= kCounterReach + chartreader::kCoveredSeconds)
@@ -54,6 +55,19 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
                 else if (counted[n + 1] > to && hi == counted.size())
                     hi = n + 1;
             }
+        // The seconds before the block and after it with no counter: its hole, or at the line's
+        // first or last record all the line holds with none. A block dated late by more than the
+        // run leaves as many seconds before it with no counter and takes its last records past
+        // the line's last (dated early, the other way round), so a shift reaches past the line's
+        // end as far as that (a sound counter has a record within kCounterReach of each second).
+        if (lo < hi) {
+            uncountedBefore = lo > 0 ? rec(counted[lo]).Time - rec(counted[lo - 1]).Time
+                            : first == 0 ? rec(counted[lo]).Time - rec(first).Time
+                                         : 0;
+            uncountedAfter = hi < counted.size() ? rec(counted[hi]).Time - rec(counted[hi - 1]).Time
+                           : last + 1 == line.size() ? rec(last).Time - rec(counted[hi - 1]).Time
+                                                     : 0;
+        }
         counted = std::vector<size_t>(counted.begin() + ptrdiff_t(lo), counted.begin() + ptrdiff_t(hi));
     }
     if (counted.size() < 2)
@@ -96,8 +110,9 @@ bool CounterMovedInTime(std::span<const SpeedSample> records, const std::vector<
     };
     const int64_t whole = rec(last).Time - rec(first).Time;
     const bool misdatedBeside = straysBeside();
-    const int64_t earliest = misdatedBeside ? -whole : -(last + 1 == line.size() ? std::max(after, spanned) : after);
-    const int64_t latest = misdatedBeside ? whole : first == 0 ? std::max(before, spanned) : before;
+    const int64_t earliest =
+        misdatedBeside ? -whole : -(last + 1 == line.size() ? std::max({after, spanned, uncountedBefore}) : after);
+    const int64_t latest = misdatedBeside ? whole : first == 0 ? std::max({before, spanned, uncountedAfter}) : before;
     // What the line drove up to each second any shift reaches, from the window's first, swept
     // once: a record's counter is judged against the difference of two of them, a lookup each
     // (a search of the whole line for each, under every shift, cost a long card's read a third).

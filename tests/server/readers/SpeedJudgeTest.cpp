@@ -508,6 +508,45 @@ TEST(SpeedJudge, ARunReadZeroIsJudgedByTheCounterMovedNoFurtherThanItsBlock)
     }
 }
 
+// A day's last drive, five minutes at 30 km/h and five at 60, then 340 s standing to the day's
+// end, its counter in ten-second records dated 500 s late: the drive's counts lie under the
+// standing, longer than it, and the last ones are dated past the day's end. The counter is
+// missing over the day's first 500 s (or, its first record left at its second, has a hole as
+// long): moved back as one block it follows the speeds, so the standing is kept. The drive's
+// last 150 s read 0 under the counter at its seconds are damage.
+TEST(SpeedJudge, ACounterDatedLateByMoreThanTheStandingAtTheDaysEndLeavesItsSpeeds)
+{
+    std::vector<int> truth{10, 20};
+    truth.insert(truth.end(), 300, 30);
+    truth.insert(truth.end(), {40, 50});
+    truth.insert(truth.end(), 240, 60);
+    truth.insert(truth.end(), {50, 40, 30, 20, 10});
+    const int crawl = int(truth.size());
+    truth.insert(truth.end(), 60, 5);
+    const int stop = int(truth.size());
+    truth.insert(truth.end(), 340, 0);
+    std::vector<int64_t> driven(truth.size() + 1, 0);
+    for (size_t i = 0; i < truth.size(); ++i)
+        driven[i + 1] = driven[i] + truth[i];
+    const auto judge = [&](int late, bool firstKept, int zeroedFrom) {
+        std::vector<SpeedSample> records;
+        for (int i = 0; i < int(truth.size()); ++i) {
+            const int named = i == 0 && firstKept ? 0 : i - late;
+            const bool counted = i % 10 == 0 && named >= 0;
+            records.push_back({100 + i, i >= zeroedFrom ? 0 : truth[size_t(i)],
+                               counted ? int(1000 + driven[size_t(named)] / 360) : -1});
+        }
+        return JudgeSpeeds(records, std::nullopt);
+    };
+    for (bool firstKept : {false, true}) {
+        SCOPED_TRACE(firstKept ? "first record kept" : "none over the first seconds");
+        const std::vector<uint8_t> misdated = judge(stop - 20, firstKept, int(truth.size()));
+        EXPECT_EQ(std::count(misdated.begin(), misdated.end(), 1), 0);
+    }
+    const std::vector<uint8_t> damaged = judge(0, false, crawl - 150);
+    EXPECT_GE(std::count(damaged.begin() + crawl - 150, damaged.begin() + crawl, 1), 130);
+}
+
 // A card whose counter is in the speeds' own records (kind 0): a run of one speed is judged by
 // the sum its counter counts across it, where the counter counts the speeds beside the run as
 // they drive; and the counter, moving in time with the speeds, is never one misdated.

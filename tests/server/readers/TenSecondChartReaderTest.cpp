@@ -203,32 +203,40 @@ TEST(ReadChartData10, RecordsDatedEarlyToTheEndCountTheSpeedsAfterThemOnce)
     EXPECT_NEAR(run.request.Ops[0].Distance, 100, 1);
 }
 
+// A page recorded at `speed` from `start` up to `seconds`, and its ten-second records, the k-th
+// (of second t) dated `dated(k, t)` s from `start`: the run has read them. `driven`: what the
+// speeds drove, in counts.
+static void ReadDated(ChartRun& run, const QDateTime& start, int seconds, const std::function<int(int)>& speed,
+                      const std::function<int(int k, int t)>& dated, int& driven)
+{
+    ASSERT_TRUE(run.recordedPage());
+    SamplePage& p1 = run.pages[1];
+    QByteArray b;
+    int sum = 0;   // km/h over seconds up to t
+    for (int t = 0, k = 0; t <= seconds; ++t) {
+        p1.Speed[size_t(t) + 1] = uint8_t(speed(t));
+        if (t % 10 == 0) {
+            cardgen::TenRecord r;
+            r.Time = start.addSecs(dated(k, t));
+            r.Distance = sum / 360;
+            b += cardgen::EncodeTen(r);
+            ++k;
+        }
+        sum += speed(t);
+    }
+    driven = sum / 360;
+    run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
+    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+}
+
 // Standing up to 100 s, 72 km/h (a count every 5 s) up to 1,900 s, standing up to 2,200 s, then
 // 36 km/h to the end at 4,000 s: 54 km, from `start`. The ten-second records whose index `aside`
 // names are dated `shift` s aside; the run has read them.
 static void ReadDatedAside(ChartRun& run, const QDateTime& start, const std::function<bool(int)>& aside, int shift)
 {
     const auto speed = [](int t) { return t < 100 ? 0 : t < 1900 ? 72 : t < 2200 ? 0 : 36; };
-    run.pages.resize(2);
-    ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
-    SamplePage& p1 = run.pages[1];
-    std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::Recorded);
-    for (int t = 0; t <= 4000; ++t)
-        p1.Speed[size_t(t) + 1] = uint8_t(speed(t));
-    QByteArray b;
-    int driven = 0;   // km/h over seconds up to t
-    for (int t = 0, k = 0; t <= 4000; ++t) {
-        if (t % 10 == 0) {
-            cardgen::TenRecord r;
-            r.Time = start.addSecs(aside(k) ? t + shift : t);
-            r.Distance = driven / 360;
-            b += cardgen::EncodeTen(r);
-            ++k;
-        }
-        driven += speed(t);
-    }
-    run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
-    ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    int driven = 0;
+    ReadDated(run, start, 4000, speed, [&](int k, int t) { return aside(k) ? t + shift : t; }, driven);
 }
 
 TEST(ReadChartData10, ABlockOfRecordsDatedAsideCostsOnlyItselfAndTheSpeedsHoldItsDistance)
@@ -283,24 +291,11 @@ TEST(ReadChartData10, MinutesOfRecordsSwappedInPairsLeaveTheirDistanceToTheSpeed
         SCOPED_TRACE(testing::Message() << swapped << " records swapped");
         const QDateTime start = WallTime(2019, 4, 1, 9);
         ChartRun run(1, start, start.addSecs(2400));
-        ASSERT_TRUE(run.recordedPage());
-        SamplePage& p1 = run.pages[1];
-        int driven = 0;   // km/h over seconds up to t
-        QByteArray b;
-        for (int t = 0, k = 0; t <= 2400; ++t) {
-            p1.Speed[size_t(t) + 1] = uint8_t(speed(t));
-            if (t % 10 == 0) {
-                cardgen::TenRecord r;
-                r.Time = start.addSecs(k < swapped ? t + (t / 60 % 2 == 0 ? 60 : -60) : t);
-                r.Distance = driven / 360;
-                b += cardgen::EncodeTen(r);
-                ++k;
-            }
-            driven += speed(t);
-        }
-        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), b);
-        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
-        EXPECT_NEAR(run.request.Ops[0].Distance, driven / 360, 1);
+        int driven = 0;
+        ReadDated(
+            run, start, 2400, speed, [&](int k, int t) { return k < swapped ? t + (t / 60 % 2 == 0 ? 60 : -60) : t; },
+            driven);
+        EXPECT_NEAR(run.request.Ops[0].Distance, driven, 1);
     }
 }
 

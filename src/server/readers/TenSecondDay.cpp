@@ -36,6 +36,12 @@ int64_t TailAllowance(const SamplePages& pages, int64_t from, int64_t last)
     const SpeedRun run = SpeedsBetween(pages, from, due);
     return CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, due - from);
 }
+// Whether record k of a page's ten-second file is dated on the page, up to its last sound second.
+bool OnPage(const SamplePage& page, const std::vector<int64_t>& times, size_t k, int64_t sound)
+{
+    const int64_t t = times[k], start = WallSeconds(page.RecStart);
+    return t != kNoTime && t >= start && t < start + page.seconds() && t <= sound;
+}
 } // namespace
 
 DayFile OpenDayFile(const ReadRequest& request, const SamplePages& pages, ChartCoverage* coverage, int n,
@@ -181,7 +187,7 @@ bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vecto
     const int64_t seconds = page.seconds();
     std::vector<size_t> at;
     for (size_t r = 0; r < times.size(); ++r)
-        if (onTimeline[r] && times[r] >= start && times[r] < start + seconds && times[r] <= sound)
+        if (onTimeline[r] && OnPage(page, times, r, sound))
             at.push_back(r);
     if (at.size() < 10)
         return false;
@@ -241,8 +247,7 @@ bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vecto
                 continue;
             size_t first = SIZE_MAX;
             for (size_t k : at)
-                if (times[k] + shift >= start && times[k] + shift < start + seconds &&
-                    HasRecord(page, int(times[k] + shift - start) + 1)) {
+                if (recorded(k, shift)) {
                     first = k;
                     break;
                 }
@@ -253,8 +258,7 @@ bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vecto
             bool follows = true;
             for (size_t n = 0; n < order.size() && follows; ++n) {
                 const size_t k = order[n];
-                const int64_t moved = times[k] + shift;
-                if (moved < times[first] + shift || moved >= start + seconds || !HasRecord(page, int(moved - start) + 1)) {
+                if (times[k] < times[first] || !recorded(k, shift)) {
                     follows = n >= strays;
                     continue;
                 }
@@ -266,8 +270,7 @@ bool FileDatedAside(const SamplePage& page, const uint8_t* raw, const std::vecto
             size_t previous = SIZE_MAX;
             for (size_t n = 0; follows && n < at.size(); ++n) {
                 const size_t k = at[n];
-                const int64_t moved = times[k] + shift;
-                if (moved < times[first] + shift || moved >= start + seconds || !HasRecord(page, int(moved - start) + 1))
+                if (times[k] < times[first] || !recorded(k, shift))
                     continue;
                 follows = previous == SIZE_MAX || stray(previous, k, shift) <= 0;
                 previous = k;
@@ -286,10 +289,7 @@ std::vector<uint8_t> BlocksDatedAside(const SamplePage& page, const uint8_t* raw
 {
     const int64_t start = WallSeconds(page.RecStart);
     const int64_t seconds = page.seconds();
-    const auto onPage = [&](size_t k) {
-        const int64_t t = times[k];
-        return t != kNoTime && t >= start && t < start + seconds && t <= sound;
-    };
+    const auto onPage = [&](size_t k) { return OnPage(page, times, k, sound); };
     const auto recorded = [&](int64_t t) { return t >= start && t < start + seconds && HasRecord(page, int(t - start) + 1); };
     // What the speeds drove before each second of the page (km/h over seconds).
     std::vector<int64_t> driven(size_t(seconds) + 1, 0);
@@ -330,11 +330,7 @@ void RunsAmidOutOfOrder(const SamplePage& page, const uint8_t* raw, const std::v
 {
     // As long a run as a block dated aside needs to be judged by its own counter.
     constexpr size_t kShortest = 60;
-    const int64_t start = WallSeconds(page.RecStart), seconds = page.seconds();
-    const auto onPage = [&](size_t k) {
-        const int64_t t = times[k];
-        return t != kNoTime && t >= start && t < start + seconds && t <= sound;
-    };
+    const int64_t start = WallSeconds(page.RecStart);
     // Whether the counter's step from record a to record b is one the speeds between them cannot
     // explain (left unjudged where the one-second channel missed a second of it).
     const auto strays = [&](size_t a, size_t b) {
@@ -356,7 +352,7 @@ void RunsAmidOutOfOrder(const SamplePage& page, const uint8_t* raw, const std::v
     std::vector<Run> runs;
     size_t skippedRuns = 0;
     for (size_t k = 0; k < times.size(); ++k) {
-        if (!onPage(k))
+        if (!OnPage(page, times, k, sound))
             continue;
         const bool kept = onTimeline[k] != 0;
         if (runs.empty() || runs.back().Kept != kept) {
@@ -372,9 +368,11 @@ void RunsAmidOutOfOrder(const SamplePage& page, const uint8_t* raw, const std::v
     // between two stray records steps from the one before it and on to the one after as the
     // speeds drive.
     std::vector<uint8_t> aside(runs.size(), 0);
+    // Runs kept and skipped alternate: the runs beside a kept one are skipped, the kept ones
+    // beside those two away. A kept run last in the file has no skipped run after it.
     for (size_t i = 0; i + 1 < runs.size(); ++i) {
         const Run& run = runs[i];
-        if (!run.Kept || run.Records >= kShortest || (i > 0 && runs[i - 1].Kept) || runs[i + 1].Kept)
+        if (!run.Kept || run.Records >= kShortest)
             continue;
         aside[i] = (i >= 2 && strays(runs[i - 2].Last, run.First)) ||
                    (i + 2 < runs.size() && strays(run.Last, runs[i + 2].First));

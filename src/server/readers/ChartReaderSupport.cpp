@@ -196,6 +196,25 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
     return off;
 }
 
+std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace)
+{
+    std::vector<uint8_t> moved(times.size(), 0);
+    for (size_t first = 1; first < times.size();) {
+        size_t last = first;
+        while (last + 1 < times.size() && times[last] != kNoTime && times[last + 1] == times[last] + pace)
+            ++last;
+        const size_t from = first;
+        first = last + 1;
+        if (last + 1 >= times.size() || times[from - 1] == kNoTime || times[from] == kNoTime ||
+            times[last + 1] == kNoTime)
+            continue;
+        const int64_t early = times[from] - (times[from - 1] + pace);
+        if (early != 0 && early == times[last] - (times[last + 1] - pace))
+            std::fill(moved.begin() + ptrdiff_t(from), moved.begin() + ptrdiff_t(last) + 1, uint8_t(1));
+    }
+    return moved;
+}
+
 std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pace, int64_t covered,
                                       const std::function<bool(size_t)>& onPage,
                                       const std::function<BlockStray(size_t from, size_t last, int64_t shift, int64_t also)>& stray)

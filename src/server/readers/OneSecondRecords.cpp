@@ -145,11 +145,14 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
             if (!DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, times[size_t(r)]))
                 times[size_t(r)] = INT64_MIN;
         // Only a record dated between its neighbours in the file, and none of a block dated
-        // aside: one dated elsewhere would put its counter at a second it does not belong to.
+        // aside (off the grid, or moved whole between its neighbours): one dated elsewhere would
+        // put its counter at a second it does not belong to, and the one-second speeds judged
+        // against it would look dated aside themselves.
         const std::vector<uint8_t> aside = OffGridBlocks(times, 10, from);
+        const std::vector<uint8_t> moved = BlocksMovedWhole(times, 10);
         for (qsizetype r = 0; r < count; ++r) {
             const int64_t t = times[size_t(r)];
-            if (t == INT64_MIN || aside[size_t(r)] || (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))
+            if (t == INT64_MIN || aside[size_t(r)] || moved[size_t(r)] || (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))
                 continue;
             counters.emplace(t, int(uint16_t(LeI16(raw + r * layout.Size))));
         }

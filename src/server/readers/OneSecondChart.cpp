@@ -510,6 +510,7 @@ void OneSecondReader::KeepLast(DayRecords& day, RecordStep& now, int end)
         Request.LastTemps[0] = day.Page.Temp1[size_t(end)], Request.LastTemps[1] = day.Page.Temp2[size_t(end)];
     day.Prev = now.T;
     day.Last = end;
+    day.LastR = now.R;
 }
 
 // A second of an unknown gap stays unknown where the judges said so; the rest is the recorder off.

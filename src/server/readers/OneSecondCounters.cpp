@@ -51,8 +51,15 @@ bool OneSecondReader::JudgeFuelStep(DayRecords& day, RecordStep& now)
         day.Damaged.fuel(now.T);
         return false;
     }
-    if (!counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), burning + FuelStill))
-        return JudgeFuelAhead(day, now);
+    if (!counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), burning + FuelStill)) {
+        if (!FuelThroughSkipped(day, now))
+            return JudgeFuelAhead(day, now);
+        // The burn of the skipped records' seconds, which the timeline gave to the records
+        // taken before: counted from this one, not over the step.
+        FuelRun.clear();
+        now.FuelUncounted = true;
+        return true;
+    }
     FuelRun.clear();
     // The last value unjudged (the trip's first record, the first after a
     // hole): nothing before it vouches for it, so the records after do. A step
@@ -145,6 +152,32 @@ bool OneSecondReader::JudgeFuelAhead(DayRecords& day, RecordStep& now)
             return false;
         }
         now.FuelMoved = true;
+    }
+    return true;
+}
+
+// Whether the step from the last record taken is the counter going on through the records of the
+// file between them, all skipped for their dates (a block dated late kept on the timeline over the
+// records after it, whose seconds it took): from record to record in the file, each following the
+// one before as the recorder writes them, the counter moves as an engine burns. A step back in
+// their dates (where the block ends) is judged as a second.
+bool OneSecondReader::FuelThroughSkipped(const DayRecords& day, const RecordStep& now) const
+{
+    if (day.LastR < 0 || now.R - day.LastR < 2)
+        return false;
+    int32_t fuel = LastFuel;
+    int64_t t = LastTaken;
+    for (qsizetype k = day.LastR + 1; k <= now.R; ++k) {
+        const int64_t tk = day.Times[size_t(k)];
+        if (tk == kNoTime || (k < now.R && day.OnTimeline[size_t(k)] && tk > LastTaken))
+            return false;
+        if (tk - t > counters::kMovingGap)
+            return false;
+        const int32_t value = LeI32(day.Raw + k * RecSize + FuelOffset);
+        if (!counters::FuelAgrees(fuel, value, std::max<int64_t>(tk - t, 1) + (k == day.LastR + 1 ? FuelStill : 0)))
+            return false;
+        fuel = value;
+        t = tk;
     }
     return true;
 }

@@ -34,6 +34,7 @@ struct DayRecords {
     int64_t Sound = 0;   // the page's last sound second (PageSoundEnd)
     int64_t Prev = 0;    // the last record taken on the page
     int Last = 0;        // its second
+    qsizetype LastR = -1;   // the file's last record taken on the page (-1: none yet)
     bool FirstOnPage = true;
     chartreader::DamagedRecords Damaged;
     uint8_t* Speed = nullptr;
@@ -119,6 +120,7 @@ private:
     // The fuel counter over a covered step; false: the record is skipped for its fuel.
     bool JudgeFuelStep(DayRecords& day, RecordStep& now);
     bool JudgeFuelAhead(DayRecords& day, RecordStep& now);
+    bool FuelThroughSkipped(const DayRecords& day, const RecordStep& now) const;
     const uint8_t* Ahead(const DayRecords& day, const RecordStep& now, int64_t within, int64_t& at) const;
     // A step not covered: the recorder off, or unknown where the counters moved across it.
     void JudgeGap(DayRecords& day, RecordStep& now);

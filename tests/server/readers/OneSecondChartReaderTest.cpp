@@ -243,6 +243,36 @@ TEST(ReadChartData1, ABlockDatedAsideUnderTheTenSecondCountersCostsItsOwnSeconds
     }
 }
 
+TEST(ReadChartData1, RecordsAfterABlockDatedLateStepTheCountersOnByTheRecordsSkipped)
+{
+    // Driving on, burning 30 ml a second: the records of 120..169 dated 40 s late outnumber the
+    // sound ones of 170..209 they fall on, and the timeline keeps them. The sound records from
+    // 210 on follow the block's last one, whose counters are 40 s behind: the step to 210 is
+    // what the skipped records between them in the file counted, none of 210's own damage. Its
+    // speed and the next one's are registered at their seconds, and no fuel is counted over the
+    // step (its burn is the skipped records').
+    ChartRun run;
+    const auto speed = [](int i) { return i <= 209 ? 36 : i <= 211 ? 40 : 38; };
+    std::vector<cardgen::Sample> s;
+    int64_t driven = 0;
+    for (int i = 100; i <= 260; ++i) {
+        driven += speed(i);
+        s.push_back(At(kStart, i, speed(i), 1000 + 30 * (i - 100)));
+        s.back().Distance = int16_t(driven / 360);
+        if (i >= 120 && i <= 169)
+            s.back().Time = s.back().Time.addSecs(40);
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    for (int i = 160; i <= 213; ++i)
+        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+    EXPECT_EQ(Speeds(run.page(), 209, 213), (std::vector<int>{36, 40, 40, 38, 38}));
+    const std::vector<int> fuel = Fuel(run.page(), 209, 212);
+    EXPECT_EQ(fuel[1], fuel[0]);
+    EXPECT_EQ(fuel[2], fuel[1] + 30);
+    EXPECT_EQ(fuel[3], fuel[2] + 30);
+}
+
 TEST(ReadChartData1, RecordsDatedOnAnotherDayOfTheTripAreTold)
 {
     // A two-day trip: five records among the first day's, dated on the second day, are skipped

@@ -46,12 +46,12 @@ std::optional<int64_t> ChartReach(const SamplePages& pages, const OperationDay& 
 // Whether the bytes after the last whole record from `offset` are a record begun after it (the
 // file was cut while it was written), judged by every byte there is, however few: a record was
 // due (the chart goes on a pace or more past the last whole record's time, or the route goes on
-// past the chart's end), and its latitude and longitude (as far as their bytes reach, from the
-// lowest) lie within a minute of arc of the last whole record's, or within what the chart's
-// records drove over the pace (`reach`), its heading
-// is one a record holds and its time (as far as it reaches) is not before the last's. Other
-// bytes are stray bytes, which the format ignores. Bytes without a whole record before them are
-// taken as cut, as a recorder cut in its first record leaves.
+// past the chart's end: its last whole record, or the record begun as far as its bytes date it),
+// and its latitude and longitude (as far as their bytes reach, from the lowest) lie within a
+// minute of arc of the last whole record's, or within what the chart's records drove over the
+// pace (`reach`), its heading is one a record holds and its time (as far as it reaches) is not
+// before the last's. Other bytes are stray bytes, which the format ignores. Bytes without a whole
+// record before them are taken as cut, as a recorder cut in its first record leaves.
 bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t chartEnd, int64_t pace,
                            const std::function<std::optional<int64_t>(int64_t, int64_t)>& reach)
 {
@@ -66,9 +66,20 @@ bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t ch
     const uint8_t* begun = last + 16;
     // Bytes after a last "record" without a time are stray bytes, more than a record's worth.
     int64_t lastTime = 0;
+    if (!DecodeRecordSeconds(last + 10, lastTime))
+        return false;
     // A route that goes on past the chart's last record outlived a chart that lost its end, and
-    // is its own witness that records were still being written.
-    if (!DecodeRecordSeconds(last + 10, lastTime) || (chartEnd < lastTime + pace && lastTime <= chartEnd))
+    // is its own witness that records were still being written; so is a record begun whose
+    // bytes reach its date and date it (the earliest second they allow) past the chart's end.
+    const auto datedPastChart = [&] {
+        if (rest < 13)
+            return false;
+        uint8_t time[6] = {};
+        std::copy(begun + 10, begun + rest, time);
+        int64_t earliest = 0;
+        return DecodeRecordSeconds(time, earliest) && chartEnd < earliest;
+    };
+    if (chartEnd < lastTime + pace && lastTime <= chartEnd && !datedPastChart())
         return false;
     // A degree of longitude is shorter than one of latitude by the latitude's cosine.
     const std::optional<int64_t> driven = reach(lastTime, lastTime + pace);

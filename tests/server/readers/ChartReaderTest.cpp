@@ -104,6 +104,7 @@ TEST(ReadGpsData, CutOnlyWhereTheLastBytesBeginARecord)
     const QByteArray farLow = cardgen::EncodeRoute({start.addSecs(20), 2000000 + 30000, 8000090, 900});
     const QByteArray earlier = cardgen::EncodeRoute({start.addSecs(-10), 2000120, 8000090, 900});
     const QByteArray still = cardgen::EncodeRoute({start.addSecs(20), 2000000, 8000000, 900});
+    const QByteArray minuteOn = cardgen::EncodeRoute({start.addSecs(70), 2000000, 8000000, 900});
     const QDateTime hourOn = WallTime(2019, 4, 1, 9, 59, 59), secondsOn = start.addSecs(25), withinPace = start.addSecs(19);
     enum Told { Nothing, Ended, Cut };
     const struct {
@@ -124,6 +125,10 @@ TEST(ReadGpsData, CutOnlyWhereTheLastBytesBeginARecord)
         {"its position, the chart ending seconds later", next.left(9), secondsOn, Cut},
         {"one byte, no record due", next.left(1), withinPace, Nothing},
         {"its position, no record due", next.left(9), withinPace, Nothing},
+        // The chart lost its end: the bytes begun date the record (the earliest second they
+        // allow) past it, or not.
+        {"all but its last time byte, dated past the chart's end", minuteOn.left(15), withinPace, Cut},
+        {"its time to the hour, not dated past the chart's end", minuteOn.left(14), withinPace, Nothing},
         {"stray bytes reaching the latitude", QByteArray::fromHex("5A7FA4C9EE"), hourOn, Ended},
         {"more stray bytes than a record", QByteArray::fromHex("5A7FA4C9EE13385D82A7CCF1163B6085AA"), hourOn, Ended},
         {"two low latitude bytes far off", farLow.left(2), hourOn, Ended},

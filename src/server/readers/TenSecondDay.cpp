@@ -146,6 +146,11 @@ bool SteppedBackAfter(const SamplePages& pages, const Day& day, qsizetype r, int
 bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
                        int16_t gapCounter, const SpeedRun& gapSpeeds, bool lastDay)
 {
+    // A counter at its limit, which it did not count its way to, across a pause the one-second
+    // channel holds as the recorder off throughout (its fuel counter stood) is stuck there,
+    // however many records after it hold the value.
+    if (counters::CounterAtLimit(counter) && !counters::CounterAtLimit(gapCounter) && gapSpeeds.Unknown == 0)
+        return true;
     int64_t at = 0;
     const uint8_t* next = day.ahead(r, t, INT64_MAX, at);
     if (!next)

@@ -84,7 +84,8 @@ bool SteppedBackAfter(const SamplePages& pages, const Day& day, qsizetype r, int
 // Whether a counter that moved across a pause at the record r (at t) is this record's damage (a
 // spike, a flipped bit): the next record's counter agrees with the one before the pause
 // (`gapCounter`, the speeds over the pause `gapSpeeds`) and not with this one, or no record
-// comes after it to say the counter moved (`lastDay`: the trip's last).
+// comes after it to say the counter moved (`lastDay`: the trip's last), or it reads the
+// counter's limit across a pause whose fuel stood.
 bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, int64_t t, int16_t counter,
                        int16_t gapCounter, const SpeedRun& gapSpeeds, bool lastDay);
 

@@ -148,6 +148,42 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitThatTheDriveReachesIsNoCatchingUp)
     }
 }
 
+TEST(ReadChartData10, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
+{
+    // The one-second channel: standing at 1..300, the recorder off over 301..3000 (its fuel
+    // stood), standing again after it up to a drive at 36 km/h (a count every 10 s) to the
+    // page's end. The ten-second counter reads 65450 before the pause and 65535 over the first
+    // records after it: a move across the pause the top speed could drive, but one the counter
+    // did not count its way to, however many records hold it and whether or not a record after
+    // them says where it stands. The pause stays the recorder off, and the distance is the
+    // speeds'.
+    struct Case {
+        const char* what;
+        int to;          // the file's end
+        int atLimit;     // records after the pause at the limit
+        int driveFrom;   // the drive's start
+    };
+    for (const Case c : {Case{"the page's last two records, the vehicle driving off", 3020, 2, 3000},
+                         Case{"twenty records, the vehicle standing under them", 3600, 20, 3300}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+        ASSERT_TRUE(run.recordedPage());
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 301, p1.Coverage.begin() + 3001, cover::RecorderOff);
+        std::fill(p1.Speed.begin() + c.driveFrom + 1, p1.Speed.end(), uint8_t(36));
+        run.tenSecond(
+            1, c.to,
+            [&](int t) {
+                return t >= 3000 && t < 3000 + 10 * c.atLimit ? 65535 : 65450 + std::max(t - c.driveFrom, 0) / 10;
+            },
+            300, 3000);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        for (int i = 301; i <= 3000; ++i)
+            ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
+        EXPECT_NEAR(run.request.Ops[0].Distance, (3600 - c.driveFrom) / 10, 1);
+    }
+}
+
 TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounterStood)
 {
     // The one-second channel: standing at 1..100 and 3101..3600, its records of 101..300 and

@@ -138,32 +138,55 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         for (size_t i = first; i <= last; ++i)
             damaged[at[line[i]]] = 1;
     };
+    // Whether a record with a counter lies within kCounterReach seconds of line position i, before
+    // it (dir < 0) or after it.
+    const auto counterWithin = [&](size_t i, int dir) {
+        const int64_t t = records[at[line[i]]].Time;
+        for (size_t k = i; dir < 0 ? k > 0 : k + 1 < line.size();) {
+            k = dir < 0 ? k - 1 : k + 1;
+            const SpeedSample& r = records[at[line[k]]];
+            if (std::llabs(r.Time - t) > kCounterReach)
+                return false;
+            if (r.Counter >= 0)
+                return true;
+        }
+        return false;
+    };
     // A run read 0 that is condemned keeps the records at either end that the counter up to
-    // them agrees with: one set to 0 from where the vehicle stood joins its standing.
+    // them agrees with: one set to 0 from where the vehicle stood joins its standing. A record no
+    // counter on one side of it reaches (across a pause) is judged by those on its other side
+    // alone: the counter's move across the pause condemns no standing beside it. From the last
+    // record the counters are judged back to the first record not kept from the first, its own
+    // counter too: the records condemned leave the line when it is sought again, and a counter
+    // left next to the one before them would otherwise condemn the standing after it in turn.
     const auto markCondemned = [&](size_t first, size_t last) {
         if (speedAt(first) != 0) {
             mark(first, last);
             return;
         }
-        size_t lo = first, hi = last;
+        size_t lo = first, end = last + 1;   // condemned: from lo up to end
         for (size_t i = first; i < last; ++i) {
             if (records[at[line[i]]].Counter < 0)
                 continue;
             const Verdict v = verdict(first, i);
             if (v == Verdict::Disagrees)
                 break;
-            lo = v == Verdict::Agrees ? i + 1 : lo;
+            if (v == Verdict::Agrees)
+                for (lo = i + 1; lo < last && records[at[line[lo]]].Counter < 0 && !counterWithin(lo, 1);)
+                    ++lo;
         }
-        for (size_t i = last; i > lo; --i) {
+        for (size_t i = last + 1; i-- > lo;) {
             if (records[at[line[i]]].Counter < 0)
                 continue;
             const Verdict v = verdict(i, last);
             if (v == Verdict::Disagrees)
                 break;
-            hi = v == Verdict::Agrees ? i - 1 : hi;
+            if (v == Verdict::Agrees)
+                for (end = i; end > lo && records[at[line[end - 1]]].Counter < 0 && !counterWithin(end - 1, -1);)
+                    --end;
         }
-        if (lo <= hi)
-            mark(lo, hi);
+        if (lo < end)
+            mark(lo, end - 1);
     };
     // A level of one speed (a run of speed bytes set to one value) is judged by the speeds beside
     // it too; a longer one holds the vehicle's own speeds past its damaged ones, which those

@@ -272,6 +272,21 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
         EXPECT_EQ(ending(false), std::string(65, '0') + std::string(9, '1') + "000");
         EXPECT_EQ(ending(true).substr(0, 60) + ending(true).substr(65, 9), std::string(69, '0'));
     }
+    // A card whose counter is in its ten-second records, a block of records dated half a minute
+    // early: the timeline keeps its last 12, read 0 after the last sound record at 80 while the
+    // counter counted on, then a pause as long as the block was moved, then the vehicle's own
+    // standing under a counter that stood. No counter before the pause reaches the standing after
+    // it, which is kept, however often the line is sought again without the records condemned.
+    {
+        std::vector<SpeedSample> records;
+        const auto counter = [](int64_t t) { return int(1000 + std::min<int64_t>(t - 100, 90) * 80 / 360); };
+        for (int64_t t = 100; t < 300; ++t)
+            if (t < 172 || t > 200)
+                records.push_back({t, t < 160 ? 80 : 0, t % 10 == 0 ? counter(t) : -1});
+        const std::vector<uint8_t> judged = JudgeSpeeds(records, std::nullopt);
+        const auto standing = std::find_if(records.begin(), records.end(), [](const SpeedSample& r) { return r.Time > 200; });
+        EXPECT_EQ(std::count(judged.begin() + (standing - records.begin()), judged.end(), 1), 0);
+    }
     // Without a counter in the records, a level held longer than a spike is kept.
     std::vector<SpeedSample> noCounter;
     for (int i = 0; i < 150; ++i)

@@ -798,18 +798,24 @@ void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::
     const auto sum = [&](size_t a, size_t b) { return driven[b] - driven[a]; };
     // A second written twice joins records written at other times (a block misdated onto the
     // records after it, a date stuck): the counter's step between its two records is none the
-    // speeds drove, and is left out of what the counter moved, as their seconds are.
+    // speeds drove, and is left out of what the counter moved, as their seconds are. That step
+    // is itself rounded (over the few seconds a block dated early leaves, a count or none for
+    // the same drive): each join leaves what the counter moved over the rest a count more of
+    // rounding.
     std::vector<uint16_t> twice(rec.size(), 0);
-    for (size_t i = 1; i < rec.size(); ++i)
-        twice[i] = uint16_t(twice[i - 1] + (rec[i].Time == rec[i - 1].Time && rec[i].Counter >= 0 && rec[i - 1].Counter >= 0
-                                                  ? rec[i].Counter - rec[i - 1].Counter
-                                                  : 0));
+    std::vector<int64_t> joins(rec.size(), 0);
+    for (size_t i = 1; i < rec.size(); ++i) {
+        const bool join = rec[i].Time == rec[i - 1].Time && rec[i].Counter >= 0 && rec[i - 1].Counter >= 0;
+        twice[i] = uint16_t(twice[i - 1] + (join ? rec[i].Counter - rec[i - 1].Counter : 0));
+        joins[i] = joins[i - 1] + int64_t(join);
+    }
     const auto moved = [&](size_t a, size_t b) {
         return int64_t(uint16_t(rec[b].Counter - rec[a].Counter - (twice[b] - twice[a])));
     };
     const auto agrees = [&](size_t a, size_t b) {
         const int64_t seconds = rec[b].Time - rec[a].Time;
-        return std::abs(moved(a, b) * 360 - sum(a, b)) <= 360 + seconds + sum(a, b) / 16;
+        const int64_t rounding = 360 * (1 + joins[b] - joins[a]);
+        return std::abs(moved(a, b) * 360 - sum(a, b)) <= rounding + seconds + sum(a, b) / 16;
     };
     ForEachRun(rec, [&](size_t p, size_t q) {
         const bool counted = rec[p].Counter >= 0 && rec[q].Counter >= 0;

@@ -650,6 +650,35 @@ TEST(SpeedJudge, ABlockMisdatedOntoTheRecordsAfterItLeavesTheirSpeeds)
         }
 }
 
+// A block of kind-0 records dated a few seconds early inside a run of one speed, kept on the
+// timeline from the second of the last sound record before it: the counter's step between the
+// two records of that second is a rounded count of the seconds the block left, so what the run
+// counts without it carries a count more of rounding. No speed is damaged, whatever the
+// counter's phase.
+TEST(SpeedJudge, ABlockDatedAFewSecondsEarlyLeavesTheRunItLiesIn)
+{
+    // 90 km/h for 300 s, 70 for 60 s, one record a second; records 304..315 dated `early` s early.
+    const auto speedAt = [](int i) { return i < 300 ? 90 : 70; };
+    const int first = 304, last = 315;
+    for (int early = 1; early <= 3; ++early)
+        for (int phase = 0; phase < 360; phase += 10) {
+            SCOPED_TRACE(testing::Message() << early << " s early, phase " << phase);
+            std::vector<SpeedSample> records;
+            int64_t driven = phase;
+            for (int i = 0; i < 360; ++i) {
+                driven += speedAt(i);
+                const int counter = int((1000 + driven / 360) % 65536);
+                // The block's records dated before the last sound one's second are off the timeline.
+                if (i < first || i > last)
+                    records.push_back({100 + i, speedAt(i), counter});
+                else if (i - early >= first - 1)
+                    records.push_back({100 + i - early, speedAt(i), counter});
+            }
+            const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt, true);
+            EXPECT_EQ(std::count(damaged.begin(), damaged.end(), 1), 0);
+        }
+}
+
 // A counter stuck over the last seconds of a run of one speed (kind 0) makes the run look slow
 // over its whole length; where the counter counted it agrees. Its stand is the counter's damage:
 // the run's speeds are the vehicle's.

@@ -46,14 +46,15 @@ std::optional<int64_t> ChartReach(const SamplePages& pages, const OperationDay& 
 // Whether the bytes after the last whole record from `offset` are a record begun after it (the
 // file was cut while it was written), judged by every byte there is, however few: a record was
 // due (the chart goes on a pace or more past the last whole record's time, or the route goes on
-// past the chart's end: its last whole record, or the record begun as far as its bytes date it),
-// and its latitude and longitude (as far as their bytes reach, from the lowest) lie within a
-// minute of arc of the last whole record's, or within what the chart's records drove over the
-// pace (`reach`), its heading is one a record holds and its time (as far as it reaches) is not
-// before the last's. Other bytes are stray bytes, which the format ignores. Bytes without a whole
-// record before them are taken as cut, as a recorder cut in its first record leaves.
-bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t chartEnd, int64_t pace,
-                           const std::function<std::optional<int64_t>(int64_t, int64_t)>& reach)
+// past the chart's end: its last whole record, up to the trip's end `tripEnd`, or the record
+// begun as far as its bytes date it), and its latitude and longitude (as far as their bytes
+// reach, from the lowest) lie within a minute of arc of the last whole record's, or within what
+// the chart's records drove over the pace (`reach`), its heading is one a record holds and its
+// time (as far as it reaches) is not before the last's. Other bytes are stray bytes, which the
+// format ignores. Bytes without a whole record before them are taken as cut, as a recorder cut in
+// its first record leaves.
+bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t chartEnd, int64_t tripEnd,
+                           int64_t pace, const std::function<std::optional<int64_t>(int64_t, int64_t)>& reach)
 {
     constexpr int64_t kStep = 1000;   // 1/1000 minute
     const qsizetype whole = (bytes.size() - offset) / 16;
@@ -71,6 +72,10 @@ bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t ch
     // A route that goes on past the chart's last record outlived a chart that lost its end, and
     // is its own witness that records were still being written; so is a record begun whose
     // bytes reach its date and date it (the earliest second they allow) past the chart's end.
+    // Past the trip's end the chart's records are known only as far as they go on from the
+    // trip's (`chartEnd`): a route whose last record lies beyond both (a header's end that falls
+    // short of the files) outlived nothing known, and witnesses nothing.
+    const bool outlived = chartEnd < lastTime && lastTime <= tripEnd;
     const auto datedPastChart = [&] {
         if (rest < 13)
             return false;
@@ -79,7 +84,7 @@ bool RouteEndsInsideRecord(const QByteArray& bytes, qsizetype offset, int64_t ch
         int64_t earliest = 0;
         return DecodeRecordSeconds(time, earliest) && chartEnd < earliest;
     };
-    if (chartEnd < lastTime + pace && lastTime <= chartEnd && !datedPastChart())
+    if (chartEnd < lastTime + pace && !outlived && !datedPastChart())
         return false;
     // A degree of longitude is shorter than one of latitude by the latitude's cosine.
     const std::optional<int64_t> driven = reach(lastTime, lastTime + pace);
@@ -178,9 +183,8 @@ bool ReadGpsData(ReadRequest& request, const ServerConfig& config, SamplePages& 
             data ? ChartRecordOffset(*data, ChartLayout{16, 10}, WallSeconds(op.StartTime), WallSeconds(op.EndTime)) : 0;
         // A file that ends inside a record is cut however near the chart's end its last record is.
         const bool endsInside =
-            checkCut && RouteEndsInsideRecord(*data, offset, chartEnd, kRoutePace, [&](int64_t from, int64_t to) {
-                return ChartReach(pages, op, from, to);
-            });
+            checkCut && RouteEndsInsideRecord(*data, offset, chartEnd, WallSeconds(op.EndTime), kRoutePace,
+                                              [&](int64_t from, int64_t to) { return ChartReach(pages, op, from, to); });
         // A file shorter than one record has no usable record, like an empty one.
         if (!data || data->size() - offset < 16) {
             status = 6;

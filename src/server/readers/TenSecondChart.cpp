@@ -899,8 +899,13 @@ void TenSecondReading::finishDay(Day& day)
     if (lastRecorded > 0 && (last == 0 || day.PStart + lastRecorded - 1 > day.LastOnPage + kTenSecondCovered)) {
         // From the second after the last record: its counter holds what was driven up to it, or
         // owes what it stood over, or holds some of what the speeds drive after it already (the
-        // file's records dated early).
-        const int64_t owedBefore = last == 0 ? 0 : owedSpeeds() - track_.ahead() * 360;
+        // file's records dated early). A page without a record taken goes on so from the last
+        // one of a page before, unless that page ended on the speeds: the seconds after that
+        // record there were left to the record due next, which this page's file never gave.
+        const bool fromRecordBefore = last == 0 && !afterSpeeds_ && lastTaken_ != INT64_MIN;
+        int64_t owedBefore = last == 0 && !fromRecordBefore ? 0 : owedSpeeds() - track_.ahead() * 360;
+        if (fromRecordBefore)
+            owedBefore += SpeedsBetween(pages_, lastTaken_, day.PStart - 1).SpeedSum;
         const int16_t dist = day.fillRestFromSpeeds(base, owedBefore, request_.LastTemps);
         op_.Distance = dist;
         afterSpeeds_ = true;

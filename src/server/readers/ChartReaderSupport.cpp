@@ -196,9 +196,10 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
     return off;
 }
 
-std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace)
+std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid)
 {
     std::vector<uint8_t> moved(times.size(), 0);
+    const auto onGrid = [&](size_t k) { return grid == kNoTime || ((times[k] - grid) % pace + pace) % pace == 0; };
     for (size_t first = 1; first < times.size();) {
         size_t last = first;
         while (last + 1 < times.size() && times[last] != kNoTime && times[last + 1] == times[last] + pace)
@@ -209,7 +210,8 @@ std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pa
             times[last + 1] == kNoTime)
             continue;
         const int64_t early = times[from] - (times[from - 1] + pace);
-        if (early != 0 && early == times[last] - (times[last + 1] - pace))
+        const bool offGrid = !onGrid(from) && onGrid(from - 1) && onGrid(last + 1);
+        if ((early != 0 && early == times[last] - (times[last + 1] - pace)) || offGrid)
             std::fill(moved.begin() + ptrdiff_t(from), moved.begin() + ptrdiff_t(last) + 1, uint8_t(1));
     }
     return moved;

@@ -209,9 +209,14 @@ std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pa
         if (last + 1 >= times.size() || times[from - 1] == kNoTime || times[from] == kNoTime ||
             times[last + 1] == kNoTime)
             continue;
-        const int64_t early = times[from] - (times[from - 1] + pace);
+        // Dated late: the hole before it, and where the file steps back after it, moved back by
+        // that hole it ends before the next record. Dated early: the same the other way round.
+        const int64_t late = times[from] - (times[from - 1] + pace);
+        const int64_t early = (times[last + 1] - pace) - times[last];
+        const bool datedLate = late > 0 && times[last + 1] <= times[last] && times[last] - late < times[last + 1];
+        const bool datedEarly = early > 0 && times[from] <= times[from - 1] && times[from] + early > times[from - 1];
         const bool offGrid = !onGrid(from) && onGrid(from - 1) && onGrid(last + 1);
-        if ((early != 0 && early == times[last] - (times[last + 1] - pace)) || offGrid)
+        if (datedLate || datedEarly || offGrid)
             std::fill(moved.begin() + ptrdiff_t(from), moved.begin() + ptrdiff_t(last) + 1, uint8_t(1));
     }
     return moved;

@@ -138,19 +138,11 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
         for (size_t i = first; i <= last; ++i)
             damaged[at[line[i]]] = 1;
     };
-    // Whether a record with a counter lies within kCounterReach seconds of line position i, before
-    // it (dir < 0) or after it.
-    const auto counterWithin = [&](size_t i, int dir) {
-        const int64_t t = records[at[line[i]]].Time;
-        for (size_t k = i; dir < 0 ? k > 0 : k + 1 < line.size();) {
-            k = dir < 0 ? k - 1 : k + 1;
-            const SpeedSample& r = records[at[line[k]]];
-            if (std::llabs(r.Time - t) > kCounterReach)
-                return false;
-            if (r.Counter >= 0)
-                return true;
-        }
-        return false;
+    // Whether no record with a counter lies within kCounterReach seconds of line position i (which
+    // holds none itself), after it (dir > 0) or before it.
+    const auto noCounterReaches = [&](size_t i, int dir) {
+        const auto [before, after] = CountersAround(records, at, line, i, i);
+        return (dir > 0 ? after : before) == SIZE_MAX;
     };
     // A run read 0 that is condemned keeps the records at either end that the counter up to
     // them agrees with: one set to 0 from where the vehicle stood joins its standing. A record no
@@ -172,7 +164,7 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
             if (v == Verdict::Disagrees)
                 break;
             if (v == Verdict::Agrees)
-                for (lo = i + 1; lo < last && records[at[line[lo]]].Counter < 0 && !counterWithin(lo, 1);)
+                for (lo = i + 1; lo < last && records[at[line[lo]]].Counter < 0 && noCounterReaches(lo, 1);)
                     ++lo;
         }
         for (size_t i = last + 1; i-- > lo;) {
@@ -182,7 +174,7 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
             if (v == Verdict::Disagrees)
                 break;
             if (v == Verdict::Agrees)
-                for (end = i; end > lo && records[at[line[end - 1]]].Counter < 0 && !counterWithin(end - 1, -1);)
+                for (end = i; end > lo && records[at[line[end - 1]]].Counter < 0 && noCounterReaches(end - 1, -1);)
                     --end;
         }
         if (lo < end)

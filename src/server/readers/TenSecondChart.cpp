@@ -659,6 +659,11 @@ bool TenSecondReading::judgeCounter(const Day& day, qsizetype r, Step& s)
     const int64_t held = counterRun_.heldSince(raw);
     const bool stillStuck =
         held != INT64_MIN && counters::CounterBehind(uint16_t(raw - lastCounter_), s.Since.SpeedSum);
+    // A counter at its limit that the damaged records before it held already did not count its
+    // way there (a counter passes its limit in one record): that damage still, however well the
+    // speeds since the last sound value explain the step (stuck ahead of the vehicle, the limit
+    // comes within their slack once it has driven far enough).
+    const bool heldAtLimit = held != INT64_MIN && counters::CounterAtLimit(raw);
     // Over a step the vehicle stood throughout (every second recorded at 0), a sound counter
     // moves only to catch up with what the speeds drove before it, and a count for its rounding:
     // one that moves further runs ahead of the speeds (one-second records dated early left the
@@ -666,7 +671,8 @@ bool TenSecondReading::judgeCounter(const Day& day, qsizetype r, Step& s)
     const bool movedStanding = s.Since.Whole && s.Since.SpeedSum == 0 && t > lastTaken_ &&
                                int16_t(raw - lastCounter_) > 0 &&
                                int64_t(uint16_t(raw - lastCounter_)) > track_.behind() + 1;
-    if ((unexplained && (stillStuck || !track_.onTrack(t, raw, s.Since, t - lastTaken_))) || movedStanding) {
+    if ((unexplained && (stillStuck || !track_.onTrack(t, raw, s.Since, t - lastTaken_))) || movedStanding ||
+        heldAtLimit) {
         const int64_t runFrom = counterRun_.open() ? counterRun_.lastTime() : lastTaken_;
         const int16_t runValue = int16_t(counterRun_.lastValue());
         const bool agrees = counterRun_.open() && CounterStepExplained(pages_, runFrom, t, runValue, raw);

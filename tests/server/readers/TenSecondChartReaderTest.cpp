@@ -148,6 +148,26 @@ TEST(ReadChartData10, ACounterStuckAtItsLimitThatTheDriveReachesIsNoCatchingUp)
     }
 }
 
+TEST(ReadChartData10, ACounterStuckAtItsLimitAheadOfADriveStaysDamageWhenTheDriveNearsIt)
+{
+    // The one-second channel recorded every second: 72 km/h (a count every 5 s) over 1..1500,
+    // standing after. The ten-second counter counts on from 65300, passing its limit at 1175 s,
+    // but reads 65535 from 100 s up to `to` (stuck at its limit under the drive). Some 850 s on,
+    // the drive since the last sound value comes within the speeds' slack of the limit: the
+    // records there are still the stuck ones, not a counter that caught up with them. The
+    // distance is the speeds'.
+    for (const int to : {1000, 1400}) {
+        SCOPED_TRACE(to);
+        ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+        ASSERT_TRUE(run.recordedPage());
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Speed.begin() + 1, p1.Speed.begin() + 1501, uint8_t(72));
+        run.tenSecond(1, 3600, [&](int t) { return t >= 100 && t < to ? 65535 : (65300 + std::min(t, 1500) / 5) % 65536; });
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        EXPECT_NEAR(run.request.Ops[0].Distance, 300, 1);
+    }
+}
+
 TEST(ReadChartData10, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
 {
     // The one-second channel: standing at 1..300, the recorder off over 301..3000 (its fuel

@@ -76,7 +76,11 @@ enum class GapFill { Rule, Positions, Unknown };
 
 GapFill JudgeGap(int s0, int s1, int64_t m, bool linear, double metres, std::vector<uint8_t>& speeds)
 {
-    if (MayHaveStood(s0, s1, m, metres))
+    // A stop inside the gap only shortens the way: positions farther apart than the straight fill
+    // of a short gap drives show the vehicle sped up there, however far its stop ramps (which
+    // overlap in so short a gap) would reach.
+    const bool fartherThanStraight = linear && metres - StraightMetres(s0, s1, m) > kStraightSlackMetres;
+    if (!fartherThanStraight && MayHaveStood(s0, s1, m, metres))
         return GapFill::Rule;
     // The linear fill of a short gap between two moving fixes stands as the rule has it, unless
     // the positions show the vehicle drove farther or less far (it sped up or slowed down

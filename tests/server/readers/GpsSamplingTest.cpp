@@ -141,6 +141,9 @@ TEST(GpsSampling, AGapDrivenThroughKeepsThePositionsDistance)
         // Short enough for slowing to a stop and starting again to explain the positions, but
         // they lie as far apart as the straight fill drives.
         {"61 s at 100", 100, 100, 61, 914, 9999},
+        // As short, but straight from 98 to 86 would drive 0.14 km less than the positions: it
+        // sped up inside the gap, which no stop explains.
+        {"61 s from 98 to 86, the positions as at 100 km/h", 98, 86, 61, 914, 9999},
         // (The same gap with the positions about where they were is the rule's: see above.)
         {"11 s from 50 to 60, the positions 170 m apart", 50, 60, 11, 91, 9999},
     };

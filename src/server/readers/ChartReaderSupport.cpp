@@ -198,26 +198,57 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
 
 std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid)
 {
-    std::vector<uint8_t> moved(times.size(), 0);
-    const auto onGrid = [&](size_t k) { return grid == kNoTime || ((times[k] - grid) % pace + pace) % pace == 0; };
-    for (size_t first = 1; first < times.size();) {
-        size_t last = first;
-        while (last + 1 < times.size() && times[last] != kNoTime && times[last + 1] == times[last] + pace)
-            ++last;
-        const size_t from = first;
-        first = last + 1;
-        if (last + 1 >= times.size() || times[from - 1] == kNoTime || times[from] == kNoTime ||
-            times[last + 1] == kNoTime)
+    const size_t count = times.size();
+    std::vector<uint8_t> moved(count, 0);
+    const auto mark = [&](size_t from, size_t last) {
+        std::fill(moved.begin() + ptrdiff_t(from), moved.begin() + ptrdiff_t(last) + 1, uint8_t(1));
+    };
+    // How far the file leaps forward from record k - 1 to record k past `pace`: 0 for none, -1
+    // where it does not go forward by `pace` at least (a step back, or a record without a time).
+    const auto hole = [&](size_t k) -> int64_t {
+        if (times[k - 1] == kNoTime || times[k] == kNoTime || times[k] < times[k - 1] + pace)
+            return -1;
+        return times[k] - (times[k - 1] + pace);
+    };
+    for (size_t i = 0; i + 1 < count; ++i) {
+        if (times[i] == kNoTime || times[i + 1] == kNoTime || times[i + 1] > times[i])
             continue;
-        // Dated late: the hole before it, and where the file steps back after it, moved back by
-        // that hole it ends before the next record. Dated early: the same the other way round.
-        const int64_t late = times[from] - (times[from - 1] + pace);
-        const int64_t early = (times[last + 1] - pace) - times[last];
-        const bool datedLate = late > 0 && times[last + 1] <= times[last] && times[last] - late < times[last + 1];
-        const bool datedEarly = early > 0 && times[from] <= times[from - 1] && times[from] + early > times[from - 1];
-        const bool offGrid = !onGrid(from) && onGrid(from - 1) && onGrid(last + 1);
-        if (datedLate || datedEarly || offGrid)
-            std::fill(moved.begin() + ptrdiff_t(from), moved.begin() + ptrdiff_t(last) + 1, uint8_t(1));
+        // Dated late: the nearest hole before the step back that, the block after it moved back
+        // by that hole, ends it before the record after the step. The block may hold pauses of
+        // its own, shorter than the step back, so the search goes on across them.
+        for (size_t k = i; k >= 1; --k) {
+            const int64_t late = hole(k);
+            if (late < 0)
+                break;
+            if (late > 0 && times[i] - late < times[i + 1]) {
+                mark(k, i);
+                break;
+            }
+        }
+        // Dated early: the same the other way round.
+        for (size_t k = i + 1; k + 1 < count; ++k) {
+            const int64_t early = hole(k + 1);
+            if (early < 0)
+                break;
+            if (early > 0 && times[i + 1] + early > times[i]) {
+                mark(i + 1, k);
+                break;
+            }
+        }
+    }
+    // Off the grid between records on it, dated into a pause.
+    if (grid != kNoTime) {
+        const auto onGrid = [&](size_t k) { return ((times[k] - grid) % pace + pace) % pace == 0; };
+        for (size_t first = 1; first < count;) {
+            size_t last = first;
+            while (last + 1 < count && times[last] != kNoTime && times[last + 1] == times[last] + pace)
+                ++last;
+            const size_t from = first;
+            first = last + 1;
+            if (last + 1 < count && times[from - 1] != kNoTime && times[from] != kNoTime &&
+                times[last + 1] != kNoTime && !onGrid(from) && onGrid(from - 1) && onGrid(last + 1))
+                mark(from, last);
+        }
     }
     return moved;
 }

@@ -225,12 +225,12 @@ std::vector<uint8_t> JudgeFile(const uint8_t* raw, qsizetype count, int recSize,
 std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace, int64_t grid);
 
 // The records of a file (their times in file order, kNoTime for none) that a block dated aside
-// whole holds, told by its times alone: a run of records `pace` seconds apart after which (or
-// before which) the file steps back in time, and which, moved back by the hole it left on its
-// other side, overlaps none of the records beyond the step; or one off the trip's grid (`grid`
-// one of its seconds, as OffGridBlocks) between records on it, dated into a pause. A sound file
-// never steps back nor leaves its grid, and the only other reading takes the records beside it
-// for moved by as much.
+// whole holds, told by its times alone: the records after which (or before which) the file steps
+// back in time, back (or on) to the nearest hole that, the block moved back by it, overlaps none
+// of the records beyond the step; pauses of the block's own, too short for that, lie within it.
+// Or a run of records `pace` seconds apart off the trip's grid (`grid` one of its seconds, as
+// OffGridBlocks) between records on it, dated into a pause. A sound file never steps back nor
+// leaves its grid, and the only other reading takes the records beside it for moved by as much.
 std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid);
 
 // How far distance counters stray from the speeds they are judged by, past their rounding (two

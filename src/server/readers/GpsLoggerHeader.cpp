@@ -152,9 +152,11 @@ uint64_t PlaceKey(const TrackPoint& p)
 // fixes, so a copy never splits the log and costs nothing but itself. Fixes the copy holds
 // where the original has none (the original lost them after it was copied) go back into the
 // original's gap: they are the original's own, and left where they lie they would read as a
-// second log dated over the first. Inside a copy, a moving fix that repeats an earlier one in
-// everything but its time is the copy's fix with its time damaged (a vehicle driving on is
-// never twice at one spot with the same speed and bearing): it holds nothing new.
+// second log dated over the first (or hold the timeline against the original's fixes after the
+// gap); a fix among them whose time was damaged costs only itself. Inside a copy, a moving fix
+// that repeats an earlier one in everything but its time is the copy's fix with its time
+// damaged (a vehicle driving on is never twice at one spot with the same speed and bearing): it
+// holds nothing new.
 void DropCopies(Track& track, OutOfOrderFixes& out)
 {
     Track kept;
@@ -210,6 +212,10 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
     size_t noGapBefore = 0;
     // The fix before this one was a copy's.
     bool inCopy = false;
+    // A stretch of a copy that fills the original's gap, up to `fillEnd`: its fixes in time order
+    // later than `fillAfter` go back before kept fix `fillAt`.
+    size_t fillEnd = 0, fillAt = 0;
+    int64_t fillAfter = 0;
     for (size_t j = 0; j < track.size();) {
         const int64_t t = SecondsOf(track[j]);
         size_t copied = 0, at = 0;
@@ -229,24 +235,43 @@ void DropCopies(Track& track, OutOfOrderFixes& out)
             continue;
         }
         if (t <= latest && j >= noGapBefore) {
-            // The fixes from here in time order that repeat nothing, up to the first that does:
-            // when that one goes on repeating the original and they fit into the original's gap
-            // just before what it repeats, they are the copy's fixes of that gap.
+            // The fixes from here that repeat nothing, up to the first that does: when that one
+            // goes on repeating the original and most of them fit into the original's gap just
+            // before what it repeats, in time order, those are the copy's fixes of that gap. The
+            // others, dated before the gap or against the order (their times damaged), are
+            // judged as any fix.
             size_t e = j + 1;
-            while (e < track.size() && SecondsOf(track[e]) > SecondsOf(track[e - 1]) && SecondsOf(track[e]) <= latest
-                   && repeated(e, at) == 0)
+            while (e < track.size() && SecondsOf(track[e]) <= latest && repeated(e, at) == 0)
                 ++e;
-            const bool fills = e < track.size() && SecondsOf(track[e]) > SecondsOf(track[e - 1]) && repeated(e, at) > 0
-                && (at == 0 || SecondsOf(kept[at - 1]) < t) && SecondsOf(track[e - 1]) < SecondsOf(kept[at]);
-            if (fills) {
-                for (; j < e; ++j) {
-                    putBackBySecond.emplace(SecondsOf(track[j]), putBack.size());
-                    putBack.emplace_back(at, track[j]);
-                }
-                inCopy = true;
-                continue;
-            }
             noGapBefore = e;
+            if (e < track.size() && repeated(e, at) > 0) {
+                // The copy's fixes of the seconds right after the gap may be among them, damaged:
+                // the gap then lies before the kept fixes a second apart that end at `at`.
+                size_t gap = at;
+                while (gap > 0 && at - gap < e - j && SecondsOf(kept[gap - 1]) == SecondsOf(kept[gap]) - 1)
+                    --gap;
+                const int64_t after = gap == 0 ? INT64_MIN : SecondsOf(kept[gap - 1]);
+                size_t fitting = 0;
+                int64_t top = after;
+                for (size_t k = j; k < e; ++k)
+                    if (SecondsOf(track[k]) > top && SecondsOf(track[k]) < SecondsOf(kept[gap])) {
+                        top = SecondsOf(track[k]);
+                        ++fitting;
+                    }
+                if (2 * fitting > e - j) {
+                    fillEnd = e;
+                    fillAt = gap;
+                    fillAfter = after;
+                }
+            }
+        }
+        if (j < fillEnd && t > fillAfter && t < SecondsOf(kept[fillAt])) {
+            putBackBySecond.emplace(t, putBack.size());
+            putBack.emplace_back(fillAt, track[j]);
+            fillAfter = t;
+            inCopy = true;
+            ++j;
+            continue;
         }
         // (Only right after the copy's other fixes: elsewhere a run repeated in all but its
         // times proves no copy. And only where the fixes around it move: a logger that repeats

@@ -196,7 +196,8 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
     return off;
 }
 
-std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid)
+std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid, int64_t opens,
+                                      int64_t closes)
 {
     const size_t count = times.size();
     std::vector<uint8_t> moved(count, 0);
@@ -205,26 +206,34 @@ std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pa
     };
     // How far the file leaps forward from record k - 1 to record k past `pace`: 0 for none, -1
     // where it does not go forward by `pace` at least (a step back, or a record without a time).
+    // Before the first record stands the second the file opens at, when known.
     const auto hole = [&](size_t k) -> int64_t {
-        if (times[k - 1] == kNoTime || times[k] == kNoTime || times[k] < times[k - 1] + pace)
+        const int64_t before = k == 0 ? (opens == kNoTime ? kNoTime : opens - pace) : times[k - 1];
+        if (before == kNoTime || times[k] == kNoTime || times[k] < before + pace)
             return -1;
-        return times[k] - (times[k - 1] + pace);
+        return times[k] - (before + pace);
     };
-    for (size_t i = 0; i + 1 < count; ++i) {
-        if (times[i] == kNoTime || times[i + 1] == kNoTime || times[i + 1] > times[i])
-            continue;
-        // Dated late: the nearest hole before the step back that, the block after it moved back
-        // by that hole, ends it before the record after the step. The block may hold pauses of
-        // its own, shorter than the step back, so the search goes on across them.
-        for (size_t k = i; k >= 1; --k) {
+    // Dated late up to record i, before `next`: the nearest hole before it that, the block after
+    // it moved back by that hole, ends it before `next`. The block may hold pauses of its own,
+    // shorter than the step back, so the search goes on across them.
+    const auto datedLate = [&](size_t i, int64_t next) {
+        for (size_t k = i + 1; k-- > 0;) {
             const int64_t late = hole(k);
             if (late < 0)
                 break;
-            if (late > 0 && times[i] - late < times[i + 1]) {
+            if (late > 0 && times[i] - late < next) {
                 mark(k, i);
                 break;
             }
         }
+    };
+    // Past the second the file closes at, the last records are dated late.
+    if (closes != kNoTime && count > 0 && times[count - 1] != kNoTime && times[count - 1] > closes)
+        datedLate(count - 1, closes + 1);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        if (times[i] == kNoTime || times[i + 1] == kNoTime || times[i + 1] > times[i])
+            continue;
+        datedLate(i, times[i + 1]);
         // Dated early: the same the other way round.
         for (size_t k = i + 1; k + 1 < count; ++k) {
             const int64_t early = hole(k + 1);
@@ -236,17 +245,21 @@ std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pa
             }
         }
     }
-    // Off the grid between records on it, dated into a pause.
+    // Off the grid after records on it (or from the first record of a file whose opening second
+    // is known), up to the next record on it or the file's end: dated into a pause, or on past
+    // the file's last record on the grid. The block keeps its phase across pauses of its own.
     if (grid != kNoTime) {
-        const auto onGrid = [&](size_t k) { return ((times[k] - grid) % pace + pace) % pace == 0; };
-        for (size_t first = 1; first < count;) {
+        const auto onGrid = [&](int64_t t) { return t != kNoTime && ((t - grid) % pace + pace) % pace == 0; };
+        for (size_t first = opens == kNoTime ? 1 : 0; first < count;) {
             size_t last = first;
-            while (last + 1 < count && times[last] != kNoTime && times[last + 1] == times[last] + pace)
+            while (last + 1 < count && times[last] != kNoTime && times[last + 1] != kNoTime &&
+                   times[last + 1] >= times[last] + pace && (times[last + 1] - times[last]) % pace == 0)
                 ++last;
             const size_t from = first;
             first = last + 1;
-            if (last + 1 < count && times[from - 1] != kNoTime && times[from] != kNoTime &&
-                times[last + 1] != kNoTime && !onGrid(from) && onGrid(from - 1) && onGrid(last + 1))
+            const int64_t before = from == 0 ? opens - pace : times[from - 1];
+            if (times[from] != kNoTime && !onGrid(times[from]) && onGrid(before) &&
+                (last + 1 == count || onGrid(times[last + 1])))
                 mark(from, last);
         }
     }

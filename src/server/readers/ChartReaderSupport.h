@@ -228,10 +228,17 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
 // whole holds, told by its times alone: the records after which (or before which) the file steps
 // back in time, back (or on) to the nearest hole that, the block moved back by it, overlaps none
 // of the records beyond the step; pauses of the block's own, too short for that, lie within it.
-// Or a run of records `pace` seconds apart off the trip's grid (`grid` one of its seconds, as
-// OffGridBlocks) between records on it, dated into a pause. A sound file never steps back nor
-// leaves its grid, and the only other reading takes the records beside it for moved by as much.
-std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid);
+// Or a run of records off the trip's grid in one phase, going on (`grid` one of its seconds, as
+// OffGridBlocks) after records on it, up to the next record on it or the file's end. `opens`,
+// when not kNoTime, is the second a sound file's first record names (the file opens the trip):
+// it stands before the first record, so a block from there shows the hole it left and its grid
+// (the trip's, `opens` on it). `closes`, when not kNoTime, is the last second a sound file's
+// records may name (the file closes the trip): records past it are a block dated late, to the
+// nearest hole that, the block moved back by it, ends it by then. A sound file never steps back
+// nor leaves its grid nor outlasts its trip, and the only other reading takes the records beside
+// it for moved by as much.
+std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid,
+                                      int64_t opens = kNoTime, int64_t closes = kNoTime);
 
 // How far distance counters stray from the speeds they are judged by, past their rounding (two
 // counts) and a sixteenth of what the speeds drove (km/h over seconds): > 0, they do not follow.

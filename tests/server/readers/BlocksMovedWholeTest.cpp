@@ -16,6 +16,8 @@ struct Row {
     std::vector<int64_t> Times;
     std::vector<size_t> Moved;   // by their place in the file
     int64_t Grid = kNoTime;
+    int64_t Opens = kNoTime;
+    int64_t Closes = kNoTime;
 };
 
 std::vector<size_t> Marked(const std::vector<uint8_t>& moved)
@@ -40,9 +42,21 @@ TEST(BlocksMovedWhole, TellsTheBlockByTheHoleItLeft)
         // 50, 60, a pause of 30 s, 100, 110 dated 40 s early: the same the other way round.
         {"dated early across a pause of its own", {0, 10, 20, 30, 40, 10, 20, 60, 70, 120, 130}, {5, 6, 7, 8}},
         {"off the grid between records on it", {0, 10, 25, 35, 60, 70}, {2, 3}, 0},
+        // 40, 50, a pause of 30 s, 90 dated 2 s late, to the file's end.
+        {"off the grid to the file's end, across a pause of its own", {0, 10, 20, 30, 42, 52, 92}, {4, 5, 6}, 0},
+        {"off the grid from the file's first record: nothing on it to go by", {5, 15, 25, 65}, {}, 0},
+        // 0, 10, 20 dated 30 s late: the file opens the trip at 0, the hole before the block.
+        {"dated late from the file's first record", {30, 40, 50, 30, 40, 50, 60}, {0, 1, 2}, kNoTime, 0},
+        {"the same, the second the file opens at not known", {30, 40, 50, 30, 40, 50, 60}, {}},
+        {"written twice from the file's first record", {0, 10, 20, 0, 10, 20, 30}, {}, kNoTime, 0},
+        // The whole file dated 21 s late, off the grid of the trip it opens.
+        {"off the grid from the first record of a file opening the trip", {21, 31, 71, 81}, {0, 1, 2, 3}, 0, 0},
+        // 20, 30, a pause of 30 s, 70 dated 40 s late past the trip's end at 70.
+        {"dated late past the file's closing second", {0, 10, 60, 70, 110}, {2, 3, 4}, kNoTime, kNoTime, 70},
+        {"a sound file closing at its last record", {0, 10, 50, 60}, {}, kNoTime, kNoTime, 60},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(Marked(BlocksMovedWhole(row.Times, 10, row.Grid)), row.Moved) << row.What;
+        EXPECT_EQ(Marked(BlocksMovedWhole(row.Times, 10, row.Grid, row.Opens, row.Closes)), row.Moved) << row.What;
 }
 
 } // namespace

@@ -710,11 +710,12 @@ std::vector<Finding> CheckLogger(const std::vector<TrackPoint>& intact, const Re
         return out;
     }
     if (!damaged.Ok) {
-        // A trip starts with more than 180 fixes faster than 10 km/h: without them there is none.
+        // A trip starts with more than 180 fixes faster than 10 km/h: without them there is none,
+        // nor when what is left of the trips lasts too short (a trip restarts at midnight).
         int fast = 0;
         for (const TrackPoint& p : intact)
             fast += p.Speed > 10 && !x.Seconds.count(loggerdamage::FixSecond(p));
-        if (!x.Refusable && fast > 200)
+        if (!x.Refusable && !x.NoTrip && fast > 200)
             out.push_back({Check::Accepted, "refused: " + damaged.Message.toStdString()});
         return out;
     }

@@ -496,10 +496,19 @@ TEST_F(GpsLoggerHeader, RefusesWhatHoldsNoOperation)
     AddRun(t, kT0, 10, 0);
     AddRun(t, kT0 + 10, 170, 40);
     WriteRecords(shortDir.path(), t, true);
+    // Enough fast fixes, fewer than a trip's before midnight: the trip restarts there and ends
+    // 127 s later (a log cut short).
+    QTemporaryDir midnightDir;
+    const int64_t midnight = WallSeconds(WallTime(2024, 3, 5));
+    Track m;
+    AddRun(m, midnight - 100, 100, 20);
+    AddRun(m, midnight, 127, 40);
+    WriteRecords(midnightDir.path(), m, true);
     QTemporaryDir emptyDir;
     struct Case { const char* name; QString folder; int driver; QString message; int noData; };
     const Case cases[] = {
         {"all within 180 s", shortDir.path(), 201, QStringLiteral("GPSロガーに有効データが記録されていません"), -1},
+        {"127 s past the midnight the trip restarts at", midnightDir.path(), 201, QStringLiteral("GPSロガーに有効データが記録されていません"), -1},
         {"no driver", shortDir.path(), 0, QStringLiteral("選択された乗務員IDがゼロです"), 0},
         {"no track", emptyDir.path(), 201, QStringLiteral("GPSデータが空です"), 0},
     };

@@ -364,10 +364,14 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
     const LineView rec{records, at, line};
     const std::vector<int64_t> driven = rec.CountedUpTo();
     // The records with a counter beside a run from position `from` on, towards `dir`, up to a
-    // pause and over at most `span` seconds from the nearest, nearest first.
+    // pause or to records judged damaged already (a run set over the drive beside counts its
+    // counter at another rate than its speeds), and over at most `span` seconds from the nearest,
+    // nearest first.
     const auto sideCounters = [&](size_t from, int dir, int64_t span) {
         std::vector<size_t> side;
         for (size_t i = from;;) {
+            if (damaged[at[line[i]]])
+                break;
             if (rec[i].Counter >= 0) {
                 if (!side.empty() && std::llabs(rec[i].Time - rec[side.front()].Time) > span)
                     break;

@@ -39,6 +39,27 @@ bool ReadChartData1(ReadRequest& request, const ServerConfig& config, SamplePage
 
 namespace onesecond {
 
+namespace {
+// The distance counter over the seconds of records lost while moving (from..end - 1, the record
+// at end): it steps as their speeds drive, not all at the record's own second, so that a state
+// pressed there takes none of what was driven before it.
+void SpreadCounter(SamplePage& page, const uint8_t* speed, int from, int end)
+{
+    const uint16_t start = uint16_t(page.Distance[size_t(from - 1)]);
+    const int64_t rise = int16_t(uint16_t(uint16_t(page.Distance[size_t(end)]) - start));
+    int64_t total = 0;
+    for (int j = from; j <= end; ++j)
+        total += speed[j];
+    if (rise <= 0 || total == 0)
+        return;
+    int64_t driven = 0;
+    for (int j = from; j < end; ++j) {
+        driven += speed[j];
+        page.Distance[size_t(j)] = int16_t(uint16_t(start + uint16_t(rise * driven / total)));
+    }
+}
+} // namespace
+
 OneSecondReader::OneSecondReader(ReadRequest& request, const ServerConfig& config, SamplePages& pages,
                                  AlldataWarnItems& warnings, ChartCoverage* coverage)
     : Request(request), Config(config), Pages(pages), Warnings(warnings), Coverage(coverage)
@@ -430,6 +451,8 @@ void OneSecondReader::PlaceRecord(DayRecords& day, RecordStep& now)
                 CoveredSecond(day, now, j);
             CountBands(day.Page, j);
         }
+        if (lost && Kind == 0)
+            SpreadCounter(day.Page, day.Speed, from, end);
         if (from > end) {   // a record out of order: its own second only
             day.Speed[end] = now.V;
             OwnSecond(day, now, end);

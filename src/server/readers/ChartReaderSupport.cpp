@@ -197,7 +197,7 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
 }
 
 std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid, int64_t opens,
-                                      int64_t closes)
+                                      int64_t closes, int64_t earliest)
 {
     const size_t count = times.size();
     std::vector<uint8_t> moved(count, 0);
@@ -234,8 +234,15 @@ std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pa
         if (times[i] == kNoTime || times[i + 1] == kNoTime || times[i + 1] > times[i])
             continue;
         datedLate(i, times[i + 1]);
-        // Dated early: the same the other way round.
-        for (size_t k = i + 1; k + 1 < count; ++k) {
+        // Dated early: the same the other way round. A step back to before the page's first
+        // second no block dated late before it explains; found no hole after it that clears it,
+        // the block runs to the file's end, and the hole it left lies beyond.
+        for (size_t k = i + 1; k < count; ++k) {
+            if (k + 1 == count) {
+                if (earliest != kNoTime && times[i + 1] < earliest)
+                    mark(i + 1, k);
+                break;
+            }
             const int64_t early = hole(k + 1);
             if (early < 0)
                 break;

@@ -234,11 +234,14 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
 // it stands before the first record, so a block from there shows the hole it left and its grid
 // (the trip's, `opens` on it). `closes`, when not kNoTime, is the last second a sound file's
 // records may name (the file closes the trip): records past it are a block dated late, to the
-// nearest hole that, the block moved back by it, ends it by then. A sound file never steps back
-// nor leaves its grid nor outlasts its trip, and the only other reading takes the records beside
-// it for moved by as much.
+// nearest hole that, the block moved back by it, ends it by then. `earliest`, when not kNoTime,
+// is the first second of the file's page: a step back to before it is a block dated early, on to
+// the file's end when no hole in the file clears it. A sound file never steps back nor leaves its
+// grid nor its page nor outlasts its trip, and the only other reading takes the records beside it
+// for moved by as much.
 std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid,
-                                      int64_t opens = kNoTime, int64_t closes = kNoTime);
+                                      int64_t opens = kNoTime, int64_t closes = kNoTime,
+                                      int64_t earliest = kNoTime);
 
 // How far distance counters stray from the speeds they are judged by, past their rounding (two
 // counts) and a sixteenth of what the speeds drove (km/h over seconds): > 0, they do not follow.

@@ -150,9 +150,11 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
         // against it would look dated aside themselves.
         const std::vector<uint8_t> aside = OffGridBlocks(times, 10, from);
         // The first page's file opens the trip: its first record names the trip's first second;
-        // the last page's closes it: none of its records lies past the trip's last.
+        // the last page's closes it: none of its records lies past the trip's last. None lies
+        // before its page's first second (the day's midnight after the first page).
+        const int64_t earliest = n == 1 ? from : WallSeconds(WallTime(op.StartTime.date().addDays(n - 1)));
         const std::vector<uint8_t> moved =
-            BlocksMovedWhole(times, 10, from, n == 1 ? from : kNoTime, n == pages ? to : kNoTime);
+            BlocksMovedWhole(times, 10, from, n == 1 ? from : kNoTime, n == pages ? to : kNoTime, earliest);
         for (qsizetype r = 0; r < count; ++r) {
             const int64_t t = times[size_t(r)];
             if (t == INT64_MIN || aside[size_t(r)] || moved[size_t(r)] || (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))

@@ -18,6 +18,7 @@ struct Row {
     int64_t Grid = kNoTime;
     int64_t Opens = kNoTime;
     int64_t Closes = kNoTime;
+    int64_t Earliest = kNoTime;
 };
 
 std::vector<size_t> Marked(const std::vector<uint8_t>& moved)
@@ -54,9 +55,15 @@ TEST(BlocksMovedWhole, TellsTheBlockByTheHoleItLeft)
         // 20, 30, a pause of 30 s, 70 dated 40 s late past the trip's end at 70.
         {"dated late past the file's closing second", {0, 10, 60, 70, 110}, {2, 3, 4}, kNoTime, kNoTime, 70},
         {"a sound file closing at its last record", {0, 10, 50, 60}, {}, kNoTime, kNoTime, 60},
+        // 150, 160, 170, a pause of 30 s, 210, 220 dated 100 s early, onto the page before 100:
+        // nothing after it clears the step back, the hole it left lies past the file's end.
+        {"dated early before the page's first second, to the file's end", {110, 120, 130, 140, 50, 60, 70, 110, 120},
+         {4, 5, 6, 7, 8}, kNoTime, kNoTime, kNoTime, 100},
+        {"the same, the page's first second not known", {110, 120, 130, 140, 50, 60, 70, 110, 120}, {}},
+        {"written twice from the page's first second", {100, 110, 120, 100, 110, 120}, {}, kNoTime, kNoTime, kNoTime, 100},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(Marked(BlocksMovedWhole(row.Times, 10, row.Grid, row.Opens, row.Closes)), row.Moved) << row.What;
+        EXPECT_EQ(Marked(BlocksMovedWhole(row.Times, 10, row.Grid, row.Opens, row.Closes, row.Earliest)), row.Moved) << row.What;
 }
 
 } // namespace

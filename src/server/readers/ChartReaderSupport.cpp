@@ -215,17 +215,21 @@ std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pa
     };
     // Dated late up to record i, before `next`: the nearest hole before it that, the block after
     // it moved back by that hole, ends it before `next`. The block may hold pauses of its own,
-    // shorter than the step back, so the search goes on across them.
+    // shorter than the step back, so the search goes on across them. False when no such block
+    // can be: the search ran to the file's first record, and that record, moved back far enough,
+    // would leave the page (or the trip the file opens).
     const auto datedLate = [&](size_t i, int64_t next) {
         for (size_t k = i + 1; k-- > 0;) {
             const int64_t late = hole(k);
-            if (late < 0)
-                break;
             if (late > 0 && times[i] - late < next) {
                 mark(k, i);
-                break;
+                return true;
             }
+            if (late < 0)
+                return k > 0 || opens != kNoTime || times[0] == kNoTime || earliest == kNoTime ||
+                       times[0] - (times[i] - next + 1) >= earliest;
         }
+        return false;
     };
     // Past the second the file closes at, the last records are dated late.
     if (closes != kNoTime && count > 0 && times[count - 1] != kNoTime && times[count - 1] > closes)
@@ -233,13 +237,16 @@ std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pa
     for (size_t i = 0; i + 1 < count; ++i) {
         if (times[i] == kNoTime || times[i + 1] == kNoTime || times[i + 1] > times[i])
             continue;
-        datedLate(i, times[i + 1]);
-        // Dated early: the same the other way round. A step back to before the page's first
-        // second no block dated late before it explains; found no hole after it that clears it,
-        // the block runs to the file's end, and the hole it left lies beyond.
+        const bool late = datedLate(i, times[i + 1]);
+        // Dated early: the same the other way round. Where no block dated late explains the step
+        // back and no hole after it clears it, the block runs to the file's end, the hole it left
+        // beyond it: when it steps back to before the page, or the file closes the trip and the
+        // block, moved on past the step, ends by then (a run written twice at the end does not).
         for (size_t k = i + 1; k < count; ++k) {
             if (k + 1 == count) {
-                if (earliest != kNoTime && times[i + 1] < earliest)
+                const bool beforePage = earliest != kNoTime && times[i + 1] < earliest;
+                const bool byClose = closes != kNoTime && times[k] + (times[i] + pace - times[i + 1]) <= closes;
+                if (beforePage || (!late && byClose))
                     mark(i + 1, k);
                 break;
             }

@@ -235,10 +235,12 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
 // (the trip's, `opens` on it). `closes`, when not kNoTime, is the last second a sound file's
 // records may name (the file closes the trip): records past it are a block dated late, to the
 // nearest hole that, the block moved back by it, ends it by then. `earliest`, when not kNoTime,
-// is the first second of the file's page: a step back to before it is a block dated early, on to
-// the file's end when no hole in the file clears it. A sound file never steps back nor leaves its
-// grid nor its page nor outlasts its trip, and the only other reading takes the records beside it
-// for moved by as much.
+// is the first second of the file's page. A step back that no block dated late explains (none
+// fits, or it would start at the file's first record and, moved back, leave the page) and that no
+// hole after it clears is a block dated early to the file's end: when it steps back to before the
+// page, or moved on past the step it ends by `closes`. A sound file never steps back nor leaves
+// its grid nor its page nor outlasts its trip, and the only other reading takes the records beside
+// it for moved by as much.
 std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid,
                                       int64_t opens = kNoTime, int64_t closes = kNoTime,
                                       int64_t earliest = kNoTime);

@@ -61,6 +61,12 @@ TEST(BlocksMovedWhole, TellsTheBlockByTheHoleItLeft)
          {4, 5, 6, 7, 8}, kNoTime, kNoTime, kNoTime, 100},
         {"the same, the page's first second not known", {110, 120, 130, 140, 50, 60, 70, 110, 120}, {}},
         {"written twice from the page's first second", {100, 110, 120, 100, 110, 120}, {}, kNoTime, kNoTime, kNoTime, 100},
+        // 150, 160, 170 dated 40 s early on the trip's last page: the records before the step,
+        // moved back as far, would leave the page; moved on, the block ends as the trip does.
+        {"dated early on the page to the end of the trip's last file", {100, 110, 120, 130, 140, 110, 120, 130},
+         {5, 6, 7}, kNoTime, kNoTime, 170, 100},
+        {"written twice at the end of the trip's last file", {100, 110, 120, 130, 140, 110, 120, 130, 140}, {},
+         kNoTime, kNoTime, 140, 100},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Marked(BlocksMovedWhole(row.Times, 10, row.Grid, row.Opens, row.Closes, row.Earliest)), row.Moved) << row.What;

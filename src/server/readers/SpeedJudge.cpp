@@ -961,7 +961,9 @@ namespace {
 // reached or left by a step no engine makes, that stands above the line's records on both sides
 // while they meet over its seconds with steps an engine makes (or above the one beside it at the
 // records' first or last), is no reading of the engine but a run of bytes set to one value: its
-// records are damage. A run below its neighbours is left alone: an engine that stalls stops
+// records are damage. So is the line's last run, however long, above the records after it that
+// the line's end skipped, where it falls to them by a step no engine makes and they go on from
+// the records before it. A run below its neighbours is left alone: an engine that stalls stops
 // harder than the judge allows.
 void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
                          const std::vector<size_t>& at, const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
@@ -979,6 +981,14 @@ void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<Spe
         step[0] = unexplained(*before, rec(0), rec(0).Time - before->Time - int64_t(line[0]));
     for (size_t i = 1; i < line.size(); ++i)
         step[i] = unexplained(rec(i - 1), rec(i), rec(i).Time - rec(i - 1).Time - int64_t(line[i] - line[i - 1] - 1));
+    // The line may end before the records' last few, skipped as a spike would be: the fewer
+    // records then lose to a longer run before them, however it was set. The line's last run,
+    // left by a step no engine makes for them, is judged against them as against the records
+    // after it in the middle of the records (where it would be skipped as a spike), whatever
+    // its length.
+    const size_t last = line.size() - 1;
+    const std::optional<SpeedSample> tail =
+        line[last] + 1 < at.size() ? std::optional<SpeedSample>(records[at[line[last] + 1]]) : std::nullopt;
     for (size_t from = 0; from < line.size();) {
         size_t to = from;
         while (to + 1 < line.size() && rec(to + 1).Speed == rec(from).Speed)
@@ -986,11 +996,15 @@ void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<Spe
         const size_t first = from;
         from = to + 1;
         const bool bySteps = step[first] || (to + 1 < line.size() && step[to + 1]);
-        if (!bySteps || line[to] - line[first] + 1 <= size_t(kLongestSpike))
+        const bool held = bySteps && line[to] - line[first] + 1 > size_t(kLongestSpike);
+        const bool beforeTail = !held && to == last && tail && unexplained(rec(to), *tail, tail->Time - rec(to).Time);
+        if (!held && !beforeTail)
             continue;
         const int v = rec(first).Speed;
         const std::optional<SpeedSample> prev = first > 0 ? std::optional<SpeedSample>(rec(first - 1)) : before;
-        const std::optional<SpeedSample> next = to + 1 < line.size() ? std::optional<SpeedSample>(rec(to + 1)) : std::nullopt;
+        const std::optional<SpeedSample> next = to + 1 < line.size() ? std::optional<SpeedSample>(rec(to + 1))
+                                                : beforeTail         ? tail
+                                                                     : std::nullopt;
         if ((!prev && !next) || (prev && v <= prev->Speed) || (next && v <= next->Speed))
             continue;
         if (prev && next && unexplained(*prev, *next, next->Time - prev->Time))
@@ -1004,17 +1018,32 @@ void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<Spe
 
 std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before)
 {
-    std::vector<uint8_t> damaged = JudgeLine(records, before, RevolutionStepPossible, false);
-    // The line the judge kept: the records with a reading (`at`), and those of them not damaged.
-    std::vector<size_t> at, line;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].Speed == kNoReading)
-            continue;
-        if (!damaged[i])
-            line.push_back(at.size());
-        at.push_back(i);
+    // The runs judged damaged leave the line, which is sought again without them: the records
+    // a damaged run kept off it come back.
+    std::vector<SpeedSample> judged(records.begin(), records.end());
+    std::vector<uint8_t> damaged;
+    for (int round = 0; round < 3; ++round) {
+        damaged = JudgeLine(judged, before, RevolutionStepPossible, false);
+        // The line the judge kept: the records with a reading (`at`), and those of them not damaged.
+        std::vector<size_t> at, line;
+        for (size_t i = 0; i < judged.size(); ++i) {
+            if (judged[i].Speed == kNoReading)
+                continue;
+            if (!damaged[i])
+                line.push_back(at.size());
+            at.push_back(i);
+        }
+        const std::vector<uint8_t> offLine = damaged;
+        JudgeRevolutionRuns(judged, before, at, line, damaged);
+        bool more = false;
+        for (size_t i = 0; i < judged.size(); ++i)
+            if (damaged[i] && !offLine[i]) {
+                judged[i].Speed = kNoReading;
+                more = true;
+            }
+        if (!more)
+            break;
     }
-    JudgeRevolutionRuns(records, before, at, line, damaged);
     return damaged;
 }
 

@@ -93,7 +93,9 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
 // A run held at one value longer than a spike, reached or left by a step no engine makes, is
 // judged by the records around it however long it is held: above both while they meet over its
 // seconds with steps an engine makes, or above the one beside it at the records' first or last,
-// it is a run of engine-speed bytes set to one value, damage.
+// it is a run of engine-speed bytes set to one value, damage. So is a run at the records' last
+// but a few (fewer than it), above them and above the record before it, left for them by a step
+// no engine makes while they go on from that record: as it would be were the records to go on.
 std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 } // namespace speeds

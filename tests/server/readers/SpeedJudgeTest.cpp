@@ -813,6 +813,12 @@ TEST(SpeedJudge, ALevelOfEngineSpeedsThatTheRecordsAroundItPassOverIsDamage)
     }
     // The first records after the engine stood overnight: judged by the records after them.
     EXPECT_EQ(Judge(rampAfter, SpeedSample{0, 0}, true), flags({{11, '1'}, {30, '0'}}));
+    // After a pause any engine speed is reachable: seven records at 194 set over the idling that
+    // follows it are a spike whether the idling goes on or ends the records, fewer than the run.
+    for (int idling : {20, 5}) {
+        SCOPED_TRACE(idling);
+        EXPECT_EQ(Judge(join({{7, 194}, {idling, 50}}), SpeedSample{0, 57}, true), flags({{7, '1'}, {idling, '0'}}));
+    }
     // A run not above the records around it is kept: 171 after an earlier page's 171, before the
     // wobbling level above it.
     EXPECT_EQ(Judge(wobbling, SpeedSample{0, 171}, true), std::string(70, '0'));

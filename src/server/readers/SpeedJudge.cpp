@@ -963,8 +963,10 @@ namespace {
 // records' first or last), is no reading of the engine but a run of bytes set to one value: its
 // records are damage. So is the line's last run, however long, above the records after it that
 // the line's end skipped, where it falls to them by a step no engine makes and they go on from
-// the records before it. A run below its neighbours is left alone: an engine that stalls stops
-// harder than the judge allows.
+// the records before it; and a run the line reaches over records it skips, above them and
+// entered from them by such a step, where they go on from the line's records on both sides (the
+// run is the spike, as it is where they go on longer). A run below its neighbours is left alone:
+// an engine that stalls stops harder than the judge allows.
 void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
                          const std::vector<size_t>& at, const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
 {
@@ -998,7 +1000,13 @@ void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<Spe
         const bool bySteps = step[first] || (to + 1 < line.size() && step[to + 1]);
         const bool held = bySteps && line[to] - line[first] + 1 > size_t(kLongestSpike);
         const bool beforeTail = !held && to == last && tail && unexplained(rec(to), *tail, tail->Time - rec(to).Time);
-        if (!held && !beforeTail)
+        // Likewise a run the line reaches over records it skips (after a pause any engine speed
+        // is reachable), entered from them by a step no engine makes.
+        const size_t lineBefore = first > 0 ? line[first - 1] + 1 : 0;
+        const std::optional<SpeedSample> lead =
+            line[first] > lineBefore ? std::optional<SpeedSample>(records[at[line[first] - 1]]) : std::nullopt;
+        const bool afterLead = !held && lead && unexplained(*lead, rec(first), rec(first).Time - lead->Time);
+        if (!held && !beforeTail && !afterLead)
             continue;
         const int v = rec(first).Speed;
         const std::optional<SpeedSample> prev = first > 0 ? std::optional<SpeedSample>(rec(first - 1)) : before;
@@ -1008,6 +1016,9 @@ void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<Spe
         if ((!prev && !next) || (prev && v <= prev->Speed) || (next && v <= next->Speed))
             continue;
         if (prev && next && unexplained(*prev, *next, next->Time - prev->Time))
+            continue;
+        if (afterLead && (v <= lead->Speed || (prev && unexplained(*prev, *lead, lead->Time - prev->Time)) ||
+                          (next && unexplained(*lead, *next, next->Time - lead->Time))))
             continue;
         for (size_t i = first; i <= to; ++i)
             damaged[at[line[i]]] = 1;

@@ -96,6 +96,8 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
 // it is a run of engine-speed bytes set to one value, damage. So is a run at the records' last
 // but a few (fewer than it), above them and above the record before it, left for them by a step
 // no engine makes while they go on from that record: as it would be were the records to go on.
+// Likewise a run the line reaches over a few records it skips (after a pause any engine speed is
+// reachable), above them and entered from them by a step no engine makes.
 std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 } // namespace speeds

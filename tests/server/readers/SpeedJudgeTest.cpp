@@ -819,6 +819,8 @@ TEST(SpeedJudge, ALevelOfEngineSpeedsThatTheRecordsAroundItPassOverIsDamage)
         SCOPED_TRACE(idling);
         EXPECT_EQ(Judge(join({{7, 194}, {idling, 50}}), SpeedSample{0, 57}, true), flags({{7, '1'}, {idling, '0'}}));
     }
+    // And where the idling comes first, fewer than the run.
+    EXPECT_EQ(Judge(join({{5, 50}, {7, 138}}), SpeedSample{0, 57}, true), flags({{5, '0'}, {7, '1'}}));
     // A run not above the records around it is kept: 171 after an earlier page's 171, before the
     // wobbling level above it.
     EXPECT_EQ(Judge(wobbling, SpeedSample{0, 171}, true), std::string(70, '0'));

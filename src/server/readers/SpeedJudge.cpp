@@ -8,6 +8,7 @@
 #include <climits>
 #include <optional>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 
 namespace speeds {
@@ -931,21 +932,21 @@ std::vector<uint8_t> JudgeLine(std::span<const SpeedSample> records, std::option
     return damaged;
 }
 
-} // namespace
-
-std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before, bool ownCounter)
+// A judge sought in rounds: `round` gives, for the records as they stand, the records it judges
+// damaged and those the line alone left off; the others it judged damaged lose their readings and
+// the line is sought again without them (up to three rounds), so that the records they kept off
+// it come back.
+template <typename Round>
+std::vector<uint8_t> JudgeInRounds(std::span<const SpeedSample> records, Round round)
 {
-    // The records the counter judges damaged leave the line, which is sought again without them:
-    // those a damaged run kept off it (sound records after it that its speed cannot reach in a
-    // second) come back.
     std::vector<SpeedSample> judged(records.begin(), records.end());
     std::vector<uint8_t> damaged;
-    for (int round = 0; round < 3; ++round) {
-        const std::vector<uint8_t> line = JudgeLine(judged, before, SpeedStepPossible, false);
-        damaged = JudgeLine(judged, before, SpeedStepPossible, true, ownCounter);
+    for (int n = 0; n < 3; ++n) {
+        std::vector<uint8_t> offLine;
+        std::tie(damaged, offLine) = round(std::span<const SpeedSample>(judged));
         bool more = false;
         for (size_t i = 0; i < judged.size(); ++i)
-            if (damaged[i] && !line[i]) {
+            if (damaged[i] && !offLine[i]) {
                 judged[i].Speed = kNoReading;
                 more = true;
             }
@@ -953,6 +954,19 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
             break;
     }
     return damaged;
+}
+
+} // namespace
+
+std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before, bool ownCounter)
+{
+    // The records the counter judges damaged leave the line, which is sought again without them:
+    // those a damaged run kept off it (sound records after it that its speed cannot reach in a
+    // second) come back.
+    return JudgeInRounds(records, [&](std::span<const SpeedSample> judged) {
+        return std::pair{JudgeLine(judged, before, SpeedStepPossible, true, ownCounter),
+                         JudgeLine(judged, before, SpeedStepPossible, false)};
+    });
 }
 
 namespace {
@@ -1031,31 +1045,21 @@ std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std:
 {
     // The runs judged damaged leave the line, which is sought again without them: the records
     // a damaged run kept off it come back.
-    std::vector<SpeedSample> judged(records.begin(), records.end());
-    std::vector<uint8_t> damaged;
-    for (int round = 0; round < 3; ++round) {
-        damaged = JudgeLine(judged, before, RevolutionStepPossible, false);
+    return JudgeInRounds(records, [&](std::span<const SpeedSample> judged) {
+        const std::vector<uint8_t> offLine = JudgeLine(judged, before, RevolutionStepPossible, false);
         // The line the judge kept: the records with a reading (`at`), and those of them not damaged.
         std::vector<size_t> at, line;
         for (size_t i = 0; i < judged.size(); ++i) {
             if (judged[i].Speed == kNoReading)
                 continue;
-            if (!damaged[i])
+            if (!offLine[i])
                 line.push_back(at.size());
             at.push_back(i);
         }
-        const std::vector<uint8_t> offLine = damaged;
+        std::vector<uint8_t> damaged = offLine;
         JudgeRevolutionRuns(judged, before, at, line, damaged);
-        bool more = false;
-        for (size_t i = 0; i < judged.size(); ++i)
-            if (damaged[i] && !offLine[i]) {
-                judged[i].Speed = kNoReading;
-                more = true;
-            }
-        if (!more)
-            break;
-    }
-    return damaged;
+        return std::pair{std::move(damaged), offLine};
+    });
 }
 
 } // namespace speeds

@@ -197,7 +197,7 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
 }
 
 std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid, int64_t opens,
-                                      int64_t closes, int64_t earliest)
+                                      int64_t closes, int64_t earliest, const std::function<bool(int64_t)>& recorded)
 {
     const size_t count = times.size();
     std::vector<uint8_t> moved(count, 0);
@@ -215,21 +215,37 @@ std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pa
     };
     // Dated late up to record i, before `next`: the nearest hole before it that, the block after
     // it moved back by that hole, ends it before `next`. The block may hold pauses of its own,
-    // shorter than the step back, so the search goes on across them. False when no such block
+    // shorter than the step back, so the search goes on across them. None when no such block
     // can be: the search ran to the file's first record, and that record, moved back far enough,
-    // would leave the page (or the trip the file opens).
+    // would leave the page (or the trip the file opens). Unseen when the search ran to the first
+    // record of a file whose opening second is not known: the block may run from there, the hole
+    // it left before the file. Untold when it met a record it cannot go past.
+    enum class Late { None, Marked, Unseen, Untold };
     const auto datedLate = [&](size_t i, int64_t next) {
         for (size_t k = i + 1; k-- > 0;) {
             const int64_t late = hole(k);
             if (late > 0 && times[i] - late < next) {
                 mark(k, i);
-                return true;
+                return Late::Marked;
             }
-            if (late < 0)
-                return k > 0 || opens != kNoTime || times[0] == kNoTime || earliest == kNoTime ||
-                       times[0] - (times[i] - next + 1) >= earliest;
+            if (late < 0) {
+                if (k > 0 || opens != kNoTime || times[0] == kNoTime || earliest == kNoTime)
+                    return Late::Untold;
+                return times[0] - (times[i] - next + 1) >= earliest ? Late::Unseen : Late::None;
+            }
         }
-        return false;
+        return Late::None;
+    };
+    // Whether records from..last, moved `shift` seconds, all name seconds the other channel shows
+    // the recorder on at (its ends first: most moves fail there).
+    const auto whileOn = [&](size_t from, size_t last, int64_t shift) {
+        const auto on = [&](size_t k) { return times[k] == kNoTime || recorded(times[k] + shift); };
+        if (!on(from) || !on(last))
+            return false;
+        for (size_t k = from + 1; k < last; ++k)
+            if (!on(k))
+                return false;
+        return true;
     };
     // Past the second the file closes at, the last records are dated late.
     if (closes != kNoTime && count > 0 && times[count - 1] != kNoTime && times[count - 1] > closes)
@@ -237,17 +253,30 @@ std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pa
     for (size_t i = 0; i + 1 < count; ++i) {
         if (times[i] == kNoTime || times[i + 1] == kNoTime || times[i + 1] > times[i])
             continue;
-        const bool late = datedLate(i, times[i + 1]);
+        const Late late = datedLate(i, times[i + 1]);
         // Dated early: the same the other way round. Where no block dated late explains the step
         // back and no hole after it clears it, the block runs to the file's end, the hole it left
         // beyond it: when it steps back to before the page, or the file closes the trip and the
         // block, moved on past the step, ends by then (a run written twice at the end does not).
+        // Where the file's first records, dated late, explain it as well, the recorder tells: the
+        // one reading that puts every record at a second it was on at (the block moved on past
+        // the step; the first records moved back by the step or more, on the page) is the one.
         for (size_t k = i + 1; k < count; ++k) {
             if (k + 1 == count) {
                 const bool beforePage = earliest != kNoTime && times[i + 1] < earliest;
                 const bool byClose = closes != kNoTime && times[k] + (times[i] + pace - times[i + 1]) <= closes;
-                if (beforePage || (!late && byClose))
+                if (beforePage || (late == Late::None && byClose)) {
                     mark(i + 1, k);
+                } else if (late == Late::Unseen && byClose && recorded) {
+                    const int64_t step = times[i] + pace - times[i + 1];
+                    const bool restEarly = whileOn(0, i, 0) && whileOn(i + 1, k, step);
+                    bool firstLate = false;
+                    if (whileOn(i + 1, k, 0))
+                        for (int64_t back = step; !firstLate && times[0] - back >= earliest; back += pace)
+                            firstLate = whileOn(0, i, -back);
+                    if (restEarly != firstLate)
+                        restEarly ? mark(i + 1, k) : mark(0, i);
+                }
                 break;
             }
             const int64_t early = hole(k + 1);

@@ -240,10 +240,14 @@ std::vector<uint8_t> OffGridBlocks(std::span<const int64_t> times, int64_t pace,
 // hole after it clears is a block dated early to the file's end: when it steps back to before the
 // page, or moved on past the step it ends by `closes`. A sound file never steps back nor leaves
 // its grid nor its page nor outlasts its trip, and the only other reading takes the records beside
-// it for moved by as much.
+// it for moved by as much. `recorded`, when given, tells whether the other channel shows the
+// recorder on at a second: where the file's first records dated late and the block after the step
+// dated early to the file's end fit the times alike, the one reading that leaves every record at a
+// second the recorder was on at, moved or not, is taken (no record is written while it is off).
 std::vector<uint8_t> BlocksMovedWhole(std::span<const int64_t> times, int64_t pace, int64_t grid,
                                       int64_t opens = kNoTime, int64_t closes = kNoTime,
-                                      int64_t earliest = kNoTime);
+                                      int64_t earliest = kNoTime,
+                                      const std::function<bool(int64_t)>& recorded = {});
 
 // How far distance counters stray from the speeds they are judged by, past their rounding (two
 // counts) and a sixteenth of what the speeds drove (km/h over seconds): > 0, they do not follow.

@@ -74,7 +74,10 @@ void OneSecondReader::Prepare()
     DayFiles = ChartDayFiles(Op, int(Pages.size()) - 1, Layout, [&](int k) {
         return FindCardFile(Request.Folder, QStringLiteral("chart\\Data") + ChartName(Kind, k) + QStringLiteral(".dat"));
     });
-    TenCounters = Kind == 1 ? TenSecondCounters(Request, Op, int(Pages.size()) - 1, TripStart, TripEnd)
+    std::vector<QString> paths;
+    for (const ChartDayFile& file : DayFiles)
+        paths.push_back(file.Path);
+    TenCounters = Kind == 1 ? TenSecondCounters(Request, Op, int(Pages.size()) - 1, TripStart, TripEnd, paths)
                             : std::unordered_map<int64_t, int>();
 }
 

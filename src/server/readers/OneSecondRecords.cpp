@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 using namespace chartreader;
 
@@ -122,10 +123,32 @@ bool FuelStepPastAhead(const uint8_t* raw, qsizetype count, int recSize, int fue
     return judged > 0;
 }
 
+namespace {
+// The seconds a kind-1 card's one-second file names, in order (none when there is no file).
+std::vector<int64_t> OneSecondTimes(const QString& path, int64_t from, int64_t to)
+{
+    std::vector<int64_t> seconds;
+    const std::optional<QByteArray> data = path.isEmpty() ? std::nullopt : ReadWholeFile(path);
+    if (!data)
+        return seconds;
+    const ChartLayout layout = OneSecondLayout(1);
+    const qsizetype offset = ChartRecordOffset(*data, layout, from, to);
+    const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
+    for (qsizetype r = 0; r < (data->size() - offset) / layout.Size; ++r) {
+        int64_t t = 0;
+        if (DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, t))
+            seconds.push_back(t);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds;
+}
+} // namespace
+
 // The distance counters of a kind-1 card's ten-second records, by their second: its one-second
 // records hold none, and their speeds are judged against these.
 std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, const OperationDay& op, int pages,
-                                                   int64_t from, int64_t to)
+                                                   int64_t from, int64_t to,
+                                                   const std::vector<QString>& oneSecondPaths)
 {
     std::unordered_map<int64_t, int> counters;
     const ChartLayout layout = TenSecondLayout();
@@ -153,8 +176,18 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
         // the last page's closes it: none of its records lies past the trip's last. None lies
         // before its page's first second (the day's midnight after the first page).
         const int64_t earliest = n == 1 ? from : WallSeconds(WallTime(op.StartTime.date().addDays(n - 1)));
+        // The recorder is on at a ten-second record's second when a one-second record of the page
+        // lies within ten seconds of it (a few lost or late ones do not turn it off). Read only
+        // when the times alone leave it open.
+        std::optional<std::vector<int64_t>> seconds;
+        const auto recorded = [&](int64_t t) {
+            if (!seconds)
+                seconds = OneSecondTimes(size_t(n) < oneSecondPaths.size() ? oneSecondPaths[size_t(n)] : QString(), from, to);
+            const auto it = std::lower_bound(seconds->begin(), seconds->end(), t - 9);
+            return it != seconds->end() && *it <= t + 9;
+        };
         const std::vector<uint8_t> moved =
-            BlocksMovedWhole(times, 10, from, n == 1 ? from : kNoTime, n == pages ? to : kNoTime, earliest);
+            BlocksMovedWhole(times, 10, from, n == 1 ? from : kNoTime, n == pages ? to : kNoTime, earliest, recorded);
         for (qsizetype r = 0; r < count; ++r) {
             const int64_t t = times[size_t(r)];
             if (t == INT64_MIN || aside[size_t(r)] || moved[size_t(r)] || (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))

@@ -1,9 +1,13 @@
-// Blocks of ten-second records dated aside whole, told by their times alone.
+// Blocks of ten-second records dated aside whole, told by their times (and, where those leave
+// it open, by the seconds the other channel shows the recorder on).
 #include "server/readers/ChartReaderSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,6 +23,7 @@ struct Row {
     int64_t Opens = kNoTime;
     int64_t Closes = kNoTime;
     int64_t Earliest = kNoTime;
+    std::vector<std::pair<int64_t, int64_t>> Recorded = {};   // the other channel's stretches with the recorder on
 };
 
 std::vector<size_t> Marked(const std::vector<uint8_t>& moved)
@@ -67,9 +72,32 @@ TEST(BlocksMovedWhole, TellsTheBlockByTheHoleItLeft)
          {5, 6, 7}, kNoTime, kNoTime, 170, 100},
         {"written twice at the end of the trip's last file", {100, 110, 120, 130, 140, 110, 120, 130, 140}, {},
          kNoTime, kNoTime, 140, 100},
+        // 390 on dated 290 s early on the trip's last page: the first records dated late from
+        // 60 fit the times as well, but the block after the step names 100, and the recorder was
+        // off from 90 to 340.
+        {"dated early to the trip's end into a stretch the recorder was off", {350, 360, 370, 380, 100, 110, 120, 130},
+         {4, 5, 6, 7}, kNoTime, kNoTime, 420, 0, {{50, 90}, {340, 420}}},
+        {"the same, the first records dated late into a stretch the recorder was off",
+         {350, 360, 370, 380, 100, 110, 120, 130}, {0, 1, 2, 3}, kNoTime, kNoTime, 420, 0, {{50, 140}}},
+        {"the same, the recorder on throughout: no telling", {350, 360, 370, 380, 100, 110, 120, 130}, {},
+         kNoTime, kNoTime, 420, 0, {{0, 420}}},
+        {"the same, the recorder not known", {350, 360, 370, 380, 100, 110, 120, 130}, {}, kNoTime, kNoTime, 420, 0},
+        // 300 on dated 240 s early, the recorder on from 90: every record names a second it was
+        // on at, but the first records, moved back by the step or more, would name one before 90.
+        {"dated early to the trip's end, no room before it for the first records", {300, 310, 320, 330, 100, 110, 120, 130},
+         {4, 5, 6, 7}, kNoTime, kNoTime, 370, 0, {{90, 370}}},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(Marked(BlocksMovedWhole(row.Times, 10, row.Grid, row.Opens, row.Closes, row.Earliest)), row.Moved) << row.What;
+    for (const Row& row : rows) {
+        std::function<bool(int64_t)> recorded;
+        if (!row.Recorded.empty())
+            recorded = [&row](int64_t t) {
+                return std::any_of(row.Recorded.begin(), row.Recorded.end(),
+                                   [t](const auto& on) { return on.first <= t && t <= on.second; });
+            };
+        EXPECT_EQ(Marked(BlocksMovedWhole(row.Times, 10, row.Grid, row.Opens, row.Closes, row.Earliest, recorded)),
+                  row.Moved)
+            << row.What;
+    }
 }
 
 } // namespace

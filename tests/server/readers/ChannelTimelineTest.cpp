@@ -82,6 +82,11 @@ TEST(ChannelTimeline, WhatLiesOffTheLongestRunInOrderIsDamaged)
         {"a run of records two hours early", misdated(3000, 40, -7200), Places(3000, 3039)},
         {"the first records a day late", misdated(0, 12, 86400), Places(0, 11)},
         {"the last records an hour early", misdated(3590, 10, -3600), Places(3590, 3599)},
+        // Against a late run stands the longest run in time order of the records it is dated
+        // across, not their number: six an hour late beat the eight after them, three of which,
+        // dated four seconds late onto the others' seconds, leave a run of five.
+        {"six late against eight holding a run of five", Cat({Seconds(0, 9), Seconds(3600, 3605), {20, 21, 22}, Seconds(19, 23)}),
+         Places(16, 23)},
         {"one record late, one early", Cat({Seconds(0, 9), {500}, Seconds(11, 19), {-5}, Seconds(21, 30)}), {10, 20}},
         // Of records that conflict equally, the one written first stays.
         {"two swapped", {0, 1, 3, 2, 4}, {3}},

@@ -285,6 +285,12 @@ TEST(GpsLoggerSplit, AGapDrivenThroughMovesNoTripEnd)
         // The trip ends at its first standing fix whether or not midnight falls into the gap.
         {"a long gap over midnight shortly before the end", {{30, 0, false}, {450, 40, false}, {300, 40, true}, {20, 40, false}, {40, 0, false}},
          -1, false, 29, 500},
+        // Too few fast seconds before (or after) a midnight inside the gap: the trip restarts (or
+        // ends) there, at a fix, so at the first fix after the gap (or the last before it).
+        {"a gap over the midnight the trip restarts at", {{440, 0, false}, {100, 40, false}, {120, 40, true}, {400, 40, false}, {40, 0, false}},
+         -1, false, 540, 940},
+        {"a gap over the midnight the trip ends at", {{30, 0, false}, {450, 40, false}, {130, 40, true}, {15, 40, false}, {40, 0, false}},
+         -1, false, 29, 479},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,7 +51,7 @@ bool OneSecondReader::JudgeFuelStep(DayRecords& day, RecordStep& now)
         day.Damaged.fuel(now.T);
         return false;
     }
-    if (!counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), burning + FuelStill)) {
+    if (!counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), burning + OwedBurn(now.RawFuel))) {
         if (!FuelThroughSkipped(day, now))
             return JudgeFuelAhead(day, now);
         // The burn of the skipped records' seconds, which the timeline gave to the records
@@ -223,7 +223,8 @@ void OneSecondReader::JudgeMovedGap(DayRecords& day, RecordStep& now, int64_t ho
 
 void OneSecondReader::JudgeGapFuel(DayRecords& day, RecordStep& now, int64_t holeSeconds)
 {
-    now.GapDisagrees = !counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds + FuelStill);
+    now.GapDisagrees =
+        !counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds + OwedBurn(now.RawFuel));
     // Fuel that moved across the pause may be this record's damage: when the
     // next record (for a step back of a record alone between two pauses, the
     // first after the next one, the counter standing across both) agrees with the
@@ -257,7 +258,8 @@ void OneSecondReader::JudgeGapFuel(DayRecords& day, RecordStep& now, int64_t hol
         day.Damaged.fuelOf(LastTaken);
         Fuel -= takenBack;
         LastFuel = movedFrom;
-        now.GapDisagrees = !counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds + FuelStill);
+        now.GapDisagrees =
+        !counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds + OwedBurn(now.RawFuel));
     }
     // A value at the counter's limit that the counter did not count its way to
     // (the records after it may be stuck there too) is this record's damage.
@@ -371,7 +373,8 @@ void OneSecondReader::JudgeSkippedGap(DayRecords& day, RecordStep& now, int64_t 
     const int64_t skipped = std::max(day.Damaged.SkippedRecords, now.InGap.Count);
     const int64_t any = skipped + holeSeconds;
     // A value at the counter's limit it did not count its way to is this record's damage.
-    const bool fuelPossible = counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), any + FuelStill);
+    const bool fuelPossible =
+        counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), any + OwedBurn(now.RawFuel));
     if (!fuelPossible && counters::FuelAtLimit(now.RawFuel) && !counters::FuelAtLimit(LastFuel)) {
         now.OwnFuelDamaged = true;
         day.Damaged.fuelOf(now.T);

@@ -192,6 +192,9 @@ private:
     // Seconds the engine ran since the fuel counter last moved: a counter stuck meanwhile owes
     // what the engine burnt over them, and its step when it lets go is no damage.
     int64_t FuelStill = 0;
+    // The burn a step to `value` may owe for those seconds: none onto the counter's limit, which is
+    // what a counter stuck there reads, not one letting go (judged over its own seconds).
+    int64_t OwedBurn(int32_t value) const { return counters::FuelAtLimit(value) ? 0 : FuelStill; }
     // The fuel counter's last steps since the trip's start or a hole, counted as they stood.
     counters::FuelMoves FuelMoves;
     counters::DamagedRun CounterRun, FuelRun;

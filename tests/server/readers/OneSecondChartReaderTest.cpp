@@ -551,6 +551,44 @@ TEST(ReadChartData1, AFuelCounterStuckAtItsLimitCostsOnlyItsSeconds)
     }
 }
 
+TEST(ReadChartData1, AFuelCounterStuckAtItsLimitJustAboveItsValueIsNoStoodCounterLettingGo)
+{
+    // Idling over 1..400 and 600..800, the recorder off between, the fuel counter counting up
+    // from -320 a millilitre every other second (it stands a second before each step). From
+    // `from` it reads -1, its limit, 120 to 170 mL above its own value: a step the second it
+    // stood would allow a counter letting go, but a value at the limit is what a stuck counter
+    // reads. The trip's fuel is the intact card's less at most what the stuck seconds burnt.
+    struct Case {
+        const char* what;
+        int from, count;
+    };
+    const auto read = [](int kind, int from, int count) {
+        ChartRun run(kind);
+        std::vector<cardgen::Sample> s;
+        int fuel = -320;
+        for (int i = 1; i <= 800; ++i) {
+            if (i > 400 && i < 600)
+                continue;
+            fuel += i % 2 == 0 ? 1 : 0;
+            s.push_back(At(kStart, i, 0, i >= from && i < from + count ? -1 : fuel));
+        }
+        run.chart(1, s);
+        EXPECT_TRUE(run.read1()) << run.message.toStdString();
+        return run.page().AccFlow[800];
+    };
+    for (const int kind : {0, 1}) {
+        const int intact = read(kind, 0, 0);
+        for (const Case c : {Case{"let go after thirty records", 300, 30}, Case{"to the card's end", 300, 1000},
+                             Case{"from the last record before the pause to the card's end", 400, 1000},
+                             Case{"on the last record before the pause", 400, 1}}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << c.what);
+            const int fuel = read(kind, c.from, c.count);
+            EXPECT_LE(fuel, intact + 1);
+            EXPECT_GE(fuel, intact - std::min(c.count, 800 - c.from) / 2 - 2);
+        }
+    }
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

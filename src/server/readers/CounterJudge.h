@@ -16,6 +16,10 @@ constexpr int64_t kMovingGap = 11;
 // under 40; the bound leaves room for a sensor that counts in bursts.
 constexpr int64_t kFuelPerSecond = 100;
 
+// A running engine burns a millilitre within this many seconds (0.36 L/h, under any engine's
+// idle): a fuel counter that stands longer while the engine runs is stuck.
+constexpr int64_t kFuelStandsRunning = 10;
+
 // The fuel burnt between two counter values (millilitres). The counter counts on through its top
 // bit (a 31-bit counter wraps to 0, a 32-bit one reads negative): either way the step is the low
 // 31 bits of the difference, and a step back reads as one of nearly 2^31. A value at the

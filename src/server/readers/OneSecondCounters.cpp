@@ -51,7 +51,17 @@ bool OneSecondReader::JudgeFuelStep(DayRecords& day, RecordStep& now)
         day.Damaged.fuel(now.T);
         return false;
     }
-    if (!counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), burning + OwedBurn(now.RawFuel))) {
+    const bool possible =
+        counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), burning + OwedBurn(now.RawFuel));
+    // A step onto the counter's limit that the counter then stands on while the engine runs
+    // longer than it takes to burn a millilitre is no burn, however small: the counter is stuck
+    // there from this record on (a sound one counts on past it, or stands with the engine off).
+    if (possible && counters::FuelAtLimit(now.RawFuel) && now.RawFuel != LastFuel && FuelStuckAhead(day, now)) {
+        FuelRun.add(now.T, now.RawFuel, false, false, false);
+        day.Damaged.fuel(now.T);
+        return false;
+    }
+    if (!possible) {
         if (!FuelThroughSkipped(day, now))
             return JudgeFuelAhead(day, now);
         // The burn of the skipped records' seconds, which the timeline gave to the records
@@ -180,6 +190,27 @@ bool OneSecondReader::FuelThroughSkipped(const DayRecords& day, const RecordStep
         t = tk;
     }
     return true;
+}
+
+// Whether the records after this one (in the day's file, on its timeline) read its fuel value
+// over more than kFuelStandsRunning seconds the engine runs (or the vehicle moves), before the
+// counter reads another.
+bool OneSecondReader::FuelStuckAhead(const DayRecords& day, const RecordStep& now) const
+{
+    int64_t running = 0;
+    for (qsizetype k = now.R + 1; k < day.Count; ++k) {
+        const int64_t tk = day.Times[size_t(k)];
+        if (tk == kNoTime || !day.OnTimeline[size_t(k)] || tk <= now.T || tk < day.Span.Start || tk > day.Span.End ||
+            tk > day.Sound)
+            continue;
+        const uint8_t* p = day.Raw + k * RecSize;
+        if (LeI32(p + FuelOffset) != now.RawFuel)
+            return false;
+        // The speed, and the engine speed above the recorder's idle noise (as decoded).
+        if ((p[0] > 0 || p[1] > 10) && ++running > counters::kFuelStandsRunning)
+            return true;
+    }
+    return false;
 }
 
 // The first record of the day's file on its timeline after this one, within `within` seconds.

@@ -121,6 +121,7 @@ private:
     bool JudgeFuelStep(DayRecords& day, RecordStep& now);
     bool JudgeFuelAhead(DayRecords& day, RecordStep& now);
     bool FuelThroughSkipped(const DayRecords& day, const RecordStep& now) const;
+    bool FuelStuckAhead(const DayRecords& day, const RecordStep& now) const;
     const uint8_t* Ahead(const DayRecords& day, const RecordStep& now, int64_t within, int64_t& at) const;
     // A step not covered: the recorder off, or unknown where the counters moved across it.
     void JudgeGap(DayRecords& day, RecordStep& now);

@@ -554,37 +554,49 @@ TEST(ReadChartData1, AFuelCounterStuckAtItsLimitCostsOnlyItsSeconds)
 TEST(ReadChartData1, AFuelCounterStuckAtItsLimitJustAboveItsValueIsNoStoodCounterLettingGo)
 {
     // Idling over 1..400 and 600..800, the recorder off between, the fuel counter counting up
-    // from -320 a millilitre every other second (it stands a second before each step). From
-    // `from` it reads -1, its limit, 120 to 170 mL above its own value: a step the second it
-    // stood would allow a counter letting go, but a value at the limit is what a stuck counter
-    // reads. The trip's fuel is the intact card's less at most what the stuck seconds burnt.
+    // from `first` a millilitre every other second (it stands a second before each step). From
+    // `from` it reads -1, its limit, above its own value: by 120 to 170 mL, a step the second it
+    // stood would allow a counter letting go, or by 68 mL, a step a second's burn allows, after
+    // which it stands there 100 seconds the engine runs. A value at the limit is what a stuck
+    // counter reads: the trip's fuel is the intact card's less at most what the stuck seconds
+    // burnt. A sound counter that reaches -1 and counts on, or stands there with the engine off
+    // from `off`, is counted as the same counter a litre lower.
     struct Case {
         const char* what;
-        int from, count;
+        int first, from, count, off;
     };
-    const auto read = [](int kind, int from, int count) {
+    const auto read = [](int kind, const Case& c) {
         ChartRun run(kind);
         std::vector<cardgen::Sample> s;
-        int fuel = -320;
+        int fuel = c.first;
         for (int i = 1; i <= 800; ++i) {
             if (i > 400 && i < 600)
                 continue;
-            fuel += i % 2 == 0 ? 1 : 0;
-            s.push_back(At(kStart, i, 0, i >= from && i < from + count ? -1 : fuel));
+            const bool engine = i < c.off;
+            fuel += engine && i % 2 == 0 ? 1 : 0;
+            s.push_back(At(kStart, i, 0, i >= c.from && i < c.from + c.count ? -1 : fuel));
+            s.back().Revolution = engine ? 50 : 0;
         }
         run.chart(1, s);
         EXPECT_TRUE(run.read1()) << run.message.toStdString();
         return run.page().AccFlow[800];
     };
     for (const int kind : {0, 1}) {
-        const int intact = read(kind, 0, 0);
-        for (const Case c : {Case{"let go after thirty records", 300, 30}, Case{"to the card's end", 300, 1000},
-                             Case{"from the last record before the pause to the card's end", 400, 1000},
-                             Case{"on the last record before the pause", 400, 1}}) {
+        const int intact = read(kind, Case{"intact", -320, 0, 0, 1000});
+        for (const Case c : {Case{"let go after thirty records", -320, 300, 30, 1000},
+                             Case{"to the card's end", -320, 300, 1000, 1000},
+                             Case{"from the last record before the pause to the card's end", -320, 400, 1000, 1000},
+                             Case{"on the last record before the pause", -320, 400, 1, 1000},
+                             Case{"a second's burn above, to the card's end", -320, 700, 1000, 1000}}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << c.what);
-            const int fuel = read(kind, c.from, c.count);
+            const int fuel = read(kind, c);
             EXPECT_LE(fuel, intact + 1);
             EXPECT_GE(fuel, intact - std::min(c.count, 800 - c.from) / 2 - 2);
+        }
+        for (const Case c : {Case{"a sound counter counting on past -1", -252, 0, 0, 1000},
+                             Case{"a sound counter standing on -1 with the engine off", -252, 0, 0, 701}}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << c.what);
+            EXPECT_EQ(read(kind, c), read(kind, Case{c.what, c.first - 1000, c.from, c.count, c.off}));
         }
     }
 }

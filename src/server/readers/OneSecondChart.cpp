@@ -250,6 +250,29 @@ bool OneSecondReader::OffTimelineWithin(DayRecords& day, int64_t after, int64_t 
     return it != day.OffTimeline.end() && *it < before;
 }
 
+// Whether the records from this one on, up to where the file next steps back in time, may be a
+// block dated late by the step before it: the step back lands on a second the block names, and the
+// block, moved back by the seconds the step holds, ends before it. Without a step back the block
+// runs to the file's end, and shows by its last records past the trip's last second: moved back,
+// it ends by then.
+bool OneSecondReader::BlockDatedLateAfter(DayRecords& day, const RecordStep& now)
+{
+    if (day.StepBack.empty()) {
+        day.StepBack.assign(size_t(day.Count), day.Count);
+        for (qsizetype k = day.Count - 1; k-- > 0;) {
+            const int64_t a = day.Times[size_t(k)], b = day.Times[size_t(k + 1)];
+            day.StepBack[size_t(k)] = a == kNoTime || b == kNoTime || b <= a ? k + 1 : day.StepBack[size_t(k + 1)];
+        }
+    }
+    const qsizetype j = day.StepBack[size_t(now.R)];
+    if (j >= day.Count) {
+        const int64_t last = day.Times[size_t(day.Count - 1)];
+        return last > TripEnd && last - (now.Step - 1) <= TripEnd;
+    }
+    const int64_t last = day.Times[size_t(j - 1)], landing = day.Times[size_t(j)];
+    return last != kNoTime && landing != kNoTime && landing >= now.T && last - (now.Step - 1) < landing;
+}
+
 void OneSecondReader::FinishDay(DayRecords& day)
 {
     const int64_t tailMinutes = MinuteBoundaries(FromWallSeconds(LastTime), day.Page.RecEnd);
@@ -359,8 +382,12 @@ void OneSecondReader::JudgeStep(DayRecords& day, RecordStep& now)
     // A standing record off the timeline dated inside a step while moving shows that
     // records around the step were misdated, not lost while moving (records merely out
     // of order there drive as the step would): which of them held its seconds is not
-    // known, so the step is not covered and its seconds are unknown.
-    now.MisdatedInside = now.Judged && !now.ShortStep && OffTimelineWithin(day, LastTaken, now.T);
+    // known, so the step is not covered and its seconds are unknown. So does a step
+    // back after it onto the seconds of the records from this one on, when those moved
+    // back by the step would fit before it: they may be a block dated late whose own
+    // seconds the step holds, their speeds no drive of its seconds.
+    now.MisdatedInside = now.Judged && !now.ShortStep &&
+                         (OffTimelineWithin(day, LastTaken, now.T) || BlockDatedLateAfter(day, now));
 }
 
 void OneSecondReader::JudgeRevolution(DayRecords& day, RecordStep& now)

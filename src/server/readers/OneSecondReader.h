@@ -54,6 +54,9 @@ struct DayRecords {
     // The dates of the standing records off the timeline, in order, taken when first needed.
     std::vector<int64_t> OffTimeline;
     bool OffTimelineTaken = false;
+    // Per record, the first record after it at which the file steps back in time (or meets one
+    // without a time); Count for none. Taken when first needed.
+    std::vector<qsizetype> StepBack;
 };
 
 // One record of a day's file: where it lies, and what the steps judged of it.
@@ -109,6 +112,7 @@ private:
     void NameSkipped(DayRecords& day);
     void JudgeDaySpeeds(DayRecords& day);
     bool OffTimelineWithin(DayRecords& day, int64_t after, int64_t before);
+    bool BlockDatedLateAfter(DayRecords& day, const RecordStep& now);
     void FinishDay(DayRecords& day);
 
     // A record, step by step (ReadRecord calls them in this order).

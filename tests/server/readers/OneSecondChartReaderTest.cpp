@@ -317,24 +317,45 @@ TEST(ReadChartData1, RecordsUnderAStuckDateLeaveTheirSecondsUnknown)
 
 TEST(ReadChartData1, RecordsMisdatedAcrossAMovingGapLeaveItUnknown)
 {
-    // Driving at 20 km/h up to 105, standing at 106, then the recorder off. The records of
-    // 103..105 are dated ten seconds late and outnumber the one at 106 that follows them in the
-    // file: the timeline keeps them, and the ten seconds before them are no records lost while
-    // moving (a record off the timeline is dated inside): unknown, not driven.
-    ChartRun run;
-    std::vector<cardgen::Sample> s;
-    for (int i = 95; i <= 106; ++i) {
-        s.push_back(At(kStart, i, i <= 105 ? 20 : 0, 1000 + 10 * (i - 95)));
-        if (i >= 103 && i <= 105)
-            s.back().Time = s.back().Time.addSecs(10);
+    // Driving at 20 km/h up to the stop, the records of 103 on dated ten seconds late: the
+    // timeline keeps them, and the ten seconds before them are no records lost while moving but
+    // the seconds they left: unknown, not driven. They are driven where they now stand.
+    struct Case {
+        const char* Name;
+        int Last, Stop;       // the last record, the first standing one
+        int BlockLast;        // the records of 103..BlockLast are dated late
+        int TripEnd;          // the trip's last second (0: the hour's), the recorder off after Last if later
+        std::vector<int> Speeds;   // of 101..116
+    };
+    const std::vector<Case> cases = {
+        // Three records that outnumber the standing one at 106 after them in the file, which
+        // is dated inside the step.
+        {"a record off the timeline inside the step", 106, 106, 105, 0, {20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 20, 0}},
+        // Ten records as many as the sound ones of 113..122 they fall on: the file steps back
+        // onto the block's own seconds after it, and the block moved back by the step fits
+        // before them. Nothing off the timeline is dated inside the step.
+        {"a step back onto the block after it", 130, 107, 112, 0, {20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 20, 20}},
+        // The block runs to the file's end, its last records past the trip's: moved back by the
+        // step, it ends with the trip.
+        {"a block past the trip's end", 130, 107, 130, 130, {20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 20, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ChartRun run(0, kStart, c.TripEnd ? kStart.addSecs(c.TripEnd - 1) : kEnd);
+        std::vector<cardgen::Sample> s;
+        for (int i = 95; i <= c.Last; ++i) {
+            s.push_back(At(kStart, i, i < c.Stop ? 20 : 0, 1000 + 10 * (i - 95)));
+            if (i >= 103 && i <= c.BlockLast)
+                s.back().Time = s.back().Time.addSecs(10);
+        }
+        for (int i = 300; !c.TripEnd && i <= 305; ++i)
+            s.push_back(At(kStart, i, 0, 1000 + 10 * (c.Last - 95)));
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 103; i <= 112; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
+        EXPECT_EQ(Speeds(run.page(), 101, 116), c.Speeds);
     }
-    for (int i = 300; i <= 305; ++i)
-        s.push_back(At(kStart, i, 0, 1110));
-    run.chart(1, s);
-    ASSERT_TRUE(run.read1()) << run.message.toStdString();
-    for (int i = 103; i <= 112; ++i)
-        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
-    EXPECT_EQ(Speeds(run.page(), 101, 116), (std::vector<int>{20, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 20, 20, 0}));
 }
 
 TEST(ReadChartData1, RecordsLostBeforeAPauseCostTheSecondsTheirCountersNeed)

@@ -111,6 +111,8 @@ struct ChartCoverage {
         int64_t FirstFuel = -1;       // the fuel counter at those records (-1: none)
         int64_t LastFuel = -1;
         bool EndsInsideRecord = false;   // the file was cut while a record was written (ChartFiles.h)
+        int64_t CutAfter = INT64_MAX;    // then, wall seconds of the last whole record before the cut, in
+                                         // the file's order (INT64_MAX: none, or not dated)
         int Holds = 0;   // the page whose records the file named for this page holds, read there (ChartDayFiles)
         // Records skipped as damaged (misdated, off the timeline) after the last record taken, on
         // this page and the ones before: the seconds after it that they may have driven.

@@ -43,10 +43,13 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     // than one record, one that continues the files before: other bytes are stray, as in an
     // empty file). Another channel's records, an event pressed after the engine went off or a
     // counter that moved while nothing was written say nothing about it: without records the
-    // page's seconds are the recorder off.
+    // page's seconds are the recorder off. The record the cut bytes begin follows the file's last
+    // whole one, which may repeat records read before (written twice): the cut lies within the
+    // page where that one does, though records read earlier reach the page's end.
     const auto cutOwn = [&](const ChartCoverage::File& f, int recordSize, int n) {
         return f.Present && f.Bytes > 0 && f.EndsInsideRecord &&
-               (f.HasRecord ? f.LastRecord < WallSeconds(pages[size_t(n)].RecEnd) : f.Bytes < recordSize);
+               (f.HasRecord ? std::min(f.LastRecord, f.CutAfter) < WallSeconds(pages[size_t(n)].RecEnd)
+                            : f.Bytes < recordSize);
     };
     const int oneSize = tens ? 32 : 20;
     // Days without records between two days with them, across which the distance and fuel
@@ -184,7 +187,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             notice = cut.join(QStringLiteral("。")) + QStringLiteral("。");
             if (end < pStart)
                 notice += nothing;
-            else
+            else if (end < pEnd)
                 notice += stamp(end) + QStringLiteral(" より後の ") + DurationText(pEnd - end) +
                           (n == count ? QStringLiteral("（運行終了まで）") : QStringLiteral("（日付が変わるまで）")) +
                           QStringLiteral("は記録がないものとして登録します");

@@ -109,8 +109,12 @@ bool OneSecondReader::ReadDay(int n, QString& message)
     if (noted)
         noted->EndsInsideRecord = endsInside;
     if (data)
-        if (auto last = LastWholeRecord(*data, offset, Layout))
+        if (auto last = LastWholeRecord(*data, offset, Layout)) {
+            int64_t t = 0;
+            if (noted && endsInside && DecodeRecordSeconds(reinterpret_cast<const uint8_t*>(last->constData()) + Layout.TimeAt, t))
+                noted->CutAfter = t;
             RecordBefore = std::move(last);
+        }
     // A missing file, an empty one and one shorter than a record all leave the page to
     // its defaults; only the first page must have data.
     const bool noRecords = !data || data->size() - offset < RecSize;

@@ -230,6 +230,34 @@ TEST(GeneratedCard, ATenSecondFileCutInItsLastRecordIsToldAsCut)
     }
 }
 
+// A chart file whose records were written twice, then cut a byte into its last record: the record
+// cut repeats the trip's last one, which the first copy holds, and the file is cut all the same.
+TEST(GeneratedCard, AFileOfRecordsWrittenTwiceCutInItsLastRecordIsToldAsCut)
+{
+    const struct {
+        int kind;
+        const char* file;
+    } cases[] = {{0, "chart/Data1.dat"}, {1, "chart/Data01.dat"}, {1, "chart/Data10_01.dat"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        cardgen::Script s;
+        s.DataKind = c.kind;
+        s.Start = WallTime(2024, 5, 6, 8);
+        s.drive(600, 0, 50).drive(600, 50, 0).stop(51);   // the last second a ten-second record's
+        cardgen::WriteCardFolder(s, dir.path());
+        QFile f(dir.filePath(QString::fromLatin1(c.file)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray records = f.readAll();
+        f.write(records.left(records.size() - 1));
+        f.close();
+        ReadBack rb;
+        ReadCard(dir.path(), rb);
+        EXPECT_TRUE(rb.trip.Request.ReaderNotice.contains(QString::fromLatin1(c.file) + QStringLiteral("が途中で切れています")))
+            << rb.trip.Request.ReaderNotice.toStdString();
+    }
+}
+
 // A fuel value with a low bit cleared costs only its own record, where nothing before it
 // vouches for it (the trip's first record) and beside a pause, whose far side the counter
 // stands across: the intact card's fuel, less at most the record's own steps.

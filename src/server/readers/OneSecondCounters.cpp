@@ -521,9 +521,17 @@ void OneSecondReader::CountDistance(DayRecords& day, RecordStep& now)
         now.Rec.Distance = int16_t(uint16_t(SoundStored) + uint16_t(Driven / 360 % 65536));
     } else if (now.LastCounterDamaged) {
         // Counted from the value before the damaged one, whose own seconds take
-        // this value (the stored counter never steps back).
-        now.Rec.Distance = StoredCounter(
-            now.RawCounter, int16_t(uint16_t(PrevSoundStored) + uint16_t(now.RawCounter - PrevSoundCounter)), true, Shift);
+        // this value (the stored counter never steps back). A value before that
+        // was stuck while the speeds carried the stored counter on is behind what
+        // the seconds before the damaged one keep: counted from those, the counter
+        // still stuck, and its jump when it lets go holds those counts again.
+        const int16_t counted = int16_t(uint16_t(PrevSoundStored) + uint16_t(now.RawCounter - PrevSoundCounter));
+        const int16_t behind = int16_t(uint16_t(BeforeSoundStored) - uint16_t(counted));
+        if (behind > 0) {
+            StuckAt = now.RawCounter;
+            StuckCounted = behind;
+        }
+        now.Rec.Distance = StoredCounter(now.RawCounter, behind > 0 ? BeforeSoundStored : counted, true, Shift);
         if (!day.FirstOnPage)
             for (int j = int(std::max<int64_t>(SoundTime - day.Start + 1, 1)); j <= day.Last; ++j)
                 day.Page.Distance[size_t(j)] = now.Rec.Distance;
@@ -570,6 +578,7 @@ void OneSecondReader::CountDistance(DayRecords& day, RecordStep& now)
             SoundCounter = now.RawCounter;
             SoundTime = now.T;
             SoundStored = now.Rec.Distance;
+            BeforeSoundStored = now.CarriedDist;
             Driven = 0;
         } else {
             Driven += now.Step * now.V;

@@ -178,6 +178,9 @@ private:
     // The sound value before the last one (for when the last one proves damaged).
     int16_t PrevSoundCounter = 0, PrevSoundStored = 0;
     int64_t PrevSoundTime = INT64_MIN;
+    // The stored counter of the record before the last sound value: the seconds before it keep
+    // it when that value proves damaged (the speeds may have carried it past the value before).
+    int16_t BeforeSoundStored = 0;
     // A counter taken up again (after a hole, or a run taken as it moving) at the value it was
     // stuck at while the speeds carried it on: the counts they carried it by, which its jump when
     // it lets go holds again.

@@ -499,6 +499,43 @@ TEST(ReadChartData1, ACounterStuckAcrossAPauseCountsItsDriveOnce)
     }
 }
 
+TEST(ReadChartData1, AValueInsideAStuckCounterTakenBackNeverStepsTheCounterBack)
+{
+    // Driving at 60 km/h over 1..300, standing to 400. The distance counter holds its first
+    // value over 1..250 while the speeds carry it on, one record reading a bit of it set (about
+    // what the drive since reached: taken), the record after it the held value again:
+    // that value was the damage, and the counter goes on from what the speeds carried it to,
+    // never back to the held value (a step back read as a wrap of the whole counter).
+    const auto speedAt = [](int i) { return i <= 300 ? 60 : 0; };
+    struct Case {
+        const char* what;
+        int counter;   // the real counter at the start
+        int flipped;   // the record whose counter reads a bit set
+        int bit;
+    };
+    for (const Case c : {Case{"at 0, bit 3", 0, 60, 3}, Case{"at 1000, bit 2", 1000, 30, 2},
+                         Case{"at 1000, bit 4", 1000, 100, 4}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = int64_t(c.counter) * 360;
+        for (int i = 1; i <= 400; ++i) {
+            driven += speedAt(i);
+            s.push_back(At(kStart, i, speedAt(i), 1000 + 5 * i));
+            const int held = i == c.flipped ? c.counter ^ (1 << c.bit) : c.counter;
+            s.back().Distance = int16_t(i <= 250 ? held : int(driven / 360) & 0xFFFF);
+        }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        int stepBack = 0;
+        for (int i = 2; i <= 400 && stepBack == 0; ++i)
+            if (int16_t(uint16_t(run.page().Distance[size_t(i)]) - uint16_t(run.page().Distance[size_t(i - 1)])) < 0)
+                stepBack = i;
+        EXPECT_EQ(stepBack, 0);
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(driven / 360 - c.counter), 2);
+    }
+}
+
 TEST(ReadChartData1, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
 {
     // Driving over 101..300, standing, the recorder off over 601..1199, standing again, driving

@@ -145,17 +145,23 @@ bool IsRecordInSpan(const PageSpan& span, const uint8_t* bytes, int64_t& seconds
     return DecodeRecordSeconds(bytes, seconds) && span.Start <= seconds && seconds <= span.End;
 }
 
+bool OnTimelineAfter(const std::vector<int64_t>& times, const std::vector<uint8_t>& onTimeline, PageSpan span,
+                     int64_t sound, qsizetype k, int64_t t)
+{
+    const int64_t tk = times[size_t(k)];
+    return onTimeline[size_t(k)] && tk != kNoTime && tk > t && tk >= span.Start && tk <= span.End && tk <= sound;
+}
+
 const uint8_t* RecordAhead(const uint8_t* raw, qsizetype count, int recSize, const std::vector<int64_t>& times,
                            const std::vector<uint8_t>& onTimeline, PageSpan span, int64_t sound, qsizetype r, int64_t t,
                            int64_t within, int64_t& at)
 {
     // A few records on: one damaged beyond them tells nothing of this step.
     for (qsizetype k = r + 1; k < count && k <= r + 16; ++k) {
-        const int64_t tk = times[size_t(k)];
-        if (!onTimeline[size_t(k)] || tk <= t || tk < span.Start || tk > span.End || tk > sound)
+        if (!OnTimelineAfter(times, onTimeline, span, sound, k, t))
             continue;
-        at = tk;
-        return tk - t <= within ? raw + k * recSize : nullptr;
+        at = times[size_t(k)];
+        return at - t <= within ? raw + k * recSize : nullptr;
     }
     return nullptr;
 }

@@ -293,6 +293,11 @@ std::vector<uint8_t> BlocksDatedAside(std::span<const int64_t> times, int64_t pa
                                       const std::function<bool(size_t)>& onPage,
                                       const std::function<BlockStray(size_t from, size_t last, int64_t shift, int64_t also)>& stray);
 
+// Whether record k of a file is on its timeline after the second t: its time within the page's
+// span and the file's sound part.
+bool OnTimelineAfter(const std::vector<int64_t>& times, const std::vector<uint8_t>& onTimeline, PageSpan span,
+                     int64_t sound, qsizetype k, int64_t t);
+
 // The first record of a file on its timeline after record r (at t), within `within` seconds
 // of it, its time in `at`; null when none: the records after an impossible step, that tell
 // which side of it is damaged.

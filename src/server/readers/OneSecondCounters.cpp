@@ -199,9 +199,7 @@ bool OneSecondReader::FuelStuckAhead(const DayRecords& day, const RecordStep& no
 {
     int64_t running = 0;
     for (qsizetype k = now.R + 1; k < day.Count; ++k) {
-        const int64_t tk = day.Times[size_t(k)];
-        if (tk == kNoTime || !day.OnTimeline[size_t(k)] || tk <= now.T || tk < day.Span.Start || tk > day.Span.End ||
-            tk > day.Sound)
+        if (!OnTimelineAfter(day.Times, day.OnTimeline, day.Span, day.Sound, k, now.T))
             continue;
         const uint8_t* p = day.Raw + k * RecSize;
         if (LeI32(p + FuelOffset) != now.RawFuel)

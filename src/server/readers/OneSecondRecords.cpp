@@ -124,21 +124,34 @@ bool FuelStepPastAhead(const uint8_t* raw, qsizetype count, int recSize, int fue
 }
 
 namespace {
+// A day file's records from the trip's first on, and the second each names (INT64_MIN where its
+// time bytes name none); no data where there is no file.
+struct DatedRecords {
+    std::optional<QByteArray> Data;
+    qsizetype Offset = 0;
+    std::vector<int64_t> Times;
+    const uint8_t* raw() const { return reinterpret_cast<const uint8_t*>(Data->constData()) + Offset; }
+};
+
+DatedRecords ReadDatedRecords(const QString& path, const ChartLayout& layout, int64_t from, int64_t to)
+{
+    DatedRecords file;
+    file.Data = path.isEmpty() ? std::nullopt : ReadWholeFile(path);
+    if (!file.Data)
+        return file;
+    file.Offset = ChartRecordOffset(*file.Data, layout, from, to);
+    file.Times.assign(size_t((file.Data->size() - file.Offset) / layout.Size), INT64_MIN);
+    for (size_t r = 0; r < file.Times.size(); ++r)
+        if (!DecodeRecordSeconds(file.raw() + qsizetype(r) * layout.Size + layout.TimeAt, file.Times[r]))
+            file.Times[r] = INT64_MIN;
+    return file;
+}
+
 // The seconds a kind-1 card's one-second file names, in order (none when there is no file).
 std::vector<int64_t> OneSecondTimes(const QString& path, int64_t from, int64_t to)
 {
-    std::vector<int64_t> seconds;
-    const std::optional<QByteArray> data = path.isEmpty() ? std::nullopt : ReadWholeFile(path);
-    if (!data)
-        return seconds;
-    const ChartLayout layout = OneSecondLayout(1);
-    const qsizetype offset = ChartRecordOffset(*data, layout, from, to);
-    const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
-    for (qsizetype r = 0; r < (data->size() - offset) / layout.Size; ++r) {
-        int64_t t = 0;
-        if (DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, t))
-            seconds.push_back(t);
-    }
+    std::vector<int64_t> seconds = ReadDatedRecords(path, OneSecondLayout(1), from, to).Times;
+    seconds.erase(std::remove(seconds.begin(), seconds.end(), INT64_MIN), seconds.end());
     std::sort(seconds.begin(), seconds.end());
     return seconds;
 }
@@ -156,17 +169,12 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
         return FindCardFile(request.Folder, QStringLiteral("chart\\Data10_") + ChartName(1, k) + QStringLiteral(".dat"));
     });
     for (int n = 1; n <= pages; ++n) {
-        const QString& path = files[size_t(n)].Path;
-        const std::optional<QByteArray> data = path.isEmpty() ? std::nullopt : ReadWholeFile(path);
-        if (!data)
+        const DatedRecords file = ReadDatedRecords(files[size_t(n)].Path, layout, from, to);
+        if (!file.Data)
             continue;
-        const qsizetype offset = ChartRecordOffset(*data, layout, from, to);
-        const auto* raw = reinterpret_cast<const uint8_t*>(data->constData()) + offset;
-        const qsizetype count = (data->size() - offset) / layout.Size;
-        std::vector<int64_t> times(size_t(count), INT64_MIN);
-        for (qsizetype r = 0; r < count; ++r)
-            if (!DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, times[size_t(r)]))
-                times[size_t(r)] = INT64_MIN;
+        const auto* raw = file.raw();
+        const std::vector<int64_t>& times = file.Times;
+        const qsizetype count = qsizetype(times.size());
         // Only a record dated between its neighbours in the file, and none of a block dated
         // aside (off the grid, or moved whole between its neighbours): one dated elsewhere would
         // put its counter at a second it does not belong to, and the one-second speeds judged

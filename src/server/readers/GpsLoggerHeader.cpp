@@ -38,15 +38,19 @@ constexpr size_t kTripFixes = 181;
 // neighbours, which lie within it of each other, is damage.
 constexpr double kReachKmh = 300;
 // Seconds between a fix and a neighbour that judges its position or speed; farther ones prove
-// nothing about it.
+// nothing about it on their own.
 constexpr int64_t kJudgeSeconds = 10;
 // A logger's speed and the speed its positions drove over the seconds around it differ by
 // position noise and rounding only: by more than this (km/h, or half the positions' speed when
 // that is more) the speed field is damaged.
 constexpr double kSpeedSlackKmh = 40;
-// How far apart (metres) the positions on both sides of a gap may lie, beyond what its stop
-// ramp drives, for the vehicle to have stood there: a fix's scatter.
+// A fix's scatter (metres): how far the positions on both sides of a gap may lie apart beyond
+// what its stop ramp drives for the vehicle to have stood there, or off what a steady drive
+// between them drives.
 constexpr double kStandingScatterMetres = 100;
+// A fix's speed no farther than this (km/h) from the steady change between the speeds of the
+// fixes on both sides of it: the vehicle drove on steadily past it.
+constexpr double kSteadyKmh = 10;
 // A fix faster than this (km/h) is one of a trip's moving fixes.
 constexpr int kFastKmh = 10;
 // Gaps the sampling fills straight between the speeds on both sides: up to this many seconds,
@@ -397,6 +401,48 @@ void MarkImplausibleFixes(Track& track, OutOfOrderFixes& judged)
         const double driven = Kmh(track[good[lo]], track[good[hi]]);
         if (std::fabs(double(track[good[k]].Speed) - driven) > std::max(kSpeedSlackKmh, driven / 2))
             bad[good[k]] = 1;
+    }
+    // Times: between two moving fixes whose positions lie as far apart as a steady change between
+    // their speeds drives, a run of fixes a second apart whose speeds are on that change and whose
+    // positions fall short of it on one side of the run and beyond it on the other lies where the
+    // vehicle was at other seconds (fixes dated wrong that still lie in time order): the gaps on
+    // both sides would be filled as a stop and a spurt that never were.
+    good.clear();
+    for (size_t i : fixes)
+        if (!bad[i])
+            good.push_back(i);
+    std::vector<std::pair<size_t, size_t>> runs;   // first and last of `good`
+    for (size_t k = 0; k < good.size(); ++k)
+        if (k > 0 && SecondsOf(track[good[k]]) == SecondsOf(track[good[k - 1]]) + 1)
+            runs.back().second = k;
+        else
+            runs.emplace_back(k, k);
+    const auto metres = [&](size_t a, size_t b) {
+        return CalcDistance(track[a].Longitude, track[a].Latitude, track[b].Longitude, track[b].Latitude, true) * 1000;
+    };
+    const auto steadyMetres = [&](size_t a, size_t b) {
+        return double(track[a].Speed + track[b].Speed) / 2 * double(SecondsOf(track[b]) - SecondsOf(track[a])) / 3.6;
+    };
+    for (size_t r = 1, a = runs.empty() ? 0 : good[runs[0].second]; r + 1 < runs.size(); ++r) {
+        if (r > 1 && !bad[good[runs[r - 1].first]])
+            a = good[runs[r - 1].second];
+        const size_t first = good[runs[r].first], last = good[runs[r].second], c = good[runs[r + 1].first];
+        const int64_t ta = SecondsOf(track[a]), tc = SecondsOf(track[c]);
+        if (!(ta < SecondsOf(track[first]) && SecondsOf(track[last]) < tc) || tc - ta - 1 > kStraightGapSeconds
+            || track[a].Speed <= kFastKmh || track[c].Speed <= kFastKmh
+            || std::fabs(metres(a, c) - steadyMetres(a, c)) > kStandingScatterMetres)
+            continue;
+        bool steady = true;
+        for (size_t k = runs[r].first; k <= runs[r].second && steady; ++k) {
+            const TrackPoint& p = track[good[k]];
+            const double onChange = track[a].Speed + double(track[c].Speed - track[a].Speed) * double(SecondsOf(p) - ta) / double(tc - ta);
+            steady = p.Speed > kFastKmh && std::fabs(p.Speed - onChange) <= kSteadyKmh;
+        }
+        const double before = metres(a, first) - steadyMetres(a, first), after = metres(last, c) - steadyMetres(last, c);
+        if (steady && ((before < -kStandingScatterMetres && after > kStandingScatterMetres)
+                       || (before > kStandingScatterMetres && after < -kStandingScatterMetres)))
+            for (size_t k = runs[r].first; k <= runs[r].second; ++k)
+                bad[good[k]] = 1;
     }
     for (size_t i = 0; i < n; ++i) {
         if (bad[i]) {

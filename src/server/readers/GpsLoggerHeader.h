@@ -62,7 +62,9 @@ struct OutOfOrderFixes {
 OutOfOrderFixes DropOutOfOrderFixes(Track& track);
 // A fix whose position lies farther from the fixes on both sides than any vehicle drives in the
 // time between (while those two lie within reach of each other), or whose speed differs from
-// what its positions drove by more than a logger's speed ever does, is damage of that fix: it
+// what its positions drove by more than a logger's speed ever does, is damage of that fix; so is
+// a run of fixes between two gaps whose positions lie where the vehicle was at other seconds
+// while the fixes around the gaps show it drove on steadily at the run's speeds. Such a fix
 // is marked without a fix (speed 0, heading kTrackNoFix, a button press kept), so neither its
 // position nor its speed is registered. A fix without satellites (the logger lost the sky and
 // kept its last position) is no evidence and is marked so too, uncounted: what the vehicle did

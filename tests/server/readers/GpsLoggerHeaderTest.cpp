@@ -209,6 +209,49 @@ TEST(GpsLoggerRead, ACopyCostsOnlyItselfAndGivesBackWhatItsOriginalLost)
     }
 }
 
+TEST(GpsLoggerRead, AFixLyingWhereTheVehicleWasAtAnotherSecondIsMarked)
+{
+    // North at 72 km/h (20 m a second): fixes at 0..9 and 40..49 s, and between the two gaps
+    // `count` fixes from 20 s on, their positions those the drive reaches from `placedAt` s on.
+    struct Case {
+        const char* name;
+        int64_t placedAt;
+        int speed;
+        int count;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"where the drive puts it", 20, 72, 1, false},
+        // Its gaps would be filled as a stop and a spurt past 100 km/h that never were.
+        {"where it was 11 s before", 9, 72, 1, true},
+        {"where it was to be 15 s later", 35, 72, 1, true},
+        {"three where they were 11 s before", 9, 72, 3, true},
+        // Its speed shows the vehicle slowed down past it: the positions may well be so.
+        {"a slow fix where it was 8 s before", 12, 30, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = [](int64_t second, int64_t placedAt, int speed) {
+            TrackPoint p = Fix(kT0 + second, speed);
+            p.Latitude += int32_t(std::lround(double(placedAt) * 20 / 1.852));   // a thousandth of a minute: 1.852 m
+            p.SatellitesSeen = p.SatellitesUsed = 8;
+            return p;
+        };
+        Track t;
+        for (int64_t s = 0; s < 10; ++s)
+            t.push_back(at(s, s, 72));
+        for (int k = 0; k < c.count; ++k)
+            t.push_back(at(20 + k, c.placedAt + k, c.speed));
+        for (int64_t s = 40; s < 50; ++s)
+            t.push_back(at(s, s, 72));
+        OutOfOrderFixes judged;
+        MarkImplausibleFixes(t, judged);
+        EXPECT_EQ(judged.Implausible, c.marked ? c.count : 0);
+        for (size_t i = 0; i < t.size(); ++i)
+            EXPECT_EQ(t[i].Heading == kTrackNoFix, c.marked && i >= 10 && i < size_t(10 + c.count)) << "fix " << i;
+    }
+}
+
 TEST(GpsLoggerSplit, TrimsToSustainedMovement)
 {
     const ReadRequest r = Request(QString());

@@ -107,9 +107,11 @@ bool OneSecondReader::JudgeFuelAhead(DayRecords& day, RecordStep& now)
     const bool aheadAgrees =
         next && (counters::FuelAgrees(now.RawFuel, aheadFuel, aheadTime - now.T) || limitAgainstLimit);
     const bool lastAgrees = aheadAgrees && counters::FuelAgrees(LastFuel, aheadFuel, aheadTime - LastTaken);
+    // A last record whose own fuel proved damaged (the value before carried over it) has no
+    // step of its own: the record before that value judges nothing of this one.
     const int32_t fuelBefore = int32_t(uint32_t(LastFuel) - uint32_t(LastFuelStep));
-    const bool beforeAgrees =
-        LastFuelStep >= 0 && counters::FuelAgrees(fuelBefore, now.RawFuel, now.T - FuelBeforeTime);
+    const bool beforeAgrees = LastFuelStep >= 0 && !LastFuelCarried &&
+                              counters::FuelAgrees(fuelBefore, now.RawFuel, now.T - FuelBeforeTime);
     const bool stepBack = counters::FuelStep(LastFuel, now.RawFuel) >= counters::kFuelStepBack;
     // No record follows within the step: the last before a pause. The counter
     // stands across the recorder off, so the first record after it judges a
@@ -138,12 +140,14 @@ bool OneSecondReader::JudgeFuelAhead(DayRecords& day, RecordStep& now)
         Fuel -= takenBack;
         LastFuel = movedFrom;
         FuelMoves = moves;
-    } else if ((aheadAgrees && ((!lastAgrees && LastFuelStep < 0) || beforeAgrees)) ||
+    } else if ((aheadAgrees && ((!lastAgrees && (LastFuelStep < 0 || LastFuelCarried)) || beforeAgrees)) ||
                (!next && stepBack && beforeAgrees)) {
         // The last one unjudged (the trip's first record, the first after a
-        // pause) and refuted by the next, or a low bit of it set: counted from
-        // the record before it, or not at all.
-        day.Damaged.fuelOf(LastTaken);
+        // pause, one whose own fuel proved damaged, told already) and refuted
+        // by the next, or a low bit of it set: counted from the record before
+        // it, or not at all.
+        if (!LastFuelCarried)
+            day.Damaged.fuelOf(LastTaken);
         FuelRun.clear();
         if (beforeAgrees) {
             Fuel -= LastFuelStep;
@@ -589,6 +593,7 @@ void OneSecondReader::CountDistance(DayRecords& day, RecordStep& now)
 void OneSecondReader::CountFuel(RecordStep& now)
 {
     // The fuel counter likewise: from the card's first fuel value, and not over a hole.
+    LastFuelCarried = now.OwnFuelDamaged;
     if (!now.OwnFuelDamaged) {
         FuelBeforeTime = now.TakenBefore;
         LastFuelStep = !now.Hole && !now.FuelMoved && !now.FuelUncounted ? counters::FuelStep(LastFuel, now.RawFuel) : -1;

@@ -197,6 +197,9 @@ private:
     // For when the last record's fuel proves damaged: the step counted up to it (-1: none) and
     // the time of the record before it.
     int64_t LastFuelStep = -1, FuelBeforeTime = INT64_MIN;
+    // The last record's own fuel proved damaged (the counter's value carried over it): the step
+    // counted up to LastFuel is an earlier record's, vouched for by the records since.
+    bool LastFuelCarried = false;
     // Seconds the engine ran since the fuel counter last moved: a counter stuck meanwhile owes
     // what the engine burnt over them, and its step when it lets go is no damage.
     int64_t FuelStill = 0;

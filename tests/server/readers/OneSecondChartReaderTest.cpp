@@ -580,7 +580,9 @@ TEST(ReadChartData1, AFuelCounterStuckAtItsLimitCostsOnlyItsSeconds)
     // 651..1149, driving again over 1201..1500. The fuel counter reads its limit over a run of
     // records (the card's first ones too): a counter stuck there, not one that stood and owes
     // what the engine burnt when it lets go. The trip's fuel is the intact card's less at most
-    // what the run's own seconds burnt.
+    // what the run's own seconds burnt, and the counter counted never steps back (a run longer
+    // than a step no engine burns when it lets go takes records whose fuel alone is damaged: the
+    // sound step before the run is none of theirs).
     const auto speedAt = [](int i) { return RampedSpeed(i, {{100, 600}, {1200, 1500}}); };
     const auto read = [&](int kind, int from, int count, int32_t limit) {
         ChartRun run(kind);
@@ -594,13 +596,15 @@ TEST(ReadChartData1, AFuelCounterStuckAtItsLimitCostsOnlyItsSeconds)
         }
         run.chart(1, s);
         EXPECT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 2; i <= 1600; ++i)
+            EXPECT_GE(run.page().AccFlow[size_t(i)], run.page().AccFlow[size_t(i - 1)]) << "second " << i;
         return run.page().AccFlow[1600];
     };
     for (const int kind : {0, 1}) {
         const int intact = read(kind, 0, 0, 0);
         for (const int32_t limit : {INT32_MAX, INT32_MIN})
             for (const int from : {1, 200, 590, 1150})
-                for (const int count : {3, 50}) {
+                for (const int count : {3, 50, 250}) {
                     SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << limit << " over " << count << " records from " << from);
                     const int fuel = read(kind, from, count, limit);
                     EXPECT_LE(fuel, intact + 1);

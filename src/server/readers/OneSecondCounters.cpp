@@ -405,10 +405,18 @@ void OneSecondReader::JudgeSkippedGap(DayRecords& day, RecordStep& now, int64_t 
     // them (a block swapped or dated onto a pause costs its seconds, not the pause).
     const int64_t skipped = std::max(day.Damaged.SkippedRecords, now.InGap.Count);
     const int64_t any = skipped + holeSeconds;
-    // A value at the counter's limit it did not count its way to is this record's damage.
+    // A value at the counter's limit it did not count its way to is this record's damage; so is
+    // a step back (a counter never steps back) that the next record undoes, going on from the
+    // value before the stretch (a bit of this one cleared).
     const bool fuelPossible =
         counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), any + OwedBurn(now.RawFuel));
-    if (!fuelPossible && counters::FuelAtLimit(now.RawFuel) && !counters::FuelAtLimit(LastFuel)) {
+    int64_t aheadTime = 0;
+    const uint8_t* fuelNext = !fuelPossible && counters::FuelStep(LastFuel, now.RawFuel) >= counters::kFuelStepBack
+                                  ? Ahead(day, now, counters::kMovingGap, aheadTime)
+                                  : nullptr;
+    const bool backUndone =
+        fuelNext && counters::FuelAgrees(LastFuel, LeI32(fuelNext + FuelOffset), any + aheadTime - now.T + FuelStill);
+    if (!fuelPossible && ((counters::FuelAtLimit(now.RawFuel) && !counters::FuelAtLimit(LastFuel)) || backUndone)) {
         now.OwnFuelDamaged = true;
         day.Damaged.fuelOf(now.T);
     }

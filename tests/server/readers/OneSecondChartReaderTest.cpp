@@ -102,16 +102,20 @@ TEST(ReadChartData1, RecordsSkippedInAPauseLeaveItsOtherSecondsToTheCounters)
     // the file's timeline, or off the page): as many seconds of the pause are unknown, next to
     // the side that moves (the one before when neither does); the rest is the recorder off
     // unless the counters across the pause moved further than five seconds could move them.
+    // The first record after the pause reading fuel back (a bit of it cleared) is its own
+    // damage, undone by the next: the pause stands, and no fuel is counted across it.
     struct Case {
         const char* what;
         int daysEarly, speedAfter, fuelAfter, distanceAfter;
         int unknownFrom, unknownTo;   // the pause's unknown seconds; the others of 102..199 are off
+        int firstFuelBack = 0;        // the first record after the pause reads this much less fuel
     };
     for (const Case c : {Case{"counters still", 0, 0, 1010, 0, 102, 106},
                          Case{"dated a day early", 1, 0, 1010, 0, 102, 106},
                          Case{"moving after the pause", 0, 20, 1010, 0, 195, 199},
                          Case{"fuel beyond five seconds", 0, 0, 1010 + 5 * 100 + 11, 0, 102, 199},
-                         Case{"distance beyond five seconds", 0, 0, 1010, 7, 102, 199}}) {
+                         Case{"distance beyond five seconds", 0, 0, 1010, 7, 102, 199},
+                         Case{"the first fuel after the pause a bit back", 0, 0, 1010, 0, 102, 106, 128}}) {
         SCOPED_TRACE(c.what);
         ChartRun run;
         std::vector<cardgen::Sample> s{At(kStart, 100, 0, 1000), At(kStart, 101, 0, 1010)};
@@ -120,7 +124,7 @@ TEST(ReadChartData1, RecordsSkippedInAPauseLeaveItsOtherSecondsToTheCounters)
             s.back().Time = s.back().Time.addDays(-c.daysEarly);
         }
         for (int i = 200; i <= 215; ++i) {
-            s.push_back(At(kStart, i, c.speedAfter, c.fuelAfter));
+            s.push_back(At(kStart, i, c.speedAfter, c.fuelAfter - (i == 200 ? c.firstFuelBack : 0)));
             s.back().Distance = c.distanceAfter;
         }
         run.chart(1, s);
@@ -131,6 +135,9 @@ TEST(ReadChartData1, RecordsSkippedInAPauseLeaveItsOtherSecondsToTheCounters)
         }
         EXPECT_EQ(run.page().Coverage[200], cover::Recorded);
         EXPECT_EQ(Speeds(run.page(), 200, 202), std::vector<int>(3, c.speedAfter));
+        // What the idling before the pause burnt: a counter that moved across an unknown
+        // pause counts nothing over it.
+        EXPECT_EQ(run.page().AccFlow[215], 10);
         // The skipped records are told.
         EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("記録が5件")))
             << run.request.ReaderNotice.toStdString();

@@ -228,12 +228,12 @@ void JudgeLevelsByCounter(std::span<const SpeedSample> records, const std::vecto
 }
 
 // Whether the vehicle stood in the pause between records a and b: nothing came between them
-// within the seconds a record covers, and not a moving record a hole's few seconds before (a
-// hole the vehicle drove through).
+// within the seconds a record covers, and a stands. The recorder goes off only with the vehicle
+// standing, so a hole after a moving record is one the vehicle drove through, however long
+// (records lost, or dated away from it).
 bool StoodBetween(const SpeedSample& a, const SpeedSample& b)
 {
-    const int64_t gap = b.Time - a.Time;
-    return gap > chartreader::kCoveredSeconds && (a.Speed == 0 || gap > counters::kMovingGap);
+    return b.Time - a.Time > chartreader::kCoveredSeconds && a.Speed == 0;
 }
 
 // The line's records by position (`line` holds indexes into `at`, `at` into `records`).

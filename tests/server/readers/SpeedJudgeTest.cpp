@@ -300,7 +300,7 @@ TEST(SpeedJudge, ALevelBetweenStepsNoVehicleMakesIsJudgedByTheCounter)
 // drive (entered and left by steps no vehicle makes), by the counter's rate beside it; begun
 // after a pause at a speed no vehicle reaches from standing, by a counter that stood across the
 // pause and under it. Runs the counter counts as the speeds beside them, and a stuck counter
-// under a vehicle that sets off after a pause, keep their speeds.
+// under a vehicle that sets off after a pause or drives through a hole, keep their speeds.
 TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
 {
     // One record a second from second 100 (`gapAt`: `gap` seconds without records before that
@@ -379,6 +379,7 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
     const std::vector<int> setOffTo80 = join({run(100, 0), {16, 32, 48, 64, 80}, run(60, 80), {60, 40, 20, 0}, run(20, 0)});
     const std::vector<int> afterPause = join({run(60, 60), braking, run(30, 0), setOff, run(60, 60), braking, run(20, 0)});
     const size_t pauseAt = 60 + braking.size() + 30;
+    const std::vector<int> throughHole = join({run(40, 0), setOff, run(154, 60)});
     struct Case {
         const char* what;
         Card card;
@@ -439,6 +440,11 @@ TEST(SpeedJudge, ARunTheCounterBesideItDoesNotCountIsDamage)
         {"a counter stuck after a pause", {afterPause, afterPause, pauseAt, 20, 1, pauseAt}, 0, 0},
         // A hole the vehicle drove through at 138: the counter moved across it.
         {"a hole at 138", {run(100, 138), run(100, 138), 60, 20, 1, SIZE_MAX, 138}, 0, 0},
+        // Holes the vehicle drove through at 60 after setting off, under a counter stuck from the
+        // first record: the recorder goes off only with the vehicle standing, so no hole after a
+        // moving record is a pause it set off from, however long.
+        {"a hole of 11 s at 60, the counter stuck", {throughHole, throughHole, 100, 11, 1, 0, 60}, 0, 0},
+        {"a hole of 5 min at 60, the counter stuck", {throughHole, throughHole, 100, 300, 1, 0, 60}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -104,6 +104,7 @@ TEST(ReadGpsData, CutOnlyWhereTheLastBytesBeginARecord)
     const QByteArray farLow = cardgen::EncodeRoute({start.addSecs(20), 2000000 + 30000, 8000090, 900});
     const QByteArray earlier = cardgen::EncodeRoute({start.addSecs(-10), 2000120, 8000090, 900});
     const QByteArray still = cardgen::EncodeRoute({start.addSecs(20), 2000000, 8000000, 900});
+    const QByteArray offByte = cardgen::EncodeRoute({start.addSecs(20), 2000000, 8000000 + 0x40, 900});
     const QByteArray minuteOn = cardgen::EncodeRoute({start.addSecs(70), 2000000, 8000000, 900});
     const QDateTime hourOn = WallTime(2019, 4, 1, 9, 59, 59), secondsOn = start.addSecs(25), withinPace = start.addSecs(19);
     enum Told { Nothing, Ended, Cut };
@@ -139,6 +140,8 @@ TEST(ReadGpsData, CutOnlyWhereTheLastBytesBeginARecord)
         {"one byte of the record due, the vehicle standing", still.left(1), hourOn, Cut, true},
         {"one stray byte, the vehicle standing", QByteArray(1, '\x5A'), hourOn, Ended, true},
         {"one byte of a record moved on, the vehicle standing", next.left(1), hourOn, Ended, true},
+        // Four bytes agreeing do not outweigh one that does not.
+        {"its latitude to the byte and a longitude byte off, the vehicle standing", offByte.left(5), hourOn, Ended, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -184,6 +184,9 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
         // the last page's closes it: none of its records lies past the trip's last. None lies
         // before its page's first second (the day's midnight after the first page).
         const int64_t earliest = n == 1 ? from : WallSeconds(WallTime(op.StartTime.date().addDays(n - 1)));
+        // A day's file holds that day's records only: one dated onto another day is misdated, and
+        // its counter would judge that day's speeds, ahead of the counters of the day's own file.
+        const int64_t latest = WallSeconds(WallTime(op.StartTime.date().addDays(n))) - 1;
         // The recorder is on at a ten-second record's second when a one-second record of the page
         // lies within ten seconds of it (a few lost or late ones do not turn it off). Read only
         // when the times alone leave it open.
@@ -198,7 +201,8 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
             BlocksMovedWhole(times, 10, from, n == 1 ? from : kNoTime, n == pages ? to : kNoTime, earliest, recorded);
         for (qsizetype r = 0; r < count; ++r) {
             const int64_t t = times[size_t(r)];
-            if (t == INT64_MIN || aside[size_t(r)] || moved[size_t(r)] || (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))
+            if (t == INT64_MIN || t < earliest || t > latest || aside[size_t(r)] || moved[size_t(r)] ||
+                (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))
                 continue;
             counters.emplace(t, int(uint16_t(LeI16(raw + r * layout.Size))));
         }

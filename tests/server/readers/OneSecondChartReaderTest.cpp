@@ -250,6 +250,43 @@ TEST(ReadChartData1, ABlockDatedAsideUnderTheTenSecondCountersCostsItsOwnSeconds
     }
 }
 
+TEST(ReadChartData1, TenSecondRecordsDatedOnAnotherDayJudgeNoSpeedsThere)
+{
+    // A kind-1 card over two days, driving from 08:00 each day: at 72 km/h on the first,
+    // crawling at 5 km/h on the second, each day's ten-second counters following its own speeds.
+    // The first day's ten-second file is dated a day late, whole, onto the crawl: in order and on
+    // the grid, it shows its damage only by its day. A day's file holds that day's records alone,
+    // so its counters, far ahead of the crawl, condemn none of the second day's speeds, which are
+    // registered as read.
+    ChartRun run(1, kStart, kStart.addDays(1).addSecs(3599));
+    const auto speed = [](int n, int i) { return n == 1 ? RampedSpeed(i, {{100, 2000}}) : i > 100 ? 5 : 0; };
+    for (int n = 1; n <= 2; ++n) {
+        const QDateTime from = kStart.addDays(n - 1);
+        std::vector<cardgen::Sample> s;
+        QByteArray ten;
+        int64_t driven = 0;
+        for (int i = 1; i <= 2100; ++i) {
+            driven += speed(n, i);
+            s.push_back(At(from, i, speed(n, i), 1000 + i));
+            if ((i - 1) % 10 == 0) {
+                cardgen::TenRecord r;
+                r.Time = from.addSecs(i - 1).addDays(n == 1 ? 1 : 0);
+                r.Distance = int16_t(driven / 360);
+                ten += cardgen::EncodeTen(r);
+            }
+        }
+        run.chart(n, s);
+        run.folder.bytes(QStringLiteral("chart/Data10_%1.dat").arg(n, 2, 10, QLatin1Char('0')), ten);
+    }
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    // The second page starts at midnight: 08:00 is its second 28801.
+    const SamplePage& page = run.page(2);
+    for (int i = 1; i <= 2100; ++i) {
+        ASSERT_EQ(int(page.Coverage[size_t(8 * 3600 + i)]), int(cover::Recorded)) << i;
+        ASSERT_EQ(int(page.Speed[size_t(8 * 3600 + i)]), speed(2, i)) << i;
+    }
+}
+
 TEST(ReadChartData1, RecordsAfterABlockDatedLateStepTheCountersOnByTheRecordsSkipped)
 {
     // Driving on, burning 30 ml a second: the records of 120..169 dated 40 s late outnumber the

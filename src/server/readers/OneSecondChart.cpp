@@ -11,6 +11,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 using namespace chartreader;
@@ -258,7 +259,9 @@ bool OneSecondReader::OffTimelineWithin(DayRecords& day, int64_t after, int64_t 
 // block dated late by the step before it: the step back lands on a second the block names, and the
 // block, moved back by the seconds the step holds, ends before it. Without a step back the block
 // runs to the file's end, and shows by its last records past the trip's last second: moved back,
-// it ends by then.
+// it ends by then. Records after the step back that repeat the block's last ones byte for byte
+// are a run written twice, not the block's own seconds: a copy costs only itself, and the step
+// before the block is judged as it stands.
 bool OneSecondReader::BlockDatedLateAfter(DayRecords& day, const RecordStep& now)
 {
     if (day.StepBack.empty()) {
@@ -274,7 +277,17 @@ bool OneSecondReader::BlockDatedLateAfter(DayRecords& day, const RecordStep& now
         return last > TripEnd && last - (now.Step - 1) <= TripEnd;
     }
     const int64_t last = day.Times[size_t(j - 1)], landing = day.Times[size_t(j)];
-    return last != kNoTime && landing != kNoTime && landing >= now.T && last - (now.Step - 1) < landing;
+    if (last == kNoTime || landing == kNoTime || landing < now.T || last - (now.Step - 1) >= landing)
+        return false;
+    qsizetype m = now.R;
+    while (m < j && day.Times[size_t(m)] != landing)
+        ++m;
+    if (m == j)
+        return true;
+    for (qsizetype k = 0; m + k < j; ++k)
+        if (j + k >= day.Count || std::memcmp(day.Raw + (m + k) * RecSize, day.Raw + (j + k) * RecSize, size_t(RecSize)) != 0)
+            return true;
+    return false;
 }
 
 void OneSecondReader::FinishDay(DayRecords& day)

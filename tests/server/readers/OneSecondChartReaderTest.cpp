@@ -402,6 +402,29 @@ TEST(ReadChartData1, RecordsMisdatedAcrossAMovingGapLeaveItUnknown)
     }
 }
 
+TEST(ReadChartData1, ARunWrittenTwiceAfterAMovingGapLeavesTheGapDriven)
+{
+    // Driving at 20 km/h, the records of 103..110 lost, the first records after the gap written
+    // twice in a row: the file steps back onto their seconds as after a block dated late, but the
+    // records it steps back to are the same bytes, a copy. The copy costs only itself: the gap is
+    // driven as records lost while moving, the fuel counted at the record after it.
+    for (const int copies : {1, 2, 3}) {
+        SCOPED_TRACE(copies);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        for (int i = 95; i <= 130; ++i)
+            if (i < 103 || i > 110)
+                s.push_back(At(kStart, i, 20, 1000 + 10 * (i - 95)));
+        s.insert(s.begin() + 8 + copies, s.begin() + 8, s.begin() + 8 + copies);
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 103; i <= 110; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+        EXPECT_EQ(Speeds(run.page(), 101, 114), std::vector<int>(14, 20));
+        EXPECT_EQ(run.page().AccFlow[111] - run.page().AccFlow[102], 90);
+    }
+}
+
 TEST(ReadChartData1, RecordsLostBeforeAPauseCostTheSecondsTheirCountersNeed)
 {
     // Records at 100 and 101, the records after them lost, the recorder off, records again from

@@ -823,19 +823,37 @@ void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::
         // counter's damage, left to the counter's judge; the run is judged up to its last move.
         // (One stuck before the run and freed inside it is stuck beside it too, which is then no
         // measure of the counter.)
+        constexpr int64_t kTick = 360 * 4 / 3;
         size_t to = q;
         for (size_t i = q; i-- > p;)
             if (rec[i].Counter >= 0 && rec[i].Counter != rec[q].Counter) {
-                constexpr int64_t kTick = 360 * 4 / 3;
                 for (to = i + 1; rec[to].Counter < 0; ++to) {
                 }
                 to = sum(to, q) > kTick ? to : q;
                 break;
             }
-        if (agrees(p, to))
+        // So is one that stood since before the run over more of the speeds before it than
+        // that, however short a stand the counter beside the run may pass as rounding: the jump
+        // that frees it inside the run holds the counts of its stand, not of the run's speeds.
+        // The run is judged from that jump on.
+        size_t from = p;
+        size_t stoodFrom = p;
+        for (size_t i = p; i-- > 0 && rec.Joined(i);)
+            if (rec[i].Counter >= 0) {
+                if (rec[i].Counter != rec[p].Counter)
+                    break;
+                stoodFrom = i;
+            }
+        if (stoodFrom + 1 < p && sum(stoodFrom, p - 1) > kTick)
+            for (size_t i = p + 1; i <= to; ++i)
+                if (rec[i].Counter >= 0 && rec[i].Counter != rec[p].Counter) {
+                    from = i;
+                    break;
+                }
+        if (agrees(from, to))
             return;
         // Count after count, each step one a vehicle drives.
-        const CounterMoves m = CountMoves(rec, p, to);
+        const CounterMoves m = CountMoves(rec, from, to);
         // The counter beside the run, over as many seconds up to a pause.
         const size_t length = q - p;
         size_t before = p, after = q;

@@ -83,7 +83,8 @@ struct SpeedSample {
 // apart from them; there a run of one speed held longer than a spike is judged by its sum too:
 // one the counter counts through at another rate, count after count, where it counts the speeds
 // beside the run as they drive, is damage (judged up to the counter's last move where it stands
-// at the run's end longer than a sound counter: a counter stuck there).
+// at the run's end longer than a sound counter: a counter stuck there; and from its first move
+// where it stood so since before the run: the jump that frees it holds the counts of its stand).
 std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
                                  bool ownCounter = false);
 

@@ -710,10 +710,10 @@ TEST(SpeedJudge, ACounterStuckAtARunsEndLeavesItsSpeeds)
     }
 }
 
-// A counter in ten-second records stuck since before a run of one speed and freed inside it
-// jumps by what it owes: over the run it looks ahead of the speeds, and off the rate the drive
-// after the run counts at; from the jump on it agrees. The stand and the jump are the counter's
-// damage; the run's speeds are the vehicle's.
+// A counter stuck since before a run of one speed and freed inside it jumps by what it owes:
+// over the run it looks ahead of the speeds, and off the rate the drive after the run counts at;
+// from the jump on it agrees. The stand and the jump are the counter's damage; the run's speeds
+// are the vehicle's. So in ten-second records, and in a kind-0 card's own.
 TEST(SpeedJudge, ACounterStuckSinceBeforeARunAndFreedInsideItLeavesItsSpeeds)
 {
     struct Case {
@@ -721,11 +721,16 @@ TEST(SpeedJudge, ACounterStuckSinceBeforeARunAndFreedInsideItLeavesItsSpeeds)
         int slow, run, after;   // km/h over 0..299, over 300..runEnd - 1, and after up to length
         int runEnd, length;
         int heldFrom, freedAt;  // the counter holds its value of heldFrom up to freedAt - 10
+                                // (kind 0: freedAt - 1)
+        bool own = false;       // kind 0: a counter in every record
     } cases[] = {
         {"stuck over a crawl, freed three records into the run", 6, 9, 12, 400, 500, 60, 330},
         // The vehicle creeping before a run a km/h faster that the drive after counts at its
         // own rate: the jump is no rate of the counter under the run.
         {"stuck over a creep, freed at the run's second record", 10, 11, 12, 450, 800, 160, 320},
+        // Stuck 34 s (1.6 counts) at 17 km/h: over the 90 s beside a run of as many records the
+        // counter passes for rounding, so that side does not tell it stuck; its stand does.
+        {"kind 0, stuck over a drive, freed at the run's second record", 17, 16, 15, 390, 690, 266, 301, true},
     };
     for (const Case& c : cases)
         for (int phase = 0; phase < 360; phase += 40) {
@@ -739,9 +744,9 @@ TEST(SpeedJudge, ACounterStuckSinceBeforeARunAndFreedInsideItLeavesItsSpeeds)
                 const int counter = int((1000 + driven / 360) % 65536);
                 if (i == c.heldFrom)
                     held = counter;
-                records.push_back({100 + i, v, i % 10 != 0 ? -1 : i > c.heldFrom && i < c.freedAt ? held : counter});
+                records.push_back({100 + i, v, !c.own && i % 10 != 0 ? -1 : i > c.heldFrom && i < c.freedAt ? held : counter});
             }
-            const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt);
+            const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt, c.own);
             EXPECT_EQ(std::count(damaged.begin(), damaged.end(), 1), 0);
         }
 }

@@ -997,7 +997,8 @@ namespace {
 // the line's end skipped, where it falls to them by a step no engine makes and they go on from
 // the records before it; and a run the line reaches over records it skips, above them and
 // entered from them by such a step, where they go on from the line's records on both sides (the
-// run is the spike, as it is where they go on longer). A run below its neighbours is left alone:
+// run is the spike, as it is where they go on longer), or one it leaves over such records, left
+// for them by such a step. A run below its neighbours is left alone:
 // an engine that stalls stops harder than the judge allows.
 void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<SpeedSample> before,
                          const std::vector<size_t>& at, const std::vector<size_t>& line, std::vector<uint8_t>& damaged)
@@ -1038,7 +1039,13 @@ void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<Spe
         const std::optional<SpeedSample> lead =
             line[first] > lineBefore ? std::optional<SpeedSample>(records[at[line[first] - 1]]) : std::nullopt;
         const bool afterLead = !held && lead && unexplained(*lead, rec(first), rec(first).Time - lead->Time);
-        if (!held && !beforeTail && !afterLead)
+        // And one the line leaves over records it skips before its next, left for them by such a
+        // step (one 250 after a pause, before an engine's own climb it could still fall to).
+        const std::optional<SpeedSample> trail = to + 1 < line.size() && line[to + 1] > line[to] + 1
+                                                     ? std::optional<SpeedSample>(records[at[line[to] + 1]])
+                                                     : std::nullopt;
+        const bool beforeTrail = !held && trail && unexplained(rec(to), *trail, trail->Time - rec(to).Time);
+        if (!held && !beforeTail && !afterLead && !beforeTrail)
             continue;
         const int v = rec(first).Speed;
         const std::optional<SpeedSample> prev = first > 0 ? std::optional<SpeedSample>(rec(first - 1)) : before;
@@ -1051,6 +1058,10 @@ void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<Spe
             continue;
         if (afterLead && (v <= lead->Speed || (prev && unexplained(*prev, *lead, lead->Time - prev->Time)) ||
                           (next && unexplained(*lead, *next, next->Time - lead->Time))))
+            continue;
+        if (beforeTrail && !afterLead &&
+            (v <= trail->Speed || (prev && unexplained(*prev, *trail, trail->Time - prev->Time)) ||
+             unexplained(*trail, *next, next->Time - trail->Time)))
             continue;
         for (size_t i = first; i <= to; ++i)
             damaged[at[line[i]]] = 1;

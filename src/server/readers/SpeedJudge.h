@@ -98,7 +98,9 @@ std::vector<uint8_t> JudgeSpeeds(std::span<const SpeedSample> records, std::opti
 // but a few (fewer than it), above them and above the record before it, left for them by a step
 // no engine makes while they go on from that record: as it would be were the records to go on.
 // Likewise a run the line reaches over a few records it skips (after a pause any engine speed is
-// reachable), above them and entered from them by a step no engine makes.
+// reachable), above them and entered from them by a step no engine makes; and one the line leaves
+// over a few records it skips, above them and left for them by such a step, where they go on from
+// the line's records on both sides.
 std::vector<uint8_t> JudgeRevolutions(std::span<const SpeedSample> records, std::optional<SpeedSample> before);
 
 } // namespace speeds

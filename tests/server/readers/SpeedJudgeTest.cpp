@@ -832,6 +832,9 @@ TEST(SpeedJudge, ALevelOfEngineSpeedsThatTheRecordsAroundItPassOverIsDamage)
     }
     // And where the idling comes first, fewer than the run.
     EXPECT_EQ(Judge(join({{5, 50}, {7, 138}}), SpeedSample{0, 57}, true), flags({{5, '0'}, {7, '1'}}));
+    // One 250 after a pause, then the engine's own climb from 85, which a fall from 250 skipping
+    // the 85 could still reach: the 250 is the spike, not the 85.
+    EXPECT_EQ(Judge({250, 85, 114, 142, 171, 171, 171}, SpeedSample{0, 50}, true), "1000000");
     // A run not above the records around it is kept: 171 after an earlier page's 171, before the
     // wobbling level above it.
     EXPECT_EQ(Judge(wobbling, SpeedSample{0, 171}, true), std::string(70, '0'));

@@ -56,7 +56,13 @@ bool OneSecondReader::JudgeFuelStep(DayRecords& day, RecordStep& now)
     // A step onto the counter's limit that the counter then stands on while the engine runs
     // longer than it takes to burn a millilitre is no burn, however small: the counter is stuck
     // there from this record on (a sound one counts on past it, or stands with the engine off).
-    if (possible && counters::FuelAtLimit(now.RawFuel) && now.RawFuel != LastFuel && FuelStuckAhead(day, now)) {
+    // A step no larger than the one before it, a count of rounding aside, is the counter going
+    // on at its own pace onto its limit: this value is its own, the records standing on it after
+    // are the damage.
+    const int64_t step = counters::FuelStep(LastFuel, now.RawFuel);
+    const bool ownPace = LastFuelStep >= 0 && !LastFuelCarried && step <= LastFuelStep + 1;
+    if (possible && counters::FuelAtLimit(now.RawFuel) && now.RawFuel != LastFuel && !ownPace &&
+        FuelStuckAhead(day, now)) {
         FuelRun.add(now.T, now.RawFuel, false, false, false);
         day.Damaged.fuel(now.T);
         return false;

@@ -730,6 +730,30 @@ TEST(ReadChartData1, AFuelCounterStuckAtItsLimitJustAboveItsValueIsNoStoodCounte
     }
 }
 
+// Idling, the fuel counter counting a millilitre every other second onto -1, its limit, at
+// second 300, then stuck there while the engine runs. A step onto the limit at the counter's own
+// pace is its own value: that record keeps its second, the ones standing on it after are the
+// damage. One a second's burn allows but well past the pace (68 mL) is the counter stuck from
+// that step: the record is skipped.
+TEST(ReadChartData1, FuelOntoLimitAtOwnPace)
+{
+    for (const int kind : {0, 1}) {
+        for (const auto& [jump, kept] : {std::pair{1, true}, std::pair{68, false}}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", step onto the limit " << jump);
+            ChartRun run(kind);
+            std::vector<cardgen::Sample> s;
+            for (int i = 1; i <= 400; ++i) {
+                const int fuel = i >= 300 ? -1 : -1 - 150 + i / 2 - (jump - 1);
+                s.push_back(At(kStart, i, 0, fuel));
+                s.back().Revolution = 50;
+            }
+            run.chart(1, s);
+            ASSERT_TRUE(run.read1()) << run.message.toStdString();
+            EXPECT_EQ(run.page().Coverage[300] == cover::Recorded, kept);
+        }
+    }
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

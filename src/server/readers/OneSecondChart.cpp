@@ -282,8 +282,20 @@ bool OneSecondReader::BlockDatedLateAfter(DayRecords& day, const RecordStep& now
     qsizetype m = now.R;
     while (m < j && day.Times[size_t(m)] != landing)
         ++m;
-    if (m == j)
-        return true;
+    if (m == j) {
+        // Records after the step back that name only seconds the block left without a record
+        // are records out of order among its own (a run swapped), not the seconds after a block
+        // dated late, whose true records would name the block's seconds again: the step before
+        // the block is judged as it stands.
+        for (qsizetype k = j; k < day.Count; ++k) {
+            const int64_t t = day.Times[size_t(k)];
+            if (t == kNoTime || t > last)
+                break;
+            if (std::binary_search(day.Times.begin() + now.R, day.Times.begin() + j, t))
+                return true;
+        }
+        return false;
+    }
     for (qsizetype k = 0; m + k < j; ++k)
         if (j + k >= day.Count || std::memcmp(day.Raw + (m + k) * RecSize, day.Raw + (j + k) * RecSize, size_t(RecSize)) != 0)
             return true;

@@ -51,8 +51,7 @@ bool OneSecondReader::JudgeFuelStep(DayRecords& day, RecordStep& now)
         day.Damaged.fuel(now.T);
         return false;
     }
-    const bool possible =
-        counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), burning + OwedBurn(now.RawFuel));
+    const bool possible = FuelStepFits(now, burning);
     // A step onto the counter's limit that the counter then stands on while the engine runs
     // longer than it takes to burn a millilitre is no burn, however small: the counter is stuck
     // there from this record on (a sound one counts on past it, or stands with the engine off).
@@ -262,8 +261,7 @@ void OneSecondReader::JudgeMovedGap(DayRecords& day, RecordStep& now, int64_t ho
 
 void OneSecondReader::JudgeGapFuel(DayRecords& day, RecordStep& now, int64_t holeSeconds)
 {
-    now.GapDisagrees =
-        !counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds + OwedBurn(now.RawFuel));
+    now.GapDisagrees = !FuelStepFits(now, holeSeconds);
     // Fuel that moved across the pause may be this record's damage: when the
     // next record (for a step back of a record alone between two pauses, the
     // first after the next one, the counter standing across both) agrees with the
@@ -297,8 +295,7 @@ void OneSecondReader::JudgeGapFuel(DayRecords& day, RecordStep& now, int64_t hol
         day.Damaged.fuelOf(LastTaken);
         Fuel -= takenBack;
         LastFuel = movedFrom;
-        now.GapDisagrees =
-        !counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds + OwedBurn(now.RawFuel));
+        now.GapDisagrees = !FuelStepFits(now, holeSeconds);
     }
     // A value at the counter's limit that the counter did not count its way to
     // (the records after it may be stuck there too) is this record's damage.
@@ -414,8 +411,7 @@ void OneSecondReader::JudgeSkippedGap(DayRecords& day, RecordStep& now, int64_t 
     // A value at the counter's limit it did not count its way to is this record's damage; so is
     // a step back (a counter never steps back) that the next record undoes, going on from the
     // value before the stretch (a bit of this one cleared).
-    const bool fuelPossible =
-        counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), any + OwedBurn(now.RawFuel));
+    const bool fuelPossible = FuelStepFits(now, any);
     int64_t aheadTime = 0;
     const uint8_t* fuelNext = !fuelPossible && counters::FuelStep(LastFuel, now.RawFuel) >= counters::kFuelStepBack
                                   ? Ahead(day, now, counters::kMovingGap, aheadTime)

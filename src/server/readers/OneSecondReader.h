@@ -206,6 +206,12 @@ private:
     // The burn a step to `value` may owe for those seconds: none onto the counter's limit, which is
     // what a counter stuck there reads, not one letting go (judged over its own seconds).
     int64_t OwedBurn(int32_t value) const { return counters::FuelAtLimit(value) ? 0 : FuelStill; }
+    // Whether the fuel counter can step from the last value taken to this record's over `seconds`
+    // and the burn it owes.
+    bool FuelStepFits(const RecordStep& now, int64_t seconds) const
+    {
+        return counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), seconds + OwedBurn(now.RawFuel));
+    }
     // The fuel counter's last steps since the trip's start or a hole, counted as they stood.
     counters::FuelMoves FuelMoves;
     counters::DamagedRun CounterRun, FuelRun;

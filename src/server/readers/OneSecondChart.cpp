@@ -398,16 +398,18 @@ void OneSecondReader::JudgeStep(DayRecords& day, RecordStep& now)
 {
     now.TakenBefore = LastTaken;
     // A step of a few seconds is covered as it stands; one of up to kMovingGap while
-    // the vehicle moves when its counters moved as the speeds would move them. Where
+    // the vehicle moves when its counters moved as the speeds would move them (a longer
+    // one where the distance counter shows the drive: DrivenAcross). Where
     // it stood on one side it started or stopped somewhere inside: the speed of either
     // side would invent driving or standing, so the step is judged as a pause.
     now.ShortStep = now.Step <= kCoveredSeconds;
     const bool moving = now.Rec.Speed > 0 && Request.LastSpeed > 0;
-    // After a file cut inside a record the step holds the seconds the cut took: unknown.
-    now.AfterCut = CutBefore && LastTaken != INT64_MIN && now.Step > 1;
-    now.Judged = !now.AfterCut && (now.ShortStep || (now.Step <= counters::kMovingGap && moving));
     now.VMax = std::max<int>(now.Rec.Speed, Request.LastSpeed);
     now.VMin = std::min<int>(now.Rec.Speed, Request.LastSpeed);
+    // After a file cut inside a record the step holds the seconds the cut took: unknown.
+    now.AfterCut = CutBefore && LastTaken != INT64_MIN && now.Step > 1;
+    now.Judged = !now.AfterCut &&
+                 (now.ShortStep || (moving && (now.Step <= counters::kMovingGap || DrivenAcross(day, now))));
     // A standing record off the timeline dated inside a step while moving shows that
     // records around the step were misdated, not lost while moving (records merely out
     // of order there drive as the step would): which of them held its seconds is not
@@ -417,6 +419,23 @@ void OneSecondReader::JudgeStep(DayRecords& day, RecordStep& now)
     // seconds the step holds, their speeds no drive of its seconds.
     now.MisdatedInside = now.Judged && !now.ShortStep &&
                          (OffTimelineWithin(day, LastTaken, now.T) || BlockDatedLateAfter(day, now));
+}
+
+// A longer step while moving on both sides: the recorder goes off only with the vehicle standing,
+// so records were lost while it drove on when the distance counter moved across the step more
+// than a stand explains (the ticks due from what was driven since its last one and over the
+// records' own seconds) and as the speeds either side drive it, the fuel counter as an engine
+// burns over it, and no skipped record holds any of its seconds. Up to twice the moving gap: a
+// longer one may hold a stop and a drive that the counters cannot tell apart.
+bool OneSecondReader::DrivenAcross(const DayRecords& day, const RecordStep& now)
+{
+    if (Kind != 0 || SoundTime == INT64_MIN || CounterBySpeeds || now.Step > 2 * counters::kMovingGap ||
+        day.Damaged.Skipped || day.Damaged.SkippedRecords > 0 || Named.within(LastTaken, now.T).Count > 0)
+        return false;
+    const int moved = uint16_t(now.RawCounter - SoundCounter);
+    const int64_t standTicks = (Driven + Request.LastSpeed + now.Rec.Speed) * 5 / 4 / 360;
+    return moved > standTicks && moved <= CounterAllowance(Driven + now.Step * now.VMax, now.T - SoundTime) &&
+           !counters::CounterBehind(moved, Driven + now.Step * now.VMin) && FuelStepFits(now, now.Step);
 }
 
 void OneSecondReader::JudgeRevolution(DayRecords& day, RecordStep& now)

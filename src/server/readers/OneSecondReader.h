@@ -121,6 +121,8 @@ private:
     bool TakeOrSkip(DayRecords& day, RecordStep& now);
     // Whether the step from the last record taken is covered as it stands.
     void JudgeStep(DayRecords& day, RecordStep& now);
+    // Whether a step past the moving gap while moving holds records lost while driving on.
+    bool DrivenAcross(const DayRecords& day, const RecordStep& now);
     // The fuel counter over a covered step; false: the record is skipped for its fuel.
     bool JudgeFuelStep(DayRecords& day, RecordStep& now);
     bool JudgeFuelAhead(DayRecords& day, RecordStep& now);

@@ -805,6 +805,55 @@ TEST(ReadChartData1, GapOverMidnight)
     }
 }
 
+TEST(ReadChartData1, AMovingHoleLongerThanTheMovingGapIsDrivenWhereTheCounterShowsIt)
+{
+    // Driving at 80 km/h from 23:58:00, eleven records lost (a step of 12 s, one past the moving
+    // gap). The recorder goes off only with the vehicle standing: where the distance counter moved
+    // across the hole as the speeds drive it, the records were lost while it drove on, across
+    // midnight as within a day, and the hole is driven and its fuel counted. A counter that stood
+    // over the hole (the fuel counter too) shows a stop inside it: the recorder off.
+    struct Case {
+        const char* what;
+        int lostFrom;   // seconds after 23:58:00 of the first record lost
+        bool counterStood;
+    };
+    for (const Case c : {Case{"across midnight", 118, false}, Case{"within a day", 30, false},
+                         Case{"across midnight, the counter still", 118, true}}) {
+        SCOPED_TRACE(c.what);
+        const QDateTime start = WallTime(2019, 4, 1, 23, 58);
+        ChartRun run(0, start, start.addSecs(179));
+        std::vector<cardgen::Sample> day1, day2;
+        const int lostTo = c.lostFrom + 10;
+        for (int i = 0; i < 180; ++i) {
+            if (i >= c.lostFrom && i <= lostTo)
+                continue;
+            // A stop inside the hole: the counters go on after it from where they stood.
+            const int moved = c.counterStood && i > lostTo ? i - 11 : i;
+            cardgen::Sample r = At(start, i + 1, 80, 1000 + 10 * moved);
+            r.Distance = int16_t(moved * 80 / 360);
+            (i < 120 ? day1 : day2).push_back(r);
+        }
+        run.chart(1, day1);
+        run.chart(2, day2);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        auto second = [&](int i) {
+            const QDateTime t = start.addSecs(i);
+            const int n = i < 120 ? 1 : 2;
+            return std::pair<const SamplePage&, size_t>(run.page(n), size_t(run.page(n).RecStart.secsTo(t) + 1));
+        };
+        for (int i = c.lostFrom; i <= lostTo; ++i) {
+            const auto [page, j] = second(i);
+            ASSERT_EQ(int(page.Coverage[j]), int(c.counterStood ? cover::RecorderOff : cover::Recorded)) << i;
+            EXPECT_EQ(page.Speed[j], c.counterStood ? 0 : 80) << i;
+        }
+        // The fuel over the hole is counted at the record after it, or not at all over the
+        // recorder off.
+        const auto [before, b] = second(c.lostFrom - 1);
+        const auto [after, a] = second(lostTo + 1);
+        EXPECT_EQ(after.AccFlow[a] - before.AccFlow[b], c.counterStood ? 0 : 120);
+    }
+}
+
 TEST(ReadChartData1, SpikeRuleEngineSpeedAndInvalidTimes)
 {
     ChartRun run;

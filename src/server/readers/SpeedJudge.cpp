@@ -269,6 +269,32 @@ struct LineView {
     }
 };
 
+// A second written twice joins records written at other times (a block misdated onto the
+// records after it, a date stuck): the counter's step between its two records is none the
+// speeds drove, and is left out of what the counter moved, as their seconds are. That step is
+// itself rounded (over the few seconds a block dated early leaves, a count or none for the same
+// drive): each join leaves what the counter moved over the rest a count more of rounding.
+struct TwiceJoins {
+    const LineView& Rec;
+    std::vector<uint16_t> Twice;   // the counts of the joins up to each position
+    std::vector<int64_t> Joins;    // how many joins up to each position
+
+    explicit TwiceJoins(const LineView& rec) : Rec(rec), Twice(rec.size(), 0), Joins(rec.size(), 0)
+    {
+        for (size_t i = 1; i < rec.size(); ++i) {
+            const bool join = rec[i].Time == rec[i - 1].Time && rec[i].Counter >= 0 && rec[i - 1].Counter >= 0;
+            Twice[i] = uint16_t(Twice[i - 1] + (join ? rec[i].Counter - rec[i - 1].Counter : 0));
+            Joins[i] = Joins[i - 1] + int64_t(join);
+        }
+    }
+    // What the counter moved from position a to b, the joins left out.
+    int64_t moved(size_t a, size_t b) const
+    {
+        return int64_t(uint16_t(Rec[b].Counter - Rec[a].Counter - (Twice[b] - Twice[a])));
+    }
+    int64_t joins(size_t a, size_t b) const { return Joins[b] - Joins[a]; }
+};
+
 // Calls fn(p, q) for each run of one speed on the line, positions p to q.
 template <typename Fn>
 void ForEachRun(const LineView& rec, Fn fn)
@@ -364,6 +390,10 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
 {
     const LineView rec{records, at, line};
     const std::vector<int64_t> driven = rec.CountedUpTo();
+    // Under the run the counter is judged without the steps of seconds written twice, a count of
+    // rounding more for each (TwiceJoins): a block dated early onto the drive after it joins the
+    // run with a step of the counts its seconds drove, which no speed of the run holds.
+    const TwiceJoins twice(rec);
     // The records with a counter beside a run from position `from` on, towards `dir`, up to a
     // pause or to records judged damaged already (a run set over the drive beside counts its
     // counter at another rate than its speeds), and over at most `span` seconds from the nearest,
@@ -455,7 +485,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 aheadFrom = m.FirstMove;
         }
         const auto aheadOver = [&](size_t a, size_t b) {
-            return uint16_t(rec[b].Counter - rec[a].Counter) >
+            return twice.moved(a, b) - twice.joins(a, b) >
                    chartreader::CounterAllowance((rec[b].Time - rec[a].Time) * rec[p].Speed, rec[b].Time - rec[a].Time);
         };
         bool ahead = aheadOver(aheadFrom, last);
@@ -478,7 +508,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
         // Behind the run where it moved, count after count: a counter stuck part of the
         // way stands after its last move or jumps when freed, never counts on slower.
         const bool behind = m.Moves >= kCountsBehind &&
-                            counters::CounterBehind(uint16_t(rec[m.LastMove].Counter - rec[m.Still].Counter),
+                            counters::CounterBehind(twice.moved(m.Still, m.LastMove) + twice.joins(m.Still, m.LastMove),
                                                     (rec[m.LastMove].Time - rec[m.Still].Time) * rec[p].Speed);
         // The vehicle moving on each side, and the step from it one no vehicle makes.
         const bool movingBefore = p > 0 && rec.Joined(p - 1) && rec[p - 1].Speed > 0;
@@ -487,10 +517,10 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
         const bool stepOut = movingAfter && !rec.StepPossible(q);
         const bool setOverDrive = stepIn || stepOut;
         // Whether counts `m` over speeds `s` are off the rate beside: its rounding (two counts)
-        // carried over to `s`, and a sixteenth.
-        const auto offBy = [](int64_t m, int64_t s, int64_t mBeside, int64_t sBeside) {
+        // carried over to `s`, a sixteenth, and a count for each join under `m`.
+        const auto offBy = [](int64_t m, int64_t s, int64_t mBeside, int64_t sBeside, int64_t joins = 0) {
             const int64_t expected = s * mBeside * 360 / sBeside;
-            return std::abs(m * 360 - expected) > 2 * 360 + 2 * 360 * s / sBeside + s / 16;
+            return std::abs(m * 360 - expected) > (2 + joins) * 360 + 2 * 360 * s / sBeside + s / 16;
         };
         bool offRate = false;
         // The counter's rate under the run is taken from where it stood before its first move,
@@ -521,13 +551,14 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
             int64_t movedBefore = 0, sumBefore = 0, movedAfter = 0, sumAfter = 0;
             const bool rateBefore = soundRate(p - 1, -1, movedBefore, sumBefore);
             const bool rateAfter = soundRate(q + 1, 1, movedAfter, sumAfter);
-            const int64_t moved = uint16_t(rec[m.LastMove].Counter - rec[rateFrom].Counter);
+            const int64_t moved = twice.moved(rateFrom, m.LastMove);
+            const int64_t joins = twice.joins(rateFrom, m.LastMove);
             const int64_t sum = driven[m.LastMove] - driven[rateFrom];
             const int64_t movedBeside = (rateBefore ? movedBefore : 0) + (rateAfter ? movedAfter : 0);
             const int64_t sumBeside = (rateBefore ? sumBefore : 0) + (rateAfter ? sumAfter : 0);
             offRate = (rateBefore || rateAfter) &&
                       !(rateBefore && rateAfter && offBy(movedBefore, sumBefore, movedAfter, sumAfter)) &&
-                      offBy(moved, sum, movedBeside, sumBeside);
+                      offBy(moved, sum, movedBeside, sumBeside, joins);
         }
         if (setOverDrive) {
             // The counter's rate is taken beside the run where the vehicle moves on: on both
@@ -541,10 +572,11 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 beside(p - 1, -1, span, movedBeside, sumBeside);
             if (useAfter)
                 beside(q + 1, 1, span, movedBeside, sumBeside);
-            const int64_t moved = uint16_t(rec[last].Counter - rec[first].Counter);
+            const int64_t moved = twice.moved(first, last);
+            const int64_t joins = twice.joins(first, last);
             const int64_t sum = driven[last] - driven[first];
             if (movedBeside >= 3 && sumBeside >= 3 * 360)
-                offRate = offBy(moved, sum, movedBeside, sumBeside);
+                offRate = offBy(moved, sum, movedBeside, sumBeside, joins);
             // Where only one step is one no vehicle makes, the speeds on its side may be the
             // damaged ones, but only as far as the run of one speed next to it (a run set to one
             // value is one run): the drive beyond that run is the vehicle's. Where its counter
@@ -565,7 +597,7 @@ void JudgeHeldRunsByCounter(std::span<const SpeedSample> records, const std::vec
                 if (beyond)
                     beside(i, dir, span, movedFar, sumFar);
                 if (movedFar >= 3 && sumFar >= 3 * 360 && (sumBeside == 0 || !offBy(movedBeside, sumBeside, movedFar, sumFar)))
-                    offRate = offRate || offBy(moved, sum, movedFar, sumFar);
+                    offRate = offRate || offBy(moved, sum, movedFar, sumFar, joins);
             }
         }
         if (m.Moves >= 2 && m.Possible && (ahead || behind || offRate) &&
@@ -793,25 +825,11 @@ void JudgeHeldRunsByOwnCounter(std::span<const SpeedSample> records, const std::
     const LineView rec{records, at, line};
     const std::vector<int64_t> driven = rec.CountedUpTo();
     const auto sum = [&](size_t a, size_t b) { return driven[b] - driven[a]; };
-    // A second written twice joins records written at other times (a block misdated onto the
-    // records after it, a date stuck): the counter's step between its two records is none the
-    // speeds drove, and is left out of what the counter moved, as their seconds are. That step
-    // is itself rounded (over the few seconds a block dated early leaves, a count or none for
-    // the same drive): each join leaves what the counter moved over the rest a count more of
-    // rounding.
-    std::vector<uint16_t> twice(rec.size(), 0);
-    std::vector<int64_t> joins(rec.size(), 0);
-    for (size_t i = 1; i < rec.size(); ++i) {
-        const bool join = rec[i].Time == rec[i - 1].Time && rec[i].Counter >= 0 && rec[i - 1].Counter >= 0;
-        twice[i] = uint16_t(twice[i - 1] + (join ? rec[i].Counter - rec[i - 1].Counter : 0));
-        joins[i] = joins[i - 1] + int64_t(join);
-    }
-    const auto moved = [&](size_t a, size_t b) {
-        return int64_t(uint16_t(rec[b].Counter - rec[a].Counter - (twice[b] - twice[a])));
-    };
+    const TwiceJoins twice(rec);
+    const auto moved = [&](size_t a, size_t b) { return twice.moved(a, b); };
     const auto agrees = [&](size_t a, size_t b) {
         const int64_t seconds = rec[b].Time - rec[a].Time;
-        const int64_t rounding = 360 * (1 + joins[b] - joins[a]);
+        const int64_t rounding = 360 * (1 + twice.joins(a, b));
         return std::abs(moved(a, b) * 360 - sum(a, b)) <= rounding + seconds + sum(a, b) / 16;
     };
     ForEachRun(rec, [&](size_t p, size_t q) {

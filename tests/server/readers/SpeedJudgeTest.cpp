@@ -685,6 +685,33 @@ TEST(SpeedJudge, ABlockDatedAFewSecondsEarlyLeavesTheRunItLiesIn)
         }
 }
 
+// The same with a block dated 20 s early in a slow climb, each speed held about a minute: the run
+// the join lies in is short, and judged by the counter's rate beside it too. Without the join's
+// step (the counts of the 20 s the block left) the counter counts the run at that rate: neither
+// the block's speeds nor the sound ones before it, of the same run, are damaged.
+TEST(SpeedJudge, ABlockDatedEarlyInAClimbLeavesTheShortRunItJoins)
+{
+    // 30 km/h climbing to 60 over 1800 s, one record a second; records first..first + 99 dated
+    // 20 s early, those dated before the last sound one's second off the timeline.
+    const auto speedAt = [](int i) { return int(std::lround(30 + 30.0 * i / 1800)); };
+    for (int first = 780; first <= 900; first += 8)
+        for (int phase = 0; phase < 360; phase += 60) {
+            SCOPED_TRACE(testing::Message() << "block from " << first << ", phase " << phase);
+            std::vector<SpeedSample> records;
+            int64_t driven = phase;
+            for (int i = 0; i < 1800; ++i) {
+                driven += speedAt(i);
+                const int counter = int((1000 + driven / 360) % 65536);
+                if (i < first || i >= first + 100)
+                    records.push_back({100 + i, speedAt(i), counter});
+                else if (i - 20 >= first - 1)
+                    records.push_back({100 + i - 20, speedAt(i), counter});
+            }
+            const std::vector<uint8_t> damaged = JudgeSpeeds(records, std::nullopt, true);
+            EXPECT_EQ(std::count(damaged.begin(), damaged.end(), 1), 0);
+        }
+}
+
 // A counter stuck over the last seconds of a run of one speed (kind 0) makes the run look slow
 // over its whole length; where the counter counted it agrees. Its stand is the counter's damage:
 // the run's speeds are the vehicle's.

@@ -121,8 +121,11 @@ bool OneSecondReader::JudgeFuelAhead(DayRecords& day, RecordStep& now)
     // No record follows within the step: the last before a pause. The counter
     // stands across the recorder off, so the first record after it judges a
     // step back: one that the last value taken reaches refutes this value alone.
+    // After the day's last record, that is the first record of a later day's file.
     int64_t acrossTime = 0;
     const uint8_t* across = !next && stepBack ? Ahead(day, now, INT64_MAX, acrossTime) : nullptr;
+    if (!next && stepBack && !across)
+        across = FirstRecordAfterDay(day.N, now.T);
     const bool acrossRefutes =
         across && counters::FuelAgrees(LastFuel, LeI32(across + FuelOffset), now.T - LastTaken + 1 + FuelStill);
     // A step back the next record does not side with the last one on: the
@@ -173,6 +176,31 @@ bool OneSecondReader::JudgeFuelAhead(DayRecords& day, RecordStep& now)
         now.FuelMoved = true;
     }
     return true;
+}
+
+// The first whole record of the first file of a page after page n that holds one, when it is dated
+// after `after` (the files' records follow one another as the days do).
+const uint8_t* OneSecondReader::FirstRecordAfterDay(int n, int64_t after)
+{
+    if (NextDayOf != n) {
+        NextDayOf = n;
+        NextDayFirst.clear();
+        for (size_t m = size_t(n) + 1; m < DayFiles.size() && NextDayFirst.isEmpty(); ++m) {
+            if (DayFiles[m].Path.isEmpty())
+                continue;
+            const std::optional<QByteArray> data = ReadWholeFile(DayFiles[m].Path);
+            if (!data)
+                continue;
+            const qsizetype offset = ChartRecordOffset(*data, Layout, TripStart, TripEnd);
+            if (data->size() - offset >= RecSize)
+                NextDayFirst = data->mid(offset, RecSize);
+        }
+    }
+    int64_t t = 0;
+    if (NextDayFirst.isEmpty() ||
+        !DecodeRecordSeconds(reinterpret_cast<const uint8_t*>(NextDayFirst.constData()) + Layout.TimeAt, t) || t <= after)
+        return nullptr;
+    return reinterpret_cast<const uint8_t*>(NextDayFirst.constData());
 }
 
 // Whether the step from the last record taken is the counter going on through the records of the

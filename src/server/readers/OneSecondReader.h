@@ -246,6 +246,10 @@ private:
     // taken, and nothing is counted across them.
     bool CutBefore = false;
     std::vector<ChartDayFile> DayFiles;
+    // The first whole record of the first file after page `NextDayOf` that holds one (empty: none).
+    int NextDayOf = 0;
+    QByteArray NextDayFirst;
+    const uint8_t* FirstRecordAfterDay(int n, int64_t after);
     std::unordered_map<int64_t, int> TenCounters;
 };
 

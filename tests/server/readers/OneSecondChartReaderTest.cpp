@@ -754,6 +754,38 @@ TEST(ReadChartData1, FuelOntoLimitAtOwnPace)
     }
 }
 
+// Idling over the day's first 400 seconds and again from midnight, the recorder off between, the
+// fuel counter counting a millilitre every four seconds and standing across the pause. The day's
+// file ends in a step back: its last record reads 4 mL low (a bit cleared; the three records
+// before it read its value), or the 15 records before it read 4 mL high (bits set; it reads the
+// sound value). Nothing follows in the day's file: the next day's first record tells which side
+// is damaged, and the trip's fuel is the intact card's either way.
+TEST(ReadChartData1, AFuelStepBackOnTheDaysLastRecordIsJudgedByTheNextDaysFirst)
+{
+    const QDateTime day2 = kStart.addDays(1).addSecs(-8 * 3600);
+    const auto read = [&](int kind, int from, int to, int by) {
+        ChartRun run(kind, kStart, day2.addSecs(199));
+        std::vector<cardgen::Sample> s1, s2;
+        for (int i = 1; i <= 400; ++i)
+            s1.push_back(At(kStart, i, 0, 1088 + (i + 3) / 4 + (i >= from && i <= to ? by : 0)));
+        for (int i = 1; i <= 200; ++i)
+            s2.push_back(At(day2, i, 0, 1188 + i / 4));
+        run.chart(1, s1);
+        run.chart(2, s2);
+        EXPECT_TRUE(run.read1()) << run.message.toStdString();
+        return run.page(2).AccFlow[200];
+    };
+    for (const int kind : {0, 1}) {
+        const int intact = read(kind, 0, 0, 0);
+        EXPECT_EQ(intact, 149);
+        for (const auto& [what, from, to, by] : {std::tuple{"the last record low", 400, 400, -4},
+                                                 std::tuple{"the records before it high", 385, 399, 4}}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << what);
+            EXPECT_EQ(read(kind, from, to, by), intact);
+        }
+    }
+}
+
 TEST(ReadChartData1, GapOverMidnight)
 {
     // Driving at 30 km/h (engine speed byte 100) up to 23:59:59, the recorder off over midnight,

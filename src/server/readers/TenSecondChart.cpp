@@ -432,6 +432,7 @@ private:
     bool judgeGapStep(Day& day, qsizetype r, Step& s);
     void noteMoves(Step& s);
     void placeRecord(Day& day, Step& s);
+    void spreadOverLost(Day& day, int end, int64_t takenBefore, int64_t t, int16_t dist);
     void finishDay(Day& day);
     int64_t owedSpeeds() const;
 
@@ -860,6 +861,7 @@ void TenSecondReading::placeRecord(Day& day, Step& s)
         const int64_t owedBefore = std::max(s.Owed, track_.storedBehind() * 360) - track_.ahead() * 360;
         s.Carried = day.fillFromSpeeds(pages_, from, end, t, lastTaken_, owedBefore, s.Carried, s.Temps);
     }
+    const int64_t takenBefore = lastTaken_;
     lastTaken_ = std::max(lastTaken_, t);
     day.LastOnPage = std::max(day.LastOnPage, t);
     const int16_t dist = StoredCounter(s.Counter, s.Carried, s.Rebase, shift_);
@@ -876,12 +878,31 @@ void TenSecondReading::placeRecord(Day& day, Step& s)
     // after the record before, which keeps its own.
     for (int slot = std::max(from, day.Last + 1); slot < end; ++slot)
         day.fill(slot, dist, s.Temps);
+    if (!s.Rebase && s.Since.Whole && !day.FirstOnPage && day.Last >= 1 && t > takenBefore)
+        spreadOverLost(day, end, takenBefore, t, dist);
     day.fill(end, dist, s.Temps);
     day.FirstOnPage = false;
     request_.LastTemps = s.Temps;
     day.Prev = t;
     day.Last = end;
     lastRecordTaken_ = true;
+}
+
+// Records lost while the one-second channel recorded every second between (the vehicle
+// moving): the counter stepped over their slots as the speeds drove, not all at the first of
+// them, so that a state pressed inside takes none of what was driven after it. A lost record
+// would have been dated ten seconds before the next.
+void TenSecondReading::spreadOverLost(Day& day, int end, int64_t takenBefore, int64_t t, int16_t dist)
+{
+    const uint16_t start = uint16_t(day.Page.Distance[size_t(day.Last)]);
+    const int64_t rise = int16_t(uint16_t(uint16_t(dist) - start));
+    const int64_t total = SpeedsBetween(pages_, takenBefore, t).SpeedSum;
+    if (rise <= 0 || total == 0)
+        return;
+    for (int slot = day.Last + 1; slot < end; ++slot) {
+        const int64_t driven = SpeedsBetween(pages_, takenBefore, t - int64_t(end - slot) * 10).SpeedSum;
+        day.Page.Distance[size_t(slot)] = int16_t(uint16_t(start + uint16_t(rise * driven / total)));
+    }
 }
 
 // Tells the file's damage, warns of a long pause at the page's end and fills the page's slots

@@ -234,6 +234,32 @@ TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounte
     }
 }
 
+TEST(ReadChartData10, ARecordLostWhileMovingHasItsSlotCountedAsTheSpeedsDrove)
+{
+    // Driving at 72 km/h (two counts a record) all hour, the record of 100 lost while the
+    // one-second channel recorded every second. Its slot holds what the speeds drove up to it:
+    // a state pressed there takes none of the drive after it, nor all of the drive before.
+    struct Case {
+        const char* what;
+        bool stoodBefore;   // stood over 91..100, the seconds the lost record counted
+        int lostSlot;       // counts over the slot of 90
+    };
+    for (const Case c : {Case{"driving on", false, 2}, Case{"stood up to the lost record", true, 0}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+        ASSERT_TRUE(run.recordedPage());
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Speed.begin() + 1, p1.Speed.end(), uint8_t(72));
+        if (c.stoodBefore)
+            std::fill(p1.Speed.begin() + 92, p1.Speed.begin() + 102, uint8_t(0));
+        run.tenSecond(
+            1, 3600, [&](int t) { return 500 + t / 5 - (c.stoodBefore && t >= 100 ? 2 : 0); }, 100, 110);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        EXPECT_EQ(p1.Distance[11] - p1.Distance[10], c.lostSlot);
+        EXPECT_EQ(p1.Distance[12] - p1.Distance[10], c.lostSlot + 2);
+    }
+}
+
 TEST(ReadChartData10, RecordsDatedEarlyToTheEndCountTheSpeedsAfterThemOnce)
 {
     // The one-second channel recorded every second: standing up to 100 s, then 72 km/h (a count

@@ -191,6 +191,10 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
     s.Revolution = 0;
     const QByteArray standing = cardgen::EncodeChart20(s);
     const QByteArray stray = QByteArray::fromHex("5a7fa4c9ee13385d");
+    // A record's worth of stray bytes on the same pattern: a whole "record" without a time.
+    QByteArray strayRecord(20, '\0');
+    for (int i = 0; i < strayRecord.size(); ++i)
+        strayRecord[i] = char(0x5A + 37 * i);
     const QByteArray before = whole;
     s.Speed = 90;
     s.Distance = 9000;
@@ -230,6 +234,7 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
         {"whole records only", whole + next, std::nullopt, false},
         {"a record begun after the last whole one", whole + next.left(6), std::nullopt, true},
         {"stray bytes after the last whole one", whole + stray, std::nullopt, false},
+        {"a record's worth of stray bytes, the same again after them", whole + strayRecord + stray.left(1), std::nullopt, false},
         {"a begun record's speed byte alone", whole + next.left(1), std::nullopt, true},
         {"its speed and engine bytes", whole + next.left(2), std::nullopt, true},
         {"the low byte of its counter too", whole + next.left(3), std::nullopt, true},

@@ -204,6 +204,44 @@ void OneSecondReader::NameSkipped(DayRecords& day)
     }
 }
 
+// The records whose speeds are judged against one another: those on the timeline. Where the file
+// steps back onto the last seconds of the run before it, records off the timeline name each of
+// those seconds again, and the record after them goes on from the run's last second, the run is
+// a block dated late and those records are the vehicle's own there: the records after them are
+// judged by their speeds, not by the block's (whose records at those seconds are taken as they
+// stand), so that the block costs only its own seconds.
+std::vector<uint8_t> OneSecondReader::SpeedJudgedRecords(const DayRecords& day) const
+{
+    std::vector<uint8_t> by(day.OnTimeline.begin(), day.OnTimeline.end());
+    for (qsizetype j = 1; j < day.Count; ++j) {
+        const int64_t last = day.Times[size_t(j - 1)], landing = day.Times[size_t(j)];
+        if (last == kNoTime || landing == kNoTime || landing >= last || !day.OnTimeline[size_t(j - 1)])
+            continue;
+        qsizetype e = j;
+        // (The last of them may stand on the timeline, its second written twice.)
+        while (e < day.Count && day.Times[size_t(e)] != kNoTime && day.Times[size_t(e)] <= last &&
+               (!day.OnTimeline[size_t(e)] || day.Times[size_t(e)] == last) &&
+               (e == j || day.Times[size_t(e)] == day.Times[size_t(e - 1)] + 1))
+            ++e;
+        // The records after the step back must name every second of the block's tail, and the
+        // record after them go on past it.
+        if (day.Times[size_t(e - 1)] != last || e >= day.Count || !day.OnTimeline[size_t(e)] ||
+            day.Times[size_t(e)] != last + 1)
+            continue;
+        qsizetype b = j - 1;
+        while (b > 0 && day.OnTimeline[size_t(b - 1)] && day.Times[size_t(b - 1)] == day.Times[size_t(b)] - 1 &&
+               day.Times[size_t(b - 1)] >= landing)
+            --b;
+        if (day.Times[size_t(b)] != landing)
+            continue;
+        for (qsizetype k = b; k < j; ++k)
+            by[size_t(k)] = 0;
+        for (qsizetype k = j; k < e; ++k)
+            by[size_t(k)] = 1;
+    }
+    return by;
+}
+
 void OneSecondReader::JudgeDaySpeeds(DayRecords& day)
 {
     // Each speed judged by the records on both sides of it, over the records the loop takes,
@@ -216,9 +254,10 @@ void OneSecondReader::JudgeDaySpeeds(DayRecords& day)
     {
         std::vector<speeds::SpeedSample> samples, revs;
         std::vector<size_t> of;
+        const std::vector<uint8_t> judgedBy = SpeedJudgedRecords(day);
         for (qsizetype k = 0; k < day.Count; ++k) {
             const int64_t tk = day.Times[size_t(k)];
-            if (day.OnTimeline[size_t(k)] && tk != kNoTime && tk >= day.Span.Start && tk <= day.Span.End &&
+            if (judgedBy[size_t(k)] && tk != kNoTime && tk >= day.Span.Start && tk <= day.Span.End &&
                 tk <= day.Sound) {
                 const uint8_t r1 = day.Raw[k * RecSize + 1];
                 const auto ten = TenCounters.find(tk);

@@ -317,6 +317,32 @@ TEST(ReadChartData1, RecordsAfterABlockDatedLateStepTheCountersOnByTheRecordsSki
     EXPECT_EQ(fuel[3], fuel[2] + 30);
 }
 
+TEST(ReadChartData1, RecordsAfterABlockDatedLateAreJudgedByTheRecordsSkippedBeforeThem)
+{
+    // Driving at 100 km/h, braking 8 km/h a second from 180 to a stop at 192, where the recorder
+    // goes off: the records of 120..179
+    // dated 10 s late outnumber the sound ones of 180..189 they fall on, and the timeline keeps
+    // them. The block's last record, dated 189, reads 100; the record at 190 reads 12, a fall no
+    // vehicle makes in a second, but the skipped records the file steps back to brake down to it:
+    // the block costs only its own seconds, and the braking after it is registered as driven.
+    ChartRun run;
+    const auto speed = [](int i) { return i < 180 ? 100 : std::max(0, 100 - 8 * (i - 179)); };
+    std::vector<cardgen::Sample> s;
+    int64_t driven = 0;
+    for (int i = 100; i <= 192; ++i) {
+        driven += speed(i);
+        s.push_back(At(kStart, i, speed(i), 1000 + 30 * (i - 100)));
+        s.back().Distance = int16_t(driven / 360);
+        if (i >= 120 && i <= 179)
+            s.back().Time = s.back().Time.addSecs(10);
+    }
+    run.chart(1, s);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    for (int i = 190; i <= 192; ++i)
+        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+    EXPECT_EQ(Speeds(run.page(), 190, 192), (std::vector<int>{12, 4, 0}));
+}
+
 TEST(ReadChartData1, RecordsDatedOnAnotherDayOfTheTripAreTold)
 {
     // A two-day trip: five records among the first day's, dated on the second day, are skipped

@@ -132,8 +132,8 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
         return false;
     const auto* begun = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset + whole * layout.Size;
     const auto* prior = reinterpret_cast<const uint8_t*>(last->constData());
-    // Bytes after a last "record" of the file without a time are stray bytes, more than a
-    // record's worth: the bytes begun would be judged by stray bytes, which they may continue.
+    // A last whole record without a time is stray bytes, a record's worth or more: the bytes
+    // after it would be judged by stray bytes, which they may well continue. Stray too.
     if (int64_t lastTime = 0; whole >= 1 && !DecodeRecordSeconds(prior + layout.TimeAt, lastTime))
         return false;
     bool continues = false;   // the counter's every byte there, going on from the last

@@ -320,9 +320,8 @@ TEST(ReadChartData1, RecordsAfterABlockDatedLateStepTheCountersOnByTheRecordsSki
 TEST(ReadChartData1, RecordsAfterABlockDatedLateAreJudgedByTheRecordsSkippedBeforeThem)
 {
     // Driving at 100 km/h, braking 8 km/h a second from 180 to a stop at 192, where the recorder
-    // goes off: the records of 120..179
-    // dated 10 s late outnumber the sound ones of 180..189 they fall on, and the timeline keeps
-    // them. The block's last record, dated 189, reads 100; the record at 190 reads 12, a fall no
+    // goes off: the records of 120..179 dated 10 s late outnumber the sound ones of 180..189 they
+    // fall on, and the timeline keeps them. The block's last record, dated 189, reads 100; the record at 190 reads 12, a fall no
     // vehicle makes in a second, but the skipped records the file steps back to brake down to it:
     // the block costs only its own seconds, and the braking after it is registered as driven.
     ChartRun run;

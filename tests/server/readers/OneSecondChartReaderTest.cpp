@@ -287,6 +287,28 @@ TEST(ReadChartData1, TenSecondRecordsDatedOnAnotherDayJudgeNoSpeedsThere)
     }
 }
 
+namespace {
+
+// A kind-0 drive of the records of seconds 100..last at speed(i), burning 30 ml a second, its
+// distance counter counting what was driven; the records of blockFirst..blockLast dated `late`
+// seconds late.
+template <class Speed>
+std::vector<cardgen::Sample> DriveWithBlockDatedLate(Speed speed, int last, int blockFirst, int blockLast, int late)
+{
+    std::vector<cardgen::Sample> s;
+    int64_t driven = 0;
+    for (int i = 100; i <= last; ++i) {
+        driven += speed(i);
+        s.push_back(At(kStart, i, speed(i), 1000 + 30 * (i - 100)));
+        s.back().Distance = int16_t(driven / 360);
+        if (i >= blockFirst && i <= blockLast)
+            s.back().Time = s.back().Time.addSecs(late);
+    }
+    return s;
+}
+
+} // namespace
+
 TEST(ReadChartData1, RecordsAfterABlockDatedLateStepTheCountersOnByTheRecordsSkipped)
 {
     // Driving on, burning 30 ml a second: the records of 120..169 dated 40 s late outnumber the
@@ -297,16 +319,7 @@ TEST(ReadChartData1, RecordsAfterABlockDatedLateStepTheCountersOnByTheRecordsSki
     // step (its burn is the skipped records').
     ChartRun run;
     const auto speed = [](int i) { return i <= 209 ? 36 : i <= 211 ? 40 : 38; };
-    std::vector<cardgen::Sample> s;
-    int64_t driven = 0;
-    for (int i = 100; i <= 260; ++i) {
-        driven += speed(i);
-        s.push_back(At(kStart, i, speed(i), 1000 + 30 * (i - 100)));
-        s.back().Distance = int16_t(driven / 360);
-        if (i >= 120 && i <= 169)
-            s.back().Time = s.back().Time.addSecs(40);
-    }
-    run.chart(1, s);
+    run.chart(1, DriveWithBlockDatedLate(speed, 260, 120, 169, 40));
     ASSERT_TRUE(run.read1()) << run.message.toStdString();
     for (int i = 160; i <= 213; ++i)
         ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
@@ -326,16 +339,7 @@ TEST(ReadChartData1, RecordsAfterABlockDatedLateAreJudgedByTheRecordsSkippedBefo
     // the block costs only its own seconds, and the braking after it is registered as driven.
     ChartRun run;
     const auto speed = [](int i) { return i < 180 ? 100 : std::max(0, 100 - 8 * (i - 179)); };
-    std::vector<cardgen::Sample> s;
-    int64_t driven = 0;
-    for (int i = 100; i <= 192; ++i) {
-        driven += speed(i);
-        s.push_back(At(kStart, i, speed(i), 1000 + 30 * (i - 100)));
-        s.back().Distance = int16_t(driven / 360);
-        if (i >= 120 && i <= 179)
-            s.back().Time = s.back().Time.addSecs(10);
-    }
-    run.chart(1, s);
+    run.chart(1, DriveWithBlockDatedLate(speed, 192, 120, 179, 10));
     ASSERT_TRUE(run.read1()) << run.message.toStdString();
     for (int i = 190; i <= 192; ++i)
         ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;

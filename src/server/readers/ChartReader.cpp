@@ -18,8 +18,8 @@ using namespace chartreader;
 
 SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverage, const SamplePages& pages)
 {
-    // A 10-second file whose records end more than this before the one-second ones leaves the
-    // distance after its last record to the speeds.
+    // A 10-second file whose last record is followed by more than this many one-second records
+    // leaves the distance after it to the speeds.
     constexpr int64_t kSlack = 60;
     const int count = int(pages.size()) - 1;
     const bool tens = request.DataKind == 1;
@@ -39,6 +39,16 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
                                     : f.Bytes == 0 ? QStringLiteral("が空です") : QStringLiteral("に記録がありません"));
     };
     const auto stamp = [](int64_t t) { return FromWallSeconds(t).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); };
+    // The page's one-second records dated after `from` up to `to`: the seconds the recorder was
+    // on, in which it wrote its 10-second records too.
+    const auto recordedAfter = [&pages](int n, int64_t from, int64_t to) {
+        const SamplePage& page = pages[size_t(n)];
+        const int64_t start = WallSeconds(page.RecStart);
+        int64_t on = 0;
+        for (int64_t s = std::max(from + 1, start); s <= to; ++s)
+            on += HasRecord(page, int(s - start + 1));
+        return on;
+    };
     // A file is cut only on its own evidence: it ends inside a record (in a file of fewer bytes
     // than one record, one that continues the files before: other bytes are stray, as in an
     // empty file). Another channel's records, an event pressed after the engine went off or a
@@ -194,12 +204,14 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         }
         if (tens && end >= pStart && !part.Off[size_t(n)]) {
             // The 10-second file ends before the one-second records: from there the distance
-            // is taken from the speeds.
+            // is taken from the speeds. Only the seconds the recorder was on count: switched off
+            // after the file's last record and on again for a few seconds before the day ends,
+            // it writes one-second records and no 10-second one.
             const bool partial = ten.Present && ten.Bytes > 0 && ten.Bytes < 16 && ten.EndsInsideRecord;
             QString distance;
             if (!ten.HasRecord) {
                 distance = (partial ? tenCut : absent(ten, day)) + QStringLiteral("。") + day + QStringLiteral(" ");
-            } else if (one.HasRecord && ten.LastRecord + kSlack < std::min(end, one.LastRecord)) {
+            } else if (one.HasRecord && recordedAfter(n, ten.LastRecord, std::min(end, one.LastRecord)) > kSlack) {
                 if (tenCutTold)
                     distance = stamp(ten.LastRecord) + QStringLiteral(" より後");
                 else if (tenShort)

@@ -230,6 +230,50 @@ TEST(GeneratedCard, ATenSecondFileCutInItsLastRecordIsToldAsCut)
     }
 }
 
+// A 10-second file that ends before the one-second records lost its last records only where the
+// recorder stayed on after them for more than a minute: switched off after a drive and on again
+// nine seconds before midnight, it writes no 10-second record in them, and nothing is told.
+TEST(GeneratedCard, ATenSecondFileEndingWhereTheRecorderWentOffIsWhole)
+{
+    const struct {
+        const char* what;
+        int standing;        // seconds standing after the drive, before the recorder is off
+        qint64 keptRecords;  // the 10-second records left in the file (-1: all)
+        QString notice;      // told of the 10-second file (empty: nothing)
+    } cases[] = {
+        {"intact, the recorder off straight after the drive", 0, -1, QString()},
+        {"intact, two minutes standing before the recorder is off", 120, -1, QString()},
+        {"the two minutes' records lost", 120, 67,
+         QStringLiteral("chart/Data10_01.datに 2024/05/06 23:11:00 より後の記録がありません。"
+                        "その間の走行距離は速度の記録から求めます")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        cardgen::Script s;
+        s.DataKind = 1;
+        s.Start = WallTime(2024, 5, 6, 23);
+        s.drive(600, 0, 50).drive(60, 50, 0);
+        if (c.standing > 0)
+            s.stop(c.standing);
+        // Off until nine seconds before midnight; on again, standing, into the next day.
+        s.gap(3600 - 9 - 660 - c.standing).stop(20);
+        cardgen::WriteCardFolder(s, dir.path());
+        if (c.keptRecords >= 0) {
+            QFile ten(dir.filePath(QStringLiteral("chart/Data10_01.dat")));
+            ASSERT_TRUE(ten.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(ten.resize(c.keptRecords * 16));
+        }
+        ReadBack rb;
+        ReadCard(dir.path(), rb);
+        const QString notice = QDir::fromNativeSeparators(rb.trip.Request.ReaderNotice);
+        if (c.notice.isEmpty())
+            EXPECT_FALSE(notice.contains(QStringLiteral("Data10_"))) << notice.toStdString();
+        else
+            EXPECT_TRUE(notice.contains(c.notice)) << notice.toStdString();
+    }
+}
+
 // A chart file whose records were written twice, then cut a byte into its last record: the record
 // cut repeats the trip's last one, which the first copy holds, and the file is cut all the same.
 TEST(GeneratedCard, AFileOfRecordsWrittenTwiceCutInItsLastRecordIsToldAsCut)

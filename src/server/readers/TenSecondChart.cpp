@@ -414,6 +414,7 @@ private:
         bool OwnStep = false;
         SpeedRun Since;        // the speeds from the last record taken, when judged
         bool FromSpeeds = false;   // the distance over the step is the speeds'
+        bool Standing = false;     // the vehicle stood over the whole step (every second recorded at 0)
         SpeedRun HoledCatchUp;     // a stuck counter's stretch with a hole, up to the record before
         bool Jumped = false;     // the counter taken as moving itself, the jump left to the speeds
         bool CaughtUp = false;   // the speeds caught up with a counter ahead of them
@@ -465,6 +466,11 @@ private:
     int64_t stuckFrom_ = INT64_MIN;
     int16_t stuckCounter_ = 0, stuckStored_ = 0;
     CounterTrack track_;
+    // The counter at the record a stand began with (the last record taken over a step the
+    // vehicle did not stand throughout), and the counts it may move over the stand: what it
+    // lay behind the speeds there, and a count for its rounding.
+    int16_t standCounter_ = 0;
+    int64_t standAllowance_ = 1;
     // A jump was left to the speeds and the track from before it is kept: the records after it
     // may still catch up with it.
     bool afterJump_ = false;
@@ -583,6 +589,7 @@ TenSecondReading::Step TenSecondReading::beginStep(const uint8_t* p, int64_t t, 
     s.Since = s.Rebase || t <= lastTaken_ || t - lastTaken_ > kLongestJudged ? SpeedRun{0, false}
                                                                              : SpeedsBetween(pages_, lastTaken_, t);
     s.FromSpeeds = !s.Rebase && t > lastTaken_ && !s.Since.Whole;
+    s.Standing = s.Since.Whole && s.Since.SpeedSum == 0 && t > lastTaken_;
     return s;
 }
 
@@ -668,10 +675,12 @@ bool TenSecondReading::judgeCounter(const Day& day, qsizetype r, Step& s)
     // Over a step the vehicle stood throughout (every second recorded at 0), a sound counter
     // moves only to catch up with what the speeds drove before it, and a count for its rounding:
     // one that moves further runs ahead of the speeds (one-second records dated early left the
-    // vehicle standing where it drove on), however little it moves a step.
-    const bool movedStanding = s.Since.Whole && s.Since.SpeedSum == 0 && t > lastTaken_ &&
-                               int16_t(raw - lastCounter_) > 0 &&
-                               int64_t(uint16_t(raw - lastCounter_)) > track_.behind() + 1;
+    // vehicle standing where it drove on), however little it moves a step. Both are due once
+    // over the whole stand, counted from the record it began with: a counter that creeps on a
+    // count a record while the vehicle stands (the records of a drive dated onto the stand)
+    // moves no vehicle.
+    const bool movedStanding = s.Standing && int16_t(raw - lastCounter_) > 0 &&
+                               int64_t(uint16_t(raw - standCounter_)) > standAllowance_;
     if ((unexplained && (stillStuck || !track_.onTrack(t, raw, s.Since, t - lastTaken_))) || movedStanding ||
         heldAtLimit) {
         const int64_t runFrom = counterRun_.open() ? counterRun_.lastTime() : lastTaken_;
@@ -866,6 +875,10 @@ void TenSecondReading::placeRecord(Day& day, Step& s)
     day.LastOnPage = std::max(day.LastOnPage, t);
     const int16_t dist = StoredCounter(s.Counter, s.Carried, s.Rebase, shift_);
     track_.take(t, s.Counter, dist, s.Since, s.RestartTrack, s.Jumped);
+    if (!s.Standing) {
+        standCounter_ = s.Counter;
+        standAllowance_ = track_.behind() + 1;
+    }
     afterJump_ = s.Jumped || (afterJump_ && !s.RestartTrack && s.Since.Whole);
     afterSpeeds_ = false;
     op_.Distance = dist;

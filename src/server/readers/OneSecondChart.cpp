@@ -42,21 +42,29 @@ namespace onesecond {
 
 namespace {
 // The distance counter over the seconds of records lost while moving (from..end - 1, the record
-// at end): it steps as their speeds drive, not all at the record's own second, so that a state
-// pressed there takes none of what was driven before it.
-void SpreadCounter(SamplePage& page, const uint8_t* speed, int from, int end)
+// at end; across midnight the page before's seconds from tailFrom first): it steps as their
+// speeds drive, not all at the record's own second, so that a state pressed there takes none of
+// what was driven before it, nor the new day what was driven before midnight.
+void SpreadCounter(SamplePage* tailPage, int tailFrom, SamplePage& page, int from, int end)
 {
-    const uint16_t start = uint16_t(page.Distance[size_t(from - 1)]);
+    std::vector<std::pair<SamplePage*, int>> seconds;
+    if (tailPage)
+        for (int j = tailFrom; j <= tailPage->seconds(); ++j)
+            seconds.emplace_back(tailPage, j);
+    for (int j = from; j <= end; ++j)
+        seconds.emplace_back(&page, j);
+    const uint16_t start = uint16_t(tailPage ? tailPage->Distance[size_t(tailFrom - 1)] : page.Distance[size_t(from - 1)]);
     const int64_t rise = int16_t(uint16_t(uint16_t(page.Distance[size_t(end)]) - start));
     int64_t total = 0;
-    for (int j = from; j <= end; ++j)
-        total += speed[j];
+    for (const auto& [pg, j] : seconds)
+        total += pg->Speed[size_t(j)];
     if (rise <= 0 || total == 0)
         return;
     int64_t driven = 0;
-    for (int j = from; j < end; ++j) {
-        driven += speed[j];
-        page.Distance[size_t(j)] = int16_t(uint16_t(start + uint16_t(rise * driven / total)));
+    for (size_t k = 0; k + 1 < seconds.size(); ++k) {
+        const auto& [pg, j] = seconds[k];
+        driven += pg->Speed[size_t(j)];
+        pg->Distance[size_t(j)] = int16_t(uint16_t(start + uint16_t(rise * driven / total)));
     }
 }
 } // namespace
@@ -548,20 +556,25 @@ void OneSecondReader::PlaceRecord(DayRecords& day, RecordStep& now)
     const int from = day.FirstOnPage ? 1 : day.Last + 1;
     // The seconds of the page before after its last record, when the gap crosses midnight.
     const bool acrossMidnight = day.FirstOnPage && TailPage == day.N - 1 && TailPage >= 1;
+    // Seconds of records lost while the vehicle moved on both sides (more than a record covers
+    // of its own) are driven at speeds between the two records', as a vehicle changes its speed,
+    // across midnight as within a day; the record's own speed would drive them all at the later
+    // one. The k-th second of the step (from 1, the page before's tail first) drives `speedAt(k)`.
+    SamplePage* tailPage = acrossMidnight ? &Pages[size_t(TailPage)] : nullptr;
+    const int tail = tailPage ? tailPage->seconds() - TailFrom + 1 : 0;
+    const int span = tail + end - from + 1;
+    const bool lost = now.Covers && (tailPage || from > 1) && span > kCoveredSeconds;
+    const int before = !lost ? now.V : tailPage ? tailPage->Speed[size_t(TailFrom - 1)] : day.Speed[from - 1];
+    const auto speedAt = [&](int k) {
+        return lost && k < span ? uint8_t(std::lround(before + double(now.V - before) * k / span)) : now.V;
+    };
     if (acrossMidnight)
-        CoverBefore(day, now);
+        CoverBefore(day, now, speedAt);
     TailPage = 0;
     day.FirstOnPage = false;
     if (now.Covers) {
-        // Seconds of records lost while the vehicle moved on both sides (more than a record
-        // covers of its own) are driven at speeds between the two records', as a vehicle
-        // changes its speed; the record's own speed would drive them all at the later one.
-        const int span = end - from + 1;
-        const bool lost = !acrossMidnight && from > 1 && span > kCoveredSeconds;
-        const int before = lost ? day.Speed[from - 1] : now.V;
         for (int j = from; j <= end; ++j) {
-            day.Speed[j] = lost && j < end ? uint8_t(std::lround(before + double(now.V - before) * (j - from + 1) / span))
-                                           : now.V;
+            day.Speed[j] = speedAt(tail + j - from + 1);
             if (j == end || j == 1)
                 OwnSecond(day, now, j);
             else
@@ -569,7 +582,7 @@ void OneSecondReader::PlaceRecord(DayRecords& day, RecordStep& now)
             CountBands(day.Page, j);
         }
         if (lost && Kind == 0)
-            SpreadCounter(day.Page, day.Speed, from, end);
+            SpreadCounter(tailPage, TailFrom, day.Page, from, end);
         if (from > end) {   // a record out of order: its own second only
             day.Speed[end] = now.V;
             OwnSecond(day, now, end);
@@ -585,14 +598,15 @@ void OneSecondReader::PlaceRecord(DayRecords& day, RecordStep& now)
     KeepLast(day, now, end);
 }
 
-// The seconds of the page before after its last record, when the gap crosses midnight.
-void OneSecondReader::CoverBefore(DayRecords& day, RecordStep& now)
+// The seconds of the page before after its last record, when the gap crosses midnight; the
+// k-th of them (from 1) drives speedAt(k) when the record covers them.
+void OneSecondReader::CoverBefore(DayRecords& day, RecordStep& now, const std::function<uint8_t(int)>& speedAt)
 {
     SamplePage& before = Pages[size_t(TailPage)];
     const int64_t beforeStart = WallSeconds(before.RecStart);
     for (int j = TailFrom; j <= before.seconds(); ++j) {
         if (now.Covers) {
-            CoverSecond(Request, before, j, now.V, now.Rec.Revolution);
+            CoverSecond(Request, before, j, speedAt(j - TailFrom + 1), now.Rec.Revolution);
             CountBands(before, j);
         } else if (GapCoverAt(now, beforeStart + j - 1) == cover::Unknown) {
             before.Coverage[size_t(j)] = cover::Unknown;

@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -146,7 +147,7 @@ private:
     void CountFuel(RecordStep& now);
     // The record's seconds on the page (and the page before's, across midnight).
     void PlaceRecord(DayRecords& day, RecordStep& now);
-    void CoverBefore(DayRecords& day, RecordStep& now);
+    void CoverBefore(DayRecords& day, RecordStep& now, const std::function<uint8_t(int)>& speedAt);
     void FillGap(DayRecords& day, RecordStep& now, int from, int end);
     void KeepLast(DayRecords& day, RecordStep& now, int end);
 

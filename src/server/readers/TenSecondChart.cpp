@@ -419,13 +419,19 @@ private:
         bool Jumped = false;     // the counter taken as moving itself, the jump left to the speeds
         bool CaughtUp = false;   // the speeds caught up with a counter ahead of them
         SpeedRun Over;           // the speeds over the step, judged for a pause
+        // The page before's tail left to the speeds, the counter's step across it from the last
+        // record taken (its counter `CounterBefore`) sound.
+        bool AcrossMidnight = false;
+        int16_t CounterBefore = 0;
         int64_t Owed = 0;
         bool RestartTrack = false;
     };
 
     void readRecord(Day& day, qsizetype r);
     void passOver(const uint8_t* p, int64_t t, Day& day);
-    Step beginStep(const uint8_t* p, int64_t t, bool followsTaken) const;
+    Step beginStep(const Day& day, const uint8_t* p, int64_t t, bool followsTaken) const;
+    bool continuesAcrossMidnight(const Day& day, int64_t t, int16_t counter, bool followsTaken) const;
+    int16_t spreadAcrossMidnight(Day& day, int end, const Step& s);
     void judgeStuckCatchUp(Day& day, Step& s);
     bool judgeCounter(const Day& day, qsizetype r, Step& s);
     void catchUpAfterJump(Step& s) const;
@@ -449,6 +455,10 @@ private:
     int64_t lastTime_ = WallSeconds(ZeroDate());
     // The page before took its counter from its speeds: the next counter goes on from its value.
     bool afterSpeeds_ = false;
+    // The page whose slots after its last record taken were left to the speeds (0: none), that
+    // record's slot and the distance stored for it.
+    int tailPage_ = 0, tailSlot_ = 0;
+    int16_t tailStored_ = 0;
     int16_t shift_ = 0;
     int64_t lastTaken_ = INT64_MIN;
     int16_t lastCounter_ = 0;   // the card's counter at the last record taken
@@ -538,7 +548,7 @@ void TenSecondReading::readRecord(Day& day, qsizetype r)
         passOver(p, t, day);
         return;
     }
-    Step s = beginStep(p, t, followsTaken);
+    Step s = beginStep(day, p, t, followsTaken);
     judgeStuckCatchUp(day, s);
     if (!judgeCounter(day, r, s)) {
         day.Damaged.counter(t);
@@ -573,7 +583,7 @@ void TenSecondReading::passOver(const uint8_t* p, int64_t t, Day& day)
 // cover, or that the one-second channel did not record every one of (the recorder off, a hole),
 // or over a step the speeds cannot explain, it counts nothing of its own: the distance there is
 // the speeds', as after a file's end, and the counter goes on from it.
-TenSecondReading::Step TenSecondReading::beginStep(const uint8_t* p, int64_t t, bool followsTaken) const
+TenSecondReading::Step TenSecondReading::beginStep(const Day& day, const uint8_t* p, int64_t t, bool followsTaken) const
 {
     Step s;
     s.T = t;
@@ -590,7 +600,47 @@ TenSecondReading::Step TenSecondReading::beginStep(const uint8_t* p, int64_t t, 
                                                                              : SpeedsBetween(pages_, lastTaken_, t);
     s.FromSpeeds = !s.Rebase && t > lastTaken_ && !s.Since.Whole;
     s.Standing = s.Since.Whole && s.Since.SpeedSum == 0 && t > lastTaken_;
+    s.AcrossMidnight = continuesAcrossMidnight(day, t, s.Counter, followsTaken);
+    s.CounterBefore = lastCounter_;
     return s;
+}
+
+// A day's file whose last records were lost while the one-second records went on to midnight
+// left the page's slots after its last record to the speeds, as a file that ends. The next day's
+// first record, following that record in the files, whose counter's step from it the speeds over
+// every second between explain, holds the distance across midnight as within a day.
+bool TenSecondReading::continuesAcrossMidnight(const Day& day, int64_t t, int16_t counter, bool followsTaken) const
+{
+    if (!afterSpeeds_ || tailPage_ < 1 || tailPage_ != day.N - 1 || !day.FirstOnPage || !followsTaken ||
+        t <= lastTaken_ || t - lastTaken_ > kLongestJudged || counterRun_.open() || stuckFrom_ != INT64_MIN)
+        return false;
+    const SpeedRun run = SpeedsBetween(pages_, lastTaken_, t);
+    const int moved = uint16_t(counter - lastCounter_);
+    return run.Whole && moved <= CounterAllowance(run.SpeedSum, t - lastTaken_) &&
+           !counters::CounterBehind(moved, run.SpeedSum);
+}
+
+// The counter's step across midnight spread over the page before's slots after its last record
+// and this page's up to the record's (`end`), as the speeds drove it, in place of the speeds'
+// own count there; the distance carried to the record.
+int16_t TenSecondReading::spreadAcrossMidnight(Day& day, int end, const Step& s)
+{
+    const int64_t t = s.T;
+    SamplePage& before = pages_[size_t(tailPage_)];
+    const int64_t beforeStart = WallSeconds(before.RecStart), beforeEnd = beforeStart + before.seconds() - 1;
+    const uint16_t start = uint16_t(tailStored_);
+    const int64_t rise = uint16_t(s.Counter - s.CounterBefore);
+    const int64_t total = SpeedsBetween(pages_, lastTaken_, t).SpeedSum;
+    const auto at = [&](int64_t upTo) {
+        const int64_t driven = total == 0 ? 0 : rise * SpeedsBetween(pages_, lastTaken_, std::min(upTo, t)).SpeedSum / total;
+        return int16_t(uint16_t(start + uint16_t(driven)));
+    };
+    for (int slot = tailSlot_ + 1; slot < int(before.Distance.size()); ++slot)
+        before.Distance[size_t(slot)] = at(std::min(beforeStart + int64_t(slot) * 10 - 1, beforeEnd));
+    for (int slot = 1; slot < end; ++slot)
+        day.fill(slot, at(day.PStart + int64_t(slot) * 10 - 1), s.Temps);
+    day.Last = std::max(day.Last, end - 1);
+    return int16_t(uint16_t(start + uint16_t(rise)));
 }
 
 // A counter stuck across a pause: its first move after is judged from where it stuck. When the
@@ -851,10 +901,14 @@ void TenSecondReading::placeRecord(Day& day, Step& s)
     NoteRecord(day.File.Noted, t, s.Counter);
     const int from = day.FirstOnPage ? 1 : day.Last + 1;
     const int end = int((t - day.PStart) / 10) + 1;
-    // The trip's first record taken, or a page's first after the page before ended on the
-    // speeds, well after the page's first one-second record (the file's first records lost or
-    // skipped as damaged): the distance up to it is the speeds', as after a file's end.
-    if (s.Rebase && !s.FromSpeeds && day.FirstOnPage && (lastTaken_ == INT64_MIN || afterSpeeds_)) {
+    // A page's first record whose counter carries on across midnight from the page before's last
+    // one holds the distance between. The trip's first record taken, or a page's first after the
+    // page before ended on the speeds, well after the page's first one-second record (the file's
+    // first records lost or skipped as damaged): the distance up to it is the speeds', as after a
+    // file's end.
+    if (s.Rebase && !s.FromSpeeds && s.AcrossMidnight) {
+        s.Carried = spreadAcrossMidnight(day, end, s);
+    } else if (s.Rebase && !s.FromSpeeds && day.FirstOnPage && (lastTaken_ == INT64_MIN || afterSpeeds_)) {
         const int first = FirstRecordedSecond(day.Page);
         const int64_t firstTime = day.PStart + first - 1;
         if (first > 0 && t - firstTime > kTenSecondCovered)
@@ -881,6 +935,7 @@ void TenSecondReading::placeRecord(Day& day, Step& s)
     }
     afterJump_ = s.Jumped || (afterJump_ && !s.RestartTrack && s.Since.Whole);
     afterSpeeds_ = false;
+    tailPage_ = 0;
     op_.Distance = dist;
     const int64_t gap = std::max<int64_t>(t - day.Prev, 0);
     if (!warned_ && gap / 60 > breakTime_) {
@@ -946,6 +1001,9 @@ void TenSecondReading::finishDay(Day& day)
         int64_t owedBefore = last == 0 && !fromRecordBefore ? 0 : owedSpeeds() - track_.ahead() * 360;
         if (fromRecordBefore)
             owedBefore += SpeedsBetween(pages_, lastTaken_, day.PStart - 1).SpeedSum;
+        tailPage_ = last > 0 && day.Sound == INT64_MAX ? day.N : 0;
+        tailSlot_ = last;
+        tailStored_ = last > 0 ? page.Distance[size_t(last)] : int16_t(0);
         const int16_t dist = day.fillRestFromSpeeds(base, owedBefore, request_.LastTemps);
         op_.Distance = dist;
         afterSpeeds_ = true;

@@ -866,6 +866,32 @@ TEST(ReadChartData1, GapOverMidnight)
     }
 }
 
+TEST(ReadChartData1, SecondsLostWhileMovingOverMidnightAreDrivenBetweenTheTwoSpeeds)
+{
+    // Driving at 10 and 20 km/h up to the record at `last`, ten records lost, then 50 km/h from
+    // the record after: the lost seconds are driven between the two records' speeds wherever
+    // midnight falls among them, as within a day (the later record's speed alone would drive them
+    // all at 50, and the distance counter of the ten-second records across them would look
+    // further on than the speeds drove).
+    const QDateTime start = WallTime(2019, 4, 1, 23, 58);   // second 121 is midnight
+    for (const int last : {100, 112, 117, 120}) {
+        SCOPED_TRACE(last);
+        ChartRun run(0, start, start.addSecs(179));
+        std::vector<cardgen::Sample> day1, day2;
+        for (const cardgen::Sample& r : {At(start, last - 2, 10, 10 * (last - 2)), At(start, last - 1, 10, 10 * (last - 1)),
+                                         At(start, last, 20, 10 * last), At(start, last + 11, 50, 10 * last + 100),
+                                         At(start, last + 12, 50, 10 * last + 110)})
+            (r.Time.date() == start.date() ? day1 : day2).push_back(r);
+        run.chart(1, day1);
+        run.chart(2, day2);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        std::vector<int> speeds;
+        for (int i = last; i <= last + 11; ++i)
+            speeds.push_back(i <= 120 ? run.page(1).Speed[size_t(i)] : run.page(2).Speed[size_t(i - 120)]);
+        EXPECT_EQ(speeds, (std::vector<int>{20, 23, 25, 28, 31, 34, 36, 39, 42, 45, 47, 50}));
+    }
+}
+
 TEST(ReadChartData1, AMovingHoleLongerThanTheMovingGapIsDrivenWhereTheCounterShowsIt)
 {
     // Driving at 80 km/h from 23:58:00, eleven records lost (a step of 12 s, one past the moving

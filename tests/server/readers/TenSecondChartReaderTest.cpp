@@ -260,6 +260,58 @@ TEST(ReadChartData10, ARecordLostWhileMovingHasItsSlotCountedAsTheSpeedsDrove)
     }
 }
 
+TEST(ReadChartData10, ADaysLastRecordsLostWhileMovingLeaveTheCounterToCountAcrossMidnight)
+{
+    // Driving at 72 km/h (two counts a record) from 23:50 to 00:10, the one-second channel
+    // recording every second, the ten-second records at five past each ten seconds. The day's
+    // last records lost, its file ends more than a record before midnight, and its page's tail is
+    // left to the speeds as after a file's end; the next day's first record, its counter's step
+    // from the last record taken one the speeds explain, counts the distance across midnight as
+    // within a day: the next day's counter is the intact card's (taken afresh from the speeds'
+    // count, it lost what they drove up to that record and their rounding), and the day before's
+    // tail holds the step as the speeds drove it.
+    const QDateTime start = WallTime(2019, 4, 1, 23, 50);
+    const auto read = [&](int lost, SamplePages& pages) {
+        ChartRun run(1, start, start.addSecs(1199));
+        run.pages.resize(3);
+        for (int p = 1; p <= 2; ++p) {
+            SamplePage& page = run.pages[size_t(p)];
+            if (!AllocateOpData(run.request, 0, page, p))
+                return false;
+            std::fill(page.Coverage.begin() + 1, page.Coverage.end(), cover::Recorded);
+            std::fill(page.Speed.begin() + 1, page.Speed.end(), uint8_t(72));
+        }
+        QByteArray day1, day2;
+        for (int t = 5; t < 1200; t += 10) {
+            if (t < 600 && t >= 600 - 10 * lost)
+                continue;
+            cardgen::TenRecord r;
+            r.Time = start.addSecs(t);
+            r.Distance = 500 + t / 5;
+            (t < 600 ? day1 : day2) += cardgen::EncodeTen(r);
+        }
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), day1);
+        run.folder.bytes(QStringLiteral("chart/Data10_02.dat"), day2);
+        if (!ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message))
+            return false;
+        pages = run.pages;
+        return true;
+    };
+    SamplePages intact;
+    ASSERT_TRUE(read(0, intact));
+    for (const int lost : {1, 2, 5}) {
+        SCOPED_TRACE(lost);
+        SamplePages pages;
+        ASSERT_TRUE(read(lost, pages));
+        EXPECT_EQ(pages[2].Distance, intact[2].Distance);
+        const std::vector<int16_t>& day1 = pages[1].Distance;
+        for (size_t slot = 2; slot < day1.size(); ++slot) {
+            EXPECT_GE(day1[slot], day1[slot - 1]) << slot;
+            EXPECT_LE(std::abs(day1[slot] - intact[1].Distance[slot]), 1) << slot;
+        }
+    }
+}
+
 TEST(ReadChartData10, RecordsDatedEarlyToTheEndCountTheSpeedsAfterThemOnce)
 {
     // The one-second channel recorded every second: standing up to 100 s, then 72 km/h (a count

@@ -762,6 +762,10 @@ void TenSecondReading::catchUpAfterJump(Step& s) const
 {
     if (!afterJump_ || !track_.onTrack(s.T, s.Counter, s.Since, s.T - lastTaken_))
         return;
+    // Over a stand, a counter further on than its allowance from where the stand began moved no
+    // vehicle (its moves were left to the speeds): the track catches up with none of them.
+    if (s.Standing && int64_t(uint16_t(s.Counter - standCounter_)) > standAllowance_)
+        return;
     const int16_t counted = track_.counted(s.Counter);
     if (int16_t(uint16_t(counted) - (uint16_t(s.Counter) - uint16_t(shift_))) != 0) {
         if (int16_t(uint16_t(counted) - uint16_t(s.Carried)) > 0)
@@ -929,9 +933,11 @@ void TenSecondReading::placeRecord(Day& day, Step& s)
     day.LastOnPage = std::max(day.LastOnPage, t);
     const int16_t dist = StoredCounter(s.Counter, s.Carried, s.Rebase, shift_);
     track_.take(t, s.Counter, dist, s.Since, s.RestartTrack, s.Jumped);
+    // What the counter lies behind the speeds is owed only where the distance stored lies behind
+    // them too: a jump filled from the speeds has counted what the counter has still to move.
     if (!s.Standing) {
         standCounter_ = s.Counter;
-        standAllowance_ = track_.behind() + 1;
+        standAllowance_ = std::min(track_.behind(), track_.storedBehind() + 1) + 1;
     }
     afterJump_ = s.Jumped || (afterJump_ && !s.RestartTrack && s.Since.Whole);
     afterSpeeds_ = false;

@@ -435,21 +435,30 @@ TEST(ReadChartData10, MinutesOfRecordsSwappedInPairsLeaveTheirDistanceToTheSpeed
 
 TEST(ReadChartData10, ADriveDatedOntoAStandCountsNoDistanceThere)
 {
-    // A drive at `speed` km/h from 100 s to 500 s and one at 36 from 7,700 s to 8,300 s, the
-    // vehicle standing between them and after to the end at 9,000 s. The file's first two hours change places (the low bit of their hour flipped): it reads the
-    // drive's records an hour late, where the vehicle stood, before the second hour's. The
-    // timeline keeps the drive's hour, the speeds hold the drive, and its counter creeps on a
-    // count or two a record over the stand: beyond a count for its rounding over the whole
-    // stand, no vehicle moves it there, and the trip's distance is what the speeds drive, not
-    // the drive counted twice.
-    for (const int speed : {36, 54}) {
-        SCOPED_TRACE(testing::Message() << speed << " km/h");
+    // A drive at `speed` km/h from 100 s to `to` and one at 36 from 7,700 s to 8,300 s, the
+    // vehicle standing between them and after to the end at 9,000 s. The file's first two blocks
+    // of `block` s change places (the low bit of their hour, or of their ten minutes, flipped): it
+    // reads the drive's records a block late, where the vehicle stood, before the second block's.
+    // The timeline keeps the drive's block, the speeds hold the drive, and its counter creeps on a
+    // count or two a record over the stand: beyond a count for its rounding over the whole stand,
+    // no vehicle moves it there, and the trip's distance is what the speeds drive, not the drive
+    // counted twice. So too where the drive still runs where the block dated late lands (the
+    // speeds fill the record that jumps there, and the counter no longer lies behind them), or
+    // runs on into the second block; and at a slow drive, whose creeping counter goes to the
+    // speeds a record at a time, and which the track after those jumps must not catch up with.
+    struct Case {
+        int speed, to, block;
+    };
+    for (const Case c : {Case{36, 500, 3600}, Case{54, 500, 3600}, Case{18, 500, 3600}, Case{36, 700, 600},
+                         Case{18, 3700, 3600}}) {
+        SCOPED_TRACE(testing::Message() << c.speed << " km/h to " << c.to << " s, blocks of " << c.block << " s");
         const QDateTime start = WallTime(2019, 4, 1, 0);
         ChartRun run(1, start, start.addSecs(9000));
         int driven = 0;
         ReadDated(
-            run, start, 9000, [&](int t) { return t >= 100 && t < 500 ? speed : t >= 7700 && t < 8300 ? 36 : 0; },
-            [](int, int t) { return t < 7200 ? t + (t / 3600 % 2 == 0 ? 3600 : -3600) : t; }, driven);
+            run, start, 9000, [&](int t) { return t >= 100 && t < c.to ? c.speed : t >= 7700 && t < 8300 ? 36 : 0; },
+            [&](int, int t) { return t < 2 * c.block ? t + (t / c.block % 2 == 0 ? c.block : -c.block) : t; },
+            driven);
         EXPECT_NEAR(run.request.Ops[0].Distance, driven, 1);
     }
 }

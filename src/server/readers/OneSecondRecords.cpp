@@ -147,6 +147,35 @@ DatedRecords ReadDatedRecords(const QString& path, const ChartLayout& layout, in
     return file;
 }
 
+// The records of two runs dated in each other's place: where the file steps back in time, the run
+// before the step names, on the grid, the seconds right after those the run after it names, so
+// that in time order the records join up. Records written in each other's place keep their
+// counters in time order; times written in each other's place leave the counter, written in file
+// order, counting on from the first run into the second, and in time order stepping back from the
+// second's end to the first's start: then both runs are misdated, and neither's counter belongs
+// to the seconds it names.
+std::vector<uint8_t> RunsDatedInEachOthersPlace(const uint8_t* raw, int recSize, const std::vector<int64_t>& times,
+                                                int64_t pace)
+{
+    const size_t count = times.size();
+    std::vector<uint8_t> exchanged(count, 0);
+    const auto counter = [&](size_t r) { return uint16_t(LeI16(raw + qsizetype(r) * recSize)); };
+    for (size_t j = 1; j < count; ++j) {
+        if (times[j - 1] == INT64_MIN || times[j] == INT64_MIN || times[j] >= times[j - 1])
+            continue;
+        size_t a = j - 1, b = j;
+        while (a > 0 && times[a - 1] != INT64_MIN && times[a - 1] + pace == times[a] && times[a - 1] > times[j])
+            --a;
+        while (b + 1 < count && times[b + 1] != INT64_MIN && times[b + 1] == times[b] + pace && times[b + 1] < times[j - 1])
+            ++b;
+        const uint16_t back = uint16_t(counter(b) - counter(a));
+        if (times[b] + pace != times[a] || back == 0 || back >= 0x8000)
+            continue;
+        std::fill(exchanged.begin() + ptrdiff_t(a), exchanged.begin() + ptrdiff_t(b) + 1, uint8_t(1));
+    }
+    return exchanged;
+}
+
 // The seconds a kind-1 card's one-second file names, in order (none when there is no file).
 std::vector<int64_t> OneSecondTimes(const QString& path, int64_t from, int64_t to)
 {
@@ -199,9 +228,10 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
         };
         const std::vector<uint8_t> moved =
             BlocksMovedWhole(times, 10, from, n == 1 ? from : kNoTime, n == pages ? to : kNoTime, earliest, recorded);
+        const std::vector<uint8_t> exchanged = RunsDatedInEachOthersPlace(raw, layout.Size, times, 10);
         for (qsizetype r = 0; r < count; ++r) {
             const int64_t t = times[size_t(r)];
-            if (t == INT64_MIN || t < earliest || t > latest || aside[size_t(r)] || moved[size_t(r)] ||
+            if (t == INT64_MIN || t < earliest || t > latest || aside[size_t(r)] || moved[size_t(r)] || exchanged[size_t(r)] ||
                 (r > 0 && times[size_t(r - 1)] >= t) || (r + 1 < count && times[size_t(r + 1)] <= t))
                 continue;
             counters.emplace(t, int(uint16_t(LeI16(raw + r * layout.Size))));

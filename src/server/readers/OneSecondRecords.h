@@ -98,7 +98,8 @@ private:
 // The distance counters of a kind-1 card's ten-second records, by their second: its one-second
 // records hold none, and their speeds are judged against these. `oneSecondPaths` holds the
 // one-second file each page reads (index 0 unused, empty: none); where a ten-second file's times
-// leave two blocks alike dated aside, the seconds its records cover tell which.
+// leave two blocks alike dated aside, the seconds its records cover tell which. Two runs whose
+// times were written in each other's place, their counter stepping back in time, judge nothing.
 std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, const OperationDay& op, int pages,
                                                    int64_t from, int64_t to,
                                                    const std::vector<QString>& oneSecondPaths);

@@ -287,6 +287,59 @@ TEST(ReadChartData1, TenSecondRecordsDatedOnAnotherDayJudgeNoSpeedsThere)
     }
 }
 
+TEST(ReadChartData1, TenSecondRunsDatedInEachOthersPlaceJudgeNoSpeeds)
+{
+    // A kind-1 card drives 560 s at 36 km/h, stands 50 minutes, drives again. Its first 96
+    // ten-second records are two runs of eight minutes written in each other's place. With their
+    // times exchanged, the counter, written in file order, steps back in time from the second
+    // run's end to the first's start: both runs are misdated, and the drive's counts dated over
+    // the stand condemn none of its one-second records, registered as read. With the records
+    // exchanged whole, their own times kept, the counter goes on in time order and still judges
+    // the speeds: a run of the stand's speeds read 36 under it is damage.
+    struct Case {
+        const char* what;
+        bool timesExchanged;
+        int damagedFrom, damagedTo;   // one-second speeds read 36 in the stand (none: 0, -1)
+    };
+    for (const Case c : {Case{"times exchanged", true, 0, -1}, Case{"records exchanged", false, 700, 900}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run(1, kStart, kStart.addSecs(4219));
+        const auto speed = [](int i) { return i <= 560 ? 36 : i > 3560 && i <= 4160 ? 30 : 0; };
+        const auto damaged = [&](int i) { return i >= c.damagedFrom && i <= c.damagedTo; };
+        std::vector<cardgen::Sample> s;
+        std::vector<cardgen::TenRecord> ten;
+        int64_t driven = 0;
+        for (int i = 1; i <= 4220; ++i) {
+            driven += speed(i);
+            s.push_back(At(kStart, i, damaged(i) ? 36 : speed(i), 1000 + i));
+            if ((i - 1) % 10 == 0) {
+                cardgen::TenRecord r;
+                r.Time = kStart.addSecs(i - 1);
+                r.Distance = int16_t(driven / 360);
+                ten.push_back(r);
+            }
+        }
+        for (size_t k = 0; k < 48; ++k)
+            if (c.timesExchanged)
+                std::swap(ten[k].Time, ten[k + 48].Time);
+            else
+                std::swap(ten[k], ten[k + 48]);
+        QByteArray tenBytes;
+        for (const auto& r : ten)
+            tenBytes += cardgen::EncodeTen(r);
+        run.chart(1, s);
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), tenBytes);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 1; i <= 4220; ++i)
+            if (damaged(i)) {
+                ASSERT_NE(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+            } else {
+                ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+                ASSERT_EQ(int(run.page().Speed[size_t(i)]), speed(i)) << i;
+            }
+    }
+}
+
 namespace {
 
 // A kind-0 drive of the records of seconds 100..last at speed(i), burning 30 ml a second, its

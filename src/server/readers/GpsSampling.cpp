@@ -184,7 +184,8 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
     int64_t lastWritten = WallSeconds(pages[size_t(pageIndex)].RecStart);
     int previousSpeed = 0;
     int lastHeading = 0;
-    int accepted = 0;
+    int64_t accepted = 0;
+    int lastFix = -1;   // the last fix written
     bool pagesFull = false;
     int stopPoint = op.LastPoint;   // where the walk stopped, for the closing engine-off
     int runStart = -1, runEnd = -1;
@@ -298,6 +299,10 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         }
 
         ++accepted;
+        // A gap the vehicle drove through counts as the fixes it lacks, as it did when the trip
+        // was found: a trip whose movement it holds up is no shorter for the fixes missing.
+        if (lastFix >= 0)
+            accepted += DrivenGapSeconds(track[size_t(lastFix)], p);
         const int s0 = request.LastSpeed;
         const int s1 = p.Speed;
         const bool linear = m > 5 && m <= 360 && s0 + s1 >= m;
@@ -378,6 +383,7 @@ bool SampleGpsOperation(ReadRequest& request, int opIndex, Track& track, SampleP
         if (bearing)
             lastHeading = p.Heading;
         lastWritten = t;
+        lastFix = j;
     }
 
     if (!pagesFull) {

@@ -222,10 +222,22 @@ TEST(GpsSampling, SkippedPointsAndTooShortOperations)
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.pages[1].Speed[206], 40);
     }
-    {
-        SCOPED_TRACE("180 accepted points are too few");
+    // More than 180 accepted points make an operation; a gap the vehicle drove through counts
+    // as the points it lacks, one it may have stood in does not.
+    struct Case { const char* name; int first, apart, second; int32_t latitudeJump; bool ok; };
+    const Case cases[] = {
+        {"180 accepted points are too few", 180, 1, 0, 0, false},
+        {"181 are enough", 181, 1, 0, 0, true},
+        // 601 s at 100 km/h: 16.7 km (thousandths of a minute of 1.852 m).
+        {"90 and 90 points around 600 s driven through", 90, 601, 90, 9014, true},
+        {"90 and 90 points around 600 s the vehicle may have stood in", 90, 601, 90, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Builder b;
-        b.run(30, 180);
-        EXPECT_FALSE(Sample(b.t, GpsSamplingSettings{}).ok);
+        b.run(100, c.first);
+        b.lat += c.latitudeJump;
+        b.run(100, c.second, c.apart);
+        EXPECT_EQ(Sample(b.t, GpsSamplingSettings{}).ok, c.ok);
     }
 }

@@ -167,10 +167,11 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
     if (layout.Speeds) {
         // Where the bytes reach the record's year and month, or its whole counter going on from
         // the last, which stray bytes do not continue, a speed the speed judge would take from
-        // the record before (a vehicle braking hard).
+        // the record before (a vehicle braking hard). So too for a record begun standing: a
+        // vehicle stops from a slow speed in a second, and a recorder is most often cut once it stands.
         const bool dated = rest > layout.TimeAt + 1 || continues;
         const int rise = dated ? speeds::kRisePerSecond : kSpeedStep;
-        const int fall = dated ? speeds::kFallPerSecond : kSpeedStep;
+        const int fall = dated || begun[0] == 0 ? speeds::kFallPerSecond : kSpeedStep;
         const int step = int(begun[0]) - int(prior[0]);
         if (step > rise || -step > fall)
             return false;

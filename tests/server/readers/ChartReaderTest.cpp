@@ -195,6 +195,12 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
     QByteArray strayRecord(20, '\0');
     for (int i = 0; i < strayRecord.size(); ++i)
         strayRecord[i] = char(0x5A + 37 * i);
+    cardgen::Sample slowly = s;   // the record before `standing`, at a slow speed
+    slowly.Time = kStart;
+    slowly.Speed = 30;
+    slowly.Revolution = 80;
+    slowly.Distance = 500;
+    const QByteArray slow = cardgen::EncodeChart20(slowly);
     const QByteArray before = whole;
     s.Speed = 90;
     s.Distance = 9000;
@@ -245,6 +251,9 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
         {"a time before the last record's", next + earlier.left(19), std::nullopt, false},
         {"another day's date", whole + next.left(16) + QByteArray("\x09", 1), std::nullopt, false},
         {"after a standing record, a stray speed", standing + stray.left(1), std::nullopt, false},
+        {"a begun record's speed byte, stopped from a slow speed", slow + standing.left(1), std::nullopt, true},
+        {"its speed byte falling as far, not to a stop", slow + QByteArray("\x05", 1), std::nullopt, false},
+        {"its speed byte stopped from a speed no vehicle stops from in a second", whole + standing.left(1), std::nullopt, false},
         {"the channel's first bytes, too few for a record", next.left(6), std::nullopt, true},
         {"no whole record, begun after the files before", next.left(6), before, true},
         {"no whole record, stray bytes only", stray.left(6), before, false},

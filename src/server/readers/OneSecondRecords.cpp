@@ -226,8 +226,16 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
             const auto it = std::lower_bound(seconds->begin(), seconds->end(), t - 9);
             return it != seconds->end() && *it <= t + 9;
         };
+        // The last page's file closes the trip. An earlier page's closes where the recorder was
+        // last on that day: records past it, the recorder off, are a block dated late (a hole
+        // before it in the file, the grid kept), and their counters would run on past the
+        // one-second speeds they belong to.
+        int64_t closes = n == pages ? to : kNoTime;
+        if (closes == kNoTime && count > 0 && times.back() != INT64_MIN && !recorded(times.back()) &&
+            !seconds->empty() && seconds->back() < times.back())
+            closes = seconds->back() + 9;
         const std::vector<uint8_t> moved =
-            BlocksMovedWhole(times, 10, from, n == 1 ? from : kNoTime, n == pages ? to : kNoTime, earliest, recorded);
+            BlocksMovedWhole(times, 10, from, n == 1 ? from : kNoTime, closes, earliest, recorded);
         const std::vector<uint8_t> exchanged = RunsDatedInEachOthersPlace(raw, layout.Size, times, 10);
         for (qsizetype r = 0; r < count; ++r) {
             const int64_t t = times[size_t(r)];

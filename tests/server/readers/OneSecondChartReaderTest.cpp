@@ -340,6 +340,63 @@ TEST(ReadChartData1, TenSecondRunsDatedInEachOthersPlaceJudgeNoSpeeds)
     }
 }
 
+TEST(ReadChartData1, TenSecondRecordsPastTheDaysLastOneSecondRecordAreDatedLate)
+{
+    // A kind-1 card drives 2100 s from 08:00 on its first day, its speed held two minutes at a
+    // time, climbing from 80 km/h, the recorder off after it, and drives again the next day. The
+    // first day's ten-second records from 08:25 on are dated 40 s late: a hole before them, the
+    // grid kept, their last records past the day's last one-second record, where the recorder was
+    // off. They are a block dated late, and their counters, 40 s behind the seconds they name,
+    // condemn none of the speed held over the hole. With those four records lost instead, the
+    // rest at their own seconds, the counters still judge the speeds: a run of them read 0 under
+    // the drive is damage.
+    struct Case {
+        const char* what;
+        bool datedLate;
+        int damagedFrom, damagedTo;   // one-second speeds read 0 in the drive (none: 0, -1)
+    };
+    for (const Case c : {Case{"dated late", true, 0, -1}, Case{"records lost", false, 1700, 1800}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run(1, kStart, kStart.addDays(1).addSecs(599));
+        const auto speed = [](int n, int i) { return n == 1 ? std::min({80 + i / 120, 8 * i, 8 * (2101 - i)}) : i <= 500 ? 30 : 0; };
+        const auto damaged = [&](int n, int i) { return n == 1 && i >= c.damagedFrom && i <= c.damagedTo; };
+        for (int n = 1; n <= 2; ++n) {
+            const QDateTime from = kStart.addDays(n - 1);
+            std::vector<cardgen::Sample> s;
+            QByteArray ten;
+            int64_t driven = 0;
+            for (int i = 1; i <= (n == 1 ? 2100 : 600); ++i) {
+                driven += speed(n, i);
+                s.push_back(At(from, i, damaged(n, i) ? 0 : speed(n, i), 1000 + i));
+                if ((i - 1) % 10 == 0) {
+                    cardgen::TenRecord r;
+                    r.Time = from.addSecs(i - 1);
+                    r.Distance = int16_t(driven / 360);
+                    const int k = (i - 1) / 10;
+                    if (n == 1 && k >= 150) {
+                        if (!c.datedLate && k < 154)
+                            continue;
+                        if (c.datedLate)
+                            r.Time = r.Time.addSecs(40);
+                    }
+                    ten += cardgen::EncodeTen(r);
+                }
+            }
+            run.chart(n, s);
+            run.folder.bytes(QStringLiteral("chart/Data10_%1.dat").arg(n, 2, 10, QLatin1Char('0')), ten);
+        }
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        const SamplePage& page = run.page(1);
+        for (int i = 1; i <= 2100; ++i)
+            if (damaged(1, i)) {
+                ASSERT_NE(int(page.Coverage[size_t(i)]), int(cover::Recorded)) << i;
+            } else {
+                ASSERT_EQ(int(page.Coverage[size_t(i)]), int(cover::Recorded)) << i;
+                ASSERT_EQ(int(page.Speed[size_t(i)]), speed(1, i)) << i;
+            }
+    }
+}
+
 namespace {
 
 // A kind-0 drive of the records of seconds 100..last at speed(i), burning 30 ml a second, its

@@ -200,6 +200,15 @@ std::optional<QByteArray> LastWholeRecord(const QByteArray& bytes, qsizetype off
     return bytes.mid(offset + (whole - 1) * layout.Size, layout.Size);
 }
 
+std::optional<QByteArray> LastDatedRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout)
+{
+    const auto* raw = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset;
+    for (qsizetype r = (bytes.size() - offset) / layout.Size - 1; r >= 0; --r)
+        if (int64_t t = 0; DecodeRecordSeconds(raw + r * layout.Size + layout.TimeAt, t))
+            return bytes.mid(offset + r * layout.Size, layout.Size);
+    return std::nullopt;
+}
+
 std::vector<ChartDayFile> ChartDayFiles(const OperationDay& op, int count, const ChartLayout& layout,
                                         const std::function<QString(int)>& named)
 {

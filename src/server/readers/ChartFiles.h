@@ -34,7 +34,8 @@ qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, 
 // moving vehicle, a counter that continues the last record's (as far as its bytes go) and a
 // time not before it (of its day when it is in the same file). Stray bytes, which the format
 // ignores, do not. A file without a whole record is judged the same way against `before`, the
-// last whole record of the channel's files before (none: the channel's first bytes, taken as cut).
+// last whole record with a time of the channel's files before (LastDatedRecord; none: the
+// channel's first bytes, taken as cut).
 // `counterAllowance(from, last)`, where given, is the most the counter may have moved from the
 // record at second `from` to the one after the record at second `last`, by what else the card
 // recorded of those seconds (a ten-second file's distance by the one-second speeds); in a file
@@ -44,6 +45,10 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
                       const std::function<int64_t(int64_t from, int64_t last)>& counterAllowance = {});
 // The bytes of the last whole record from `offset` (none without a whole record).
 std::optional<QByteArray> LastWholeRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout);
+// The last whole record from `offset` with a time: the one the next file's first bytes are judged
+// by. Whole "records" without a time after it are stray bytes, which nothing continues (none: no
+// whole record has a time).
+std::optional<QByteArray> LastDatedRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout);
 
 // The file read for one day page.
 struct ChartDayFile {

@@ -118,7 +118,7 @@ bool OneSecondReader::ReadDay(int n, QString& message)
     if (noted)
         noted->EndsInsideRecord = endsInside;
     if (data)
-        if (auto last = LastWholeRecord(*data, offset, Layout)) {
+        if (auto last = LastDatedRecord(*data, offset, Layout)) {
             int64_t t = 0;
             if (noted && endsInside && DecodeRecordSeconds(reinterpret_cast<const uint8_t*>(last->constData()) + Layout.TimeAt, t))
                 noted->CutAfter = t;

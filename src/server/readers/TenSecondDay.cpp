@@ -65,7 +65,7 @@ DayFile OpenDayFile(const ReadRequest& request, const SamplePages& pages, ChartC
         file.Noted->EndsInsideRecord =
             EndsInsideRecord(*data, file.Offset, layout, recordBefore,
                              [&](int64_t from, int64_t last) { return TailAllowance(pages, from, last); });
-        if (auto last = LastWholeRecord(*data, file.Offset, layout)) {
+        if (auto last = LastDatedRecord(*data, file.Offset, layout)) {
             int64_t t = 0;
             if (file.Noted->EndsInsideRecord &&
                 DecodeRecordSeconds(reinterpret_cast<const uint8_t*>(last->constData()) + layout.TimeAt, t))

@@ -261,6 +261,11 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
         {"no whole record, the next day's first record, up to its minute", nextDay.left(19), before, true},
         {"no whole record, a time before the files before's last", earlier.left(19), before, false},
         {"the file's own last record counts before the files before", whole + next.left(6), far, true},
+        // The files before end in a record's worth of stray bytes: judged by their last dated record.
+        {"no whole record, a stray byte after files ending in a stray record", stray.left(1),
+         LastDatedRecord(standing + strayRecord, 0, layout), false},
+        {"no whole record, begun after files ending in a stray record", next.left(6),
+         LastDatedRecord(whole + strayRecord + stray.left(3), 0, layout), true},
         {"a begun record whose counter reads its limit", whole + atLimit(next).left(4), std::nullopt, true},
         {"after a record whose counter reads its limit", whole + atLimit(next) + twoOn.left(4), std::nullopt, true},
         {"after one at its limit, a counter far from the sound one", whole + atLimit(next) + farCounter.left(4), std::nullopt, false},
@@ -271,6 +276,8 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
         EXPECT_EQ(EndsInsideRecord(c.bytes, 0, layout, c.before), c.cut) << c.what;
     EXPECT_EQ(LastWholeRecord(whole + next + stray.left(3), 0, layout), next);
     EXPECT_EQ(LastWholeRecord(stray.left(6), 0, layout), std::nullopt);
+    EXPECT_EQ(LastDatedRecord(whole + strayRecord + stray.left(3), 0, layout), whole);
+    EXPECT_EQ(LastDatedRecord(strayRecord, 0, layout), std::nullopt);
     // A ten-second file: one byte of a record, the low byte of its distance counter.
     const ChartLayout ten = TenSecondLayout();
     cardgen::TenRecord r;

@@ -302,9 +302,11 @@ void Agreement(const std::map<int64_t, Second>& ds, const Totals& d, int kind, i
     // value (its rounding), so each run the damage touched may leave two counts the registered
     // speeds do not hold: records dated early carry the counter ahead of their seconds onto a
     // stretch without records that the vehicle, moving on both sides, may have stood over (a
-    // stop and start there drives less than a count).
+    // stop and start there drives less than a count). The counter is taken anew after each
+    // hole, so each unknown run may leave those two counts too: a block dated in another's place
+    // beside a hole carries a counter the vehicle moved over the hole, within the rounding.
     const double edge = kind == 1 ? 10 * maxSpeed / 3600.0 : 0;
-    const int switches = unknownRuns + lostRuns * (kind == 0 ? 2 : 1) + (kind == 1 ? pauses : 0);
+    const int switches = (unknownRuns + lostRuns) * (kind == 0 ? 2 : 1) + (kind == 1 ? pauses : 0);
     const double kmTol = kind >= 100 ? kCounterKm * std::max(1, d.Trips) + 0.001 * km
                                      : kCounterKm * (1 + switches) + edge * unknownRuns + 0.01;
     if (std::abs(d.Distance - km) > kmTol)

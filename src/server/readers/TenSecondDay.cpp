@@ -160,9 +160,11 @@ bool PauseMoveDisowned(const SamplePages& pages, const Day& day, qsizetype r, in
     const uint8_t* next = day.ahead(r, t, INT64_MAX, at);
     if (!next)
         return lastDay;
+    // The record after it may lie across another pause: seconds the one-second channel holds
+    // as the recorder off (none in a hole) were stood over, and allow the counter no move.
     const SpeedRun after = SpeedsBetween(pages, t, at);
     const int16_t nextCounter = LeI16(next);
-    if (after.Whole &&
+    if ((after.Whole || after.Unknown == 0) &&
         uint16_t(nextCounter - gapCounter) <=
             CounterAllowance(gapSpeeds.SpeedSum + gapSpeeds.Unknown * kTopSpeed + after.SpeedSum,
                              gapSpeeds.Seconds + gapSpeeds.Unknown + after.Seconds) &&

@@ -838,8 +838,10 @@ bool TenSecondReading::judgeGapStep(Day& day, qsizetype r, Step& s)
                                      uint16_t(s.Counter - gapCounter_) > AllowanceOver(gapSpeeds_));
     // A counter that moved across the pause may be this record's damage: skipped, the pause
     // stands. So is one still at the value of the record skipped so before it (a counter stuck
-    // to the day's last record, which no record after it disowns).
-    if (moved && opens &&
+    // to the day's last record, which no record after it disowns). The first move may come after
+    // records in the gap that found the counter standing (a short stretch of the recorder on
+    // between two pauses): up to them the vehicle stood, and the move is judged the same way.
+    if (moved && !gapMoved_ &&
         (int(s.Counter) == disowned_ ||
          PauseMoveDisowned(pages_, day, r, t, s.Counter, gapCounter_, gapSpeeds_, day.N + 1 == int(pages_.size())))) {
         disowned_ = s.Counter;

@@ -234,6 +234,40 @@ TEST(ReadChartData10, RecordsLostBesideAPauseLeaveItTheRecorderOffWhereTheCounte
     }
 }
 
+TEST(ReadChartData10, TheLastRecordMovedAcrossASecondPauseLeavesBothPausesTheRecorderOff)
+{
+    // The card's last page, standing throughout: the recorder off over 301..2000 and 2011..3000,
+    // on for the ten seconds between them. The ten-second records go on to 290, then one at
+    // 2000 (the counter stood, or crept a count, its rounding) and the file's last at 3000, its
+    // counter 12.8 km on (a high bit damaged), which no record after it says where it stands.
+    // That move is the record's damage, as it would be right after the first pause: neither
+    // pause is made unknown.
+    for (const int crept : {0, 1}) {
+        SCOPED_TRACE(crept);
+        ChartRun run(1, WallTime(2019, 4, 1, 9), WallTime(2019, 4, 1, 9, 59, 59));
+        ASSERT_TRUE(run.recordedPage());
+        SamplePage& p1 = run.pages[1];
+        std::fill(p1.Coverage.begin() + 301, p1.Coverage.begin() + 2001, cover::RecorderOff);
+        std::fill(p1.Coverage.begin() + 2011, p1.Coverage.begin() + 3001, cover::RecorderOff);
+        QByteArray file;
+        const auto record = [&](int t, int counter) {
+            cardgen::TenRecord r;
+            r.Time = p1.RecStart.addSecs(t);
+            r.Distance = counter;
+            file += cardgen::EncodeTen(r);
+        };
+        for (int t = 0; t < 300; t += 10)
+            record(t, 500);
+        record(2000, 500 + crept);
+        record(3000, 500 + crept + 128);
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), file);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+        for (int i = 301; i <= 3000; ++i)
+            ASSERT_EQ(int(p1.Coverage[size_t(i)]), int(i > 2000 && i <= 2010 ? cover::Recorded : cover::RecorderOff)) << i;
+        EXPECT_LE(run.request.Ops[0].Distance, 1);
+    }
+}
+
 TEST(ReadChartData10, ARecordLostWhileMovingHasItsSlotCountedAsTheSpeedsDrove)
 {
     // Driving at 72 km/h (two counts a record) all hour, the record of 100 lost while the

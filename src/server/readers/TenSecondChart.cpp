@@ -631,8 +631,15 @@ int16_t TenSecondReading::spreadAcrossMidnight(Day& day, int end, const Step& s)
     const uint16_t start = uint16_t(tailStored_);
     const int64_t rise = uint16_t(s.Counter - s.CounterBefore);
     const int64_t total = SpeedsBetween(pages_, lastTaken_, t).SpeedSum;
+    // The slots come in time order: the speeds' sum runs on from the slot before.
+    int64_t reached = lastTaken_, speedSum = 0;
     const auto at = [&](int64_t upTo) {
-        const int64_t driven = total == 0 ? 0 : rise * SpeedsBetween(pages_, lastTaken_, std::min(upTo, t)).SpeedSum / total;
+        upTo = std::min(upTo, t);
+        if (upTo > reached) {
+            speedSum += SpeedsBetween(pages_, reached, upTo).SpeedSum;
+            reached = upTo;
+        }
+        const int64_t driven = total == 0 ? 0 : rise * speedSum / total;
         return int16_t(uint16_t(start + uint16_t(driven)));
     };
     for (int slot = tailSlot_ + 1; slot < int(before.Distance.size()); ++slot)

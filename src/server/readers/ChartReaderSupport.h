@@ -93,6 +93,8 @@ struct DamagedRecords {
     int64_t FirstSpeed = 0;
     int Revolution = 0;
     int64_t FirstRevolution = 0;
+    int NoTime = 0;
+    int64_t NoTimeAfter = 0;
     // A record was skipped since the last one taken: the seconds up to the next are unknown,
     // as many as the records skipped (SkippedRecords) when the counters show no more.
     bool Skipped = false;
@@ -149,6 +151,16 @@ struct DamagedRecords {
         if (Revolution++ == 0)
             FirstRevolution = t;
     }
+    // A record whose time names no second, between dated records: it held one of the seconds
+    // between those around it, skipped as any misdated record is. `after`: the last time read
+    // before it.
+    void noTime(int64_t after, bool stood)
+    {
+        Skipped = Skipped || !stood;
+        ++SkippedRecords;
+        if (NoTime++ == 0)
+            NoTimeAfter = after;
+    }
     void gap(int64_t t)
     {
         if (Gap++ == 0)
@@ -189,6 +201,9 @@ struct DamagedRecords {
         say(Revolution, FirstRevolution,
             QStringLiteral("に読めないか車両の速度と合わないエンジン回転数の記録が%1件あります（最初は %2 の記録）。"
                            "その秒のエンジン回転数は不明として登録します"));
+        say(NoTime, NoTimeAfter,
+            QStringLiteral("に日時の読めない記録が%1件あります（最初は %2 の記録の後）。"
+                           "壊れた記録として登録せず、その秒は記録がないものとして登録します"));
         say(Gap, FirstGap,
             QStringLiteral("に走行中に記録が途切れ、前後の距離や燃料の記録が速度と合わない所が%1か所あります"
                            "（最初は %2 の記録の前）。その間は記録がないものとして登録します"));

@@ -190,6 +190,11 @@ void OneSecondReader::SetUpDay(DayRecords& day, const QByteArray& data, qsizetyp
     // Bytes after the last whole record are ignored.
     day.Count = (data.size() - offset) / RecSize;
     day.OnTimeline = JudgeFile(day.Raw, day.Count, RecSize, day.Span, day.Sound, LastTaken, 1, day.Times);
+    for (qsizetype k = 0; k < day.Count; ++k)
+        if (day.Times[size_t(k)] != kNoTime) {
+            day.FirstDated = day.FirstDated < 0 ? k : day.FirstDated;
+            day.LastDated = k;
+        }
     if (Kind == 1) {
         const std::vector<uint8_t> aside =
             BlocksDatedAside(day.Raw, day.Count, RecSize, day.Times, day.Span, day.Sound, TenCounters);
@@ -401,6 +406,12 @@ bool OneSecondReader::TakeOrSkip(DayRecords& day, RecordStep& now)
         (now.T <= TripEnd || (LastWritten != INT64_MIN && now.T > LastWritten && now.T - LastWritten <= kCoveredSeconds)))
         LastWritten = std::max(LastWritten, now.T);
     now.Stood = now.Rec.Speed == 0 && Request.LastSpeed == 0;
+    // A record whose time names no second (a bit flipped past 59) held one of the seconds between
+    // the records around it: skipped as damaged and told, those seconds are unknown, not the
+    // recorder off (a standing one leaves a pause around it to the counters, as a misdated one
+    // does). Bytes before the file's first dated record or after its last are stray, not records.
+    if (now.T == kNoTime && LastTaken != INT64_MIN && day.FirstDated < now.R && now.R < day.LastDated)
+        day.Damaged.noTime(LastTime, now.Stood);
     if (!TakeRecord(now.T, day.Span, day.Sound, day.OnTimeline[size_t(now.R)], now.Stood, LastTime, day.Damaged)) {
         // A record dated on another day among this page's records is misdated all the
         // same: its own second lies before the next record taken.

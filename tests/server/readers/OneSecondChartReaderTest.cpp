@@ -473,6 +473,73 @@ TEST(ReadChartData1, RecordsDatedOnAnotherDayOfTheTripAreTold)
         << run.request.ReaderNotice.toStdString();
 }
 
+TEST(ReadChartData1, RecordsWhoseTimeNamesNoSecondLeaveTheirSecondsUnknownAndTold)
+{
+    // Records whose seconds byte reads 60..63 (a bit flipped) name no second: they are skipped,
+    // and where the vehicle set off or stopped across them the seconds they held are unknown,
+    // never the recorder off, and told. A standing one inside a pause leaves the pause to the
+    // counters (they stood: the recorder off). The counters go on as the vehicle drove.
+    struct Case {
+        const char* what;
+        int badFrom, badTo;         // the records that name no second
+        int last;                   // the last record written
+        int offFrom, offTo;         // no record written (the recorder off)
+        int speedFrom, speedTo;     // 8 km/h a second up from speedFrom, down to speedTo
+        uint8_t covered;            // what badFrom..offTo are registered as
+    };
+    const std::vector<Case> cases = {
+        {"setting off", 110, 113, 140, 0, 0, 109, 200, cover::Unknown},
+        {"stopping", 110, 113, 140, 0, 0, 0, 114, cover::Unknown},
+        {"standing before a pause", 106, 106, 150, 107, 139, 200, 200, cover::RecorderOff},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        QByteArray file;
+        int64_t driven = 0;
+        int fuel = 1000;
+        for (int i = 100; i <= c.last; ++i) {
+            const int v = std::clamp(std::min(8 * (i - c.speedFrom), 8 * (c.speedTo - i)), 0, 72);
+            driven += v;
+            if (i >= c.offFrom && i <= c.offTo)
+                continue;
+            cardgen::Sample r = At(kStart, i, v, fuel += 5);
+            r.Distance = int16_t(driven / 360);
+            QByteArray b = cardgen::EncodeChart20(r);
+            if (i >= c.badFrom && i <= c.badTo)
+                b[19] = char(60 + (i - c.badFrom) % 4);
+            file += b;
+        }
+        run.folder.bytes(QStringLiteral("chart/Data1.dat"), file);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = c.badFrom; i <= std::max(c.badTo, c.offTo); ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(c.covered)) << i;
+        EXPECT_EQ(run.page().Coverage[size_t(c.badFrom - 1)], cover::Recorded);
+        EXPECT_EQ(run.page().Coverage[size_t(std::max(c.badTo, c.offTo) + 1)], cover::Recorded);
+        EXPECT_TRUE(run.request.ReaderNotice.contains(
+            QStringLiteral("日時の読めない記録が%1件").arg(c.badTo - c.badFrom + 1)))
+            << run.request.ReaderNotice.toStdString();
+    }
+    {   // Bytes before a file's first dated record or after its last that name no second are
+        // stray, not records: nothing told, the night between the two days the recorder off.
+        ChartRun run(0, kStart, kStart.addDays(1).addSecs(3599));
+        QByteArray stray = cardgen::EncodeChart20(At(kStart, 121, 30, 1000));
+        stray[19] = char(61);
+        for (int n = 1; n <= 2; ++n) {
+            QByteArray file;
+            for (int i = 100; i <= 120; ++i)
+                file += cardgen::EncodeChart20(At(kStart.addDays(n - 1), i, 0, 1000));
+            run.folder.bytes(QStringLiteral("chart/Data%1.dat").arg(n), n == 1 ? file + stray + stray : stray + file);
+        }
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_EQ(run.page(1).Coverage[121], cover::RecorderOff);
+        EXPECT_EQ(run.page(1).Coverage.back(), cover::RecorderOff);
+        EXPECT_EQ(run.page(2).Coverage[99], cover::RecorderOff);
+        EXPECT_FALSE(run.request.ReaderNotice.contains(QStringLiteral("日時の読めない")))
+            << run.request.ReaderNotice.toStdString();
+    }
+}
+
 TEST(ReadChartData1, RecordsUnderAStuckDateLeaveTheirSecondsUnknown)
 {
     // Driving at 20 km/h, the records of 111..150 all dated 110 (their counters going on as the

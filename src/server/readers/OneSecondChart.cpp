@@ -570,22 +570,20 @@ void OneSecondReader::PlaceRecord(DayRecords& day, RecordStep& now)
     // Seconds of records lost while the vehicle moved on both sides (more than a record covers
     // of its own) are driven at speeds between the two records', as a vehicle changes its speed,
     // across midnight as within a day; the record's own speed would drive them all at the later
-    // one. The k-th second of the step (from 1, the page before's tail first) drives `speedAt(k)`.
+    // one. The k-th second of the step (from 1, the page before's tail first) drives `ramp.at(k)`.
     SamplePage* tailPage = acrossMidnight ? &Pages[size_t(TailPage)] : nullptr;
     const int tail = tailPage ? tailPage->seconds() - TailFrom + 1 : 0;
     const int span = tail + end - from + 1;
     const bool lost = now.Covers && (tailPage || from > 1) && span > kCoveredSeconds;
-    const int before = !lost ? now.V : tailPage ? tailPage->Speed[size_t(TailFrom - 1)] : day.Speed[from - 1];
-    const auto speedAt = [&](int k) {
-        return lost && k < span ? uint8_t(std::lround(before + double(now.V - before) * k / span)) : now.V;
-    };
+    const SpeedRamp ramp{lost, !lost ? now.V : tailPage ? tailPage->Speed[size_t(TailFrom - 1)] : day.Speed[from - 1],
+                         now.V, span};
     if (acrossMidnight)
-        CoverBefore(day, now, speedAt);
+        CoverBefore(day, now, ramp);
     TailPage = 0;
     day.FirstOnPage = false;
     if (now.Covers) {
         for (int j = from; j <= end; ++j) {
-            day.Speed[j] = speedAt(tail + j - from + 1);
+            day.Speed[j] = ramp.at(tail + j - from + 1);
             if (j == end || j == 1)
                 OwnSecond(day, now, j);
             else
@@ -610,14 +608,14 @@ void OneSecondReader::PlaceRecord(DayRecords& day, RecordStep& now)
 }
 
 // The seconds of the page before after its last record, when the gap crosses midnight; the
-// k-th of them (from 1) drives speedAt(k) when the record covers them.
-void OneSecondReader::CoverBefore(DayRecords& day, RecordStep& now, const std::function<uint8_t(int)>& speedAt)
+// k-th of them (from 1) drives ramp.at(k) when the record covers them.
+void OneSecondReader::CoverBefore(DayRecords& day, RecordStep& now, const SpeedRamp& ramp)
 {
     SamplePage& before = Pages[size_t(TailPage)];
     const int64_t beforeStart = WallSeconds(before.RecStart);
     for (int j = TailFrom; j <= before.seconds(); ++j) {
         if (now.Covers) {
-            CoverSecond(Request, before, j, speedAt(j - TailFrom + 1), now.Rec.Revolution);
+            CoverSecond(Request, before, j, ramp.at(j - TailFrom + 1), now.Rec.Revolution);
             CountBands(before, j);
         } else if (GapCoverAt(now, beforeStart + j - 1) == cover::Unknown) {
             before.Coverage[size_t(j)] = cover::Unknown;

@@ -15,8 +15,8 @@
 #include <QString>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +24,20 @@
 namespace onesecond {
 
 // A day's page and the records of its file, as the reader takes them.
+// The speeds of the seconds a record covers: where records were lost while moving (`Lost`), the
+// k-th of the `Span` seconds (from 1) drives between the speed before (`From`) and the record's
+// own (`To`), as a vehicle changes its speed; otherwise each drives the record's own.
+struct SpeedRamp {
+    bool Lost = false;
+    int From = 0;
+    uint8_t To = 0;
+    int Span = 0;
+    uint8_t at(int k) const
+    {
+        return Lost && k < Span ? uint8_t(std::lround(From + double(To - From) * k / Span)) : To;
+    }
+};
+
 struct DayRecords {
     DayRecords(int n, SamplePage& page) : N(n), Page(page), Span(page) {}
     int N;
@@ -149,7 +163,7 @@ private:
     void CountFuel(RecordStep& now);
     // The record's seconds on the page (and the page before's, across midnight).
     void PlaceRecord(DayRecords& day, RecordStep& now);
-    void CoverBefore(DayRecords& day, RecordStep& now, const std::function<uint8_t(int)>& speedAt);
+    void CoverBefore(DayRecords& day, RecordStep& now, const SpeedRamp& ramp);
     void FillGap(DayRecords& day, RecordStep& now, int from, int end);
     void KeepLast(DayRecords& day, RecordStep& now, int end);
 

@@ -55,6 +55,7 @@ SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to)
         }
         run.SpeedSum += pages[n].Speed[size_t(i)];
         ++run.Seconds;
+        run.Moving += pages[n].Speed[size_t(i)] > 0;
     }
     return run;
 }

@@ -33,6 +33,7 @@ struct SpeedRun {
     int64_t SpeedSum = 0;
     bool Whole = true;
     int64_t Seconds = 0;   // the seconds it recorded
+    int64_t Moving = 0;    // of those, the seconds with a speed
     int64_t Unknown = 0;   // the seconds in a hole (a cut, a missing day, a damaged record)
 };
 SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to);

@@ -16,8 +16,10 @@ namespace {
 // What the distance counter may move from the record at `from` to the one due after the record
 // at `last`: ten seconds on, or where the recorder runs again on that day after a pause (within
 // ten seconds of it: a day's file holds that day's records), by the one-second speeds, at the
-// top speed where they are lost. A file's last bytes whose counter goes further are stray, not
-// a record begun.
+// top speed where they are lost. Seconds recorded standing add no km/h for the speeds' whole
+// numbers, and over a stand throughout the counter stood too, but for a count of rounding (as
+// the counter judge holds a stand): a long stand lets no stray byte pass for a counter some
+// counts on. A file's last bytes whose counter goes further are stray, not a record begun.
 int64_t TailAllowance(const SamplePages& pages, int64_t from, int64_t last)
 {
     int64_t due = last + 10;
@@ -34,7 +36,9 @@ int64_t TailAllowance(const SamplePages& pages, int64_t from, int64_t last)
         break;
     }
     const SpeedRun run = SpeedsBetween(pages, from, due);
-    return CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, due - from);
+    if (run.SpeedSum == 0 && run.Unknown == 0)
+        return 1;
+    return CounterAllowance(run.SpeedSum + run.Unknown * kTopSpeed, due - from - (run.Seconds - run.Moving));
 }
 // Whether record k of a page's ten-second file is dated on the page, up to its last sound second.
 bool OnPage(const SamplePage& page, const std::vector<int64_t>& times, size_t k, int64_t sound)

@@ -511,22 +511,31 @@ TEST(ReadChartData10, SoundRecordsBetweenTwoStrayOnesStayOnTheTimeline)
 
 TEST(ReadChartData10, ALastByteIsARecordBegunOnlyWhereTheSpeedsLetItsCounterGoThere)
 {
-    // The ten-second records of 0..290 s, then one byte: the low byte of the counter of a record
-    // begun, or a stray one. The one-second channel recorded 1..300 s, then the recorder is off.
-    // The record due next comes 10 s on, or within 10 s of the recorder running again that day:
-    // its counter can have moved only what the speeds drive till then (a quarter more, two counts
-    // of rounding), however far a counter may step in 10 s at any speed.
+    // The ten-second records up to 10 s before the one-second channel stops recording, then one
+    // byte: the low byte of the counter of a record begun, or a stray one. The recorder is off
+    // after. The record due next comes 10 s on, or within 10 s of the recorder running again
+    // that day: its counter can have moved only what the speeds drive till then (a quarter more,
+    // two counts of rounding), however far a counter may step in 10 s at any speed. Seconds
+    // recorded standing add nothing, and over a stand throughout the counter stood but for a
+    // count: a long stand lets no stray byte pass for a counter some counts on.
     struct Case {
         const char* what;
-        int speed;      // km/h over 1..300 s
+        int speed;      // km/h from the first second
+        int driven;     // for this many seconds, then standing
+        int recorded;   // the seconds the one-second channel recorded
         int resumes;    // the second the recorder runs again at 180 km/h (0: not that day)
         int tail;       // counts the byte is on from the last record's counter
         bool cut;
     };
-    for (const Case c : {Case{"standing, a count on", 0, 0, 1, true}, Case{"standing, 10 counts on", 0, 0, 10, false},
-                         Case{"at 72 km/h, 2 counts on", 72, 0, 2, true}, Case{"at 72 km/h, 10 counts on", 72, 0, 10, false},
-                         Case{"running again at 1001 s, 10 counts on", 0, 1001, 10, true},
-                         Case{"running again at 1001 s, 15 counts on", 0, 1001, 15, false}}) {
+    for (const Case c : {Case{"standing, a count on", 0, 300, 300, 0, 1, true},
+                         Case{"standing, 2 counts on", 0, 300, 300, 0, 2, false},
+                         Case{"standing, 10 counts on", 0, 300, 300, 0, 10, false},
+                         Case{"at 72 km/h, 2 counts on", 72, 300, 300, 0, 2, true},
+                         Case{"at 72 km/h, 10 counts on", 72, 300, 300, 0, 10, false},
+                         Case{"at 30 km/h for 5 s, then standing 40 min, 2 counts on", 30, 5, 2400, 0, 2, true},
+                         Case{"at 30 km/h for 5 s, then standing 40 min, 5 counts on", 30, 5, 2400, 0, 5, false},
+                         Case{"running again at 1001 s, 10 counts on", 0, 300, 300, 1001, 10, true},
+                         Case{"running again at 1001 s, 15 counts on", 0, 300, 300, 1001, 15, false}}) {
         SCOPED_TRACE(c.what);
         const QDateTime start = WallTime(2019, 4, 1, 9);
         ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
@@ -534,17 +543,18 @@ TEST(ReadChartData10, ALastByteIsARecordBegunOnlyWhereTheSpeedsLetItsCounterGoTh
         ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[1], 1));
         SamplePage& p1 = run.pages[1];
         std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::RecorderOff);
-        std::fill(p1.Coverage.begin() + 1, p1.Coverage.begin() + 301, cover::Recorded);
-        std::fill(p1.Speed.begin() + 1, p1.Speed.begin() + 301, uint8_t(c.speed));
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.begin() + 1 + c.recorded, cover::Recorded);
+        std::fill(p1.Speed.begin() + 1, p1.Speed.begin() + 1 + c.driven, uint8_t(c.speed));
         if (c.resumes > 0) {
             std::fill(p1.Coverage.begin() + c.resumes, p1.Coverage.end(), cover::Recorded);
             std::fill(p1.Speed.begin() + c.resumes, p1.Speed.end(), uint8_t(180));
         }
+        const int last = c.recorded - 10;
         QByteArray b;
-        for (int t = 0; t <= 290; t += 10) {
+        for (int t = 0; t <= last; t += 10) {
             cardgen::TenRecord r;
             r.Time = start.addSecs(t);
-            r.Distance = 0x50 - c.speed * (290 - t) / 360;
+            r.Distance = 0x50 - c.speed * (std::min(last, c.driven) - std::min(t, c.driven)) / 360;
             b += cardgen::EncodeTen(r);
         }
         b += char(0x50 + c.tail);

@@ -428,7 +428,7 @@ private:
     };
 
     void readRecord(Day& day, qsizetype r);
-    void passOver(const uint8_t* p, int64_t t, Day& day);
+    void passOver(const uint8_t* p, qsizetype r, int64_t t, Day& day);
     Step beginStep(const Day& day, const uint8_t* p, int64_t t, bool followsTaken) const;
     bool continuesAcrossMidnight(const Day& day, int64_t t, int16_t counter, bool followsTaken) const;
     int16_t spreadAcrossMidnight(Day& day, int end, const Step& s);
@@ -521,6 +521,11 @@ void TenSecondReading::readDay(int n, const ChartDayFile& dayFile, std::optional
     if (day.File.Data.size() - day.File.Offset < 16)
         AddAlldataWarn(config_, warnings_, 4, n, 0, NoDate(), -1, -1);
     day.OnTimeline = JudgeFile(day.Raw, day.Count, 16, day.Span, day.Sound, lastTaken_, 10, day.Times, tripStart_);
+    for (qsizetype k = 0; k < day.Count; ++k)
+        if (day.Times[size_t(k)] != kNoTime) {
+            day.FirstDated = day.FirstDated < 0 ? k : day.FirstDated;
+            day.LastDated = k;
+        }
     if (FileDatedAside(day.Page, day.Raw, day.Times, day.OnTimeline, day.Sound)) {
         std::fill(day.OnTimeline.begin(), day.OnTimeline.end(), uint8_t(0));
     } else {
@@ -545,7 +550,7 @@ void TenSecondReading::readRecord(Day& day, qsizetype r)
     const bool followsTaken = lastRecordTaken_;
     lastRecordTaken_ = false;
     if (!TakeRecord(t, day.Span, day.Sound, day.OnTimeline[size_t(r)], false, lastTime_, day.Damaged)) {
-        passOver(p, t, day);
+        passOver(p, r, t, day);
         return;
     }
     Step s = beginStep(day, p, t, followsTaken);
@@ -568,9 +573,15 @@ void TenSecondReading::readRecord(Day& day, qsizetype r)
 }
 
 // A record not taken: one past the trip's end notes the earliest such counter; one outside the
-// trip is told.
-void TenSecondReading::passOver(const uint8_t* p, int64_t t, Day& day)
+// trip is told, and so is one whose time names no second amid the file's dated records.
+void TenSecondReading::passOver(const uint8_t* p, qsizetype r, int64_t t, Day& day)
 {
+    // A time that names no second (a bit flipped past 59) is the record's damage where dated
+    // records lie on both sides of it in the file: it held one of the slots between them, which
+    // the next record taken fills as over any record skipped. Bytes before the file's first dated
+    // record or after its last are stray, not records.
+    if (t == kNoTime && lastTaken_ != INT64_MIN && day.FirstDated < r && r < day.LastDated)
+        day.Damaged.noTime(lastTime_, false);
     if (t != kNoTime && t > tripEnd_ && coverage_ && t < coverage_->PastEndTenTime) {
         coverage_->PastEndTenTime = t;
         coverage_->PastEndCounter = uint16_t(LeI16(p));

@@ -294,6 +294,64 @@ TEST(ReadChartData10, ARecordLostWhileMovingHasItsSlotCountedAsTheSpeedsDrove)
     }
 }
 
+TEST(ReadChartData10, ARecordWhoseTimeNamesNoSecondIsToldAndCostsOnlyItself)
+{
+    // Driving at 72 km/h all hour (two counts a record), the temperatures rising a tenth a
+    // record. A record whose seconds byte reads past 59 (a bit flipped) names no second: one
+    // amid the drive is skipped as damaged and told, after the record before it; the distance
+    // is the intact file's in every slot, the temperatures too but in its own. Bytes naming no
+    // second before the file's first dated record or after its last are stray: nothing told.
+    struct Case {
+        const char* what;
+        int undated;   // the record of this second names none (-10: one before the first, 3600: after the last)
+        bool told;
+    };
+    const QDateTime start = WallTime(2019, 4, 1, 9);
+    auto file = [&](int undated) {
+        QByteArray b;
+        for (int t = -10; t <= 3600; t += 10) {
+            if ((t < 0 || t >= 3600) && t != undated)
+                continue;
+            cardgen::TenRecord r;
+            r.Time = start.addSecs(std::clamp(t, 0, 3590));
+            r.Distance = 500 + t / 5;
+            for (int& x : r.Temps)
+                x = 600 + t / 10;
+            QByteArray rec = cardgen::EncodeTen(r);
+            if (t == undated)
+                rec[15] = char(61);
+            b += rec;
+        }
+        return b;
+    };
+    auto read = [&](ChartRun& run, const QByteArray& bytes) {
+        ASSERT_TRUE(run.recordedPage());
+        std::fill(run.pages[1].Speed.begin() + 1, run.pages[1].Speed.end(), uint8_t(72));
+        run.folder.bytes(QStringLiteral("chart/Data10_01.dat"), bytes);
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message));
+    };
+    ChartRun twin(1, start, WallTime(2019, 4, 1, 9, 59, 59));
+    read(twin, file(-100));
+    for (const Case c : {Case{"amid the drive", 1000, true}, Case{"before the first record", -10, false},
+                         Case{"after the last record", 3600, false}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run(1, start, WallTime(2019, 4, 1, 9, 59, 59));
+        read(run, file(c.undated));
+        const SamplePage &p = run.page(), &q = twin.page();
+        for (size_t s = 1; s < p.Distance.size(); ++s) {
+            ASSERT_EQ(p.Distance[s], q.Distance[s]) << s;
+            if (int(s) != c.undated / 10 + 1)
+                ASSERT_EQ(p.Temp1[s], q.Temp1[s]) << s;
+        }
+        EXPECT_EQ(run.request.Ops[0].Distance, twin.request.Ops[0].Distance);
+        const QString& notice = run.request.ReaderNotice;
+        EXPECT_EQ(notice.contains(QStringLiteral("日時の読めない")), c.told) << notice.toStdString();
+        if (c.told)
+            EXPECT_TRUE(notice.contains(QStringLiteral("日時の読めない記録が1件あります（最初は 2019/04/01 09:16:30 の記録の後）")))
+                << notice.toStdString();
+    }
+}
+
 TEST(ReadChartData10, ADaysLastRecordsLostWhileMovingLeaveTheCounterToCountAcrossMidnight)
 {
     // Driving at 72 km/h (two counts a record) from 23:50 to 00:10, the one-second channel

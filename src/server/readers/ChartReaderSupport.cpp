@@ -60,6 +60,17 @@ SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to)
     return run;
 }
 
+DatedRecords FindDatedRecords(const std::vector<int64_t>& times)
+{
+    DatedRecords dated;
+    for (size_t k = 0; k < times.size(); ++k)
+        if (times[k] != kNoTime) {
+            dated.First = dated.First < 0 ? qsizetype(k) : dated.First;
+            dated.Last = qsizetype(k);
+        }
+    return dated;
+}
+
 int64_t PageSoundEnd(const ReadRequest& request, int n)
 {
     return size_t(n) < request.SoundEnds.size() ? request.SoundEnds[size_t(n)] : INT64_MAX;

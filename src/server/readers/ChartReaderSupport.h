@@ -38,6 +38,14 @@ struct SpeedRun {
 };
 SpeedRun SpeedsBetween(const SamplePages& pages, int64_t from, int64_t to);
 
+// A file's first and last records whose time names a second (-1: none). A record without a
+// time between them is a damaged record; bytes before the first or after the last are stray.
+struct DatedRecords {
+    qsizetype First = -1, Last = -1;
+    bool amid(qsizetype r) const { return First < r && r < Last; }
+};
+DatedRecords FindDatedRecords(const std::vector<int64_t>& times);
+
 // The last second of page n that the readers take (a card cut short, a day without its file).
 int64_t PageSoundEnd(const ReadRequest& request, int n);
 

@@ -190,11 +190,7 @@ void OneSecondReader::SetUpDay(DayRecords& day, const QByteArray& data, qsizetyp
     // Bytes after the last whole record are ignored.
     day.Count = (data.size() - offset) / RecSize;
     day.OnTimeline = JudgeFile(day.Raw, day.Count, RecSize, day.Span, day.Sound, LastTaken, 1, day.Times);
-    for (qsizetype k = 0; k < day.Count; ++k)
-        if (day.Times[size_t(k)] != kNoTime) {
-            day.FirstDated = day.FirstDated < 0 ? k : day.FirstDated;
-            day.LastDated = k;
-        }
+    day.Dated = FindDatedRecords(day.Times);
     if (Kind == 1) {
         const std::vector<uint8_t> aside =
             BlocksDatedAside(day.Raw, day.Count, RecSize, day.Times, day.Span, day.Sound, TenCounters);
@@ -410,7 +406,7 @@ bool OneSecondReader::TakeOrSkip(DayRecords& day, RecordStep& now)
     // the records around it: skipped as damaged and told, those seconds are unknown, not the
     // recorder off (a standing one leaves a pause around it to the counters, as a misdated one
     // does). Bytes before the file's first dated record or after its last are stray, not records.
-    if (now.T == kNoTime && LastTaken != INT64_MIN && day.FirstDated < now.R && now.R < day.LastDated)
+    if (now.T == kNoTime && LastTaken != INT64_MIN && day.Dated.amid(now.R))
         day.Damaged.noTime(LastTime, now.Stood);
     if (!TakeRecord(now.T, day.Span, day.Sound, day.OnTimeline[size_t(now.R)], now.Stood, LastTime, day.Damaged)) {
         // A record dated on another day among this page's records is misdated all the

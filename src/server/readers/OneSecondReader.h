@@ -63,8 +63,7 @@ struct DayRecords {
     qsizetype Count = 0;   // whole records; bytes after the last one are ignored
     chartreader::PageSpan Span;
     std::vector<int64_t> Times;
-    // The file's first and last records whose time names a second (-1: none).
-    qsizetype FirstDated = -1, LastDated = -1;
+    chartreader::DatedRecords Dated;
     std::vector<uint8_t> OnTimeline;
     // Each speed and engine speed judged by the records on both sides of it (JudgeDaySpeeds).
     std::vector<uint8_t> SpeedDamaged, RevDamaged;

@@ -1059,9 +1059,8 @@ void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<Spe
         const bool afterLead = !held && lead && unexplained(*lead, rec(first), rec(first).Time - lead->Time);
         // And one the line leaves over records it skips before its next, left for them by such a
         // step (one 250 after a pause, before an engine's own climb it could still fall to).
-        const std::optional<SpeedSample> trail = to + 1 < line.size() && line[to + 1] > line[to] + 1
-                                                     ? std::optional<SpeedSample>(records[at[line[to] + 1]])
-                                                     : std::nullopt;
+        const SpeedSample* trail =
+            to + 1 < line.size() && line[to + 1] > line[to] + 1 ? &records[at[line[to] + 1]] : nullptr;
         const bool beforeTrail = !held && trail && unexplained(rec(to), *trail, trail->Time - rec(to).Time);
         if (!held && !beforeTail && !afterLead && !beforeTrail)
             continue;
@@ -1077,7 +1076,7 @@ void JudgeRevolutionRuns(std::span<const SpeedSample> records, std::optional<Spe
         if (afterLead && (v <= lead->Speed || (prev && unexplained(*prev, *lead, lead->Time - prev->Time)) ||
                           (next && unexplained(*lead, *next, next->Time - lead->Time))))
             continue;
-        if (beforeTrail && !afterLead &&
+        if (beforeTrail && !afterLead && next &&
             (v <= trail->Speed || (prev && unexplained(*prev, *trail, trail->Time - prev->Time)) ||
              unexplained(*trail, *next, next->Time - trail->Time)))
             continue;

@@ -521,11 +521,7 @@ void TenSecondReading::readDay(int n, const ChartDayFile& dayFile, std::optional
     if (day.File.Data.size() - day.File.Offset < 16)
         AddAlldataWarn(config_, warnings_, 4, n, 0, NoDate(), -1, -1);
     day.OnTimeline = JudgeFile(day.Raw, day.Count, 16, day.Span, day.Sound, lastTaken_, 10, day.Times, tripStart_);
-    for (qsizetype k = 0; k < day.Count; ++k)
-        if (day.Times[size_t(k)] != kNoTime) {
-            day.FirstDated = day.FirstDated < 0 ? k : day.FirstDated;
-            day.LastDated = k;
-        }
+    day.Dated = FindDatedRecords(day.Times);
     if (FileDatedAside(day.Page, day.Raw, day.Times, day.OnTimeline, day.Sound)) {
         std::fill(day.OnTimeline.begin(), day.OnTimeline.end(), uint8_t(0));
     } else {
@@ -580,7 +576,7 @@ void TenSecondReading::passOver(const uint8_t* p, qsizetype r, int64_t t, Day& d
     // records lie on both sides of it in the file: it held one of the slots between them, which
     // the next record taken fills as over any record skipped. Bytes before the file's first dated
     // record or after its last are stray, not records.
-    if (t == kNoTime && lastTaken_ != INT64_MIN && day.FirstDated < r && r < day.LastDated)
+    if (t == kNoTime && lastTaken_ != INT64_MIN && day.Dated.amid(r))
         day.Damaged.noTime(lastTime_, false);
     if (t != kNoTime && t > tripEnd_ && coverage_ && t < coverage_->PastEndTenTime) {
         coverage_->PastEndTenTime = t;

@@ -53,8 +53,7 @@ struct Day {
     const uint8_t* Raw = nullptr;   // the first record
     qsizetype Count = 0;
     std::vector<int64_t> Times;   // each record's time (JudgeFile)
-    // The file's first and last records whose time names a second (-1: none).
-    qsizetype FirstDated = -1, LastDated = -1;
+    chartreader::DatedRecords Dated;
     std::vector<uint8_t> OnTimeline;
     // The records taken on the page so far: the last one's time and slot.
     int64_t Prev = 0;

@@ -340,15 +340,17 @@ TEST(ReadChartData10, ARecordWhoseTimeNamesNoSecondIsToldAndCostsOnlyItself)
         const SamplePage &p = run.page(), &q = twin.page();
         for (size_t s = 1; s < p.Distance.size(); ++s) {
             ASSERT_EQ(p.Distance[s], q.Distance[s]) << s;
-            if (int(s) != c.undated / 10 + 1)
+            if (int(s) != c.undated / 10 + 1) {
                 ASSERT_EQ(p.Temp1[s], q.Temp1[s]) << s;
+            }
         }
         EXPECT_EQ(run.request.Ops[0].Distance, twin.request.Ops[0].Distance);
         const QString& notice = run.request.ReaderNotice;
         EXPECT_EQ(notice.contains(QStringLiteral("日時の読めない")), c.told) << notice.toStdString();
-        if (c.told)
+        if (c.told) {
             EXPECT_TRUE(notice.contains(QStringLiteral("日時の読めない記録が1件あります（最初は 2019/04/01 09:16:30 の記録の後）")))
                 << notice.toStdString();
+        }
     }
 }
 

@@ -226,16 +226,25 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
             const auto it = std::lower_bound(seconds->begin(), seconds->end(), t - 9);
             return it != seconds->end() && *it <= t + 9;
         };
-        // The last page's file closes the trip. An earlier page's closes where the recorder was
-        // last on that day: records past it, the recorder off, are a block dated late (a hole
-        // before it in the file, the grid kept), and their counters would run on past the
-        // one-second speeds they belong to.
-        int64_t closes = n == pages ? to : kNoTime;
-        if (closes == kNoTime && count > 0 && times.back() != INT64_MIN && !recorded(times.back()) &&
-            !seconds->empty() && seconds->back() < times.back())
-            closes = seconds->back() + 9;
-        const std::vector<uint8_t> moved =
-            BlocksMovedWhole(times, 10, from, n == 1 ? from : kNoTime, closes, earliest, recorded);
+        // The last page's file closes the trip: records past its end are dated late.
+        const int64_t opens = n == 1 ? from : kNoTime;
+        std::vector<uint8_t> moved = BlocksMovedWhole(times, 10, from, opens, n == pages ? to : kNoTime, earliest, recorded);
+        // Any page's file closes, too, where the recorder was last on before the last record it
+        // keeps: records past that, the recorder off (the day's end, or a pause it stayed off
+        // over to the trip's last seconds), are a block dated late (a hole before it in the file,
+        // the grid kept), and their counters would run on past the one-second speeds they belong to.
+        size_t kept = size_t(count);
+        while (kept > 0 && moved[kept - 1])
+            --kept;
+        if (kept > 0 && times[kept - 1] != INT64_MIN && !recorded(times[kept - 1])) {
+            const auto on = std::upper_bound(seconds->begin(), seconds->end(), times[kept - 1]);
+            if (on != seconds->begin()) {
+                const std::vector<uint8_t> late = BlocksMovedWhole(std::span<const int64_t>(times.data(), kept), 10, from,
+                                                                   opens, *(on - 1) + 9, earliest, recorded);
+                for (size_t r = 0; r < kept; ++r)
+                    moved[r] |= late[r];
+            }
+        }
         const std::vector<uint8_t> exchanged = RunsDatedInEachOthersPlace(raw, layout.Size, times, 10);
         for (qsizetype r = 0; r < count; ++r) {
             const int64_t t = times[size_t(r)];

@@ -100,7 +100,8 @@ private:
 // one-second file each page reads (index 0 unused, empty: none); where a ten-second file's times
 // leave two blocks alike dated aside, the seconds its records cover tell which. Two runs whose
 // times were written in each other's place, their counter stepping back in time, judge nothing;
-// nor does a block dated late past the day's last one-second record, where the recorder was off.
+// nor does a block dated late past the last one-second record before the file's last record kept,
+// where the recorder was off.
 std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, const OperationDay& op, int pages,
                                                    int64_t from, int64_t to,
                                                    const std::vector<QString>& oneSecondPaths);

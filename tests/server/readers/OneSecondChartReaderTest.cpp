@@ -349,23 +349,32 @@ TEST(ReadChartData1, TenSecondRecordsPastTheDaysLastOneSecondRecordAreDatedLate)
     // off. They are a block dated late, and their counters, 40 s behind the seconds they name,
     // condemn none of the speed held over the hole. With those four records lost instead, the
     // rest at their own seconds, the counters still judge the speeds: a run of them read 0 under
-    // the drive is damage.
+    // the drive is damage. The same on a trip of that one day, the recorder off for 50 s after
+    // the drive and on again, standing, for the trip's last 20 s: the trip's end does not close
+    // the file before the block's records in the pause, where the recorder was off.
     struct Case {
         const char* what;
+        bool lastPage;
         bool datedLate;
         int damagedFrom, damagedTo;   // one-second speeds read 0 in the drive (none: 0, -1)
     };
-    for (const Case c : {Case{"dated late", true, 0, -1}, Case{"records lost", false, 1700, 1800}}) {
+    for (const Case c : {Case{"dated late", false, true, 0, -1}, Case{"records lost", false, false, 1700, 1800},
+                         Case{"dated late, the trip's last page", true, true, 0, -1},
+                         Case{"records lost, the trip's last page", true, false, 1700, 1800}}) {
         SCOPED_TRACE(c.what);
-        ChartRun run(1, kStart, kStart.addDays(1).addSecs(599));
-        const auto speed = [](int n, int i) { return n == 1 ? std::min({80 + i / 120, 8 * i, 8 * (2101 - i)}) : i <= 500 ? 30 : 0; };
+        ChartRun run(1, kStart, c.lastPage ? kStart.addSecs(2169) : kStart.addDays(1).addSecs(599));
+        const auto speed = [](int n, int i) {
+            return n == 1 ? std::max(0, std::min({80 + i / 120, 8 * i, 8 * (2101 - i)})) : i <= 500 ? 30 : 0;
+        };
         const auto damaged = [&](int n, int i) { return n == 1 && i >= c.damagedFrom && i <= c.damagedTo; };
-        for (int n = 1; n <= 2; ++n) {
+        for (int n = 1; n <= (c.lastPage ? 1 : 2); ++n) {
             const QDateTime from = kStart.addDays(n - 1);
             std::vector<cardgen::Sample> s;
             QByteArray ten;
             int64_t driven = 0;
-            for (int i = 1; i <= (n == 1 ? 2100 : 600); ++i) {
+            for (int i = 1; i <= (n == 2 ? 600 : c.lastPage ? 2170 : 2100); ++i) {
+                if (i > 2100 && i <= 2150)
+                    continue;
                 driven += speed(n, i);
                 s.push_back(At(from, i, damaged(n, i) ? 0 : speed(n, i), 1000 + i));
                 if ((i - 1) % 10 == 0) {

@@ -218,10 +218,16 @@ void OneSecondReader::NameSkipped(DayRecords& day)
 // those seconds again, and the record after them goes on from the run's last second, the run is
 // a block dated late and those records are the vehicle's own there: the records after them are
 // judged by their speeds, not by the block's (whose records at those seconds are taken as they
-// stand), so that the block costs only its own seconds.
-std::vector<uint8_t> OneSecondReader::SpeedJudgedRecords(const DayRecords& day) const
+// stand), so that the block costs only its own seconds. Where the block's records before those
+// seconds run on back to a hole that, moved back by the step, the block fills without overlapping
+// the record before it, and the records it steps back to are no copy of its own, the block is
+// judged whole at the seconds it left: its counters belong there, and the speeds after it, judged
+// against those counters at the seconds the block names, would look driven at another rate.
+// `at` receives the second each record is judged at.
+std::vector<uint8_t> OneSecondReader::SpeedJudgedRecords(const DayRecords& day, std::vector<int64_t>& at) const
 {
     std::vector<uint8_t> by(day.OnTimeline.begin(), day.OnTimeline.end());
+    at = day.Times;
     for (qsizetype j = 1; j < day.Count; ++j) {
         const int64_t last = day.Times[size_t(j - 1)], landing = day.Times[size_t(j)];
         if (last == kNoTime || landing == kNoTime || landing >= last || !day.OnTimeline[size_t(j - 1)])
@@ -243,10 +249,20 @@ std::vector<uint8_t> OneSecondReader::SpeedJudgedRecords(const DayRecords& day) 
             --b;
         if (day.Times[size_t(b)] != landing)
             continue;
-        for (qsizetype k = b; k < j; ++k)
-            by[size_t(k)] = 0;
         for (qsizetype k = j; k < e; ++k)
             by[size_t(k)] = 1;
+        const int64_t shift = last - landing + 1;
+        qsizetype s = b;
+        while (s > 0 && day.OnTimeline[size_t(s - 1)] && day.Times[size_t(s - 1)] == day.Times[size_t(s)] - 1)
+            --s;
+        const bool copy = std::memcmp(day.Raw + b * RecSize, day.Raw + j * RecSize, size_t((j - b) * RecSize)) == 0;
+        if (!copy && s > 0 && day.Times[size_t(s - 1)] != kNoTime && day.Times[size_t(s - 1)] < day.Times[size_t(s)] - shift) {
+            for (qsizetype k = s; k < j; ++k)
+                at[size_t(k)] = day.Times[size_t(k)] - shift;
+            continue;
+        }
+        for (qsizetype k = b; k < j; ++k)
+            by[size_t(k)] = 0;
     }
     return by;
 }
@@ -263,21 +279,23 @@ void OneSecondReader::JudgeDaySpeeds(DayRecords& day)
     {
         std::vector<speeds::SpeedSample> samples, revs;
         std::vector<size_t> of;
-        const std::vector<uint8_t> judgedBy = SpeedJudgedRecords(day);
+        std::vector<int64_t> at;
+        const std::vector<uint8_t> judgedBy = SpeedJudgedRecords(day, at);
         for (qsizetype k = 0; k < day.Count; ++k) {
             const int64_t tk = day.Times[size_t(k)];
             if (judgedBy[size_t(k)] && tk != kNoTime && tk >= day.Span.Start && tk <= day.Span.End &&
                 tk <= day.Sound) {
                 const uint8_t r1 = day.Raw[k * RecSize + 1];
-                const auto ten = TenCounters.find(tk);
-                samples.push_back({tk, day.Raw[k * RecSize],
+                const int64_t judgedAt = at[size_t(k)];
+                const auto ten = TenCounters.find(judgedAt);
+                samples.push_back({judgedAt, day.Raw[k * RecSize],
                                    Kind == 0 ? int(uint16_t(LeI16(day.Raw + k * RecSize + 2)))
                                    : ten != TenCounters.end() ? ten->second
                                                               : -1});
                 // No engine speed while the vehicle rolls is unknown (judged below), not
                 // a level the engine speeds after it must climb from.
                 const bool rolling = day.Raw[k * RecSize] > 0;
-                revs.push_back({tk, r1 > 10 ? int(r1) : rolling ? speeds::kNoReading : 0});
+                revs.push_back({judgedAt, r1 > 10 ? int(r1) : rolling ? speeds::kNoReading : 0});
                 of.push_back(size_t(k));
             }
         }

@@ -127,7 +127,7 @@ private:
     void SetUpDay(DayRecords& day, const QByteArray& data, qsizetype offset);
     void NameSkipped(DayRecords& day);
     void JudgeDaySpeeds(DayRecords& day);
-    std::vector<uint8_t> SpeedJudgedRecords(const DayRecords& day) const;
+    std::vector<uint8_t> SpeedJudgedRecords(const DayRecords& day, std::vector<int64_t>& at) const;
     bool OffTimelineWithin(DayRecords& day, int64_t after, int64_t before);
     bool BlockDatedLateAfter(DayRecords& day, const RecordStep& now);
     void FinishDay(DayRecords& day);

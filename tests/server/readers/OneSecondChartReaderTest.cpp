@@ -465,6 +465,27 @@ TEST(ReadChartData1, RecordsAfterABlockDatedLateAreJudgedByTheRecordsSkippedBefo
     EXPECT_EQ(Speeds(run.page(), 190, 192), (std::vector<int>{12, 4, 0}));
 }
 
+TEST(ReadChartData1, ABlockDatedLateMidDriveIsSpeedJudgedAtTheSecondsItLeft)
+{
+    // Driving at 78 km/h, then at 79 from 131 to 152 and at 80 after: the records of 126..140
+    // dated a few seconds late outnumber the sound ones they fall on, and the timeline keeps
+    // them. The run at 79 begins inside the block, whose counters are behind the seconds it names:
+    // judged where it stands, the run would count more than it drives and look set over the drive.
+    // Moved back by the step, the block fills the hole it left: the sound records after it are
+    // registered at their seconds, and the block costs only its own.
+    const auto speed = [](int i) { return i <= 130 ? 78 : i <= 152 ? 79 : 80; };
+    for (const int late : {5, 10}) {
+        SCOPED_TRACE(late);
+        ChartRun run;
+        run.chart(1, DriveWithBlockDatedLate(speed, 200, 126, 140, late));
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 141; i <= 200; ++i) {
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+            ASSERT_EQ(int(run.page().Speed[size_t(i)]), speed(i - (i <= 140 + late ? late : 0))) << i;
+        }
+    }
+}
+
 TEST(ReadChartData1, RecordsDatedOnAnotherDayOfTheTripAreTold)
 {
     // A two-day trip: five records among the first day's, dated on the second day, are skipped

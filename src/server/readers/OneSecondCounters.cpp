@@ -342,6 +342,18 @@ void OneSecondReader::JudgeGapCounter(DayRecords& day, RecordStep& now, int64_t 
         now.GapDisagrees = uint16_t(now.RawCounter - SoundCounter) >
                                CounterAllowance(Driven + holeSeconds * kTopSpeed, LastTaken - SoundTime + holeSeconds) &&
                            !RoundedBack(SoundCounter, now.RawCounter);
+    // A counter at its limit after a pause the fuel counter stood through, that it
+    // did not count its way to, is this record's damage (the records after it may
+    // be stuck there too): the pause stands and the counter goes on by the speeds.
+    // Damaged records before the pause standing there too vouch for nothing: taken
+    // afresh there, the counter's catch-up when it lets go would count from its
+    // limit, across the wrap.
+    if (Kind == 0 && now.GapDisagrees && !now.OwnFuelDamaged && SoundTime != INT64_MIN &&
+        counters::CounterAtLimit(now.RawCounter) && !counters::CounterAtLimit(SoundCounter) &&
+        counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds)) {
+        now.GapDisagrees = false;
+        now.CounterCarried = true;
+    }
     // Records before the gap whose counter was judged damaged (the trip's first
     // value may be the damaged one) still show where the counter stood: one that
     // did not move across the gap is the recorder off all the same.
@@ -350,24 +362,14 @@ void OneSecondReader::JudgeGapCounter(DayRecords& day, RecordStep& now, int64_t 
         now.GapDisagrees = uint16_t(now.RawCounter - int16_t(CounterRun.lastValue())) >
                            CounterAllowance(holeSeconds * kTopSpeed, holeSeconds);
     // Likewise a run of damaged values taken as the counter moving (a counter stuck
-    // at its limit while the vehicle stood) whose value the counter after the gap
-    // leaves for the one before the run: the run was the damage, the gap the
-    // recorder off.
+    // while the vehicle stood) whose value the counter after the gap leaves for the
+    // one before the run: the run was the damage, the gap the recorder off.
     if (Kind == 0 && now.GapDisagrees && BeforeRunTime != INT64_MIN &&
         counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds + FuelStill) &&
         uint16_t(now.RawCounter - BeforeRunCounter) <=
             CounterAllowance(BeforeRunDriven + Driven + holeSeconds * kTopSpeed,
                              LastTaken - BeforeRunTime + holeSeconds)) {
         now.GapDisagrees = false;
-    }
-    // A counter at its limit after a pause the fuel counter stood through, that it
-    // did not count its way to, is this record's damage (the records after it may
-    // be stuck there too): the pause stands and the counter goes on by the speeds.
-    if (Kind == 0 && now.GapDisagrees && !now.OwnFuelDamaged && SoundTime != INT64_MIN &&
-        counters::CounterAtLimit(now.RawCounter) && !counters::CounterAtLimit(SoundCounter) &&
-        counters::FuelStepPossible(counters::FuelStep(LastFuel, now.RawFuel), holeSeconds)) {
-        now.GapDisagrees = false;
-        now.CounterCarried = true;
     }
     // A counter that moved across the pause may be this record's damage (a spike,
     // a flipped bit): when the next record's counter agrees with the one before
@@ -531,7 +533,13 @@ void OneSecondReader::JudgeCounter(DayRecords& day, RecordStep& now)
         } else {
             const int64_t runStep = now.T - CounterRun.lastTime();
             const int runMoved = uint16_t(now.RawCounter - int16_t(CounterRun.lastValue()));
-            const bool agrees = CounterRun.open() && runMoved <= CounterAllowance(runStep * now.VMax, runStep);
+            // A damaged value standing at the counter's limit is what a counter stuck there reads,
+            // however still the vehicle stood: each is its own run, never the counter moving (a
+            // sound counter counts through its limit in one record). Taken there, the counter's
+            // catch-up when it lets go would count from the limit, across the wrap.
+            const bool stuckAtLimit = runMoved == 0 && counters::CounterAtLimit(now.RawCounter);
+            const bool agrees =
+                CounterRun.open() && !stuckAtLimit && runMoved <= CounterAllowance(runStep * now.VMax, runStep);
             if (CounterRun.add(now.T, now.RawCounter, agrees, runMoved != 0, now.VMax > 0)) {
                 now.CounterMoved = true;
                 BeforeRunCounter = SoundCounter;

@@ -693,7 +693,7 @@ TEST(ReadChartData1, RecordsLostBeforeAPauseCostTheSecondsTheirCountersNeed)
 TEST(ReadChartData1, ACounterStuckAtItsLimitWhileStandingLeavesThePauseAfterItStanding)
 {
     // Standing at 100..120 with the counter at 500, which the records of 105..120 read as 65535
-    // (a run that agrees with itself, taken as the counter moving); after the recorder off the
+    // (a run that agrees with itself while the vehicle stands); after the recorder off the
     // counter reads 500 again. The run was the damage: the pause is the recorder off, and no
     // distance is counted over it.
     ChartRun run;
@@ -874,6 +874,43 @@ TEST(ReadChartData1, ACounterAtItsLimitRightAfterAPauseLeavesThePauseStanding)
         for (int i = 601; i < 1200; ++i)
             ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
         EXPECT_NEAR(run.request.Ops[0].Distance, double(driven / 360 - 1000), 1);
+    }
+}
+
+TEST(ReadChartData1, ACounterStuckAtItsLimitPastItsWrapCountsItsCatchUpFromItsLastSoundValue)
+{
+    // Driving over 1..300, the distance counter wrapping to 5 by its end; standing over 301..320
+    // (the recorder off over 306..`resumes` - 1, or on throughout), driving again over 321..1200.
+    // The counter reads 65535 from 305 to 900, standing records among them, then its own again.
+    // It did not count its way there: the stuck run is no new origin, however still the vehicle
+    // stood, and its catch-up counts from 5, not from 65535 across the wrap (six counts more).
+    const auto speedAt = [](int i) { return RampedSpeed(i, {{0, 300}, {320, 1200}}); };
+    int64_t firstDrive = 0;
+    for (int i = 1; i <= 300; ++i)
+        firstDrive += speedAt(i);
+    struct Case {
+        const char* what;
+        int resumes;   // the first record after the recorder off (306: none off)
+    };
+    for (const Case c : {Case{"the recorder on", 306}, Case{"the recorder off 3 s", 309}, Case{"the recorder off 10 s", 316}}) {
+        SCOPED_TRACE(c.what);
+        ChartRun run;
+        std::vector<cardgen::Sample> s;
+        int64_t driven = 65541 * 360 + 180 - firstDrive;
+        const int64_t start = driven / 360;
+        for (int i = 1; i <= 1300; ++i) {
+            driven += speedAt(i);
+            if (i >= 306 && i < c.resumes)
+                continue;
+            s.push_back(At(kStart, i, speedAt(i), 1000 + int(s.size())));
+            s.back().Distance = int16_t(i >= 305 && i <= 900 ? 65535 : int(driven / 360) & 0xFFFF);
+        }
+        ASSERT_EQ(int(s[size_t(303)].Distance), 5);
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        EXPECT_NEAR(run.request.Ops[0].Distance, double(driven / 360 - start), 1);
+        for (int i = 306; i < c.resumes; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::RecorderOff)) << i;
     }
 }
 

@@ -118,13 +118,30 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             const bool fuelKnown = beforeWhole && before.LastFuel >= 0 && next.HasRecord && next.FirstFuel >= 0;
             if (!distKnown && !fuelKnown)
                 continue;
-            const auto stood = [](int64_t from, int64_t to, int64_t modulus) {
-                return std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
+            const auto stood = [](int64_t from, int64_t to, int64_t modulus, int allowance) {
+                return (to - from + modulus) % modulus <= allowance ||
+                       std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
             };
+            // The distance counters are those of the records nearest the run, which on a kind-1
+            // card may lie seconds inside the days around it: what the speeds drove from the last
+            // one before the run to its day's end, and from the day after's first second up to
+            // the first one after, is no move across the run. A step further is.
+            int distAllowance = CounterAllowance(0, 0);
+            if (distKnown) {
+                SpeedRun edges = SpeedsBetween(pages, distBefore.LastRecord, WallSeconds(pages[size_t(n - 1)].RecEnd));
+                if (!pastEnd) {
+                    const SpeedRun start = SpeedsBetween(pages, WallSeconds(pages[size_t(after)].RecStart) - 1,
+                                                         distAfter.FirstRecord);
+                    edges.SpeedSum += start.SpeedSum;
+                    edges.Seconds += start.Seconds;
+                    edges.Unknown += start.Unknown;
+                }
+                distAllowance = CounterAllowance(edges.SpeedSum + edges.Unknown * kTopSpeed, edges.Seconds + edges.Unknown);
+            }
             // A vehicle whose distance counter stood did not move, and one whose fuel counter
             // stood did not run its engine: either stood, the other's move is damage of a value
             // at the run's edge (a stuck or spiked counter), not a drive.
-            const bool distStood = distKnown && stood(distBefore.LastCounter, distAfter.FirstCounter, 65536);
+            const bool distStood = distKnown && stood(distBefore.LastCounter, distAfter.FirstCounter, 65536, distAllowance);
             const bool fuelStood =
                 fuelKnown &&
                 counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0);

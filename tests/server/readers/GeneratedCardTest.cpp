@@ -447,6 +447,49 @@ TEST(GeneratedCard, ADayWithoutRecordsAfterADayOfMisdatedRecordsIsTheRecorderOff
         << rb.trip.Request.ReaderNotice.toStdString();
 }
 
+TEST(GeneratedCard, ADayWithoutRecordsIsParkedWhereOnlyTheSpeedsAroundItMovedTheCounter)
+{
+    // A kind-1 card: the first day ends in a drive at 160 km/h slowing down after its last
+    // ten-second record, the recorder off through the second, on again at 01:00 of the third in
+    // a drive at 160 km/h nine seconds before its first ten-second record. The counter's step
+    // across the second day is what those seconds drove, no move: the day stood. Driven on the
+    // second day with both its files lost, the counter moved further than they drive: the day is
+    // no parked one.
+    using namespace carddamage;
+    const std::vector<Stretch> firstDay{{Stretch::Drive, 600, 50, 0}, {Stretch::Drive, 70, 160, 0}};
+    const std::vector<Stretch> thirdDay{{Stretch::Drive, 3, 160, 0}, {Stretch::Drive, 30, 160, 0}, {Stretch::Idle, 60, 0, 0}};
+    const struct {
+        const char* name;
+        std::vector<Stretch> secondDay;
+        std::vector<Damage> damages;
+        bool parked;
+    } rows[] = {
+        {"parked", {{Stretch::RecorderOff, 154111, 0, 0}}, {}, true},
+        {"driven, files lost",
+         {{Stretch::RecorderOff, 64140 + 36000, 0, 0}, {Stretch::Drive, 600, 50, 0}, {Stretch::Idle, 60, 0, 0},
+          {Stretch::RecorderOff, 154111 - 64140 - 36000 - 670, 0, 0}},
+         {{Damage::Missing, Channel::OneSecond, 2, 0, 1, 0, 0}, {Damage::Missing, Channel::TenSecond, 2, 0, 1, 0, 0}},
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Stretch> stretches = firstDay;
+        stretches.insert(stretches.end(), row.secondDay.begin(), row.secondDay.end());
+        stretches.insert(stretches.end(), thirdDay.begin(), thirdDay.end());
+        const CardCase c{{1, 21600, 0, 0, stretches}, row.damages};
+        ReadBack rb;
+        ReadCase(c, rb);
+        ASSERT_EQ(rb.trip.Pages.size(), 4u);
+        const QString notice = rb.trip.Request.ReaderNotice;
+        const QString parked = QStringLiteral("前後の記録で走行距離と燃料が変わっていないため、2024/05/07 は記録計が切られ"
+                                              "車両が停止していたものとして登録します");
+        EXPECT_EQ(notice.contains(parked), row.parked) << notice.toStdString();
+        EXPECT_EQ(notice.contains(QStringLiteral("停止していた")), row.parked) << notice.toStdString();
+        if (row.parked)
+            ExpectRecorderOff(rb.trip.Pages[2]);
+    }
+}
+
 TEST(GeneratedCard, RunsReadZeroInTheDrivesOfARepeatedDayAreDamage)
 {
     // The demo card drives one loop over and over. Runs of a thousand speeds read 0 under the

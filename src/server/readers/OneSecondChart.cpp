@@ -223,6 +223,10 @@ void OneSecondReader::NameSkipped(DayRecords& day)
 // the record before it, and the records it steps back to are no copy of its own, the block is
 // judged whole at the seconds it left: its counters belong there, and the speeds after it, judged
 // against those counters at the seconds the block names, would look driven at another rate.
+// Otherwise, where the records after the step back run on past the run's last second to a hole
+// that, moved on by the step, they fill without overlapping the record after them, they are the
+// block, dated early, and the run before the step is the vehicle's own: the run is judged where
+// it stands and the block at the seconds it left.
 // `at` receives the second each record is judged at.
 std::vector<uint8_t> OneSecondReader::SpeedJudgedRecords(const DayRecords& day, std::vector<int64_t>& at) const
 {
@@ -259,6 +263,14 @@ std::vector<uint8_t> OneSecondReader::SpeedJudgedRecords(const DayRecords& day, 
         if (!copy && s > 0 && day.Times[size_t(s - 1)] != kNoTime && day.Times[size_t(s - 1)] < day.Times[size_t(s)] - shift) {
             for (qsizetype k = s; k < j; ++k)
                 at[size_t(k)] = day.Times[size_t(k)] - shift;
+            continue;
+        }
+        qsizetype f = e;
+        while (f < day.Count && day.OnTimeline[size_t(f)] && day.Times[size_t(f)] == day.Times[size_t(f - 1)] + 1)
+            ++f;
+        if (!copy && f < day.Count && day.Times[size_t(f)] != kNoTime && day.Times[size_t(f)] > day.Times[size_t(f - 1)] + shift) {
+            for (qsizetype k = j; k < f; ++k)
+                at[size_t(k)] = day.Times[size_t(k)] + shift;
             continue;
         }
         for (qsizetype k = b; k < j; ++k)

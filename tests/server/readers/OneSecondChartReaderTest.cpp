@@ -410,7 +410,7 @@ namespace {
 
 // A kind-0 drive of the records of seconds 100..last at speed(i), burning 30 ml a second, its
 // distance counter counting what was driven; the records of blockFirst..blockLast dated `late`
-// seconds late.
+// seconds late (early when negative).
 template <class Speed>
 std::vector<cardgen::Sample> DriveWithBlockDatedLate(Speed speed, int last, int blockFirst, int blockLast, int late)
 {
@@ -482,6 +482,33 @@ TEST(ReadChartData1, ABlockDatedLateMidDriveIsSpeedJudgedAtTheSecondsItLeft)
         for (int i = 141; i <= 200; ++i) {
             ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
             ASSERT_EQ(int(run.page().Speed[size_t(i)]), speed(i - (i <= 140 + late ? late : 0))) << i;
+        }
+    }
+}
+
+TEST(ReadChartData1, ABlockDatedEarlyMidDriveIsSpeedJudgedAtTheSecondsItLeft)
+{
+    // Speeding up by 1 km/h at a time, each speed held a while: the hundred records from three
+    // seconds before a step up are dated early and step back onto the sound ones before them,
+    // which the timeline keeps. The block's first records name those seconds again, their counters
+    // ahead of them: judged there, the speed held before the block would count more than it drives
+    // and look set over the drive. Moved on by the step, the block fills the hole it left: the
+    // sound records on both sides of it are registered at their seconds.
+    struct Case {
+        int from, held, early;
+    };
+    for (const Case c : {Case{13, 130, 50}, Case{30, 60, 10}, Case{30, 130, 20}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " km/h, " << c.held << " s, " << c.early << " s early");
+        const auto speed = [&](int i) { return c.from + (i - 100) / c.held; };
+        const int first = 100 + 4 * c.held - 3, last = first + 99;
+        ChartRun run;
+        run.chart(1, DriveWithBlockDatedLate(speed, last + 200, first, last, -c.early));
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 100; i <= last + 200; ++i) {
+            if (i >= first && i <= last)
+                continue;
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+            ASSERT_EQ(int(run.page().Speed[size_t(i)]), speed(i)) << i;
         }
     }
 }

@@ -207,24 +207,44 @@ const uint8_t* OneSecondReader::FirstRecordAfterDay(int n, int64_t after)
 // file between them, all skipped for their dates (a block dated late kept on the timeline over the
 // records after it, whose seconds it took): from record to record in the file, each following the
 // one before as the recorder writes them, the counter moves as an engine burns. A step back in
-// their dates (where the block ends) is judged as a second.
+// their dates (where the block ends) is judged as a second. A value among them that the counter
+// goes on past from the value before it (a spike, a bit flipped) costs only its own record.
 bool OneSecondReader::FuelThroughSkipped(const DayRecords& day, const RecordStep& now) const
 {
     if (day.LastR < 0 || now.R - day.LastR < 2)
         return false;
-    int32_t fuel = LastFuel;
-    int64_t t = LastTaken;
+    const auto valueAt = [&](qsizetype k) { return LeI32(day.Raw + k * RecSize + FuelOffset); };
+    // A value the counter read at `time`; from the last record taken it may still owe what its
+    // engine burnt before it.
+    struct Read {
+        int32_t Fuel = 0;
+        int64_t Time = 0;
+        int64_t Owed = 0;
+    };
+    const auto agrees = [&](const Read& from, qsizetype k) {
+        const int64_t tk = day.Times[size_t(k)];
+        return tk != kNoTime && tk - from.Time <= counters::kMovingGap &&
+               counters::FuelAgrees(from.Fuel, valueAt(k), std::max<int64_t>(tk - from.Time, 1) + from.Owed);
+    };
+    Read last{LastFuel, LastTaken, FuelStill};
+    Read before;   // the value taken before `last`, where there is one
+    bool hasBefore = false;
     for (qsizetype k = day.LastR + 1; k <= now.R; ++k) {
         const int64_t tk = day.Times[size_t(k)];
         if (tk == kNoTime || (k < now.R && day.OnTimeline[size_t(k)] && tk > LastTaken))
             return false;
-        if (tk - t > counters::kMovingGap)
-            return false;
-        const int32_t value = LeI32(day.Raw + k * RecSize + FuelOffset);
-        if (!counters::FuelAgrees(fuel, value, std::max<int64_t>(tk - t, 1) + (k == day.LastR + 1 ? FuelStill : 0)))
-            return false;
-        fuel = value;
-        t = tk;
+        if (!agrees(last, k)) {
+            if (k < now.R && agrees(last, k + 1))
+                continue;   // this one's own
+            if (!hasBefore || !agrees(before, k))
+                return false;
+            // The value taken last was the damaged one: the counter goes on from the one before.
+            hasBefore = false;
+        } else {
+            before = last;
+            hasBefore = true;
+        }
+        last = Read{valueAt(k), tk, 0};
     }
     return true;
 }

@@ -435,18 +435,32 @@ TEST(ReadChartData1, RecordsAfterABlockDatedLateStepTheCountersOnByTheRecordsSki
     // 210 on follow the block's last one, whose counters are 40 s behind: the step to 210 is
     // what the skipped records between them in the file counted, none of 210's own damage. Its
     // speed and the next one's are registered at their seconds, and no fuel is counted over the
-    // step (its burn is the skipped records').
-    ChartRun run;
+    // step (its burn is the skipped records'). A skipped record whose own fuel is damaged (the
+    // counter going on past it from the one before) does not change that.
+    struct Case {
+        const char* name;
+        int spiked;   // the skipped record whose fuel is off by `by` (0: none)
+        int by;
+    };
     const auto speed = [](int i) { return i <= 209 ? 36 : i <= 211 ? 40 : 38; };
-    run.chart(1, DriveWithBlockDatedLate(speed, 260, 120, 169, 40));
-    ASSERT_TRUE(run.read1()) << run.message.toStdString();
-    for (int i = 160; i <= 213; ++i)
-        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
-    EXPECT_EQ(Speeds(run.page(), 209, 213), (std::vector<int>{36, 40, 40, 38, 38}));
-    const std::vector<int> fuel = Fuel(run.page(), 209, 212);
-    EXPECT_EQ(fuel[1], fuel[0]);
-    EXPECT_EQ(fuel[2], fuel[1] + 30);
-    EXPECT_EQ(fuel[3], fuel[2] + 30);
+    for (const Case c : {Case{"the counter going on", 0, 0}, Case{"one a few millilitres up", 190, 40},
+                         Case{"one a step too far up", 190, 85}, Case{"one a litre up", 190, 1000},
+                         Case{"one a litre down", 190, -1000}, Case{"the last one a litre up", 209, 1000}}) {
+        SCOPED_TRACE(c.name);
+        ChartRun run;
+        std::vector<cardgen::Sample> s = DriveWithBlockDatedLate(speed, 260, 120, 169, 40);
+        if (c.spiked)
+            s[size_t(c.spiked - 100)].Fuel += c.by;
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 160; i <= 213; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+        EXPECT_EQ(Speeds(run.page(), 209, 213), (std::vector<int>{36, 40, 40, 38, 38}));
+        const std::vector<int> fuel = Fuel(run.page(), 209, 212);
+        EXPECT_EQ(fuel[1], fuel[0]);
+        EXPECT_EQ(fuel[2], fuel[1] + 30);
+        EXPECT_EQ(fuel[3], fuel[2] + 30);
+    }
 }
 
 TEST(ReadChartData1, RecordsAfterABlockDatedLateAreJudgedByTheRecordsSkippedBeforeThem)

@@ -291,7 +291,19 @@ std::vector<uint8_t> BlocksDatedAside(const uint8_t* raw, qsizetype count, int r
         // seconds at least.
         BlockStray s;
         size_t judged = 0;
-        const int64_t low = std::max(start - shift, start - also), high = std::min(end - shift, end - also);
+        int64_t low = std::max(start - shift, start - also), high = std::min(end - shift, end - also);
+        if (shift == 0 && also != 0) {
+            // Where it stands, over no more of its seconds than the move judges: moved, its
+            // records before the first counter kept under it (in a pause both files were off
+            // through, which the move would fill) are judged by none, and a run of damaged speeds
+            // there must not make the whole block stray where it stands.
+            const auto first = std::lower_bound(ten.begin(), ten.end(), std::pair<int64_t, int>{start - also, INT_MIN});
+            const auto past = std::upper_bound(ten.begin(), ten.end(), std::pair<int64_t, int>{end - also, INT_MAX});
+            if (first != past) {
+                low = std::max(low, first->first + also);
+                high = std::min(high, (past - 1)->first + also);
+            }
+        }
         const auto lo = std::lower_bound(ten.begin(), ten.end(), std::pair<int64_t, int>{low, INT_MIN});
         for (auto it = lo; it != ten.end() && it->first <= high; ++it) {
             ++judged;

@@ -250,6 +250,43 @@ TEST(ReadChartData1, ABlockDatedAsideUnderTheTenSecondCountersCostsItsOwnSeconds
     }
 }
 
+TEST(ReadChartData1, ARunOfSpeedsAfterAPauseMakesNoBlockDatedAside)
+{
+    // A kind-1 card idles, the recorder goes off for 30 s (no record in either file), and the
+    // vehicle idles on and sets off slowly, to 30 km/h over ten minutes. The first eight records
+    // after the pause read 138 km/h. Moved back 30 s into the pause, the block after it would
+    // leave those eight records before any ten-second counter, and its slow drive, a few
+    // km/h off, within the counters' slack: that proves no misdating, so the eight records
+    // cost only themselves, and the rest of the drive keeps its speeds and its fuel.
+    ChartRun run(1);
+    const auto speed = [](int i) { return i < 200 ? 0 : std::min(30, (i - 200) / 20); };
+    const auto fuel = [](int i) { return 1000 + (i < 190 ? i : i - 30) / 2; };
+    std::vector<cardgen::Sample> s;
+    for (int i = 100; i <= 900; ++i)
+        if (i < 160 || i >= 190)
+            s.push_back(At(kStart, i, i >= 190 && i < 198 ? 138 : speed(i), fuel(i)));
+    run.chart(1, s);
+    ASSERT_TRUE(run.recordedPage());
+    run.tenSecond(1, 900, [&](int t) {
+        int64_t driven = 0;
+        for (int i = 1; i <= t + 1; ++i)
+            driven += speed(i);
+        return int16_t(driven / 360);
+    }, 160, 190);
+    ASSERT_TRUE(run.read1()) << run.message.toStdString();
+    for (int i = 190; i < 198; ++i)
+        ASSERT_NE(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+    for (int i = 198; i <= 900; ++i) {
+        ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+        ASSERT_EQ(int(run.page().Speed[size_t(i)]), speed(i)) << i;
+    }
+    EXPECT_EQ(run.page().AccFlow[900] - run.page().AccFlow[198], fuel(900) - fuel(198));
+    EXPECT_FALSE(run.request.ReaderNotice.contains(QStringLiteral("日時の順序が乱れた記録")))
+        << run.request.ReaderNotice.toStdString();
+    EXPECT_TRUE(run.request.ReaderNotice.contains(QStringLiteral("出せない速度の記録が8件")))
+        << run.request.ReaderNotice.toStdString();
+}
+
 TEST(ReadChartData1, TenSecondRecordsDatedOnAnotherDayJudgeNoSpeedsThere)
 {
     // A kind-1 card over two days, driving from 08:00 each day: at 72 km/h on the first,

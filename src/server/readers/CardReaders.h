@@ -113,6 +113,10 @@ struct ChartCoverage {
         bool EndsInsideRecord = false;   // the file was cut while a record was written (ChartFiles.h)
         int64_t CutAfter = INT64_MAX;    // then, wall seconds of the last whole record before the cut, in
                                          // the file's order (INT64_MAX: none, or not dated)
+        // Then, in a file without a whole record: the low bytes of the distance counter the record
+        // begun reads (BegunCounter), and how many there are (0: none).
+        int BegunCounter = -1;
+        int BegunBytes = 0;
         int Holds = 0;   // the page whose records the file named for this page holds, read there (ChartDayFiles)
         // Records skipped as damaged (misdated, off the timeline) after the last record taken, on
         // this page and the ones before: the seconds after it that they may have driven.

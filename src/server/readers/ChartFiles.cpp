@@ -151,7 +151,7 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
         const int64_t then = SoundCounterBefore(bytes, offset, whole, layout, prior, shown, records, from);
         int64_t allowed = layout.MaxStep * records;
         int64_t fromTime = 0, lastTime = 0;
-        if (counterAllowance && whole >= 1 && DecodeRecordSeconds(from + layout.TimeAt, fromTime) &&
+        if (counterAllowance && DecodeRecordSeconds(from + layout.TimeAt, fromTime) &&
             DecodeRecordSeconds(prior + layout.TimeAt, lastTime) && fromTime <= lastTime)
             allowed = std::min(allowed, counterAllowance(fromTime, lastTime));
         if (modulus > allowed && then >= 0 &&

@@ -38,8 +38,8 @@ qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, 
 // channel's first bytes, taken as cut).
 // `counterAllowance(from, last)`, where given, is the most the counter may have moved from the
 // record at second `from` to the one after the record at second `last`, by what else the card
-// recorded of those seconds (a ten-second file's distance by the one-second speeds); in a file
-// with a whole record the counter is held to it besides its own step.
+// recorded of those seconds (a ten-second file's distance by the one-second speeds); the counter
+// is held to it besides its own step, for a file without a whole record from `before`.
 bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayout& layout,
                       const std::optional<QByteArray>& before = std::nullopt,
                       const std::function<int64_t(int64_t from, int64_t last)>& counterAllowance = {});

@@ -74,6 +74,13 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
     // day of them lost its file (below).
     part.Off.assign(size_t(std::max(count, 0)) + 1, 0);
     std::vector<QString> offWhy(part.Off.size());
+    // 10-second files of such days holding only the bytes of a record begun whose counter did not
+    // stand with the counters around it: stray bytes, no record cut.
+    std::vector<uint8_t> strayTen(part.Off.size(), 0);
+    const auto stood = [](int64_t from, int64_t to, int64_t modulus, int allowance) {
+        return (to - from + modulus) % modulus <= allowance ||
+               std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
+    };
     bool anyOff = false;
     const auto empty = [&](int n) {
         const ChartCoverage::File& one = fileAt(coverage.OneSecond, n);
@@ -100,6 +107,9 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
                 lost << fileAt(coverage.OneSecond, k).Name;
         const bool someLost = !lost.isEmpty() && int(lost.size()) < after - n;
         bool moved = true, bySkipped = false;
+        // Where the distance counter stood across the days: the last one before them, and the
+        // step it may take from there (-1: it did not stand, or was not known).
+        int standFrom = -1, standAllowance = 0;
         QString why = QStringLiteral("走行");
         const bool pastEnd = after > count && coverage.PastEndTime != INT64_MAX;
         if (n > 1 && (after <= count || pastEnd)) {
@@ -118,10 +128,6 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             const bool fuelKnown = beforeWhole && before.LastFuel >= 0 && next.HasRecord && next.FirstFuel >= 0;
             if (!distKnown && !fuelKnown)
                 continue;
-            const auto stood = [](int64_t from, int64_t to, int64_t modulus, int allowance) {
-                return (to - from + modulus) % modulus <= allowance ||
-                       std::min((to - from + modulus) % modulus, (from - to + modulus) % modulus) <= CounterAllowance(0, 0);
-            };
             // The distance counters are those of the records nearest the run, which on a kind-1
             // card may lie seconds inside the days around it: what the speeds drove from the last
             // one before the run to its day's end, and from the day after's first second up to
@@ -142,6 +148,10 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             // stood did not run its engine: either stood, the other's move is damage of a value
             // at the run's edge (a stuck or spiked counter), not a drive.
             const bool distStood = distKnown && stood(distBefore.LastCounter, distAfter.FirstCounter, 65536, distAllowance);
+            if (distStood) {
+                standFrom = distBefore.LastCounter;
+                standAllowance = distAllowance;
+            }
             const bool fuelStood =
                 fuelKnown &&
                 counters::FuelStepPossible(counters::FuelStep(int32_t(before.LastFuel), int32_t(next.FirstFuel)), 0);
@@ -169,6 +179,12 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
             if (moved && lostFile(k))
                 continue;
             part.Off[size_t(k)] = 1;
+            // A record begun on a day the counter stood across holds a counter that stood too.
+            const ChartCoverage::File& ten = fileAt(coverage.TenSecond, k);
+            if (tens && !moved && standFrom >= 0 && !ten.HasRecord && ten.BegunBytes > 0) {
+                const int64_t modulus = int64_t(1) << (8 * ten.BegunBytes);
+                strayTen[size_t(k)] = !stood(standFrom % modulus, ten.BegunCounter, modulus, standAllowance);
+            }
             offWhy[size_t(k)] = bySkipped ? QStringLiteral("前後の記録の間の走行距離と燃料の変化は壊れた記録のものとし、")
                                 : !moved ? QStringLiteral("前後の記録で") + why + QStringLiteral("が変わっていないため、")
                                 : n > 1 && after <= count
@@ -189,7 +205,7 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
         const QString tenCut = ten.Name + QStringLiteral("が途中で切れています");
 
         const bool oneShort = cutOwn(one, oneSize, n);
-        const bool tenShort = tens && cutOwn(ten, 16, n);
+        const bool tenShort = tens && !strayTen[size_t(n)] && cutOwn(ten, 16, n);
         int64_t end = INT64_MAX;
         QStringList cut;
         if (oneShort) {

@@ -20,20 +20,31 @@ namespace {
 // numbers, and over a stand throughout the counter stood too, but for a count of rounding (as
 // the counter judge holds a stand): a long stand lets no stray byte pass for a counter some
 // counts on. A file's last bytes whose counter goes further are stray, not a record begun.
-int64_t TailAllowance(const SamplePages& pages, int64_t from, int64_t last)
+// Bytes that are no whole record in page `page`'s file (0: none such) would begin a record of
+// that page, after `last` of a day before: due within ten seconds of the recorder first running
+// on the page, by its last second where it never does (a record there only in a hole).
+int64_t TailAllowance(const SamplePages& pages, int64_t from, int64_t last, int page)
 {
     int64_t due = last + 10;
-    for (size_t k = 1; k < pages.size(); ++k) {
-        const int64_t start = WallSeconds(pages[k].RecStart);
-        if (last < start || last >= start + pages[k].seconds())
-            continue;
-        for (int64_t s = due; s < start + pages[k].seconds(); ++s)
-            if (HasRecord(pages[k], int(s - start) + 1)) {
-                if (s > due)
-                    due = s + 9;
-                break;
-            }
-        break;
+    if (page > 0 && size_t(page) < pages.size() && last < WallSeconds(pages[size_t(page)].RecStart)) {
+        const SamplePage& p = pages[size_t(page)];
+        int i = 1;
+        while (i <= p.seconds() && !HasRecord(p, i))
+            ++i;
+        due = std::max(due, WallSeconds(p.RecStart) + (i <= p.seconds() ? i - 1 + 9 : p.seconds() - 1));
+    } else {
+        for (size_t k = 1; k < pages.size(); ++k) {
+            const int64_t start = WallSeconds(pages[k].RecStart);
+            if (last < start || last >= start + pages[k].seconds())
+                continue;
+            for (int64_t s = due; s < start + pages[k].seconds(); ++s)
+                if (HasRecord(pages[k], int(s - start) + 1)) {
+                    if (s > due)
+                        due = s + 9;
+                    break;
+                }
+            break;
+        }
     }
     const SpeedRun run = SpeedsBetween(pages, from, due);
     if (run.SpeedSum == 0 && run.Unknown == 0)
@@ -66,9 +77,24 @@ DayFile OpenDayFile(const ReadRequest& request, const SamplePages& pages, ChartC
         file.Noted->Holds = dayFile.Holds;
     file.Offset = ChartRecordOffset(*data, layout, WallSeconds(op.StartTime), WallSeconds(op.EndTime));
     if (file.Noted) {
+        // Without a whole record the bytes are judged from the files before; they begin this
+        // page's first record, unless the file is read for another page's records.
+        const bool noWhole = data->size() - file.Offset < layout.Size;
         file.Noted->EndsInsideRecord =
-            EndsInsideRecord(*data, file.Offset, layout, recordBefore,
-                             [&](int64_t from, int64_t last) { return TailAllowance(pages, from, last); });
+            EndsInsideRecord(*data, file.Offset, layout, recordBefore, [&](int64_t from, int64_t last) {
+                if (noWhole && dayFile.Holds != 0)
+                    return int64_t(INT64_MAX);
+                return TailAllowance(pages, from, last, noWhole ? n : 0);
+            });
+        if (noWhole && file.Noted->EndsInsideRecord) {
+            const auto* begun = reinterpret_cast<const uint8_t*>(data->constData()) + file.Offset;
+            const int shown = int(std::clamp<qsizetype>(data->size() - file.Offset - layout.CounterAt, 0, layout.CounterBytes));
+            int value = 0;
+            for (int k = shown - 1; k >= 0; --k)
+                value = value * 256 + begun[layout.CounterAt + k];
+            file.Noted->BegunCounter = shown > 0 ? value : -1;
+            file.Noted->BegunBytes = shown;
+        }
         if (auto last = LastDatedRecord(*data, file.Offset, layout)) {
             int64_t t = 0;
             if (file.Noted->EndsInsideRecord &&

@@ -311,4 +311,12 @@ TEST(ChartFiles, EndsInsideRecordOnlyWhereTheBytesContinueTheRecordBefore)
     EXPECT_TRUE(EndsInsideRecord(standingTen + cardgen::EncodeTen(r).left(1), 0, ten, std::nullopt, allowed(2)));
     // Allowed more than the counter's own step: the step still bounds it.
     EXPECT_FALSE(EndsInsideRecord(tenWhole + stray.left(1), 0, ten, std::nullopt, allowed(1000)));
+    // No whole record: held as far from the files before's last record (at 700) on.
+    cardgen::TenRecord begun;
+    begun.Time = kStart.addDays(1);
+    begun.Distance = 702;
+    EXPECT_FALSE(EndsInsideRecord(cardgen::EncodeTen(begun).left(1), 0, ten, tenWhole, allowed(1)));
+    EXPECT_EQ(askedFrom, WallSeconds(kStart));
+    EXPECT_EQ(askedLast, WallSeconds(kStart));
+    EXPECT_TRUE(EndsInsideRecord(cardgen::EncodeTen(begun).left(2), 0, ten, tenWhole, allowed(2)));
 }

@@ -1,8 +1,10 @@
 // The generator's demo cards read back into the request with what the script put in.
 #include "ReaderTestSupport.h"
 #include "fixtures/CardDamage.h"
+#include "server/readers/ChartFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -487,6 +489,39 @@ TEST(GeneratedCard, ADayWithoutRecordsIsParkedWhereOnlyTheSpeedsAroundItMovedThe
         EXPECT_EQ(notice.contains(QStringLiteral("停止していた")), row.parked) << notice.toStdString();
         if (row.parked)
             ExpectRecorderOff(rb.trip.Pages[2]);
+    }
+}
+
+TEST(GeneratedCard, AParkedDaysTenSecondByteIsARecordBegunOnlyWhereItsCounterStood)
+{
+    // A kind-1 card parked through its second day (the recorder off, that day's one-second file
+    // empty), whose ten-second file holds one byte: the low byte of a counter some counts on from
+    // the first day's last. The distance counter stood across the day, as a record begun on it
+    // would have: one that stood too may be a record cut, one that moved is stray bytes.
+    using namespace carddamage;
+    const CardCase c{{1, 0, 65377, 2147483647,
+                      {{Stretch::Drive, 5, 30, 25, 0, 50, 0}, {Stretch::RecorderOff, 3600, 0, 0}, {Stretch::Drive, 191, 99, 11},
+                       {Stretch::Drive, 684, 122, 4}, {Stretch::EngineOff, 60, 0, 0}, {Stretch::RecorderOff, 168260, 0, 9},
+                       {Stretch::Drive, 60, 30, 0, 0, 50, 0}, {Stretch::Drive, 5, 80, 0}, {Stretch::EngineOff, 60, 0, 0}}},
+                     {}};
+    const QString name = ChartFileName(1, Channel::TenSecond, 2);
+    for (const auto& [tail, cut] : {std::pair{0, true}, std::pair{10, false}}) {
+        SCOPED_TRACE(tail);
+        QTemporaryDir dir;
+        WriteCase(c, dir.path());
+        QFile before(dir.filePath(ChartFileName(1, Channel::TenSecond, 1)));
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const std::optional<QByteArray> last = LastDatedRecord(before.readAll(), 0, TenSecondLayout());
+        ASSERT_TRUE(last);
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(1, char(uint8_t(last->at(0)) + tail)));
+        file.close();
+        ReadBack rb;
+        ReadCard(dir.path(), rb);
+        const QString notice = rb.trip.Request.ReaderNotice;
+        EXPECT_TRUE(notice.contains(QStringLiteral("2024/05/07 は記録計が切られ"))) << notice.toStdString();
+        EXPECT_EQ(notice.contains(name + QStringLiteral("が途中で切れています")), cut) << notice.toStdString();
     }
 }
 

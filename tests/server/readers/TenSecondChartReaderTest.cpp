@@ -625,3 +625,45 @@ TEST(ReadChartData10, ALastByteIsARecordBegunOnlyWhereTheSpeedsLetItsCounterGoTh
         EXPECT_EQ(coverage.TenSecond[1].EndsInsideRecord, c.cut);
     }
 }
+
+TEST(ReadChartData10, ANextDaysFileOfOneByteIsARecordBegunOnlyWhereThatDaysSpeedsLetItsCounterGoThere)
+{
+    // The first day's ten-second records over 300 s standing, the recorder off after; the next
+    // day's file holds one byte and no whole record: the low byte of the counter of that day's
+    // first record begun, or a stray one. That record is due within ten seconds of the recorder
+    // first running that day: the counter is held to the speeds up to there, or to the day's
+    // end where the recorder never runs that day (a count of rounding over a stand throughout).
+    struct Case {
+        const char* what;
+        uint8_t coverage;   // the next day's one-second channel
+        int speed;          // at this speed throughout where it recorded
+        int tail;           // counts the byte is on from the first day's last counter
+        bool cut;
+    };
+    for (const Case c : {Case{"the recorder off all day, a count on", cover::RecorderOff, 0, 1, true},
+                         Case{"the recorder off all day, 2 counts on", cover::RecorderOff, 0, 2, false},
+                         Case{"the recorder off all day, 10 counts on", cover::RecorderOff, 0, 10, false},
+                         Case{"standing all day, 2 counts on", cover::Recorded, 0, 2, false},
+                         Case{"driving at 72 km/h from the day's start, 10 counts on", cover::Recorded, 72, 10, true},
+                         Case{"the day's speeds lost, 10 counts on", cover::Unknown, 0, 10, true}}) {
+        SCOPED_TRACE(c.what);
+        const QDateTime start = WallTime(2019, 4, 1, 9);
+        ChartRun run(1, start, WallTime(2019, 4, 2, 9, 59, 59));
+        run.pages.resize(3);
+        for (int p = 1; p <= 2; ++p)
+            ASSERT_TRUE(AllocateOpData(run.request, 0, run.pages[size_t(p)], p));
+        SamplePage& p1 = run.pages[1];
+        SamplePage& p2 = run.pages[2];
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.end(), cover::RecorderOff);
+        std::fill(p1.Coverage.begin() + 1, p1.Coverage.begin() + 301, cover::Recorded);
+        std::fill(p2.Coverage.begin() + 1, p2.Coverage.end(), c.coverage);
+        if (c.coverage == cover::Recorded)
+            std::fill(p2.Speed.begin() + 1, p2.Speed.end(), uint8_t(c.speed));
+        run.tenSecond(1, 300, [](int) { return 0x50; });
+        run.folder.bytes(QStringLiteral("chart/Data10_02.dat"), QByteArray(1, char(0x50 + c.tail)));
+        ChartCoverage coverage;
+        ASSERT_TRUE(ReadChartData10(run.request, run.config, run.pages, run.warnings, run.message, &coverage));
+        ASSERT_EQ(coverage.TenSecond.size(), 3u);
+        EXPECT_EQ(coverage.TenSecond[2].EndsInsideRecord, c.cut);
+    }
+}

@@ -337,9 +337,11 @@ bool OneSecondReader::OffTimelineWithin(DayRecords& day, int64_t after, int64_t 
 // block dated late by the step before it: the step back lands on a second the block names, and the
 // block, moved back by the seconds the step holds, ends before it. Without a step back the block
 // runs to the file's end, and shows by its last records past the trip's last second: moved back,
-// it ends by then. Records after the step back that repeat the block's last ones byte for byte
-// are a run written twice, not the block's own seconds: a copy costs only itself, and the step
-// before the block is judged as it stands.
+// it ends by then. Where a later step holds just as many seconds as the records overrun the trip
+// by, and this one more, the block begins there, at the hole it left, and this step is judged as
+// it stands. Records after the step back that repeat the block's last ones byte for byte are a
+// run written twice, not the block's own seconds: a copy costs only itself, and the step before
+// the block is judged as it stands.
 bool OneSecondReader::BlockDatedLateAfter(DayRecords& day, const RecordStep& now)
 {
     if (day.StepBack.empty()) {
@@ -352,7 +354,15 @@ bool OneSecondReader::BlockDatedLateAfter(DayRecords& day, const RecordStep& now
     const qsizetype j = day.StepBack[size_t(now.R)];
     if (j >= day.Count) {
         const int64_t last = day.Times[size_t(day.Count - 1)];
-        return last > TripEnd && last - (now.Step - 1) <= TripEnd;
+        if (last <= TripEnd || last - (now.Step - 1) > TripEnd)
+            return false;
+        const int64_t overrun = last - TripEnd;
+        if (now.Step - 1 == overrun)
+            return true;
+        for (qsizetype k = now.R + 1; k < day.Count; ++k)
+            if (day.Times[size_t(k)] - day.Times[size_t(k - 1)] - 1 == overrun)
+                return false;
+        return true;
     }
     const int64_t last = day.Times[size_t(j - 1)], landing = day.Times[size_t(j)];
     if (last == kNoTime || landing == kNoTime || landing < now.T || last - (now.Step - 1) >= landing)

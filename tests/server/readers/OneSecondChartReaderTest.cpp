@@ -716,6 +716,41 @@ TEST(ReadChartData1, RecordsMisdatedAcrossAMovingGapLeaveItUnknown)
     }
 }
 
+TEST(ReadChartData1, AMovingGapBeforeABlockDatedLateToTheFilesEndIsDrivenWhereALaterHoleHoldsTheOverrun)
+{
+    // Driving at 20 km/h to the trip's last second, 130: the records of 103..110 lost, those of
+    // 120 on dated three seconds late to the file's end. Where the block overruns the trip by
+    // just the three seconds of the hole it left, the block begins at that hole: the gap before
+    // it is records lost while moving, driven. Where the file is cut inside the block, its
+    // overrun tells no hole apart, and the gap may be the one the block left: unknown.
+    struct Case {
+        const char* Name;
+        int Last;   // the last record written
+        uint8_t GapCover;
+    };
+    for (const Case& c : {Case{"the block to the trip's end", 130, cover::Recorded},
+                          Case{"the file cut inside the block", 128, cover::Unknown}}) {
+        SCOPED_TRACE(c.Name);
+        ChartRun run(0, kStart, kStart.addSecs(130 - 1));
+        std::vector<cardgen::Sample> s;
+        for (int i = 95; i <= c.Last; ++i)
+            if (i < 103 || i > 110) {
+                s.push_back(At(kStart, i, 20, 1000 + 10 * (i - 95)));
+                if (i >= 120)
+                    s.back().Time = s.back().Time.addSecs(3);
+            }
+        run.chart(1, s);
+        ASSERT_TRUE(run.read1()) << run.message.toStdString();
+        for (int i = 103; i <= 110; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(c.GapCover)) << i;
+        for (int i = 120; i <= 122; ++i)
+            ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Unknown)) << i;
+        if (c.GapCover == cover::Recorded) {
+            EXPECT_EQ(Speeds(run.page(), 101, 119), std::vector<int>(19, 20));
+        }
+    }
+}
+
 TEST(ReadChartData1, ARunWrittenTwiceAfterAMovingGapLeavesTheGapDriven)
 {
     // Driving at 20 km/h, the records of 103..110 lost, the first records after the gap written

@@ -561,3 +561,32 @@ TEST(GeneratedCard, RunsReadZeroInTheDrivesOfARepeatedDayAreDamage)
         EXPECT_GE(unknown, moving - 40);
     }
 }
+
+TEST(GeneratedCard, AGapIsLostWithTheRecordsThatTellIt)
+{
+    // A drive at a steady 50 km/h, three records lost at its 20th second: the counters of the
+    // records around them tell what they held, until the damage may take those records too.
+    using namespace carddamage;
+    const CardPlan plan{0, 0, 0, 0, {{Stretch::Drive, 5, 50, 0}, {Stretch::Drive, 60, 50, 0}, {Stretch::EngineOff, 60, 0, 0}}};
+    const Damage gap{Damage::Gap, Channel::OneSecond, 1, 20, 3, 0, 0};
+    const struct {
+        const char* name;
+        std::vector<Damage> damages;
+        bool lost;
+    } cases[] = {
+        {"the gap alone", {gap}, false},
+        // The record after it makes one hole with it, still short of a stop.
+        {"the record after it dropped", {gap, {Damage::Drop, Channel::OneSecond, 1, 20, 1, 0, 0}}, false},
+        // The records around it written after the fifteen that follow: off the timeline.
+        {"then swapped around it", {gap, {Damage::Swap, Channel::OneSecond, 1, 10, 15, 0, 0}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        cardgen::Written w;
+        const Touched x = WriteCase(CardCase{plan, c.damages}, dir.path(), &w);
+        const int64_t from = w.Start.toSecsSinceEpoch() + 20;
+        for (int64_t t = from; t < from + 3; ++t)
+            EXPECT_EQ(x.LostSeconds.count(t) == 1, c.lost) << t - from;
+    }
+}

@@ -671,7 +671,14 @@ void OneSecondReader::CountFuel(RecordStep& now)
         // in one record): it owes no burn when it lets go, and vouches for no step
         // after it, which the records after judge as they judge a trip's first value.
         const bool atLimit = LastFuelStep == 0 && counters::FuelAtLimit(now.RawFuel);
-        FuelStill = LastFuelStep == 0 && !atLimit ? FuelStill + (now.Rec.Revolution > 0 ? now.Step : 0) : 0;
+        // A counter that reads the same value across a hole stood through it: still stuck, it
+        // owes the burn from before the hole too (nothing for the hole's own seconds), or its
+        // catch-up after the hole reads as damage and costs the sound records that show it.
+        const bool stillAcross = now.Hole && now.TakenBefore != INT64_MIN && now.RawFuel == LastFuel &&
+                                 !counters::FuelAtLimit(now.RawFuel);
+        FuelStill = stillAcross ? FuelStill
+                    : LastFuelStep == 0 && !atLimit ? FuelStill + (now.Rec.Revolution > 0 ? now.Step : 0)
+                                                    : 0;
         if (LastFuelStep >= 0)
             Fuel = std::min<int64_t>(Fuel + LastFuelStep, INT32_MAX);
         if (atLimit)

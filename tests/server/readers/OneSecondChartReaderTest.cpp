@@ -915,6 +915,46 @@ TEST(ReadChartData1, ACounterStuckAcrossAPauseCountsItsDriveOnce)
     }
 }
 
+TEST(ReadChartData1, AFuelCounterStuckAcrossAPauseLetsGoAtItsOwnRecords)
+{
+    // Driving over 1..1000 (7 ml a second), the recorder off over 1001..1599, driving again from
+    // 1600 at a speed that climbs a km/h every other second. The fuel counter holds its value
+    // from `from` to 1620, across the pause, then reads its own again: a jump of all the engine
+    // burnt under it, which the seconds it stood with the engine running on both sides of the
+    // pause allow. The records after the stuck run are sound: each keeps its own second and
+    // speed, and the jump is counted as it stands (with the first second's burn after the pause,
+    // which the intact card's counter steps over the pause, where nothing is counted).
+    const auto speedAt = [](int i) { return i <= 1000 ? std::min(8 * i, 72) : 10 + (i - 1600) / 2; };
+    const auto read = [&](ChartRun& run, int from) {
+        std::vector<cardgen::Sample> s;
+        int fuel = 5000, held = 0;
+        for (int i = 1; i <= 2000; ++i) {
+            if (i > 1000 && i < 1600)
+                continue;
+            fuel += 7;
+            if (i == from - 1)
+                held = fuel;
+            s.push_back(At(kStart, i, speedAt(i), i >= from && i <= 1620 ? held : fuel));
+        }
+        run.chart(1, s);
+        EXPECT_TRUE(run.read1()) << run.message.toStdString();
+    };
+    for (const int kind : {0, 1}) {
+        ChartRun intact(kind);
+        read(intact, 2001);
+        for (const int from : {200, 600}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", stuck from " << from);
+            ChartRun run(kind);
+            read(run, from);
+            for (int i = 1621; i <= 1630; ++i) {
+                ASSERT_EQ(int(run.page().Coverage[size_t(i)]), int(cover::Recorded)) << i;
+                ASSERT_EQ(int(run.page().Speed[size_t(i)]), speedAt(i)) << i;
+            }
+            EXPECT_EQ(run.page().AccFlow[2000], intact.page().AccFlow[2000] + 7);
+        }
+    }
+}
+
 TEST(ReadChartData1, AValueInsideAStuckCounterTakenBackNeverStepsTheCounterBack)
 {
     // Driving at 60 km/h over 1..300, standing to 400. The distance counter holds its first

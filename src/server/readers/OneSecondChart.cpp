@@ -268,7 +268,8 @@ std::vector<uint8_t> OneSecondReader::SpeedJudgedRecords(const DayRecords& day, 
         qsizetype f = e;
         while (f < day.Count && day.OnTimeline[size_t(f)] && day.Times[size_t(f)] == day.Times[size_t(f - 1)] + 1)
             ++f;
-        if (!copy && f < day.Count && day.Times[size_t(f)] != kNoTime && day.Times[size_t(f)] > day.Times[size_t(f - 1)] + shift) {
+        if (!copy && f < day.Count && day.Times[size_t(f)] != kNoTime &&
+            day.Times[size_t(f)] > day.Times[size_t(f - 1)] + shift) {
             for (qsizetype k = j; k < f; ++k)
                 at[size_t(k)] = day.Times[size_t(k)] + shift;
             continue;

@@ -88,7 +88,8 @@ DayFile OpenDayFile(const ReadRequest& request, const SamplePages& pages, ChartC
             });
         if (noWhole && file.Noted->EndsInsideRecord) {
             const auto* begun = reinterpret_cast<const uint8_t*>(data->constData()) + file.Offset;
-            const int shown = int(std::clamp<qsizetype>(data->size() - file.Offset - layout.CounterAt, 0, layout.CounterBytes));
+            const int shown =
+                int(std::clamp<qsizetype>(data->size() - file.Offset - layout.CounterAt, 0, layout.CounterBytes));
             int value = 0;
             for (int k = shown - 1; k >= 0; --k)
                 value = value * 256 + begun[layout.CounterAt + k];

@@ -53,21 +53,11 @@ int64_t SoundCounterBefore(const QByteArray& bytes, qsizetype offset, qsizetype 
                            const uint8_t* prior, int shown, int64_t& records, const uint8_t*& from)
 {
     const auto* raw = reinterpret_cast<const uint8_t*>(bytes.constData()) + offset;
-    const auto counterOf = [&](const uint8_t* r) {
-        int64_t v = 0;
-        for (int k = shown - 1; k >= 0; --k)
-            v = v * 256 + r[layout.CounterAt + k];
-        return v;
-    };
+    const auto counterOf = [&](const uint8_t* r) { return CounterLowBytes(r, layout, shown); };
     const auto atLimit = [&](const uint8_t* r) {
         return CounterAtLimit(r + layout.CounterAt, layout.CounterBytes, layout.CounterBytes);
     };
-    const auto full = [&](const uint8_t* r) {
-        uint32_t v = 0;
-        for (int k = layout.CounterBytes - 1; k >= 0; --k)
-            v = v * 256 + r[layout.CounterAt + k];
-        return v;
-    };
+    const auto full = [&](const uint8_t* r) { return CounterLowBytes(r, layout, layout.CounterBytes); };
     records = 1;
     from = prior;
     if (whole < 1)
@@ -78,7 +68,7 @@ int64_t SoundCounterBefore(const QByteArray& bytes, qsizetype offset, qsizetype 
         --r;
     if (r < stop)
         return -1;
-    const uint32_t value = full(raw + r * layout.Size);
+    const int64_t value = full(raw + r * layout.Size);
     while (r > stop && full(raw + (r - 1) * layout.Size) == value)
         --r;
     records = whole - r;
@@ -96,6 +86,14 @@ ChartLayout OneSecondLayout(int dataKind)
 ChartLayout TenSecondLayout()
 {
     return ChartLayout{16, 10, 0, 2, 10};
+}
+
+int64_t CounterLowBytes(const uint8_t* record, const ChartLayout& layout, int shown)
+{
+    int64_t v = 0;
+    for (int k = shown - 1; k >= 0; --k)
+        v = v * 256 + record[layout.CounterAt + k];
+    return v;
 }
 
 qsizetype ChartRecordOffset(const QByteArray& bytes, const ChartLayout& layout, int64_t from, int64_t to)
@@ -156,9 +154,7 @@ bool EndsInsideRecord(const QByteArray& bytes, qsizetype offset, const ChartLayo
             allowed = std::min(allowed, counterAllowance(fromTime, lastTime));
         if (modulus > allowed && then >= 0 &&
             !CounterAtLimit(begun + layout.CounterAt, shown, layout.CounterBytes)) {
-            int64_t now = 0;
-            for (int k = shown - 1; k >= 0; --k)
-                now = now * 256 + begun[layout.CounterAt + k];
+            const int64_t now = CounterLowBytes(begun, layout, shown);
             if ((now - then + modulus) % modulus > allowed)
                 return false;
             continues = shown == layout.CounterBytes;

@@ -23,6 +23,9 @@ struct ChartLayout {
 ChartLayout OneSecondLayout(int dataKind);
 ChartLayout TenSecondLayout();
 
+// The number the low `shown` bytes of the counter of the record at `record` read (little-endian).
+int64_t CounterLowBytes(const uint8_t* record, const ChartLayout& layout, int shown);
+
 // Where the records of `bytes` begin: 0, or the first offset within one record at which more of
 // the first records carry a valid time within the trip's span [from, to] (stray bytes before
 // the first record). Bytes before the offset are ignored, as those after the last whole record.

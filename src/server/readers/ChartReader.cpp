@@ -142,12 +142,14 @@ SoundPart FindSoundPart(const ReadRequest& request, const ChartCoverage& coverag
                     edges.Seconds += start.Seconds;
                     edges.Unknown += start.Unknown;
                 }
-                distAllowance = CounterAllowance(edges.SpeedSum + edges.Unknown * kTopSpeed, edges.Seconds + edges.Unknown);
+                distAllowance =
+                    CounterAllowance(edges.SpeedSum + edges.Unknown * kTopSpeed, edges.Seconds + edges.Unknown);
             }
             // A vehicle whose distance counter stood did not move, and one whose fuel counter
             // stood did not run its engine: either stood, the other's move is damage of a value
             // at the run's edge (a stuck or spiked counter), not a drive.
-            const bool distStood = distKnown && stood(distBefore.LastCounter, distAfter.FirstCounter, 65536, distAllowance);
+            const bool distStood =
+                distKnown && stood(distBefore.LastCounter, distAfter.FirstCounter, 65536, distAllowance);
             if (distStood) {
                 standFrom = distBefore.LastCounter;
                 standAllowance = distAllowance;

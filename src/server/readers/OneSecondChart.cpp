@@ -260,7 +260,8 @@ std::vector<uint8_t> OneSecondReader::SpeedJudgedRecords(const DayRecords& day, 
         while (s > 0 && day.OnTimeline[size_t(s - 1)] && day.Times[size_t(s - 1)] == day.Times[size_t(s)] - 1)
             --s;
         const bool copy = std::memcmp(day.Raw + b * RecSize, day.Raw + j * RecSize, size_t((j - b) * RecSize)) == 0;
-        if (!copy && s > 0 && day.Times[size_t(s - 1)] != kNoTime && day.Times[size_t(s - 1)] < day.Times[size_t(s)] - shift) {
+        if (!copy && s > 0 && day.Times[size_t(s - 1)] != kNoTime &&
+            day.Times[size_t(s - 1)] < day.Times[size_t(s)] - shift) {
             for (qsizetype k = s; k < j; ++k)
                 at[size_t(k)] = day.Times[size_t(k)] - shift;
             continue;

@@ -23,7 +23,6 @@
 
 namespace onesecond {
 
-// A day's page and the records of its file, as the reader takes them.
 // The speeds of the seconds a record covers: where records were lost while moving (`Lost`), the
 // k-th of the `Span` seconds (from 1) drives between the speed before (`From`) and the record's
 // own (`To`), as a vehicle changes its speed; otherwise each drives the record's own.
@@ -38,6 +37,7 @@ struct SpeedRamp {
     }
 };
 
+// A day's page and the records of its file, as the reader takes them.
 struct DayRecords {
     DayRecords(int n, SamplePage& page) : N(n), Page(page), Span(page) {}
     int N;

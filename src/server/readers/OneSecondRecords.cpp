@@ -228,7 +228,8 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
         };
         // The last page's file closes the trip: records past its end are dated late.
         const int64_t opens = n == 1 ? from : kNoTime;
-        std::vector<uint8_t> moved = BlocksMovedWhole(times, 10, from, opens, n == pages ? to : kNoTime, earliest, recorded);
+        std::vector<uint8_t> moved =
+            BlocksMovedWhole(times, 10, from, opens, n == pages ? to : kNoTime, earliest, recorded);
         // Any page's file closes, too, where the recorder was last on before the last record it
         // keeps: records past that, the recorder off (the day's end, or a pause it stayed off
         // over to the trip's last seconds), are a block dated late (a hole before it in the file,
@@ -239,8 +240,8 @@ std::unordered_map<int64_t, int> TenSecondCounters(const ReadRequest& request, c
         if (kept > 0 && times[kept - 1] != INT64_MIN && !recorded(times[kept - 1])) {
             const auto on = std::upper_bound(seconds->begin(), seconds->end(), times[kept - 1]);
             if (on != seconds->begin()) {
-                const std::vector<uint8_t> late = BlocksMovedWhole(std::span<const int64_t>(times.data(), kept), 10, from,
-                                                                   opens, *(on - 1) + 9, earliest, recorded);
+                const std::vector<uint8_t> late = BlocksMovedWhole(std::span<const int64_t>(times.data(), kept), 10,
+                                                                   from, opens, *(on - 1) + 9, earliest, recorded);
                 for (size_t r = 0; r < kept; ++r)
                     moved[r] |= late[r];
             }

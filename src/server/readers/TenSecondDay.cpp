@@ -90,10 +90,7 @@ DayFile OpenDayFile(const ReadRequest& request, const SamplePages& pages, ChartC
             const auto* begun = reinterpret_cast<const uint8_t*>(data->constData()) + file.Offset;
             const int shown =
                 int(std::clamp<qsizetype>(data->size() - file.Offset - layout.CounterAt, 0, layout.CounterBytes));
-            int value = 0;
-            for (int k = shown - 1; k >= 0; --k)
-                value = value * 256 + begun[layout.CounterAt + k];
-            file.Noted->BegunCounter = shown > 0 ? value : -1;
+            file.Noted->BegunCounter = shown > 0 ? int(CounterLowBytes(begun, layout, shown)) : -1;
             file.Noted->BegunBytes = shown;
         }
         if (auto last = LastDatedRecord(*data, file.Offset, layout)) {
